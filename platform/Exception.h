@@ -1,0 +1,26 @@
+#pragma once
+// Root of every error the system raises: a message shown to the user, as a QString,
+// reachable as UTF-8 through std::exception.
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(const QString& message) : m_message(message), m_utf8(message.toUtf8()) {}
+    ~Exception() override = default;
+    const QString& message() const noexcept { return m_message; }
+    // Message in the VCL spelling used throughout the ported code.
+    const QString& Message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Raised when a variant cannot be turned into the kind asked for (text that is no number...).
+class VariantConversionError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,81 @@
+#include "platform/Exception.h"
+#include "platform/PCVariant.h"
+#include "platform/QVDateTime.h"
+#include "platform/QVText.h"
+
+#include <gtest/gtest.h>
+
+TEST(PCVariant, EmptyAndNullStayApart) {
+    PCVariant e, n = PCVariant::null();
+    EXPECT_TRUE(e.isEmpty());
+    EXPECT_FALSE(e.isNull());
+    EXPECT_TRUE(n.isNull());
+    EXPECT_EQ(e.toString(), QString());
+    EXPECT_EQ(n.toString(), QString());
+    EXPECT_EQ(e.toInt(), 0);
+    EXPECT_THROW(n.toInt(), VariantConversionError);
+}
+
+TEST(PCVariant, Arithmetic) {
+    struct Case {
+        PCVariant a, b;
+        char op;
+        QString expect;
+    } cases[] = {
+        {PCVariant(1), PCVariant(2), '+', "3"},
+        {PCVariant("a"), PCVariant(2), '+', "a2"},
+        {PCVariant(1.5), PCVariant("x"), '+', "1.5x"},
+        {PCVariant("10"), PCVariant(4), '-', "6"},
+        {PCVariant(7), PCVariant(2), '/', "3.5"},
+        {PCVariant(2147483647), PCVariant(1), '+', "2147483648"},
+        {PCVariant(0.1), PCVariant(0.2), '+', "0.3"},
+        {PCVariant::currency(1.25), PCVariant(2), '*', "2.5"},
+    };
+    for (const auto& c : cases) {
+        PCVariant r = c.op == '+' ? c.a + c.b : c.op == '-' ? c.a - c.b : c.op == '*' ? c.a * c.b : c.a / c.b;
+        EXPECT_EQ(r.toString(), c.expect) << c.a.toString().toStdString() << c.op << c.b.toString().toStdString();
+    }
+    EXPECT_TRUE((PCVariant::null() + PCVariant(1)).isNull());
+    EXPECT_THROW(PCVariant("abc") - PCVariant(1), VariantConversionError);
+    EXPECT_THROW(PCVariant(1) / PCVariant(0), Exception);
+}
+
+TEST(PCVariant, Compare) {
+    EXPECT_EQ(PCVariant::compare(PCVariant("10"), PCVariant(9)), 1);
+    EXPECT_EQ(PCVariant::compare(PCVariant("abc"), PCVariant("ABC"), true), 0);
+    EXPECT_EQ(PCVariant::compare(PCVariant::null(), PCVariant(0)), -1);
+    EXPECT_TRUE(PCVariant::null() == PCVariant::null());
+    EXPECT_FALSE(PCVariant::null() == PCVariant(0));
+    EXPECT_TRUE(PCVariant(2) == PCVariant(2.0));
+}
+
+TEST(QVText, FloatToStr) {
+    struct {
+        double v;
+        const char* s;
+    } cases[] = {{0, "0"},         {1, "1"},           {-2.5, "-2.5"},          {1e15, "1E15"},
+                 {1e-5, "1E-5"},   {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"},
+                 {0.1 + 0.2, "0.3"}, {1.5e20, "1.5E20"}, {100, "100"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qv::floatToStr(c.v), QString::fromLatin1(c.s)) << c.v;
+}
+
+TEST(QVText, GB18030BytesAndLength) {
+    QString t = QStringLiteral("ab中文");
+    EXPECT_EQ(qv::gbLength(t), 6);
+    EXPECT_EQ(qv::toGB(t).size(), 6);
+    EXPECT_EQ(qv::fromGB(qv::toGB(t)), t);
+    EXPECT_EQ(qv::gbMid(t, 2, 2), QStringLiteral("中"));
+    EXPECT_EQ(qv::gbMid(t, 3, 2), QString());
+}
+
+TEST(QVDateTime, SerialRoundTrip) {
+    EXPECT_EQ(qv::toSerial(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(qv::toSerial(QDate(2000, 1, 1)), 36526.0);
+    double s;
+    ASSERT_TRUE(qv::parseDateTime("2024-03-05 12:00:00", s));
+    EXPECT_DOUBLE_EQ(s, qv::toSerial(QDate(2024, 3, 5)) + 0.5);
+    EXPECT_EQ(qv::formatSerial(s), QStringLiteral("2024-03-05 12:00:00"));
+    EXPECT_EQ(qv::formatSerial(qv::toSerial(QDate(2024, 3, 5))), QStringLiteral("2024-03-05"));
+    EXPECT_FALSE(qv::parseDateTime("2024-02-30", s));
+}
