@@ -1,0 +1,208 @@
+#include "core/base/PCStringList.h"
+
+#include "platform/QVText.h"
+
+ListIndexError::ListIndexError(qsizetype index)
+    : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+
+namespace {
+const QString kDefaultSeparator = QStringLiteral("~");
+
+QString namePart(const QString& item) {
+    qsizetype eq = item.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : item.left(eq);
+}
+} // namespace
+
+PCStringList::PCStringList() : Separator(kDefaultSeparator) {}
+
+PCStringList::PCStringList(const QString& text) : Separator(kDefaultSeparator) { SetQuotedString(text); }
+
+PCStringList::PCStringList(const QString& text, const QString& separator) : Separator(separator) {
+    SetSeparatorString(text);
+}
+
+PCStringList::~PCStringList() = default;
+
+void PCStringList::checkIndex(qsizetype index) const {
+    if (index < 0 || index >= m_items.size())
+        throw ListIndexError(index);
+}
+
+int PCStringList::AddObject(const QString& s, void* object) {
+    m_items.append(Item{s, object});
+    return int(m_items.size() - 1);
+}
+
+void PCStringList::InsertObject(int index, const QString& s, void* object) {
+    if (index < 0 || index > m_items.size())
+        throw ListIndexError(index);
+    m_items.insert(index, Item{s, object});
+}
+
+void PCStringList::Delete(int index) {
+    checkIndex(index);
+    m_items.removeAt(index);
+}
+
+const QString& PCStringList::Strings(int index) const {
+    checkIndex(index);
+    return m_items.at(index).text;
+}
+
+void PCStringList::SetStrings(int index, const QString& s) {
+    checkIndex(index);
+    m_items[index].text = s;
+}
+
+QString& PCStringList::operator[](int index) {
+    checkIndex(index);
+    return m_items[index].text;
+}
+
+void* PCStringList::Objects(int index) const {
+    checkIndex(index);
+    return m_items.at(index).object;
+}
+
+void PCStringList::SetObjects(int index, void* object) {
+    checkIndex(index);
+    m_items[index].object = object;
+}
+
+int PCStringList::IndexOf(const QString& s) const {
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).text.compare(s, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int PCStringList::IndexOfObject(const void* object) const {
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).object == object)
+            return int(i);
+    return -1;
+}
+
+QString PCStringList::Names(int index) const { return namePart(Strings(index)); }
+
+QString PCStringList::ValueFromIndex(int index) const {
+    const QString& s = Strings(index);
+    qsizetype eq = s.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : s.mid(eq + 1);
+}
+
+int PCStringList::IndexOfName(const QString& name) const {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const QString& s = m_items.at(i).text;
+        qsizetype eq = s.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(s).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString PCStringList::Values(const QString& name) const {
+    int i = IndexOfName(name);
+    return i < 0 ? QString() : ValueFromIndex(i);
+}
+
+void PCStringList::SetValue(const QString& name, const QString& value) {
+    int i = IndexOfName(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            Delete(i);
+        return;
+    }
+    QString item = name + QLatin1Char('=') + value;
+    if (i >= 0)
+        m_items[i].text = item;
+    else
+        Add(item);
+}
+
+QString PCStringList::Text() const {
+    QString out;
+    for (const Item& it : m_items) {
+        out += it.text;
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+void PCStringList::SetText(const QString& text) {
+    m_items.clear();
+    qsizetype start = 0, n = text.size();
+    while (start < n) {
+        qsizetype i = start;
+        while (i < n && text.at(i) != QLatin1Char('\r') && text.at(i) != QLatin1Char('\n'))
+            ++i;
+        Add(text.mid(start, i - start));
+        if (i < n && text.at(i) == QLatin1Char('\r'))
+            ++i;
+        if (i < n && text.at(i) == QLatin1Char('\n'))
+            ++i;
+        start = i;
+    }
+}
+
+void PCStringList::split(const QString& text, bool emptySeparatorMeansWhole) {
+    m_items.clear();
+    QString rest = qv::trimStr(text);
+    if (rest.isEmpty())
+        return;
+    if (Separator.isEmpty() && emptySeparatorMeansWhole) {
+        Add(rest);
+        return;
+    }
+    qsizetype from = 0, at;
+    while ((at = rest.indexOf(Separator, from)) >= 0) {
+        Add(qv::trimStr(rest.mid(from, at - from)));
+        from = at + Separator.size();
+    }
+    Add(qv::trimStr(rest.mid(from)));
+}
+
+void PCStringList::SetSeparatorString(const QString& text) {
+    if (Separator.isEmpty())
+        Separator = kDefaultSeparator;
+    split(text, false);
+}
+
+void PCStringList::SetQuotedString(const QString& text) { split(text, true); }
+
+QString PCStringList::join(bool quoted) const {
+    QString out;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (i > 0)
+            out += Separator;
+        if (quoted) {
+            QString s = m_items.at(i).text;
+            out += QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        } else {
+            out += m_items.at(i).text;
+        }
+    }
+    return out;
+}
+
+QString PCStringList::GetSeparatorString() const { return join(false); }
+
+QString PCStringList::GetQuotedString() const { return join(true); }
+
+QString PCStringList::GetValueByIndex(int index) const {
+    const QString& s = Strings(index);
+    if (!s.contains(QLatin1Char('=')))
+        return QString();
+    return Values(namePart(s));
+}
+
+QString PCStringList::getDistinctList(const QString& text, const QString& separator) {
+    PCStringList in(text, separator);
+    PCStringList out;
+    out.Separator = in.Separator;
+    for (int i = 0; i < in.Count(); ++i)
+        if (out.IndexOf(in.Strings(i)) < 0)
+            out.Add(in.Strings(i));
+    return out.GetSeparatorString();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The platform's string list: unsorted items (duplicates allowed) with an optional object
+// each, case-insensitive lookups, name=value items, and a separator ("~" by default) that
+// joins the items into one text and splits a text into trimmed items.
+#include "platform/Exception.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// Raised for an item index outside the list.
+class ListIndexError : public Exception {
+public:
+    explicit ListIndexError(qsizetype index);
+};
+
+class PCStringList : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QString QuotedString READ GetQuotedString WRITE SetQuotedString)
+    Q_PROPERTY(QString Separator MEMBER Separator)
+    Q_PROPERTY(QString SeparatedString READ GetSeparatorString WRITE SetSeparatorString)
+
+public:
+    PCStringList();
+    // Separator "~", then the text read as by SetQuotedString.
+    explicit PCStringList(const QString& text);
+    // The separator kept as given, then the text read as by SetSeparatorString.
+    PCStringList(const QString& text, const QString& separator);
+    ~PCStringList() override;
+
+    QString Separator;
+
+    int Count() const { return int(m_items.size()); }
+    int Add(const QString& s) { return AddObject(s, nullptr); }
+    int AddObject(const QString& s, void* object);
+    void Insert(int index, const QString& s) { InsertObject(index, s, nullptr); }
+    void InsertObject(int index, const QString& s, void* object);
+    void Delete(int index);
+    void Clear() { m_items.clear(); }
+
+    // Item text and object; an index outside the list raises ListIndexError.
+    const QString& Strings(int index) const;
+    void SetStrings(int index, const QString& s);
+    QString& operator[](int index);
+    const QString& operator[](int index) const { return Strings(index); }
+    void* Objects(int index) const;
+    void SetObjects(int index, void* object);
+
+    // First item equal to s without regard to case, or -1.
+    int IndexOf(const QString& s) const;
+    int IndexOfObject(const void* object) const;
+
+    // name=value items: the name is the text before the first "=".
+    QString Names(int index) const;
+    QString ValueFromIndex(int index) const;
+    int IndexOfName(const QString& name) const;
+    // Value of the first item of that name (without regard to case); empty when none.
+    QString Values(const QString& name) const;
+    // Replaces the value of the first item of that name or adds name=value; an empty value
+    // removes the item.
+    void SetValue(const QString& name, const QString& value);
+
+    // The items as lines, each ended by CR LF; setting splits at CR LF, LF or CR.
+    QString Text() const;
+    void SetText(const QString& text);
+
+    QString GetSeparatorString() const;
+    void SetSeparatorString(const QString& text);
+    QString GetQuotedString() const;
+    void SetQuotedString(const QString& text);
+    // Value part of the first item whose name is that of the item at the index.
+    QString GetValueByIndex(int index) const;
+
+    // The text's items without repetitions (compared without regard to case; first wins),
+    // joined again by the separator.
+    static QString getDistinctList(const QString& text, const QString& separator);
+
+private:
+    struct Item {
+        QString text;
+        void* object;
+    };
+    void checkIndex(qsizetype index) const;
+    void split(const QString& text, bool emptySeparatorMeansWhole);
+    QString join(bool quoted) const;
+
+    QList<Item> m_items;
+};

@@ -1,0 +1,67 @@
+#include "core/base/PCObject.h"
+#include "core/base/PCVariantValueObject.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
+TEST(PCObject, ConsecutiveNumbersAndCodes) {
+    PCObject a;
+    PCObject b(nullptr, QStringLiteral("  ab.c \t"));
+    EXPECT_EQ(b.ObjectID, a.ObjectID + 1);
+    EXPECT_EQ(b.ObjectNo, QStringLiteral("AB.C"));
+    EXPECT_EQ(a.ObjectNo, QString::number(a.ObjectID));
+    EXPECT_EQ(a.ObjectNo, a.GetObjectIDStr());
+    EXPECT_EQ(PCObject::fCurrentObjectID.load(), b.ObjectID);
+}
+
+TEST(PCObject, PublishedProperties) {
+    PCObject o(nullptr, QStringLiteral("x"));
+    EXPECT_EQ(o.property("ObjectID").toInt(), o.ObjectID);
+    EXPECT_EQ(o.property("ObjectIDStr").toString(), QString::number(o.ObjectID));
+    EXPECT_EQ(o.property("ObjectNo").toString(), QStringLiteral("X"));
+    EXPECT_TRUE(o.setProperty("ObjectNo", QStringLiteral("free text")));
+    EXPECT_EQ(o.ObjectNo, QStringLiteral("free text"));
+    EXPECT_FALSE(o.setProperty("ObjectID", 5));
+}
+
+TEST(PCObject, OwnerDestroysOwned) {
+    auto* owner = new PCObject;
+    QPointer<PCObject> child = new PCObject(owner, QStringLiteral("c"));
+    delete owner;
+    EXPECT_TRUE(child.isNull());
+}
+
+TEST(PCObject, NumbersStayUniqueAcrossThreads) {
+    constexpr int kThreads = 8, kPerThread = 2000;
+    std::vector<std::vector<qint32>> ids(kThreads);
+    std::vector<QThread*> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.push_back(QThread::create([&ids, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                ids[t].push_back(PCObject().ObjectID);
+        }));
+    for (auto* th : threads)
+        th->start();
+    for (auto* th : threads) {
+        th->wait();
+        delete th;
+    }
+    std::set<qint32> all;
+    for (const auto& v : ids)
+        all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), size_t(kThreads * kPerThread));
+}
+
+TEST(PCVariantValueObject, KeepsNameAndValueWithoutOwner) {
+    PCVariantValueObject v(QStringLiteral(" mixed Name "), PCVariant(42));
+    EXPECT_EQ(v.Name, QStringLiteral(" mixed Name "));
+    EXPECT_EQ(v.Value.toInt(), 42);
+    EXPECT_EQ(v.parent(), nullptr);
+    EXPECT_EQ(v.ObjectNo, v.GetObjectIDStr());
+    PCVariantValueObject n(QStringLiteral("n"), PCVariant::null());
+    EXPECT_TRUE(n.Value.isNull());
+}
