@@ -1,0 +1,86 @@
+#pragma once
+// The one lexer of the system: formulas and SQL texts are cut into tokens with integer kinds.
+// Each token records whether white space or a line break stood before it, so SQL can be
+// rebuilt token by token. A non-ASCII character (a surrogate pair included) is one unit.
+#include <QString>
+#include <QtGlobal>
+
+class PCExpressionPos {
+public:
+    // Token kinds; users compare GetTokenType against these values.
+    enum TokenKind : int {
+        tkOther = 0,
+        tkLParen = 1,
+        tkRParen = 2,
+        tkLBrace = 3,
+        tkRBrace = 4,
+        tkLBracket = 5,
+        tkRBracket = 6,
+        tkIdentifier = 8,
+        tkComma = 9,
+        tkSemicolon = 10,
+        tkColon = 11,
+        tkAssign = 14,
+        tkPlus = 17,
+        tkMinus = 18,
+        tkStar = 19,
+        tkSlash = 20,
+        tkGreater = 21,
+        tkLess = 22,
+        tkEqual = 23,
+        tkGreaterEqual = 24,
+        tkLessEqual = 25,
+        tkNotEqual = 26,
+        tkNot = 27,
+        tkAnd = 28,
+        tkOr = 29,
+        tkTrue = 30,
+        tkFalse = 31,
+        tkNumber = 32,
+        tkSingleQuoted = 33,
+        tkDoubleQuoted = 34,
+        tkPoint = 35,
+        tkBackslash = 36,
+        tkEnd = 37,
+        tkAt = 38,
+        tkAmpersand = 39,
+    };
+    static constexpr int WindowSize = 10;
+
+    explicit PCExpressionPos(const QString& text = QString(), bool escapes = false);
+    ~PCExpressionPos();
+    PCExpressionPos(const PCExpressionPos&) = delete;
+    PCExpressionPos& operator=(const PCExpressionPos&) = delete;
+
+    void ClearEnv();
+    void SetExp(const QString& text);
+    QString GetExp() const { return m_text; }
+    void Reset();
+
+    QChar GetChar() const;
+    int AdvanceOneChar();
+    int GetNextToken();
+    void StepWordsTo(int i);
+    void Advance();
+
+    int GetTokenType(int i);
+    QString GetTokenName(int i);
+    bool GetTokenSpace(int i);
+    bool GetTokenReturn(int i);
+    bool IsRelationOperator(int i);
+    bool IsLogicOperator(int i);
+    bool IsMathOperator(int i);
+
+private:
+    bool m_escapes = false;
+    int m_position = 0;
+    int m_count = 0;
+    QString m_text;
+    QString m_token;
+    bool m_spaceBefore = false;
+    bool m_returnBefore = false;
+    QString m_names[WindowSize];
+    quint8 m_kinds[WindowSize] = {};
+    bool m_spaces[WindowSize] = {};
+    bool m_returns[WindowSize] = {};
+};
