@@ -1,0 +1,256 @@
+#include "core/base/PCCompressor.h"
+
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+std::atomic<qint64> g_maxDecompressed{PCCompressor::DefaultMaxDecompressedSize};
+
+const QString kCompressError = QStringLiteral("压缩错误");
+const QString kDecompressError = QStringLiteral("解压错误");
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Reverse lookup: 0..63 for alphabet characters, -1 for everything the reader skips.
+struct DecodeTable {
+    signed char v[256];
+    constexpr DecodeTable() : v() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = -1;
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+    }
+};
+constexpr DecodeTable kDecode;
+
+QByteArray readWholeFile(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("无法读取文件 ") + fileName + QStringLiteral(": ") + f.errorString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("无法读取文件 ") + fileName + QStringLiteral(": ") + f.errorString());
+    return data;
+}
+
+void writeWholeFile(const QString& fileName, QByteArrayView data) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("无法写入文件 ") + fileName + QStringLiteral(": ") + f.errorString());
+    if (f.write(data.data(), data.size()) != data.size() || !f.flush())
+        throw Exception(QStringLiteral("无法写入文件 ") + fileName + QStringLiteral(": ") + f.errorString());
+}
+
+// Runs fn and turns any error into the general error with the given prefix.
+template <typename Fn> auto wrapped(const QString& prefix, Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const Exception& e) {
+        throw Exception(prefix + e.message());
+    } catch (const std::bad_alloc&) {
+        throw Exception(prefix + QStringLiteral("内存不足"));
+    } catch (const std::exception& e) {
+        throw Exception(prefix + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void ensureOpen(QBuffer& b) {
+    if (!b.isOpen())
+        b.open(QIODevice::ReadWrite);
+}
+
+} // namespace
+
+qint64 PCCompressor::maxDecompressedSize() { return g_maxDecompressed.load(std::memory_order_relaxed); }
+
+void PCCompressor::setMaxDecompressedSize(qint64 bytes) {
+    g_maxDecompressed.store(bytes < 0 ? 0 : bytes, std::memory_order_relaxed);
+}
+
+QByteArray PCCompressor::compressBlock(QByteArrayView data) {
+    if (data.size() > 0x7fffffff)
+        throw Exception(QStringLiteral("数据超过2GB"));
+    uLongf bound = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    quint32 n = static_cast<quint32>(data.size());
+    unsigned char* p = reinterpret_cast<unsigned char*>(out.data());
+    p[0] = n & 0xff;
+    p[1] = (n >> 8) & 0xff;
+    p[2] = (n >> 16) & 0xff;
+    p[3] = (n >> 24) & 0xff;
+    uLongf destLen = bound;
+    int rc = compress2(p + 4, &destLen, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                       Z_BEST_COMPRESSION);
+    if (rc != Z_OK)
+        throw Exception(QStringLiteral("zlib 错误 %1").arg(rc));
+    out.truncate(qsizetype(4 + destLen));
+    return out;
+}
+
+QByteArray PCCompressor::decompressBlock(QByteArrayView block) {
+    if (block.size() < 4)
+        throw Exception(QStringLiteral("数据块不足4字节"));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(block.data());
+    qint32 declared = static_cast<qint32>(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) |
+                                          (quint32(p[3]) << 24));
+    if (declared < 0 || declared > maxDecompressedSize())
+        throw Exception(QStringLiteral("数据长度无效(%1)").arg(declared));
+    if (declared == 0)
+        return QByteArray();
+
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit(&zs) != Z_OK)
+        throw Exception(QStringLiteral("zlib 初始化失败"));
+    zs.next_in = const_cast<Bytef*>(p + 4);
+    zs.avail_in = static_cast<uInt>(block.size() - 4);
+
+    // Grow the buffer with what the stream really yields (deflate expands at most ~1032:1),
+    // so a forged length under the cap still costs no more memory than the data it carries.
+    QByteArray out;
+    qsizetype target = qMin<qsizetype>(declared, qMax<qsizetype>(64 * 1024, (block.size() - 4) * 8));
+    out.resize(target);
+    qsizetype produced = 0;
+    int rc = Z_OK;
+    while (produced < declared) {
+        if (produced == out.size()) {
+            qsizetype grown = qMin<qsizetype>(declared, out.size() * 2);
+            out.resize(grown);
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = static_cast<uInt>(out.size() - produced);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) {
+            inflateEnd(&zs);
+            if (rc == Z_BUF_ERROR)
+                throw Exception(QStringLiteral("数据在声明长度之前结束"));
+            throw Exception(QStringLiteral("数据已损坏(%1)").arg(zs.msg ? QString::fromLatin1(zs.msg)
+                                                                           : QString::number(rc)));
+        }
+    }
+    inflateEnd(&zs);
+    if (produced != declared)
+        throw Exception(QStringLiteral("数据在声明长度之前结束"));
+    out.resize(declared);
+    return out;
+}
+
+QByteArray PCCompressor::encodeBase64(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    const qsizetype chars = (n + 2) / 3 * 4;
+    QByteArray out(chars + chars / 76 * 2, Qt::Uninitialized);
+    char* o = out.data();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    int line = 0;
+    auto put = [&](char c) {
+        *o++ = c;
+        if (++line == 76) {
+            *o++ = '\r';
+            *o++ = '\n';
+            line = 0;
+        }
+    };
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        quint32 v = (quint32(s[i]) << 16) | (quint32(s[i + 1]) << 8) | s[i + 2];
+        put(kAlphabet[(v >> 18) & 63]);
+        put(kAlphabet[(v >> 12) & 63]);
+        put(kAlphabet[(v >> 6) & 63]);
+        put(kAlphabet[v & 63]);
+    }
+    if (i < n) {
+        quint32 v = quint32(s[i]) << 16;
+        if (i + 1 < n)
+            v |= quint32(s[i + 1]) << 8;
+        put(kAlphabet[(v >> 18) & 63]);
+        put(kAlphabet[(v >> 12) & 63]);
+        put(i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=');
+        put('=');
+    }
+    out.truncate(o - out.data());
+    return out;
+}
+
+QByteArray PCCompressor::decodeBase64(QByteArrayView text) {
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* o = out.data();
+    quint32 acc = 0;
+    int bits = 0;
+    for (char ch : text) {
+        int v = kDecode.v[static_cast<unsigned char>(ch)];
+        if (v < 0)
+            continue;
+        acc = (acc << 6) | quint32(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            *o++ = static_cast<char>((acc >> bits) & 0xff);
+        }
+    }
+    out.truncate(o - out.data());
+    return out;
+}
+
+void PCCompressor::CompressStream(QBuffer& source, QBuffer& dest) {
+    ensureOpen(source);
+    ensureOpen(dest);
+    source.seek(0);
+    dest.seek(0);
+    QByteArray block = compressBlock(source.data());
+    if (dest.write(block) != block.size())
+        throw Exception(QStringLiteral("无法写入内存流"));
+    dest.seek(0);
+}
+
+void PCCompressor::DecompressStream(QBuffer& source, QBuffer& dest) {
+    ensureOpen(source);
+    ensureOpen(dest);
+    source.seek(0);
+    dest.seek(0);
+    QByteArray data = decompressBlock(source.data());
+    if (dest.write(data) != data.size())
+        throw Exception(QStringLiteral("无法写入内存流"));
+}
+
+QByteArray PCCompressor::compressBytes(QByteArrayView data) {
+    return wrapped(kCompressError, [&] { return encodeBase64(compressBlock(data)); });
+}
+
+QByteArray PCCompressor::decompressBytes(QByteArrayView compressedText) {
+    return wrapped(kDecompressError, [&] { return decompressBlock(decodeBase64(compressedText)); });
+}
+
+QString PCCompressor::CompressString(const QString& text) {
+    return QString::fromLatin1(compressBytes(qv::toGB(text)));
+}
+
+QString PCCompressor::DecompressString(const QString& text) {
+    return qv::fromGB(decompressBytes(text.toLatin1()));
+}
+
+QString PCCompressor::CompressBinFileToString(const QString& fileName) {
+    return wrapped(kCompressError,
+                   [&] { return QString::fromLatin1(encodeBase64(compressBlock(readWholeFile(fileName)))); });
+}
+
+void PCCompressor::DeCompressStringToBinFile(const QString& fileName, const QString& text) {
+    wrapped(kDecompressError, [&] { writeWholeFile(fileName, decompressBlock(decodeBase64(text.toLatin1()))); });
+}
+
+void PCCompressor::CompressStringToBinFile(const QString& fileName, const QString& text) {
+    wrapped(kCompressError, [&] { writeWholeFile(fileName, compressBlock(qv::toGB(text))); });
+}
+
+QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
+    return wrapped(kDecompressError, [&] { return qv::fromGB(decompressBlock(readWholeFile(fileName))); });
+}

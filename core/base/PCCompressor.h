@@ -1,0 +1,51 @@
+#pragma once
+// The one compressed block format of the system: a 4-byte little-endian length of the
+// uncompressed data, then a zlib stream (level 9) of exactly those bytes. Its text form is
+// Base64 with CR LF after every 76 characters. Command batches, results, cached definitions,
+// file and blob contents and data-set stream texts all travel in it, so both ends must agree
+// on it byte for byte.
+#include <QBuffer>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class PCCompressor {
+public:
+    PCCompressor() = delete;
+
+    // Memory streams. The source is read whole regardless of its position; the destination is
+    // written from its beginning (it is opened read-write when it is not open yet).
+    // CompressStream leaves the destination at position 0, DecompressStream after the bytes.
+    // Errors pass unwrapped.
+    static void CompressStream(QBuffer& source, QBuffer& dest);
+    static void DecompressStream(QBuffer& source, QBuffer& dest);
+
+    // Texts travel as GB18030 bytes inside the block; the compressed text is plain ASCII.
+    // Failures raise Exception "压缩错误…" / "解压错误…" followed by the cause.
+    static QString CompressString(const QString& text);
+    static QString DecompressString(const QString& text);
+    static QString CompressBinFileToString(const QString& fileName);
+    static void DeCompressStringToBinFile(const QString& fileName, const QString& text);
+    static void CompressStringToBinFile(const QString& fileName, const QString& text);
+    static QString DeCompressBinFileToString(const QString& fileName);
+
+    // Byte-level forms of the above, for callers that carry binary content (blobs, packets).
+    static QByteArray compressBytes(QByteArrayView data);
+    static QByteArray decompressBytes(QByteArrayView compressedText);
+
+    // The block itself (no Base64); errors unwrapped.
+    static QByteArray compressBlock(QByteArrayView data);
+    static QByteArray decompressBlock(QByteArrayView block);
+
+    // Base64 in the system's text form: CR LF after every 76 output characters (the count runs
+    // over the whole text, so a length that is a multiple of 76 ends with CR LF).
+    static QByteArray encodeBase64(QByteArrayView bytes);
+    // Skips every character outside the alphabet ("=" included), so any line breaking reads.
+    static QByteArray decodeBase64(QByteArrayView text);
+
+    // A declared length above this cap (bytes) is refused before anything is inflated, so a
+    // forged header cannot make a peer allocate without bound. Default 256 MiB.
+    static qint64 maxDecompressedSize();
+    static void setMaxDecompressedSize(qint64 bytes);
+    static constexpr qint64 DefaultMaxDecompressedSize = qint64(256) * 1024 * 1024;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The platform core's shared static tools. One class, written over several files: each group
+// of functions lives in its own PCTools<Group>.cpp and declares itself in its own block here.
+#include <QByteArray>
+#include <QString>
+
+class PCValueList;
+
+class PCTools {
+public:
+    PCTools() = delete;
+
+    // ---- Compression and string transforms (PCToolsCompress.cpp) ----
+    // The compressed text of a text (see PCCompressor). EncryptStr/DecryptStr carry no key: they
+    // are this same compressed form, kept for the stored and wire formats, and protect nothing.
+    static QString CompressStr(const QString& text);
+    static QString EncryptStr(const QString& text);
+    static QString CompressStrForWS(const QString& text);
+    static QString DeCompressStr(const QString& text);
+    static QString DecryptStr(const QString& text);
+    static QString DeCompressStrForWS(const QString& text);
+    static QString CompressBinFileToString(const QString& fileName);
+    static void DeCompressStringToBinFile(const QString& fileName, const QString& text);
+    // Base64 applied (or undone) count times; count <= 0 leaves the text unchanged.
+    static QString EncodeStr(const QString& text, int count);
+    static QString DecodeStr(const QString& text, int count);
+    // count random decimal digits.
+    static QString RandomNumber(int count);
+    // The text's halves exchanged (the longer part first for an odd length). Counted in
+    // characters, so a double-byte character is never cut in two.
+    static QString ReverseSeparationStr(const QString& text);
+    static QString DeReverseSeparationStr(const QString& text);
+
+    // ---- ERIs, parameter replacement and texts (PCToolsEri.cpp) ----
+    static void GetPartOfERI(const QString& eri, QString& mdmCode, QString& entityCode, QString& attCode);
+    static QString ERIMDMCode(const QString& eri);
+    static QString ERIEntityCode(const QString& eri);
+    static QString ERIAttCode(const QString& eri);
+    static QString EntityERI(const QString& eri);
+    static QString AttributeERI(const QString& eri, const QString& attCode);
+    static QString GetRelativeEntityERI(const QString& eri);
+    static QString GetERIFromPart(const QString& mdmCode, const QString& entityCode, const QString& attCode);
+    static QString GetFullERI(const QString& refERI, const QString& eri);
+
+    static QString ReplaceParam(const QString& sql, const QString& paramName, const QString& value);
+    static QString ReplaceParam(const QString& sql, PCValueList* values);
+    static QString ReplaceParamWithNULL(const QString& sql);
+
+    static void SeparateStr(const QString& text, QChar separator, QString& left, QString& right);
+    // The same with the separator given as a text (its first character; empty: no split).
+    static void SeparateStr(const QString& text, const QString& separator, QString& left, QString& right);
+    static void SeparateStringByWord(const QString& text, const QString& word, QString& left, QString& right,
+                                     bool wordToRight);
+    static QString ReplaceChar(const QString& text, const QString& chars, const QString& replacement);
+    static QString ReplaceStrAll(const QString& text, const QString& oldText, const QString& newText);
+    static QString ReplaceStr(const QString& text, const QString& oldText, const QString& newText);
+    static bool HasMatchStr(const QString& list1, const QString& list2);
+    static int PosLeft(const QString& text, const QString& sub, int from);
+    static int PosRight(const QString& text, const QString& sub, int limit);
+    static QString GetPatternPart(const QString& text, const QString& pattern, const QString& part);
+    static QString GetExp(const QString& text);
+    static QString RemoveComma(const QString& text);
+    static QString GetOperationPassWord(const QString& text);
+};

@@ -1,0 +1,206 @@
+#include "core/base/PCCompressor.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray blockOf(const QString& compressedText) { return PCCompressor::decodeBase64(compressedText.toLatin1()); }
+
+// A hand-made block: any declared length over any zlib stream.
+QString forgedText(qint32 declared, const QByteArray& payload) {
+    QByteArray block = PCCompressor::compressBlock(payload);
+    quint32 d = quint32(declared);
+    for (int i = 0; i < 4; ++i)
+        block[i] = char((d >> (8 * i)) & 0xff);
+    return QString::fromLatin1(PCCompressor::encodeBase64(block));
+}
+
+void expectDecompressError(const QString& text) {
+    try {
+        PCTools::DeCompressStrForWS(text);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("解压错误"))) << e.what();
+    }
+}
+
+} // namespace
+
+TEST(PCCompressor, RoundTripsTextsThroughEveryForm) {
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("中文与 ASCII 混合 <COMMANDS/>"),
+                             QString(5000, QLatin1Char('x')) + QStringLiteral("尾")};
+    for (const QString& t : texts) {
+        EXPECT_EQ(PCTools::DeCompressStrForWS(PCTools::CompressStrForWS(t)), t);
+        EXPECT_EQ(PCTools::DeCompressStr(PCTools::CompressStr(t)), t);
+        EXPECT_EQ(PCTools::DecryptStr(PCTools::EncryptStr(t)), t);
+    }
+}
+
+TEST(PCCompressor, BlockHeaderIsLittleEndianByteLengthThenZlib) {
+    QString text(300, QLatin1Char('a'));
+    QByteArray block = blockOf(PCTools::CompressStr(text));
+    ASSERT_GE(block.size(), 6);
+    EXPECT_EQ(block.left(4), QByteArray::fromHex("2C010000"));
+    // zlib header: CMF 0x78, and a header checksum that holds.
+    EXPECT_EQ(quint8(block[4]), 0x78);
+    EXPECT_EQ(((quint8(block[4]) << 8) | quint8(block[5])) % 31, 0);
+
+    // The length counts GB18030 bytes, not characters.
+    QByteArray cn = blockOf(PCTools::CompressStr(QStringLiteral("中文")));
+    EXPECT_EQ(cn.left(4), QByteArray::fromHex("04000000"));
+
+    QByteArray empty = blockOf(PCTools::CompressStr(QString()));
+    EXPECT_EQ(empty.left(4), QByteArray::fromHex("00000000"));
+    EXPECT_GT(empty.size(), 4);
+}
+
+TEST(PCCompressor, Base64LineBreaksEvery76Characters) {
+    struct Case {
+        int bytes;
+        QByteArray expectTail;
+        int length;
+    } cases[] = {
+        {57, "\r\n", 78},
+        {58, "==", 82},
+        {0, "", 0},
+        {114, "\r\n", 156},
+    };
+    for (const auto& c : cases) {
+        QByteArray in(c.bytes, '\xAB');
+        QByteArray out = PCCompressor::encodeBase64(in);
+        EXPECT_EQ(out.size(), c.length) << c.bytes;
+        EXPECT_TRUE(out.endsWith(c.expectTail)) << c.bytes;
+        EXPECT_EQ(out.count('\n'), c.bytes * 4 / 3 / 76) << c.bytes;
+        EXPECT_EQ(PCCompressor::decodeBase64(out), in);
+        EXPECT_EQ(QByteArray::fromBase64(QByteArray(out).replace("\r\n", "")), in);
+    }
+}
+
+TEST(PCCompressor, ReaderIgnoresLineBreaksAndBlanks) {
+    // Random digits compress poorly, so the text spans several lines.
+    QString text = PCTools::RandomNumber(400) + QStringLiteral("测试");
+    QString compressed = PCTools::CompressStrForWS(text);
+    ASSERT_TRUE(compressed.contains(QStringLiteral("\r\n")));
+    QString plain = QString(compressed).remove(QStringLiteral("\r"));
+    QString joined = QString(compressed).remove(QRegularExpression(QStringLiteral("\\s")));
+    QString spaced = joined;
+    for (int i = spaced.size() - 10; i > 0; i -= 10)
+        spaced.insert(i, QStringLiteral(" \n"));
+    for (const QString& variant : {plain, joined, spaced})
+        EXPECT_EQ(PCTools::DeCompressStrForWS(variant), text);
+}
+
+TEST(PCCompressor, DeclaredLengthIsEnforced) {
+    QByteArray payload("0123456789");
+    // Smaller declared length: only that many bytes.
+    EXPECT_EQ(PCTools::DeCompressStr(forgedText(4, payload)), QStringLiteral("0123"));
+    // Larger than the stream holds, negative, beyond the cap, damaged or too short: refused.
+    expectDecompressError(forgedText(11, payload));
+    expectDecompressError(forgedText(-1, payload));
+    expectDecompressError(forgedText(qint32(0x80000000u), payload));
+    expectDecompressError(QStringLiteral("AAAA"));
+    expectDecompressError(QStringLiteral("not base64 at all!"));
+    QByteArray block = blockOf(PCTools::CompressStr(QStringLiteral("hello hello hello")));
+    block[block.size() - 3] = char(block[block.size() - 3] ^ 0x55);
+    expectDecompressError(QString::fromLatin1(PCCompressor::encodeBase64(block)));
+}
+
+TEST(PCCompressor, CapIsConfigurable) {
+    const qint64 old = PCCompressor::maxDecompressedSize();
+    EXPECT_EQ(old, PCCompressor::DefaultMaxDecompressedSize);
+    QString text(1000, QLatin1Char('q'));
+    QString c = PCTools::CompressStrForWS(text);
+    PCCompressor::setMaxDecompressedSize(999);
+    expectDecompressError(c);
+    PCCompressor::setMaxDecompressedSize(1000);
+    EXPECT_EQ(PCTools::DeCompressStrForWS(c), text);
+    PCCompressor::setMaxDecompressedSize(old);
+    // A declared length under the cap but far beyond the data costs no large allocation and fails.
+    expectDecompressError(forgedText(200 * 1024 * 1024, QByteArray("tiny")));
+}
+
+TEST(PCCompressor, StreamsFollowThePositionRules) {
+    QBuffer src, dst, back;
+    src.open(QIODevice::ReadWrite);
+    src.write("stream content");
+    // Position at the end: the whole content is compressed regardless.
+    PCCompressor::CompressStream(src, dst);
+    EXPECT_EQ(dst.pos(), 0);
+    EXPECT_EQ(dst.data().left(4), QByteArray::fromHex("0E000000"));
+    PCCompressor::DecompressStream(dst, back);
+    EXPECT_EQ(back.data(), QByteArray("stream content"));
+    EXPECT_EQ(back.pos(), 14);
+    // Errors of the stream forms pass unwrapped.
+    QBuffer bad, out;
+    bad.setData(QByteArray("\x01\x00", 2));
+    try {
+        PCCompressor::DecompressStream(bad, out);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_FALSE(e.message().startsWith(QStringLiteral("解压错误")));
+    }
+}
+
+TEST(PCCompressor, Files) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("blob.bin"));
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.append(char(i * 7));
+    {
+        QFile f(bin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString text = PCTools::CompressBinFileToString(bin);
+    const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+    PCTools::DeCompressStringToBinFile(copy, text);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+
+    const QString cache = dir.filePath(QStringLiteral("def.cmp"));
+    PCCompressor::CompressStringToBinFile(cache, QStringLiteral("<ENTITY 名称='x'/>"));
+    EXPECT_EQ(PCCompressor::DeCompressBinFileToString(cache), QStringLiteral("<ENTITY 名称='x'/>"));
+
+    try {
+        PCTools::CompressBinFileToString(dir.filePath(QStringLiteral("missing")));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("压缩错误")));
+    }
+    try {
+        PCCompressor::DeCompressBinFileToString(dir.filePath(QStringLiteral("missing")));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("解压错误")));
+    }
+}
+
+TEST(PCToolsTransforms, EncodeDecodeRandomAndHalves) {
+    const QString t = QStringLiteral("表格布局 layout");
+    EXPECT_EQ(PCTools::EncodeStr(t, 0), t);
+    EXPECT_EQ(PCTools::DecodeStr(t, -1), t);
+    EXPECT_EQ(PCTools::EncodeStr(QStringLiteral("abc"), 1), QStringLiteral("YWJj"));
+    EXPECT_EQ(PCTools::DecodeStr(PCTools::EncodeStr(t, 3), 3), t);
+
+    EXPECT_EQ(PCTools::RandomNumber(0), QString());
+    QString r = PCTools::RandomNumber(6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(r).hasMatch()) << r.toStdString();
+
+    struct Case {
+        QString in, out;
+    } cases[] = {{"", ""}, {"a", "a"}, {"ab", "ba"}, {"abcdef", "defabc"}, {"abcde", "cdeab"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PCTools::ReverseSeparationStr(c.in), c.out);
+        EXPECT_EQ(PCTools::DeReverseSeparationStr(c.out), c.in);
+    }
+}
