@@ -5,6 +5,7 @@
 #include <QString>
 
 class PCValueList;
+class QImage;
 
 class PCTools {
 public:
@@ -61,4 +62,39 @@ public:
     static QString GetExp(const QString& text);
     static QString RemoveComma(const QString& text);
     static QString GetOperationPassWord(const QString& text);
+
+    // ---- Installation, settings store, deploy file, host and files (PCToolsHost.cpp) ----
+    // The installation folder, ending in "/": the item "PATH" of the product key, else "PATH30",
+    // else the folder the platform finds the installation in.
+    static QString GetPath();
+    static QString GetPathOfFile(const QString& fileName);
+    static QString GetPathOfDeployFile();
+    // The item "Path" + name, unchanged; when empty, GetPathOfFile(name).
+    static QString GetPathOf(const QString& folderName);
+    static QString GetRegItem(const QString& itemName);
+    static QString GetRegItem(const QString& keyPath, const QString& itemName);
+    static void SetRegItem(const QString& itemName, const QString& value);
+    static void SetRegItem(const QString& keyPath, const QString& itemName, const QString& value);
+    // Writes the deploy-file skeleton when the file is missing, or always with overwrite.
+    static void createQVXML(bool overwrite);
+
+    static QString GetLocalHostName();
+    static QString GetLocalIP();
+    static QString GetLocalMac();
+    static QString GetMacByIP(const QString& ip);
+
+    static QString LoadTextFile(const QString& fileName);
+    static void SaveTextFile(const QString& fileName, const QString& text);
+    static bool DeleteFolder(const QString& path);
+    // Shell links have no place on this platform: these create nothing.
+    static void CreateShortCut(const QString& target, int shellFolder, const QString& text1, const QString& text2);
+    static void CreateDeskTopShortCut(const QString& target, const QString& text1, const QString& text2);
+    static void CreateStartMenuShortCut(const QString& target, const QString& text1, const QString& text2);
+
+    // ---- Keystrokes into the focused window (QVPCBaseGui: gui/PCToolsKeys.cpp) ----
+    static void SendChar(QChar c);
+    // Virtual-key codes as the callers know them: 13 Enter, 86 V, 0x30-0x39 digits, 0x41-0x5A letters...
+    static void SendVKey(int virtualKey);
+    static void SendVKeyCtrlKey(int virtualKey);
+    // ---- end of installation, host and keystroke tools ----
 };

@@ -1,0 +1,27 @@
+#pragma once
+// What the system asks of the machine's network side: its name, its address, the hardware
+// addresses of its network cards and the kernel's ARP table.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QVHost {
+public:
+    // The machine's host name, whole; empty when the system gives none.
+    static QString hostName();
+    // First IPv4 address that the name resolves to, in dotted form; empty on any failure.
+    static QString firstIPv4(const QString& name);
+
+    // Hardware addresses (six bytes each) of the machine's network cards, in interface order:
+    // the permanent address where the driver reports one, else the current one. Cards are the
+    // interfaces backed by a device; a machine without any (a container) lists every
+    // non-loopback interface with an Ethernet address instead.
+    static QList<QByteArray> adapterAddresses();
+
+    // The hardware address (six bytes) the kernel has resolved for an IPv4 address; for an
+    // address on an attached subnet that is not yet known, a datagram is sent to make the
+    // kernel ask, waiting up to about a second. Empty when unknown or not a valid address.
+    static QByteArray arpLookup(const QString& ipv4);
+    // The same lookup in the text of an ARP table (the /proc/net/arp layout), no asking.
+    static QByteArray arpLookupIn(const QByteArray& table, const QString& ipv4);
+};
