@@ -1,0 +1,195 @@
+#include "core/base/XMLNode.h"
+
+#include <sstream>
+
+namespace {
+QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+
+void requireElement(const pugi::xml_node& n) {
+    if (n.type() != pugi::node_element)
+        throw XMLError(QStringLiteral("XML节点不是元素"));
+}
+
+bool hasElementChild(const pugi::xml_node& n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
+bool nameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':'); }
+
+bool nameChar(QChar c) {
+    return nameStart(c) || c.isDigit() || c.isMark() || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c.unicode() == 0xB7 || c.category() == QChar::Number_Letter;
+}
+} // namespace
+
+bool XMLNode::isValidName(const QString& name) {
+    if (name.isEmpty() || !nameStart(name.at(0)))
+        return false;
+    for (qsizetype i = 1; i < name.size(); ++i)
+        if (!nameChar(name.at(i)) && !name.at(i).isSurrogate())
+            return false;
+    return true;
+}
+
+QString XMLNode::NodeName() const {
+    if (IsText())
+        return QStringLiteral("#text");
+    return fromUtf8(m_node.name());
+}
+
+QString XMLNode::Text() const {
+    if (!m_node)
+        return QString();
+    if (IsText())
+        return fromUtf8(m_node.value());
+    if (hasElementChild(m_node))
+        throw XMLError(QStringLiteral("XML元素%1含有子元素,没有文本").arg(NodeName()));
+    QString out;
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            out += fromUtf8(c.value());
+    return out;
+}
+
+void XMLNode::SetText(const QString& text) const {
+    if (!m_node)
+        throw XMLError(QStringLiteral("XML节点为空"));
+    if (IsText()) {
+        m_node.set_value(text.toUtf8().constData());
+        return;
+    }
+    requireElement(m_node);
+    if (hasElementChild(m_node))
+        throw XMLError(QStringLiteral("XML元素%1含有子元素,不能设置文本").arg(NodeName()));
+    while (m_node.first_child())
+        m_node.remove_child(m_node.first_child());
+    if (!text.isEmpty())
+        m_node.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+}
+
+QString XMLNode::XML() const {
+    if (!m_node)
+        return QString();
+    std::ostringstream out;
+    m_node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return QString::fromStdString(out.str());
+}
+
+XMLNode XMLNode::ParentNode() const {
+    pugi::xml_node p = m_node.parent();
+    return p.type() == pugi::node_element ? XMLNode(p) : XMLNode();
+}
+
+QString XMLNode::Attributes(const QString& name) const {
+    return fromUtf8(m_node.attribute(name.toUtf8().constData()).value());
+}
+
+bool XMLNode::HasAttribute(const QString& name) const { return bool(m_node.attribute(name.toUtf8().constData())); }
+
+void XMLNode::SetAttribute(const QString& name, const QString& value) const {
+    requireElement(m_node);
+    QByteArray n = name.toUtf8();
+    pugi::xml_attribute a = m_node.attribute(n.constData());
+    if (!a) {
+        if (!isValidName(name))
+            throw XMLError(QStringLiteral("XML属性名称错误:%1").arg(name));
+        a = m_node.append_attribute(n.constData());
+    }
+    a.set_value(value.toUtf8().constData());
+}
+
+QString XMLNode::AttributeOrCreate(const QString& name) const {
+    if (!HasAttribute(name))
+        SetAttribute(name, QString());
+    return Attributes(name);
+}
+
+void XMLNode::RemoveAttribute(const QString& name) const { m_node.remove_attribute(name.toUtf8().constData()); }
+
+int XMLNode::AttributeCount() const {
+    int n = 0;
+    for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute())
+        ++n;
+    return n;
+}
+
+static pugi::xml_attribute attributeAt(const pugi::xml_node& node, int index) {
+    int i = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++i)
+        if (i == index)
+            return a;
+    throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+QString XMLNode::AttributeName(int index) const { return fromUtf8(attributeAt(m_node, index).name()); }
+
+QString XMLNode::AttributeValue(int index) const { return fromUtf8(attributeAt(m_node, index).value()); }
+
+int XMLNode::ChildCount() const {
+    int n = 0;
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+        ++n;
+    return n;
+}
+
+XMLNode XMLNode::Child(int index) const {
+    int i = 0;
+    if (index >= 0)
+        for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling(), ++i)
+            if (i == index)
+                return c;
+    throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+int XMLNode::IndexOf(const XMLNode& child) const {
+    int i = 0;
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling(), ++i)
+        if (c == child.m_node)
+            return i;
+    return -1;
+}
+
+XMLNode XMLNode::FindNode(const QString& name) const {
+    if (!m_node || name.isEmpty())
+        return XMLNode();
+    return m_node.child(name.toUtf8().constData());
+}
+
+XMLNode XMLNode::AddChild(const QString& name) const {
+    if (!m_node)
+        throw XMLError(QStringLiteral("XML节点为空"));
+    if (!isValidName(name))
+        throw XMLError(QStringLiteral("XML节点名称错误:%1").arg(name));
+    if (IsText())
+        throw XMLError(QStringLiteral("XML节点不是元素"));
+    return m_node.append_child(name.toUtf8().constData());
+}
+
+XMLNode XMLNode::AppendCopy(const XMLNode& source) const { return InsertCopy(-1, source); }
+
+XMLNode XMLNode::InsertCopy(int index, const XMLNode& source) const {
+    if (!m_node || !source.m_node)
+        throw XMLError(QStringLiteral("XML节点为空"));
+    if (index < 0)
+        return m_node.append_copy(source.m_node);
+    int count = ChildCount();
+    if (index > count)
+        throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (index == count)
+        return m_node.append_copy(source.m_node);
+    return m_node.insert_copy_before(source.m_node, Child(index).m_node);
+}
+
+void XMLNode::RemoveChild(const XMLNode& child) const {
+    if (!m_node || !child.m_node || child.m_node.parent() != m_node)
+        throw XMLError(QStringLiteral("XML节点不是子节点"));
+    m_node.remove_child(child.m_node);
+}
+
+void XMLNode::ClearChildren() const {
+    while (m_node.first_child())
+        m_node.remove_child(m_node.first_child());
+}
