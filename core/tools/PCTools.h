@@ -1,8 +1,11 @@
 #pragma once
 // The platform core's shared static tools. One class, written over several files: each group
 // of functions lives in its own PCTools<Group>.cpp and declares itself in its own block here.
+#include "core/tools/PCEntityStatus.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 class PCValueList;
 class QImage;
@@ -97,4 +100,27 @@ public:
     static void SendVKey(int virtualKey);
     static void SendVKeyCtrlKey(int virtualKey);
     // ---- end of installation, host and keystroke tools ----
+
+    // ---- Fields, dates and state names (PCToolsField.cpp) ----
+    // Names of record and workflow states; unknown values are "未知".
+    static QString StatusName(int status);
+    // "1=新~2=记~…~7=审": the states 1 to 7 for pick lists.
+    static QString StatusNameList();
+    // "启" for an empty text or exactly "0", "停" otherwise.
+    static QString XStatusName(const QString& flag);
+    static QString WfStatusName(int status);
+    // The platform date text "yyyy-mm-dd[ hh:mm:ss]" and back, independent of the locale.
+    // Reading raises VariantConversionError naming the text.
+    static double StringToDateTime(const QString& text);
+    static QString DateTimeToString(double value);
+    static QString FormatDatetime(const QString& text);
+    // A date typed in the user's locale form ("-" and "/" taken as the locale's separator).
+    static double ConvertDate(const QString& text);
+    // value + "days:hours:minutes:seconds" (pieces may be empty, fractional or signed).
+    static double DateTimeAdd(double value, const QString& offset);
+    // "#RRGGBB" -> "0x00BBGGRR"; any other text unchanged.
+    static QString ColorToHex(const QString& color);
+    static QUuid GetGUID();
+    // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
+    static QString GetGUIDStr();
 };

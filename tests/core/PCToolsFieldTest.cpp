@@ -1,0 +1,87 @@
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+TEST(PCToolsField, StateNames) {
+    EXPECT_EQ(PCTools::StatusName(esUnKnow), "未知");
+    EXPECT_EQ(PCTools::StatusName(9), "未知");
+    EXPECT_EQ(PCTools::StatusName(-1), "未知");
+    EXPECT_EQ(PCTools::StatusName(esStopedLock), "停锁");
+    EXPECT_EQ(PCTools::StatusName(esAudit), "审");
+    EXPECT_EQ(PCTools::StatusNameList(), "1=新~2=记~3=停用~4=启锁~5=停锁~6=执停~7=审");
+    EXPECT_EQ(PCTools::WfStatusName(wfsNone), "未知");
+    EXPECT_EQ(PCTools::WfStatusName(wfsTerminate), "终止");
+    EXPECT_EQ(PCTools::WfStatusName(5), "未知");
+    EXPECT_EQ(PCTools::XStatusName(""), "启");
+    EXPECT_EQ(PCTools::XStatusName("0"), "启");
+    EXPECT_EQ(PCTools::XStatusName(" 0"), "停");
+    EXPECT_EQ(PCTools::XStatusName("1"), "停");
+}
+
+TEST(PCToolsField, PlatformDateText) {
+    const double midnight = qv::toSerial(QDate(2024, 3, 15));
+    EXPECT_EQ(PCTools::DateTimeToString(midnight), "2024-03-15");
+    EXPECT_EQ(PCTools::DateTimeToString(midnight + 1.0 / 86400), "2024-03-15 00:00:01");
+    EXPECT_DOUBLE_EQ(PCTools::StringToDateTime("2024-03-15"), midnight);
+    EXPECT_NEAR(PCTools::StringToDateTime("2024-3-15 12:00"), midnight + 0.5, 1e-9);
+
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"2024-03-15 08:30", "2024-03-15 08:30:00"},
+        {" 2024-3-5 ", "2024-03-05"},
+        {"2024-03-15 00:00:00", "2024-03-15"},
+        {"2024-12-31 23:59:59", "2024-12-31 23:59:59"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PCTools::FormatDatetime(c.in), c.out) << c.in.toStdString();
+
+    for (const QString bad : {"", "2024/03/15", "15-03-2024x", "2024-02-30", "2024-03-15 25:00", "abc"}) {
+        try {
+            PCTools::StringToDateTime(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const VariantConversionError& e) {
+            EXPECT_TRUE(e.message().contains("'" + bad + "'")) << e.what();
+        }
+    }
+}
+
+TEST(PCToolsField, ConvertDateAcceptsBothSeparators) {
+    const double d = qv::toSerial(QDate(2024, 3, 15));
+    EXPECT_DOUBLE_EQ(PCTools::ConvertDate("2024-03-15"), d);
+    EXPECT_DOUBLE_EQ(PCTools::ConvertDate("2024/03/15"), d);
+    EXPECT_NEAR(PCTools::ConvertDate("2024-03-15 06:00:00"), d + 0.25, 1e-9);
+    EXPECT_THROW(PCTools::ConvertDate("not a date"), VariantConversionError);
+}
+
+TEST(PCToolsField, DateTimeAdd) {
+    const double base = 45000.0;
+    struct Case {
+        QString offset;
+        double delta;
+    } cases[] = {
+        {"1", 1.0},           {":12", 0.5},         {"0:0:90", 90.0 / 1440}, {"0:0:0:30", 30.0 / 86400},
+        {"x", 0.0},           {"", 0.0},            {"-1.5", -1.5},          {" 2 : 6 ", 2.25},
+        {"1:2:3:4:5", 1 + 2.0 / 24 + 3.0 / 1440 + 4.0 / 86400},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(PCTools::DateTimeAdd(base, c.offset), base + c.delta, 1e-9) << c.offset.toStdString();
+}
+
+TEST(PCToolsField, ColorsAndGuids) {
+    EXPECT_EQ(PCTools::ColorToHex("#FF8000"), "0x000080FF");
+    EXPECT_EQ(PCTools::ColorToHex("#ff8000"), "0x000080ff");
+    EXPECT_EQ(PCTools::ColorToHex(""), "");
+    EXPECT_EQ(PCTools::ColorToHex("clRed"), "clRed");
+
+    const QString g = PCTools::GetGUIDStr();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(g).hasMatch())
+        << g.toStdString();
+    EXPECT_NE(g, PCTools::GetGUIDStr());
+    EXPECT_FALSE(PCTools::GetGUID().isNull());
+}
