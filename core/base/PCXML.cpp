@@ -217,7 +217,7 @@ XMLNode PCXML::MoveNodeTo(int index, const XMLNode& node) {
     // Check the place before anything changes, so a bad index loses nothing.
     int remaining = parent.ChildCount() - 1;
     if (index < -1 || index > remaining)
-        throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw ListIndexError(index);
     pugi::xml_document tmp;
     tmp.append_copy(node.node());
     parent.RemoveChild(node);

@@ -1,5 +1,7 @@
 #include "core/base/XMLNode.h"
 
+#include "core/base/PCStringList.h"
+
 #include <sstream>
 
 namespace {
@@ -121,7 +123,7 @@ static pugi::xml_attribute attributeAt(const pugi::xml_node& node, int index) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++i)
         if (i == index)
             return a;
-    throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw ListIndexError(index);
 }
 
 QString XMLNode::AttributeName(int index) const { return fromUtf8(attributeAt(m_node, index).name()); }
@@ -141,7 +143,7 @@ XMLNode XMLNode::Child(int index) const {
         for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling(), ++i)
             if (i == index)
                 return c;
-    throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw ListIndexError(index);
 }
 
 int XMLNode::IndexOf(const XMLNode& child) const {
@@ -177,7 +179,7 @@ XMLNode XMLNode::InsertCopy(int index, const XMLNode& source) const {
         return m_node.append_copy(source.m_node);
     int count = ChildCount();
     if (index > count)
-        throw XMLError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw ListIndexError(index);
     if (index == count)
         return m_node.append_copy(source.m_node);
     return m_node.insert_copy_before(source.m_node, Child(index).m_node);

@@ -55,7 +55,7 @@ public:
     // Child nodes (elements and texts) in document order.
     int ChildCount() const;
     bool HasChildNodes() const { return bool(m_node.first_child()); }
-    // Child at the index; raises XMLError for an index outside the children.
+    // Child at the index; raises ListIndexError for an index outside the children.
     XMLNode Child(int index) const;
     XMLNode FirstChild() const { return m_node.first_child(); }
     XMLNode NextSibling() const { return m_node.next_sibling(); }

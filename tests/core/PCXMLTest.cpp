@@ -180,7 +180,7 @@ TEST(PCXML, AddReplaceMoveNodes) {
     PCXML::MoveNodeTo(-1, x.GetSubNode("B"));
     PCXML::MoveNodeTo(3, x.GetSubNode("G"));
     EXPECT_EQ(rootXML(x), QStringLiteral("<A><E k=\"v\"><F>t</F></E><D/><B/><G/></A>"));
-    EXPECT_THROW(PCXML::MoveNodeTo(4, x.GetSubNode("D")), XMLError);
+    EXPECT_THROW(PCXML::MoveNodeTo(4, x.GetSubNode("D")), ListIndexError);
     EXPECT_EQ(root.ChildCount(), 4); // nothing lost
     EXPECT_EQ(PCXML::MoveNodeTo(0, XMLNode()), XMLNode());
     EXPECT_EQ(PCXML::MoveNodeTo(0, root), XMLNode());

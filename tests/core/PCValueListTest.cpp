@@ -1,0 +1,124 @@
+#include "core/base/PCException.h"
+#include "core/base/PCValueList.h"
+
+#include <QVariant>
+#include <gtest/gtest.h>
+
+namespace {
+void expectError(const std::function<void()>& f, const QString& message) {
+    try {
+        f();
+        ADD_FAILURE() << "no error, expected " << message.toStdString();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), message);
+    }
+}
+} // namespace
+
+TEST(PCValueList, NamesAreTrimmedUpperCase) {
+    PCValueList l;
+    EXPECT_EQ(l.GetCount(), 0);
+    l.SetValue(" ab ", "x");
+    EXPECT_EQ(l.GetPropValue("AB"), QStringLiteral("x"));
+    EXPECT_EQ(l.GetPropValue("ab"), QStringLiteral("x"));
+    EXPECT_EQ(l.GetValueNameByIndex(0), QStringLiteral("AB"));
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_EQ(l.property("Count").toInt(), 1);
+    EXPECT_TRUE(l.ExistName(" Ab"));
+    EXPECT_FALSE(l.ExistName("never"));
+    EXPECT_EQ(l.GetPropValue("never"), QString());
+}
+
+TEST(PCValueList, SetValueTwiceKeepsFirstOrder) {
+    PCValueList l;
+    l.SetValue("b", "1");
+    l.SetValue("a", "2");
+    l.SetValue("B", " spaced ");
+    EXPECT_EQ(l.GetCount(), 2);
+    EXPECT_EQ(l.GetValueNameByIndex(0), QStringLiteral("B"));
+    EXPECT_EQ(l.GetValueByIndex(0), QStringLiteral(" spaced "));
+    EXPECT_EQ(l.GetValueByIndex(1), QStringLiteral("2"));
+}
+
+TEST(PCValueList, TextRoundTripAndNesting) {
+    PCValueList inner;
+    inner.SetValue("_USERCODE", "Z01");
+    inner.SetValue("note", "a<b & 'c'");
+    PCValueList outer;
+    outer.SetValue("SUB", inner.GetValuesStr());
+    outer.SetValue("blank", "   ");
+    outer.SetValue("中文", "值");
+    EXPECT_EQ(outer.GetPropValue("sub"), inner.GetValuesStr());
+    EXPECT_EQ(outer.GetPropValue("blank"), QStringLiteral("   "));
+    const QString text = outer.GetValuesStr();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("&lt;VALUES&gt;")));
+
+    PCValueList copy(text);
+    ASSERT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(copy.GetValueNameByIndex(0), QStringLiteral("SUB"));
+    EXPECT_EQ(copy.GetValueNameByIndex(2), QStringLiteral("中文"));
+    EXPECT_EQ(copy.GetPropValue("blank"), QString()); // whitespace-only text is dropped on parsing
+    PCValueList again(copy.GetPropValue("SUB"));
+    EXPECT_EQ(again.GetPropValue("NOTE"), QStringLiteral("a<b & 'c'"));
+    EXPECT_EQ(again.GetPropValue("_usercode"), QStringLiteral("Z01"));
+}
+
+TEST(PCValueList, LowerCaseElementOfALoadedText) {
+    PCValueList l("<VALUES><x>1</x></VALUES>");
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_EQ(l.GetValueNameByIndex(0), QStringLiteral("x"));
+    EXPECT_EQ(l.GetPropValue("x"), QString());
+    l.SetValue("x", "2");
+    EXPECT_EQ(l.GetCount(), 2);
+    EXPECT_EQ(l.GetValueNameByIndex(1), QStringLiteral("X"));
+    PCValueList other("<OTHER><A>v</A></OTHER>");
+    EXPECT_EQ(other.GetPropValue("a"), QStringLiteral("v"));
+}
+
+TEST(PCValueList, ItsThreeErrors) {
+    PCValueList l;
+    l.SetValue("A", "1");
+    expectError([&] { l.SetPropValue("B", "x"); }, "PCValueList Error");
+    expectError([&] { l.AddName(" a "); }, "XML节点名称错误:A");
+    expectError([&] { l.SetValue(" 1a", "x"); }, "XML节点名称错误:1A");
+    expectError([&] { l.AddName("two words"); }, "XML节点名称错误:TWO WORDS");
+    expectError([&] { l.AddName(""); }, "XML节点名称错误:");
+    expectError([&] { l.DeleteName("B"); }, "Node Do Not Exists");
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_THROW(l.GetValueByIndex(1), ListIndexError);
+    EXPECT_THROW(l.GetValueNameByIndex(-1), ListIndexError);
+    try {
+        l.SetPropValue("B", "x");
+    } catch (const PCException& e) {
+        EXPECT_EQ(e.ErrorType, etError);
+    }
+}
+
+TEST(PCValueList, DeleteAndClear) {
+    PCValueList l;
+    l.SetValue("A", "1");
+    l.SetValue("B", "2");
+    l.DeleteName(" a");
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_EQ(l.GetValueNameByIndex(0), QStringLiteral("B"));
+    l.Clear();
+    EXPECT_EQ(l.GetCount(), 0);
+    l.SetValue("C", "3");
+    EXPECT_EQ(l.GetPropValue("C"), QStringLiteral("3"));
+}
+
+TEST(PCValueList, BadTextsAndTheListWithoutContent) {
+    EXPECT_THROW(PCValueList("<VALUES>"), XMLError);
+    EXPECT_EQ(PCValueList("   ").GetCount(), 0);
+    PCValueList l;
+    l.SetValue("A", "1");
+    EXPECT_THROW(l.SetValuesStr(""), XMLError);
+    EXPECT_EQ(l.GetCount(), 0);
+    EXPECT_FALSE(l.ExistName("A"));
+    EXPECT_EQ(l.GetPropValue("A"), QString());
+    EXPECT_THROW(l.SetValue("A", "1"), PCException);
+    EXPECT_THROW(l.GetValueByIndex(0), ListIndexError);
+    l.SetValuesStr("<VALUES><A>9</A></VALUES>");
+    EXPECT_EQ(l.GetPropValue("A"), QStringLiteral("9"));
+}
