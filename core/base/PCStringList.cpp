@@ -16,7 +16,9 @@ QString namePart(const QString& item) {
 
 PCStringList::PCStringList() : Separator(kDefaultSeparator) {}
 
-PCStringList::PCStringList(const QString& text) : Separator(kDefaultSeparator) { SetQuotedString(text); }
+PCStringList::PCStringList(const QString& text) : Separator(kDefaultSeparator) {
+    SetQuotedString(text);
+}
 
 PCStringList::PCStringList(const QString& text, const QString& separator) : Separator(separator) {
     SetSeparatorString(text);
@@ -84,7 +86,9 @@ int PCStringList::IndexOfObject(const void* object) const {
     return -1;
 }
 
-QString PCStringList::Names(int index) const { return namePart(Strings(index)); }
+QString PCStringList::Names(int index) const {
+    return namePart(Strings(index));
+}
 
 QString PCStringList::ValueFromIndex(int index) const {
     const QString& s = Strings(index);
@@ -169,7 +173,9 @@ void PCStringList::SetSeparatorString(const QString& text) {
     split(text, false);
 }
 
-void PCStringList::SetQuotedString(const QString& text) { split(text, true); }
+void PCStringList::SetQuotedString(const QString& text) {
+    split(text, true);
+}
 
 QString PCStringList::join(bool quoted) const {
     QString out;
@@ -186,9 +192,13 @@ QString PCStringList::join(bool quoted) const {
     return out;
 }
 
-QString PCStringList::GetSeparatorString() const { return join(false); }
+QString PCStringList::GetSeparatorString() const {
+    return join(false);
+}
 
-QString PCStringList::GetQuotedString() const { return join(true); }
+QString PCStringList::GetQuotedString() const {
+    return join(true);
+}
 
 QString PCStringList::GetValueByIndex(int index) const {
     const QString& s = Strings(index);

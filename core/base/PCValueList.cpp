@@ -19,11 +19,17 @@ PCValueList::PCValueList(const QString& valuesText)
 
 PCValueList::~PCValueList() = default;
 
-QString PCValueList::normName(const QString& name) { return qv::trimStr(name).toUpper(); }
+QString PCValueList::normName(const QString& name) {
+    return qv::trimStr(name).toUpper();
+}
 
-XMLNode PCValueList::find(const QString& normalName) const { return root().FindNode(normalName); }
+XMLNode PCValueList::find(const QString& normalName) const {
+    return root().FindNode(normalName);
+}
 
-bool PCValueList::ExistName(const QString& name) const { return bool(find(normName(name))); }
+bool PCValueList::ExistName(const QString& name) const {
+    return bool(find(normName(name)));
+}
 
 QString PCValueList::GetPropValue(const QString& name) const {
     XMLNode n = find(normName(name));
@@ -61,13 +67,21 @@ void PCValueList::DeleteName(const QString& name) {
     root().RemoveChild(n);
 }
 
-QString PCValueList::GetValuesStr() const { return m_xml->documentText(); }
+QString PCValueList::GetValuesStr() const {
+    return m_xml->documentText();
+}
 
-void PCValueList::SetValuesStr(const QString& valuesText) { m_xml->LoadFromXML(valuesText); }
+void PCValueList::SetValuesStr(const QString& valuesText) {
+    m_xml->LoadFromXML(valuesText);
+}
 
-void PCValueList::Clear() { root().ClearChildren(); }
+void PCValueList::Clear() {
+    root().ClearChildren();
+}
 
-int PCValueList::GetCount() const { return root().ChildCount(); }
+int PCValueList::GetCount() const {
+    return root().ChildCount();
+}
 
 QString PCValueList::GetValueNameByIndex(int index) const {
     XMLNode r = root();

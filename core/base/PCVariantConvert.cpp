@@ -3,12 +3,18 @@
 #include "platform/QVText.h"
 
 namespace {
-bool noValue(const PCVariant& v) { return v.isUnassigned() || (v.isString() && v.rawString().isEmpty()); }
+bool noValue(const PCVariant& v) {
+    return v.isUnassigned() || (v.isString() && v.rawString().isEmpty());
+}
 } // namespace
 
-QString VariantToString(const PCVariant& v) { return v.isUnassigned() ? QString() : v.toString(); }
+QString VariantToString(const PCVariant& v) {
+    return v.isUnassigned() ? QString() : v.toString();
+}
 
-int VariantToInt(const PCVariant& v) { return noValue(v) ? 0 : v.toInt(); }
+int VariantToInt(const PCVariant& v) {
+    return noValue(v) ? 0 : v.toInt();
+}
 
 double StringToDouble(const QString& s) {
     double d = 0;
@@ -25,4 +31,6 @@ double VariantToDouble(const PCVariant& v) {
     }
 }
 
-double VariantToDateTime(const PCVariant& v) { return noValue(v) ? 0 : v.toDateTime(); }
+double VariantToDateTime(const PCVariant& v) {
+    return noValue(v) ? 0 : v.toDateTime();
+}

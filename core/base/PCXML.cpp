@@ -74,7 +74,9 @@ void PCXML::parseInto(pugi::xml_document& doc, const QString& text) {
     }
 }
 
-void PCXML::LoadFromXML(const QString& text) { parseInto(*m_doc, withGBDeclaration(qv::trimStr(text))); }
+void PCXML::LoadFromXML(const QString& text) {
+    parseInto(*m_doc, withGBDeclaration(qv::trimStr(text)));
+}
 
 void PCXML::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
@@ -127,11 +129,17 @@ PCStringList* PCXML::GetXMLStringList() {
     return m_lines.get();
 }
 
-XMLNode PCXML::DocumentElement() const { return m_doc ? XMLNode(m_doc->document_element()) : XMLNode(); }
+XMLNode PCXML::DocumentElement() const {
+    return m_doc ? XMLNode(m_doc->document_element()) : XMLNode();
+}
 
-XMLNode PCXML::GetSubNode(const QString& path) const { return getSubNodeByPath(DocumentElement(), path); }
+XMLNode PCXML::GetSubNode(const QString& path) const {
+    return getSubNodeByPath(DocumentElement(), path);
+}
 
-XMLNode PCXML::GetNodeByPath(const QString& path) { return GetSubNodeByPathExt(DocumentElement(), path); }
+XMLNode PCXML::GetNodeByPath(const QString& path) {
+    return GetSubNodeByPathExt(DocumentElement(), path);
+}
 
 QString PCXML::GetItem(const QString& path) const {
     XMLNode n = GetSubNode(path);

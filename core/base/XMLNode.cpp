@@ -5,7 +5,9 @@
 #include <sstream>
 
 namespace {
-QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+QString fromUtf8(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 void requireElement(const pugi::xml_node& n) {
     if (n.type() != pugi::node_element)
@@ -19,7 +21,9 @@ bool hasElementChild(const pugi::xml_node& n) {
     return false;
 }
 
-bool nameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':'); }
+bool nameStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
+}
 
 bool nameChar(QChar c) {
     return nameStart(c) || c.isDigit() || c.isMark() || c == QLatin1Char('-') || c == QLatin1Char('.') ||
@@ -89,7 +93,9 @@ QString XMLNode::Attributes(const QString& name) const {
     return fromUtf8(m_node.attribute(name.toUtf8().constData()).value());
 }
 
-bool XMLNode::HasAttribute(const QString& name) const { return bool(m_node.attribute(name.toUtf8().constData())); }
+bool XMLNode::HasAttribute(const QString& name) const {
+    return bool(m_node.attribute(name.toUtf8().constData()));
+}
 
 void XMLNode::SetAttribute(const QString& name, const QString& value) const {
     requireElement(m_node);
@@ -109,7 +115,9 @@ QString XMLNode::AttributeOrCreate(const QString& name) const {
     return Attributes(name);
 }
 
-void XMLNode::RemoveAttribute(const QString& name) const { m_node.remove_attribute(name.toUtf8().constData()); }
+void XMLNode::RemoveAttribute(const QString& name) const {
+    m_node.remove_attribute(name.toUtf8().constData());
+}
 
 int XMLNode::AttributeCount() const {
     int n = 0;
@@ -126,9 +134,13 @@ static pugi::xml_attribute attributeAt(const pugi::xml_node& node, int index) {
     throw ListIndexError(index);
 }
 
-QString XMLNode::AttributeName(int index) const { return fromUtf8(attributeAt(m_node, index).name()); }
+QString XMLNode::AttributeName(int index) const {
+    return fromUtf8(attributeAt(m_node, index).name());
+}
 
-QString XMLNode::AttributeValue(int index) const { return fromUtf8(attributeAt(m_node, index).value()); }
+QString XMLNode::AttributeValue(int index) const {
+    return fromUtf8(attributeAt(m_node, index).value());
+}
 
 int XMLNode::ChildCount() const {
     int n = 0;
@@ -170,7 +182,9 @@ XMLNode XMLNode::AddChild(const QString& name) const {
     return m_node.append_child(name.toUtf8().constData());
 }
 
-XMLNode XMLNode::AppendCopy(const XMLNode& source) const { return InsertCopy(-1, source); }
+XMLNode XMLNode::AppendCopy(const XMLNode& source) const {
+    return InsertCopy(-1, source);
+}
 
 XMLNode XMLNode::InsertCopy(int index, const XMLNode& source) const {
     if (!m_node || !source.m_node)

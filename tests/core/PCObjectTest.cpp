@@ -2,8 +2,8 @@
 #include "core/base/PCVariantValueObject.h"
 
 #include <QPointer>
-#include <QVariant>
 #include <QThread>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
+#include "core/base/PCObject.h"
 
 #include <gtest/gtest.h>
 #include <vector>

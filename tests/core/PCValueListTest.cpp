@@ -1,5 +1,5 @@
-#include "core/base/PCException.h"
 #include "core/base/PCValueList.h"
+#include "core/base/PCException.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>

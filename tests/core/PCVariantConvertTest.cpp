@@ -14,8 +14,8 @@ TEST(PCVariantConvert, ToStringAndInt) {
         PCVariant v;
         int expect;
     } cases[] = {
-        {PCVariant(), 0}, {PCVariant::null(), 0}, {PCVariant(""), 0}, {PCVariant("12"), 12},
-        {PCVariant(" 7 "), 7}, {PCVariant(3.0), 3}, {PCVariant(true), -1},
+        {PCVariant(), 0},      {PCVariant::null(), 0}, {PCVariant(""), 0},    {PCVariant("12"), 12},
+        {PCVariant(" 7 "), 7}, {PCVariant(3.0), 3},    {PCVariant(true), -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VariantToInt(c.v), c.expect) << c.v.toString().toStdString();
@@ -28,9 +28,9 @@ TEST(PCVariantConvert, ToDoubleIsLenientAndGoesThroughText) {
         PCVariant v;
         double expect;
     } cases[] = {
-        {PCVariant(), 0},       {PCVariant::null(), 0},        {PCVariant("abc"), 0},
-        {PCVariant(""), 0},     {PCVariant("1.5"), 1.5},       {PCVariant(" -2e3 "), -2000},
-        {PCVariant(7), 7},      {PCVariant(0.1 + 0.2), 0.3},   {PCVariant::currency(1.2345), 1.2345},
+        {PCVariant(), 0},     {PCVariant::null(), 0},      {PCVariant("abc"), 0},
+        {PCVariant(""), 0},   {PCVariant("1.5"), 1.5},     {PCVariant(" -2e3 "), -2000},
+        {PCVariant(7), 7},    {PCVariant(0.1 + 0.2), 0.3}, {PCVariant::currency(1.2345), 1.2345},
         {PCVariant(true), 0}, // "True" is no number
     };
     for (const auto& c : cases)

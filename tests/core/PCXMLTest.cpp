@@ -1,5 +1,5 @@
-#include "core/base/PCException.h"
 #include "core/base/PCXML.h"
+#include "core/base/PCException.h"
 #include "platform/QVText.h"
 
 #include <QFile>
@@ -10,7 +10,9 @@ namespace {
 // Root A holding one child B with the attribute x set to 1.
 const QString kAB = QStringLiteral("<A><B x='1'/></A>");
 
-QString rootXML(const PCXML& x) { return x.DocumentElement().XML(); }
+QString rootXML(const PCXML& x) {
+    return x.DocumentElement().XML();
+}
 
 void expectNodeError(const std::function<void()>& f) {
     try {
