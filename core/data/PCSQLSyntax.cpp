@@ -1,0 +1,490 @@
+#include "core/data/PCSQLSyntax.h"
+
+#include "core/base/PCXML.h"
+#include "core/formula/PCExpressionPos.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const char* const kEmptyModel =
+    "<SQL UPDATETABLE=''><WORD/><TABLES/><WHERE/><COLS/><PARAMS/><ORDERBY/><GROUPBY/><HAVING/></SQL>";
+
+// Token kinds of the tokenizer that the parser looks at.
+constexpr int tkOpen = PCExpressionPos::tkLParen;
+constexpr int tkClose = PCExpressionPos::tkRParen;
+constexpr int tkIdent = PCExpressionPos::tkIdentifier;
+constexpr int tkComma = PCExpressionPos::tkComma;
+constexpr int tkColon = PCExpressionPos::tkColon;
+constexpr int tkAssign = PCExpressionPos::tkAssign;
+constexpr int tkAnd = PCExpressionPos::tkAnd;
+constexpr int tkOr = PCExpressionPos::tkOr;
+constexpr int tkPoint = PCExpressionPos::tkPoint;
+constexpr int tkEnd = PCExpressionPos::tkEnd;
+
+const QString kBlank = QStringLiteral(" ");
+const QString kCRLF = QStringLiteral("\r\n");
+
+// A cursor over the tokenizer: token 0 is the current one, consuming moves past it.
+class Tokens {
+public:
+    explicit Tokens(const QString& text) : m_pos(text, true) {}
+    int kind(int i = 0) { return m_pos.GetTokenType(i); }
+    QString name(int i = 0) { return m_pos.GetTokenName(i); }
+    QString upper(int i = 0) { return m_pos.GetTokenName(i).toUpper(); }
+    bool space(int i = 0) { return m_pos.GetTokenSpace(i); }
+    bool atEnd() { return kind(0) == tkEnd; }
+    void consume(int n = 1) {
+        for (int k = 0; k < n; ++k)
+            m_pos.Advance();
+    }
+    // Token 0 as it is written back: one blank where white space stood before it.
+    QString spaced(int i = 0) { return space(i) ? kBlank + name(i) : name(i); }
+
+private:
+    PCExpressionPos m_pos;
+};
+
+QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+
+void setText(const XMLNode& node, const QString& text) { node.SetText(text); }
+
+QString text(const XMLNode& node) { return node.Text(); }
+
+XMLNode appendElement(const XMLNode& parent, const char* name) { return parent.AddChild(QString::fromLatin1(name)); }
+
+void setAttr(const XMLNode& node, const char* name, const QString& value) {
+    node.SetAttribute(QString::fromLatin1(name), value);
+}
+
+XMLNode child(const XMLNode& root, const char* name) { return root.FindNode(QString::fromLatin1(name)); }
+
+// The element children of a node that have the given name, in document order.
+QList<XMLNode> elements(const XMLNode& parent, const char* name) {
+    QList<XMLNode> out;
+    for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && c.NodeName() == QLatin1String(name))
+            out << c;
+    return out;
+}
+
+// A column of the list: CODE, DBNAME and the text written back.
+void addColumn(XMLNode cols, const QString& code, const QString& dbName, const QString& colText) {
+    XMLNode col = appendElement(cols, "COL");
+    setAttr(col, "CODE", code);
+    setAttr(col, "DBNAME", dbName);
+    setText(col, colText);
+}
+
+QString qualified(const QString& updateTable, const QString& name) {
+    return updateTable.isEmpty() ? name : updateTable + QStringLiteral(".") + name;
+}
+
+// After a qualified column: a comma is consumed, FROM or the end stays, anything else is wrong.
+void endQualified(Tokens& t) {
+    if (t.kind() == tkComma)
+        t.consume();
+    else if (!t.atEnd() && t.upper() != QLatin1String("FROM"))
+        throw Exception(QStringLiteral("语法错误") + t.name());
+}
+
+void readColumn(Tokens& t, XMLNode cols, const QString& updateTable) {
+    if (t.kind(1) == tkComma || t.upper(1) == QLatin1String("FROM")) {
+        const QString n = t.name();
+        addColumn(cols, n, qualified(updateTable, n), n);
+        t.consume();
+        if (t.kind() == tkComma)
+            t.consume();
+        return;
+    }
+    if (t.kind(1) == tkPoint) {
+        const QString q = t.name(), c = t.name(2);
+        const QString code =
+            qv::trimStr(q).compare(updateTable, Qt::CaseInsensitive) == 0 ? c : q + QStringLiteral("_") + c;
+        const QString dbName = q + QStringLiteral(".") + c;
+        addColumn(cols, code, dbName, dbName + QStringLiteral(" as ") + code);
+        t.consume(3);
+        endQualified(t);
+        return;
+    }
+    if (t.kind(1) == tkAssign) {
+        const QString a = t.name();
+        t.consume(2);
+        const QString e = t.name();
+        if (t.kind(1) == tkComma) {
+            const QString dbName = qualified(updateTable, e);
+            addColumn(cols, a, dbName, a + QStringLiteral(" = ") + dbName);
+            t.consume(2);
+            return;
+        }
+        if (t.kind(1) == tkPoint) {
+            const QString dbName = e + QStringLiteral(".") + t.name(2);
+            addColumn(cols, a, dbName, a + QStringLiteral(" = ") + dbName);
+            t.consume(3);
+            endQualified(t);
+            return;
+        }
+        QString colText = a + QStringLiteral(" = ") + e;
+        int depth = t.kind() == tkOpen ? 1 : 0;
+        for (;;) {
+            t.consume();
+            if (t.atEnd())
+                break;
+            if (depth == 0 && t.kind() == tkComma) {
+                t.consume();
+                break;
+            }
+            if (depth == 0 && t.upper() == QLatin1String("FROM"))
+                break;
+            if (t.kind() == tkOpen)
+                ++depth;
+            else if (t.kind() == tkClose)
+                --depth;
+            colText += t.spaced();
+        }
+        addColumn(cols, a, QString(), colText);
+        return;
+    }
+    throw Exception(QStringLiteral("错误SQL语法") + t.name());
+}
+
+bool endsTableName(const QString& w) {
+    return w.isEmpty() || w == QLatin1String("WHERE") || w == QLatin1String("ORDER") || w == QLatin1String("GROUP");
+}
+
+void readTable(Tokens& t, XMLNode tables) {
+    QString code, as;
+    if (t.kind() == tkOpen) {
+        code = t.spaced();
+        int depth = 1;
+        while (depth > 0 && !t.atEnd()) {
+            t.consume();
+            if (t.kind() == tkClose)
+                --depth;
+            else if (t.kind() == tkOpen)
+                ++depth;
+            code += t.spaced();
+        }
+        t.consume(2); // the closing parenthesis and the word AS
+        as = t.name();
+        t.consume();
+    } else {
+        QString prefix;
+        if (t.name() == QLatin1String("#")) {
+            t.consume();
+            prefix = QStringLiteral("#");
+        }
+        const QString name = prefix + t.name();
+        const QString w = t.upper(1);
+        if (t.kind(1) == tkComma || endsTableName(w)) {
+            code = as = name;
+            t.consume();
+            if (t.kind() == tkComma)
+                t.consume();
+        } else if (w == QLatin1String("AS")) {
+            code = name;
+            as = t.name(2);
+            t.consume(3);
+        } else if (t.kind(1) == tkIdent && trimUpper(w) != QLatin1String("LEFT") &&
+                   trimUpper(w) != QLatin1String("RIGHT")) {
+            code = name;
+            as = t.name(1);
+            t.consume(2);
+        } else {
+            code = as = name;
+            t.consume();
+        }
+        const QString j = trimUpper(t.name());
+        if (j == QLatin1String("LEFT") || j == QLatin1String("RIGHT")) {
+            code += QStringLiteral("   ") + as;
+            as.clear();
+            while (!t.atEnd() && t.kind() != tkComma && t.upper() != QLatin1String("WHERE") &&
+                   t.upper() != QLatin1String("GROUP")) {
+                code += t.spaced();
+                t.consume();
+            }
+        }
+    }
+    XMLNode table = appendElement(tables, "TABLE");
+    setAttr(table, "CODE", code);
+    setAttr(table, "AS", as);
+    setText(table, as.isEmpty() ? code : code + QStringLiteral("   ") + as);
+}
+
+// GROUP or ORDER starts a clause only when BY follows; a lone word belongs to the clause it stands in.
+bool startsClause(Tokens& t, const char* word) {
+    return t.upper() == QLatin1String(word) && t.upper(1) == QLatin1String("BY");
+}
+
+} // namespace
+
+PCSQLSyntax::PCSQLSyntax() = default;
+
+PCSQLSyntax::~PCSQLSyntax() { delete SQLXML; }
+
+void PCSQLSyntax::resetModel() {
+    if (SQLXML)
+        SQLXML->LoadFromXML(QString::fromLatin1(kEmptyModel));
+}
+
+void PCSQLSyntax::SetSQL(const QString& sqlText, const QString& updateTable, const QString& preSQL) {
+    PreSQL = qv::trimStr(preSQL);
+    const QString sql = qv::trimStr(sqlText);
+    UpdateTable = qv::trimStr(updateTable);
+    try {
+        if (sql.isEmpty())
+            throw Exception(QStringLiteral("错误SQL"));
+        if (!SQLXML)
+            SQLXML = new PCXML(QString::fromLatin1(kEmptyModel));
+        else
+            SQLXML->LoadFromXML(QString::fromLatin1(kEmptyModel));
+        XMLNode root = SQLXML->GetSubNode(QString());
+        setAttr(root, "UPDATETABLE", UpdateTable);
+        XMLNode cols = child(root, "COLS");
+        XMLNode tables = child(root, "TABLES");
+        XMLNode params = child(root, "PARAMS");
+
+        Tokens t(sql);
+        if (t.upper() != QLatin1String("SELECT"))
+            throw Exception(QStringLiteral("错误数据集语法") + t.name());
+        t.consume();
+        if (t.upper() == QLatin1String("DISTINCT")) {
+            setText(child(root, "WORD"), QStringLiteral(" SELECT DISTINCT "));
+            t.consume();
+        } else {
+            setText(child(root, "WORD"), QStringLiteral(" SELECT "));
+        }
+
+        while (!t.atEnd() && t.upper() != QLatin1String("FROM"))
+            readColumn(t, cols, UpdateTable);
+
+        enum class Clause { None, From, Where, Group, Having, Order } clause = Clause::None;
+        QString clauseText;
+        int depth = 0;
+        while (!t.atEnd()) {
+            const QString k = t.upper();
+            if (k == QLatin1String("FROM")) {
+                clause = Clause::From;
+                t.consume();
+                clauseText.clear();
+                depth = 0;
+            } else if (k == QLatin1String("WHERE")) {
+                clause = Clause::Where;
+                t.consume();
+                clauseText.clear();
+                depth = 0;
+            } else if (startsClause(t, "GROUP")) {
+                clause = Clause::Group;
+                t.consume(2);
+                clauseText.clear();
+            } else if (k == QLatin1String("HAVING")) {
+                clause = Clause::Having;
+                t.consume();
+                clauseText.clear();
+                depth = 0;
+            } else if (startsClause(t, "ORDER")) {
+                clause = Clause::Order;
+                t.consume(2);
+                clauseText.clear();
+            } else {
+                switch (clause) {
+                case Clause::From:
+                    readTable(t, tables);
+                    if (t.kind() == tkComma)
+                        t.consume();
+                    break;
+                case Clause::Where:
+                    while (!t.atEnd() && !(depth == 0 && (startsClause(t, "GROUP") || startsClause(t, "ORDER")))) {
+                        if (t.kind() == tkColon && t.kind(1) == tkIdent) {
+                            const QString name = t.name(1);
+                            setAttr(appendElement(params, "PARAM"), "CODE", name);
+                            clauseText += QStringLiteral(" :") + name;
+                            t.consume(2);
+                            continue;
+                        }
+                        if (t.kind() == tkOpen)
+                            ++depth;
+                        else if (t.kind() == tkClose)
+                            --depth;
+                        clauseText += t.spaced();
+                        if (t.kind() == tkAnd || t.kind() == tkOr)
+                            clauseText += kCRLF + QStringLiteral("  ");
+                        t.consume();
+                    }
+                    setText(child(root, "WHERE"), clauseText);
+                    break;
+                case Clause::Group:
+                    while (!t.atEnd() && !startsClause(t, "ORDER")) {
+                        clauseText += t.spaced();
+                        t.consume();
+                    }
+                    setText(child(root, "GROUPBY"), clauseText);
+                    break;
+                case Clause::Having:
+                    clauseText += t.spaced();
+                    setText(child(root, "HAVING"), clauseText);
+                    t.consume();
+                    break;
+                case Clause::Order:
+                    clauseText += t.spaced();
+                    setText(child(root, "ORDERBY"), clauseText);
+                    t.consume();
+                    break;
+                case Clause::None:
+                    // Cannot follow the column list, which stops only at FROM or the end;
+                    // consumed all the same so that no token can stall the parser.
+                    t.consume();
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        resetModel();
+        throw;
+    }
+}
+
+QString PCSQLSyntax::writeSelect(const QString& afterColumns) const {
+    if (!SQLXML)
+        return QString();
+    XMLNode root = SQLXML->GetSubNode(QString());
+    if (!root)
+        return QString();
+    QString out = qv::trimStr(text(child(root, "WORD")));
+    bool first = true;
+    for (const XMLNode& col : elements(child(root, "COLS"), "COL")) {
+        if (!first)
+            out += QStringLiteral(",");
+        out += kCRLF + QStringLiteral("  ") + text(col);
+        first = false;
+    }
+    out += afterColumns;
+    const QList<XMLNode> tables = elements(child(root, "TABLES"), "TABLE");
+    if (!tables.isEmpty()) {
+        out += kCRLF + QStringLiteral("FROM");
+        first = true;
+        for (const XMLNode& table : tables) {
+            if (!first)
+                out += QStringLiteral(",");
+            out += kCRLF + QStringLiteral("  ") + text(table);
+            first = false;
+        }
+    }
+    static const struct {
+        const char* element;
+        const char* word;
+    } clauses[] = {{"WHERE", "WHERE "}, {"GROUPBY", "GROUP BY "}, {"HAVING", "HAVING "}, {"ORDERBY", "ORDER BY "}};
+    for (const auto& c : clauses) {
+        const QString clauseText = text(child(root, c.element));
+        if (!qv::trimStr(clauseText).isEmpty())
+            out += kCRLF + QString::fromLatin1(c.word) + clauseText;
+    }
+    return out;
+}
+
+QString PCSQLSyntax::GetSQL() const { return writeSelect(QString()); }
+
+QString PCSQLSyntax::GetIntoTableSQL(const QString& table) const {
+    QString name = qv::trimStr(table);
+    const bool temporary = name.startsWith(QLatin1Char('#'));
+    if (temporary)
+        name = name.mid(1);
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identifier.match(name).hasMatch())
+        throw Exception(QStringLiteral("错误参数") + table);
+    const QString select = GetSQL();
+    if (select.isEmpty())
+        return QString();
+    return (temporary ? QStringLiteral("CREATE TEMP TABLE ") : QStringLiteral("CREATE TABLE ")) + name +
+           QStringLiteral(" AS") + kCRLF + select;
+}
+
+QString PCSQLSyntax::FieldSQLStr(const QString& value, int fieldType) {
+    switch (fieldType) {
+    case ftString:
+    case ftMemo:
+    case ftFixedChar:
+    case ftWideString: {
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QStringLiteral("'") + quoted + QStringLiteral("'");
+    }
+    case ftDate:
+    case ftTime:
+        return FormatDateStr(value);
+    case ftDateTime:
+        return qv::trimStr(value).isEmpty() ? QStringLiteral(" NULL ") : FormatDateStr(value);
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd: {
+        const QString trimmed = qv::trimStr(value);
+        if (trimmed.isEmpty())
+            return fieldType == ftSmallint ? value : QStringLiteral(" NULL ");
+        // Numbers are pasted into SQL text: anything that is not plainly a number is refused.
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+        if (!number.match(trimmed).hasMatch())
+            throw Exception(QStringLiteral("错误参数"));
+        return value;
+    }
+    default:
+        return value;
+    }
+}
+
+QString PCSQLSyntax::FormatDateStr(const QString& date) {
+    QString sep = QStringLiteral("~");
+    if (date.size() >= 5) {
+        const QChar c = date.at(4);
+        if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('/'))
+            sep = c;
+    }
+    const QStringList pieces = date.split(sep);
+    if (pieces.size() < 3)
+        throw Exception(QStringLiteral("错误日期格式") + date);
+    bool okY = false, okM = false, okD = false;
+    const int y = qv::trimStr(pieces.at(0)).toInt(&okY);
+    const int m = qv::trimStr(pieces.at(1)).toInt(&okM);
+    const int d = qv::trimStr(pieces.at(2)).toInt(&okD);
+    if (!okY || !okM || !okD)
+        throw Exception(QStringLiteral("错误日期格式") + date);
+    const QDate value(y, m, d);
+    if (!value.isValid() || y < 1 || y > 9999)
+        throw Exception(QStringLiteral("错误日期格式") + date);
+    return QStringLiteral("'") + value.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("'");
+}
+
+void PCSQLSyntax::GetSQLNoParam(QString& preSQL, QString& sql) {
+    preSQL = ReplaceParamWithNULL(preSQL);
+    sql = ReplaceParamWithNULL(sql);
+}
+
+QString PCSQLSyntax::ReplaceParamWithNULL(const QString& sql) {
+    if (qv::trimStr(sql).isEmpty())
+        return QString();
+    Tokens t(sql);
+    QString out;
+    while (!t.atEnd()) {
+        if (t.kind() == tkColon) {
+            t.consume();
+            if (t.kind() == tkIdent) {
+                if (!t.name().startsWith(QLatin1Char('_')))
+                    out += QStringLiteral(" NULL ");
+                t.consume();
+            }
+            continue;
+        }
+        out += t.spaced();
+        t.consume();
+    }
+    return out;
+}

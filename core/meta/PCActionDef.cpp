@@ -1,0 +1,120 @@
+#include "core/meta/PCActionDef.h"
+
+#include "core/base/PCStringList.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+namespace {
+
+QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+
+} // namespace
+
+PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
+    : PCObject(attDef, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
+    const QString disable = attr("DISABLECMDS");
+    if (!qv::trimStr(disable).isEmpty())
+        FDisableCmds = new PCStringList(disable.toUpper());
+    XMLNode post = FActionNode.FindNode(QStringLiteral("POSTACTIONS"));
+    if (post) {
+        FPostActions = new PCStringList();
+        for (XMLNode item = post.FirstChild(); item; item = item.NextSibling()) {
+            if (!item.IsElement() || trimUpper(item.NodeName()) != QLatin1String("ATTRIBUTE"))
+                continue;
+            const QString eri = trimUpper(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
+            FPostActions->SetValue(eri, item.Attributes(QStringLiteral("CODE")).toUpper());
+        }
+    }
+}
+
+PCActionDef::~PCActionDef() {
+    delete FDisableCmds;
+    delete FPostActions;
+}
+
+QString PCActionDef::attr(const char* name) const { return FActionNode.Attributes(QString::fromLatin1(name)); }
+
+QString PCActionDef::getActionID() const { return attr("ID"); }
+QString PCActionDef::getActionCode() const { return attr("CODE"); }
+QString PCActionDef::getActionName() const { return attr("NAME"); }
+
+bool PCActionDef::GetIsEnabledCommand(const QString& command) const {
+    try {
+        const QString cmd = trimUpper(command);
+        if (cmd.isEmpty() || !FDisableCmds)
+            return true;
+        return FDisableCmds->IndexOf(cmd) < 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PCActionDef::GetIsInstCommand(const QString& command) const {
+    try {
+        const QString inst = attr("INSTCOMMAND").toUpper();
+        if (qv::trimStr(inst).isEmpty())
+            return false;
+        PCStringList pieces(inst, QStringLiteral("~"));
+        return pieces.IndexOf(trimUpper(command)) >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PCActionDef::IsValidPostAction(const QString& attERI, const QString& actionCode) const {
+    if (!FPostActions)
+        return true;
+    PCStringList codes(FPostActions->Values(trimUpper(attERI)), QStringLiteral("~"));
+    if (codes.Count() == 0)
+        return true;
+    return codes.IndexOf(trimUpper(actionCode)) >= 0;
+}
+
+QString PCActionDef::GetFlowERI() const {
+    const QString flow = trimUpper(attr("FLOW"));
+    if (flow.isEmpty())
+        return QString();
+    return PCTools::GetFullERI(FAttDef->GetERI(), flow);
+}
+
+bool PCActionDef::GetHasFlow() const { return !qv::trimStr(GetFlowERI()).isEmpty(); }
+
+XMLNode PCActionDef::GetNodeByPath(const QString& path) const {
+    const QString p = qv::trimStr(path);
+    XMLNode node = FActionNode;
+    if (p.isEmpty())
+        return node;
+    for (const QString& piece : p.split(QLatin1Char('.'))) {
+        node = node.FindNode(qv::trimStr(piece));
+        if (!node)
+            return XMLNode();
+    }
+    return node;
+}
+
+XMLNode PCActionDef::GetActionScripts(const QString& path) const { return GetNodeByPath(trimUpper(path)); }
+
+XMLNode PCActionDef::GetOverideByPath(const QString& path) const {
+    XMLNode node = GetNodeByPath(path);
+    return node ? node : FAttDef->getSubDefNode(path);
+}
+
+XMLNode PCActionDef::GetPPBefScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.PR.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCActionDef::GetPPAftScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.PR.") + command + QStringLiteral(".AFT"));
+}
+XMLNode PCActionDef::GetPSBefScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.PS.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCActionDef::GetPSAftScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.PS.") + command + QStringLiteral(".AFT"));
+}
+XMLNode PCActionDef::GetAsBefScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.AS.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCActionDef::GetAsAftScripts(const QString& command) const {
+    return GetActionScripts(QStringLiteral("COMMANDS.AS.") + command + QStringLiteral(".AFT"));
+}

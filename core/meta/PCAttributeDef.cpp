@@ -1,0 +1,113 @@
+#include "core/meta/PCAttributeDef.h"
+
+#include "core/base/PCException.h"
+#include "core/base/PCXML.h"
+#include "core/meta/PCActionDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+#include <QStringList>
+
+// Empty at load: nothing can resolve definitions before a provider installs itself.
+PCGetAttDefFunc globleVariableGetAttDef;
+
+namespace {
+
+QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+
+bool isAction(const XMLNode& node) { return node.IsElement() && trimUpper(node.NodeName()) == QLatin1String("ACTION"); }
+
+} // namespace
+
+PCAttributeDef::PCAttributeDef(QObject* owner, const QString& eri, XMLNode defNode)
+    : PCObject(owner, PCTools::ERIAttCode(eri)), FERI(eri), FDefNode(defNode) {}
+
+PCAttributeDef::~PCAttributeDef() {
+    for (int i = FActionDefs.Count() - 1; i >= 0; --i)
+        delete static_cast<PCActionDef*>(FActionDefs.Objects(i));
+    FActionDefs.Clear();
+}
+
+QString PCAttributeDef::attr(const char* name) const {
+    return FDefNode.Attributes(QString::fromLatin1(name));
+}
+
+QString PCAttributeDef::GetAttID() const { return attr("ID"); }
+QString PCAttributeDef::GetAttName() const { return attr("NAME"); }
+QString PCAttributeDef::GetClassName() const { return trimUpper(attr("PROGID")); }
+QString PCAttributeDef::GetServiceERI() const { return PCTools::GetFullERI(FERI, attr("SVRERI")); }
+QString PCAttributeDef::GetRelease() const { return attr("RELEASE"); }
+QString PCAttributeDef::GetUserVer() const { return attr("USERVER"); }
+QString PCAttributeDef::GetEntityID() const { return attr("ENTITYID"); }
+QString PCAttributeDef::GetEntityName() const { return attr("ENTITYNAME"); }
+
+int PCAttributeDef::GetAttType() const {
+    static const char* const types[] = {"PS", "PR", "DS", "LS", "LR"};
+    const QString type = attr("TYPE");
+    for (int i = 0; i < 5; ++i)
+        if (type == QLatin1String(types[i]))
+            return i + 1;
+    throw PCException(etError, ObjectNo, QString::fromLatin1(metaObject()->className()),
+                      QStringLiteral("错误属性定义,属性类型错误"));
+}
+
+PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
+    const QString code = trimUpper(actionCode);
+    const int cached = FActionDefs.IndexOf(code);
+    if (cached >= 0)
+        return static_cast<PCActionDef*>(FActionDefs.Objects(cached));
+    PCActionDef* made = nullptr;
+    try {
+        const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
+        for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
+            if (!isAction(node) || trimUpper(node.Attributes(QStringLiteral("CODE"))) != code)
+                continue;
+            made = new PCActionDef(this, node);
+            FActionDefs.AddObject(code, made);
+            return made;
+        }
+    } catch (...) {
+        delete made;
+    }
+    return nullptr;
+}
+
+QString PCAttributeDef::GetActionNames() const {
+    QStringList names;
+    const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
+    for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling())
+        if (isAction(node))
+            names << node.Attributes(QStringLiteral("CODE"));
+    return names.join(QLatin1Char('~'));
+}
+
+XMLNode PCAttributeDef::getSubDefNode(const QString& path) const {
+    return PCXML::getSubNodeByPath(FDefNode, path);
+}
+
+XMLNode PCAttributeDef::getSubDefNodeExt(const QString& path) {
+    return PCXML::GetSubNodeByPathExt(FDefNode, path);
+}
+
+XMLNode PCAttributeDef::GetScripts(const QString& path) const {
+    return PCXML::getSubNodeByPath(FDefNode, trimUpper(path));
+}
+
+XMLNode PCAttributeDef::GetPPBefScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.PR.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCAttributeDef::GetPPAftScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.PR.") + command + QStringLiteral(".AFT"));
+}
+XMLNode PCAttributeDef::GetPSBefScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.PS.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCAttributeDef::GetPSAftScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.PS.") + command + QStringLiteral(".AFT"));
+}
+XMLNode PCAttributeDef::GetAsBefScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.AS.") + command + QStringLiteral(".BEF"));
+}
+XMLNode PCAttributeDef::GetAsAftScripts(const QString& command) const {
+    return GetScripts(QStringLiteral("COMMANDS.AS.") + command + QStringLiteral(".AFT"));
+}
