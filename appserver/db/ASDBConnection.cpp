@@ -1,0 +1,470 @@
+#include "appserver/db/ASDBConnection.h"
+
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+
+namespace {
+
+const char* const kConnectError = " 数据库连接错误，请检查连接参数设置，在服务器QV.xml文件中。";
+
+std::atomic<quint64> gConnectionNo{0};
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Installation folder: $QV_HOME, else the folder above the program's bin/.
+QString installFolder() {
+    QString home = qEnvironmentVariable("QV_HOME");
+    if (home.isEmpty()) {
+        QDir d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().isEmpty()
+                     ? QDir::current()
+                     : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
+        d.cdUp();
+        home = d.absolutePath();
+    }
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return home;
+}
+
+PCVariant fromQt(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return PCVariant::null();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return PCVariant(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return PCVariant(v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return PCVariant(qint64(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PCVariant(v.toDouble());
+    case QMetaType::QDateTime:
+        return PCVariant::dateTime(qv::toSerial(v.toDateTime()));
+    case QMetaType::QDate:
+        return PCVariant::dateTime(qv::toSerial(v.toDate()));
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return PCVariant::dateTime(t.msecsSinceStartOfDay() / 86400000.0);
+    }
+    case QMetaType::QByteArray:
+        return PCVariant(QString::fromUtf8(v.toByteArray()));
+    default:
+        return PCVariant(v.toString());
+    }
+}
+
+QVariant toQt(const PCVariant& v, ASDialect::Engine engine) {
+    switch (v.type()) {
+    case PCVariant::Type::Empty:
+    case PCVariant::Type::Null:
+        return QVariant();
+    case PCVariant::Type::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    case PCVariant::Type::Int32:
+    case PCVariant::Type::Int64:
+        return QVariant(qlonglong(v.toInt64()));
+    case PCVariant::Type::Double:
+    case PCVariant::Type::Currency:
+        return QVariant(v.toDouble());
+    case PCVariant::Type::DateTime:
+        // SQLite keeps date-times as text in the form the system writes.
+        if (engine == ASDialect::SQLite)
+            return QVariant(qv::fromSerial(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return QVariant(qv::fromSerial(v.toDateTime()));
+    case PCVariant::Type::String:
+        return QVariant(v.toString());
+    }
+    return QVariant();
+}
+
+QString errorText(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    // PostgreSQL adds the statement position and the state code on further lines.
+    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
+    if (nl > 0)
+        t = t.left(nl).trimmed();
+    return t;
+}
+
+} // namespace
+
+struct ASDBConnection::Deadline {
+    std::atomic<qint64> at{0};
+};
+
+namespace {
+int sqliteProgress(void* p) {
+    auto* d = static_cast<std::atomic<qint64>*>(p);
+    const qint64 at = d->load();
+    return at != 0 && steadyMs() > at ? 1 : 0;
+}
+} // namespace
+
+QString ASDBConnection::ConnectionTextValue(const QString& connectionText, const QString& name) {
+    const QStringList items = connectionText.split(QLatin1Char(';'));
+    for (const QString& raw : items) {
+        const QString item = raw.trimmed();
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (item.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return item.mid(eq + 1);
+    }
+    return QString();
+}
+
+QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
+    return ConnectionTextValue(connectionText, QStringLiteral("Provider")).left(3) == QLatin1String("SQL")
+               ? QStringLiteral("MS")
+               : QStringLiteral("OR");
+}
+
+ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
+    : m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime), m_deadline(std::make_unique<Deadline>()) {
+    m_query.Connection = this;
+    m_query.MaxRecords = maxRow;
+    m_query.CommandTimeout = maxTime;
+    m_dbType = DialectOfConnectionText(connectionText);
+    m_name = QStringLiteral("qvdb_%1").arg(++gConnectionNo);
+    try {
+        const QString provider = ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed();
+        ASDialect::Engine engine;
+        if (!ASDialect::engineOfProvider(provider, engine))
+            throw Exception(QStringLiteral("不支持的数据库提供者:") + provider);
+        m_dialect = ASDialect(engine);
+        m_db = QSqlDatabase::addDatabase(m_dialect.driverName(), m_name);
+        auto value = [&](std::initializer_list<const char*> names) {
+            for (const char* n : names) {
+                const QString v = ConnectionTextValue(connectionText, QLatin1String(n)).trimmed();
+                if (!v.isEmpty())
+                    return v;
+            }
+            return QString();
+        };
+        if (engine == ASDialect::SQLite) {
+            QString file = value({"Data Source", "Database"});
+            if (file.isEmpty())
+                throw Exception(QStringLiteral("没有指定数据库文件"));
+            if (file != QLatin1String(":memory:") && QFileInfo(file).isRelative())
+                file = installFolder() + file;
+            if (file != QLatin1String(":memory:"))
+                QDir().mkpath(QFileInfo(file).absolutePath());
+            m_db.setDatabaseName(file);
+        } else {
+            m_db.setHostName(value({"Host", "Server", "Data Source"}));
+            const QString port = value({"Port"});
+            if (!port.isEmpty())
+                m_db.setPort(port.toInt());
+            m_db.setDatabaseName(value({"Database", "Initial Catalog"}));
+            m_db.setUserName(value({"User ID", "UID", "User"}));
+            QString password = ConnectionTextValue(connectionText, QStringLiteral("Password"));
+            if (password.isEmpty())
+                password = ConnectionTextValue(connectionText, QStringLiteral("PWD"));
+            // "$NAME" keeps the password out of the deploy file: it is read from that environment variable.
+            if (password.startsWith(QLatin1Char('$')))
+                password = qEnvironmentVariable(password.mid(1).trimmed().toLocal8Bit().constData());
+            m_db.setPassword(password);
+            m_db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        }
+        if (!m_db.open())
+            throw Exception(errorText(m_db.lastError()));
+        for (const QString& s : m_dialect.sessionSetup())
+            runRaw(s);
+        if (engine == ASDialect::SQLite) {
+            const QVariant h = m_db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+                if (handle)
+                    sqlite3_progress_handler(handle, 1000, &sqliteProgress, &m_deadline->at);
+            }
+        } else if (m_maxTime > 0) {
+            runRaw(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_maxTime) * 1000));
+        }
+    } catch (const Exception& e) {
+        if (m_db.isValid())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw Exception(e.message() + QString::fromUtf8(kConnectError));
+    }
+}
+
+ASDBConnection::~ASDBConnection() {
+    m_query.Close();
+    if (m_db.isValid()) {
+        if (m_transLevel > 0) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void ASDBConnection::runRaw(const QString& sql) {
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        raiseFrom(q);
+}
+
+void ASDBConnection::raiseFrom(const QSqlQuery& q) {
+    QString msg = errorText(q.lastError());
+    if (msg == QLatin1String("interrupted"))
+        msg = QStringLiteral("执行超时");
+    throw Exception(msg);
+}
+
+void ASDBConnection::setDeadline(int seconds) {
+    m_deadline->at.store(seconds > 0 ? steadyMs() + qint64(seconds) * 1000 : 0);
+}
+
+int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout) {
+    const QList<ASSQLTokens> statements = ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql));
+    int affected = 0;
+    const bool guard = m_dialect.engine() == ASDialect::PostgreSQL && m_transLevel > 0;
+    if (rowsTo)
+        rowsTo->setResult({}, {});
+    for (qsizetype s = 0; s < statements.size(); ++s) {
+        const ASSQLTokens st = m_dialect.rewrite(statements[s]);
+        ASParams bound;
+        for (const ASSQLToken& t : st)
+            if (t.kind == ASSQLToken::Param)
+                bound.append(t.paramIndex >= 0 && t.paramIndex < params.size() ? params[t.paramIndex] : PCVariant());
+        const QString text = ASSQLSplitter::render(st).trimmed();
+        // A failing statement inside a PostgreSQL transaction would doom the whole transaction;
+        // a savepoint keeps the failure to the statement, as the batches expect.
+        if (guard)
+            runRaw(QStringLiteral("SAVEPOINT qv_stmt"));
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        setDeadline(timeout);
+        bool ok;
+        if (bound.isEmpty()) {
+            ok = q.exec(text);
+        } else {
+            ok = q.prepare(text);
+            if (ok) {
+                for (const PCVariant& v : bound)
+                    q.addBindValue(toQt(v, m_dialect.engine()));
+                ok = q.exec();
+            }
+        }
+        if (!ok) {
+            setDeadline(0);
+            const QSqlError err = q.lastError();
+            q.finish();
+            if (guard) {
+                QSqlQuery r(m_db);
+                r.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qv_stmt"));
+            }
+            QString msg = errorText(err);
+            if (msg == QLatin1String("interrupted"))
+                msg = QStringLiteral("执行超时");
+            throw Exception(msg);
+        }
+        if (rowsTo && s == statements.size() - 1 && q.isSelect()) {
+            QList<ASQueryField> fields;
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                const QSqlField f = rec.field(i);
+                fields.append(ASQueryField{f.name(), f.metaType().id(), f.length(), f.precision()});
+            }
+            QList<QList<PCVariant>> rows;
+            while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {
+                QList<PCVariant> row;
+                row.reserve(rec.count());
+                for (int i = 0; i < rec.count(); ++i)
+                    row.append(fromQt(q.value(i)));
+                rows.append(std::move(row));
+            }
+            if (q.lastError().isValid()) {
+                setDeadline(0);
+                raiseFrom(q);
+            }
+            rowsTo->setResult(std::move(fields), std::move(rows));
+        } else if (q.numRowsAffected() > 0) {
+            affected += q.numRowsAffected();
+        }
+        setDeadline(0);
+        q.finish();
+        if (guard)
+            runRaw(QStringLiteral("RELEASE SAVEPOINT qv_stmt"));
+    }
+    return affected;
+}
+
+void ASDBConnection::openQuery(ASQuery& query) {
+    query.Close();
+    execute(query.SQL, query.Params, &query, query.MaxRecords, query.CommandTimeout);
+}
+
+void ASDBConnection::GetRS(const QString& sql, ASQuery* query) {
+    query->Close();
+    query->SQL = sql;
+    if (!query->Connection)
+        query->Connection = this;
+    query->Open();
+}
+
+QString ASDBConnection::GetValue(const QString& sql, const ASParams& params) {
+    m_query.Close();
+    m_query.SQL = sql;
+    m_query.Params = params;
+    openQuery(m_query);
+    m_query.First();
+    if (m_query.Eof() || m_query.FieldCount() == 0)
+        return QString();
+    return m_query.Value(0).toString();
+}
+
+QString ASDBConnection::GetValues(const QString& asSQL, const QString& asRecMark, const QString& asContentMark) {
+    QString rec = asRecMark.trimmed();
+    QString content = asContentMark.trimmed();
+    if (content.isEmpty())
+        content = QStringLiteral("DATA");
+    if (rec.isEmpty())
+        rec = QStringLiteral("REC");
+    m_query.Close();
+    m_query.SQL = asSQL;
+    m_query.Params.clear();
+    openQuery(m_query);
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "GB2312";
+    pugi::xml_node root = doc.append_child(content.toUtf8().constData());
+    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
+        pugi::xml_node r = root.append_child(rec.toUtf8().constData());
+        for (int i = 0; i < m_query.FieldCount(); ++i)
+            r.append_child(m_query.Field(i).name.toUtf8().constData())
+                .text()
+                .set(m_query.Value(i).toString().toUtf8().constData());
+    }
+    m_query.First();
+    std::ostringstream os;
+    doc.save(os, "  ", pugi::format_default, pugi::encoding_utf8);
+    return QString::fromStdString(os.str());
+}
+
+void ASDBConnection::RetrieveDS(const QString& sql, ASQuery* query) {
+    query->Connection = this;
+    query->CommandTimeout = m_maxTime;
+    query->MaxRecords = m_maxRow;
+    try {
+        query->Close();
+        query->SQL = sql;
+        openQuery(*query);
+    } catch (const Exception& e) {
+        throw Exception(IsDebug ? e.message() + QStringLiteral(" ") + sql : e.message());
+    }
+}
+
+void ASDBConnection::RetrieveDS(const QString& sql, const ASParams& params) {
+    m_query.Close();
+    m_query.SQL = sql;
+    m_query.Params = params;
+    openQuery(m_query);
+}
+
+int ASDBConnection::ExeSQL(const QString& sql, const ASParams& params) {
+    try {
+        return execute(sql, params, nullptr, 0, m_maxTime);
+    } catch (const Exception& e) {
+        throw Exception(IsDebug ? e.message() + QStringLiteral(" sql 为") + sql : e.message());
+    }
+}
+
+int ASDBConnection::ExeSQLInTran(const QString& sql, const ASParams& params) {
+    return execute(sql, params, nullptr, 0, m_maxTime);
+}
+
+void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optional<qint64> entityID) {
+    const QString id = entityID ? QString::number(*entityID) : QString();
+    for (const ASSQLSplitter::GoStep& step : ASSQLSplitter::splitGoBatches(script, entityID ? &id : nullptr)) {
+        if (step.isGo) {
+            CommitTrans();
+            BeginTrans();
+        } else {
+            ExeSQL(step.sql);
+        }
+    }
+}
+
+int ASDBConnection::BeginTrans() {
+    if (m_transLevel == 0)
+        runRaw(m_dialect.beginStatement());
+    else
+        runRaw(QStringLiteral("SAVEPOINT qv_level%1").arg(m_transLevel));
+    return ++m_transLevel;
+}
+
+void ASDBConnection::CommitTrans() {
+    if (m_transLevel == 0)
+        throw Exception(QStringLiteral("没有活动的事务"));
+    if (m_transLevel == 1)
+        runRaw(QStringLiteral("COMMIT"));
+    else
+        runRaw(QStringLiteral("RELEASE SAVEPOINT qv_level%1").arg(m_transLevel - 1));
+    --m_transLevel;
+}
+
+void ASDBConnection::RollbackTrans() {
+    if (m_transLevel == 0)
+        throw Exception(QStringLiteral("没有活动的事务"));
+    if (m_transLevel == 1) {
+        runRaw(QStringLiteral("ROLLBACK"));
+    } else {
+        runRaw(QStringLiteral("ROLLBACK TO SAVEPOINT qv_level%1").arg(m_transLevel - 1));
+        runRaw(QStringLiteral("RELEASE SAVEPOINT qv_level%1").arg(m_transLevel - 1));
+    }
+    --m_transLevel;
+}
+
+QDateTime ASDBConnection::GetNow() {
+    const QString t = GetValue(getIsOracle() ? QStringLiteral("select to_char(sysdate,'yyyy-mm-dd hh24:mi:ss') from dual")
+                                             : QStringLiteral(" select rtrim(convert(char(200),getdate(),120))"));
+    auto num = [&](int from, int len) {
+        bool ok = false;
+        const int v = t.mid(from - 1, len).toInt(&ok);
+        if (!ok)
+            throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(t.mid(from - 1, len)));
+        return v;
+    };
+    const QDate d(num(1, 4), num(6, 2), num(9, 2));
+    const QTime tm(num(12, 2), num(15, 2), num(18, 2));
+    return QDateTime(d, tm);
+}
+
+QString ASDBConnection::GetNowStr() {
+    return qv::formatSerial(qv::toSerial(GetNow()));
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The application server's one door to an enterprise database: one connection per batch
+// and thread, opened from the deployment's connection text with its row and time limits.
+// Statements arrive in the form of the connection's dialect branch ("MS" or "OR"); the
+// connection's dialect table turns them into the engine's form.
+#include "appserver/db/ASDialect.h"
+#include "appserver/db/ASQuery.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ASEnterprise;
+class PCLoginSession;
+class QSqlQuery;
+
+class ASDBConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QDateTime Now READ GetNow)
+    Q_PROPERTY(QString NowStr READ GetNowStr)
+    Q_PROPERTY(QString DBType READ GetDBType)
+    Q_PROPERTY(bool IsOracle READ getIsOracle)
+    Q_PROPERTY(bool IsDebug MEMBER IsDebug)
+
+public:
+    // Opens the database; a failure raises the cause followed by the connection-error text.
+    ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
+    ~ASDBConnection() override;
+
+    // While true, ExeSQL and RetrieveDS with a query add the failing statement to their errors.
+    bool IsDebug = false;
+    // Login session bound to the batch; not owned.
+    PCLoginSession* Session = nullptr;
+
+    // "MS" when the Provider of the connection text begins with "SQL" (case kept), else "OR".
+    static QString DialectOfConnectionText(const QString& connectionText);
+    // Value of a name=value item of a connection text (name compared without case), "" when absent.
+    static QString ConnectionTextValue(const QString& connectionText, const QString& name);
+
+    QString GetDBType() const { return m_dbType; }
+    bool getIsOracle() const { return m_dbType == QLatin1String("OR"); }
+    ASEnterprise* getEnterprise() const { return m_enterprise; }
+    const ASDialect& Dialect() const { return m_dialect; }
+    int MaxRow() const { return m_maxRow; }
+    int MaxTime() const { return m_maxTime; }
+    // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows here.
+    ASQuery* Query() { return &m_query; }
+
+    void GetRS(const QString& sql, ASQuery* query);
+    QString GetValue(const QString& sql, const ASParams& params = {});
+    QString GetValues(const QString& asSQL, const QString& asRecMark, const QString& asContentMark);
+    void RetrieveDS(const QString& sql, ASQuery* query);
+    void RetrieveDS(const QString& sql, const ASParams& params = {});
+    int ExeSQL(const QString& sql, const ASParams& params = {});
+    int ExeSQLInTran(const QString& sql, const ASParams& params = {});
+    // Runs a script batch by batch at the word GO, committing and beginning a new transaction at
+    // each GO; ":ENTITYID" becomes the entity ID when one is given (the data service's).
+    void ExeSQLWidthSyntaxAnalysis(const QString& script, std::optional<qint64> entityID = std::nullopt);
+
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransLevel() const { return m_transLevel; }
+
+    QDateTime GetNow();
+    QString GetNowStr();
+
+    // A checked identifier in the engine's quoting; raises on a name outside [A-Za-z_][A-Za-z0-9_$#]*.
+    QString QuoteName(const QString& name) const { return m_dialect.quoteName(name); }
+
+    // Runs the query's statement with its values and limits; used by ASQuery::Open.
+    void openQuery(ASQuery& query);
+
+private:
+    struct Deadline;
+    int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
+    void runRaw(const QString& sql);
+    void setDeadline(int seconds);
+    [[noreturn]] void raiseFrom(const QSqlQuery& q);
+
+    ASEnterprise* m_enterprise = nullptr;
+    QString m_dbType = QStringLiteral("MS");
+    ASDialect m_dialect{ASDialect::SQLite};
+    QString m_name;
+    QSqlDatabase m_db;
+    ASQuery m_query;
+    int m_maxRow = 0;
+    int m_maxTime = 0;
+    int m_transLevel = 0;
+    std::unique_ptr<Deadline> m_deadline;
+};

@@ -1,0 +1,553 @@
+#include "appserver/db/ASDialect.h"
+
+#include "platform/Exception.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+ASSQLTokens lex(const QString& text, const QString& leadSpace = QStringLiteral(" ")) {
+    ASSQLTokens t = ASSQLSplitter::tokenize(text);
+    for (ASSQLToken& x : t)
+        x.paramIndex = -1; // fragments of our own never carry values
+    if (!t.isEmpty())
+        t.first().space = leadSpace;
+    return t;
+}
+
+void append(ASSQLTokens& out, ASSQLTokens part, const QString& leadSpace) {
+    if (!part.isEmpty())
+        part.first().space = leadSpace;
+    out.append(part);
+}
+
+qsizetype matchClose(const ASSQLTokens& t, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < t.size(); ++i) {
+        if (t[i].isPunct("("))
+            ++depth;
+        else if (t[i].isPunct(")") && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Arguments between the parenthesis at open and its partner at close, split at commas of that level.
+QList<ASSQLTokens> splitArgs(const ASSQLTokens& t, qsizetype open, qsizetype close) {
+    QList<ASSQLTokens> args;
+    ASSQLTokens cur;
+    int depth = 0;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        if (t[i].isPunct("("))
+            ++depth;
+        else if (t[i].isPunct(")"))
+            --depth;
+        if (depth == 0 && t[i].isPunct(",")) {
+            args.append(cur);
+            cur.clear();
+            continue;
+        }
+        cur.append(t[i]);
+    }
+    if (!cur.isEmpty() || !args.isEmpty())
+        args.append(cur);
+    return args;
+}
+
+bool isClauseWord(const ASSQLToken& t) {
+    static const char* const words[] = {"WHERE", "JOIN",  "INNER", "LEFT",   "RIGHT",     "FULL",  "CROSS", "ON",
+                                        "ORDER", "GROUP", "UNION", "HAVING", "EXCEPT",    "LIMIT", "SET",   "OUTER",
+                                        "INTO",  "FROM",  "AND",   "OR",     "INTERSECT", "WITH",  "VALUES"};
+    if (t.kind != ASSQLToken::Word)
+        return false;
+    for (const char* w : words)
+        if (t.isWord(w))
+            return true;
+    return false;
+}
+
+bool endsSelectList(const ASSQLToken& t) {
+    static const char* const words[] = {"FROM",  "INTO",      "WHERE", "GROUP", "ORDER", "HAVING",
+                                        "UNION", "INTERSECT", "EXCEPT", "LIMIT", "FOR"};
+    if (t.kind != ASSQLToken::Word)
+        return false;
+    for (const char* w : words)
+        if (t.isWord(w))
+            return true;
+    return false;
+}
+
+struct StyleForm {
+    int style;
+    const char* sqlite;
+    const char* pg;
+};
+// SQL Server date styles the system writes, as strftime and to_char patterns.
+const StyleForm kStyles[] = {
+    {120, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"}, {20, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"},
+    {121, "%Y-%m-%d %H:%M:%f", "YYYY-MM-DD HH24:MI:SS.MS"}, {23, "%Y-%m-%d", "YYYY-MM-DD"},
+    {102, "%Y.%m.%d", "YYYY.MM.DD"}, {111, "%Y/%m/%d", "YYYY/MM/DD"}, {112, "%Y%m%d", "YYYYMMDD"},
+    {108, "%H:%M:%S", "HH24:MI:SS"}, {8, "%H:%M:%S", "HH24:MI:SS"},
+};
+
+// Oracle to_char patterns as strftime patterns.
+QString oracleToStrftime(const QString& fmt) {
+    static const std::pair<const char*, const char*> map[] = {{"YYYY", "%Y"}, {"HH24", "%H"}, {"MM", "%m"},
+                                                              {"DD", "%d"},   {"HH", "%H"},   {"MI", "%M"},
+                                                              {"SS", "%S"}};
+    QString out;
+    qsizetype i = 0;
+    while (i < fmt.size()) {
+        bool hit = false;
+        for (const auto& [from, to] : map) {
+            const QLatin1String f(from);
+            if (fmt.mid(i, f.size()).compare(f, Qt::CaseInsensitive) == 0) {
+                out += QLatin1String(to);
+                i += f.size();
+                hit = true;
+                break;
+            }
+        }
+        if (!hit)
+            out += fmt[i++];
+    }
+    return out;
+}
+
+QString stripLiteral(const QString& lit) {
+    QString s = lit.mid(1, lit.size() - 2);
+    return s.replace(QLatin1String("''"), QLatin1String("'"));
+}
+
+QString quoteLiteral(const QString& s) {
+    QString q = s;
+    return QLatin1Char('\'') + q.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+bool ASDialect::engineOfProvider(const QString& provider, Engine& engine) {
+    const QString p = provider.trimmed().toUpper();
+    if (p == QLatin1String("SQLITE") || p == QLatin1String("SQLITE3")) {
+        engine = SQLite;
+        return true;
+    }
+    if (p == QLatin1String("POSTGRESQL") || p == QLatin1String("POSTGRES") || p == QLatin1String("PSQL")) {
+        engine = PostgreSQL;
+        return true;
+    }
+    return false;
+}
+
+QString ASDialect::driverName() const {
+    return m_engine == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+QString ASDialect::form(const QString& key) const {
+    const QString k = key.trimmed().toUpper();
+    if (k == QLatin1String("NOW"))
+        return ASSQLSplitter::render(nowTokens()).trimmed();
+    if (k == QLatin1String("LASTID"))
+        return m_engine == SQLite ? QStringLiteral("last_insert_rowid()") : QStringLiteral("lastval()");
+    return QString();
+}
+
+bool ASDialect::isValidName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    return re.match(name).hasMatch();
+}
+
+QString ASDialect::quoteName(const QString& name) const {
+    const QString n = name.trimmed();
+    if (!isValidName(n))
+        throw Exception(QStringLiteral("错误的数据库对象名称:") + n);
+    // PostgreSQL folds unquoted names to lower case, and the tables are created unquoted.
+    return QLatin1Char('"') + (m_engine == PostgreSQL ? n.toLower() : n) + QLatin1Char('"');
+}
+
+QStringList ASDialect::sessionSetup() const {
+    if (m_engine == SQLite)
+        return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=10000")};
+    return {QStringLiteral("SET client_encoding TO 'UTF8'")};
+}
+
+QString ASDialect::beginStatement() const {
+    // Concurrent batches on one SQLite file queue for the write lock at their start
+    // instead of failing half-way when a read lock cannot be upgraded.
+    return m_engine == SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+ASSQLTokens ASDialect::nowTokens() const {
+    return lex(m_engine == SQLite ? QStringLiteral("datetime('now','localtime')")
+                                  : QStringLiteral("CAST(date_trunc('second', clock_timestamp()) AS timestamp(0))"));
+}
+
+ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens& expr, const QString& style) const {
+    const QString type = typeText.simplified().toLower();
+    static const QRegularExpression typeRe(QStringLiteral("^([a-z ]+?)\\s*(?:\\(\\s*(\\d+|max)\\s*(?:,\\s*(\\d+)\\s*)?\\))?$"));
+    const auto m = typeRe.match(type);
+    const QString base = m.hasMatch() ? m.captured(1).trimmed() : type;
+    const int len = m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2) != QLatin1String("max")
+                        ? m.captured(2).toInt()
+                        : 0;
+    const bool textType = base.contains(QLatin1String("char")) || base == QLatin1String("text") ||
+                          base == QLatin1String("ntext");
+    ASSQLTokens out;
+    bool okStyle = false;
+    const int styleNo = style.toInt(&okStyle);
+    const StyleForm* sf = nullptr;
+    if (okStyle)
+        for (const StyleForm& f : kStyles)
+            if (f.style == styleNo)
+                sf = &f;
+    if (sf && textType) {
+        const QString pattern = QLatin1String(m_engine == SQLite ? sf->sqlite : sf->pg);
+        const int natural = m_engine == SQLite ? QString::fromLatin1(sf->pg).size() : pattern.size();
+        const bool cut = len > 0 && len < natural;
+        if (m_engine == SQLite) {
+            out = lex(QString(cut ? "substr(" : "") + "strftime(" + quoteLiteral(pattern) + ",");
+            append(out, expr, QStringLiteral(" "));
+            out.append(lex(QStringLiteral(")") + (cut ? QStringLiteral(",1,%1)").arg(len) : QString()), QString()));
+        } else {
+            out = lex(QString(cut ? "substr(" : "") + "to_char(CAST(");
+            append(out, expr, QString());
+            out.append(lex(QStringLiteral(" AS timestamp),") + quoteLiteral(pattern) + QStringLiteral(")") +
+                               (cut ? QStringLiteral(",1,%1)").arg(len) : QString()),
+                           QString()));
+        }
+        return out;
+    }
+    QString target;
+    if (m_engine == SQLite) {
+        if (textType || base.contains(QLatin1String("date")) || base.contains(QLatin1String("time")))
+            target = QStringLiteral("TEXT");
+        else if (base.contains(QLatin1String("int")) || base == QLatin1String("bit"))
+            target = QStringLiteral("INTEGER");
+        else
+            target = QStringLiteral("REAL");
+    } else {
+        if (textType)
+            target = len > 0 ? QStringLiteral("varchar(%1)").arg(len) : QStringLiteral("text");
+        else if (base == QLatin1String("tinyint") || base == QLatin1String("smallint"))
+            target = QStringLiteral("smallint");
+        else if (base == QLatin1String("bigint"))
+            target = QStringLiteral("bigint");
+        else if (base.contains(QLatin1String("int")) || base == QLatin1String("bit"))
+            target = QStringLiteral("integer");
+        else if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
+            target = m.hasMatch() && !m.captured(3).isEmpty()
+                         ? QStringLiteral("numeric(%1,%2)").arg(m.captured(2), m.captured(3))
+                         : QStringLiteral("numeric");
+        else if (base == QLatin1String("money"))
+            target = QStringLiteral("numeric(19,4)");
+        else if (base == QLatin1String("float"))
+            target = QStringLiteral("double precision");
+        else if (base == QLatin1String("real"))
+            target = QStringLiteral("real");
+        else if (base == QLatin1String("date"))
+            target = QStringLiteral("date");
+        else if (base.contains(QLatin1String("date")) || base.contains(QLatin1String("time")))
+            target = QStringLiteral("timestamp(0)");
+        else
+            target = QStringLiteral("text");
+    }
+    out = lex(QStringLiteral("CAST("));
+    append(out, expr, QString());
+    out.append(lex(QStringLiteral(" AS ") + target + QStringLiteral(")"), QString()));
+    return out;
+}
+
+ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
+    ASSQLTokens out;
+    QString carry; // white space of tokens dropped, given to the next token written
+    auto at = [&](qsizetype i) -> const ASSQLToken* { return i < in.size() ? &in[i] : nullptr; };
+    auto emit = [&](ASSQLToken t) {
+        if (!carry.isEmpty() && t.space.isEmpty())
+            t.space = carry;
+        carry.clear();
+        out.append(t);
+    };
+    auto emitAll = [&](ASSQLTokens ts, const QString& space) {
+        if (!ts.isEmpty()) {
+            ts.first().space = space.isEmpty() ? carry : space;
+            carry.clear();
+        }
+        out.append(ts);
+    };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const ASSQLToken& t = in[i];
+        const ASSQLToken* n1 = at(i + 1);
+        const ASSQLToken* n2 = at(i + 2);
+        const bool call = n1 && n1->isPunct("(");
+        if (t.kind == ASSQLToken::Word) {
+            if (t.isWord("getdate") && call && n2 && n2->isPunct(")")) {
+                emitAll(nowTokens(), t.space);
+                i += 2;
+                continue;
+            }
+            if ((t.isWord("sysdate") || t.isWord("systimestamp")) && !call) {
+                emitAll(nowTokens(), t.space);
+                continue;
+            }
+            if ((t.isWord("isnull") || t.isWord("nvl")) && call) {
+                ASSQLToken r = t;
+                r.text = m_engine == SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce");
+                emit(r);
+                continue;
+            }
+            if (t.isWord("len") && call) {
+                ASSQLToken r = t;
+                r.text = QStringLiteral("length");
+                emit(r);
+                continue;
+            }
+            if (t.isWord("N") && n1 && n1->kind == ASSQLToken::String && !n1->hasSpace()) {
+                carry = t.space.isEmpty() ? carry : t.space;
+                continue;
+            }
+            if (t.isWord("@@identity")) {
+                emitAll(lex(form(QStringLiteral("LASTID"))), t.space);
+                continue;
+            }
+            if (t.isWord("scope_identity") && call && n2 && n2->isPunct(")")) {
+                emitAll(lex(form(QStringLiteral("LASTID"))), t.space);
+                i += 2;
+                continue;
+            }
+            if (t.text.startsWith(QLatin1Char('#'))) {
+                ASSQLToken r = t;
+                r.kind = ASSQLToken::QuotedName;
+                r.text = QLatin1Char('"') + t.text.toLower() + QLatin1Char('"');
+                emit(r);
+                continue;
+            }
+            if (n1 && n1->isPunct(".") && n2 && (n2->isWord("nextval") || n2->isWord("currval")) &&
+                m_engine == PostgreSQL) {
+                emitAll(lex(n2->text.toLower() + QStringLiteral("(") + quoteLiteral(t.text.toLower()) +
+                            QStringLiteral(")")),
+                        t.space);
+                i += 2;
+                continue;
+            }
+            if (t.isWord("with") && call && n2 && n2->isWord("nolock") && at(i + 3) && at(i + 3)->isPunct(")")) {
+                carry = t.space;
+                i += 3;
+                continue;
+            }
+            if (t.isWord("from") && n1 && n1->isWord("dual")) {
+                carry = t.space;
+                i += 1;
+                continue;
+            }
+            if (t.isWord("convert") && call) {
+                const qsizetype close = matchClose(in, i + 1);
+                const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
+                if (args.size() == 2 || args.size() == 3) {
+                    const QString type = ASSQLSplitter::render(args[0]).trimmed();
+                    const QString style = args.size() == 3 ? ASSQLSplitter::render(args[2]).trimmed() : QString();
+                    emitAll(convertTokens(type, rewriteTokens(args[1]), style), t.space);
+                    i = close;
+                    continue;
+                }
+            }
+            if (t.isWord("to_char") && call && m_engine == SQLite) {
+                const qsizetype close = matchClose(in, i + 1);
+                const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
+                if (args.size() == 2 && args[1].size() == 1 && args[1][0].kind == ASSQLToken::String) {
+                    ASSQLTokens r = lex(QStringLiteral("strftime(") +
+                                        quoteLiteral(oracleToStrftime(stripLiteral(args[1][0].text))) +
+                                        QStringLiteral(","));
+                    append(r, rewriteTokens(args[0]), QStringLiteral(" "));
+                    r.append(lex(QStringLiteral(")"), QString()));
+                    emitAll(r, t.space);
+                    i = close;
+                    continue;
+                }
+            }
+            if (t.isWord("sysobjects") && !(i > 0 && in[i - 1].isPunct("."))) {
+                const QString sub =
+                    m_engine == SQLite
+                        ? QStringLiteral(
+                              "(select name, case type when 'table' then 'U' when 'view' then 'V' when 'index' then "
+                              "'I' when 'trigger' then 'TR' else type end as xtype, case type when 'table' then 'U' "
+                              "when 'view' then 'V' when 'index' then 'I' when 'trigger' then 'TR' else type end as "
+                              "type, rowid as id from sqlite_master union all select name, 'U', 'U', rowid from "
+                              "sqlite_temp_master)")
+                        : QStringLiteral(
+                              "(select c.relname as name, case c.relkind when 'v' then 'V' when 'i' then 'I' when "
+                              "'S' then 'SO' else 'U' end as xtype, case c.relkind when 'v' then 'V' when 'i' then "
+                              "'I' when 'S' then 'SO' else 'U' end as type, cast(c.oid as bigint) as id from "
+                              "pg_class c join pg_namespace ns on ns.oid = c.relnamespace where ns.nspname = any "
+                              "(current_schemas(true)) union all select p.proname, 'P', 'P', cast(p.oid as bigint) "
+                              "from pg_proc p join pg_namespace ns on ns.oid = p.pronamespace where ns.nspname = "
+                              "any (current_schemas(false)))");
+                emitAll(lex(sub), t.space);
+                if (!n1 || n1->kind != ASSQLToken::Word || isClauseWord(*n1))
+                    out.append(lex(QStringLiteral("sysobjects")));
+                continue;
+            }
+        }
+        if (t.kind == ASSQLToken::QuotedName && t.text.startsWith(QLatin1Char('['))) {
+            ASSQLToken r = t;
+            r.text = QLatin1Char('"') + t.text.mid(1, t.text.size() - 2).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                     QLatin1Char('"');
+            emit(r);
+            continue;
+        }
+        emit(t);
+    }
+    return out;
+}
+
+void ASDialect::rewriteSelectLists(ASSQLTokens& t) const {
+    for (qsizetype s = 0; s < t.size(); ++s) {
+        if (!t[s].isWord("select"))
+            continue;
+        qsizetype a = s + 1;
+        while (a < t.size() && (t[a].isWord("distinct") || t[a].isWord("all")))
+            ++a;
+        if (a < t.size() && t[a].isWord("top") && a + 1 < t.size())
+            a += 2;
+        // Items of this list, up to the clause that ends it.
+        QList<std::pair<qsizetype, qsizetype>> items;
+        int depth = 0;
+        qsizetype b = a, itemStart = a;
+        for (; b < t.size(); ++b) {
+            if (t[b].isPunct("("))
+                ++depth;
+            else if (t[b].isPunct(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            }
+            if (depth == 0 && (endsSelectList(t[b]) || t[b].isPunct(";")))
+                break;
+            if (depth == 0 && t[b].isPunct(",")) {
+                items.append({itemStart, b});
+                itemStart = b + 1;
+            }
+        }
+        items.append({itemStart, b});
+        ASSQLTokens rebuilt;
+        bool changed = false;
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const auto [from, to] = items[k];
+            if (k > 0)
+                rebuilt.append(t[from - 1]); // the comma
+            const bool aliasForm = to - from >= 3 &&
+                                   ((t[from].kind == ASSQLToken::Word && !isClauseWord(t[from]) &&
+                                     !t[from].isWord("case") && !t[from].isWord("not")) ||
+                                    t[from].kind == ASSQLToken::QuotedName || t[from].kind == ASSQLToken::String) &&
+                                   t[from + 1].isPunct("=");
+            if (!aliasForm) {
+                rebuilt.append(t.mid(from, to - from));
+                continue;
+            }
+            changed = true;
+            ASSQLTokens expr = t.mid(from + 2, to - from - 2);
+            expr.first().space = t[from].space.isEmpty() ? QStringLiteral(" ") : t[from].space;
+            rebuilt.append(expr);
+            QString alias = t[from].text;
+            if (t[from].kind == ASSQLToken::String)
+                alias = QLatin1Char('"') + stripLiteral(alias).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                        QLatin1Char('"');
+            else if (t[from].kind == ASSQLToken::Word && m_engine == PostgreSQL)
+                alias = alias.toLower();
+            rebuilt.append(lex(QStringLiteral("AS ") + alias));
+        }
+        if (changed) {
+            t.remove(a, b - a);
+            for (qsizetype k = 0; k < rebuilt.size(); ++k)
+                t.insert(a + k, rebuilt[k]);
+        }
+    }
+}
+
+void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
+    if (t.isEmpty())
+        return;
+    // IF NOT EXISTS (q) INSERT INTO x [(cols)] VALUES (v)  ->  INSERT INTO x [(cols)] SELECT v WHERE NOT EXISTS (q)
+    if (t.size() > 6 && t[0].isWord("if") && t[1].isWord("not") && t[2].isWord("exists") && t[3].isPunct("(")) {
+        const qsizetype c = matchClose(t, 3);
+        if (c > 0 && c + 1 < t.size() && t[c + 1].isWord("insert")) {
+            qsizetype v = -1;
+            int depth = 0;
+            for (qsizetype i = c + 1; i < t.size(); ++i) {
+                if (t[i].isPunct("("))
+                    ++depth;
+                else if (t[i].isPunct(")"))
+                    --depth;
+                else if (depth == 0 && t[i].isWord("values")) {
+                    v = i;
+                    break;
+                }
+            }
+            if (v > 0 && v + 1 < t.size() && t[v + 1].isPunct("(") && matchClose(t, v + 1) == t.size() - 1) {
+                ASSQLTokens r = t.mid(c + 1, v - c - 1);
+                r.first().space.clear();
+                r.append(lex(QStringLiteral("SELECT")));
+                ASSQLTokens vals = t.mid(v + 2, t.size() - v - 3);
+                append(r, vals, QStringLiteral(" "));
+                r.append(lex(QStringLiteral("WHERE NOT EXISTS")));
+                append(r, t.mid(3, c - 2), QStringLiteral(" "));
+                t = r;
+            }
+        }
+    }
+    // CREATE TABLE #x  ->  CREATE TEMP TABLE "#x"
+    if (t.size() > 2 && t[0].isWord("create") && t[1].isWord("table") && t[2].kind == ASSQLToken::QuotedName &&
+        t[2].text.startsWith(QLatin1String("\"#")))
+        t.insert(1, lex(QStringLiteral("TEMP")).first());
+    if (!t[0].isWord("select"))
+        return;
+    // SELECT TOP n ...  ->  SELECT ... LIMIT n
+    qsizetype p = 1;
+    while (p < t.size() && (t[p].isWord("distinct") || t[p].isWord("all")))
+        ++p;
+    if (p + 1 < t.size() && t[p].isWord("top") && t[p + 1].kind == ASSQLToken::Number) {
+        const QString n = t[p + 1].text;
+        t.remove(p, 2);
+        t.append(lex(QStringLiteral("LIMIT ") + n));
+    }
+    // SELECT list INTO target FROM ...  ->  CREATE [TEMP] TABLE target AS SELECT list FROM ...
+    int depth = 0;
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        if (t[i].isPunct("("))
+            ++depth;
+        else if (t[i].isPunct(")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (t[i].isWord("from"))
+            break;
+        if (t[i].isWord("into") && i + 1 < t.size()) {
+            qsizetype e = i + 2;
+            while (e + 1 < t.size() && t[e].isPunct("."))
+                e += 2;
+            ASSQLTokens target = t.mid(i + 1, e - i - 1);
+            const bool temp = target.first().kind == ASSQLToken::QuotedName &&
+                              target.first().text.startsWith(QLatin1String("\"#"));
+            t.remove(i, e - i);
+            ASSQLTokens head = lex(temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE"), QString());
+            append(head, target, QStringLiteral(" "));
+            head.append(lex(QStringLiteral("AS")));
+            t.first().space = QStringLiteral(" ");
+            t = head + t;
+            break;
+        }
+    }
+}
+
+ASSQLTokens ASDialect::rewrite(const ASSQLTokens& statement) const {
+    ASSQLTokens t = rewriteTokens(statement);
+    rewriteSelectLists(t);
+    rewriteStatementForms(t);
+    return t;
+}
+
+QString ASDialect::rewrite(const QString& sql) const {
+    QStringList parts;
+    for (const ASSQLTokens& st : ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql)))
+        parts.append(ASSQLSplitter::render(rewrite(st)).trimmed());
+    return parts.join(QStringLiteral(";\n"));
+}

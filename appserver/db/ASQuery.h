@@ -1,0 +1,73 @@
+#pragma once
+// A query on an enterprise database: a statement, its bound values and the rows it gave,
+// read with a cursor. The connection opens it (with its row and time limits); callers
+// read the rows afterwards, as many server services do.
+#include "platform/PCVariant.h"
+
+#include <QList>
+#include <QString>
+
+class ASDBConnection;
+
+using ASParams = QList<PCVariant>;
+
+struct ASQueryField {
+    QString name;
+    int metaType = 0; // QMetaType id of the column as the driver reports it
+    int length = -1;
+    int precision = -1;
+};
+
+class ASQuery {
+public:
+    ASQuery() = default;
+    explicit ASQuery(ASDBConnection* connection) : Connection(connection) {}
+
+    ASDBConnection* Connection = nullptr;
+    QString SQL;
+    ASParams Params;
+    int MaxRecords = 0;     // 0: every row
+    int CommandTimeout = 0; // seconds, 0: no limit
+
+    // Runs SQL on Connection (RetrieveDS of the connection) and stands on the first row.
+    void Open();
+    void Close();
+    bool Active() const { return m_active; }
+
+    int RecordCount() const { return int(m_rows.size()); }
+    int RecNo() const { return m_pos; }
+    bool Eof() const { return m_pos >= m_rows.size(); }
+    bool Bof() const { return m_pos <= 0; }
+    void First() { m_pos = 0; }
+    void Next() {
+        if (m_pos < m_rows.size())
+            ++m_pos;
+    }
+    void Prior() {
+        if (m_pos > 0)
+            --m_pos;
+    }
+    void Last() { m_pos = m_rows.isEmpty() ? 0 : int(m_rows.size()) - 1; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    const ASQueryField& Field(int i) const { return m_fields.at(i); }
+    const QList<ASQueryField>& Fields() const { return m_fields; }
+    // Index of the field named so (case ignored), -1 when none.
+    int FindField(const QString& name) const;
+    // Value of a field in the current row; empty when there is no current row.
+    PCVariant Value(int field) const;
+    // Raises "字段不存在:" and the name when the result has no such field.
+    PCVariant FieldByName(const QString& name) const;
+    QString AsString(int field) const { return Value(field).toString(); }
+    QString AsString(const QString& name) const { return FieldByName(name).toString(); }
+    const QList<QList<PCVariant>>& Rows() const { return m_rows; }
+
+    // Used by the connection when it has run the statement.
+    void setResult(QList<ASQueryField> fields, QList<QList<PCVariant>> rows);
+
+private:
+    bool m_active = false;
+    int m_pos = 0;
+    QList<ASQueryField> m_fields;
+    QList<QList<PCVariant>> m_rows;
+};
