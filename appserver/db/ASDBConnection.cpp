@@ -1,5 +1,6 @@
 #include "appserver/db/ASDBConnection.h"
 
+#include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 
@@ -26,21 +27,6 @@ std::atomic<quint64> gConnectionNo{0};
 qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Installation folder: $QV_HOME, else the folder above the program's bin/.
-QString installFolder() {
-    QString home = qEnvironmentVariable("QV_HOME");
-    if (home.isEmpty()) {
-        QDir d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().isEmpty()
-                     ? QDir::current()
-                     : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-        d.cdUp();
-        home = d.absolutePath();
-    }
-    if (!home.endsWith(QLatin1Char('/')))
-        home += QLatin1Char('/');
-    return home;
 }
 
 PCVariant fromQt(const QVariant& v) {
@@ -148,7 +134,7 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
 }
 
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime), m_deadline(std::make_unique<Deadline>()) {
+    : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime), m_deadline(std::make_unique<Deadline>()) {
     m_query.Connection = this;
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;
@@ -174,7 +160,7 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
             if (file.isEmpty())
                 throw Exception(QStringLiteral("没有指定数据库文件"));
             if (file != QLatin1String(":memory:") && QFileInfo(file).isRelative())
-                file = installFolder() + file;
+                file = PCTools::GetPath() + file;
             if (file != QLatin1String(":memory:"))
                 QDir().mkpath(QFileInfo(file).absolutePath());
             m_db.setDatabaseName(file);

@@ -5,9 +5,9 @@
 // connection's dialect table turns them into the engine's form.
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
+#include "core/base/PCObject.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,7 +18,7 @@ class ASEnterprise;
 class PCLoginSession;
 class QSqlQuery;
 
-class ASDBConnection : public QObject {
+class ASDBConnection : public PCObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime Now READ GetNow)
     Q_PROPERTY(QString NowStr READ GetNowStr)

@@ -261,13 +261,13 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
     ASSQLTokens out;
     QString carry; // white space of tokens dropped, given to the next token written
     auto at = [&](qsizetype i) -> const ASSQLToken* { return i < in.size() ? &in[i] : nullptr; };
-    auto emit = [&](ASSQLToken t) {
+    auto put = [&](ASSQLToken t) {
         if (!carry.isEmpty() && t.space.isEmpty())
             t.space = carry;
         carry.clear();
         out.append(t);
     };
-    auto emitAll = [&](ASSQLTokens ts, const QString& space) {
+    auto putAll = [&](ASSQLTokens ts, const QString& space) {
         if (!ts.isEmpty()) {
             ts.first().space = space.isEmpty() ? carry : space;
             carry.clear();
@@ -281,24 +281,24 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
         const bool call = n1 && n1->isPunct("(");
         if (t.kind == ASSQLToken::Word) {
             if (t.isWord("getdate") && call && n2 && n2->isPunct(")")) {
-                emitAll(nowTokens(), t.space);
+                putAll(nowTokens(), t.space);
                 i += 2;
                 continue;
             }
             if ((t.isWord("sysdate") || t.isWord("systimestamp")) && !call) {
-                emitAll(nowTokens(), t.space);
+                putAll(nowTokens(), t.space);
                 continue;
             }
             if ((t.isWord("isnull") || t.isWord("nvl")) && call) {
                 ASSQLToken r = t;
                 r.text = m_engine == SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce");
-                emit(r);
+                put(r);
                 continue;
             }
             if (t.isWord("len") && call) {
                 ASSQLToken r = t;
                 r.text = QStringLiteral("length");
-                emit(r);
+                put(r);
                 continue;
             }
             if (t.isWord("N") && n1 && n1->kind == ASSQLToken::String && !n1->hasSpace()) {
@@ -306,11 +306,11 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 continue;
             }
             if (t.isWord("@@identity")) {
-                emitAll(lex(form(QStringLiteral("LASTID"))), t.space);
+                putAll(lex(form(QStringLiteral("LASTID"))), t.space);
                 continue;
             }
             if (t.isWord("scope_identity") && call && n2 && n2->isPunct(")")) {
-                emitAll(lex(form(QStringLiteral("LASTID"))), t.space);
+                putAll(lex(form(QStringLiteral("LASTID"))), t.space);
                 i += 2;
                 continue;
             }
@@ -318,12 +318,12 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 ASSQLToken r = t;
                 r.kind = ASSQLToken::QuotedName;
                 r.text = QLatin1Char('"') + t.text.toLower() + QLatin1Char('"');
-                emit(r);
+                put(r);
                 continue;
             }
             if (n1 && n1->isPunct(".") && n2 && (n2->isWord("nextval") || n2->isWord("currval")) &&
                 m_engine == PostgreSQL) {
-                emitAll(lex(n2->text.toLower() + QStringLiteral("(") + quoteLiteral(t.text.toLower()) +
+                putAll(lex(n2->text.toLower() + QStringLiteral("(") + quoteLiteral(t.text.toLower()) +
                             QStringLiteral(")")),
                         t.space);
                 i += 2;
@@ -345,7 +345,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 if (args.size() == 2 || args.size() == 3) {
                     const QString type = ASSQLSplitter::render(args[0]).trimmed();
                     const QString style = args.size() == 3 ? ASSQLSplitter::render(args[2]).trimmed() : QString();
-                    emitAll(convertTokens(type, rewriteTokens(args[1]), style), t.space);
+                    putAll(convertTokens(type, rewriteTokens(args[1]), style), t.space);
                     i = close;
                     continue;
                 }
@@ -359,7 +359,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                                         QStringLiteral(","));
                     append(r, rewriteTokens(args[0]), QStringLiteral(" "));
                     r.append(lex(QStringLiteral(")"), QString()));
-                    emitAll(r, t.space);
+                    putAll(r, t.space);
                     i = close;
                     continue;
                 }
@@ -381,7 +381,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                               "(current_schemas(true)) union all select p.proname, 'P', 'P', cast(p.oid as bigint) "
                               "from pg_proc p join pg_namespace ns on ns.oid = p.pronamespace where ns.nspname = "
                               "any (current_schemas(false)))");
-                emitAll(lex(sub), t.space);
+                putAll(lex(sub), t.space);
                 if (!n1 || n1->kind != ASSQLToken::Word || isClauseWord(*n1))
                     out.append(lex(QStringLiteral("sysobjects")));
                 continue;
@@ -391,10 +391,10 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
             ASSQLToken r = t;
             r.text = QLatin1Char('"') + t.text.mid(1, t.text.size() - 2).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                      QLatin1Char('"');
-            emit(r);
+            put(r);
             continue;
         }
-        emit(t);
+        put(t);
     }
     return out;
 }

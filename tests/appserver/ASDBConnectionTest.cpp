@@ -1,0 +1,249 @@
+#include "TestDatabases.h"
+
+#include "platform/Exception.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <pugixml.hpp>
+
+#include <chrono>
+
+namespace {
+
+QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+const char* const kConnectError = " 数据库连接错误，请检查连接参数设置，在服务器QV.xml文件中。";
+
+} // namespace
+
+TEST(ASDBConnectionDialect, ChosenByProvider) {
+    struct Case {
+        const char* constr;
+        const char* dialect;
+    } cases[] = {
+        {"Provider=SQLOLEDB.1;Data Source=x", "MS"},
+        {"Provider=SQLNCLI;Data Source=x", "MS"},
+        {"Provider=SQLite;Data Source=x.db", "MS"},
+        {"Provider=OraOLEDB.Oracle;Data Source=x", "OR"},
+        {"Provider=MSDAORA.1;Data Source=x", "OR"},
+        {"Provider=PostgreSQL;Host=h", "OR"},
+        {"Provider=sqloledb.1;Data Source=x", "OR"},  // the test is case-sensitive
+        {"Data Source=x;User ID=a", "OR"},            // no Provider item
+        {"Provider =SQLOLEDB.1;Data Source=x", "OR"}, // blank before "=": no item named Provider
+        {"provider=SQLOLEDB.1", "MS"},                // the item's name is found whatever its case
+        {" Data Source=x ; PROVIDER=SQLite ", "MS"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ASDBConnection::DialectOfConnectionText(QString::fromUtf8(c.constr)), QLatin1String(c.dialect))
+            << c.constr;
+}
+
+TEST(ASDBConnectionOpen, FailuresCarryTheDeployFileHintButNoSecrets) {
+    const QString bad = messageOf([] { ASDBConnection c(nullptr, QStringLiteral("Provider=SQLOLEDB.1;Password=s3cret"), 0, 0); });
+    EXPECT_TRUE(bad.endsWith(QString::fromUtf8(kConnectError))) << bad.toStdString();
+    EXPECT_FALSE(bad.contains(QLatin1String("s3cret")));
+
+    // A PostgreSQL server that is not there: refused at once on a closed local port.
+    const QString down = messageOf([] {
+        ASDBConnection c(nullptr,
+                         QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=s3cret"),
+                         0, 0);
+    });
+    EXPECT_TRUE(down.endsWith(QString::fromUtf8(kConnectError))) << down.toStdString();
+    EXPECT_FALSE(down.contains(QLatin1String("s3cret")));
+    EXPECT_FALSE(down.contains(QLatin1String("Password")));
+}
+
+class ASDBConnectionTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        con = db->connect();
+        con->ExeSQL(QStringLiteral("create table t_emp (ecode varchar(20), ename varchar(40), n integer)"));
+        con->ExeSQL(QStringLiteral("insert into t_emp (ecode, ename, n) values ('A01', '张三', 1)"));
+        con->ExeSQL(QStringLiteral("insert into t_emp (ecode, ename, n) values ('A02', 'O''Brien', null)"));
+    }
+    std::unique_ptr<ASDBConnection> con;
+};
+
+TEST_P(ASDBConnectionTest, DialectOfTheEngines) {
+    // SQLite takes the "MS" branch, PostgreSQL the "OR" branch.
+    EXPECT_EQ(con->GetDBType(), GetParam() == TestEngine::SQLite ? QLatin1String("MS") : QLatin1String("OR"));
+    EXPECT_EQ(con->getIsOracle(), GetParam() == TestEngine::PostgreSQL);
+}
+
+TEST_P(ASDBConnectionTest, GetValue) {
+    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_emp where ecode = 'A01'")), QStringLiteral("张三"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_emp where ecode = 'none'")), QString());
+    EXPECT_EQ(con->GetValue(QStringLiteral("select n from t_emp where ecode = 'A02'")), QString());
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("2"));
+    con->GetValue(QStringLiteral("select ecode, ename from t_emp order by ecode"));
+    ASSERT_EQ(con->Query()->RecordCount(), 2);
+    EXPECT_EQ(con->Query()->AsString(QStringLiteral("ENAME")), QStringLiteral("张三"));
+}
+
+TEST_P(ASDBConnectionTest, ValuesAreBound) {
+    const QString tricky = QStringLiteral("x'); drop table t_emp; --");
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode, ename, n) values (?, ?, ?)"),
+                {PCVariant(QStringLiteral("B01")), PCVariant(tricky), PCVariant(7)});
+    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_emp where ecode = ? and n = ?"),
+                            {PCVariant(QStringLiteral("B01")), PCVariant(7)}),
+              tricky);
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("3"));
+}
+
+TEST_P(ASDBConnectionTest, GetValuesWritesRowsAsXml) {
+    const QString xml = con->GetValues(QStringLiteral("select ecode, ename from t_emp order by ecode"), QString(), QString());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.toUtf8().constData()));
+    pugi::xml_node root = doc.document_element();
+    EXPECT_STREQ(root.name(), "DATA");
+    std::vector<pugi::xml_node> recs;
+    for (pugi::xml_node r : root.children())
+        recs.push_back(r);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_STREQ(recs[0].name(), "REC");
+    EXPECT_STREQ(recs[0].child("ecode").text().get(), "A01");
+    EXPECT_EQ(QString::fromUtf8(recs[0].child("ename").text().get()), QStringLiteral("张三"));
+    EXPECT_STREQ(recs[1].child("ename").text().get(), "O'Brien");
+
+    const QString named = con->GetValues(QStringLiteral("select ecode from t_emp where 1 = 0"), QStringLiteral(" R "),
+                                         QStringLiteral(" ROWS "));
+    ASSERT_TRUE(doc.load_string(named.toUtf8().constData()));
+    EXPECT_STREQ(doc.document_element().name(), "ROWS");
+    EXPECT_TRUE(doc.document_element().first_child().empty());
+}
+
+TEST_P(ASDBConnectionTest, ErrorsInDebugFormCarryTheStatement) {
+    const QString bad = QStringLiteral("update no_such_table set a = 1");
+    const QString plain = messageOf([&] { con->ExeSQL(bad); });
+    EXPECT_FALSE(plain.contains(QLatin1String(" sql 为"))) << plain.toStdString();
+    EXPECT_FALSE(plain.isEmpty());
+    con->IsDebug = true;
+    const QString debug = messageOf([&] { con->ExeSQL(bad); });
+    EXPECT_EQ(debug, plain + QStringLiteral(" sql 为") + bad);
+
+    ASQuery q;
+    const QString badSelect = QStringLiteral("select * from no_such_table");
+    const QString withSql = messageOf([&] { con->RetrieveDS(badSelect, &q); });
+    EXPECT_TRUE(withSql.endsWith(QStringLiteral(" ") + badSelect)) << withSql.toStdString();
+    con->IsDebug = false;
+    EXPECT_FALSE(messageOf([&] { con->RetrieveDS(badSelect, &q); }).contains(badSelect));
+    // ExeSQLInTran passes the error on unchanged, whatever the flag.
+    con->IsDebug = true;
+    EXPECT_EQ(messageOf([&] { con->ExeSQLInTran(bad); }), plain);
+}
+
+TEST_P(ASDBConnectionTest, RowLimitBoundsQueriesButNotStatements) {
+    con->BeginTrans();
+    for (int i = 0; i < 150; ++i)
+        con->ExeSQL(QStringLiteral("insert into t_emp (ecode, n) values (?, ?)"), {PCVariant(QStringLiteral("R")), PCVariant(i)});
+    con->CommitTrans();
+    auto limited = db->connect(100, 0);
+    limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));
+    EXPECT_EQ(limited->Query()->RecordCount(), 100);
+    ASQuery q;
+    limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"), &q);
+    EXPECT_EQ(q.RecordCount(), 100);
+    EXPECT_EQ(limited->ExeSQL(QStringLiteral("update t_emp set ename = 'x' where ecode = 'R'")), 150);
+    auto unlimited = db->connect(0, 0);
+    unlimited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));
+    EXPECT_EQ(unlimited->Query()->RecordCount(), 150);
+}
+
+TEST_P(ASDBConnectionTest, TimeLimitStopsALongStatement) {
+    auto limited = db->connect(0, 1);
+    const QString slow =
+        GetParam() == TestEngine::SQLite
+            ? QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000000) "
+                             "select count(*) from c")
+            : QStringLiteral("select pg_sleep(5)");
+    const auto start = std::chrono::steady_clock::now();
+    const QString msg = messageOf([&] { limited->GetValue(slow); });
+    const auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(msg, QStringLiteral("<no error>"));
+    EXPECT_LT(secs, 4.0);
+    // The connection is usable afterwards.
+    EXPECT_EQ(limited->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("2"));
+}
+
+TEST_P(ASDBConnectionTest, CommitKeepsAndRollbackDiscards) {
+    auto other = db->connect();
+    EXPECT_EQ(con->BeginTrans(), 1);
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('C1')"));
+    con->CommitTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode = 'C1'")), QStringLiteral("1"));
+
+    con->BeginTrans();
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('C2')"));
+    // A failing statement leaves the transaction usable, as on the server the batches were written for.
+    EXPECT_THROW(con->ExeSQL(QStringLiteral("insert into no_such_table values (1)")), Exception);
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('C3')"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")), QStringLiteral("2"));
+    con->RollbackTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")), QStringLiteral("0"));
+
+    // Nested levels: the inner rollback undoes only its own work.
+    con->BeginTrans();
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('D1')"));
+    EXPECT_EQ(con->BeginTrans(), 2);
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('D2')"));
+    con->RollbackTrans();
+    con->CommitTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'D%'")), QStringLiteral("1"));
+    EXPECT_THROW(con->CommitTrans(), Exception);
+}
+
+TEST_P(ASDBConnectionTest, GoBatchesCommitEachAndIgnoreQuotedGo) {
+    auto other = db->connect();
+    con->BeginTrans();
+    con->ExeSQLWidthSyntaxAnalysis(QStringLiteral("insert into t_emp (ecode, ename) values ('G1', 'let''s\nGO\nhome')\n"
+                                                  "go\n"
+                                                  "insert into t_emp (ecode, ename) values ('G2', 'GO')"));
+    // The first batch is committed; the second waits in the transaction begun at GO.
+    EXPECT_EQ(con->TransLevel(), 1);
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'G%'")), QStringLiteral("1"));
+    EXPECT_EQ(other->GetValue(QStringLiteral("select ename from t_emp where ecode = 'G1'")), QStringLiteral("let's\nGO\nhome"));
+    con->RollbackTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'G%'")), QStringLiteral("1"));
+
+    // Only GO: nothing runs, one commit.
+    con->BeginTrans();
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('G3')"));
+    con->ExeSQLWidthSyntaxAnalysis(QStringLiteral("GO"));
+    con->RollbackTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode = 'G3'")), QStringLiteral("1"));
+
+    // :ENTITYID becomes the data service's entity ID.
+    con->BeginTrans();
+    con->ExeSQLWidthSyntaxAnalysis(QStringLiteral("update t_emp set n = :ENTITYID where ecode = 'G3'"), 12);
+    con->CommitTrans();
+    EXPECT_EQ(con->GetValue(QStringLiteral("select n from t_emp where ecode = 'G3'")), QStringLiteral("12"));
+}
+
+TEST_P(ASDBConnectionTest, ServerTime) {
+    const QDateTime now = con->GetNow();
+    EXPECT_LE(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"))
+                    .match(con->GetNowStr())
+                    .hasMatch())
+        << con->GetNowStr().toStdString();
+}
+
+TEST_P(ASDBConnectionTest, IdentifiersAreCheckedAndQuoted) {
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from ") + con->QuoteName(QStringLiteral("T_EMP"))),
+              QStringLiteral("2"));
+    EXPECT_THROW(con->QuoteName(QStringLiteral("t_emp; drop table t_emp")), Exception);
+    EXPECT_THROW(con->QuoteName(QStringLiteral("1abc")), Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionTest, QV_ENGINES);

@@ -1,0 +1,95 @@
+#include "TestDatabases.h"
+#include "appserver/db/ASDialect.h"
+#include "appserver/db/ASSQLSplitter.h"
+
+#include <gtest/gtest.h>
+
+TEST(ASSQLSplitter, StatementsOfAText) {
+    struct Case {
+        const char* sql;
+        QStringList expect;
+    } cases[] = {
+        {"select 1; select 2", {"select 1", "select 2"}},
+        {"insert into t values ('a;b'); delete from t", {"insert into t values ('a;b')", "delete from t"}},
+        {"delete from a where x in (select id from b) delete from b update c set d = 1",
+         {"delete from a where x in (select id from b)", "delete from b", "update c set d = 1"}},
+        {"insert into t (a) select a from u", {"insert into t (a) select a from u"}},
+        {"insert into t values (1) insert into t values (2)", {"insert into t values (1)", "insert into t values (2)"}},
+        {"create table #x (id bigint) insert into #x (id) values (3) select * from #x",
+         {"create table #x (id bigint)", "insert into #x (id) values (3)", "select * from #x"}},
+        {"if not exists (select 1 from t where k = 'a') insert into t (k) values ('a') select 1",
+         {"if not exists (select 1 from t where k = 'a') insert into t (k) values ('a')", "select 1"}},
+        {"create table t (id int references u (id) on delete cascade)",
+         {"create table t (id int references u (id) on delete cascade)"}},
+        {"select a from t union select b from u", {"select a from t union select b from u"}},
+        {"drop table if exists t; create table if not exists t (a int)",
+         {"drop table if exists t", "create table if not exists t (a int)"}},
+        {"-- a comment; with a semicolon\nselect 'x' /* ; */", {"-- a comment; with a semicolon\nselect 'x'"}},
+        {"create trigger tr after insert on t begin update u set n = 1; delete from v; end; select 1",
+         {"create trigger tr after insert on t begin update u set n = 1; delete from v; end", "select 1"}},
+        {" ; ;", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ASSQLSplitter::splitStatements(QString::fromUtf8(c.sql)), c.expect) << c.sql;
+}
+
+TEST(ASSQLSplitter, GoBatches) {
+    auto steps = [](const QString& script, const QString* id = nullptr) {
+        QStringList out;
+        for (const auto& s : ASSQLSplitter::splitGoBatches(script, id))
+            out.append(s.isGo ? QStringLiteral("<GO>") : s.sql);
+        return out;
+    };
+    EXPECT_EQ(steps(QStringLiteral("update a  set\n x = 1\nGO\nupdate b set y = 'GO'\n")),
+              (QStringList{QStringLiteral("update a set x = 1"), QStringLiteral("<GO>"),
+                           QStringLiteral(" update b set y = 'GO'")}));
+    EXPECT_EQ(steps(QStringLiteral("go")), QStringList{QStringLiteral("<GO>")});
+    EXPECT_EQ(steps(QStringLiteral("select 'it\\'s go' go")),
+              (QStringList{QStringLiteral("select 'it\\'s go'"), QStringLiteral("<GO>")}));
+    const QString id = QStringLiteral("12");
+    EXPECT_EQ(steps(QStringLiteral("select * from t where entityid = :ENTITYID"), &id),
+              QStringList{QStringLiteral("select * from t where entityid =12")});
+    EXPECT_EQ(steps(QStringLiteral("select * from t where entityid = :ENTITYID")),
+              QStringList{QStringLiteral("select * from t where entityid = :ENTITYID")});
+    EXPECT_EQ(steps(QStringLiteral("select :other"), &id), QStringList{QStringLiteral("select:other")});
+}
+
+TEST(ASDialect, RewritesForEachEngine) {
+    struct Case {
+        const char* sql;
+        const char* sqlite;
+        const char* pg;
+    } cases[] = {
+        {"select isnull(a, 0) from t", "select ifnull(a, 0) from t", "select coalesce(a, 0) from t"},
+        {"select nvl(a, 0) from dual", "select ifnull(a, 0)", "select coalesce(a, 0)"},
+        {"select ecode = s.ecode, n = count(*) from s", "select s.ecode AS ecode, count(*) AS n from s",
+         "select s.ecode AS ecode, count(*) AS n from s"},
+        {"select top 5 a from t order by a", "select a from t order by a LIMIT 5", "select a from t order by a LIMIT 5"},
+        {"select a into #x from t", "CREATE TEMP TABLE \"#x\" AS select a from t",
+         "CREATE TEMP TABLE \"#x\" AS select a from t"},
+        {"create table #tmp_editlog(tranid bigint)", "create TEMP table \"#tmp_editlog\"(tranid bigint)",
+         "create TEMP table \"#tmp_editlog\"(tranid bigint)"},
+        {"if not exists (select 1 from s where k = 'a') insert into s (k, v) values ('a', 1)",
+         "insert into s (k, v) SELECT 'a', 1 WHERE NOT EXISTS (select 1 from s where k = 'a')",
+         "insert into s (k, v) SELECT 'a', 1 WHERE NOT EXISTS (select 1 from s where k = 'a')"},
+        {"select INNERID.nextval from dual", "select INNERID.nextval", "select nextval('innerid')"},
+        {"select N'x', len('ab')", "select 'x', length('ab')", "select 'x', length('ab')"},
+        {"select [a b] from t with (nolock)", "select \"a b\" from t", "select \"a b\" from t"},
+    };
+    const ASDialect sqlite(ASDialect::SQLite), pg(ASDialect::PostgreSQL);
+    for (const Case& c : cases) {
+        EXPECT_EQ(sqlite.rewrite(QString::fromUtf8(c.sql)), QString::fromUtf8(c.sqlite)) << c.sql;
+        EXPECT_EQ(pg.rewrite(QString::fromUtf8(c.sql)), QString::fromUtf8(c.pg)) << c.sql;
+    }
+}
+
+TEST(ASDialect, ParametersFollowReorderedStatements) {
+    const ASDialect d(ASDialect::SQLite);
+    const ASSQLTokens t = d.rewrite(ASSQLSplitter::tokenize(
+        QStringLiteral("if not exists (select 1 from s where k = ?) insert into s (k, v) values (?, ?)")));
+    QList<int> order;
+    for (const ASSQLToken& x : t)
+        if (x.kind == ASSQLToken::Param)
+            order.append(x.paramIndex);
+    EXPECT_EQ(order, (QList<int>{1, 2, 0}));
+}
