@@ -123,4 +123,15 @@ public:
     static QUuid GetGUID();
     // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
     static QString GetGUIDStr();
+
+    // ---- Amounts in words and numeric helpers (PCToolsMoney.cpp) ----
+    // The amount in Chinese capital money numerals (1234.56: 壹仟贰佰叁拾肆圆伍角陆分).
+    static QString NumToRMBStr(double amount);
+    // The amount rounded to cents in English words (FloatToEnglish); empty names take the defaults.
+    static QString enMoney(double amount, const QString& currencyName, const QString& hundredthName);
+    // Half away from zero at the given decimal places (negative: tens, hundreds...).
+    static double roundA(double x, int places);
+    // Two upper-case hexadecimal digits per byte.
+    static QString hexToStr(const void* data, int length);
+    // ---- end of amounts in words ----
 };
