@@ -134,4 +134,25 @@ public:
     // Two upper-case hexadecimal digits per byte.
     static QString hexToStr(const void* data, int length);
     // ---- end of amounts in words ----
+
+    // ---- Barcodes, pictures and clipboard (QVPCBaseGui: gui/PCToolsBarCode.cpp) ----
+    // Bar types: 0-22 one-dimensional symbologies (3 Code 39), -1 a QR code. Drawing goes into
+    // Image1 of the library's barcode holder (TBarCodeGeneratorParentWindow).
+    static void GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType,
+                                  bool showText);
+    static void GenerateBarcode2D(const QString& text, int modul, double ratio, int height, int barType,
+                                  bool showText);
+    // Draws, turns a quarter left when rotate is 1, puts the picture on the clipboard; writes no file.
+    static QString BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
+                              int barType, bool showText, int rotate);
+    // The barcode as a vector picture (SVG) on the clipboard.
+    static void GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText);
+    static void BarCodeMetaFileClipboard(const QString& text, int modul, double ratio, int height, int barType,
+                                         bool showText);
+    static bool BMPClipboard(const QString& fileName, int& width, int& height);
+    static void ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName);
+    static void RotateImageLeft(QImage& image);
+    static void TextToClipboard(const QString& text);
+    static QString TextFromClipboard();
+    // ---- end of barcodes, pictures and clipboard ----
 };
