@@ -18,6 +18,17 @@ double round15(double d) {
         return 0; // its text (NAN, INF) is no number
     if (d == std::trunc(d) && std::fabs(d) < 1e15)
         return d;
+    // A double that is the nearest one to a short decimal (m / 10^k with m below 10^15) is its
+    // own 15-digit reading: the decimal lies on the 15-digit grid and the double is within half
+    // an ulp of it. Most amounts and quantities are such values; this spares the text round trip.
+    static constexpr double kPow10[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (double p : kPow10) {
+        const double m = d * p;
+        if (std::fabs(m) >= 1e15)
+            break;
+        if (m == std::trunc(m) && m / p == d)
+            return d;
+    }
     // The shortest round trip through 15 significant digits, as floatToStr writes them.
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 14);

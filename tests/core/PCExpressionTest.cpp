@@ -231,6 +231,11 @@ TEST(PCExpressionRound, RoundA) {
 
 #include "core/base/PCVariantConvert.h"
 #include "core/formula/PCFormulaValues.h"
+#include "platform/QVText.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
 
 TEST(PCFormulaValues, NumberIsVariantToDouble) {
     const PCVariant samples[] = {
@@ -241,4 +246,17 @@ TEST(PCFormulaValues, NumberIsVariantToDouble) {
     };
     for (const PCVariant& v : samples)
         EXPECT_EQ(pcformula::number(v), VariantToDouble(v)) << v.toString().toStdString();
+    // Short decimals, their products and quotients, and arbitrary doubles.
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        double a = double(rng() % 2000000) / double(std::pow(10, rng() % 7));
+        double b = double(rng() % 5000 + 1) / 100;
+        double c;
+        std::uint64_t bits = rng();
+        std::memcpy(&c, &bits, sizeof c);
+        for (double d : {a, -a, a * b, a / b, a + b / 3, c}) {
+            PCVariant v(d);
+            ASSERT_EQ(pcformula::number(v), VariantToDouble(v)) << qv::floatToStr(d).toStdString();
+        }
+    }
 }
