@@ -16,12 +16,19 @@ struct Fields : PCExpTkParser {
             return PCVariant();
         handled = true;
         switch (token.at(0).unicode()) {
-        case 'A': return PCVariant(12);
-        case 'B': return PCVariant(30.5);
-        case 'C': return PCVariant(3);
-        case 'D': return PCVariant(7.25);
-        case 'E': return PCVariant(19.99);
-        default: handled = false; return PCVariant();
+        case 'A':
+            return PCVariant(12);
+        case 'B':
+            return PCVariant(30.5);
+        case 'C':
+            return PCVariant(3);
+        case 'D':
+            return PCVariant(7.25);
+        case 'E':
+            return PCVariant(19.99);
+        default:
+            handled = false;
+            return PCVariant();
         }
     }
 };

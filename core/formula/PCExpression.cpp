@@ -56,7 +56,9 @@ NodePtr seqNode(NodePtr done, NodePtr failing) {
     return seqNode(std::move(v), std::move(failing));
 }
 
-QString upperTrim(const QString& s) { return qv::trimStr(s).toUpper(); }
+QString upperTrim(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
 
 // The grammar, loosest level first: AND/OR, comparisons, + -, * /, primaries.
 class Compiler {
@@ -95,8 +97,7 @@ private:
     }
     [[noreturn]] void fail(const QString& message) { throw ParseFail{failNode(message)}; }
 
-    template <typename Next, typename IsOp, typename Make>
-    NodePtr binaryLevel(Next next, IsOp isOp, Make make) {
+    template <typename Next, typename IsOp, typename Make> NodePtr binaryLevel(Next next, IsOp isOp, Make make) {
         NodePtr left = (this->*next)();
         try {
             for (int op = type(0); isOp(op); op = type(0)) {
@@ -294,8 +295,10 @@ private:
             advance();
             return callArguments(fname);
         }
-        case Tk::tkEnd: fail(QStringLiteral("错误表达式"));
-        default: fail(QStringLiteral("错误表达式 ") + name(0));
+        case Tk::tkEnd:
+            fail(QStringLiteral("错误表达式"));
+        default:
+            fail(QStringLiteral("错误表达式 ") + name(0));
         }
     }
 
@@ -327,8 +330,10 @@ Exception wrapped(const QString& text, const Exception& e) {
 PCVariant PCExpression::eval(const PCExpressionNode& n) {
     using namespace pcformula;
     switch (n.kind) {
-    case Node::Const: return n.value;
-    case Node::Ident: return GetValueOfIdentifer(n.name);
+    case Node::Const:
+        return n.value;
+    case Node::Ident:
+        return GetValueOfIdentifer(n.name);
     case Node::Call:
     case Node::ParserCall: {
         PCVariantArray args;
@@ -341,7 +346,8 @@ PCVariant PCExpression::eval(const PCExpressionNode& n) {
             return callBuiltin(n.builtin, args);
         return GetValueOfParserFunction(n.name, args);
     }
-    case Node::AsText: return PCVariant(text(eval(*n.kids[0])));
+    case Node::AsText:
+        return PCVariant(text(eval(*n.kids[0])));
     case Node::Unary: {
         PCVariant v = eval(*n.kids[0]);
         return n.op == Tk::tkMinus ? negate(v) : logicalNot(v);
@@ -350,10 +356,14 @@ PCVariant PCExpression::eval(const PCExpressionNode& n) {
         PCVariant l = eval(*n.kids[0]);
         PCVariant r = eval(*n.kids[1]);
         switch (n.op) {
-        case Tk::tkPlus: return add(l, r);
-        case Tk::tkMinus: return subtract(l, r);
-        case Tk::tkStar: return multiply(l, r);
-        default: return divide(l, r);
+        case Tk::tkPlus:
+            return add(l, r);
+        case Tk::tkMinus:
+            return subtract(l, r);
+        case Tk::tkStar:
+            return multiply(l, r);
+        default:
+            return divide(l, r);
         }
     }
     case Node::Compare: {
@@ -374,7 +384,8 @@ PCVariant PCExpression::eval(const PCExpressionNode& n) {
         for (const NodePtr& k : n.kids)
             eval(*k);
         return PCVariant();
-    case Node::Fail: throw Exception(n.name);
+    case Node::Fail:
+        throw Exception(n.name);
     }
     return PCVariant();
 }
@@ -437,7 +448,9 @@ QString PCExpression::replaceSysValue(const QString& text, PCExpTkParserList* re
     }
 }
 
-double PCExpression::roundA(double x, int places) { return PCTools::roundA(x, places); }
+double PCExpression::roundA(double x, int places) {
+    return PCTools::roundA(x, places);
+}
 
 PCVariant PCExpression::GetValueOfIdentifer(const QString& name) {
     const QString u = upperTrim(name);

@@ -120,7 +120,9 @@ PCVariant wholeValue(double t) {
     return PCVariant(t);
 }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int v) {
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
 // Date-time format directives: y yy yyyy, m mm mmm mmmm (minutes after h), d dd ddd dddd, h hh,
 // n nn, s ss, z zzz, am/pm, a/p, ampm; "/" is the date separator "-", ":" the time separator;
@@ -205,13 +207,21 @@ QString formatDateTime(const QString& format, double serial) {
             out += len == 1 ? QString::number(h) : twoDigits(h);
             break;
         }
-        case 'N': out += len == 1 ? QString::number(t.minute()) : twoDigits(t.minute()); break;
-        case 'S': out += len == 1 ? QString::number(t.second()) : twoDigits(t.second()); break;
+        case 'N':
+            out += len == 1 ? QString::number(t.minute()) : twoDigits(t.minute());
+            break;
+        case 'S':
+            out += len == 1 ? QString::number(t.second()) : twoDigits(t.second());
+            break;
         case 'Z':
             out += len >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
             break;
-        case '/': out += QString(len, QLatin1Char('-')); break;
-        default: out += format.mid(i, len); break;
+        case '/':
+            out += QString(len, QLatin1Char('-'));
+            break;
+        default:
+            out += format.mid(i, len);
+            break;
         }
         if (ch.isLetter()) // separators between hour and minutes keep "m" meaning minutes
             lastWasHour = (u == 'H');
@@ -257,7 +267,9 @@ qint64 dayNumber(const PCVariant& v) {
 
 } // namespace
 
-int PCExpressionBuiltinId(const QString& upperName) { return builtinTable().value(upperName, -1); }
+int PCExpressionBuiltinId(const QString& upperName) {
+    return builtinTable().value(upperName, -1);
+}
 
 PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
     using namespace pcformula;
@@ -278,7 +290,8 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
         if (a.size() == 1)
             return PCVariant(a.arg(0).isUnassigned());
         return a.arg(0).isUnassigned() ? a.arg(1) : a.arg(0);
-    case fISEMPTY: return PCVariant(a.arg(0).isUnassigned() || text(a.arg(0)).isEmpty());
+    case fISEMPTY:
+        return PCVariant(a.arg(0).isUnassigned() || text(a.arg(0)).isEmpty());
     case fROUND:
         if (a.isEmpty())
             throw Exception(QStringLiteral("ROUND必须指定参数"));
@@ -286,7 +299,8 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
     case fROUNDUP:
     case fROUNDDOWN: {
         if (a.isEmpty())
-            throw Exception(id == fROUNDUP ? QStringLiteral("ROUNDUP必须指定参数") : QStringLiteral("ROUNDDOWN必须指定参数"));
+            throw Exception(id == fROUNDUP ? QStringLiteral("ROUNDUP必须指定参数")
+                                           : QStringLiteral("ROUNDDOWN必须指定参数"));
         const double p = std::pow(10.0, places(a));
         // The scaled value is read at 15 significant digits (1.1 * 100 is 110, not 110.00000000000001),
         // and truncated in double, which holds whole numbers far beyond 32 bits.
@@ -296,8 +310,10 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
             t += s > 0 ? 1 : -1; // away from zero, on both sides
         return PCVariant(t / p);
     }
-    case fNULL: return PCVariant();
-    case fSTR: return PCVariant(text(a.arg(0)));
+    case fNULL:
+        return PCVariant();
+    case fSTR:
+        return PCVariant(text(a.arg(0)));
     case fFORMATDT: {
         double d = dateTime(a.arg(0));
         if (d == 0)
@@ -314,19 +330,28 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
         int n = qMax(0, a.arg(1).toInt());
         return PCVariant(s.left(n));
     }
-    case fTRIM: return PCVariant(qv::trimStr(text(a.arg(0))));
-    case fUPPER: return PCVariant(text(a.arg(0)).toUpper());
-    case fLOWER: return PCVariant(text(a.arg(0)).toLower());
-    case fDOUBLE: return PCVariant(number(a.arg(0)));
-    case fINT: return wholeValue(std::trunc(number(a.arg(0))));
-    case fSTRTODATE: return strToDate(a);
-    case fZERO: return PCVariant(number(a.arg(0)) == 0 ? 0 : 1);
+    case fTRIM:
+        return PCVariant(qv::trimStr(text(a.arg(0))));
+    case fUPPER:
+        return PCVariant(text(a.arg(0)).toUpper());
+    case fLOWER:
+        return PCVariant(text(a.arg(0)).toLower());
+    case fDOUBLE:
+        return PCVariant(number(a.arg(0)));
+    case fINT:
+        return wholeValue(std::trunc(number(a.arg(0))));
+    case fSTRTODATE:
+        return strToDate(a);
+    case fZERO:
+        return PCVariant(number(a.arg(0)) == 0 ? 0 : 1);
     case fPOWER: {
         double base = number(a.arg(0));
         return PCVariant(std::pow(base, number(a.arg(1))));
     }
-    case fRMB: return PCVariant(PCTools::NumToRMBStr(number(a.arg(0))));
-    case fNOW: return PCVariant::dateTime(qv::nowSerial());
+    case fRMB:
+        return PCVariant(PCTools::NumToRMBStr(number(a.arg(0))));
+    case fNOW:
+        return PCVariant::dateTime(qv::nowSerial());
     case fDATEADD: {
         const PCVariant& d = a.arg(0);
         if (d.isUnassigned())
@@ -348,7 +373,8 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
         s.replace(QLatin1Char('\''), QLatin1String("''"));
         return PCVariant(QLatin1Char('\'') + s + QLatin1Char('\''));
     }
-    case fVALUEOF: return GetValueOfExp(a.arg(0).toString());
+    case fVALUEOF:
+        return GetValueOfExp(a.arg(0).toString());
     case fCHOOSE: {
         const PCVariant& x = a.arg(0);
         for (qsizetype i = 1; i < a.size(); ++i) {
@@ -402,7 +428,8 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
             return PCVariant(QString());
         return PCVariant(list.Strings(n - 1));
     }
-    case fLENGTH: return PCVariant(int(qv::gbLength(text(a.arg(0)))));
+    case fLENGTH:
+        return PCVariant(int(qv::gbLength(text(a.arg(0)))));
     case fMOD: {
         const qint32 x = integer(a.arg(0));
         const qint32 y = integer(a.arg(1));

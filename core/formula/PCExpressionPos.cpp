@@ -4,9 +4,15 @@
 
 namespace {
 
-bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isWhite(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isAsciiDigit(char16_t c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiLetter(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isWhite(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 } // namespace
 
@@ -15,7 +21,9 @@ PCExpressionPos::PCExpressionPos(const QString& text, bool escapes) : m_escapes(
         SetExp(text);
 }
 
-PCExpressionPos::~PCExpressionPos() { ClearEnv(); }
+PCExpressionPos::~PCExpressionPos() {
+    ClearEnv();
+}
 
 void PCExpressionPos::ClearEnv() {
     m_count = 0;
@@ -37,7 +45,9 @@ void PCExpressionPos::Reset() {
     m_count = 0;
 }
 
-QChar PCExpressionPos::GetChar() const { return m_position < m_text.size() ? m_text.at(m_position) : QChar(); }
+QChar PCExpressionPos::GetChar() const {
+    return m_position < m_text.size() ? m_text.at(m_position) : QChar();
+}
 
 int PCExpressionPos::AdvanceOneChar() {
     int old = m_position;
@@ -67,23 +77,40 @@ int PCExpressionPos::GetNextToken() {
     m_token += s[m_position++];
     auto next = [&]() -> char16_t { return m_position < n ? s[m_position].unicode() : 0; };
     switch (c) {
-    case '(': return tkLParen;
-    case ')': return tkRParen;
-    case '{': return tkLBrace;
-    case '}': return tkRBrace;
-    case '[': return tkLBracket;
-    case ']': return tkRBracket;
-    case ',': return tkComma;
-    case ';': return tkSemicolon;
-    case ':': return tkColon;
-    case '+': return tkPlus;
-    case '-': return tkMinus;
-    case '*': return tkStar;
-    case '/': return tkSlash;
-    case '!': return tkNot;
-    case '@': return tkAt;
-    case '&': return tkAmpersand;
-    case '\\': return tkBackslash;
+    case '(':
+        return tkLParen;
+    case ')':
+        return tkRParen;
+    case '{':
+        return tkLBrace;
+    case '}':
+        return tkRBrace;
+    case '[':
+        return tkLBracket;
+    case ']':
+        return tkRBracket;
+    case ',':
+        return tkComma;
+    case ';':
+        return tkSemicolon;
+    case ':':
+        return tkColon;
+    case '+':
+        return tkPlus;
+    case '-':
+        return tkMinus;
+    case '*':
+        return tkStar;
+    case '/':
+        return tkSlash;
+    case '!':
+        return tkNot;
+    case '@':
+        return tkAt;
+    case '&':
+        return tkAmpersand;
+    case '\\':
+        return tkBackslash;
     case '=':
         if (next() == '=') {
             m_token += s[m_position++];
@@ -130,7 +157,8 @@ int PCExpressionPos::GetNextToken() {
             if (b == c)
                 return c == '\'' ? tkSingleQuoted : tkDoubleQuoted;
         }
-    default: break;
+    default:
+        break;
     }
     if (isAsciiDigit(c)) {
         for (;;) {

@@ -11,7 +11,9 @@
 
 namespace pcformula {
 
-QString text(const PCVariant& v) { return VariantToString(v); }
+QString text(const PCVariant& v) {
+    return VariantToString(v);
+}
 
 double round15(double d) {
     if (!std::isfinite(d))
@@ -43,20 +45,28 @@ double number(const PCVariant& v) {
     using T = PCVariant::Type;
     switch (v.type()) {
     case T::Int32:
-    case T::Int64: return double(v.rawInt());
-    case T::Double: return round15(v.rawDouble());
-    case T::Currency: return round15(double(v.rawInt()) / 10000.0);
+    case T::Int64:
+        return double(v.rawInt());
+    case T::Double:
+        return round15(v.rawDouble());
+    case T::Currency:
+        return round15(double(v.rawInt()) / 10000.0);
     case T::String: {
         double d = 0;
         return qv::strToFloat(v.rawString(), d) ? d : 0;
     }
-    default: return 0; // empty, null, and booleans and dates, whose texts are no numbers
+    default:
+        return 0; // empty, null, and booleans and dates, whose texts are no numbers
     }
 }
 
-qint32 integer(const PCVariant& v) { return VariantToInt(v); }
+qint32 integer(const PCVariant& v) {
+    return VariantToInt(v);
+}
 
-double dateTime(const PCVariant& v) { return VariantToDateTime(v); }
+double dateTime(const PCVariant& v) {
+    return VariantToDateTime(v);
+}
 
 namespace {
 
@@ -67,7 +77,9 @@ bool isNum(const PCVariant& v) {
     return v.type() == T::Int32 || v.type() == T::Int64 || v.type() == T::Double || v.type() == T::Currency;
 }
 
-int cmp3(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int cmp3(double a, double b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 [[noreturn]] void notNumber(const QString& s) {
     throw VariantConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
@@ -108,17 +120,26 @@ bool compare(int op, const PCVariant& l, const PCVariant& r) {
         return op == PCExpressionPos::tkNotEqual;
     int c = order(l, r);
     switch (op) {
-    case PCExpressionPos::tkGreater: return c == 1;
-    case PCExpressionPos::tkLess: return c == -1;
-    case PCExpressionPos::tkEqual: return c == 0;
-    case PCExpressionPos::tkGreaterEqual: return c != -1;
-    case PCExpressionPos::tkLessEqual: return c != 1;
-    case PCExpressionPos::tkNotEqual: return c != 0;
-    default: return false;
+    case PCExpressionPos::tkGreater:
+        return c == 1;
+    case PCExpressionPos::tkLess:
+        return c == -1;
+    case PCExpressionPos::tkEqual:
+        return c == 0;
+    case PCExpressionPos::tkGreaterEqual:
+        return c != -1;
+    case PCExpressionPos::tkLessEqual:
+        return c != 1;
+    case PCExpressionPos::tkNotEqual:
+        return c != 0;
+    default:
+        return false;
     }
 }
 
-bool truth(const PCVariant& v) { return v.toBool(); }
+bool truth(const PCVariant& v) {
+    return v.toBool();
+}
 
 PCVariant add(const PCVariant& l, const PCVariant& r) {
     if (l.isString())
@@ -134,7 +155,9 @@ PCVariant subtract(const PCVariant& l, const PCVariant& r) {
     return PCVariant(number(l) - number(r));
 }
 
-PCVariant multiply(const PCVariant& l, const PCVariant& r) { return PCVariant(number(l) * number(r)); }
+PCVariant multiply(const PCVariant& l, const PCVariant& r) {
+    return PCVariant(number(l) * number(r));
+}
 
 PCVariant divide(const PCVariant& l, const PCVariant& r) {
     double d = number(r);
@@ -143,14 +166,19 @@ PCVariant divide(const PCVariant& l, const PCVariant& r) {
     return PCVariant(number(l) / d);
 }
 
-PCVariant negate(const PCVariant& v) { return -v; }
+PCVariant negate(const PCVariant& v) {
+    return -v;
+}
 
 PCVariant logicalNot(const PCVariant& v) {
     using T = PCVariant::Type;
     switch (v.type()) {
-    case T::Null: return v;
-    case T::Bool: return PCVariant(!v.toBool());
-    case T::Empty: return PCVariant(-1);
+    case T::Null:
+        return v;
+    case T::Bool:
+        return PCVariant(!v.toBool());
+    case T::Empty:
+        return PCVariant(-1);
     case T::String: {
         QString t = v.rawString().trimmed();
         if (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
@@ -158,7 +186,8 @@ PCVariant logicalNot(const PCVariant& v) {
             return PCVariant(!v.toBool());
         break;
     }
-    default: break;
+    default:
+        break;
     }
     qint64 i = v.toInt64();
     if (i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max())

@@ -9,7 +9,9 @@ namespace {
 
 const char* const kDigits[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
 
-QString digitWord(int d) { return QString::fromUtf8(kDigits[d]); }
+QString digitWord(int d) {
+    return QString::fromUtf8(kDigits[d]);
+}
 
 // Unit of decimal position i (0 = units): positions repeat every eight, 万 at 4 and 亿 at 8 and 16.
 QString unitWord(int i) {

@@ -107,10 +107,10 @@ TEST_F(PCExpressionTest, Comparisons) {
         const char* formula;
         bool expect;
     } cases[] = {
-        {"NULL == NULL", false}, {"NULL < 1", false},     {"NULL == 1", false},   {"NULL <> 1", true},
-        {"NULL <> NULL", true},  {"N >= 0", false},       {"UNKNOWN == 0", false}, {"UNKNOWN >= 0", true},
-        {"UNKNOWN <= 0", true},  {"UNKNOWN <> 0", true},  {"UNKNOWN < 0", false},  {"'a' < 'b'", true},
-        {"'a' == 'A'", false},   {"'10' == 10", true},    {"2 > 10", false},       {"'2' > '10'", true},
+        {"NULL == NULL", false}, {"NULL < 1", false},         {"NULL == 1", false},    {"NULL <> 1", true},
+        {"NULL <> NULL", true},  {"N >= 0", false},           {"UNKNOWN == 0", false}, {"UNKNOWN >= 0", true},
+        {"UNKNOWN <= 0", true},  {"UNKNOWN <> 0", true},      {"UNKNOWN < 0", false},  {"'a' < 'b'", true},
+        {"'a' == 'A'", false},   {"'10' == 10", true},        {"2 > 10", false},       {"'2' > '10'", true},
         {"D > 45000", true},     {"D == '2024-03-15'", true},
     };
     for (const Case& c : cases) {
@@ -150,7 +150,9 @@ TEST_F(PCExpressionTest, NestedErrorsStackPrefixes) {
     EXPECT_EQ(error("VALUEOF('1/0')"), QString::fromUtf8("错误表达式:VALUEOF('1/0')错误表达式:1/0被零除"));
 }
 
-TEST_F(PCExpressionTest, MissingArgumentPassesUnwrapped) { EXPECT_THROW(eval("Power(2)"), PCArgIndexError); }
+TEST_F(PCExpressionTest, MissingArgumentPassesUnwrapped) {
+    EXPECT_THROW(eval("Power(2)"), PCArgIndexError);
+}
 
 TEST_F(PCExpressionTest, ResolversAskedInOrder) {
     MapResolver first, second;
@@ -220,8 +222,10 @@ TEST(PCExpressionRound, RoundA) {
         int places;
         double expect;
     } cases[] = {
-        {2.5, 0, 3},     {-2.5, 0, -3},      {1.25, 1, 1.3},   {-1.25, 1, -1.3},
-        {1234, -2, 1200}, {1250, -2, 1300}, {0, 2, 0},        {1234.5678, 2, 1234.57},
+        {2.5, 0, 3},      {-2.5, 0, -3},
+        {1.25, 1, 1.3},   {-1.25, 1, -1.3},
+        {1234, -2, 1200}, {1250, -2, 1300},
+        {0, 2, 0},        {1234.5678, 2, 1234.57},
         {1.005, 2, 1},    {123456789012.345, 2, 123456789012.35},
     };
     for (const Case& c : cases)
@@ -239,10 +243,24 @@ TEST(PCExpressionRound, RoundA) {
 
 TEST(PCFormulaValues, NumberIsVariantToDouble) {
     const PCVariant samples[] = {
-        PCVariant(), PCVariant::null(), PCVariant(true), PCVariant(-7), PCVariant(qint64(1) << 53),
-        PCVariant(1.0 / 3), PCVariant(2.0 / 3 * 1e20), PCVariant(1e-7 / 3), PCVariant(123456789.123456789),
-        PCVariant(-0.1 - 0.2), PCVariant(1e15 + 0.3), PCVariant::currency(12.3456), PCVariant::dateTime(45000.5),
-        PCVariant("12.50"), PCVariant(" 3 "), PCVariant("abc"), PCVariant(""), PCVariant(1e308 * 10),
+        PCVariant(),
+        PCVariant::null(),
+        PCVariant(true),
+        PCVariant(-7),
+        PCVariant(qint64(1) << 53),
+        PCVariant(1.0 / 3),
+        PCVariant(2.0 / 3 * 1e20),
+        PCVariant(1e-7 / 3),
+        PCVariant(123456789.123456789),
+        PCVariant(-0.1 - 0.2),
+        PCVariant(1e15 + 0.3),
+        PCVariant::currency(12.3456),
+        PCVariant::dateTime(45000.5),
+        PCVariant("12.50"),
+        PCVariant(" 3 "),
+        PCVariant("abc"),
+        PCVariant(""),
+        PCVariant(1e308 * 10),
     };
     for (const PCVariant& v : samples)
         EXPECT_EQ(pcformula::number(v), VariantToDouble(v)) << v.toString().toStdString();
