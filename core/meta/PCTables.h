@@ -1,0 +1,67 @@
+#pragma once
+// A free-standing description of tables and their columns, read from an XML text:
+//   <ANY MAINTABLE="T1"><TABLE CODE="T1" NAME=".." IDCOL="ID"><STATUS>..</STATUS>
+//     <COL CODE="C" NAME=".." DATATYPE="1"/></TABLE></ANY>
+#include "core/base/PCObject.h"
+#include "core/base/PCStringList.h"
+#include "core/base/XMLNode.h"
+
+class PCTable;
+class PCTableCol;
+
+class PCTables : public PCObject {
+    Q_OBJECT
+
+public:
+    // Reads the text; when it is not XML or a table cannot be built, nothing is kept and the
+    // error passes on.
+    PCTables(QObject* owner, const QString& text);
+    ~PCTables() override;
+
+    // The root's MAINTABLE; empty when the root has none.
+    QString MainTable;
+
+    int GetTableCount() const { return FTables.Count(); }
+    // Null for an index outside the list.
+    PCTable* GetTableByIndex(int index) const;
+    // First table of that code, without regard to case; null when none.
+    PCTable* GetTableByCode(const QString& code) const;
+
+private:
+    void freeTables();
+    PCStringList FTables; // code -> PCTable* (owned)
+};
+
+class PCTable : public PCObject {
+    Q_OBJECT
+
+public:
+    PCTable(PCTables* tables, const XMLNode& element);
+    ~PCTable() override;
+
+    QString Code;
+    QString Name;
+    QString IDCol;
+    // Text of the (last) STATUS child.
+    QString Status;
+
+    int GetColCount() const { return FCols.Count(); }
+    PCTableCol* GetColByIndex(int index) const;
+    PCTableCol* GetColByCode(const QString& code) const;
+
+private:
+    void freeCols();
+    PCStringList FCols; // code -> PCTableCol* (owned)
+};
+
+class PCTableCol : public PCObject {
+    Q_OBJECT
+
+public:
+    PCTableCol(PCTable* table, const XMLNode& element);
+    ~PCTableCol() override;
+
+    QString Code;
+    QString Name;
+    QString DataType;
+};
