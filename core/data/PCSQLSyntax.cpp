@@ -389,18 +389,12 @@ QString PCSQLSyntax::writeSelect(const QString& afterColumns) const {
 QString PCSQLSyntax::GetSQL() const { return writeSelect(QString()); }
 
 QString PCSQLSyntax::GetIntoTableSQL(const QString& table) const {
-    QString name = qv::trimStr(table);
-    const bool temporary = name.startsWith(QLatin1Char('#'));
-    if (temporary)
-        name = name.mid(1);
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!identifier.match(name).hasMatch())
+    // The name is pasted into SQL text: only a (temporary, optionally qualified) table name passes.
+    static const QRegularExpression name(
+        QStringLiteral("^#{0,2}[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
+    if (!name.match(table).hasMatch())
         throw Exception(QStringLiteral("错误参数") + table);
-    const QString select = GetSQL();
-    if (select.isEmpty())
-        return QString();
-    return (temporary ? QStringLiteral("CREATE TEMP TABLE ") : QStringLiteral("CREATE TABLE ")) + name +
-           QStringLiteral(" AS") + kCRLF + select;
+    return writeSelect(kCRLF + QStringLiteral("  into ") + table + kBlank);
 }
 
 QString PCSQLSyntax::FieldSQLStr(const QString& value, int fieldType) {

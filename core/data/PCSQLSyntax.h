@@ -40,8 +40,9 @@ public:
     void SetSQL(const QString& sql, const QString& updateTable, const QString& preSQL);
     // The statement written from the model.
     QString GetSQL() const;
-    // The statement as one that fills a new table: "#name" makes a temporary table. SELECT ... INTO
-    // runs on neither engine we support, so both get CREATE [TEMP] TABLE ... AS SELECT.
+    // The statement as SELECT ... into <table> FROM ..., which fills a new table ("#name": a
+    // temporary one). The connection's dialect turns it into the engine's CREATE [TEMP] TABLE ... AS.
+    // A table that is no plain name raises "错误参数".
     QString GetIntoTableSQL(const QString& table) const;
 
     static QString FieldSQLStr(const QString& value, int fieldType);

@@ -83,16 +83,16 @@ TEST(PCSQLSyntax, WritesTheSampleBackWithItsSpacing) {
                                "\r\nORDER BY  a");
 }
 
-TEST(PCSQLSyntax, IntoFormCreatesTheTableFromTheSelect) {
+TEST(PCSQLSyntax, IntoFormNamesTheTableAfterTheColumns) {
     PCSQLSyntax sql;
     sql.SetSQL(QStringLiteral("select a from b"), QString(), QString());
-    // SELECT ... INTO runs on neither SQLite nor PostgreSQL: both take CREATE TEMP TABLE ... AS.
-    EXPECT_EQ(s(sql.GetIntoTableSQL(QStringLiteral("#t"))), "CREATE TEMP TABLE t AS\r\nSELECT\r\n  a\r\nFROM\r\n  b   b");
-    EXPECT_EQ(s(sql.GetIntoTableSQL(QStringLiteral(" rpt_1 "))),
-              "CREATE TABLE rpt_1 AS\r\nSELECT\r\n  a\r\nFROM\r\n  b   b");
-    EXPECT_EQ(messageOf([&] { sql.GetIntoTableSQL(QStringLiteral("#t; drop table x")); }),
-              "错误参数#t; drop table x");
-    EXPECT_EQ(messageOf([&] { sql.GetIntoTableSQL(QString()); }), "错误参数");
+    EXPECT_EQ(s(sql.GetIntoTableSQL(QStringLiteral("#t"))), "SELECT\r\n  a\r\n  into #t \r\nFROM\r\n  b   b");
+    sql.SetSQL(QString::fromLatin1(kSample), QStringLiteral("T"), QString());
+    EXPECT_EQ(s(sql.GetIntoTableSQL(QStringLiteral("rpt_1"))),
+              "SELECT\r\n  a,\r\n  t.b as b,\r\n  x.c as x_c,\r\n  n = t.d,\r\n  m = isnull(e, 0)\r\n  into rpt_1 "
+              "\r\nFROM\r\n  t   t,\r\n  x   x\r\nWHERE  t.id = x.id and\r\n   t.k = :K\r\nORDER BY  a");
+    for (const char* bad : {"#t; drop table x", "", "t x", "1t", "t--"})
+        EXPECT_EQ(messageOf([&] { sql.GetIntoTableSQL(QString::fromLatin1(bad)); }), std::string("错误参数") + bad);
 }
 
 TEST(PCSQLSyntax, StatementErrorsCarryTheirTexts) {

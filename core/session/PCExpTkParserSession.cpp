@@ -1,0 +1,7 @@
+#include "core/session/PCExpTkParserSession.h"
+
+#include "core/session/PCLoginSession.h"
+
+PCVariant PCExpTkParserSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
+    return FSession->GetValueOfToken(token, args, handled);
+}

@@ -1,0 +1,218 @@
+#include "core/session/PCLoginSession.h"
+
+#include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
+#include "core/session/PCExpTkParserSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVSettings.h"
+#include "platform/QVText.h"
+
+#include <QReadWriteLock>
+
+namespace {
+
+QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+
+QReadWriteLock s_adminLock;
+bool s_adminCodeKnown = false;
+QString s_adminCode;
+
+} // namespace
+
+PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& sessionID, const QString& userID,
+                               const QString& userCode, const QString& userName, const QString& hostIP,
+                               const QString& hostName, const QString& hostMac, const QString& dataAreaDef,
+                               double beginTime, double endTime, const QString& defaultCommand,
+                               const QString& roleIDs, const QString& actions)
+    : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode) {
+    FValues = new PCValueList();
+    FActions = qv::trimStr(actions).isEmpty() ? new PCValueList() : new PCValueList(actions);
+    FSubSessions = new PCSet<PCLoginSession>(true);
+    FValues->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
+    FValues->SetValue(QStringLiteral("__SESSIONID"), sessionID);
+    FValues->SetValue(QStringLiteral("__USERID"), userID);
+    FValues->SetValue(QStringLiteral("__USERCODE"), userCode);
+    FValues->SetValue(QStringLiteral("__USERNAME"), userName);
+    FValues->SetValue(QStringLiteral("__HOSTIP"), hostIP);
+    FValues->SetValue(QStringLiteral("__HOSTMAC"), hostMac);
+    FValues->SetValue(QStringLiteral("__HOSTNAME"), hostName);
+    FValues->SetValue(QStringLiteral("__DATAAREADEF"), dataAreaDef);
+    FValues->SetValue(QStringLiteral("__BEGINTIME"), qv::floatToStr(beginTime));
+    FValues->SetValue(QStringLiteral("__ENDTIME"), qv::floatToStr(endTime));
+    FValues->SetValue(QStringLiteral("__DEFAULTCOMMAND"), defaultCommand);
+    FValues->SetValue(QStringLiteral("__ROLEIDS"), roleIDs);
+    FValues->SetValue(QStringLiteral("__ACTIONS"), actions);
+}
+
+PCLoginSession::PCLoginSession(const QString& valueStr) : PCObject(nullptr, QString()) {
+    FValues = new PCValueList();
+    FActions = new PCValueList();
+    FSubSessions = new PCSet<PCLoginSession>(true);
+    try {
+        setValueStr(valueStr);
+    } catch (...) {
+        delete FSubSessions;
+        delete FActions;
+        delete FValues;
+        throw;
+    }
+    ObjectNo = FSessionID;
+}
+
+PCLoginSession::~PCLoginSession() {
+    delete FTKParser;
+    delete FSubSessions;
+    delete FActions;
+    delete FValues;
+}
+
+PCExpTkParser* PCLoginSession::getTKParser() {
+    if (!FTKParser)
+        FTKParser = new PCExpTkParserSession(this);
+    return FTKParser;
+}
+
+QString PCLoginSession::getUserProperty(const QString& name) const { return FValues->GetPropValue(name); }
+
+void PCLoginSession::setUserProperty(const QString& name, const QString& value) {
+    // The values text goes to clients and into the server's store: no password may ride along.
+    if (isSecretName(name))
+        return;
+    FValues->SetValue(name, value);
+}
+
+QString PCLoginSession::getUserID() const { return FValues->GetPropValue(QStringLiteral("__USERID")); }
+QString PCLoginSession::getUserCode() const { return FValues->GetPropValue(QStringLiteral("__USERCODE")); }
+QString PCLoginSession::getUserName() const { return FValues->GetPropValue(QStringLiteral("__USERNAME")); }
+QString PCLoginSession::getDataAreaDef() const { return FValues->GetPropValue(QStringLiteral("__DATAAREADEF")); }
+QString PCLoginSession::getHostIP() const { return FValues->GetPropValue(QStringLiteral("__HOSTIP")); }
+QString PCLoginSession::getHostMac() const { return FValues->GetPropValue(QStringLiteral("__HOSTMAC")); }
+QString PCLoginSession::getHostName() const { return FValues->GetPropValue(QStringLiteral("__HOSTNAME")); }
+QString PCLoginSession::getDefaultCommand() const {
+    return FValues->GetPropValue(QStringLiteral("__DEFAULTCOMMAND"));
+}
+QString PCLoginSession::getRoleIDs() const { return FValues->GetPropValue(QStringLiteral("__ROLEIDS")); }
+QString PCLoginSession::getLoginActions() const { return FValues->GetPropValue(QStringLiteral("__ACTIONS")); }
+
+double PCLoginSession::timeValue(const char* name) const {
+    const QString text = FValues->GetPropValue(QString::fromLatin1(name));
+    return PCVariant(text).toDouble();
+}
+
+double PCLoginSession::getBeginTime() const { return timeValue("__BEGINTIME"); }
+double PCLoginSession::getEndTime() const { return timeValue("__ENDTIME"); }
+
+bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    if (mdm == trimUpper(FEnterpriseCode)) {
+        PCStringList granted(FActions->GetPropValue(qv::trimStr(eri)), QStringLiteral("~"));
+        return granted.IndexOf(qv::trimStr(action)) >= 0;
+    }
+    PCLoginSession* linked = getEnterpriseSession(mdm);
+    if (!linked)
+        throw Exception(QStringLiteral("无法获得链接企业") + mdm);
+    return linked->hasRight(eri, action);
+}
+
+QString PCLoginSession::actionsOfERI(const QString& eri) const { return FActions->GetPropValue(qv::trimStr(eri)); }
+
+QString PCLoginSession::getValueStr() {
+    if (FSubSessions->Count() > 0) {
+        PCValueList subs;
+        for (int i = 0; i < FSubSessions->Count(); ++i)
+            subs.SetValue(FSubSessions->Strings(i), FSubSessions->Items(i)->getValueStr());
+        FValues->SetValue(QStringLiteral("__SUBSESSIONS"), subs.GetValuesStr());
+    }
+    return FValues->GetValuesStr();
+}
+
+void PCLoginSession::setValueStr(const QString& valueStr) {
+    FSubSessions->FreeAll();
+    FValues->SetValuesStr(valueStr);
+    dropSecrets();
+    FEnterpriseCode = FValues->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
+    FSessionID = FValues->GetPropValue(QStringLiteral("__SESSIONID"));
+    const QString actions = FValues->GetPropValue(QStringLiteral("__ACTIONS"));
+    if (qv::trimStr(actions).isEmpty())
+        FActions->Clear();
+    else
+        FActions->SetValuesStr(actions);
+    const QString subText = FValues->GetPropValue(QStringLiteral("__SUBSESSIONS"));
+    if (qv::trimStr(subText).isEmpty())
+        return;
+    PCValueList subs(subText);
+    for (int i = 0; i < subs.GetCount(); ++i) {
+        auto* sub = new PCLoginSession(subs.GetValueByIndex(i));
+        sub->FparentSession = this;
+        FSubSessions->Add(subs.GetValueNameByIndex(i), sub);
+    }
+}
+
+void PCLoginSession::dropSecrets() {
+    for (int i = FValues->GetCount() - 1; i >= 0; --i) {
+        const QString name = FValues->GetValueNameByIndex(i);
+        if (isSecretName(name))
+            FValues->DeleteName(name);
+    }
+}
+
+PCLoginSession* PCLoginSession::getEnterpriseSession(const QString& enterpriseCode) const {
+    return FSubSessions->Find(enterpriseCode);
+}
+
+void PCLoginSession::setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session) {
+    FSubSessions->Add(enterpriseCode, session);
+}
+
+PCVariant PCLoginSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
+    handled = true;
+    const QString t = trimUpper(token);
+    if (t == QLatin1String("_USERNAME") || t == QLatin1String("USERNAME"))
+        return getUserName();
+    if (t == QLatin1String("_USERCODE") || t == QLatin1String("USERCODE"))
+        return getUserCode();
+    if (t == QLatin1String("_USERID") || t == QLatin1String("USERID"))
+        return getUserID();
+    if (t == QLatin1String("USERPROP") || t == QLatin1String("USERPROPERTY"))
+        return getUserProperty(args.arg(0).toString());
+    if (t == QLatin1String("SESSIONID"))
+        return FSessionID;
+    handled = false;
+    return PCVariant();
+}
+
+bool PCLoginSession::isAdmin(const QString& userCode) {
+    // An administrator code configured empty must not make every blank code an administrator.
+    const QString admin = trimUpper(getAdminCode());
+    return !admin.isEmpty() && trimUpper(userCode) == admin;
+}
+
+QString PCLoginSession::getAdminCode() {
+    {
+        QReadLocker lock(&s_adminLock);
+        if (s_adminCodeKnown)
+            return s_adminCode;
+    }
+    // Read once from the settings store; a code configured by the server wins.
+    const QString stored =
+        QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ADMINCODE")).value_or(QStringLiteral("admin"));
+    QWriteLocker lock(&s_adminLock);
+    if (!s_adminCodeKnown) {
+        s_adminCode = stored;
+        s_adminCodeKnown = true;
+    }
+    return s_adminCode;
+}
+
+void PCLoginSession::setAdminCode(const QString& code) {
+    QWriteLocker lock(&s_adminLock);
+    s_adminCode = code;
+    s_adminCodeKnown = true;
+}
+
+bool PCLoginSession::isSecretName(const QString& name) {
+    const QString n = trimUpper(name);
+    return n.contains(QLatin1String("PASSWORD")) || n.contains(QLatin1String("PASSWD")) ||
+           n.contains(QLatin1String("PWD")) || n.endsWith(QLatin1String("PASS"));
+}

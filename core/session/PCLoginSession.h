@@ -1,0 +1,105 @@
+#pragma once
+// The login session of one user in one enterprise: named session values, the actions granted
+// per ERI, and the sessions the same login holds in linked enterprises (sub-sessions). Its
+// whole state travels as one values text (getValueStr / setValueStr).
+#include "core/base/PCObject.h"
+#include "core/base/PCSet.h"
+#include "core/formula/PCExpTkParser.h"
+
+#include <QString>
+
+class PCValueList;
+class PCExpTkParserSession;
+
+class PCLoginSession : public PCObject {
+    Q_OBJECT
+    Q_PROPERTY(PCLoginSession* parentSession READ getParentSession)
+    Q_PROPERTY(QString EnterpriseCode READ getEnterpriseCode)
+    Q_PROPERTY(QString SessionID READ getSessionID)
+    Q_PROPERTY(QString UserID READ getUserID)
+    Q_PROPERTY(QString UserCode READ getUserCode)
+    Q_PROPERTY(QString UserName READ getUserName)
+    Q_PROPERTY(double BeginTime READ getBeginTime)
+    Q_PROPERTY(double EndTime READ getEndTime)
+    Q_PROPERTY(QString DataAreaDef READ getDataAreaDef)
+    Q_PROPERTY(QString HostIP READ getHostIP)
+    Q_PROPERTY(QString HostMac READ getHostMac)
+    Q_PROPERTY(QString HostName READ getHostName)
+    Q_PROPERTY(QString Str READ getValueStr WRITE setValueStr)
+    Q_PROPERTY(QString DefaultCommand READ getDefaultCommand)
+    Q_PROPERTY(QString RoleIDs READ getRoleIDs)
+    Q_PROPERTY(QString LoginActions READ getLoginActions)
+    Q_PROPERTY(PCStringList* SubSessions READ getSubSessionList)
+
+public:
+    // beginTime, endTime: date-time serials (days since 1899-12-30).
+    PCLoginSession(const QString& enterpriseCode, const QString& sessionID, const QString& userID,
+                   const QString& userCode, const QString& userName, const QString& hostIP, const QString& hostName,
+                   const QString& hostMac, const QString& dataAreaDef, double beginTime, double endTime,
+                   const QString& defaultCommand, const QString& roleIDs, const QString& actions);
+    explicit PCLoginSession(const QString& valueStr);
+    ~PCLoginSession() override;
+
+    // Created on first use, owned by the session.
+    PCExpTkParser* getTKParser();
+
+    Q_INVOKABLE QString getUserProperty(const QString& name) const;
+    // Values whose name marks a password are never kept (see isSecretName).
+    Q_INVOKABLE void setUserProperty(const QString& name, const QString& value);
+
+    QString getUserID() const;
+    QString getUserCode() const;
+    QString getUserName() const;
+    QString getDataAreaDef() const;
+    QString getHostIP() const;
+    QString getHostMac() const;
+    QString getHostName() const;
+    QString getDefaultCommand() const;
+    QString getRoleIDs() const;
+    QString getLoginActions() const;
+    // Raise the platform's conversion error when the value is no number.
+    double getBeginTime() const;
+    double getEndTime() const;
+
+    // Raises Exception "无法获得链接企业<code>" for an ERI of an enterprise that is neither this
+    // session's nor one of its sub-sessions'.
+    Q_INVOKABLE bool hasRight(const QString& eri, const QString& action) const;
+    Q_INVOKABLE QString actionsOfERI(const QString& eri) const;
+
+    // Writes "__SUBSESSIONS" first when there are sub-sessions, so it is no read-only call.
+    QString getValueStr();
+    void setValueStr(const QString& valueStr);
+
+    PCSet<PCLoginSession>* getSubSessions() const { return FSubSessions; }
+    PCStringList* getSubSessionList() const { return FSubSessions; }
+    Q_INVOKABLE PCLoginSession* getEnterpriseSession(const QString& enterpriseCode) const;
+    // The set owns the session from then on.
+    Q_INVOKABLE void setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session);
+
+    PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled);
+
+    PCLoginSession* getParentSession() const { return FparentSession; }
+    QString getEnterpriseCode() const { return FEnterpriseCode; }
+    QString getSessionID() const { return FSessionID; }
+
+    static bool isAdmin(const QString& userCode);
+    // The administrator code: the item ADMINCODE of the settings key SOFTWARE\Quorvane, "admin"
+    // when absent; setAdminCode (the server's configuration) overrides it.
+    static QString getAdminCode();
+    static void setAdminCode(const QString& code);
+    // Names of values that hold a password or the like (…PASSWORD, …PASSWD, …PWD, …PASS).
+    static bool isSecretName(const QString& name);
+
+    QString FSessionID;
+    QString FEnterpriseCode;
+
+private:
+    double timeValue(const char* name) const;
+    void dropSecrets();
+
+    PCValueList* FValues = nullptr;
+    PCValueList* FActions = nullptr;
+    PCSet<PCLoginSession>* FSubSessions = nullptr;
+    PCExpTkParserSession* FTKParser = nullptr;
+    PCLoginSession* FparentSession = nullptr;
+};
