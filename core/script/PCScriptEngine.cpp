@@ -1,0 +1,641 @@
+#include "core/script/PCScriptEngine.h"
+
+#include "core/script/PCScriptCTranslator.h"
+#include "core/script/PCScriptGlobalUnit.h"
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
+
+#include <QDateTime>
+#include <QJSEngine>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Errors the bridge finds itself (unknown member, wrong arguments): they become script errors
+// with the script's line, not native errors.
+class ScriptSideError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+const QString kBridgeFile = QStringLiteral("qvscriptbridge");
+
+// The JS half of the object bridge: one Proxy per QObject, whose traps ask the C++ bridge. The
+// closure keeps the bridge away from scripts; only `wrap` comes back to C++.
+const char* kBridgeSource = R"JS((function (bridge) {
+    'use strict';
+    var raws = new WeakMap();
+    var proxies = new WeakMap();
+    function unwrap(v) {
+        if (v !== null && (typeof v === 'object' || typeof v === 'function')) {
+            var r = raws.get(v);
+            if (r !== undefined)
+                return r;
+        }
+        return v;
+    }
+    function unwrapAll(a) {
+        var out = [];
+        for (var i = 0; i < a.length; i++)
+            out.push(unwrap(a[i]));
+        return out;
+    }
+    function indexer(raw, name) {
+        return new Proxy({}, {
+            get: function (t, key) {
+                return typeof key === 'symbol' ? undefined : bridge.indexGet(raw, name, key);
+            },
+            set: function (t, key, value) {
+                if (typeof key !== 'symbol')
+                    bridge.indexSet(raw, name, key, unwrap(value));
+                return true;
+            }
+        });
+    }
+    function wrap(raw) {
+        var p = proxies.get(raw);
+        if (p !== undefined)
+            return p;
+        var methods = {};
+        p = new Proxy({}, {
+            get: function (t, key) {
+                if (typeof key === 'symbol')
+                    return undefined;
+                switch (bridge.kind(raw, key)) {
+                case 1:
+                    return bridge.read(raw, key);
+                case 2:
+                    if (!methods[key])
+                        methods[key] = function () { return bridge.call(raw, key, unwrapAll(arguments)); };
+                    return methods[key];
+                case 3:
+                    return indexer(raw, key);
+                }
+                if (key === 'toString' || key === 'valueOf')
+                    return function () { return bridge.text(raw); };
+                return undefined;
+            },
+            set: function (t, key, value) {
+                if (typeof key !== 'symbol')
+                    bridge.write(raw, key, unwrap(value));
+                return true;
+            },
+            has: function (t, key) {
+                return typeof key !== 'symbol' && bridge.kind(raw, key) !== 0;
+            }
+        });
+        proxies.set(raw, p);
+        raws.set(p, raw);
+        return p;
+    }
+    return wrap;
+}))JS";
+
+enum Kind { None = 0, Property = 1, Method = 2, Indexed = 3 };
+
+struct Found {
+    Kind kind = None;
+    QMetaProperty property;
+    QList<QMetaMethod> methods;
+    std::optional<PCScriptGlobalUnit::Member> registered;
+};
+
+QList<QMetaMethod> invokables(const QMetaObject* mo, const QString& name, Qt::CaseSensitivity cs) {
+    QList<QMetaMethod> out;
+    // QObject's own slots (deleteLater …) stay out of reach: a script must not free what C++ owns.
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.methodType() == QMetaMethod::Method && m.access() == QMetaMethod::Public &&
+            QString::fromLatin1(m.name()).compare(name, cs) == 0)
+            out.append(m);
+    }
+    return out;
+}
+
+Found lookup(QObject* object, const QString& name) {
+    Found f;
+    const QMetaObject* mo = object->metaObject();
+    if (auto reg = PCScriptGlobalUnit::instance().FindMember(mo, name)) {
+        f.kind = reg->kind == PCScriptGlobalUnit::MemberKind::IndexedProperty ? Indexed : Method;
+        f.registered = std::move(reg);
+        return f;
+    }
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int i = 0; i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (QString::fromLatin1(p.name()).compare(name, cs) == 0) {
+                f.kind = Property;
+                f.property = p;
+                return f;
+            }
+        }
+        f.methods = invokables(mo, name, cs);
+        if (!f.methods.isEmpty()) {
+            f.kind = Method;
+            return f;
+        }
+    }
+    return f;
+}
+
+bool isIntegral(double d, double limit) { return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= limit; }
+
+QString messageOf(const std::exception& e) {
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// The C++ half of the object bridge. Every entry point is guarded: no exception may unwind
+// through the engine's frames (the engine does not survive it).
+class PCScriptBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit PCScriptBridge(PCScriptEngine* owner) : QObject(owner), m_owner(owner) {}
+
+    Q_INVOKABLE int kind(const QJSValue& raw, const QString& name) {
+        int k = None;
+        guard([&] {
+            QObject* o = raw.toQObject();
+            k = o ? lookup(o, name).kind : None;
+            return QJSValue();
+        });
+        return k;
+    }
+
+    Q_INVOKABLE QJSValue read(const QJSValue& raw, const QString& name) {
+        return guard([&] {
+            QObject* o = objectOf(raw);
+            const Found f = lookup(o, name);
+            if (f.kind != Property)
+                throw ScriptSideError(QStringLiteral("未知属性:") + name);
+            return fromVariant(f.property.read(o));
+        });
+    }
+
+    Q_INVOKABLE QJSValue write(const QJSValue& raw, const QString& name, const QJSValue& value) {
+        return guard([&] {
+            QObject* o = objectOf(raw);
+            const Found f = lookup(o, name);
+            if (f.kind != Property)
+                throw ScriptSideError(QStringLiteral("未知属性:") + name);
+            if (!f.property.isWritable())
+                throw ScriptSideError(QStringLiteral("属性只读:") + name);
+            QVariant v = toVariant(value);
+            if (f.property.metaType() != QMetaType::fromType<QVariant>() && v.isValid() &&
+                !v.convert(f.property.metaType()))
+                throw ScriptSideError(QStringLiteral("属性值类型不符:") + name);
+            if (!f.property.write(o, v))
+                throw ScriptSideError(QStringLiteral("属性值类型不符:") + name);
+            return QJSValue();
+        });
+    }
+
+    Q_INVOKABLE QJSValue call(const QJSValue& raw, const QString& name, const QJSValue& args) {
+        return guard([&] {
+            QObject* o = objectOf(raw);
+            const Found f = lookup(o, name);
+            const int n = args.property(QStringLiteral("length")).toInt();
+            if (f.kind == Method && f.registered) {
+                QList<PCVariant> list;
+                for (int i = 0; i < n; ++i)
+                    list.append(PCScriptEngine::toPCVariant(args.property(i)));
+                const PCVariant r = f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                                                       f.registered->name.toUpper(), list);
+                return m_owner->toScriptValue(r);
+            }
+            if (f.kind != Method)
+                throw ScriptSideError(QStringLiteral("未知方法:") + name);
+            return invoke(o, f.methods, name, args, n);
+        });
+    }
+
+    Q_INVOKABLE QJSValue indexGet(const QJSValue& raw, const QString& name, const QString& index) {
+        return guard([&] {
+            QObject* o = objectOf(raw);
+            const Found f = lookup(o, name);
+            if (f.kind != Indexed)
+                throw ScriptSideError(QStringLiteral("未知属性:") + name);
+            const PCVariant r = f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                                                   f.registered->name.toUpper() + QStringLiteral(".GET"),
+                                                   {PCVariant(index)});
+            return m_owner->toScriptValue(r);
+        });
+    }
+
+    Q_INVOKABLE QJSValue indexSet(const QJSValue& raw, const QString& name, const QString& index,
+                                  const QJSValue& value) {
+        return guard([&] {
+            QObject* o = objectOf(raw);
+            const Found f = lookup(o, name);
+            if (f.kind != Indexed)
+                throw ScriptSideError(QStringLiteral("未知属性:") + name);
+            if (f.registered->readOnly)
+                throw ScriptSideError(QStringLiteral("属性只读:") + name);
+            f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                               f.registered->name.toUpper() + QStringLiteral(".SET"),
+                               {PCVariant(index), PCScriptEngine::toPCVariant(value)});
+            return QJSValue();
+        });
+    }
+
+    Q_INVOKABLE QString text(const QJSValue& raw) {
+        QObject* o = raw.toQObject();
+        return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
+    }
+
+    QJSValue fromVariant(const QVariant& v) {
+        if (!v.isValid())
+            return QJSValue(QJSValue::UndefinedValue);
+        if (v.metaType() == QMetaType::fromType<std::nullptr_t>())
+            return QJSValue(QJSValue::NullValue);
+        if (v.metaType().flags() & QMetaType::PointerToQObject)
+            return m_owner->wrap(*static_cast<QObject* const*>(v.constData()));
+        if (v.metaType() == QMetaType::fromType<QJSValue>())
+            return v.value<QJSValue>();
+        return m_owner->jsEngine()->toScriptValue(v);
+    }
+
+    static QVariant toVariant(const QJSValue& v) {
+        if (v.isQObject())
+            return QVariant::fromValue(v.toQObject());
+        if (v.isObject() && !v.isDate())
+            return v.toVariant();
+        return PCScriptEngine::pcToVariant(PCScriptEngine::toPCVariant(v));
+    }
+
+private:
+    QObject* objectOf(const QJSValue& raw) {
+        QObject* o = raw.toQObject();
+        if (!o)
+            throw ScriptSideError(QStringLiteral("对象已释放"));
+        return o;
+    }
+
+    // Calls a Q_INVOKABLE of the given name whose parameter count matches, converting each
+    // argument to the parameter's type.
+    QJSValue invoke(QObject* o, const QList<QMetaMethod>& candidates, const QString& name, const QJSValue& args,
+                    int n) {
+        const QMetaMethod* m = nullptr;
+        for (const QMetaMethod& c : candidates)
+            if (c.parameterCount() == n) {
+                m = &c;
+                break;
+            }
+        if (!m)
+            throw ScriptSideError(QStringLiteral("参数个数不符:") + name);
+        std::vector<QVariant> holders(static_cast<size_t>(n));
+        std::vector<void*> argv(static_cast<size_t>(n) + 1, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const QMetaType t = m->parameterMetaType(i);
+            const QJSValue a = args.property(static_cast<quint32>(i));
+            QVariant& h = holders[static_cast<size_t>(i)];
+            if (t == QMetaType::fromType<QJSValue>()) {
+                h = QVariant::fromValue(a);
+            } else if (t == QMetaType::fromType<QVariant>()) {
+                h = toVariant(a); // the parameter is the holder itself
+                argv[static_cast<size_t>(i) + 1] = &h;
+                continue;
+            } else {
+                h = toVariant(a);
+                if (!h.isValid())
+                    h = QVariant(t);
+                else if (!h.convert(t))
+                    throw ScriptSideError(QStringLiteral("参数类型不符:") + name);
+            }
+            argv[static_cast<size_t>(i) + 1] = h.data();
+        }
+        const QMetaType rt = m->returnMetaType();
+        QVariant ret;
+        if (rt.id() != QMetaType::Void && rt.isValid()) {
+            if (rt != QMetaType::fromType<QVariant>())
+                ret = QVariant(rt);
+            argv[0] = rt == QMetaType::fromType<QVariant>() ? static_cast<void*>(&ret) : ret.data();
+        }
+        QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, m->methodIndex(), argv.data());
+        return fromVariant(ret);
+    }
+
+    template <class F>
+    QJSValue guard(F&& f) {
+        try {
+            return f();
+        } catch (const ScriptSideError& e) {
+            m_owner->jsEngine()->throwError(QJSValue::TypeError, e.message());
+        } catch (const std::exception& e) {
+            raiseNative(messageOf(e));
+        } catch (...) {
+            raiseNative(QStringLiteral("未知错误"));
+        }
+        return QJSValue();
+    }
+
+    void raiseNative(const QString& message) {
+        m_owner->m_nativeError = std::current_exception();
+        m_owner->m_nativeErrorValue = m_owner->jsEngine()->newErrorObject(QJSValue::GenericError, message);
+        m_owner->jsEngine()->throwError(m_owner->m_nativeErrorValue);
+    }
+
+    PCScriptEngine* m_owner;
+};
+
+PCScriptEngine::PCScriptEngine(QObject* parent) : QObject(parent), m_js(std::make_unique<QJSEngine>()) {
+    m_bridge = new PCScriptBridge(this);
+    QJSEngine::setObjectOwnership(m_bridge, QJSEngine::CppOwnership);
+    QJSValue factory = m_js->evaluate(QString::fromUtf8(kBridgeSource), kBridgeFile);
+    m_wrap = factory.call({m_js->newQObject(m_bridge)});
+    installGlobalUnit();
+}
+
+PCScriptEngine::~PCScriptEngine() {
+    // The engine goes first: its wrappers refer to the bridge and to the scope objects.
+    m_wrap = QJSValue();
+    m_nativeErrorValue = QJSValue();
+    m_js.reset();
+}
+
+void PCScriptEngine::installGlobalUnit() {
+    QJSValue global = m_js->globalObject();
+    for (const auto& e : PCScriptGlobalUnit::instance().Enumerations()) {
+        QJSValue type = m_js->newObject();
+        for (int i = 0; i < e.members.size(); ++i) {
+            type.setProperty(e.members.at(i), i);
+            global.setProperty(e.members.at(i), i);
+        }
+        global.setProperty(e.name, type);
+    }
+}
+
+QJSValue PCScriptEngine::wrap(QObject* object) {
+    if (!object)
+        return QJSValue(QJSValue::NullValue);
+    // Scripts never own the system's objects: without this the engine would take the ownership
+    // of every object without parent and free it on garbage collection.
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return m_wrap.call({m_js->newQObject(object)});
+}
+
+QStringList PCScriptEngine::Lines() const {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    return m_text.split(breaks);
+}
+
+QString PCScriptEngine::Line(int n) const {
+    const QStringList lines = Lines();
+    return n >= 1 && n <= lines.size() ? lines.at(n - 1) : QString();
+}
+
+void PCScriptEngine::AddObject(const QString& name, QObject* object) {
+    m_js->globalObject().setProperty(name, wrap(object));
+}
+
+void PCScriptEngine::AddVariable(const QString& name, const QString& typeName, const PCVariant& value) {
+    const QString t = typeName.trimmed().toUpper();
+    static const QStringList texts = {"STRING", "ANSISTRING", "WIDESTRING", "UNICODESTRING", "CHAR", "WIDECHAR"};
+    static const QStringList ints = {"INTEGER",  "INT64",   "CARDINAL", "BYTE",    "WORD",
+                                     "SMALLINT", "LONGINT", "SHORTINT", "LONGWORD"};
+    static const QStringList floats = {"DOUBLE", "EXTENDED", "SINGLE", "REAL", "CURRENCY"};
+    static const QStringList dates = {"TDATETIME", "TDATE", "TTIME"};
+    PCVariant v = value;
+    const bool none = value.isUnassigned();
+    if (texts.contains(t))
+        v = PCVariant(none ? QString() : value.toString());
+    else if (ints.contains(t))
+        v = none ? PCVariant(0) : PCVariant(value.toInt64());
+    else if (floats.contains(t))
+        v = PCVariant(none ? 0.0 : value.toDouble());
+    else if (t == QLatin1String("BOOLEAN"))
+        v = PCVariant(none ? false : value.toBool());
+    else if (dates.contains(t))
+        v = PCVariant::dateTime(none ? 0.0 : value.toDateTime());
+    if (v.type() == PCVariant::Type::Int64 && isIntegral(double(v.rawInt()), 2147483647.0))
+        v = PCVariant(int(v.rawInt()));
+    m_js->globalObject().setProperty(name, toScriptValue(v));
+}
+
+bool PCScriptEngine::languageSupported() {
+    if (m_language.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0 ||
+        m_language.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
+        return true;
+    m_errorMsg = QStringLiteral("不支持的脚本语言:") + m_language;
+    m_errorPos = QStringLiteral("1:1");
+    return false;
+}
+
+QString PCScriptEngine::scriptSource(const QString& text) const {
+    if (m_language.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
+        return PCScriptCTranslator::Translate(text);
+    return text;
+}
+
+bool PCScriptEngine::Compile() {
+    m_errorMsg.clear();
+    m_errorPos.clear();
+    if (!languageSupported())
+        return false;
+    // The engine compiles a whole program before it runs any of it, so a program that begins by
+    // throwing shows its syntax errors and runs nothing. The prefix stays on line 1.
+    const QString prefix = QStringLiteral("throw 0;");
+    QStringList stack;
+    const QJSValue r = m_js->evaluate(prefix + scriptSource(m_text), QString(), 1, &stack);
+    const bool compiled = stack.isEmpty() || stack.last().startsWith(QLatin1String("%entry:"));
+    if (!compiled)
+        setError(r, stack, int(prefix.size()));
+    return compiled;
+}
+
+PCScriptEngine::Outcome PCScriptEngine::Execute() {
+    m_errorMsg.clear();
+    m_errorPos.clear();
+    if (!languageSupported())
+        return Outcome::CompileError;
+    QJSValue result;
+    return evaluate(scriptSource(m_text), result);
+}
+
+PCScriptEngine::Outcome PCScriptEngine::Evaluate(const QString& expression, PCVariant& value) {
+    m_errorMsg.clear();
+    m_errorPos.clear();
+    if (!languageSupported())
+        return Outcome::CompileError;
+    QJSValue result;
+    const Outcome o = evaluate(scriptSource(expression), result);
+    if (o == Outcome::Ok)
+        value = toPCVariant(result);
+    return o;
+}
+
+PCScriptEngine::Outcome PCScriptEngine::evaluate(const QString& source, QJSValue& result) {
+    m_nativeError = nullptr;
+    m_nativeErrorValue = QJSValue();
+    QStringList stack;
+    result = m_js->evaluate(source, QString(), 1, &stack);
+    if (stack.isEmpty())
+        return Outcome::Ok;
+    if (m_nativeError && result.strictlyEquals(m_nativeErrorValue)) {
+        std::exception_ptr e = m_nativeError;
+        m_nativeError = nullptr;
+        m_nativeErrorValue = QJSValue();
+        std::rethrow_exception(e);
+    }
+    // A program that failed before running has no frame of its own ("%entry") on the stack.
+    bool ran = false;
+    for (const QString& frame : stack)
+        ran = ran || frame.startsWith(QLatin1String("%entry:"));
+    setError(result, stack, 0);
+    return ran ? Outcome::RuntimeError : Outcome::CompileError;
+}
+
+void PCScriptEngine::setError(const QJSValue& error, const QStringList& stack, int columnShift) {
+    m_errorMsg = error.toString();
+    int line = 0, column = 0;
+    // Frames read "function:line:column:file"; the first frame of the script itself (no file)
+    // is where it failed — frames of the bridge or of eval code come before it.
+    for (const QString& frame : stack) {
+        const QStringList parts = frame.split(QLatin1Char(':'));
+        if (parts.size() < 4 || !parts.mid(3).join(QLatin1Char(':')).isEmpty())
+            continue;
+        line = parts.at(1).toInt();
+        column = parts.at(2).toInt();
+        break;
+    }
+    if (line <= 0 && error.isError())
+        line = error.property(QStringLiteral("lineNumber")).toInt();
+    if (line == 1)
+        column -= columnShift;
+    m_errorPos = QStringLiteral("%1:%2").arg(qMax(line, 1)).arg(qMax(column, 1));
+}
+
+void PCScriptEngine::Clear() {
+    m_text.clear();
+    m_errorMsg.clear();
+    m_errorPos.clear();
+}
+
+void PCScriptEngine::ErrorPosToLine(const QString& pos, int& line, int& column) {
+    const QStringList parts = pos.split(QLatin1Char(':'));
+    line = parts.value(0).trimmed().toInt();
+    column = parts.value(1).trimmed().toInt();
+}
+
+PCVariant PCScriptEngine::toPCVariant(const QJSValue& v) {
+    if (v.isUndefined())
+        return PCVariant();
+    if (v.isNull())
+        return PCVariant::null();
+    if (v.isBool())
+        return PCVariant(v.toBool());
+    if (v.isNumber()) {
+        const double d = v.toNumber();
+        if (isIntegral(d, 2147483647.0) && d >= -2147483648.0)
+            return PCVariant(int(d));
+        if (isIntegral(d, 9007199254740992.0))
+            return PCVariant(qint64(d));
+        return PCVariant(d);
+    }
+    if (v.isString())
+        return PCVariant(v.toString());
+    if (v.isDate())
+        return PCVariant::dateTime(qv::toSerial(v.toDateTime().toLocalTime()));
+    if (v.isVariant())
+        return variantToPC(v.toVariant());
+    return PCVariant(v.toString());
+}
+
+QJSValue PCScriptEngine::toScriptValue(const PCVariant& v) {
+    using T = PCVariant::Type;
+    switch (v.type()) {
+    case T::Empty:
+        return QJSValue(QJSValue::UndefinedValue);
+    case T::Null:
+        return QJSValue(QJSValue::NullValue);
+    case T::Bool:
+        return QJSValue(v.rawInt() != 0);
+    case T::Int32:
+        return QJSValue(int(v.rawInt()));
+    case T::Int64:
+        return QJSValue(double(v.rawInt()));
+    case T::Double:
+    case T::Currency:
+        return QJSValue(v.toDouble());
+    case T::DateTime:
+        return m_js->toScriptValue(qv::fromSerial(v.rawDouble()));
+    case T::String:
+        return QJSValue(v.rawString());
+    }
+    return QJSValue();
+}
+
+PCVariant PCScriptEngine::variantToPC(const QVariant& v) {
+    if (!v.isValid())
+        return PCVariant();
+    switch (v.metaType().id()) {
+    case QMetaType::Nullptr:
+        return PCVariant::null();
+    case QMetaType::Bool:
+        return PCVariant(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return PCVariant(v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qint64 i = v.toLongLong();
+        return i >= -2147483648LL && i <= 2147483647LL ? PCVariant(int(i)) : PCVariant(i);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PCVariant(v.toDouble());
+    case QMetaType::QDateTime:
+        return PCVariant::dateTime(qv::toSerial(v.toDateTime().toLocalTime()));
+    case QMetaType::QDate:
+        return PCVariant::dateTime(qv::toSerial(v.toDate()));
+    case QMetaType::QString:
+        return PCVariant(v.toString());
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<QJSValue>())
+        return toPCVariant(v.value<QJSValue>());
+    return PCVariant(v.toString());
+}
+
+QVariant PCScriptEngine::pcToVariant(const PCVariant& v) {
+    using T = PCVariant::Type;
+    switch (v.type()) {
+    case T::Empty:
+        return QVariant();
+    case T::Null:
+        return QVariant::fromValue(nullptr);
+    case T::Bool:
+        return QVariant(v.rawInt() != 0);
+    case T::Int32:
+        return QVariant(int(v.rawInt()));
+    case T::Int64:
+        return QVariant(qlonglong(v.rawInt()));
+    case T::Double:
+    case T::Currency:
+        return QVariant(v.toDouble());
+    case T::DateTime:
+        return QVariant(qv::fromSerial(v.rawDouble()));
+    case T::String:
+        return QVariant(v.rawString());
+    }
+    return QVariant();
+}
+
+#include "PCScriptEngine.moc"

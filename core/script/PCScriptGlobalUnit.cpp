@@ -1,0 +1,137 @@
+#include "core/script/PCScriptGlobalUnit.h"
+
+#include <QObject>
+#include <QReadLocker>
+#include <QSet>
+#include <QWriteLocker>
+
+PCScriptGlobalUnit& PCScriptGlobalUnit::instance() {
+    static PCScriptGlobalUnit unit;
+    return unit;
+}
+
+void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members) {
+    QWriteLocker lock(&m_lock);
+    const QString key = name.trimmed();
+    for (auto& e : m_enums) {
+        if (e.name.compare(key, Qt::CaseInsensitive) == 0) {
+            e.members = members;
+            return;
+        }
+    }
+    m_enums.append({key, members});
+}
+
+void PCScriptGlobalUnit::AddClass(const QString& className, const QString& ancestorName) {
+    QWriteLocker lock(&m_lock);
+    const QString name = className.trimmed();
+    ClassEntry& c = m_classes[name.toUpper()];
+    c.name = name;
+    c.ancestor = ancestorName.trimmed();
+}
+
+QString PCScriptGlobalUnit::MethodNameOf(const QString& declaration) {
+    QString d = declaration.trimmed();
+    for (const char* word : {"procedure", "function"}) {
+        const QString w = QString::fromLatin1(word);
+        if (d.startsWith(w, Qt::CaseInsensitive) && (d.size() == w.size() || d.at(w.size()).isSpace())) {
+            d = d.mid(w.size()).trimmed();
+            break;
+        }
+    }
+    qsizetype end = 0;
+    while (end < d.size() && (d.at(end).isLetterOrNumber() || d.at(end) == QLatin1Char('_')))
+        ++end;
+    return d.left(end);
+}
+
+void PCScriptGlobalUnit::AddMethod(const QString& className, const QString& declaration, PCScriptMethodCall call) {
+    Member m;
+    m.kind = MemberKind::Method;
+    m.declaration = declaration;
+    m.name = MethodNameOf(declaration);
+    const qsizetype close = declaration.lastIndexOf(QLatin1Char(')'));
+    const qsizetype colon = declaration.indexOf(QLatin1Char(':'), close < 0 ? 0 : close);
+    if (colon >= 0)
+        m.valueType = declaration.mid(colon + 1).trimmed();
+    m.call = std::move(call);
+    QWriteLocker lock(&m_lock);
+    ClassEntry& c = m_classes[className.trimmed().toUpper()];
+    if (c.name.isEmpty())
+        c.name = className.trimmed();
+    c.members.insert(m.name.toUpper(), m);
+}
+
+void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QString& name, const QString& indexType,
+                                          const QString& valueType, PCScriptMethodCall call, bool readOnly) {
+    Member m;
+    m.kind = MemberKind::IndexedProperty;
+    m.name = name.trimmed();
+    m.indexType = indexType;
+    m.valueType = valueType;
+    m.readOnly = readOnly;
+    m.call = std::move(call);
+    QWriteLocker lock(&m_lock);
+    ClassEntry& c = m_classes[className.trimmed().toUpper()];
+    if (c.name.isEmpty())
+        c.name = className.trimmed();
+    c.members.insert(m.name.toUpper(), m);
+}
+
+const PCScriptGlobalUnit::ClassEntry* PCScriptGlobalUnit::findClassLocked(const QString& className) const {
+    auto it = m_classes.constFind(className.toUpper());
+    return it == m_classes.constEnd() ? nullptr : &it.value();
+}
+
+std::optional<PCScriptGlobalUnit::Member> PCScriptGlobalUnit::FindMember(const QMetaObject* meta,
+                                                                         const QString& name) const {
+    const QString key = name.trimmed().toUpper();
+    QReadLocker lock(&m_lock);
+    if (m_classes.isEmpty())
+        return std::nullopt;
+    QString firstRegistered;
+    for (const QMetaObject* mo = meta; mo; mo = mo->superClass()) {
+        const QString cls = QString::fromLatin1(mo->className());
+        if (const ClassEntry* c = findClassLocked(cls)) {
+            if (firstRegistered.isEmpty())
+                firstRegistered = cls;
+            auto it = c->members.constFind(key);
+            if (it != c->members.constEnd())
+                return it.value();
+        }
+    }
+    // Registered ancestors that are no Qt classes (a class registered as descending from
+    // "TComponent"): follow the names, guarding against a loop in the registrations.
+    QSet<QString> seen;
+    const ClassEntry* c = firstRegistered.isEmpty() ? nullptr : findClassLocked(firstRegistered);
+    while (c && !seen.contains(c->name.toUpper())) {
+        seen.insert(c->name.toUpper());
+        auto it = c->members.constFind(key);
+        if (it != c->members.constEnd())
+            return it.value();
+        c = c->ancestor.isEmpty() ? nullptr : findClassLocked(c->ancestor);
+    }
+    return std::nullopt;
+}
+
+QList<PCScriptGlobalUnit::Enumeration> PCScriptGlobalUnit::Enumerations() const {
+    QReadLocker lock(&m_lock);
+    return m_enums;
+}
+
+bool PCScriptGlobalUnit::HasClass(const QString& className) const {
+    QReadLocker lock(&m_lock);
+    return findClassLocked(className.trimmed()) != nullptr;
+}
+
+QString PCScriptGlobalUnit::AncestorOf(const QString& className) const {
+    QReadLocker lock(&m_lock);
+    const ClassEntry* c = findClassLocked(className.trimmed());
+    return c ? c->ancestor : QString();
+}
+
+void PCScriptGlobalUnit::ClearForTests() {
+    QWriteLocker lock(&m_lock);
+    m_enums.clear();
+    m_classes.clear();
+}

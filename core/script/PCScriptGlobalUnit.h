@@ -1,0 +1,91 @@
+#pragma once
+// The scripts' global unit: what every script of the process sees besides its own objects —
+// enumerations (their members as global constants) and the members registered for classes
+// (methods and indexed properties) that scripts reach through one dispatcher call.
+//
+// It is filled once per process (by the script type register) and read by every script engine,
+// on any thread, so every access takes the unit's lock.
+#include "platform/PCVariant.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+// The dispatcher seam: registered methods and indexed-property accessors all end here.
+// `className` is the exact class name of `instance`; `methodName` is the method name in upper
+// case, or for an indexed property its name in upper case followed by ".GET" or ".SET"; the
+// index is argument 0 and, for ".SET", the new value argument 1.
+using PCScriptMethodCall = std::function<PCVariant(QObject* instance, const QString& className,
+                                                   const QString& methodName, const QList<PCVariant>& args)>;
+
+class PCScriptGlobalUnit {
+public:
+    enum class MemberKind { Method, IndexedProperty };
+
+    struct Member {
+        MemberKind kind = MemberKind::Method;
+        QString name;        // as declared, e.g. "SetMessage", "Values"
+        QString declaration; // the method's declaration text; empty for a property
+        QString indexType;   // indexed property: interpreter type of the index
+        QString valueType;   // indexed property: interpreter type of the value / method result type
+        bool readOnly = false;
+        PCScriptMethodCall call;
+    };
+
+    struct Enumeration {
+        QString name;
+        QStringList members; // each member's value is its position
+    };
+
+    static PCScriptGlobalUnit& instance();
+
+    // Enumeration whose members become global constants (value = position from 0). Adding an
+    // enumeration of a name already present replaces it.
+    void AddEnum(const QString& name, const QStringList& members);
+    // A class known to scripts under its own name, with the name of its ancestor. Registering a
+    // class again keeps its members and replaces the ancestor.
+    void AddClass(const QString& className, const QString& ancestorName);
+    // Method of a registered class, given by its declaration ("function  GetMessage():String",
+    // "procedure SetMessage(asMessage:String)"); the name is taken from the declaration.
+    void AddMethod(const QString& className, const QString& declaration, PCScriptMethodCall call);
+    // Indexed property (`Values[...]`) of a registered class, read through NAME.GET and written
+    // through NAME.SET of the dispatcher.
+    void AddIndexProperty(const QString& className, const QString& name, const QString& indexType,
+                          const QString& valueType, PCScriptMethodCall call, bool readOnly = false);
+
+    // Member `name` (any case) for an object of class `meta`: the class itself, then its Qt
+    // ancestors, then the registered ancestors by name.
+    std::optional<Member> FindMember(const QMetaObject* meta, const QString& name) const;
+    QList<Enumeration> Enumerations() const;
+    bool HasClass(const QString& className) const;
+    QString AncestorOf(const QString& className) const;
+
+    // Name of a method from its declaration: the word after "procedure"/"function", up to "(" or ":".
+    static QString MethodNameOf(const QString& declaration);
+
+    // Forget everything (tests only: registrations otherwise live as long as the process).
+    void ClearForTests();
+
+private:
+    PCScriptGlobalUnit() = default;
+
+    struct ClassEntry {
+        QString name;
+        QString ancestor;
+        QHash<QString, Member> members; // key: member name in upper case
+    };
+
+    const ClassEntry* findClassLocked(const QString& className) const;
+
+    mutable QReadWriteLock m_lock;
+    QList<Enumeration> m_enums;
+    QHash<QString, ClassEntry> m_classes; // key: class name in upper case
+};
