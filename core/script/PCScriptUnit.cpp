@@ -1,0 +1,123 @@
+#include "core/script/PCScriptUnit.h"
+
+#include "core/tools/PCTools.h"
+#if __has_include("core/meta/PCAttributeDef.h")
+#include "core/meta/PCAttributeDef.h"
+#define QV_HAVE_ATTDEF 1
+#endif
+
+namespace {
+
+// Imports nest no deeper than this even when a definition provider hands out fresh nodes on
+// every request, so that no chain of definitions can exhaust the stack.
+constexpr int kMaxImportDepth = 64;
+
+[[noreturn]] void cannotImport(const QString& eri, const QString& path, const QString& reason = QString()) {
+    throw PCScriptError(QStringLiteral("无法导入脚本:") + eri + QStringLiteral(" 路径 ") + path + reason);
+}
+
+} // namespace
+
+PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node) : PCScriptUnit(eri, node, QString(), nullptr) {}
+
+PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent)
+    : FERI(eri), FNode(node), FChain{eri, importPath, parent != nullptr, node, parent, parent ? parent->depth + 1 : 0} {
+    construct();
+}
+
+void PCScriptUnit::construct() {
+    try {
+        Load();
+    } catch (...) {
+        UnLoad();
+        throw;
+    }
+}
+
+PCScriptUnit::~PCScriptUnit() { UnLoad(); }
+
+void PCScriptUnit::Load() {
+    FLines.clear();
+    FImports.clear();
+    for (XMLNode child = FNode.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement())
+            continue;
+        const QString name = child.NodeName().trimmed().toUpper();
+        if (name == QLatin1String("IMPORT"))
+            importUnit(child);
+        else if (name == QLatin1String("CONTENT"))
+            FLines = child.Text();
+    }
+}
+
+void PCScriptUnit::importUnit(const XMLNode& importNode) {
+    const QString eri = PCTools::GetFullERI(FERI, importNode.Attributes(QStringLiteral("ERI")));
+    const QString path = importNode.Attributes(QStringLiteral("PATH"));
+#ifdef QV_HAVE_ATTDEF
+    if (!globleVariableGetAttDef)
+        cannotImport(eri, path);
+    PCAttributeDef* def = globleVariableGetAttDef(eri);
+    if (!def)
+        cannotImport(eri, path);
+    const XMLNode node = def->getSubDefNode(path);
+#else
+    const XMLNode node;
+#endif
+    if (!node)
+        cannotImport(eri, path);
+    const QString eriKey = eri.trimmed().toUpper();
+    for (const Chain* c = &FChain; c; c = c->parent) {
+        const bool sameImport = c->imported && c->eri.trimmed().toUpper() == eriKey && c->path == path;
+        if (c->node == node || sameImport)
+            cannotImport(eri, path, QStringLiteral(" 循环导入"));
+    }
+    if (FChain.depth + 1 > kMaxImportDepth)
+        cannotImport(eri, path, QStringLiteral(" 导入层次过深"));
+    auto unit = std::unique_ptr<PCScriptUnit>(new PCScriptUnit(eri, node, path, &FChain));
+    // The way to the root only serves the loading: the units above may move or go later.
+    unit->FChain.parent = nullptr;
+    FImports.push_back(std::move(unit));
+}
+
+void PCScriptUnit::UnLoad() {
+    while (!FImports.empty())
+        FImports.pop_back();
+    FLines.clear();
+}
+
+void PCScriptUnit::GetScriptNest(QStringList& list) {
+    for (const auto& unit : FImports)
+        unit->GetScriptNest(list);
+    FFirstEntry = qint32(list.size() - 1);
+    list.append(FLines);
+    FLastEntry = qint32(list.size() - 1);
+}
+
+QString PCScriptUnit::GetScript() {
+    QStringList list;
+    GetScriptNest(list);
+    QString text;
+    for (const QString& entry : list)
+        text += entry + QStringLiteral("\r\n");
+    return text;
+}
+
+PCScriptUnit* PCScriptUnit::GetUnitByLine(int n) {
+    if (FFirstEntry <= n && FLastEntry >= n)
+        return this;
+    for (const auto& unit : FImports)
+        if (PCScriptUnit* found = unit->GetUnitByLine(n))
+            return found;
+    return nullptr;
+}
+
+QString PCScriptUnit::GetScriptType() const {
+    const QString t = FNode.Attributes(QStringLiteral("STYPE")).trimmed().toUpper();
+    if (t == QLatin1String("C"))
+        return QStringLiteral("C++Script");
+    if (t == QLatin1String("B"))
+        return QStringLiteral("BasicScript");
+    if (t == QLatin1String("P"))
+        return QStringLiteral("PascalScript");
+    return QStringLiteral("JScript");
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The script text of one script node together with the units it imports from other
+// definitions (IMPORT elements), loaded completely when the unit is built.
+#include "core/base/XMLNode.h"
+#include "platform/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The general error of scripts: a script that does not compile or fails, an import that
+// cannot be resolved. Not a PCException.
+class PCScriptError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class PCScriptUnit {
+public:
+    // Keeps both and loads the node; when loading fails the units loaded so far are freed and
+    // the error passes.
+    PCScriptUnit(const QString& eri, const XMLNode& node);
+    ~PCScriptUnit();
+    PCScriptUnit(const PCScriptUnit&) = delete;
+    PCScriptUnit& operator=(const PCScriptUnit&) = delete;
+
+    void Load();
+    void UnLoad();
+
+    // Appends the texts of the imports (depth first) and then its own text as one entry,
+    // recording the range of entries it took.
+    void GetScriptNest(QStringList& list);
+    // The whole script text: the entries of GetScriptNest, each followed by CR LF.
+    QString GetScript();
+    // The unit whose recorded range of entries holds n, or null.
+    PCScriptUnit* GetUnitByLine(int n);
+    // "C++Script", "JScript", "BasicScript" or "PascalScript" from the node's STYPE.
+    QString GetScriptType() const;
+
+    const QString& GetERI() const { return FERI; }
+    XMLNode GetNode() const { return FNode; }
+    // The unit's own script text (its CONTENT).
+    const QString& GetLines() const { return FLines; }
+    int ImportCount() const { return int(FImports.size()); }
+    PCScriptUnit* Import(int index) const { return FImports.at(size_t(index)).get(); }
+
+private:
+    // What lies on the way from the root to a unit being loaded: a unit that imports one of
+    // these again would import itself without end.
+    struct Chain {
+        QString eri;
+        QString path; // the PATH it was imported by; the root was imported by none
+        bool imported;
+        XMLNode node;
+        const Chain* parent;
+        int depth;
+    };
+
+    PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent);
+    void construct();
+    void importUnit(const XMLNode& importNode);
+
+    QString FERI;
+    XMLNode FNode;
+    QString FLines;
+    std::vector<std::unique_ptr<PCScriptUnit>> FImports;
+    qint32 FFirstEntry = -1;
+    qint32 FLastEntry = -1;
+    Chain FChain;
+};

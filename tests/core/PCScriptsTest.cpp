@@ -1,0 +1,159 @@
+#include "core/base/PCException.h"
+#include "core/base/PCValueList.h"
+#include "core/base/PCXML.h"
+#include "core/script/PCScripts.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A script node read from its XML text; the document lives as long as the fixture.
+struct Node {
+    explicit Node(const QString& xml) : doc(std::make_unique<PCXML>(xml)) {}
+    XMLNode operator()() const { return doc->DocumentElement(); }
+    std::unique_ptr<PCXML> doc;
+};
+
+class Thrower : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void raise() const { throw PCException(3, "S.E", "Thrower", QStringLiteral("定义错误")); }
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const PCScriptError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no PCScriptError>");
+}
+
+} // namespace
+
+TEST(PCScripts, RunGivesTheReturnValueTheScriptLeft) {
+    struct Case {
+        const char* text;
+        PCVariant::Type type;
+        QString value;
+    } cases[] = {
+        {"var a = 1;", PCVariant::Type::Int32, "0"}, // untouched: the integer 0
+        {"Script.ReturnValue = -1;", PCVariant::Type::Int32, "-1"},
+        {"Script.ReturnValue = true;", PCVariant::Type::Bool, "True"},
+        {"Script.ReturnValue = 'x' + 1;", PCVariant::Type::String, "x1"},
+        {"Script.ReturnValue = Script.ReturnValue + 5;", PCVariant::Type::Int32, "5"},
+    };
+    for (const auto& c : cases) {
+        PCScripts s{QString()};
+        s.setScriptText(QString::fromUtf8(c.text));
+        const PCVariant r = s.Run();
+        EXPECT_EQ(r.type(), c.type) << c.text;
+        EXPECT_EQ(r.toString(), c.value) << c.text;
+        EXPECT_EQ(s.Run().toString(), c.value) << "second run of " << c.text;
+    }
+}
+
+TEST(PCScripts, ScriptSeesItselfAndAddedObjects) {
+    PCScripts s{QString()};
+    PCValueList values;
+    values.SetValue(QStringLiteral("code"), QStringLiteral("Z01"));
+    s.AddObj(QStringLiteral("Params"), &values);
+    s.AddVar(QStringLiteral("Limit"), QStringLiteral("Integer"), PCVariant(10));
+    s.GetParams()->SetValue(QStringLiteral("EntityID"), QStringLiteral("7"));
+    s.setScriptText(QStringLiteral("Script.Message = 'count ' + Params.Count + ' ' + Script.Params.Count;\n"
+                                   "Script.Result = Limit * 2;\n"
+                                   "Script.ReturnValue = Script.HasContent && Script.ObjectID > 0;"));
+    EXPECT_EQ(s.Run().toString(), "True");
+    EXPECT_EQ(s.getMessage(), "count 1 1");
+    EXPECT_EQ(s.GetResult().toInt(), 20);
+    EXPECT_EQ(s.Evaluate(QStringLiteral("Limit + 1")).toInt(), 11);
+    EXPECT_EQ(s.Evaluate(QStringLiteral("Script.Message")).toString(), "count 1 1");
+}
+
+TEST(PCScripts, LanguageComesFromSType) {
+    struct Case {
+        const char* stype;
+        const char* language;
+    } cases[] = {
+        {"C", "C++Script"}, {"c", "C++Script"}, {" J ", "JScript"}, {"", "JScript"}, {"C++Script", "JScript"},
+        {"JScript", "JScript"}, {"B", "BasicScript"}, {"p", "PascalScript"},
+    };
+    for (const auto& c : cases) {
+        Node node(QStringLiteral("<SCRIPT STYPE='%1'><CONTENT>var a;</CONTENT></SCRIPT>").arg(c.stype));
+        PCScripts s(QStringLiteral("M.E.A"), node());
+        EXPECT_EQ(s.GetLanguage(), c.language) << c.stype;
+    }
+    Node none(QStringLiteral("<SCRIPT><CONTENT>var a;</CONTENT></SCRIPT>"));
+    EXPECT_EQ(PCScripts(QString(), none()).GetLanguage(), "JScript"); // no ERI: the node is not read
+    EXPECT_EQ(PCScripts(QString(), none()).getScriptText(), "");
+}
+
+TEST(PCScripts, CScriptWithTypedDeclarationsRuns) {
+    Node node(QStringLiteral("<SCRIPT STYPE='c'><X/><CONTENT><![CDATA[int add(int a, int b) {\n  return a + b;\n}\n"
+                             "string s = \"n\";\nint i = add(2, 3);\nScript.ReturnValue = s + i;\n]]></CONTENT>"
+                             "</SCRIPT>"));
+    PCScripts s(QStringLiteral("M.E.A"), node());
+    EXPECT_EQ(s.Run().toString(), "n5");
+}
+
+TEST(PCScripts, BasicAndPascalScriptsAreRefused) {
+    for (const char* stype : {"B", "P"}) {
+        Node node(QStringLiteral("<SCRIPT STYPE='%1'><CONTENT>begin\nend.</CONTENT></SCRIPT>").arg(stype));
+        PCScripts s(QStringLiteral("M.E.A"), node());
+        const QString msg = errorOf([&] { s.Run(); });
+        EXPECT_TRUE(msg.startsWith("脚本错误:")) << msg.toStdString();
+        EXPECT_TRUE(msg.contains("\r脚本内容:\rbegin全部脚本内容\n\rbegin\nend.\r\n")) << msg.toStdString();
+    }
+}
+
+TEST(PCScripts, ErrorTextsCarryTheFaultyLine) {
+    PCScripts s{QString()};
+    const QString text = QStringLiteral("var a = 1;\r\nvar b = ;\r\nvar c = 3;");
+    s.setScriptText(text);
+    const QString run = errorOf([&] { s.Run(); });
+    const QString head = QStringLiteral("脚本错误:");
+    ASSERT_TRUE(run.startsWith(head)) << run.toStdString();
+    const qsizetype at = run.indexOf(QStringLiteral("\r脚本内容:\r"));
+    ASSERT_GT(at, head.size()); // the engine's message stands between
+    EXPECT_EQ(run.mid(at), QStringLiteral("\r脚本内容:\rvar b = ;全部脚本内容\n\r") + text);
+    const QString compile = errorOf([&] { s.Compile(); });
+    EXPECT_EQ(compile, run.left(at) + QStringLiteral("\r脚本内容:\rvar b = ;"));
+
+    // A failure while running names its line the same way.
+    s.setScriptText(QStringLiteral("var a = 1;\nnoSuchFunction();"));
+    EXPECT_TRUE(errorOf([&] { s.Run(); }).contains(QStringLiteral("\r脚本内容:\rnoSuchFunction();全部脚本内容")));
+    EXPECT_TRUE(errorOf([&] { s.Evaluate(QStringLiteral("1 +")); }).endsWith(QStringLiteral("\r脚本内容:\r1 +")));
+    s.setScriptText(QStringLiteral("var ok = 1;"));
+    EXPECT_TRUE(s.Compile());
+}
+
+TEST(PCScripts, ErrorsOfObjectsPassUnchanged) {
+    PCScripts s{QString()};
+    Thrower t;
+    s.AddObj(QStringLiteral("T"), &t);
+    s.setScriptText(QStringLiteral("T.raise();"));
+    try {
+        s.Run();
+        FAIL();
+    } catch (const PCException& e) {
+        EXPECT_EQ(e.message(), "定义错误");
+        EXPECT_EQ(e.RaisingClass, "Thrower");
+    }
+}
+
+TEST(PCScripts, BlankContentRunsNothing) {
+    Node node(QStringLiteral("<SCRIPT><CONTENT>var a = ;</CONTENT><CONTENT>  \n </CONTENT></SCRIPT>"));
+    PCScripts s(QStringLiteral("M.E.A"), node());
+    EXPECT_FALSE(s.GetHasContent());
+    const PCVariant r = s.Run();
+    EXPECT_EQ(r.type(), PCVariant::Type::Int32);
+    EXPECT_EQ(r.toInt(), 0);
+    PCScripts empty{QString()};
+    EXPECT_FALSE(empty.GetHasContent());
+    EXPECT_EQ(empty.Run().toInt(), 0);
+}
+
+#include "PCScriptsTest.moc"
