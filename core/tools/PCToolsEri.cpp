@@ -1,6 +1,7 @@
 #include "core/tools/PCTools.h"
 
 #include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
 #include "core/formula/PCExpressionPos.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
@@ -124,6 +125,34 @@ QString PCTools::ReplaceParam(const QString& sql, const QString& paramName, cons
     return out;
 }
 
+QString PCTools::ReplaceParam(const QString& sql, PCValueList* values) {
+    PCExpressionPos tk(sql, false);
+    QString out;
+    out.reserve(sql.size());
+    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+        if (tk.GetTokenType(0) != PCExpressionPos::tkColon) {
+            putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
+            tk.Advance();
+            continue;
+        }
+        tk.Advance(); // the colon; white space before it is not carried over
+        const bool blank = tk.GetTokenSpace(0);
+        const QString name = upTrim(tk.GetTokenName(0));
+        if (name == QLatin1String("ERI")) {
+            // :ERI('relative ERI') — the three tokens after the name are taken unchecked.
+            QString literal = qv::trimStr(tk.GetTokenName(2));
+            literal = literal.size() >= 2 ? literal.mid(1, literal.size() - 2) : QString();
+            const QString ref = values ? values->GetPropValue(QStringLiteral("ERI")) : QString();
+            putToken(out, blank, GetFullERI(ref, literal));
+            for (int i = 0; i < 4; ++i)
+                tk.Advance();
+            continue;
+        }
+        putToken(out, blank, values ? qv::trimStr(values->GetPropValue(name)) : QString());
+        tk.Advance();
+    }
+    return out;
+}
 
 QString PCTools::ReplaceParamWithNULL(const QString& sql) {
     PCExpressionPos tk(sql, false);

@@ -1,3 +1,4 @@
+#include "core/base/PCValueList.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
@@ -80,6 +81,25 @@ TEST(PCToolsEri, ReplaceParamByName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PCTools::ReplaceParam(c.sql, c.name, c.value), c.out) << c.sql.toStdString();
+}
+
+TEST(PCToolsEri, ReplaceParamFromValueList) {
+    PCValueList v;
+    v.SetValue("x", " 5 ");
+    v.SetValue("ERI", "FIN.VOUCHER.EDIT");
+    struct Case {
+        QString sql, out;
+    } cases[] = {
+        {"a = :x", "a =5"},
+        {"a = : x", "a = 5"},
+        {"a = :missing + 1", "a = + 1"},
+        {"select * from :ERI('.PAYMENT') t", "select * fromFIN.PAYMENT t"},
+        {"select * from : ERI( ' ..LIST ' )", "select * from FIN.VOUCHER.LIST"},
+        {"select\n  'a  :x'  ,\t:X", "select 'a  :x' ,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PCTools::ReplaceParam(c.sql, &v), c.out) << c.sql.toStdString();
+    EXPECT_EQ(PCTools::ReplaceParam("a = :x", nullptr), "a =");
 }
 
 TEST(PCToolsEri, ReplaceParamWithNULL) {

@@ -1,0 +1,53 @@
+#pragma once
+// A command batch: every request to the application server. Written by GetStr as one
+// COMMANDS text (attributes INTRAN, ERRORCONTINUE, ERI, SESSION in that order; a CLIENTINFOS
+// child carrying the client information as escaped values text; one COMMAND per command) and
+// read back by SetStr or the text constructor.
+#include "core/base/PCCommand.h"
+#include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
+
+#include <QString>
+
+class PCCommands : public PCObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ERI READ GetERI WRITE SetERI)
+    Q_PROPERTY(QObject* ClientInfoList READ clientInfoObject)
+    Q_PROPERTY(QString SessionID MEMBER SessionID)
+
+public:
+    PCCommands();
+    explicit PCCommands(const QString& text);
+    ~PCCommands() override;
+
+    // Item text: the command's SN when it was added; item object: the PCCommand (owned).
+    PCPtr<PCStringList> Commands;
+    PCPtr<PCValueList> ClientInfoList;
+    bool InTran = false;
+    bool ErrorContinue = false;
+    QString ERI;
+    QString SessionID;
+
+    // A new command (new SN) inserted at the index, or appended when the index is outside.
+    PCCommand* AddItem(int index, const QString& serviceName, const QString& eri, const QString& action,
+                       const QString& verb, const QString& ids, const QString& params);
+    PCCommand* AddItem(int index, const QString& commandText);
+    // "错误项目所有无法删除命令" for an index outside the list.
+    void DeleteItem(int index);
+    void Clear();
+    int GetCommandCount() const;
+    PCCommand* GetCommandByIndex(int index) const;
+    PCCommand* GetCommandBySN(const QString& sn) const;
+
+    QString GetStr() const;
+    void SetStr(const QString& text);
+    // Keeps only the model code of the ERI (trimmed, upper case).
+    void SetERI(const QString& eri);
+    QString GetERI() const { return ERI; }
+
+private:
+    QObject* clientInfoObject() const { return ClientInfoList.Ptr(); }
+    PCCommand* place(int index, PCCommand* command);
+};

@@ -1,0 +1,81 @@
+#include "core/base/PCResults.h"
+
+#include "core/base/PCMessageXML.h"
+#include "platform/QVText.h"
+
+PCResults::PCResults(PCCommands* request)
+    : PCObject(nullptr), Items(new PCStringList), Succeed(true), Request(request) {}
+
+PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullptr), Items(new PCStringList) {
+    SetStr(text);
+    Request = request;
+}
+
+PCResults::~PCResults() { Clear(); }
+
+PCResult* PCResults::place(int index, PCResult* result) {
+    try {
+        if (index >= 0 && index <= Items->Count())
+            Items->InsertObject(index, result->CmdSN, result);
+        else
+            Items->AddObject(result->CmdSN, result);
+    } catch (...) {
+        delete result;
+        throw;
+    }
+    return result;
+}
+
+PCResult* PCResults::AddItem(int index, PCCommand* command) { return place(index, new PCResult(this, command)); }
+
+PCResult* PCResults::AddItem(int index, const QString& resultText) {
+    return place(index, new PCResult(this, resultText));
+}
+
+void PCResults::DeleteItem(int index) {
+    // The list raises its index error before anything is freed.
+    PCResult* r = static_cast<PCResult*>(Items->Objects(index));
+    Items->Delete(index);
+    delete r;
+}
+
+void PCResults::Clear() {
+    for (int i = Items->Count() - 1; i >= 0; --i)
+        delete static_cast<PCResult*>(Items->Objects(i));
+    Items->Clear();
+}
+
+PCResult* PCResults::GetItemsByIndex(int index) const {
+    if (index < 0 || index >= Items->Count())
+        return nullptr;
+    return static_cast<PCResult*>(Items->Objects(index));
+}
+
+PCResult* PCResults::GetItemsBySN(const QString& sn) const {
+    const int i = Items->IndexOf(sn);
+    return i < 0 ? nullptr : static_cast<PCResult*>(Items->Objects(i));
+}
+
+int PCResults::GetCount() const { return Items->Count(); }
+
+QString PCResults::GetStr() const {
+    QString out = QStringLiteral("<RESULTS");
+    PCMessageXML::appendAttr(out, "SUCCEED", PCMessageXML::boolText(Succeed));
+    out += QLatin1Char('>');
+    for (int i = 0; i < Items->Count(); ++i)
+        static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
+    out += QLatin1String("</RESULTS>");
+    return out;
+}
+
+void PCResults::SetStr(const QString& text) {
+    Clear();
+    if (qv::trimStr(text).isEmpty())
+        return;
+    pugi::xml_document doc;
+    const pugi::xml_node root = PCMessageXML::parse(doc, text);
+    Succeed = PCMessageXML::readBool(root, "SUCCEED");
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        if (PCMessageXML::isNamed(c, "RESULT"))
+            place(-1, new PCResult(this, c));
+}

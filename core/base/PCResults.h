@@ -1,0 +1,44 @@
+#pragma once
+// The answer to a command batch: one PCResult per command that was run, written by GetStr as
+// one RESULTS text (attribute SUCCEED; one RESULT per result). The batch succeeds exactly when
+// no result was marked failed since it was made or last read.
+#include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCStringList.h"
+
+#include <QString>
+
+class PCCommands;
+
+class PCResults : public PCObject {
+    Q_OBJECT
+
+public:
+    // An empty batch answering the request; succeeded until a result is marked failed.
+    explicit PCResults(PCCommands* request);
+    // Read from the text (an empty text leaves the batch failed), answering the request.
+    PCResults(const QString& text, PCCommands* request);
+    ~PCResults() override;
+
+    // Item text: the result's CmdSN when it was added; item object: the PCResult (owned).
+    PCPtr<PCStringList> Items;
+    bool Succeed = false;
+    PCCommands* Request = nullptr; // not owned
+
+    // Placed at the index when 0 <= index <= count, appended otherwise.
+    PCResult* AddItem(int index, PCCommand* command);
+    PCResult* AddItem(int index, const QString& resultText);
+    // The list's index error for an index outside the list.
+    void DeleteItem(int index);
+    void Clear();
+    PCResult* GetItemsByIndex(int index) const;
+    PCResult* GetItemsBySN(const QString& sn) const;
+    int GetCount() const;
+
+    QString GetStr() const;
+    void SetStr(const QString& text);
+
+private:
+    PCResult* place(int index, PCResult* result);
+};

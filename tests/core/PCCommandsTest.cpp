@@ -1,0 +1,286 @@
+#include "core/base/PCCommands.h"
+#include "core/base/PCException.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A batch as the client facade fills it: two commands, client information, flags, session.
+void fill(PCCommands& b) {
+    b.InTran = true;
+    b.ErrorContinue = false;
+    b.SetERI(" fin.voucher.edit ");
+    b.SessionID = "sess-1";
+    b.ClientInfoList->SetValue("_USERID", "u1");
+    b.ClientInfoList->SetValue("_USERCODE", "Z01");
+    b.ClientInfoList->SetValue("_USERNAME", "张三 <admin> & \"co\"");
+    b.ClientInfoList->SetValue("_HOSTNAME", "host-a");
+    PCValueList params;
+    params.SetValue("asParam", "<DATASET><ALIAS>a&b</ALIAS></DATASET>");
+    params.SetValue("note", "line1\nline2\ttab");
+    b.AddItem(-1, "DATASET", "FIN.VOUCHER.LIST", "QUERY", "Retrieve", " a ~ b ~~c", params.GetValuesStr());
+    PCCommand* second = b.AddItem(-1, "SYS", "_PP.APP.SVRAPP", "", "getEntityDefByCache", "", "");
+    second->SetParams("asEntityCode", "x'y\"z");
+}
+
+void expectSameCommand(const PCCommand* a, const PCCommand* b) {
+    EXPECT_EQ(a->SN, b->SN);
+    EXPECT_EQ(a->ERI, b->ERI);
+    EXPECT_EQ(a->Action, b->Action);
+    EXPECT_EQ(a->Verb, b->Verb);
+    EXPECT_EQ(a->ServiceName, b->ServiceName);
+    EXPECT_EQ(a->getIDs(), b->getIDs());
+    EXPECT_EQ(a->IDs->Count(), b->IDs->Count());
+    ASSERT_EQ(a->ParamList->GetCount(), b->ParamList->GetCount());
+    for (int i = 0; i < a->ParamList->GetCount(); ++i) {
+        EXPECT_EQ(a->ParamList->GetValueNameByIndex(i), b->ParamList->GetValueNameByIndex(i));
+        EXPECT_EQ(a->ParamList->GetValueByIndex(i), b->ParamList->GetValueByIndex(i));
+    }
+}
+
+void expectSameBatch(const PCCommands& a, const PCCommands& b) {
+    EXPECT_EQ(a.InTran, b.InTran);
+    EXPECT_EQ(a.ErrorContinue, b.ErrorContinue);
+    EXPECT_EQ(a.ERI, b.ERI);
+    EXPECT_EQ(a.SessionID, b.SessionID);
+    EXPECT_EQ(a.ClientInfoList->GetValuesStr(), b.ClientInfoList->GetValuesStr());
+    ASSERT_EQ(a.GetCommandCount(), b.GetCommandCount());
+    for (int i = 0; i < a.GetCommandCount(); ++i)
+        expectSameCommand(a.GetCommandByIndex(i), b.GetCommandByIndex(i));
+}
+
+} // namespace
+
+TEST(PCCommands, RoundTripThroughTheCompressedTransport) {
+    PCCommands sent;
+    fill(sent);
+    const QString wire = PCTools::CompressStrForWS(sent.GetStr());
+    PCCommands received(PCTools::DeCompressStrForWS(wire));
+    expectSameBatch(sent, received);
+    EXPECT_EQ(received.ERI, "FIN");
+    EXPECT_TRUE(received.InTran);
+    const PCCommand* c = received.GetCommandByIndex(0);
+    EXPECT_EQ(c->IDs->Count(), 4);
+    EXPECT_EQ(c->getIDs(), "a~b~~c");
+    EXPECT_EQ(c->GetParams("ASPARAM"), "<DATASET><ALIAS>a&b</ALIAS></DATASET>");
+    EXPECT_EQ(c->GetParams("note"), "line1\nline2\ttab");
+    EXPECT_EQ(c->GetUserName(), "张三 <admin> & \"co\"");
+    EXPECT_EQ(received.GetCommandByIndex(1)->GetParams("asEntityCode"), "x'y\"z");
+    // Written again, the text is the same.
+    EXPECT_EQ(received.GetStr(), sent.GetStr());
+}
+
+TEST(PCCommands, WireFormat) {
+    PCCommands b;
+    b.SetERI("fin");
+    PCCommand* c = b.AddItem(-1, "DATASET", "FIN.V.L", "A", "Retrieve", "1~2", "");
+    const QString text = b.GetStr();
+    EXPECT_TRUE(text.startsWith("<COMMANDS INTRAN=\"FALSE\" ERRORCONTINUE=\"FALSE\" ERI=\"FIN\" SESSION=\"\">"
+                                "<CLIENTINFOS>&lt;?xml"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("<COMMAND CMDSN=\"" + c->SN +
+                              "\" ERI=\"FIN.V.L\" ACTION=\"A\" VERB=\"Retrieve\" IDS=\"1~2\" SERVICENAME=\"DATASET\">"
+                              "<PARAMS>&lt;?xml"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("</PARAMS></COMMAND></COMMANDS>"));
+    EXPECT_FALSE(text.contains("<VALUES")); // nested texts travel escaped, never as markup
+    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$")
+                    .match(c->SN)
+                    .hasMatch())
+        << c->SN.toStdString();
+    EXPECT_NE(c->SN, b.AddItem(-1, "", "", "", "", "", "")->SN);
+}
+
+TEST(PCCommands, ReadingRules) {
+    const QString values = "&lt;VALUES&gt;&lt;X&gt;1&lt;/X&gt;&lt;/VALUES&gt;";
+    const QString text = "<COMMANDS INTRAN=\" true \" ERI=\" fin \" SESSION=\" s \">"
+                         "<CLIENTINFOS>" + values + "</CLIENTINFOS>"
+                         "<OTHER/>"
+                         "<COMMAND VERB=\"v\"><PARAMS>" + values + "</PARAMS></COMMAND>"
+                         "<command CMDSN=\"k\" IDS=\" x \"><PARAMS>" + values + "</PARAMS></command>"
+                         "<COMMAND><PARAMS>" + values + "</PARAMS></COMMAND>"
+                         "</COMMANDS>";
+    PCCommands b(text);
+    EXPECT_TRUE(b.InTran);
+    EXPECT_FALSE(b.ErrorContinue); // missing
+    EXPECT_EQ(b.ERI, "FIN");
+    EXPECT_EQ(b.SessionID, " s ");
+    ASSERT_EQ(b.GetCommandCount(), 3);
+    EXPECT_EQ(b.GetCommandByIndex(0)->SN, ""); // no CMDSN
+    EXPECT_EQ(b.GetCommandByIndex(1)->getIDs(), "x");
+    EXPECT_EQ(b.GetCommandBySN(""), b.GetCommandByIndex(0));
+    EXPECT_EQ(b.GetCommandBySN("K"), b.GetCommandByIndex(1));
+    EXPECT_EQ(b.GetCommandBySN("none"), nullptr);
+    EXPECT_EQ(b.GetCommandByIndex(3), nullptr);
+    EXPECT_EQ(b.GetCommandByIndex(-1), nullptr);
+
+    // The empty text changes nothing but the commands; a blank one is the parser's error.
+    b.SetStr("");
+    EXPECT_EQ(b.GetCommandCount(), 0);
+    EXPECT_TRUE(b.InTran);
+    EXPECT_EQ(b.SessionID, " s ");
+    EXPECT_EQ(b.ClientInfoList->GetPropValue("X"), "1");
+    EXPECT_THROW(b.SetStr(" "), Exception);
+}
+
+TEST(PCCommands, MalformedBatchesAreRefused) {
+    const QString values = "&lt;VALUES/&gt;";
+    const QString cases[] = {
+        "<COMMANDS><COMMAND><PARAMS>" + values + "</PARAMS></COMMAND></COMMANDS>", // no CLIENTINFOS
+        "<COMMANDS><CLIENTINFOS></CLIENTINFOS></COMMANDS>",                        // empty CLIENTINFOS
+        "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND/></COMMANDS>", // no PARAMS
+        "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND><PARAMS/></COMMAND></COMMANDS>",
+        "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS>",                     // not well-formed
+        "<COMMANDS><CLIENTINFOS>&lt;VALUES&gt;</CLIENTINFOS></COMMANDS>",          // inner text not well-formed
+    };
+    for (const QString& t : cases)
+        EXPECT_THROW(PCCommands b(t), Exception) << t.toStdString();
+
+    // Commands read before a bad one stay.
+    PCCommands b;
+    EXPECT_THROW(b.SetStr("<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND><PARAMS>" + values +
+                          "</PARAMS></COMMAND><COMMAND/></COMMANDS>"),
+                 Exception);
+    EXPECT_EQ(b.GetCommandCount(), 1);
+}
+
+TEST(PCCommands, ItemsAndErrors) {
+    PCCommands b;
+    PCCommand* first = b.AddItem(-1, "S", "M.E", "", "v1", "", "");
+    PCCommand* second = b.AddItem(-1, "S", "M.E", "", "v2", "", "");
+    PCCommand* front = b.AddItem(0, "S", "M.E", "", "v0", "", "");
+    PCCommand* beyond = b.AddItem(99, "S", "M.E", "", "v3", "", "");
+    ASSERT_EQ(b.GetCommandCount(), 4);
+    EXPECT_EQ(b.GetCommandByIndex(0), front);
+    EXPECT_EQ(b.GetCommandByIndex(1), first);
+    EXPECT_EQ(b.GetCommandByIndex(3), beyond);
+    EXPECT_EQ(b.GetCommandBySN(second->SN.toLower()), second);
+    EXPECT_EQ(first->Batch, &b);
+    EXPECT_EQ(first->parent(), &b);
+
+    // A bad parameters text frees the new command and leaves the batch as it was.
+    EXPECT_THROW(b.AddItem(-1, "S", "M.E", "", "v", "", "<broken"), Exception);
+    EXPECT_EQ(b.GetCommandCount(), 4);
+    PCCommand* blank = b.AddItem(-1, " "); // a blank text makes an empty command with a new SN
+    EXPECT_EQ(blank->SN.size(), 38);
+    EXPECT_EQ(b.GetCommandCount(), 5);
+
+    for (int bad : {-1, 5}) {
+        try {
+            b.DeleteItem(bad);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), "错误项目所有无法删除命令");
+        }
+    }
+    b.DeleteItem(0);
+    EXPECT_EQ(b.GetCommandByIndex(0), first);
+    b.Clear();
+    EXPECT_EQ(b.GetCommandCount(), 0);
+}
+
+TEST(PCCommand, SetStrAndValidity) {
+    PCCommand c("", "", "");
+    try {
+        c.SetStr("  \r\n");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "非法命令内容");
+    }
+    c.SetStr("<COMMAND CMDSN='{1}' ERI='M.E' VERB='Retrieve' IDS='a~b'><PARAMS>&lt;VALUES&gt;&lt;P&gt;v&lt;/P&gt;"
+             "&lt;/VALUES&gt;</PARAMS></COMMAND>");
+    EXPECT_EQ(c.SN, "{1}");
+    EXPECT_EQ(c.GetParams("p"), "v");
+    EXPECT_EQ(c.Action, "");
+
+    struct Case {
+        QString verb, eri;
+        bool valid;
+    } cases[] = {{"Retrieve", "M.E", true}, {"Retrieve", "M", false}, {" ", "M.E", false},
+                 {"Retrieve", " ", false},  {"x", "M.E.A", true}};
+    for (const auto& k : cases) {
+        PCCommand cmd(k.eri, "", k.verb);
+        EXPECT_EQ(cmd.GetIsValid(), k.valid) << k.verb.toStdString() << "/" << k.eri.toStdString();
+    }
+    PCCommand v("M.E", "", " retrieve ");
+    EXPECT_TRUE(v.isSameVerb("RETRIEVE"));
+    EXPECT_FALSE(v.isSameVerb("Update"));
+}
+
+TEST(PCCommand, TokensAndClientInformation) {
+    PCCommands b;
+    b.ClientInfoList->SetValue("_USERCODE", "Z01");
+    b.ClientInfoList->SetValue("SHARED", "from client");
+    PCCommand* c = b.AddItem(-1, "S", "M.E.A", "act", "vb", "a~b", "");
+    c->SetParams("SHARED", "from param");
+    c->SetParams("P1", "p");
+
+    PCExpTkParser* parser = c->GetTkParser();
+    EXPECT_EQ(parser, c->GetTkParser());
+    struct Case {
+        QString token;
+        PCVariantArray args;
+        QString value;
+    } cases[] = {
+        {" _id ", {PCVariant(1)}, "b"}, {"_ERI", {}, "M.E.A"}, {"_action", {}, "act"},  {"_VERB", {}, "vb"},
+        {"_SN", {}, c->SN},             {"shared", {}, "from client"}, {"p1", {}, "p"}, {"_USERCODE", {}, "Z01"},
+    };
+    for (auto& k : cases) {
+        bool handled = false;
+        PCVariant v = parser->GetValueOfToken(k.token, k.args, handled);
+        EXPECT_TRUE(handled) << k.token.toStdString();
+        EXPECT_EQ(v.toString(), k.value) << k.token.toStdString();
+    }
+    PCVariantArray none;
+    bool handled = false;
+    PCVariant count = c->GetValueOfToken("_CMDIDCOUNT", none, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(count.type(), PCVariant::Type::Int32);
+    EXPECT_EQ(count.toInt(), 2);
+
+    handled = false;
+    EXPECT_TRUE(c->GetValueOfToken("unknown", none, handled).isEmpty());
+    EXPECT_FALSE(handled);
+
+    PCVariantArray two{PCVariant(2)};
+    try {
+        c->GetValueOfToken("_ID", two, handled);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "错误函数调用_ID越界");
+    }
+    EXPECT_THROW(c->GetValueOfToken("_ID", none, handled), Exception);
+
+    EXPECT_EQ(c->GetUserCode(), "Z01");
+    EXPECT_EQ(c->GetUserID(), "");
+
+    // A command on its own has no client information: parameters answer, nothing else.
+    PCCommand alone("M.E", "", "v");
+    alone.SetParams("SHARED", "param only");
+    handled = false;
+    EXPECT_EQ(alone.GetValueOfToken("SHARED", none, handled).toString(), "param only");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(alone.GetUserCode(), "");
+    EXPECT_EQ(alone.GetUserID(), "");
+    EXPECT_EQ(alone.GetUserName(), "");
+    EXPECT_EQ(alone.HHostName(), "");
+    EXPECT_EQ(alone.SN, "");
+}
+
+TEST(PCCommand, PublishedProperties) {
+    PCCommands b;
+    b.ClientInfoList->SetValue("_HOSTNAME", "h");
+    PCCommand* c = b.AddItem(-1, "S", "M.E", "a", "v", "1~2", "");
+    EXPECT_EQ(c->property("IDs").toString(), "1~2");
+    EXPECT_EQ(c->property("HostName").toString(), "h");
+    EXPECT_EQ(c->property("SN").toString(), c->SN);
+    EXPECT_TRUE(c->setProperty("Verb", "Update"));
+    EXPECT_EQ(c->Verb, "Update");
+    EXPECT_EQ(c->property("ParamList").value<QObject*>(), c->ParamList.Ptr());
+    EXPECT_TRUE(b.setProperty("ERI", "crm.customer"));
+    EXPECT_EQ(b.ERI, "CRM");
+}

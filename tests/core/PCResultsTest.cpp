@@ -1,0 +1,150 @@
+#include "core/base/PCCommands.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResults.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectSameResults(const PCResults& a, const PCResults& b) {
+    EXPECT_EQ(a.Succeed, b.Succeed);
+    ASSERT_EQ(a.GetCount(), b.GetCount());
+    for (int i = 0; i < a.GetCount(); ++i) {
+        const PCResult* x = a.GetItemsByIndex(i);
+        const PCResult* y = b.GetItemsByIndex(i);
+        EXPECT_EQ(x->CmdSN, y->CmdSN);
+        EXPECT_EQ(x->Succeed, y->Succeed);
+        EXPECT_EQ(x->ReturnValue, y->ReturnValue);
+        EXPECT_EQ(x->ValueList->GetValuesStr(), y->ValueList->GetValuesStr());
+        EXPECT_EQ(x->MessageList->GetSeparatorString(), y->MessageList->GetSeparatorString());
+    }
+}
+
+} // namespace
+
+TEST(PCResults, RoundTripWithTheFailureRule) {
+    PCCommands request;
+    PCCommand* c1 = request.AddItem(-1, "DATASET", "FIN.V.L", "", "Retrieve", "", "");
+    PCCommand* c2 = request.AddItem(-1, "DATASET", "FIN.V.L", "", "Update", "", "");
+
+    PCResults sent(&request);
+    EXPECT_TRUE(sent.Succeed);
+    PCResult* r1 = sent.AddItem(-1, c1);
+    r1->SetSucceed(true);
+    r1->ReturnValue = "<?xml version=\"1.0\"?>\r\n<DATASET0><ROW A=\"1&amp;2\"/></DATASET0>";
+    r1->SetValues("count", "1");
+    PCResult* r2 = sent.AddItem(-1, c2);
+    r2->SetSucceed(true);
+    r2->MessageList->Add("第一条 错误");
+    r2->MessageList->Add("second");
+    r2->SetSucceed(false);
+    EXPECT_FALSE(sent.Succeed);
+    r2->SetSucceed(true); // the batch stays failed
+    r1->SetSucceed(true);
+    EXPECT_FALSE(sent.Succeed);
+    r2->SetSucceed(false);
+
+    PCResults received(PCTools::DeCompressStrForWS(PCTools::CompressStrForWS(sent.GetStr())), &request);
+    expectSameResults(sent, received);
+    EXPECT_EQ(received.Request, &request);
+    EXPECT_FALSE(received.Succeed);
+    EXPECT_EQ(received.GetItemsBySN(c1->SN.toLower())->ReturnValue, r1->ReturnValue);
+    EXPECT_EQ(received.GetItemsBySN(c2->SN)->MessageList->Count(), 2);
+    EXPECT_EQ(received.GetItemsBySN(c1->SN)->MessageList->Count(), 0);
+    EXPECT_EQ(received.GetItemsBySN(c1->SN)->GetValues("COUNT"), "1");
+    EXPECT_EQ(received.GetStr(), sent.GetStr());
+
+    // Reading a text sets the flag back to what the text says; removing results does not.
+    PCResults ok(&request);
+    ok.AddItem(-1, c1)->SetSucceed(false);
+    ok.SetStr("<RESULTS SUCCEED=' true '/>");
+    EXPECT_TRUE(ok.Succeed);
+    ok.AddItem(-1, c1)->SetSucceed(false);
+    ok.Clear();
+    EXPECT_FALSE(ok.Succeed);
+}
+
+TEST(PCResults, WireFormat) {
+    PCResults b(nullptr);
+    PCResult* r = b.AddItem(-1, "<RESULT CMDSN='k' SUCCEED='TRUE'><RETURNVALUE>a&lt;b</RETURNVALUE>"
+                                "<VALUES>&lt;VALUES/&gt;</VALUES><MESSAGE> m1 ~m2~ </MESSAGE></RESULT>");
+    EXPECT_EQ(r->ReturnValue, "a<b");
+    EXPECT_EQ(r->MessageList->Count(), 3);
+    EXPECT_EQ(r->MessageList->Strings(0), "m1");
+    const QString text = b.GetStr();
+    EXPECT_TRUE(text.startsWith("<RESULTS SUCCEED=\"TRUE\"><RESULT CMDSN=\"k\" SUCCEED=\"TRUE\">"
+                                "<RETURNVALUE>a&lt;b</RETURNVALUE><VALUES>&lt;?xml"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("</VALUES><MESSAGE>m1~m2~</MESSAGE></RESULT></RESULTS>")) << text.toStdString();
+}
+
+TEST(PCResults, ReadingRulesAndMalformedResults) {
+    const QString values = "<VALUES>&lt;VALUES/&gt;</VALUES>";
+    PCResults b(QString(), nullptr);
+    EXPECT_FALSE(b.Succeed);
+    EXPECT_EQ(b.GetCount(), 0);
+
+    b.SetStr("<RESULTS SUCCEED='TRUE'><OTHER/><RESULT>" + values + "<MESSAGE/></RESULT><result CMDSN='x' "
+             "SUCCEED='true'><RETURNVALUE>   </RETURNVALUE>" + values + "<MESSAGE>a~b</MESSAGE></result></RESULTS>");
+    EXPECT_TRUE(b.Succeed);
+    ASSERT_EQ(b.GetCount(), 2);
+    EXPECT_FALSE(b.GetItemsByIndex(0)->Succeed); // missing SUCCEED
+    EXPECT_EQ(b.GetItemsByIndex(0)->ReturnValue, "");
+    EXPECT_EQ(b.GetItemsByIndex(0)->CmdSN, "");
+    EXPECT_TRUE(b.GetItemsByIndex(1)->Succeed);
+    EXPECT_EQ(b.GetItemsByIndex(1)->ReturnValue, "   ");
+    EXPECT_EQ(b.GetItemsByIndex(2), nullptr);
+    EXPECT_EQ(b.GetItemsBySN("X"), b.GetItemsByIndex(1));
+
+    b.SetStr("  ");
+    EXPECT_EQ(b.GetCount(), 0);
+    EXPECT_TRUE(b.Succeed);
+
+    try {
+        b.AddItem(-1, QString(" "));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "必须指定结果对应的命令");
+    }
+    const QString bad[] = {
+        "<RESULT><MESSAGE/></RESULT>",                          // no VALUES
+        "<RESULT><VALUES></VALUES><MESSAGE/></RESULT>",         // empty VALUES
+        "<RESULT>" + values + "</RESULT>",                      // no MESSAGE
+        "<RESULT>" + values + "<MESSAGE/>",                     // not well-formed
+    };
+    for (const QString& t : bad)
+        EXPECT_THROW(b.AddItem(-1, t), Exception) << t.toStdString();
+    EXPECT_EQ(b.GetCount(), 0);
+
+    // Results read before a bad one stay.
+    EXPECT_THROW(b.SetStr("<RESULTS><RESULT>" + values + "<MESSAGE/></RESULT><RESULT/></RESULTS>"), Exception);
+    EXPECT_EQ(b.GetCount(), 1);
+}
+
+TEST(PCResults, Items) {
+    PCCommand c("M.E", "", "v");
+    c.SN = "sn";
+    PCResults b(nullptr);
+    PCResult* a = b.AddItem(-1, &c);
+    EXPECT_TRUE(a->Succeed);
+    EXPECT_EQ(a->CmdSN, "sn");
+    EXPECT_EQ(a->Results, &b);
+    PCResult* end = b.AddItem(1, &c); // index == count: the end
+    PCResult* front = b.AddItem(0, &c);
+    PCResult* beyond = b.AddItem(7, &c);
+    EXPECT_EQ(b.GetItemsByIndex(0), front);
+    EXPECT_EQ(b.GetItemsByIndex(2), end);
+    EXPECT_EQ(b.GetItemsByIndex(3), beyond);
+    EXPECT_THROW(b.DeleteItem(4), ListIndexError);
+    EXPECT_THROW(b.DeleteItem(-1), ListIndexError);
+    EXPECT_EQ(b.GetCount(), 4);
+    b.DeleteItem(0);
+    EXPECT_EQ(b.GetItemsByIndex(0), a);
+    EXPECT_EQ(b.GetItemsBySN("SN"), a);
+    EXPECT_EQ(a->property("ReturnValue").toString(), "");
+    EXPECT_EQ(a->property("MessageList").value<QObject*>(), a->MessageList.Ptr());
+}
