@@ -49,19 +49,29 @@ private:
     PCExpressionPos m_pos;
 };
 
-QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+QString trimUpper(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
 
-void setText(const XMLNode& node, const QString& text) { node.SetText(text); }
+void setText(const XMLNode& node, const QString& text) {
+    node.SetText(text);
+}
 
-QString text(const XMLNode& node) { return node.Text(); }
+QString text(const XMLNode& node) {
+    return node.Text();
+}
 
-XMLNode appendElement(const XMLNode& parent, const char* name) { return parent.AddChild(QString::fromLatin1(name)); }
+XMLNode appendElement(const XMLNode& parent, const char* name) {
+    return parent.AddChild(QString::fromLatin1(name));
+}
 
 void setAttr(const XMLNode& node, const char* name, const QString& value) {
     node.SetAttribute(QString::fromLatin1(name), value);
 }
 
-XMLNode child(const XMLNode& root, const char* name) { return root.FindNode(QString::fromLatin1(name)); }
+XMLNode child(const XMLNode& root, const char* name) {
+    return root.FindNode(QString::fromLatin1(name));
+}
 
 // The element children of a node that have the given name, in document order.
 QList<XMLNode> elements(const XMLNode& parent, const char* name) {
@@ -224,7 +234,9 @@ bool startsClause(Tokens& t, const char* word) {
 
 PCSQLSyntax::PCSQLSyntax() = default;
 
-PCSQLSyntax::~PCSQLSyntax() { delete SQLXML; }
+PCSQLSyntax::~PCSQLSyntax() {
+    delete SQLXML;
+}
 
 void PCSQLSyntax::resetModel() {
     if (SQLXML)
@@ -386,7 +398,9 @@ QString PCSQLSyntax::writeSelect(const QString& afterColumns) const {
     return out;
 }
 
-QString PCSQLSyntax::GetSQL() const { return writeSelect(QString()); }
+QString PCSQLSyntax::GetSQL() const {
+    return writeSelect(QString());
+}
 
 QString PCSQLSyntax::GetIntoTableSQL(const QString& table) const {
     // The name is pasted into SQL text: only a (temporary, optionally qualified) table name passes.

@@ -7,7 +7,9 @@
 
 namespace {
 
-QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+QString trimUpper(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
 
 } // namespace
 
@@ -22,7 +24,8 @@ PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
         for (XMLNode item = post.FirstChild(); item; item = item.NextSibling()) {
             if (!item.IsElement() || trimUpper(item.NodeName()) != QLatin1String("ATTRIBUTE"))
                 continue;
-            const QString eri = trimUpper(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
+            const QString eri =
+                trimUpper(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
             FPostActions->SetValue(eri, item.Attributes(QStringLiteral("CODE")).toUpper());
         }
     }
@@ -33,11 +36,19 @@ PCActionDef::~PCActionDef() {
     delete FPostActions;
 }
 
-QString PCActionDef::attr(const char* name) const { return FActionNode.Attributes(QString::fromLatin1(name)); }
+QString PCActionDef::attr(const char* name) const {
+    return FActionNode.Attributes(QString::fromLatin1(name));
+}
 
-QString PCActionDef::getActionID() const { return attr("ID"); }
-QString PCActionDef::getActionCode() const { return attr("CODE"); }
-QString PCActionDef::getActionName() const { return attr("NAME"); }
+QString PCActionDef::getActionID() const {
+    return attr("ID");
+}
+QString PCActionDef::getActionCode() const {
+    return attr("CODE");
+}
+QString PCActionDef::getActionName() const {
+    return attr("NAME");
+}
 
 bool PCActionDef::GetIsEnabledCommand(const QString& command) const {
     try {
@@ -78,7 +89,9 @@ QString PCActionDef::GetFlowERI() const {
     return PCTools::GetFullERI(FAttDef->GetERI(), flow);
 }
 
-bool PCActionDef::GetHasFlow() const { return !qv::trimStr(GetFlowERI()).isEmpty(); }
+bool PCActionDef::GetHasFlow() const {
+    return !qv::trimStr(GetFlowERI()).isEmpty();
+}
 
 XMLNode PCActionDef::GetNodeByPath(const QString& path) const {
     const QString p = qv::trimStr(path);
@@ -93,7 +106,9 @@ XMLNode PCActionDef::GetNodeByPath(const QString& path) const {
     return node;
 }
 
-XMLNode PCActionDef::GetActionScripts(const QString& path) const { return GetNodeByPath(trimUpper(path)); }
+XMLNode PCActionDef::GetActionScripts(const QString& path) const {
+    return GetNodeByPath(trimUpper(path));
+}
 
 XMLNode PCActionDef::GetOverideByPath(const QString& path) const {
     XMLNode node = GetNodeByPath(path);

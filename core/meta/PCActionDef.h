@@ -3,8 +3,8 @@
 // instance commands, the follow-up actions it allows, its workflow, scripts and sub-nodes.
 #include "core/base/PCObject.h"
 
-#include <QString>
 #include "core/base/XMLNode.h"
+#include <QString>
 
 class PCAttributeDef;
 class PCStringList;

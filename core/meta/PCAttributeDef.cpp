@@ -13,9 +13,13 @@ PCGetAttDefFunc globleVariableGetAttDef;
 
 namespace {
 
-QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+QString trimUpper(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
 
-bool isAction(const XMLNode& node) { return node.IsElement() && trimUpper(node.NodeName()) == QLatin1String("ACTION"); }
+bool isAction(const XMLNode& node) {
+    return node.IsElement() && trimUpper(node.NodeName()) == QLatin1String("ACTION");
+}
 
 } // namespace
 
@@ -32,14 +36,30 @@ QString PCAttributeDef::attr(const char* name) const {
     return FDefNode.Attributes(QString::fromLatin1(name));
 }
 
-QString PCAttributeDef::GetAttID() const { return attr("ID"); }
-QString PCAttributeDef::GetAttName() const { return attr("NAME"); }
-QString PCAttributeDef::GetClassName() const { return trimUpper(attr("PROGID")); }
-QString PCAttributeDef::GetServiceERI() const { return PCTools::GetFullERI(FERI, attr("SVRERI")); }
-QString PCAttributeDef::GetRelease() const { return attr("RELEASE"); }
-QString PCAttributeDef::GetUserVer() const { return attr("USERVER"); }
-QString PCAttributeDef::GetEntityID() const { return attr("ENTITYID"); }
-QString PCAttributeDef::GetEntityName() const { return attr("ENTITYNAME"); }
+QString PCAttributeDef::GetAttID() const {
+    return attr("ID");
+}
+QString PCAttributeDef::GetAttName() const {
+    return attr("NAME");
+}
+QString PCAttributeDef::GetClassName() const {
+    return trimUpper(attr("PROGID"));
+}
+QString PCAttributeDef::GetServiceERI() const {
+    return PCTools::GetFullERI(FERI, attr("SVRERI"));
+}
+QString PCAttributeDef::GetRelease() const {
+    return attr("RELEASE");
+}
+QString PCAttributeDef::GetUserVer() const {
+    return attr("USERVER");
+}
+QString PCAttributeDef::GetEntityID() const {
+    return attr("ENTITYID");
+}
+QString PCAttributeDef::GetEntityName() const {
+    return attr("ENTITYNAME");
+}
 
 int PCAttributeDef::GetAttType() const {
     static const char* const types[] = {"PS", "PR", "DS", "LS", "LR"};

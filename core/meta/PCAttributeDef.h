@@ -4,9 +4,9 @@
 #include "core/base/PCObject.h"
 #include "core/base/PCStringList.h"
 
+#include "core/base/XMLNode.h"
 #include <QString>
 #include <functional>
-#include "core/base/XMLNode.h"
 
 class PCActionDef;
 class PCAttributeDef;

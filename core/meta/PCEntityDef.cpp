@@ -40,6 +40,10 @@ void PCEntityDef::setDefXML(const QString& xml) {
     }
 }
 
-QString PCEntityDef::getDefXML() const { return FXML->documentText(); }
+QString PCEntityDef::getDefXML() const {
+    return FXML->documentText();
+}
 
-PCAttributeDef* PCEntityDef::GetAttDef(const QString& attCode) const { return FAttDefs->Find(attCode); }
+PCAttributeDef* PCEntityDef::GetAttDef(const QString& attCode) const {
+    return FAttDefs->Find(attCode);
+}

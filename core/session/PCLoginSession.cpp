@@ -11,7 +11,9 @@
 
 namespace {
 
-QString trimUpper(const QString& s) { return qv::trimStr(s).toUpper(); }
+QString trimUpper(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
 
 QReadWriteLock s_adminLock;
 bool s_adminCodeKnown = false;
@@ -22,8 +24,8 @@ QString s_adminCode;
 PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& sessionID, const QString& userID,
                                const QString& userCode, const QString& userName, const QString& hostIP,
                                const QString& hostName, const QString& hostMac, const QString& dataAreaDef,
-                               double beginTime, double endTime, const QString& defaultCommand,
-                               const QString& roleIDs, const QString& actions)
+                               double beginTime, double endTime, const QString& defaultCommand, const QString& roleIDs,
+                               const QString& actions)
     : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode) {
     FValues = new PCValueList();
     FActions = qv::trimStr(actions).isEmpty() ? new PCValueList() : new PCValueList(actions);
@@ -72,7 +74,9 @@ PCExpTkParser* PCLoginSession::getTKParser() {
     return FTKParser;
 }
 
-QString PCLoginSession::getUserProperty(const QString& name) const { return FValues->GetPropValue(name); }
+QString PCLoginSession::getUserProperty(const QString& name) const {
+    return FValues->GetPropValue(name);
+}
 
 void PCLoginSession::setUserProperty(const QString& name, const QString& value) {
     // The values text goes to clients and into the server's store: no password may ride along.
@@ -81,26 +85,48 @@ void PCLoginSession::setUserProperty(const QString& name, const QString& value) 
     FValues->SetValue(name, value);
 }
 
-QString PCLoginSession::getUserID() const { return FValues->GetPropValue(QStringLiteral("__USERID")); }
-QString PCLoginSession::getUserCode() const { return FValues->GetPropValue(QStringLiteral("__USERCODE")); }
-QString PCLoginSession::getUserName() const { return FValues->GetPropValue(QStringLiteral("__USERNAME")); }
-QString PCLoginSession::getDataAreaDef() const { return FValues->GetPropValue(QStringLiteral("__DATAAREADEF")); }
-QString PCLoginSession::getHostIP() const { return FValues->GetPropValue(QStringLiteral("__HOSTIP")); }
-QString PCLoginSession::getHostMac() const { return FValues->GetPropValue(QStringLiteral("__HOSTMAC")); }
-QString PCLoginSession::getHostName() const { return FValues->GetPropValue(QStringLiteral("__HOSTNAME")); }
+QString PCLoginSession::getUserID() const {
+    return FValues->GetPropValue(QStringLiteral("__USERID"));
+}
+QString PCLoginSession::getUserCode() const {
+    return FValues->GetPropValue(QStringLiteral("__USERCODE"));
+}
+QString PCLoginSession::getUserName() const {
+    return FValues->GetPropValue(QStringLiteral("__USERNAME"));
+}
+QString PCLoginSession::getDataAreaDef() const {
+    return FValues->GetPropValue(QStringLiteral("__DATAAREADEF"));
+}
+QString PCLoginSession::getHostIP() const {
+    return FValues->GetPropValue(QStringLiteral("__HOSTIP"));
+}
+QString PCLoginSession::getHostMac() const {
+    return FValues->GetPropValue(QStringLiteral("__HOSTMAC"));
+}
+QString PCLoginSession::getHostName() const {
+    return FValues->GetPropValue(QStringLiteral("__HOSTNAME"));
+}
 QString PCLoginSession::getDefaultCommand() const {
     return FValues->GetPropValue(QStringLiteral("__DEFAULTCOMMAND"));
 }
-QString PCLoginSession::getRoleIDs() const { return FValues->GetPropValue(QStringLiteral("__ROLEIDS")); }
-QString PCLoginSession::getLoginActions() const { return FValues->GetPropValue(QStringLiteral("__ACTIONS")); }
+QString PCLoginSession::getRoleIDs() const {
+    return FValues->GetPropValue(QStringLiteral("__ROLEIDS"));
+}
+QString PCLoginSession::getLoginActions() const {
+    return FValues->GetPropValue(QStringLiteral("__ACTIONS"));
+}
 
 double PCLoginSession::timeValue(const char* name) const {
     const QString text = FValues->GetPropValue(QString::fromLatin1(name));
     return PCVariant(text).toDouble();
 }
 
-double PCLoginSession::getBeginTime() const { return timeValue("__BEGINTIME"); }
-double PCLoginSession::getEndTime() const { return timeValue("__ENDTIME"); }
+double PCLoginSession::getBeginTime() const {
+    return timeValue("__BEGINTIME");
+}
+double PCLoginSession::getEndTime() const {
+    return timeValue("__ENDTIME");
+}
 
 bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
     QString mdm, entity, att;
@@ -115,7 +141,9 @@ bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
     return linked->hasRight(eri, action);
 }
 
-QString PCLoginSession::actionsOfERI(const QString& eri) const { return FActions->GetPropValue(qv::trimStr(eri)); }
+QString PCLoginSession::actionsOfERI(const QString& eri) const {
+    return FActions->GetPropValue(qv::trimStr(eri));
+}
 
 QString PCLoginSession::getValueStr() {
     if (FSubSessions->Count() > 0) {
@@ -195,8 +223,8 @@ QString PCLoginSession::getAdminCode() {
             return s_adminCode;
     }
     // Read once from the settings store; a code configured by the server wins.
-    const QString stored =
-        QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ADMINCODE")).value_or(QStringLiteral("admin"));
+    const QString stored = QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ADMINCODE"))
+                               .value_or(QStringLiteral("admin"));
     QWriteLocker lock(&s_adminLock);
     if (!s_adminCodeKnown) {
         s_adminCode = stored;

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
 // One attribute M.E.A whose actions are the given ACTION elements; X is an overridable node.
 struct Fixture {
@@ -75,13 +77,11 @@ TEST(PCActionDef, PostActions) {
         const char* code;
         bool valid;
     } const cases[] = {
-        {"NONE", "M.E.B", "DELETE", true},  {"EMPTY", "M.E.B", "DELETE", true},
-        {"ONE", "M.E.B", "view", true},     {"ONE", " m.e.b ", " edit ", true},
-        {"ONE", "M.E.B", "DELETE", false},  {"ONE", "M.E.C", "DELETE", true},
+        {"NONE", "M.E.B", "DELETE", true},  {"EMPTY", "M.E.B", "DELETE", true}, {"ONE", "M.E.B", "view", true},
+        {"ONE", " m.e.b ", " edit ", true}, {"ONE", "M.E.B", "DELETE", false},  {"ONE", "M.E.C", "DELETE", true},
         {"ONE", "..B", "DELETE", true}, // not completed: callers pass full ERIs
-        {"TWICE", "M.E.B", "EDIT", false},  {"TWICE", "M.E.B", "PRINT", true},
-        {"TWICE", "M.F.C", "x", true},      {"TWICE", "M.F.C", "Y", false},
-        {"CLEARED", "M.E.B", "ANY", true},
+        {"TWICE", "M.E.B", "EDIT", false},  {"TWICE", "M.E.B", "PRINT", true},  {"TWICE", "M.F.C", "x", true},
+        {"TWICE", "M.F.C", "Y", false},     {"CLEARED", "M.E.B", "ANY", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + "/" + c.eri + "/" + c.code);

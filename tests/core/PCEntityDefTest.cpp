@@ -1,7 +1,7 @@
+#include "core/meta/PCEntityDef.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
-#include "core/meta/PCEntityDef.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <QVariant>
@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
 const char* const kEntity = R"(<ENTITY>
   <ATTRIBUTE CODE="a1" ID="7" NAME="甲" PROGID="  PpEditSvr " TYPE="DS" RELEASE="R1" USERVER="U1"

@@ -1,5 +1,5 @@
-#include "core/base/PCValueList.h"
 #include "core/session/PCLoginSession.h"
+#include "core/base/PCValueList.h"
 #include "platform/QVDateTime.h"
 
 #include <QVariant>
@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
 QString actionsText(std::initializer_list<std::pair<const char*, const char*>> grants) {
     PCValueList list;
@@ -22,10 +24,10 @@ const double kEnd = qv::toSerial(QDateTime(QDate(2024, 5, 6), QTime(18, 0, 0)));
 
 std::unique_ptr<PCLoginSession> makeSession(const QString& enterprise, const QString& actions) {
     return std::make_unique<PCLoginSession>(enterprise, QStringLiteral("sid-") + enterprise, QStringLiteral("U01"),
-                                            QStringLiteral("zhang"), QStringLiteral("张三"),
-                                            QStringLiteral("10.0.0.5"), QStringLiteral("host5"),
-                                            QStringLiteral("00-11-22-33-44-55"), QStringLiteral("<AREA/>"), kBegin,
-                                            kEnd, QStringLiteral("OPEN MAIN"), QStringLiteral("R1~R2"), actions);
+                                            QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("10.0.0.5"),
+                                            QStringLiteral("host5"), QStringLiteral("00-11-22-33-44-55"),
+                                            QStringLiteral("<AREA/>"), kBegin, kEnd, QStringLiteral("OPEN MAIN"),
+                                            QStringLiteral("R1~R2"), actions);
 }
 
 std::string errorOf(const std::function<void()>& f) {
@@ -45,10 +47,9 @@ TEST(PCLoginSession, WrittenAndReadBackGivesTheSameSession) {
     const QString text = built->getValueStr();
 
     PCValueList values(text);
-    const char* const order[] = {"__ENTERPRISECODE", "__SESSIONID", "__USERID",     "__USERCODE",
-                                 "__USERNAME",       "__HOSTIP",    "__HOSTMAC",    "__HOSTNAME",
-                                 "__DATAAREADEF",    "__BEGINTIME", "__ENDTIME",    "__DEFAULTCOMMAND",
-                                 "__ROLEIDS",        "__ACTIONS"};
+    const char* const order[] = {"__ENTERPRISECODE", "__SESSIONID",      "__USERID",   "__USERCODE",    "__USERNAME",
+                                 "__HOSTIP",         "__HOSTMAC",        "__HOSTNAME", "__DATAAREADEF", "__BEGINTIME",
+                                 "__ENDTIME",        "__DEFAULTCOMMAND", "__ROLEIDS",  "__ACTIONS"};
     ASSERT_EQ(values.GetCount(), 14);
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(s(values.GetValueNameByIndex(i)), order[i]);
@@ -82,7 +83,7 @@ TEST(PCLoginSession, HasRightInTheOwnEnterprise) {
         const char* action;
         bool granted;
     } const cases[] = {
-        {"ENT.E.A", "EDIT", true},  {"ENT.E.A", "edit", true},   {" ent.e.a ", "View", true},
+        {"ENT.E.A", "EDIT", true},    {"ENT.E.A", "edit", true},  {" ent.e.a ", "View", true},
         {"ENT.E.A", "DELETE", false}, {"ENT.E.X", "EDIT", false}, {"ENT.E", "EDIT", false},
     };
     for (const Case& c : cases) {
@@ -149,9 +150,9 @@ TEST(PCLoginSession, TokensOfTheSession) {
         bool handled;
         const char* value;
     } const cases[] = {
-        {" username ", true, "张三"}, {"_USERNAME", true, "张三"},  {"UserCode", true, "zhang"},
-        {"_usercode", true, "zhang"}, {"USERID", true, "U01"},      {"_UserID", true, "U01"},
-        {"SessionID", true, "sid-ENT"}, {"USERNAMES", false, ""},   {"__USERNAME", false, ""},
+        {" username ", true, "张三"},   {"_USERNAME", true, "张三"}, {"UserCode", true, "zhang"},
+        {"_usercode", true, "zhang"},   {"USERID", true, "U01"},     {"_UserID", true, "U01"},
+        {"SessionID", true, "sid-ENT"}, {"USERNAMES", false, ""},    {"__USERNAME", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);

@@ -1,14 +1,18 @@
-#include "core/base/PCXML.h"
 #include "core/data/PCSQLSyntax.h"
+#include "core/base/PCXML.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
-XMLNode model(const PCSQLSyntax& sql, const QString& path) { return sql.SQLXML->GetSubNode(path); }
+XMLNode model(const PCSQLSyntax& sql, const QString& path) {
+    return sql.SQLXML->GetSubNode(path);
+}
 
 QList<XMLNode> children(const XMLNode& parent) {
     QList<XMLNode> out;
@@ -211,8 +215,7 @@ TEST(PCSQLSyntax, WhereParametersAndEscapes) {
     ASSERT_EQ(params.size(), 2);
     EXPECT_EQ(s(params[0].Attributes("CODE")), "P");
     EXPECT_EQ(s(params[1].Attributes("CODE")), "P");
-    EXPECT_EQ(s(sql.SQLXML->GetItem("WHERE")),
-              " a = :P or\r\n   b = :P and\r\n   c = 'it's' and\r\n   d = : 5");
+    EXPECT_EQ(s(sql.SQLXML->GetItem("WHERE")), " a = :P or\r\n   b = :P and\r\n   c = 'it's' and\r\n   d = : 5");
 }
 
 TEST(PCSQLSyntax, FieldSQLStr) {
