@@ -27,8 +27,9 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
                                double beginTime, double endTime, const QString& defaultCommand, const QString& roleIDs,
                                const QString& actions)
     : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode) {
-    FValues = new PCValueList();
+    // Read first: a malformed actions text raises before anything is allocated.
     FActions = qv::trimStr(actions).isEmpty() ? new PCValueList() : new PCValueList(actions);
+    FValues = new PCValueList();
     FSubSessions = new PCSet<PCLoginSession>(true);
     FValues->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
     FValues->SetValue(QStringLiteral("__SESSIONID"), sessionID);
@@ -190,7 +191,9 @@ PCLoginSession* PCLoginSession::getEnterpriseSession(const QString& enterpriseCo
 }
 
 void PCLoginSession::setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session) {
-    FSubSessions->Add(enterpriseCode, session);
+    // A null entry would be written (and dereferenced) by getValueStr: there is nothing to add.
+    if (session)
+        FSubSessions->Add(enterpriseCode, session);
 }
 
 PCVariant PCLoginSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {

@@ -85,6 +85,7 @@ TEST(PCLoginSession, HasRightInTheOwnEnterprise) {
     } const cases[] = {
         {"ENT.E.A", "EDIT", true},    {"ENT.E.A", "edit", true},  {" ent.e.a ", "View", true},
         {"ENT.E.A", "DELETE", false}, {"ENT.E.X", "EDIT", false}, {"ENT.E", "EDIT", false},
+        {"ENT.E A", "EDIT", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.eri) + "/" + c.action);
@@ -140,6 +141,9 @@ TEST(PCLoginSession, SecondSubSessionUnderOneCodeIsKeptBehindTheFirst) {
     top->setEnterpriseSession(QStringLiteral("l1"), second);
     EXPECT_EQ(top->getSubSessions()->Count(), 2);
     EXPECT_EQ(top->getEnterpriseSession(QStringLiteral("L1")), first);
+    top->setEnterpriseSession(QStringLiteral("L2"), nullptr);
+    EXPECT_EQ(top->getSubSessions()->Count(), 2);
+    EXPECT_FALSE(top->getValueStr().isEmpty());
 }
 
 TEST(PCLoginSession, TokensOfTheSession) {
