@@ -15,8 +15,12 @@ struct Token {
     qsizetype end; // one past the last character
 };
 
-bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
-bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool identStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+bool identPart(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 QList<Token> tokenize(const QString& s) {
     QList<Token> out;
@@ -62,16 +66,16 @@ QList<Token> tokenize(const QString& s) {
 
 const QSet<QString>& jsKeywords() {
     static const QSet<QString> words = {
-        QStringLiteral("break"),  QStringLiteral("case"),       QStringLiteral("catch"),  QStringLiteral("class"),
-        QStringLiteral("const"),  QStringLiteral("continue"),   QStringLiteral("debugger"),
-        QStringLiteral("default"), QStringLiteral("delete"),    QStringLiteral("do"),     QStringLiteral("else"),
-        QStringLiteral("export"), QStringLiteral("extends"),    QStringLiteral("finally"), QStringLiteral("for"),
-        QStringLiteral("function"), QStringLiteral("if"),       QStringLiteral("import"), QStringLiteral("in"),
-        QStringLiteral("instanceof"), QStringLiteral("let"),    QStringLiteral("new"),    QStringLiteral("return"),
-        QStringLiteral("super"),  QStringLiteral("switch"),     QStringLiteral("this"),   QStringLiteral("throw"),
-        QStringLiteral("try"),    QStringLiteral("typeof"),     QStringLiteral("var"),    QStringLiteral("void"),
-        QStringLiteral("while"),  QStringLiteral("with"),       QStringLiteral("yield"),  QStringLiteral("null"),
-        QStringLiteral("true"),   QStringLiteral("false"),      QStringLiteral("of"),
+        QStringLiteral("break"),   QStringLiteral("case"),     QStringLiteral("catch"),    QStringLiteral("class"),
+        QStringLiteral("const"),   QStringLiteral("continue"), QStringLiteral("debugger"), QStringLiteral("default"),
+        QStringLiteral("delete"),  QStringLiteral("do"),       QStringLiteral("else"),     QStringLiteral("export"),
+        QStringLiteral("extends"), QStringLiteral("finally"),  QStringLiteral("for"),      QStringLiteral("function"),
+        QStringLiteral("if"),      QStringLiteral("import"),   QStringLiteral("in"),       QStringLiteral("instanceof"),
+        QStringLiteral("let"),     QStringLiteral("new"),      QStringLiteral("return"),   QStringLiteral("super"),
+        QStringLiteral("switch"),  QStringLiteral("this"),     QStringLiteral("throw"),    QStringLiteral("try"),
+        QStringLiteral("typeof"),  QStringLiteral("var"),      QStringLiteral("void"),     QStringLiteral("while"),
+        QStringLiteral("with"),    QStringLiteral("yield"),    QStringLiteral("null"),     QStringLiteral("true"),
+        QStringLiteral("false"),   QStringLiteral("of"),
     };
     return words;
 }
@@ -207,4 +211,6 @@ private:
 
 } // namespace
 
-QString PCScriptCTranslator::Translate(const QString& source) { return Translator(source).run(); }
+QString PCScriptCTranslator::Translate(const QString& source) {
+    return Translator(source).run();
+}

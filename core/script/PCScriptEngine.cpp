@@ -144,7 +144,9 @@ Found lookup(QObject* object, const QString& name) {
     return f;
 }
 
-bool isIntegral(double d, double limit) { return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= limit; }
+bool isIntegral(double d, double limit) {
+    return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= limit;
+}
 
 QString messageOf(const std::exception& e) {
     if (auto* ex = dynamic_cast<const Exception*>(&e))
@@ -224,9 +226,9 @@ public:
             const Found f = lookup(o, name);
             if (f.kind != Indexed)
                 throw ScriptSideError(QStringLiteral("未知属性:") + name);
-            const PCVariant r = f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
-                                                   f.registered->name.toUpper() + QStringLiteral(".GET"),
-                                                   {PCVariant(index)});
+            const PCVariant r =
+                f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                                   f.registered->name.toUpper() + QStringLiteral(".GET"), {PCVariant(index)});
             return m_owner->toScriptValue(r);
         });
     }
@@ -324,8 +326,7 @@ private:
         return fromVariant(ret);
     }
 
-    template <class F>
-    QJSValue guard(F&& f) {
+    template <class F> QJSValue guard(F&& f) {
         try {
             return f();
         } catch (const ScriptSideError& e) {

@@ -1,10 +1,7 @@
 #include "core/script/PCScriptUnit.h"
 
-#include "core/tools/PCTools.h"
-#if __has_include("core/meta/PCAttributeDef.h")
 #include "core/meta/PCAttributeDef.h"
-#define QV_HAVE_ATTDEF 1
-#endif
+#include "core/tools/PCTools.h"
 
 namespace {
 
@@ -34,7 +31,9 @@ void PCScriptUnit::construct() {
     }
 }
 
-PCScriptUnit::~PCScriptUnit() { UnLoad(); }
+PCScriptUnit::~PCScriptUnit() {
+    UnLoad();
+}
 
 void PCScriptUnit::Load() {
     FLines.clear();
@@ -53,16 +52,12 @@ void PCScriptUnit::Load() {
 void PCScriptUnit::importUnit(const XMLNode& importNode) {
     const QString eri = PCTools::GetFullERI(FERI, importNode.Attributes(QStringLiteral("ERI")));
     const QString path = importNode.Attributes(QStringLiteral("PATH"));
-#ifdef QV_HAVE_ATTDEF
     if (!globleVariableGetAttDef)
         cannotImport(eri, path);
     PCAttributeDef* def = globleVariableGetAttDef(eri);
     if (!def)
         cannotImport(eri, path);
     const XMLNode node = def->getSubDefNode(path);
-#else
-    const XMLNode node;
-#endif
     if (!node)
         cannotImport(eri, path);
     const QString eriKey = eri.trimmed().toUpper();

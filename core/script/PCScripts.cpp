@@ -24,11 +24,17 @@ PCScripts::~PCScripts() {
     FScript.reset();
 }
 
-void PCScripts::setScriptText(const QString& text) { FScript->SetLines(text); }
+void PCScripts::setScriptText(const QString& text) {
+    FScript->SetLines(text);
+}
 
-QString PCScripts::getScriptText() const { return FScript->Text(); }
+QString PCScripts::getScriptText() const {
+    return FScript->Text();
+}
 
-QString PCScripts::GetLanguage() const { return FScript->Language(); }
+QString PCScripts::GetLanguage() const {
+    return FScript->Language();
+}
 
 bool PCScripts::GetHasContent() const {
     if (FUnit)
@@ -36,7 +42,9 @@ bool PCScripts::GetHasContent() const {
     return !FScript->Text().isEmpty();
 }
 
-void PCScripts::AddObj(const QString& name, QObject* object) { FScript->AddObject(name, object); }
+void PCScripts::AddObj(const QString& name, QObject* object) {
+    FScript->AddObject(name, object);
+}
 
 void PCScripts::AddVar(const QString& name, const QString& typeName, const PCVariant& value) {
     FScript->AddVariable(name, typeName, value);
@@ -80,7 +88,15 @@ PCVariant PCScripts::Evaluate(const QString& expression) {
     return value;
 }
 
-QVariant PCScripts::GetReturnValueVariant() const { return PCScriptEngine::pcToVariant(FReturnValue); }
-void PCScripts::SetReturnValueVariant(const QVariant& value) { FReturnValue = PCScriptEngine::variantToPC(value); }
-QVariant PCScripts::GetResultVariant() const { return PCScriptEngine::pcToVariant(FResult); }
-void PCScripts::SetResultVariant(const QVariant& value) { FResult = PCScriptEngine::variantToPC(value); }
+QVariant PCScripts::GetReturnValueVariant() const {
+    return PCScriptEngine::pcToVariant(FReturnValue);
+}
+void PCScripts::SetReturnValueVariant(const QVariant& value) {
+    FReturnValue = PCScriptEngine::variantToPC(value);
+}
+QVariant PCScripts::GetResultVariant() const {
+    return PCScriptEngine::pcToVariant(FResult);
+}
+void PCScripts::SetResultVariant(const QVariant& value) {
+    FResult = PCScriptEngine::variantToPC(value);
+}

@@ -1,5 +1,5 @@
-#include "core/script/PCScriptCTranslator.h"
 #include "core/script/PCScriptEngine.h"
+#include "core/script/PCScriptCTranslator.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "platform/Exception.h"
 

@@ -1,7 +1,7 @@
+#include "core/script/PCScripts.h"
 #include "core/base/PCException.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
-#include "core/script/PCScripts.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -78,8 +78,8 @@ TEST(PCScripts, LanguageComesFromSType) {
         const char* stype;
         const char* language;
     } cases[] = {
-        {"C", "C++Script"}, {"c", "C++Script"}, {" J ", "JScript"}, {"", "JScript"}, {"C++Script", "JScript"},
-        {"JScript", "JScript"}, {"B", "BasicScript"}, {"p", "PascalScript"},
+        {"C", "C++Script"},       {"c", "C++Script"},     {" J ", "JScript"},   {"", "JScript"},
+        {"C++Script", "JScript"}, {"JScript", "JScript"}, {"B", "BasicScript"}, {"p", "PascalScript"},
     };
     for (const auto& c : cases) {
         Node node(QStringLiteral("<SCRIPT STYPE='%1'><CONTENT>var a;</CONTENT></SCRIPT>").arg(c.stype));
