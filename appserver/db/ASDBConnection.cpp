@@ -1,5 +1,6 @@
 #include "appserver/db/ASDBConnection.h"
 
+#include "core/base/PCXML.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
@@ -11,12 +12,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <pugixml.hpp>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
-#include <sstream>
 
 namespace {
 
@@ -127,6 +126,15 @@ QString ASDBConnection::ConnectionTextValue(const QString& connectionText, const
     return QString();
 }
 
+QString ASDBConnection::DatabaseFileOf(const QString& connectionText) {
+    QString file = ConnectionTextValue(connectionText, QStringLiteral("Data Source")).trimmed();
+    if (file.isEmpty())
+        file = ConnectionTextValue(connectionText, QStringLiteral("Database")).trimmed();
+    if (!file.isEmpty() && file != QLatin1String(":memory:") && QFileInfo(file).isRelative())
+        file = PCTools::GetPath() + file;
+    return file;
+}
+
 QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
     return ConnectionTextValue(connectionText, QStringLiteral("Provider")).left(3) == QLatin1String("SQL")
                ? QStringLiteral("MS")
@@ -156,11 +164,9 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
             return QString();
         };
         if (engine == ASDialect::SQLite) {
-            QString file = value({"Data Source", "Database"});
+            const QString file = DatabaseFileOf(connectionText);
             if (file.isEmpty())
                 throw Exception(QStringLiteral("没有指定数据库文件"));
-            if (file != QLatin1String(":memory:") && QFileInfo(file).isRelative())
-                file = PCTools::GetPath() + file;
             if (file != QLatin1String(":memory:"))
                 QDir().mkpath(QFileInfo(file).absolutePath());
             m_db.setDatabaseName(file);
@@ -344,22 +350,15 @@ QString ASDBConnection::GetValues(const QString& asSQL, const QString& asRecMark
     m_query.SQL = asSQL;
     m_query.Params.clear();
     openQuery(m_query);
-    pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "GB2312";
-    pugi::xml_node root = doc.append_child(content.toUtf8().constData());
+    PCXML doc(QStringLiteral("<") + content + QStringLiteral("/>"));
+    const XMLNode root = doc.DocumentElement();
     for (m_query.First(); !m_query.Eof(); m_query.Next()) {
-        pugi::xml_node r = root.append_child(rec.toUtf8().constData());
+        const XMLNode r = root.AddChild(rec);
         for (int i = 0; i < m_query.FieldCount(); ++i)
-            r.append_child(m_query.Field(i).name.toUtf8().constData())
-                .text()
-                .set(m_query.Value(i).toString().toUtf8().constData());
+            r.AddChild(m_query.Field(i).name).SetText(m_query.Value(i).toString());
     }
     m_query.First();
-    std::ostringstream os;
-    doc.save(os, "  ", pugi::format_default, pugi::encoding_utf8);
-    return QString::fromStdString(os.str());
+    return doc.documentText();
 }
 
 void ASDBConnection::RetrieveDS(const QString& sql, ASQuery* query) {

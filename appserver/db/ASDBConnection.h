@@ -40,6 +40,8 @@ public:
     static QString DialectOfConnectionText(const QString& connectionText);
     // Value of a name=value item of a connection text (name compared without case), "" when absent.
     static QString ConnectionTextValue(const QString& connectionText, const QString& name);
+    // File of a SQLite connection text: Data Source, a relative path taken under the installation folder.
+    static QString DatabaseFileOf(const QString& connectionText);
 
     QString GetDBType() const { return m_dbType; }
     bool getIsOracle() const { return m_dbType == QLatin1String("OR"); }

@@ -1,0 +1,26 @@
+#pragma once
+// Builds a fresh enterprise database: the system tables of the engine (schema/<engine>.sql),
+// then the sample enterprise (samples/sample.sql). The run command, the integration tests
+// and the benchmarks start from it.
+#include <QString>
+
+class ASDBConnection;
+
+class ASSampleLoader {
+public:
+    // Folder of the schema scripts and of the sample files: under the installation folder when
+    // the build has put them there, else in the source tree.
+    static QString schemaFolder();
+    static QString sampleFolder();
+
+    // Creates the database that the connection text names (a SQLite file, or a PostgreSQL
+    // database created through the server's "postgres" database) and fills it. An existing
+    // database is refused unless replace is true, which drops it first.
+    static void createDatabase(const QString& connectionText, bool replace = false);
+    // The two steps on an open connection to an empty database, in one transaction each.
+    static void loadSchema(ASDBConnection& connection);
+    static void loadSample(ASDBConnection& connection);
+
+private:
+    static void runFile(ASDBConnection& connection, const QString& fileName);
+};

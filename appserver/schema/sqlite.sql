@@ -1,0 +1,278 @@
+-- System tables of an enterprise database (SQLite), with the columns the server reads and writes.
+-- Runs once on an empty database; the sample enterprise (samples/) then fills it.
+
+create table s_package (
+    packageid integer,
+    s_p_packageid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    constraint pk_s_package primary key (packageid)
+);
+
+create table s_entity (
+    entityid integer,
+    packageid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    entitydef text,
+    entitymemo text,
+    typecurver varchar(20),
+    tranmemo varchar(200),
+    checkoutby integer,
+    checkouttime datetime,
+    constraint pk_s_entity primary key (entityid)
+);
+create index ix_s_entity_ecode on s_entity (ecode);
+
+create table s_attribute (
+    attributeid integer,
+    entityid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    attributedef text,
+    attributememo text,
+    typecurver varchar(20),
+    constraint pk_s_attribute primary key (attributeid)
+);
+create index ix_s_attribute_entityid on s_attribute (entityid);
+
+create table s_action (
+    actionid integer,
+    attributeid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    actiondef text,
+    actionmemo text,
+    actionright varchar(1),
+    typeworking varchar(50),
+    typeclass varchar(50),
+    typecurver varchar(20),
+    typedefine varchar(50),
+    constraint pk_s_action primary key (actionid)
+);
+create index ix_s_action_attributeid on s_action (attributeid);
+
+create table s_role (
+    roleid integer,
+    packageid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    constraint pk_s_role primary key (roleid)
+);
+
+create table s_roleaction (
+    roleid integer,
+    actionid integer,
+    constraint pk_s_roleaction primary key (roleid, actionid)
+);
+create index ix_s_roleaction_actionid on s_roleaction (actionid);
+
+create table s_dataarea (
+    dataareaid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    dataareadef text,
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    xstatus integer,
+    tranmemo varchar(200),
+    constraint pk_s_dataarea primary key (dataareaid)
+);
+
+create table s_employee (
+    employeeid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    loginpassword varchar(200),
+    loginstatus varchar(10),
+    longinfirstcommand text,
+    dataareaid integer,
+    constraint pk_s_employee primary key (employeeid)
+);
+create index ix_s_employee_ecode on s_employee (ecode);
+
+create table s_employeerole (
+    roleid integer,
+    employeeid integer,
+    constraint pk_s_employeerole primary key (roleid, employeeid)
+);
+create index ix_s_employeerole_employeeid on s_employeerole (employeeid);
+
+create table s_loginsession (
+    sid integer primary key autoincrement,
+    sessionid varchar(100),
+    userid integer,
+    begintime datetime,
+    endtime datetime,
+    hostip varchar(50),
+    hostmac varchar(50),
+    hostname varchar(100),
+    sessioninfo text
+);
+create index ix_s_loginsession_sessionid on s_loginsession (sessionid);
+
+create table s_loginlog (
+    loginlogid integer primary key autoincrement,
+    logincode varchar(50),
+    loginname varchar(100),
+    eventname varchar(50),
+    eventtime varchar(30),
+    hostip varchar(50),
+    hostname varchar(100),
+    eventmemo varchar(400),
+    hostmac varchar(50)
+);
+
+create table s_loginparams (
+    employeeid integer,
+    paramcode varchar(100),
+    paramvalue text,
+    constraint pk_s_loginparams primary key (employeeid, paramcode)
+);
+
+create table s_sysparams (
+    paramcode varchar(200),
+    paramvalue text,
+    constraint pk_s_sysparams primary key (paramcode)
+);
+
+create table s_serialnumber (
+    sncode varchar(200),
+    currentvalue integer,
+    constraint pk_s_serialnumber primary key (sncode)
+);
+
+create table s_table (
+    tableid integer,
+    entityid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    constraint pk_s_table primary key (tableid)
+);
+create index ix_s_table_entityid on s_table (entityid);
+
+create table s_reportinstance (
+    reportinstanceid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    estatus integer,
+    reportinstancedef text,
+    reportinstancememo varchar(400),
+    reportinstancepath varchar(400),
+    reportinstancecontent varchar(1),
+    employeeid integer,
+    attributeid integer,
+    constraint pk_s_reportinstance primary key (reportinstanceid)
+);
+create index ix_s_reportinstance_employeeid_attributeid on s_reportinstance (employeeid, attributeid);
+
+create table s_editlog (
+    editlogid integer primary key autoincrement,
+    attributeid integer,
+    employeeid integer,
+    begintime datetime,
+    endtime datetime,
+    tranid bigint,
+    ecode varchar(50)
+);
+create index ix_s_editlog_attributeid_tranid on s_editlog (attributeid, tranid);
+
+create table c_cpdn (
+    cpid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    constraint pk_c_cpdn primary key (cpid)
+);
+
+create table c_cpst (
+    cpstid integer,
+    cpid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    estatus integer,
+    typecurver varchar(20),
+    tranmemo varchar(200),
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    constraint pk_c_cpst primary key (cpstid)
+);
+create index ix_c_cpst_cpid on c_cpst (cpid);
+
+create table c_stdy (
+    cpstdyid integer,
+    xbb integer,
+    cpstid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    estatus integer,
+    tranmemo varchar(200),
+    xstatus integer,
+    dynr text,
+    createby varchar(100),
+    createtime datetime,
+    modifyby varchar(100),
+    modifytime datetime,
+    constraint pk_c_stdy primary key (cpstdyid)
+);
+create index ix_c_stdy_cpstid on c_stdy (cpstid);
+
+create table c_xtsjlx (
+    xtsjlxid integer,
+    ename varchar(100),
+    constraint pk_c_xtsjlx primary key (xtsjlxid)
+);
+
+create table t_xtsjfw (
+    xtsjfwid integer,
+    ecode varchar(50),
+    tranmemo varchar(400),
+    trantime datetime,
+    xtsjlxid integer,
+    cpid integer,
+    estatus integer,
+    constraint pk_t_xtsjfw primary key (xtsjfwid)
+);
+
+create table t_xtsjfwmx (
+    xtsjfwmxid integer primary key autoincrement,
+    xtsjfwid integer,
+    wjmc varchar(200),
+    wjlx varchar(1),
+    wjlj varchar(400),
+    wjnr text
+);
+create index ix_t_xtsjfwmx_xtsjfwid on t_xtsjfwmx (xtsjfwid);
