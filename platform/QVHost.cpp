@@ -20,8 +20,7 @@
 
 namespace {
 
-bool allZero(const QByteArray& bytes)
-{
+bool allZero(const QByteArray& bytes) {
     for (char c : bytes)
         if (c != 0)
             return false;
@@ -29,8 +28,7 @@ bool allZero(const QByteArray& bytes)
 }
 
 // Parses "aa:bb:cc:dd:ee:ff" into six bytes; empty when the text is no such address.
-QByteArray parseHardwareAddress(const QString& text)
-{
+QByteArray parseHardwareAddress(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 6)
         return {};
@@ -47,8 +45,7 @@ QByteArray parseHardwareAddress(const QString& text)
 
 // The address burnt into the card, as the driver reports it through ethtool; empty when the
 // driver has none (virtual devices) or refuses.
-QByteArray permanentAddress(const QString& interfaceName)
-{
+QByteArray permanentAddress(const QString& interfaceName) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {};
@@ -68,14 +65,13 @@ QByteArray permanentAddress(const QString& interfaceName)
     return allZero(result) ? QByteArray() : result;
 }
 
-bool onAttachedSubnet(const QHostAddress& address)
-{
+bool onAttachedSubnet(const QHostAddress& address) {
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         if (nic.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& e : nic.addressEntries()) {
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && e.ip() != address
-                && address.isInSubnet(e.ip(), e.prefixLength()))
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && e.ip() != address &&
+                address.isInSubnet(e.ip(), e.prefixLength()))
                 return true;
         }
     }
@@ -83,8 +79,7 @@ bool onAttachedSubnet(const QHostAddress& address)
 }
 
 // A datagram to the discard port makes the kernel resolve the neighbour's address.
-void provokeArp(const QHostAddress& address)
-{
+void provokeArp(const QHostAddress& address) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
@@ -97,16 +92,14 @@ void provokeArp(const QHostAddress& address)
     ::close(fd);
 }
 
-QByteArray readArpTable()
-{
+QByteArray readArpTable() {
     QFile f(QStringLiteral("/proc/net/arp"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-QHostAddress parseIPv4(const QString& text)
-{
+QHostAddress parseIPv4(const QString& text) {
     QHostAddress address;
     if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return {};
@@ -115,13 +108,11 @@ QHostAddress parseIPv4(const QString& text)
 
 } // namespace
 
-QString QVHost::hostName()
-{
+QString QVHost::hostName() {
     return QHostInfo::localHostName();
 }
 
-QString QVHost::firstIPv4(const QString& name)
-{
+QString QVHost::firstIPv4(const QString& name) {
     if (name.isEmpty())
         return {};
     const QHostInfo info = QHostInfo::fromName(name);
@@ -133,8 +124,7 @@ QString QVHost::firstIPv4(const QString& name)
     return {};
 }
 
-QList<QByteArray> QVHost::adapterAddresses()
-{
+QList<QByteArray> QVHost::adapterAddresses() {
     QList<QByteArray> cards;
     QList<QByteArray> others;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
@@ -152,8 +142,7 @@ QList<QByteArray> QVHost::adapterAddresses()
     return cards.isEmpty() ? others : cards;
 }
 
-QByteArray QVHost::arpLookupIn(const QByteArray& table, const QString& ipv4)
-{
+QByteArray QVHost::arpLookupIn(const QByteArray& table, const QString& ipv4) {
     const QHostAddress wanted = parseIPv4(ipv4);
     if (wanted.isNull())
         return {};
@@ -173,8 +162,7 @@ QByteArray QVHost::arpLookupIn(const QByteArray& table, const QString& ipv4)
     return {};
 }
 
-QByteArray QVHost::arpLookup(const QString& ipv4)
-{
+QByteArray QVHost::arpLookup(const QString& ipv4) {
     const QHostAddress address = parseIPv4(ipv4);
     if (address.isNull())
         return {};

@@ -10,23 +10,20 @@
 
 namespace {
 
-QString withSlash(QString path)
-{
+QString withSlash(QString path) {
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
 }
 
-QString programFolder()
-{
+QString programFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     // Before (or without) an application object the kernel still knows the program file.
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
-QString findNoCase(const QStringList& names, const QString& wanted)
-{
+QString findNoCase(const QStringList& names, const QString& wanted) {
     for (const QString& n : names)
         if (n.compare(wanted, Qt::CaseInsensitive) == 0)
             return n;
@@ -35,8 +32,7 @@ QString findNoCase(const QStringList& names, const QString& wanted)
 
 // Enters the groups of the key path, matching existing groups without case; with create
 // false a missing group ends the walk unsuccessfully.
-bool enterKey(QSettings& s, const QString& keyPath, bool create)
-{
+bool enterKey(QSettings& s, const QString& keyPath, bool create) {
     for (const QString& g : QVSettings::keyGroups(keyPath)) {
         QString found = findNoCase(s.childGroups(), g);
         if (found.isEmpty()) {
@@ -51,8 +47,7 @@ bool enterKey(QSettings& s, const QString& keyPath, bool create)
 
 } // namespace
 
-QString QVSettings::installFolder()
-{
+QString QVSettings::installFolder() {
     const QString home = qEnvironmentVariable("QV_HOME");
     if (!home.trimmed().isEmpty())
         return withSlash(QDir::cleanPath(QDir::fromNativeSeparators(home)));
@@ -62,16 +57,14 @@ QString QVSettings::installFolder()
     return withSlash(dir.absolutePath());
 }
 
-QString QVSettings::storeFile()
-{
+QString QVSettings::storeFile() {
     const QString file = qEnvironmentVariable("QV_REGISTRY");
     if (!file.trimmed().isEmpty())
         return QDir::fromNativeSeparators(file);
     return installFolder() + QStringLiteral("registry.ini");
 }
 
-QStringList QVSettings::keyGroups(const QString& keyPath)
-{
+QStringList QVSettings::keyGroups(const QString& keyPath) {
     QString p = keyPath;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList groups;
@@ -83,8 +76,7 @@ QStringList QVSettings::keyGroups(const QString& keyPath)
     return groups;
 }
 
-std::optional<QString> QVSettings::read(const QString& keyPath, const QString& item)
-{
+std::optional<QString> QVSettings::read(const QString& keyPath, const QString& item) {
     QSettings s(storeFile(), QSettings::IniFormat);
     if (!enterKey(s, keyPath, false))
         return std::nullopt;
@@ -98,8 +90,7 @@ std::optional<QString> QVSettings::read(const QString& keyPath, const QString& i
     return v.toString();
 }
 
-void QVSettings::write(const QString& keyPath, const QString& item, const QString& value)
-{
+void QVSettings::write(const QString& keyPath, const QString& item, const QString& value) {
     if (item.trimmed().isEmpty())
         throw Exception(QStringLiteral("设置项名称不能为空"));
     const QString file = storeFile();

@@ -9,8 +9,7 @@ constexpr qsizetype kMaxWord = 255;
 
 // Bytes of the character starting at pos: a double-byte character is one unit, so its second
 // byte is never taken for a blank or a key character.
-qsizetype charLength(const QByteArray& text, qsizetype pos)
-{
+qsizetype charLength(const QByteArray& text, qsizetype pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x81 || lead == 0xFF || pos + 1 >= text.size())
         return 1;
@@ -22,27 +21,21 @@ qsizetype charLength(const QByteArray& text, qsizetype pos)
 } // namespace
 
 PCStringToken::PCStringToken(const QString& text, const QString& keyChars)
-    : fText(qv::toGB(qv::trimStr(text))), fKeyChars(qv::toGB(qv::trimStr(keyChars)))
-{
-}
+    : fText(qv::toGB(qv::trimStr(text))), fKeyChars(qv::toGB(qv::trimStr(keyChars))) {}
 
-void PCStringToken::Reset()
-{
+void PCStringToken::Reset() {
     fPos = 0;
 }
 
-bool PCStringToken::IsSpaceChar(char c)
-{
+bool PCStringToken::IsSpaceChar(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool PCStringToken::IsKeyChar(char c) const
-{
+bool PCStringToken::IsKeyChar(char c) const {
     return c != '\0' && fKeyChars.contains(c);
 }
 
-QString PCStringToken::Token()
-{
+QString PCStringToken::Token() {
     QByteArray word;
     while (fPos < fText.size()) {
         const char c = fText[fPos];
@@ -67,8 +60,7 @@ QString PCStringToken::Token()
     return qv::fromGB(word);
 }
 
-QString PCStringToken::NextToken(int n)
-{
+QString PCStringToken::NextToken(int n) {
     const qsizetype saved = fPos;
     QString word;
     try {

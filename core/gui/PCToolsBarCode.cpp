@@ -17,15 +17,13 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& message, const QString& subject = {})
-{
+[[noreturn]] void raise(const QString& message, const QString& subject = {}) {
     throw PCException(etError, subject, QStringLiteral("PCTools"), message);
 }
 
 // Another program may hold the clipboard open for a moment: try five times, waiting a little
 // longer after each failure (100, 200, 300, 400 ms), then give up with the error.
-void putOnClipboard(const std::function<QMimeData*()>& make)
-{
+void putOnClipboard(const std::function<QMimeData*()>& make) {
     QVUserInteraction& ui = QVUserInteraction::current();
     constexpr int kAttempts = 5;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -37,8 +35,7 @@ void putOnClipboard(const std::function<QMimeData*()>& make)
     raise(QStringLiteral("无法设置剪切板"));
 }
 
-void imageToClipboard(const QImage& image)
-{
+void imageToClipboard(const QImage& image) {
     putOnClipboard([&image] {
         auto* data = new QMimeData;
         data->setImageData(image);
@@ -46,15 +43,13 @@ void imageToClipboard(const QImage& image)
     });
 }
 
-QImage whiteImage(int width, int height)
-{
+QImage whiteImage(int width, int height) {
     QImage image(qMax(1, width), qMax(1, height), QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }
 
-QImage readPicture(const QString& fileName, const char* format)
-{
+QImage readPicture(const QString& fileName, const char* format) {
     QImageReader reader(fileName, format);
     QImage image = reader.read();
     if (image.isNull())
@@ -71,8 +66,7 @@ struct TemporaryHolder {
 
 } // namespace
 
-void PCTools::GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType, bool showText)
-{
+void PCTools::GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType, bool showText) {
     const QVBarcode code(barType, text, modul, ratio, showText, height - 10);
     QImage image = whiteImage(code.autoWidth(5), height);
     {
@@ -82,8 +76,7 @@ void PCTools::GenerateBarcode1D(const QString& text, int modul, double ratio, in
     TBarCodeGeneratorParentWindow::shared().Image1 = image;
 }
 
-void PCTools::GenerateBarcode2D(const QString& text, int, double, int, int, bool)
-{
+void PCTools::GenerateBarcode2D(const QString& text, int, double, int, int, bool) {
     const QVBarcode code(QVBarcode::QRCode, text);
     QImage& image = TBarCodeGeneratorParentWindow::shared().Image1;
     image = whiteImage(image.width(), image.height());
@@ -92,8 +85,7 @@ void PCTools::GenerateBarcode2D(const QString& text, int, double, int, int, bool
 }
 
 QString PCTools::BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
-                            int barType, bool showText, int rotate)
-{
+                            int barType, bool showText, int rotate) {
     if (barType == QVBarcode::QRCode)
         GenerateBarcode2D(text, modul, ratio, height, barType, showText);
     else
@@ -105,8 +97,7 @@ QString PCTools::BMPBarCode(const QString& fileName, const QString& text, int mo
     return fileName;
 }
 
-void PCTools::GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText)
-{
+void PCTools::GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText) {
     TemporaryHolder holder;
     const QVBarcode code(barType, text, modul, ratio, showText == 1, height - 10);
     const QByteArray svg = code.svg(code.autoWidth(5), height, 5, 5, height - 10);
@@ -118,13 +109,11 @@ void PCTools::GenerateBarCode(const QString& text, int modul, double ratio, int 
 }
 
 void PCTools::BarCodeMetaFileClipboard(const QString& text, int modul, double ratio, int height, int barType,
-                                       bool showText)
-{
+                                       bool showText) {
     GenerateBarCode(text, modul, ratio, height, barType, showText ? 1 : 0);
 }
 
-bool PCTools::BMPClipboard(const QString& fileName, int& width, int& height)
-{
+bool PCTools::BMPClipboard(const QString& fileName, int& width, int& height) {
     QVUserInteraction::current().clearClipboard();
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -144,15 +133,13 @@ bool PCTools::BMPClipboard(const QString& fileName, int& width, int& height)
     return true;
 }
 
-void PCTools::ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName)
-{
+void PCTools::ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName) {
     const QImage image = readPicture(jpgFileName, "jpeg");
     if (!image.save(bmpFileName, "BMP"))
         raise(QStringLiteral("无法保存图片 %1").arg(bmpFileName), bmpFileName);
 }
 
-void PCTools::RotateImageLeft(QImage& image)
-{
+void PCTools::RotateImageLeft(QImage& image) {
     // Pixels are copied as colours, so paletted pictures are turned in a 32-bit form.
     const QImage source = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     const int w = source.width();
@@ -165,8 +152,7 @@ void PCTools::RotateImageLeft(QImage& image)
     image = turned;
 }
 
-void PCTools::TextToClipboard(const QString& text)
-{
+void PCTools::TextToClipboard(const QString& text) {
     putOnClipboard([&text] {
         auto* data = new QMimeData;
         data->setText(text);
@@ -174,7 +160,6 @@ void PCTools::TextToClipboard(const QString& text)
     });
 }
 
-QString PCTools::TextFromClipboard()
-{
+QString PCTools::TextFromClipboard() {
     return QVUserInteraction::current().clipboardText();
 }

@@ -21,26 +21,24 @@ struct Symbology {
 
 // Index = bar type 0-22, in the order the document cells number them.
 const Symbology kSymbologies[] = {
-    {BARCODE_C25INTER, DATA_MODE, ""},     {BARCODE_C25IND, DATA_MODE, ""},   {BARCODE_C25STANDARD, DATA_MODE, ""},
-    {BARCODE_CODE39, DATA_MODE, ""},       {BARCODE_EXCODE39, DATA_MODE, ""}, {BARCODE_CODE128, DATA_MODE, ""},
-    {BARCODE_CODE128B, DATA_MODE, ""},     {BARCODE_CODE128, DATA_MODE, ""},  {BARCODE_CODE93, DATA_MODE, ""},
-    {BARCODE_CODE93, DATA_MODE, ""},       {BARCODE_MSI_PLESSEY, DATA_MODE, ""}, {BARCODE_POSTNET, DATA_MODE, ""},
-    {BARCODE_CODABAR, DATA_MODE, ""},      {BARCODE_EANX, DATA_MODE, ""},     {BARCODE_EANX, DATA_MODE, ""},
-    {BARCODE_UPCA, DATA_MODE, ""},         {BARCODE_UPCE, DATA_MODE, "0"},    {BARCODE_UPCE, DATA_MODE, "1"},
-    {BARCODE_EANX, DATA_MODE, ""},         {BARCODE_EANX, DATA_MODE, ""},     {BARCODE_GS1_128, GS1_MODE, ""},
-    {BARCODE_GS1_128, GS1_MODE, ""},       {BARCODE_GS1_128, GS1_MODE, ""},
+    {BARCODE_C25INTER, DATA_MODE, ""}, {BARCODE_C25IND, DATA_MODE, ""},      {BARCODE_C25STANDARD, DATA_MODE, ""},
+    {BARCODE_CODE39, DATA_MODE, ""},   {BARCODE_EXCODE39, DATA_MODE, ""},    {BARCODE_CODE128, DATA_MODE, ""},
+    {BARCODE_CODE128B, DATA_MODE, ""}, {BARCODE_CODE128, DATA_MODE, ""},     {BARCODE_CODE93, DATA_MODE, ""},
+    {BARCODE_CODE93, DATA_MODE, ""},   {BARCODE_MSI_PLESSEY, DATA_MODE, ""}, {BARCODE_POSTNET, DATA_MODE, ""},
+    {BARCODE_CODABAR, DATA_MODE, ""},  {BARCODE_EANX, DATA_MODE, ""},        {BARCODE_EANX, DATA_MODE, ""},
+    {BARCODE_UPCA, DATA_MODE, ""},     {BARCODE_UPCE, DATA_MODE, "0"},       {BARCODE_UPCE, DATA_MODE, "1"},
+    {BARCODE_EANX, DATA_MODE, ""},     {BARCODE_EANX, DATA_MODE, ""},        {BARCODE_GS1_128, GS1_MODE, ""},
+    {BARCODE_GS1_128, GS1_MODE, ""},   {BARCODE_GS1_128, GS1_MODE, ""},
 };
 
-[[noreturn]] void raise(const QString& message, const QString& text)
-{
+[[noreturn]] void raise(const QString& message, const QString& text) {
     throw PCException(etError, text, QStringLiteral("PCTools"), message);
 }
 
 } // namespace
 
 QVBarcode::QVBarcode(int barType, const QString& text, int modul, double ratio, bool showText, int barHeight)
-    : m_modul(qMax(1, modul))
-{
+    : m_modul(qMax(1, modul)) {
     Q_UNUSED(ratio);
     const bool qr = barType == QRCode;
     if (!qr && (barType < 0 || barType >= int(std::size(kSymbologies))))
@@ -74,19 +72,16 @@ QVBarcode::QVBarcode(int barType, const QString& text, int modul, double ratio, 
     }
 }
 
-QVBarcode::~QVBarcode()
-{
+QVBarcode::~QVBarcode() {
     if (m_symbol)
         ZBarcode_Delete(m_symbol);
 }
 
-int QVBarcode::autoWidth(int margin) const
-{
+int QVBarcode::autoWidth(int margin) const {
     return int(std::ceil(m_symbol->vector->width * m_modul)) + 2 * margin;
 }
 
-void QVBarcode::paint(QPainter& painter, const QRectF& target, bool keepTextSize) const
-{
+void QVBarcode::paint(QPainter& painter, const QRectF& target, bool keepTextSize) const {
     const zint_vector* v = m_symbol->vector;
     const double sx = target.width() / v->width;
     const double sy = target.height() / v->height;
@@ -114,18 +109,15 @@ void QVBarcode::paint(QPainter& painter, const QRectF& target, bool keepTextSize
     painter.restore();
 }
 
-void QVBarcode::draw(QPainter& painter, int x, int y, int height) const
-{
+void QVBarcode::draw(QPainter& painter, int x, int y, int height) const {
     paint(painter, QRectF(x, y, m_symbol->vector->width * m_modul, qMax(1, height)), true);
 }
 
-void QVBarcode::drawStretched(QPainter& painter, const QRectF& target) const
-{
+void QVBarcode::drawStretched(QPainter& painter, const QRectF& target) const {
     paint(painter, target, false);
 }
 
-QByteArray QVBarcode::svg(int width, int height, int x, int y, int drawHeight) const
-{
+QByteArray QVBarcode::svg(int width, int height, int x, int y, int drawHeight) const {
     const zint_vector* v = m_symbol->vector;
     const double sx = m_modul;
     const double sy = double(qMax(1, drawHeight)) / v->height;
@@ -166,18 +158,15 @@ QByteArray QVBarcode::svg(int width, int height, int x, int y, int drawHeight) c
     return out;
 }
 
-int QVBarcode::rows() const
-{
+int QVBarcode::rows() const {
     return m_symbol->rows;
 }
 
-int QVBarcode::columns() const
-{
+int QVBarcode::columns() const {
     return m_symbol->width;
 }
 
-bool QVBarcode::isDark(int row, int column) const
-{
+bool QVBarcode::isDark(int row, int column) const {
     if (row < 0 || row >= m_symbol->rows || column < 0 || column >= m_symbol->width)
         return false;
     return (m_symbol->encoded_data[row][column >> 3] >> (column & 7)) & 1;

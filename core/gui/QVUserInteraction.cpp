@@ -11,16 +11,14 @@
 
 namespace {
 
-QVUserInteraction& defaultInteraction()
-{
+QVUserInteraction& defaultInteraction() {
     static QVUserInteraction plain;
     return plain;
 }
 
 std::atomic<QVUserInteraction*> installed{nullptr};
 
-QClipboard* clipboard()
-{
+QClipboard* clipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
@@ -28,8 +26,7 @@ QClipboard* clipboard()
 
 QVUserInteraction::~QVUserInteraction() = default;
 
-bool QVUserInteraction::setClipboard(QMimeData* data)
-{
+bool QVUserInteraction::setClipboard(QMimeData* data) {
     QClipboard* board = clipboard();
     if (!board) {
         delete data;
@@ -39,42 +36,35 @@ bool QVUserInteraction::setClipboard(QMimeData* data)
     return board->mimeData() != nullptr;
 }
 
-void QVUserInteraction::clearClipboard()
-{
+void QVUserInteraction::clearClipboard() {
     if (QClipboard* board = clipboard())
         board->clear();
 }
 
-QString QVUserInteraction::clipboardText()
-{
+QString QVUserInteraction::clipboardText() {
     QClipboard* board = clipboard();
     return board ? board->text() : QString();
 }
 
-QImage QVUserInteraction::clipboardImage()
-{
+QImage QVUserInteraction::clipboardImage() {
     QClipboard* board = clipboard();
     return board ? board->image() : QImage();
 }
 
-QVUserInteraction::Answer QVUserInteraction::message(const QString& text, const QString& caption, bool askYesNo)
-{
+QVUserInteraction::Answer QVUserInteraction::message(const QString& text, const QString& caption, bool askYesNo) {
     qInfo().noquote() << caption << ":" << text;
     return askYesNo ? Yes : Ok;
 }
 
-void QVUserInteraction::pause(int milliseconds)
-{
+void QVUserInteraction::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
 }
 
-QVUserInteraction& QVUserInteraction::current()
-{
+QVUserInteraction& QVUserInteraction::current() {
     QVUserInteraction* i = installed.load();
     return i ? *i : defaultInteraction();
 }
 
-QVUserInteraction* QVUserInteraction::install(QVUserInteraction* interaction)
-{
+QVUserInteraction* QVUserInteraction::install(QVUserInteraction* interaction) {
     return installed.exchange(interaction);
 }

@@ -8,8 +8,7 @@
 
 namespace {
 
-QList<XMLNode> tablesOf(PCAttributeDef* def)
-{
+QList<XMLNode> tablesOf(PCAttributeDef* def) {
     QList<XMLNode> tables;
     if (!def)
         return tables;
@@ -30,26 +29,22 @@ PCDataDef::PCDataDef(PCAttributeDef* def) : PCObject(nullptr), FAttDef(def) {}
 
 PCDataDef::~PCDataDef() = default;
 
-void PCDataDef::SetDef(PCAttributeDef* def)
-{
+void PCDataDef::SetDef(PCAttributeDef* def) {
     FAttDef = def;
 }
 
-int PCDataDef::GetTableCount() const
-{
+int PCDataDef::GetTableCount() const {
     return int(tablesOf(FAttDef).size());
 }
 
-QString PCDataDef::GetTableNames(int index) const
-{
+QString PCDataDef::GetTableNames(int index) const {
     const QList<XMLNode> tables = tablesOf(FAttDef);
     if (index < 0 || index >= tables.size())
         return {};
     return tables[index].Attributes(QStringLiteral("CODE"));
 }
 
-QString PCDataDef::GetIDNames(const QString& code) const
-{
+QString PCDataDef::GetIDNames(const QString& code) const {
     const QString wanted = qv::trimStr(code).toUpper();
     for (const XMLNode& t : tablesOf(FAttDef))
         if (qv::trimStr(t.Attributes(QStringLiteral("CODE"))).toUpper() == wanted)

@@ -5,15 +5,13 @@
 
 namespace {
 
-QString childName(const XMLNode& n)
-{
+QString childName(const XMLNode& n) {
     return qv::trimStr(n.NodeName()).toUpper();
 }
 
 } // namespace
 
-PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner)
-{
+PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner) {
     try {
         PCXML doc(text);
         const XMLNode root = doc.DocumentElement();
@@ -30,35 +28,30 @@ PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner)
     }
 }
 
-PCTables::~PCTables()
-{
+PCTables::~PCTables() {
     freeTables();
 }
 
-void PCTables::freeTables()
-{
+void PCTables::freeTables() {
     for (int i = FTables.Count() - 1; i >= 0; --i)
         delete static_cast<PCTable*>(FTables.Objects(i));
     FTables.Clear();
 }
 
-PCTable* PCTables::GetTableByIndex(int index) const
-{
+PCTable* PCTables::GetTableByIndex(int index) const {
     if (index < 0 || index >= FTables.Count())
         return nullptr;
     return static_cast<PCTable*>(FTables.Objects(index));
 }
 
-PCTable* PCTables::GetTableByCode(const QString& code) const
-{
+PCTable* PCTables::GetTableByCode(const QString& code) const {
     const int i = FTables.IndexOf(code);
     return i < 0 ? nullptr : static_cast<PCTable*>(FTables.Objects(i));
 }
 
 PCTable::PCTable(PCTables* tables, const XMLNode& element)
     : PCObject(tables), Code(element.Attributes(QStringLiteral("CODE"))),
-      Name(element.Attributes(QStringLiteral("NAME"))), IDCol(element.Attributes(QStringLiteral("IDCOL")))
-{
+      Name(element.Attributes(QStringLiteral("NAME"))), IDCol(element.Attributes(QStringLiteral("IDCOL"))) {
     // A column list that cannot be read leaves the table without columns, not without the table.
     try {
         for (XMLNode n = element.FirstChild(); !n.isNull(); n = n.NextSibling()) {
@@ -77,35 +70,29 @@ PCTable::PCTable(PCTables* tables, const XMLNode& element)
     }
 }
 
-PCTable::~PCTable()
-{
+PCTable::~PCTable() {
     freeCols();
 }
 
-void PCTable::freeCols()
-{
+void PCTable::freeCols() {
     for (int i = FCols.Count() - 1; i >= 0; --i)
         delete static_cast<PCTableCol*>(FCols.Objects(i));
     FCols.Clear();
 }
 
-PCTableCol* PCTable::GetColByIndex(int index) const
-{
+PCTableCol* PCTable::GetColByIndex(int index) const {
     if (index < 0 || index >= FCols.Count())
         return nullptr;
     return static_cast<PCTableCol*>(FCols.Objects(index));
 }
 
-PCTableCol* PCTable::GetColByCode(const QString& code) const
-{
+PCTableCol* PCTable::GetColByCode(const QString& code) const {
     const int i = FCols.IndexOf(code);
     return i < 0 ? nullptr : static_cast<PCTableCol*>(FCols.Objects(i));
 }
 
 PCTableCol::PCTableCol(PCTable* table, const XMLNode& element)
     : PCObject(table), Code(element.Attributes(QStringLiteral("CODE"))),
-      Name(element.Attributes(QStringLiteral("NAME"))), DataType(element.Attributes(QStringLiteral("DATATYPE")))
-{
-}
+      Name(element.Attributes(QStringLiteral("NAME"))), DataType(element.Attributes(QStringLiteral("DATATYPE"))) {}
 
 PCTableCol::~PCTableCol() = default;

@@ -23,20 +23,17 @@ namespace {
 
 const QString kProductKey = QStringLiteral("SOFTWARE/Quorvane");
 
-[[noreturn]] void raise(const QString& message, const QString& subject = {})
-{
+[[noreturn]] void raise(const QString& message, const QString& subject = {}) {
     throw PCException(etError, subject, QStringLiteral("PCTools"), message);
 }
 
-QString withSlash(const QString& path)
-{
+QString withSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
 // Empties the folder open as dirFd. Entries are examined without following links, so a link
 // to a folder is removed as a link and what it points to is never touched.
-void emptyFolderAt(int dirFd)
-{
+void emptyFolderAt(int dirFd) {
     const int listFd = ::dup(dirFd);
     if (listFd < 0)
         return;
@@ -71,8 +68,7 @@ void emptyFolderAt(int dirFd)
 
 } // namespace
 
-QString PCTools::GetPath()
-{
+QString PCTools::GetPath() {
     QString path = GetRegItem(QStringLiteral("PATH"));
     if (qv::trimStr(path).isEmpty())
         path = GetRegItem(QStringLiteral("PATH30"));
@@ -82,41 +78,34 @@ QString PCTools::GetPath()
     return withSlash(path);
 }
 
-QString PCTools::GetPathOfFile(const QString& fileName)
-{
+QString PCTools::GetPathOfFile(const QString& fileName) {
     return GetPath() + fileName;
 }
 
-QString PCTools::GetPathOfDeployFile()
-{
+QString PCTools::GetPathOfDeployFile() {
     return GetPathOfFile(QStringLiteral("set/qv.xml"));
 }
 
-QString PCTools::GetPathOf(const QString& folderName)
-{
+QString PCTools::GetPathOf(const QString& folderName) {
     const QString path = GetRegItem(QStringLiteral("Path") + folderName);
     if (qv::trimStr(path).isEmpty())
         return GetPathOfFile(folderName);
     return path;
 }
 
-QString PCTools::GetRegItem(const QString& itemName)
-{
+QString PCTools::GetRegItem(const QString& itemName) {
     return GetRegItem(kProductKey, itemName);
 }
 
-QString PCTools::GetRegItem(const QString& keyPath, const QString& itemName)
-{
+QString PCTools::GetRegItem(const QString& keyPath, const QString& itemName) {
     return QVSettings::read(keyPath, itemName).value_or(QString());
 }
 
-void PCTools::SetRegItem(const QString& itemName, const QString& value)
-{
+void PCTools::SetRegItem(const QString& itemName, const QString& value) {
     SetRegItem(kProductKey, itemName, value);
 }
 
-void PCTools::SetRegItem(const QString& keyPath, const QString& itemName, const QString& value)
-{
+void PCTools::SetRegItem(const QString& keyPath, const QString& itemName, const QString& value) {
     try {
         QVSettings::write(keyPath, itemName, value);
     } catch (const PCException&) {
@@ -126,8 +115,7 @@ void PCTools::SetRegItem(const QString& keyPath, const QString& itemName, const 
     }
 }
 
-void PCTools::createQVXML(bool overwrite)
-{
+void PCTools::createQVXML(bool overwrite) {
     const QString file = GetPathOfDeployFile();
     if (!overwrite && QFileInfo::exists(file))
         return;
@@ -140,32 +128,27 @@ void PCTools::createQVXML(bool overwrite)
                                       "</ENTERPRISES>\n"));
 }
 
-QString PCTools::GetLocalHostName()
-{
+QString PCTools::GetLocalHostName() {
     const QString name = QVHost::hostName();
     if (name.isEmpty())
         raise(QStringLiteral("无法获得计算机名称"));
     return name;
 }
 
-QString PCTools::GetLocalIP()
-{
+QString PCTools::GetLocalIP() {
     return QVHost::firstIPv4(QVHost::hostName());
 }
 
-QString PCTools::GetLocalMac()
-{
+QString PCTools::GetLocalMac() {
     TPCHostInfo info;
     return info.getAdapters();
 }
 
-QString PCTools::GetMacByIP(const QString& ip)
-{
+QString PCTools::GetMacByIP(const QString& ip) {
     return QString::fromLatin1(QVHost::arpLookup(ip).toHex().toUpper());
 }
 
-QString PCTools::LoadTextFile(const QString& fileName)
-{
+QString PCTools::LoadTextFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         raise(QStringLiteral("无法打开文件 %1: %2").arg(fileName, f.errorString()), fileName);
@@ -176,8 +159,7 @@ QString PCTools::LoadTextFile(const QString& fileName)
     return qv::fromGB(bytes);
 }
 
-void PCTools::SaveTextFile(const QString& fileName, const QString& text)
-{
+void PCTools::SaveTextFile(const QString& fileName, const QString& text) {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         raise(QStringLiteral("无法创建文件 %1: %2").arg(fileName, f.errorString()), fileName);
@@ -186,8 +168,7 @@ void PCTools::SaveTextFile(const QString& fileName, const QString& text)
         raise(QStringLiteral("无法写入文件 %1: %2").arg(fileName, f.errorString()), fileName);
 }
 
-bool PCTools::DeleteFolder(const QString& path)
-{
+bool PCTools::DeleteFolder(const QString& path) {
     if (path.isEmpty())
         return false;
     QString p = QDir::fromNativeSeparators(path);
@@ -206,12 +187,10 @@ bool PCTools::DeleteFolder(const QString& path)
 
 void PCTools::CreateShortCut(const QString&, int, const QString&, const QString&) {}
 
-void PCTools::CreateDeskTopShortCut(const QString& target, const QString& text1, const QString& text2)
-{
+void PCTools::CreateDeskTopShortCut(const QString& target, const QString& text1, const QString& text2) {
     CreateShortCut(target, 16, text1, text2);
 }
 
-void PCTools::CreateStartMenuShortCut(const QString& target, const QString& text1, const QString& text2)
-{
+void PCTools::CreateStartMenuShortCut(const QString& target, const QString& text1, const QString& text2) {
     CreateShortCut(target, 11, text1, text2);
 }

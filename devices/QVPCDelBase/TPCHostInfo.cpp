@@ -8,8 +8,7 @@ TPCHostInfo::TPCHostInfo(QObject* owner) : QObject(owner) {}
 
 TPCHostInfo::~TPCHostInfo() = default;
 
-QString TPCHostInfo::getAdapters()
-{
+QString TPCHostInfo::getAdapters() {
     QStringList cards;
     for (const QByteArray& address : QVHost::adapterAddresses())
         cards << QString::fromLatin1(address.left(6).toHex('-').toUpper());

@@ -18,8 +18,7 @@ protected:
     PCAttributeDef def{nullptr, "DEMO.ORDER.DS1", doc.DocumentElement()};
 };
 
-TEST_F(PCDataDefTest, CountsAndNamesOnlyTableElements)
-{
+TEST_F(PCDataDefTest, CountsAndNamesOnlyTableElements) {
     PCDataDef d(&def);
     EXPECT_EQ(d.GetTableCount(), 3);
     const QString names[] = {"ORDERS", " Lines ", "LINES"};
@@ -29,8 +28,7 @@ TEST_F(PCDataDefTest, CountsAndNamesOnlyTableElements)
     EXPECT_EQ(d.GetTableNames(-1), "");
 }
 
-TEST_F(PCDataDefTest, IdentifierColumnByCode)
-{
+TEST_F(PCDataDefTest, IdentifierColumnByCode) {
     PCDataDef d(&def);
     EXPECT_EQ(d.GetIDNames("orders"), "ORDERID");
     EXPECT_EQ(d.GetIDNames(" LINES"), "LINEID"); // the first match, both sides trimmed
@@ -38,8 +36,7 @@ TEST_F(PCDataDefTest, IdentifierColumnByCode)
     EXPECT_EQ(d.GetIDNames("NONE"), "");
 }
 
-TEST_F(PCDataDefTest, WithoutDefinitionOrTables)
-{
+TEST_F(PCDataDefTest, WithoutDefinitionOrTables) {
     PCDataDef none;
     EXPECT_EQ(none.GetTableCount(), 0);
     EXPECT_EQ(none.GetTableNames(0), "");

@@ -7,26 +7,24 @@
 
 namespace {
 
-QStringList allWords(PCStringToken& t)
-{
+QStringList allWords(PCStringToken& t) {
     QStringList words;
     for (QString w = t.Token(); !w.isEmpty(); w = t.Token())
         words << w;
     return words;
 }
 
-TEST(PCStringTokenTest, SplitsWordsAndKeyCharacters)
-{
+TEST(PCStringTokenTest, SplitsWordsAndKeyCharacters) {
     struct Case {
         QString text, keys;
         QStringList words;
     } cases[] = {
         {"f(a, b)", "(),", {"f", "(", "a", ",", "b", ")"}},
         {"  one\ttwo\r\nthree  ", "", {"one", "two", "three"}},
-        {"a+b", " + ", {"a", "+", "b"}},                    // blanks around the keys are trimmed off
-        {"a b", " + ", {"a", "b"}},                          // ... so the blank is no key character
+        {"a+b", " + ", {"a", "+", "b"}}, // blanks around the keys are trimmed off
+        {"a b", " + ", {"a", "b"}},      // ... so the blank is no key character
         {"x==y", "=", {"x", "=", "=", "y"}},
-        {"名称(金额)", "()", {"名称", "(", "金额", ")"}},  // double-byte characters stay whole
+        {"名称(金额)", "()", {"名称", "(", "金额", ")"}}, // double-byte characters stay whole
         {"", "()", {}},
         {"   ", "", {}},
     };
@@ -37,8 +35,7 @@ TEST(PCStringTokenTest, SplitsWordsAndKeyCharacters)
     }
 }
 
-TEST(PCStringTokenTest, NextTokenLooksAheadWithoutMoving)
-{
+TEST(PCStringTokenTest, NextTokenLooksAheadWithoutMoving) {
     PCStringToken t("f(a, b)", "(),");
     EXPECT_EQ(t.NextToken(1), "f");
     EXPECT_EQ(t.NextToken(3), "a");
@@ -52,8 +49,7 @@ TEST(PCStringTokenTest, NextTokenLooksAheadWithoutMoving)
     EXPECT_EQ(t.Token(), "f");
 }
 
-TEST(PCStringTokenTest, WordsUpTo255Bytes)
-{
+TEST(PCStringTokenTest, WordsUpTo255Bytes) {
     PCStringToken ok(QString(255, 'w') + " next", "");
     EXPECT_EQ(ok.Token(), QString(255, 'w'));
     EXPECT_EQ(ok.Token(), "next");
@@ -72,8 +68,7 @@ TEST(PCStringTokenTest, WordsUpTo255Bytes)
     EXPECT_EQ(wideOk.Token().size(), 127);
 }
 
-TEST(PCStringTokenTest, CharacterClasses)
-{
+TEST(PCStringTokenTest, CharacterClasses) {
     PCStringToken t("", "+-");
     for (char c : {' ', '\t', '\n', '\r'})
         EXPECT_TRUE(PCStringToken::IsSpaceChar(c));

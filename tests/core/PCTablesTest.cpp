@@ -17,8 +17,7 @@ const char* kDescription = "<DESC MAINTABLE='ORDERS'>"
                            "<TABLE CODE='orders' NAME='twin'/>"
                            "</DESC>";
 
-TEST(PCTablesTest, ReadsTablesAndColumnsInOrder)
-{
+TEST(PCTablesTest, ReadsTablesAndColumnsInOrder) {
     PCTables tables(nullptr, kDescription);
     EXPECT_EQ(tables.MainTable, "ORDERS");
     ASSERT_EQ(tables.GetTableCount(), 3); // lower-case "table" and other elements are passed over
@@ -28,8 +27,8 @@ TEST(PCTablesTest, ReadsTablesAndColumnsInOrder)
     EXPECT_EQ(orders->Code, "ORDERS");
     EXPECT_EQ(orders->Name, "订单");
     EXPECT_EQ(orders->IDCol, "ORDERID");
-    EXPECT_EQ(orders->Status, "open"); // the last STATUS counts
-    ASSERT_EQ(orders->GetColCount(), 2);  // child names of a table ignore case
+    EXPECT_EQ(orders->Status, "open");   // the last STATUS counts
+    ASSERT_EQ(orders->GetColCount(), 2); // child names of a table ignore case
     EXPECT_EQ(orders->GetColByIndex(1)->Code, "DUE");
     EXPECT_EQ(orders->GetColByIndex(1)->DataType, "9");
     EXPECT_EQ(orders->GetColByCode("orderid")->Name, "编号");
@@ -45,21 +44,18 @@ TEST(PCTablesTest, ReadsTablesAndColumnsInOrder)
     EXPECT_EQ(tables.GetTableByCode("IGNORED"), nullptr);
 }
 
-TEST(PCTablesTest, WithoutMainTable)
-{
+TEST(PCTablesTest, WithoutMainTable) {
     PCTables tables(nullptr, "<X><TABLE CODE='A'/></X>");
     EXPECT_EQ(tables.MainTable, "");
     EXPECT_EQ(tables.GetTableCount(), 1);
 }
 
-TEST(PCTablesTest, TextThatIsNoXmlRaises)
-{
+TEST(PCTablesTest, TextThatIsNoXmlRaises) {
     EXPECT_THROW(PCTables(nullptr, "<DESC><TABLE CODE='A'></DESC>"), XMLError);
     EXPECT_THROW(PCTables(nullptr, ""), XMLError);
 }
 
-TEST(PCTablesTest, UnreadableColumnsLeaveTheTableWithoutColumns)
-{
+TEST(PCTablesTest, UnreadableColumnsLeaveTheTableWithoutColumns) {
     // A STATUS holding elements has no text: reading the children fails part-way.
     PCTables tables(nullptr, "<D><TABLE CODE='A' NAME='n'><COL CODE='C1'/><STATUS><B/></STATUS><COL CODE='C2'/>"
                              "</TABLE><TABLE CODE='B'/></D>");
@@ -68,8 +64,7 @@ TEST(PCTablesTest, UnreadableColumnsLeaveTheTableWithoutColumns)
     EXPECT_EQ(tables.GetTableByIndex(0)->Name, "n");
 }
 
-TEST(PCTablesTest, OwnerFreesTheTables)
-{
+TEST(PCTablesTest, OwnerFreesTheTables) {
     QPointer<PCTable> table;
     {
         QObject owner;

@@ -12,26 +12,22 @@ namespace {
 
 class PCToolsHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(home.isValid() && store.isValid());
         qputenv("QV_HOME", home.path().toLocal8Bit());
         qputenv("QV_REGISTRY", (store.path() + "/registry.ini").toLocal8Bit());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("QV_HOME");
         qunsetenv("QV_REGISTRY");
     }
     QString homeSlash() const { return home.path() + "/"; }
-    static void write(const QString& file, const QByteArray& bytes)
-    {
+    static void write(const QString& file, const QByteArray& bytes) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray read(const QString& file)
-    {
+    static QByteArray read(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
@@ -39,18 +35,14 @@ protected:
     QTemporaryDir store;
 };
 
-TEST_F(PCToolsHostTest, GetPathFromTheItems)
-{
+TEST_F(PCToolsHostTest, GetPathFromTheItems) {
     struct Case {
-        const char* path;   // nullptr: item not set
+        const char* path; // nullptr: item not set
         const char* path30;
         QString expected;
     } cases[] = {
-        {"/opt/qv/", "/opt/old/", "/opt/qv/"},
-        {"/opt/qv", nullptr, "/opt/qv/"},
-        {"   ", "/opt/old", "/opt/old/"},
-        {"", "/opt/old/", "/opt/old/"},
-        {nullptr, "/opt/old", "/opt/old/"},
+        {"/opt/qv/", "/opt/old/", "/opt/qv/"}, {"/opt/qv", nullptr, "/opt/qv/"},   {"   ", "/opt/old", "/opt/old/"},
+        {"", "/opt/old/", "/opt/old/"},        {nullptr, "/opt/old", "/opt/old/"},
     };
     for (const Case& c : cases) {
         QFile::remove(store.path() + "/registry.ini");
@@ -62,16 +54,14 @@ TEST_F(PCToolsHostTest, GetPathFromTheItems)
     }
 }
 
-TEST_F(PCToolsHostTest, WithoutItemsTheInstallationFolderServes)
-{
+TEST_F(PCToolsHostTest, WithoutItemsTheInstallationFolderServes) {
     EXPECT_EQ(PCTools::GetPath(), homeSlash());
     EXPECT_EQ(PCTools::GetPathOfFile(""), homeSlash());
     EXPECT_EQ(PCTools::GetPathOfFile("data/a.txt"), homeSlash() + "data/a.txt");
     EXPECT_EQ(PCTools::GetPathOfDeployFile(), homeSlash() + "set/qv.xml");
 }
 
-TEST_F(PCToolsHostTest, GetPathOfUsesTheFolderItemUnchanged)
-{
+TEST_F(PCToolsHostTest, GetPathOfUsesTheFolderItemUnchanged) {
     EXPECT_EQ(PCTools::GetPathOf("PIC"), homeSlash() + "PIC");
     PCTools::SetRegItem("PathPIC", "/srv/pictures");
     EXPECT_EQ(PCTools::GetPathOf("PIC"), "/srv/pictures");
@@ -79,8 +69,7 @@ TEST_F(PCToolsHostTest, GetPathOfUsesTheFolderItemUnchanged)
     EXPECT_EQ(PCTools::GetPathOf("XML"), homeSlash() + "XML");
 }
 
-TEST_F(PCToolsHostTest, RegistryItemsUnderAnyKey)
-{
+TEST_F(PCToolsHostTest, RegistryItemsUnderAnyKey) {
     EXPECT_EQ(PCTools::GetRegItem("RFIDURL"), "");
     PCTools::SetRegItem("RFIDURL", "http://127.0.0.1:8088/");
     EXPECT_EQ(PCTools::GetRegItem("rfidurl"), "http://127.0.0.1:8088/");
@@ -92,14 +81,12 @@ TEST_F(PCToolsHostTest, RegistryItemsUnderAnyKey)
     EXPECT_EQ(PCTools::GetRegItem("SOFTWARE\\Nobody", "PORTS"), "");
 }
 
-TEST_F(PCToolsHostTest, RegistryWriteFailureRaises)
-{
+TEST_F(PCToolsHostTest, RegistryWriteFailureRaises) {
     qputenv("QV_REGISTRY", "/proc/none/registry.ini");
     EXPECT_THROW(PCTools::SetRegItem("PATH", "/x"), PCException);
 }
 
-TEST_F(PCToolsHostTest, DeployFileSkeletonIsWrittenOnce)
-{
+TEST_F(PCToolsHostTest, DeployFileSkeletonIsWrittenOnce) {
     const QString file = homeSlash() + "set/qv.xml";
     PCTools::createQVXML(false);
     const QByteArray skeleton = "<?xml version='1.0' encoding='GB2312'?><ENTERPRISES APPNAME='Quorvane'>"
@@ -114,14 +101,12 @@ TEST_F(PCToolsHostTest, DeployFileSkeletonIsWrittenOnce)
     EXPECT_EQ(read(file), skeleton);
 }
 
-TEST_F(PCToolsHostTest, DeployFileThatCannotBeWrittenRaises)
-{
+TEST_F(PCToolsHostTest, DeployFileThatCannotBeWrittenRaises) {
     PCTools::SetRegItem("PATH", "/proc/none/");
     EXPECT_THROW(PCTools::createQVXML(true), PCException);
 }
 
-TEST_F(PCToolsHostTest, TextFilesRoundTrip)
-{
+TEST_F(PCToolsHostTest, TextFilesRoundTrip) {
     const QString file = homeSlash() + "t.txt";
     PCTools::SaveTextFile(file, "更新 v1\r\nline");
     EXPECT_EQ(read(file), QByteArray("\xb8\xfc\xd0\xc2 v1\r\nline")); // GB bytes, nothing added
@@ -138,8 +123,7 @@ TEST_F(PCToolsHostTest, TextFilesRoundTrip)
     EXPECT_THROW(PCTools::SaveTextFile(homeSlash() + "no/such/folder.txt", "x"), PCException);
 }
 
-TEST_F(PCToolsHostTest, DeleteFolderEmptiesEverythingButKeepsTheFolder)
-{
+TEST_F(PCToolsHostTest, DeleteFolderEmptiesEverythingButKeepsTheFolder) {
     QDir root(homeSlash() + "cache");
     ASSERT_TRUE(root.mkpath(".hidden/deeper"));
     write(root.filePath("a.txt"), "a");
@@ -153,8 +137,7 @@ TEST_F(PCToolsHostTest, DeleteFolderEmptiesEverythingButKeepsTheFolder)
     EXPECT_TRUE(PCTools::DeleteFolder(root.path() + "/")); // empty folder, trailing slash
 }
 
-TEST_F(PCToolsHostTest, DeleteFolderNeverFollowsLinks)
-{
+TEST_F(PCToolsHostTest, DeleteFolderNeverFollowsLinks) {
     QDir outside(homeSlash() + "keep");
     ASSERT_TRUE(outside.mkpath("sub"));
     write(outside.filePath("precious.txt"), "p");
@@ -177,8 +160,7 @@ TEST_F(PCToolsHostTest, DeleteFolderNeverFollowsLinks)
     EXPECT_TRUE(QFile::exists(outside.filePath("precious.txt")));
 }
 
-TEST_F(PCToolsHostTest, DeleteFolderOfNothing)
-{
+TEST_F(PCToolsHostTest, DeleteFolderOfNothing) {
     EXPECT_FALSE(PCTools::DeleteFolder(""));
     EXPECT_FALSE(PCTools::DeleteFolder(homeSlash() + "absent"));
     write(homeSlash() + "plain", "x");
@@ -186,8 +168,7 @@ TEST_F(PCToolsHostTest, DeleteFolderOfNothing)
     EXPECT_FALSE(PCTools::DeleteFolder("/"));
 }
 
-TEST_F(PCToolsHostTest, HostIdentity)
-{
+TEST_F(PCToolsHostTest, HostIdentity) {
     const QString name = PCTools::GetLocalHostName();
     EXPECT_FALSE(name.isEmpty());
     const QString ip = PCTools::GetLocalIP();
@@ -201,8 +182,7 @@ TEST_F(PCToolsHostTest, HostIdentity)
     EXPECT_EQ(PCTools::GetMacByIP("nonsense"), "");
 }
 
-TEST_F(PCToolsHostTest, MacByIPOfAKnownNeighbour)
-{
+TEST_F(PCToolsHostTest, MacByIPOfAKnownNeighbour) {
     QFile arp("/proc/net/arp");
     ASSERT_TRUE(arp.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = arp.readAll().split('\n');

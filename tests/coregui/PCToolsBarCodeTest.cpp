@@ -15,26 +15,22 @@
 
 namespace {
 
-QImage& image1()
-{
+QImage& image1() {
     return TBarCodeGeneratorParentWindow::shared().Image1;
 }
 
-void resetImage1()
-{
+void resetImage1() {
     image1() = QImage(481, 322, QImage::Format_RGB32);
     image1().fill(Qt::white);
 }
 
-bool dark(const QImage& img, int x, int y)
-{
+bool dark(const QImage& img, int x, int y) {
     return qGray(img.pixel(x, y)) < 128;
 }
 
 class PCToolsBarCodeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         resetImage1();
     }
@@ -43,8 +39,7 @@ protected:
     ScriptedInteraction ui;
 };
 
-TEST_F(PCToolsBarCodeTest, Code39RendersIntoImage1AndTheClipboard)
-{
+TEST_F(PCToolsBarCodeTest, Code39RendersIntoImage1AndTheClipboard) {
     const QString result = PCTools::BMPBarCode(file("code.bmp"), "QV-2026", 2, 2, 60, 3, false, 0);
     EXPECT_EQ(result, file("code.bmp"));
     EXPECT_FALSE(QFile::exists(file("code.bmp"))); // the name is handed back, nothing written
@@ -66,8 +61,7 @@ TEST_F(PCToolsBarCodeTest, Code39RendersIntoImage1AndTheClipboard)
     EXPECT_EQ(ui.clipboardImage().convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
 }
 
-TEST_F(PCToolsBarCodeTest, TextUnderTheBarsTakesRoomFromThem)
-{
+TEST_F(PCToolsBarCodeTest, TextUnderTheBarsTakesRoomFromThem) {
     PCTools::GenerateBarcode1D("A1", 1, 2, 80, 3, false);
     const QImage plain = image1();
     PCTools::GenerateBarcode1D("A1", 1, 2, 80, 3, true);
@@ -90,15 +84,13 @@ TEST_F(PCToolsBarCodeTest, TextUnderTheBarsTakesRoomFromThem)
     EXPECT_LT(barBottom, lastDarkRow(plain)); // shorter bars, text below them
 }
 
-TEST_F(PCToolsBarCodeTest, RotatedOneDimensionalCodeStandsUpright)
-{
+TEST_F(PCToolsBarCodeTest, RotatedOneDimensionalCodeStandsUpright) {
     PCTools::BMPBarCode("x.bmp", "ROTATE", 1, 2, 50, 3, true, 1);
     EXPECT_GT(image1().height(), image1().width());
     EXPECT_EQ(image1().width(), 50);
 }
 
-TEST_F(PCToolsBarCodeTest, QRCodeDecodesBackToItsText)
-{
+TEST_F(PCToolsBarCodeTest, QRCodeDecodesBackToItsText) {
     const QString texts[] = {"QV0000123", "https://quorvane.example/r?id=42&k=ab", "仓库A-01 入库"};
     for (const QString& text : texts) {
         resetImage1();
@@ -120,8 +112,7 @@ TEST_F(PCToolsBarCodeTest, QRCodeDecodesBackToItsText)
     }
 }
 
-TEST_F(PCToolsBarCodeTest, QRCodeTakesTheSizeOfTheLastBarcode)
-{
+TEST_F(PCToolsBarCodeTest, QRCodeTakesTheSizeOfTheLastBarcode) {
     PCTools::GenerateBarcode1D("SIZE", 3, 2, 140, 3, false);
     const QSize size = image1().size();
     PCTools::GenerateBarcode2D("after", 0, 0, 0, -1, false);
@@ -131,31 +122,28 @@ TEST_F(PCToolsBarCodeTest, QRCodeTakesTheSizeOfTheLastBarcode)
     EXPECT_TRUE(ok);
 }
 
-TEST_F(PCToolsBarCodeTest, OtherSymbologiesEncode)
-{
+TEST_F(PCToolsBarCodeTest, OtherSymbologiesEncode) {
     struct Case {
         int barType;
         const char* text;
-    } cases[] = {{0, "123456"},  {1, "1234"},     {2, "1234"},   {4, "ab+1"},          {5, "AB12"},
-                 {6, "ab12"},    {7, "123456"},   {8, "CODE93"}, {9, "code93"},        {10, "1234"},
-                 {11, "12345"},  {12, "A123B"},   {13, "1234567"}, {14, "690123456789"}, {15, "12345678901"},
-                 {16, "123456"}, {17, "123456"},  {18, "12"},    {19, "12345"},        {20, "[01]12345678901231"}};
+    } cases[] = {{0, "123456"},  {1, "1234"},    {2, "1234"},     {4, "ab+1"},          {5, "AB12"},
+                 {6, "ab12"},    {7, "123456"},  {8, "CODE93"},   {9, "code93"},        {10, "1234"},
+                 {11, "12345"},  {12, "A123B"},  {13, "1234567"}, {14, "690123456789"}, {15, "12345678901"},
+                 {16, "123456"}, {17, "123456"}, {18, "12"},      {19, "12345"},        {20, "[01]12345678901231"}};
     for (const Case& c : cases) {
         EXPECT_NO_THROW(PCTools::GenerateBarcode1D(c.text, 1, 2, 40, c.barType, true)) << c.barType;
         EXPECT_EQ(image1().height(), 40);
     }
 }
 
-TEST_F(PCToolsBarCodeTest, EncoderErrorsReachTheCaller)
-{
+TEST_F(PCToolsBarCodeTest, EncoderErrorsReachTheCaller) {
     EXPECT_THROW(PCTools::GenerateBarcode1D("ABC", 1, 2, 40, 14, false), PCException); // EAN-13 wants digits
     EXPECT_THROW(PCTools::GenerateBarcode1D("x", 1, 2, 40, 23, false), PCException);
     EXPECT_THROW(PCTools::GenerateBarcode1D("x", 1, 2, 40, -2, false), PCException);
     EXPECT_EQ(image1().size(), QSize(481, 322)); // the picture is left as it was
 }
 
-TEST_F(PCToolsBarCodeTest, VectorBarcodeGoesToTheClipboardAsSvg)
-{
+TEST_F(PCToolsBarCodeTest, VectorBarcodeGoesToTheClipboardAsSvg) {
     PCTools::GenerateBarCode("VEC1", 2, 2, 70, 3, 1);
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
     ASSERT_TRUE(ui.board);
@@ -187,8 +175,7 @@ TEST_F(PCToolsBarCodeTest, VectorBarcodeGoesToTheClipboardAsSvg)
     EXPECT_FALSE(ui.board->data("image/svg+xml").contains("<text"));
 }
 
-TEST_F(PCToolsBarCodeTest, ClipboardHeldOpenIsRetried)
-{
+TEST_F(PCToolsBarCodeTest, ClipboardHeldOpenIsRetried) {
     struct Case {
         int heldMs;
         bool succeeds;
@@ -219,8 +206,7 @@ TEST_F(PCToolsBarCodeTest, ClipboardHeldOpenIsRetried)
     }
 }
 
-TEST_F(PCToolsBarCodeTest, VectorBarcodeReleasesItsHolderOnFailure)
-{
+TEST_F(PCToolsBarCodeTest, VectorBarcodeReleasesItsHolderOnFailure) {
     ui.heldForMs = 5000;
     EXPECT_THROW(PCTools::GenerateBarCode("FAIL", 1, 2, 40, 3, 0), PCException);
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
@@ -228,8 +214,7 @@ TEST_F(PCToolsBarCodeTest, VectorBarcodeReleasesItsHolderOnFailure)
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
 }
 
-TEST_F(PCToolsBarCodeTest, PictureFilesToTheClipboard)
-{
+TEST_F(PCToolsBarCodeTest, PictureFilesToTheClipboard) {
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(file("p.Jpg"), "JPEG"));
@@ -262,8 +247,7 @@ TEST_F(PCToolsBarCodeTest, PictureFilesToTheClipboard)
     EXPECT_THROW(PCTools::BMPClipboard(file("broken.jpeg"), w, h), PCException);
 }
 
-TEST_F(PCToolsBarCodeTest, JpegToBitmap)
-{
+TEST_F(PCToolsBarCodeTest, JpegToBitmap) {
     QImage picture(16, 9, QImage::Format_RGB32);
     picture.fill(QColor(0, 0, 200));
     ASSERT_TRUE(picture.save(file("in.jpg"), "JPEG"));
@@ -279,8 +263,7 @@ TEST_F(PCToolsBarCodeTest, JpegToBitmap)
     EXPECT_THROW(PCTools::ConvertJPGTOBMP(file("in.jpg"), file("no/dir/x.bmp")), PCException);
 }
 
-TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise)
-{
+TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise) {
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_Indexed8}) {
         QImage img(3, 2, QImage::Format_RGB32);
         for (int y = 0; y < 2; ++y)
@@ -296,14 +279,12 @@ TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise)
     }
 }
 
-TEST_F(PCToolsBarCodeTest, TextThroughTheClipboard)
-{
+TEST_F(PCToolsBarCodeTest, TextThroughTheClipboard) {
     PCTools::TextToClipboard("复制 text");
     EXPECT_EQ(PCTools::TextFromClipboard(), "复制 text");
 }
 
-TEST(PCToolsClipboardTest, SystemClipboardCarriesTextAndPictures)
-{
+TEST(PCToolsClipboardTest, SystemClipboardCarriesTextAndPictures) {
     PCTools::TextToClipboard("system 剪切板");
     EXPECT_EQ(PCTools::TextFromClipboard(), "system 剪切板");
     PCTools::BMPBarCode("s", "SYS", 1, 2, 40, 3, false, 0);

@@ -13,14 +13,12 @@ struct Stroke {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString text;
-    bool operator==(const Stroke& o) const
-    {
+    bool operator==(const Stroke& o) const {
         return type == o.type && key == o.key && modifiers == o.modifiers && text == o.text;
     }
 };
 
-std::ostream& operator<<(std::ostream& os, const Stroke& s)
-{
+std::ostream& operator<<(std::ostream& os, const Stroke& s) {
     return os << (s.type == QEvent::KeyPress ? "press " : "release ") << std::hex << s.key << std::dec << " mod "
               << int(s.modifiers) << " '" << s.text.toStdString() << "'";
 }
@@ -36,8 +34,7 @@ protected:
 
 class PCToolsKeysTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         window.resize(100, 100);
         window.show();
         window.requestActivate();
@@ -47,8 +44,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(QGuiApplication::focusObject(), &window);
     }
-    QList<Stroke> flush()
-    {
+    QList<Stroke> flush() {
         QCoreApplication::processEvents();
         QList<Stroke> s = window.strokes;
         window.strokes.clear();
@@ -60,21 +56,20 @@ protected:
 constexpr auto P = QEvent::KeyPress;
 constexpr auto R = QEvent::KeyRelease;
 
-TEST_F(PCToolsKeysTest, EnterReachesTheFocusAfterTheCallerReturns)
-{
+TEST_F(PCToolsKeysTest, EnterReachesTheFocusAfterTheCallerReturns) {
     PCTools::SendVKey(13);
     EXPECT_TRUE(window.strokes.isEmpty()); // queued like typed input
-    const QList<Stroke> expected = {{P, Qt::Key_Return, Qt::NoModifier, "\r"}, {R, Qt::Key_Return, Qt::NoModifier, "\r"}};
+    const QList<Stroke> expected = {{P, Qt::Key_Return, Qt::NoModifier, "\r"},
+                                    {R, Qt::Key_Return, Qt::NoModifier, "\r"}};
     EXPECT_EQ(flush(), expected);
 }
 
-TEST_F(PCToolsKeysTest, VirtualKeys)
-{
+TEST_F(PCToolsKeysTest, VirtualKeys) {
     struct Case {
         int vk;
         int key;
         QString text;
-    } cases[] = {{0x41, Qt::Key_A, "a"}, {0x35, Qt::Key_5, "5"}, {0x09, Qt::Key_Tab, "\t"},
+    } cases[] = {{0x41, Qt::Key_A, "a"},     {0x35, Qt::Key_5, "5"}, {0x09, Qt::Key_Tab, "\t"},
                  {0x2E, Qt::Key_Delete, ""}, {0x70, Qt::Key_F1, ""}, {0x62, Qt::Key_2, "2"}};
     for (const Case& c : cases) {
         PCTools::SendVKey(c.vk);
@@ -83,8 +78,7 @@ TEST_F(PCToolsKeysTest, VirtualKeys)
     }
 }
 
-TEST_F(PCToolsKeysTest, ControlVPastes)
-{
+TEST_F(PCToolsKeysTest, ControlVPastes) {
     PCTools::SendVKeyCtrlKey(86);
     const QList<Stroke> expected = {{P, Qt::Key_Control, Qt::ControlModifier, ""},
                                     {P, Qt::Key_V, Qt::ControlModifier, ""},
@@ -97,14 +91,15 @@ TEST_F(PCToolsKeysTest, ControlVPastes)
     EXPECT_TRUE(paste.matches(QKeySequence::Paste));
 }
 
-TEST_F(PCToolsKeysTest, Characters)
-{
+TEST_F(PCToolsKeysTest, Characters) {
     struct Case {
         QChar c;
         int key;
         Qt::KeyboardModifiers modifiers;
-    } cases[] = {{'a', Qt::Key_A, Qt::NoModifier}, {'Q', Qt::Key_Q, Qt::ShiftModifier},
-                 {'7', Qt::Key_7, Qt::NoModifier}, {'-', Qt::Key_Minus, Qt::NoModifier},
+    } cases[] = {{'a', Qt::Key_A, Qt::NoModifier},
+                 {'Q', Qt::Key_Q, Qt::ShiftModifier},
+                 {'7', Qt::Key_7, Qt::NoModifier},
+                 {'-', Qt::Key_Minus, Qt::NoModifier},
                  {QChar(0x4E2D), Qt::Key_unknown, Qt::NoModifier}};
     for (const Case& c : cases) {
         PCTools::SendChar(c.c);
@@ -113,8 +108,7 @@ TEST_F(PCToolsKeysTest, Characters)
     }
 }
 
-TEST(PCToolsKeysNoFocusTest, WithoutFocusNothingHappens)
-{
+TEST(PCToolsKeysNoFocusTest, WithoutFocusNothingHappens) {
     if (QGuiApplication::focusObject())
         GTEST_SKIP() << "a window still has the focus";
     PCTools::SendVKey(13);

@@ -6,8 +6,7 @@ namespace qrtest {
 
 namespace {
 
-bool darkAt(const QImage& img, int x, int y)
-{
+bool darkAt(const QImage& img, int x, int y) {
     return qGray(img.pixel(x, y)) < 128;
 }
 
@@ -16,10 +15,10 @@ const int kEccPerBlock[4][7] = {{-1, 7, 10, 15, 20, 26, 18},
                                 {-1, 10, 16, 26, 18, 24, 16},
                                 {-1, 13, 22, 18, 26, 18, 24},
                                 {-1, 17, 28, 22, 16, 22, 28}};
-const int kBlocks[4][7] = {{-1, 1, 1, 1, 1, 1, 2}, {-1, 1, 1, 1, 2, 2, 4}, {-1, 1, 1, 2, 2, 4, 4}, {-1, 1, 1, 2, 4, 4, 4}};
+const int kBlocks[4][7] = {
+    {-1, 1, 1, 1, 1, 1, 2}, {-1, 1, 1, 1, 2, 2, 4}, {-1, 1, 1, 2, 2, 4, 4}, {-1, 1, 1, 2, 4, 4, 4}};
 
-int rawDataModules(int ver)
-{
+int rawDataModules(int ver) {
     int result = (16 * ver + 128) * ver + 64;
     if (ver >= 2) {
         const int align = ver / 7 + 2;
@@ -28,17 +27,24 @@ int rawDataModules(int ver)
     return result;
 }
 
-bool masked(int mask, int x, int y)
-{
+bool masked(int mask, int x, int y) {
     switch (mask) {
-    case 0: return (x + y) % 2 == 0;
-    case 1: return y % 2 == 0;
-    case 2: return x % 3 == 0;
-    case 3: return (x + y) % 3 == 0;
-    case 4: return (x / 3 + y / 2) % 2 == 0;
-    case 5: return x * y % 2 + x * y % 3 == 0;
-    case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
-    default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    case 0:
+        return (x + y) % 2 == 0;
+    case 1:
+        return y % 2 == 0;
+    case 2:
+        return x % 3 == 0;
+    case 3:
+        return (x + y) % 3 == 0;
+    case 4:
+        return (x / 3 + y / 2) % 2 == 0;
+    case 5:
+        return x * y % 2 + x * y % 3 == 0;
+    case 6:
+        return (x * y % 2 + x * y % 3) % 2 == 0;
+    default:
+        return ((x + y) % 2 + x * y % 3) % 2 == 0;
     }
 }
 
@@ -46,8 +52,7 @@ struct BitReader {
     const QByteArray& bytes;
     int pos = 0;
     int left() const { return int(bytes.size()) * 8 - pos; }
-    int read(int n)
-    {
+    int read(int n) {
         int v = 0;
         for (int i = 0; i < n; ++i, ++pos)
             v = (v << 1) | ((static_cast<unsigned char>(bytes[pos / 8]) >> (7 - pos % 8)) & 1);
@@ -57,8 +62,7 @@ struct BitReader {
 
 } // namespace
 
-Grid sample(const QImage& picture)
-{
+Grid sample(const QImage& picture) {
     Grid g;
     const QImage img = picture.convertToFormat(QImage::Format_RGB32);
     int minX = img.width(), minY = img.height(), maxX = -1, maxY = -1;
@@ -86,8 +90,7 @@ Grid sample(const QImage& picture)
     return g;
 }
 
-QByteArray decode(const Grid& grid, bool& ok)
-{
+QByteArray decode(const Grid& grid, bool& ok) {
     ok = false;
     const int n = grid.size;
     const int ver = (n - 17) / 4;

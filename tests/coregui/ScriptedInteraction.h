@@ -13,8 +13,7 @@ public:
     ScriptedInteraction() { previous = install(this); }
     ~ScriptedInteraction() override { install(previous); }
 
-    bool setClipboard(QMimeData* data) override
-    {
+    bool setClipboard(QMimeData* data) override {
         ++attempts;
         if (waited() < heldForMs) {
             delete data;
@@ -23,22 +22,19 @@ public:
         board.reset(data);
         return true;
     }
-    void clearClipboard() override
-    {
+    void clearClipboard() override {
         board.reset();
         ++clears;
     }
     QString clipboardText() override { return board ? board->text() : QString(); }
     QImage clipboardImage() override { return board ? qvariant_cast<QImage>(board->imageData()) : QImage(); }
-    Answer message(const QString& text, const QString&, bool askYesNo) override
-    {
+    Answer message(const QString& text, const QString&, bool askYesNo) override {
         messages << text;
         return askYesNo ? No : Ok;
     }
     void pause(int ms) override { pauses << ms; }
 
-    int waited() const
-    {
+    int waited() const {
         int sum = 0;
         for (int p : pauses)
             sum += p;

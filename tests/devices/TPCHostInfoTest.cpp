@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-TEST(TPCHostInfoTest, AdaptersAreUpperCaseHexPairsJoinedByTilde)
-{
+TEST(TPCHostInfoTest, AdaptersAreUpperCaseHexPairsJoinedByTilde) {
     TPCHostInfo info;
     const QString adapters = info.getAdapters();
     // Every machine that runs the tests has at least one network card or interface.

@@ -11,8 +11,7 @@ const QByteArray kTable = "IP address       HW type     Flags       HW address  
                           "10.0.0.2         0x1         0x0         00:00:00:00:00:00     *        eth0\n"
                           "10.0.0.3         0x1         0x6         aa:bb:cc:dd:ee:0f     *        eth0\n";
 
-TEST(QVHostTest, ArpTableLookup)
-{
+TEST(QVHostTest, ArpTableLookup) {
     struct Case {
         const char* ip;
         QByteArray mac;
@@ -29,8 +28,7 @@ TEST(QVHostTest, ArpTableLookup)
         EXPECT_EQ(QVHost::arpLookupIn(kTable, c.ip), c.mac) << c.ip;
 }
 
-TEST(QVHostTest, UnknownAddressOffTheSubnetAnswersAtOnce)
-{
+TEST(QVHostTest, UnknownAddressOffTheSubnetAnswersAtOnce) {
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(QVHost::arpLookup("198.51.100.77").isEmpty());
@@ -38,8 +36,7 @@ TEST(QVHostTest, UnknownAddressOffTheSubnetAnswersAtOnce)
     EXPECT_LT(t.elapsed(), 900);
 }
 
-TEST(QVHostTest, HostNameIsWholeAndResolves)
-{
+TEST(QVHostTest, HostNameIsWholeAndResolves) {
     const QString name = QVHost::hostName();
     ASSERT_FALSE(name.isEmpty());
     QFile kernel("/proc/sys/kernel/hostname");
@@ -50,8 +47,7 @@ TEST(QVHostTest, HostNameIsWholeAndResolves)
     EXPECT_TRUE(QVHost::firstIPv4("").isEmpty());
 }
 
-TEST(QVHostTest, AdapterAddressesAreSixNonZeroBytes)
-{
+TEST(QVHostTest, AdapterAddressesAreSixNonZeroBytes) {
     for (const QByteArray& a : QVHost::adapterAddresses()) {
         EXPECT_EQ(a.size(), 6);
         EXPECT_NE(a, QByteArray(6, '\0'));

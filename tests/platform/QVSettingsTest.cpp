@@ -11,29 +11,25 @@ namespace {
 
 class QVSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(home.isValid());
         qputenv("QV_HOME", home.path().toLocal8Bit());
         qunsetenv("QV_REGISTRY");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("QV_HOME");
         qunsetenv("QV_REGISTRY");
     }
     QTemporaryDir home;
 };
 
-TEST_F(QVSettingsTest, InstallFolderComesFromTheEnvironmentWithASlash)
-{
+TEST_F(QVSettingsTest, InstallFolderComesFromTheEnvironmentWithASlash) {
     EXPECT_EQ(QVSettings::installFolder(), home.path() + "/");
     qputenv("QV_HOME", (home.path() + "/").toLocal8Bit());
     EXPECT_EQ(QVSettings::installFolder(), home.path() + "/");
 }
 
-TEST_F(QVSettingsTest, WithoutTheEnvironmentTheFolderIsAboveTheProgram)
-{
+TEST_F(QVSettingsTest, WithoutTheEnvironmentTheFolderIsAboveTheProgram) {
     qunsetenv("QV_HOME");
     const QString folder = QVSettings::installFolder();
     EXPECT_TRUE(folder.endsWith("/"));
@@ -41,15 +37,13 @@ TEST_F(QVSettingsTest, WithoutTheEnvironmentTheFolderIsAboveTheProgram)
     EXPECT_FALSE(folder.endsWith("/bin/")); // the test program lives in build/bin
 }
 
-TEST_F(QVSettingsTest, StoreIsInTheInstallationFolderUnlessNamed)
-{
+TEST_F(QVSettingsTest, StoreIsInTheInstallationFolderUnlessNamed) {
     EXPECT_EQ(QVSettings::storeFile(), home.path() + "/registry.ini");
     qputenv("QV_REGISTRY", (home.path() + "/other.ini").toLocal8Bit());
     EXPECT_EQ(QVSettings::storeFile(), home.path() + "/other.ini");
 }
 
-TEST_F(QVSettingsTest, ItemsAndKeysAreFoundWithoutCase)
-{
+TEST_F(QVSettingsTest, ItemsAndKeysAreFoundWithoutCase) {
     QVSettings::write("SOFTWARE\\Quorvane", "RfidUrl", "http://reader");
     EXPECT_EQ(QVSettings::read("software/QUORVANE", "RFIDURL").value_or("?"), "http://reader");
     EXPECT_EQ(QVSettings::read("\\SOFTWARE\\Quorvane\\", "rfidurl").value_or("?"), "http://reader");
@@ -61,8 +55,7 @@ TEST_F(QVSettingsTest, ItemsAndKeysAreFoundWithoutCase)
     EXPECT_EQ(ini.readAll().count("http://"), 1);
 }
 
-TEST_F(QVSettingsTest, MissingKeyOrItemGivesNothing)
-{
+TEST_F(QVSettingsTest, MissingKeyOrItemGivesNothing) {
     EXPECT_FALSE(QVSettings::read("SOFTWARE/Quorvane", "PATH").has_value());
     QVSettings::write("SOFTWARE/Quorvane/WEIGHTDEVICE", "PORT", "COM1");
     EXPECT_FALSE(QVSettings::read("SOFTWARE/Quorvane", "PORT").has_value());
@@ -70,8 +63,7 @@ TEST_F(QVSettingsTest, MissingKeyOrItemGivesNothing)
     EXPECT_EQ(QVSettings::read("SOFTWARE/Quorvane/WEIGHTDEVICE", "port").value_or("?"), "COM1");
 }
 
-TEST_F(QVSettingsTest, TextsKeepCommasBackslashesAndChinese)
-{
+TEST_F(QVSettingsTest, TextsKeepCommasBackslashesAndChinese) {
     const QString values[] = {"a,b, c", "C:\\Quorvane\\", "  padded  ", "企业 设置", ""};
     for (const QString& v : values) {
         QVSettings::write("SOFTWARE/Quorvane", "VALUE", v);
@@ -79,8 +71,7 @@ TEST_F(QVSettingsTest, TextsKeepCommasBackslashesAndChinese)
     }
 }
 
-TEST_F(QVSettingsTest, HandWrittenListValueReadsAsText)
-{
+TEST_F(QVSettingsTest, HandWrittenListValueReadsAsText) {
     QFile ini(home.path() + "/registry.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[SOFTWARE]\nQuorvane\\PATH=/opt/a,b\n");
@@ -88,8 +79,7 @@ TEST_F(QVSettingsTest, HandWrittenListValueReadsAsText)
     EXPECT_EQ(QVSettings::read("SOFTWARE/Quorvane", "path").value_or("?"), "/opt/a,b");
 }
 
-TEST_F(QVSettingsTest, UnwritableStoreRaises)
-{
+TEST_F(QVSettingsTest, UnwritableStoreRaises) {
     qputenv("QV_REGISTRY", "/proc/no-such-place/registry.ini");
     EXPECT_THROW(QVSettings::write("SOFTWARE/Quorvane", "PATH", "x"), Exception);
 }
