@@ -31,7 +31,7 @@ PCCommand::PCCommand(PCCommands* batch, const QString& text)
 }
 
 PCCommand::PCCommand(PCCommands* batch, const pugi::xml_node& element)
-    : PCObject(batch), IDs(new PCStringList), ParamList(new PCValueList), Batch(batch) {
+    : PCObject(batch), IDs(new PCStringList), Batch(batch) {
     readFrom(element);
 }
 
@@ -67,14 +67,22 @@ void PCCommand::readFrom(const pugi::xml_node& element) {
     IDs->SetSeparatorString(PCMessageXML::attr(element, "IDS"));
     ServiceName = PCMessageXML::attr(element, "SERVICENAME");
     // A missing or empty PARAMS is no values text: the parser's error passes on.
-    ParamList->SetValuesStr(PCMessageXML::childText(element, "PARAMS"));
+    const QString params = PCMessageXML::childText(element, "PARAMS");
+    if (!ParamList.Ptr() && !qv::trimStr(params).isEmpty())
+        ParamList = new PCValueList(params); // read once, not made empty and then reloaded
+    else {
+        if (!ParamList.Ptr())
+            ParamList = new PCValueList;
+        ParamList->SetValuesStr(params);
+    }
 }
 
 void PCCommand::SetStr(const QString& text) {
     if (qv::trimStr(text).isEmpty())
         throw PCException(etError, QString(), QStringLiteral("PCCommand"), QStringLiteral("非法命令内容"));
+    QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;
-    readFrom(PCMessageXML::parse(doc, text));
+    readFrom(PCMessageXML::parse(doc, buffer, text));
 }
 
 QString PCCommand::getIDs() const { return IDs->GetSeparatorString(); }

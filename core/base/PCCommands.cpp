@@ -51,10 +51,11 @@ void PCCommands::DeleteItem(int index) {
 }
 
 void PCCommands::Clear() {
-    for (int i = Commands->Count() - 1; i >= 0; --i) {
+    // Freed from the first: each command leaves its owner's child list, which is searched
+    // from the front, so this order keeps clearing a large batch linear.
+    for (int i = 0; i < Commands->Count(); ++i)
         delete static_cast<PCCommand*>(Commands->Objects(i));
-        Commands->Delete(i);
-    }
+    Commands->Clear();
 }
 
 int PCCommands::GetCommandCount() const { return Commands->Count(); }
@@ -89,8 +90,9 @@ void PCCommands::SetStr(const QString& text) {
     Clear();
     if (text.isEmpty())
         return;
+    QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;
-    const pugi::xml_node root = PCMessageXML::parse(doc, text);
+    const pugi::xml_node root = PCMessageXML::parse(doc, buffer, text);
     InTran = PCMessageXML::readBool(root, "INTRAN");
     ERI = qv::trimStr(PCMessageXML::attr(root, "ERI")).toUpper();
     SessionID = PCMessageXML::attr(root, "SESSION");

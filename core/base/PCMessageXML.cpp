@@ -21,28 +21,57 @@ inline bool special(char16_t c, bool attribute) {
     }
 }
 
+// Length of the reference that replaces c ("&#9;" to "&#31;" for control characters).
+inline qsizetype escapedLength(char16_t c) {
+    switch (c) {
+    case u'&': return 5;
+    case u'<':
+    case u'>': return 4;
+    case u'"': return 6;
+    default: return c < 10 ? 4 : 5;
+    }
+}
+
 void appendEscaped(QString& out, const QString& text, bool attribute) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    qsizetype run = 0; // start of the pending run of plain characters
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (special(s[i], attribute))
+            extra += escapedLength(s[i]) - 1;
+    if (extra == 0) {
+        out.append(text);
+        return;
+    }
+    // One allocation, then the characters written in place: nested message texts are large
+    // and full of markup, so appending piece by piece would dominate writing a batch.
+    const qsizetype start = out.size();
+    out.resize(start + n + extra);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
+    auto put = [&o](const char* lit) {
+        while (*lit)
+            *o++ = char16_t(*lit++);
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (!special(c, attribute))
+        if (!special(c, attribute)) {
+            *o++ = c;
             continue;
-        out.append(QStringView(s + run, i - run));
-        switch (c) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        default:
-            out += QLatin1String("&#");
-            out += QString::number(int(c));
-            out += QLatin1Char(';');
         }
-        run = i + 1;
+        switch (c) {
+        case u'&': put("&amp;"); break;
+        case u'<': put("&lt;"); break;
+        case u'>': put("&gt;"); break;
+        case u'"': put("&quot;"); break;
+        default:
+            *o++ = u'&';
+            *o++ = u'#';
+            if (c >= 10)
+                *o++ = char16_t(u'0' + c / 10);
+            *o++ = char16_t(u'0' + c % 10);
+            *o++ = u';';
+        }
     }
-    out.append(QStringView(s + run, n - run));
 }
 
 } // namespace
@@ -67,12 +96,13 @@ void PCMessageXML::appendElement(QString& out, const char* name, const QString& 
     out += QLatin1Char('>');
 }
 
-pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    // The parser gets its own copy of the buffer and keeps it with the document. A text made
-    // only of blanks is kept when it is all an element holds (a return value of blanks).
-    pugi::xml_parse_result r =
-        doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, QByteArray& buffer, const QString& text) {
+    buffer = text.toUtf8();
+    // Parsed in place: the document points into the buffer. A text made only of blanks is kept
+    // when it is all an element holds (a return value of blanks).
+    pugi::xml_parse_result r = doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
+                                                       pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                                       pugi::encoding_utf8);
     if (!r)
         throw XMLError(QStringLiteral("XML解析错误:%1 (位置 %2)").arg(QString::fromUtf8(r.description())).arg(r.offset));
     pugi::xml_node root = doc.document_element();

@@ -20,9 +20,10 @@ public:
     // <name>escaped text</name>
     static void appendElement(QString& out, const char* name, const QString& text);
 
-    // Parses a message text into the document (which keeps the buffer); raises XMLError when
-    // the text is not well-formed or holds no element. Gives the document element.
-    static pugi::xml_node parse(pugi::xml_document& doc, const QString& text);
+    // Parses a message text into the document, in place in the buffer (which must live as long
+    // as the document); raises XMLError when the text is not well-formed or holds no element.
+    // Gives the document element.
+    static pugi::xml_node parse(pugi::xml_document& doc, QByteArray& buffer, const QString& text);
 
     // "TRUE"/"FALSE", and the reading rule: true exactly when trimmed and upper-cased it is "TRUE".
     static QString boolText(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }

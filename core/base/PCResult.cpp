@@ -54,8 +54,9 @@ void PCResult::readFrom(const pugi::xml_node& element) {
 void PCResult::SetStr(const QString& text) {
     if (qv::trimStr(text).isEmpty())
         throw PCException(etError, QString(), QStringLiteral("PCResult"), QStringLiteral("必须指定结果对应的命令"));
+    QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;
-    readFrom(PCMessageXML::parse(doc, text));
+    readFrom(PCMessageXML::parse(doc, buffer, text));
 }
 
 void PCResult::SetSucceed(bool succeed) {

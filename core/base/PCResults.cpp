@@ -40,7 +40,9 @@ void PCResults::DeleteItem(int index) {
 }
 
 void PCResults::Clear() {
-    for (int i = Items->Count() - 1; i >= 0; --i)
+    // Freed from the first: each result leaves its owner's child list, which is searched from
+    // the front, so this order keeps clearing a large batch linear.
+    for (int i = 0; i < Items->Count(); ++i)
         delete static_cast<PCResult*>(Items->Objects(i));
     Items->Clear();
 }
@@ -72,8 +74,9 @@ void PCResults::SetStr(const QString& text) {
     Clear();
     if (qv::trimStr(text).isEmpty())
         return;
+    QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;
-    const pugi::xml_node root = PCMessageXML::parse(doc, text);
+    const pugi::xml_node root = PCMessageXML::parse(doc, buffer, text);
     Succeed = PCMessageXML::readBool(root, "SUCCEED");
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
         if (PCMessageXML::isNamed(c, "RESULT"))

@@ -1,0 +1,120 @@
+// Writing and reading command batches against the XML parser alone on the same text.
+// Each benchmark times its own operation (manual time) and, in the same loop, pugixml parsing
+// the batch text; the counter "ratio" is operation time / parse time (aim: 2 or less).
+#include "core/base/PCCommands.h"
+
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+namespace {
+
+// A data-set XML text of about the given size: the kind of value that makes parameters large.
+QString bigValue(qsizetype bytes) {
+    QString row = QStringLiteral("<ROW ID=\"%1\" CODE=\"C%1\" NAME=\"名称 &amp; 说明 %1\" AMOUNT=\"1234.50\"/>\r\n");
+    QString out = QStringLiteral("<DATASET0><ROWDATA>");
+    for (int i = 0; out.size() * 2 < bytes; ++i)
+        out += row.arg(i);
+    out += QStringLiteral("</ROWDATA></DATASET0>");
+    return out;
+}
+
+void fillClient(PCCommands& b) {
+    b.SetERI("FIN");
+    b.SessionID = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    b.ClientInfoList->SetValue(QStringLiteral("_USERID"), QStringLiteral("1001"));
+    b.ClientInfoList->SetValue(QStringLiteral("_USERCODE"), QStringLiteral("Z01"));
+    b.ClientInfoList->SetValue(QStringLiteral("_USERNAME"), QStringLiteral("张三"));
+    b.ClientInfoList->SetValue(QStringLiteral("_HOSTNAME"), QStringLiteral("client-01"));
+}
+
+const QString& oneMegabyteBatch() {
+    static const QString text = [] {
+        PCCommands b;
+        fillClient(b);
+        PCCommand* c = b.AddItem(-1, QStringLiteral("DATASET"), QStringLiteral("FIN.VOUCHER.LIST"), QString(),
+                                 QStringLiteral("Update"), QStringLiteral("1"), QString());
+        c->SetParams(QStringLiteral("asData"), bigValue(1024 * 1024));
+        return b.GetStr();
+    }();
+    return text;
+}
+
+const QString& tenThousandBatch() {
+    static const QString text = [] {
+        PCCommands b;
+        fillClient(b);
+        for (int i = 0; i < 10000; ++i) {
+            PCCommand* c = b.AddItem(-1, QStringLiteral("DATASET"), QStringLiteral("FIN.VOUCHER.LIST"),
+                                     QStringLiteral("SAVE"), QStringLiteral("Update"),
+                                     QString::number(i) + QStringLiteral("~") + QString::number(i + 1), QString());
+            c->SetParams(QStringLiteral("asEntityCode"), QStringLiteral("VOUCHER"));
+            c->SetParams(QStringLiteral("asParam"), QStringLiteral("<DATASET><ALIAS>V%1</ALIAS></DATASET>").arg(i));
+        }
+        return b.GetStr();
+    }();
+    return text;
+}
+
+// Parses the text's UTF-8 form with pugixml; gives the seconds it took.
+double parseSeconds(const QByteArray& utf8) {
+    QElapsedTimer t;
+    t.start();
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()));
+    benchmark::DoNotOptimize(r);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+template <typename Op> void measure(benchmark::State& state, const QString& text, Op&& op) {
+    const QByteArray utf8 = text.toUtf8();
+    double opTotal = 0, parseTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        op();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        opTotal += s;
+        parseTotal += parseSeconds(utf8);
+    }
+    state.counters["bytes"] = double(utf8.size());
+    state.counters["pugixml_ms"] = parseTotal * 1000 / double(state.iterations());
+    state.counters["ratio"] = opTotal / parseTotal;
+}
+
+void BM_Read1MBParameter(benchmark::State& state) {
+    const QString& text = oneMegabyteBatch();
+    measure(state, text, [&] {
+        PCCommands b(text);
+        benchmark::DoNotOptimize(b.GetCommandByIndex(0)->GetParams(QStringLiteral("asData")).size());
+    });
+}
+
+void BM_Write1MBParameter(benchmark::State& state) {
+    PCCommands b(oneMegabyteBatch());
+    const QString text = b.GetStr();
+    measure(state, text, [&] { benchmark::DoNotOptimize(b.GetStr().size()); });
+}
+
+void BM_Read10000Commands(benchmark::State& state) {
+    const QString& text = tenThousandBatch();
+    measure(state, text, [&] {
+        PCCommands b(text);
+        benchmark::DoNotOptimize(b.GetCommandCount());
+    });
+}
+
+void BM_Write10000Commands(benchmark::State& state) {
+    PCCommands b(tenThousandBatch());
+    const QString text = b.GetStr();
+    measure(state, text, [&] { benchmark::DoNotOptimize(b.GetStr().size()); });
+}
+
+} // namespace
+
+BENCHMARK(BM_Read1MBParameter)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write1MBParameter)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read10000Commands)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write10000Commands)->UseManualTime()->Unit(benchmark::kMillisecond);
