@@ -142,7 +142,8 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
 }
 
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime), m_deadline(std::make_unique<Deadline>()) {
+    : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime),
+      m_deadline(std::make_unique<Deadline>()) {
     m_query.Connection = this;
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;
@@ -436,8 +437,9 @@ void ASDBConnection::RollbackTrans() {
 }
 
 QDateTime ASDBConnection::GetNow() {
-    const QString t = GetValue(getIsOracle() ? QStringLiteral("select to_char(sysdate,'yyyy-mm-dd hh24:mi:ss') from dual")
-                                             : QStringLiteral(" select rtrim(convert(char(200),getdate(),120))"));
+    const QString t =
+        GetValue(getIsOracle() ? QStringLiteral("select to_char(sysdate,'yyyy-mm-dd hh24:mi:ss') from dual")
+                               : QStringLiteral(" select rtrim(convert(char(200),getdate(),120))"));
     auto num = [&](int from, int len) {
         bool ok = false;
         const int v = t.mid(from - 1, len).toInt(&ok);

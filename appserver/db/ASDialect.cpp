@@ -67,7 +67,7 @@ bool isClauseWord(const ASSQLToken& t) {
 }
 
 bool endsSelectList(const ASSQLToken& t) {
-    static const char* const words[] = {"FROM",  "INTO",      "WHERE", "GROUP", "ORDER", "HAVING",
+    static const char* const words[] = {"FROM",  "INTO",      "WHERE",  "GROUP", "ORDER", "HAVING",
                                         "UNION", "INTERSECT", "EXCEPT", "LIMIT", "FOR"};
     if (t.kind != ASSQLToken::Word)
         return false;
@@ -84,17 +84,21 @@ struct StyleForm {
 };
 // SQL Server date styles the system writes, as strftime and to_char patterns.
 const StyleForm kStyles[] = {
-    {120, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"}, {20, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"},
-    {121, "%Y-%m-%d %H:%M:%f", "YYYY-MM-DD HH24:MI:SS.MS"}, {23, "%Y-%m-%d", "YYYY-MM-DD"},
-    {102, "%Y.%m.%d", "YYYY.MM.DD"}, {111, "%Y/%m/%d", "YYYY/MM/DD"}, {112, "%Y%m%d", "YYYYMMDD"},
-    {108, "%H:%M:%S", "HH24:MI:SS"}, {8, "%H:%M:%S", "HH24:MI:SS"},
+    {120, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"},
+    {20, "%Y-%m-%d %H:%M:%S", "YYYY-MM-DD HH24:MI:SS"},
+    {121, "%Y-%m-%d %H:%M:%f", "YYYY-MM-DD HH24:MI:SS.MS"},
+    {23, "%Y-%m-%d", "YYYY-MM-DD"},
+    {102, "%Y.%m.%d", "YYYY.MM.DD"},
+    {111, "%Y/%m/%d", "YYYY/MM/DD"},
+    {112, "%Y%m%d", "YYYYMMDD"},
+    {108, "%H:%M:%S", "HH24:MI:SS"},
+    {8, "%H:%M:%S", "HH24:MI:SS"},
 };
 
 // Oracle to_char patterns as strftime patterns.
 QString oracleToStrftime(const QString& fmt) {
-    static const std::pair<const char*, const char*> map[] = {{"YYYY", "%Y"}, {"HH24", "%H"}, {"MM", "%m"},
-                                                              {"DD", "%d"},   {"HH", "%H"},   {"MI", "%M"},
-                                                              {"SS", "%S"}};
+    static const std::pair<const char*, const char*> map[] = {
+        {"YYYY", "%Y"}, {"HH24", "%H"}, {"MM", "%m"}, {"DD", "%d"}, {"HH", "%H"}, {"MI", "%M"}, {"SS", "%S"}};
     QString out;
     qsizetype i = 0;
     while (i < fmt.size()) {
@@ -184,14 +188,14 @@ ASSQLTokens ASDialect::nowTokens() const {
 
 ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens& expr, const QString& style) const {
     const QString type = typeText.simplified().toLower();
-    static const QRegularExpression typeRe(QStringLiteral("^([a-z ]+?)\\s*(?:\\(\\s*(\\d+|max)\\s*(?:,\\s*(\\d+)\\s*)?\\))?$"));
+    static const QRegularExpression typeRe(
+        QStringLiteral("^([a-z ]+?)\\s*(?:\\(\\s*(\\d+|max)\\s*(?:,\\s*(\\d+)\\s*)?\\))?$"));
     const auto m = typeRe.match(type);
     const QString base = m.hasMatch() ? m.captured(1).trimmed() : type;
-    const int len = m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2) != QLatin1String("max")
-                        ? m.captured(2).toInt()
-                        : 0;
-    const bool textType = base.contains(QLatin1String("char")) || base == QLatin1String("text") ||
-                          base == QLatin1String("ntext");
+    const int len =
+        m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2) != QLatin1String("max") ? m.captured(2).toInt() : 0;
+    const bool textType =
+        base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
     ASSQLTokens out;
     bool okStyle = false;
     const int styleNo = style.toInt(&okStyle);
@@ -324,8 +328,8 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
             if (n1 && n1->isPunct(".") && n2 && (n2->isWord("nextval") || n2->isWord("currval")) &&
                 m_engine == PostgreSQL) {
                 putAll(lex(n2->text.toLower() + QStringLiteral("(") + quoteLiteral(t.text.toLower()) +
-                            QStringLiteral(")")),
-                        t.space);
+                           QStringLiteral(")")),
+                       t.space);
                 i += 2;
                 continue;
             }
@@ -354,9 +358,9 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 const qsizetype close = matchClose(in, i + 1);
                 const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
                 if (args.size() == 2 && args[1].size() == 1 && args[1][0].kind == ASSQLToken::String) {
-                    ASSQLTokens r = lex(QStringLiteral("strftime(") +
-                                        quoteLiteral(oracleToStrftime(stripLiteral(args[1][0].text))) +
-                                        QStringLiteral(","));
+                    ASSQLTokens r =
+                        lex(QStringLiteral("strftime(") +
+                            quoteLiteral(oracleToStrftime(stripLiteral(args[1][0].text))) + QStringLiteral(","));
                     append(r, rewriteTokens(args[0]), QStringLiteral(" "));
                     r.append(lex(QStringLiteral(")"), QString()));
                     putAll(r, t.space);
@@ -389,7 +393,8 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
         }
         if (t.kind == ASSQLToken::QuotedName && t.text.startsWith(QLatin1Char('['))) {
             ASSQLToken r = t;
-            r.text = QLatin1Char('"') + t.text.mid(1, t.text.size() - 2).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+            r.text = QLatin1Char('"') +
+                     t.text.mid(1, t.text.size() - 2).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                      QLatin1Char('"');
             put(r);
             continue;
@@ -525,10 +530,11 @@ void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
             while (e + 1 < t.size() && t[e].isPunct("."))
                 e += 2;
             ASSQLTokens target = t.mid(i + 1, e - i - 1);
-            const bool temp = target.first().kind == ASSQLToken::QuotedName &&
-                              target.first().text.startsWith(QLatin1String("\"#"));
+            const bool temp =
+                target.first().kind == ASSQLToken::QuotedName && target.first().text.startsWith(QLatin1String("\"#"));
             t.remove(i, e - i);
-            ASSQLTokens head = lex(temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE"), QString());
+            ASSQLTokens head =
+                lex(temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE"), QString());
             append(head, target, QStringLiteral(" "));
             head.append(lex(QStringLiteral("AS")));
             t.first().space = QStringLiteral(" ");

@@ -13,8 +13,8 @@ bool isWordChar(QChar c) {
 // Keywords that begin a statement of their own when they follow a complete statement
 // without a ";" in between (a SQL Server batch needs no separators).
 bool isStatementKeyword(const ASSQLToken& t) {
-    static const char* const words[] = {"INSERT", "DELETE", "UPDATE", "CREATE", "DROP", "ALTER", "TRUNCATE",
-                                        "DECLARE", "EXEC", "EXECUTE", "IF", "SELECT"};
+    static const char* const words[] = {"INSERT",   "DELETE",  "UPDATE", "CREATE",  "DROP", "ALTER",
+                                        "TRUNCATE", "DECLARE", "EXEC",   "EXECUTE", "IF",   "SELECT"};
     if (t.kind != ASSQLToken::Word)
         return false;
     for (const char* w : words)
@@ -26,9 +26,9 @@ bool isStatementKeyword(const ASSQLToken& t) {
 // Words after which a statement keyword is part of the running statement
 // ("ON DELETE CASCADE", "FOR UPDATE", "UNION SELECT", "INSTEAD OF INSERT" ...).
 bool keepsStatementOpen(const ASSQLToken& prev) {
-    static const char* const words[] = {"ON",    "FOR",      "OF",    "OR",    "BEFORE", "AFTER", "INSTEAD",
-                                        "EACH",  "UNION",    "ALL",   "EXCEPT", "INTERSECT", "MINUS", "AS",
-                                        "TABLE", "INDEX",    "VIEW",  "EXISTS", "SEQUENCE", "SCHEMA", "TRIGGER",
+    static const char* const words[] = {"ON",    "FOR",      "OF",       "OR",     "BEFORE",    "AFTER",  "INSTEAD",
+                                        "EACH",  "UNION",    "ALL",      "EXCEPT", "INTERSECT", "MINUS",  "AS",
+                                        "TABLE", "INDEX",    "VIEW",     "EXISTS", "SEQUENCE",  "SCHEMA", "TRIGGER",
                                         "NOT",   "DATABASE", "DISTINCT", "EXPLAIN"};
     if (prev.kind != ASSQLToken::Word)
         return false;
@@ -204,8 +204,8 @@ QList<ASSQLTokens> ASSQLSplitter::splitStatements(const ASSQLTokens& tokens) {
             continue;
         }
         bool split = false;
-        if (depth == 0 && isStatementKeyword(t) && !keepsStatementOpen(cur.last()) &&
-            !first()->isWord("GRANT") && !first()->isWord("REVOKE")) {
+        if (depth == 0 && isStatementKeyword(t) && !keepsStatementOpen(cur.last()) && !first()->isWord("GRANT") &&
+            !first()->isWord("REVOKE")) {
             split = true;
             if (t.isWord("SELECT")) {
                 // INSERT ... SELECT, CREATE ... AS SELECT and WITH ... SELECT carry one SELECT of their own.

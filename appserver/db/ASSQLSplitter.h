@@ -14,7 +14,9 @@ struct ASSQLToken {
     // For Param tokens ("?"): position of the value among the statement's values.
     int paramIndex = -1;
 
-    bool isWord(const char* w) const { return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+    bool isWord(const char* w) const {
+        return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
     bool isPunct(const char* p) const { return kind == Punct && text == QLatin1String(p); }
     bool hasSpace() const { return !space.isEmpty(); }
 };

@@ -77,9 +77,8 @@ void ASSampleLoader::createDatabase(const QString& connectionText, bool replace)
         items.append(QStringLiteral("Database=postgres"));
         ASDBConnection admin(nullptr, items.join(QLatin1Char(';')), 0, 0);
         const QString quoted = admin.QuoteName(name);
-        const bool exists =
-            admin.GetValue(QStringLiteral("select count(*) from pg_database where datname = ?"), {PCVariant(name.toLower())}) !=
-            QLatin1String("0");
+        const bool exists = admin.GetValue(QStringLiteral("select count(*) from pg_database where datname = ?"),
+                                           {PCVariant(name.toLower())}) != QLatin1String("0");
         if (exists) {
             if (!replace)
                 throw Exception(QStringLiteral("数据库已经存在:") + name);

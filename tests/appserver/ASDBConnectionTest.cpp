@@ -1,12 +1,16 @@
 #include "TestDatabases.h"
 
 #include "platform/Exception.h"
+#include "platform/QVDateTime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,15 +50,16 @@ TEST(ASDBConnectionDialect, ChosenByProvider) {
 }
 
 TEST(ASDBConnectionOpen, FailuresCarryTheDeployFileHintButNoSecrets) {
-    const QString bad = messageOf([] { ASDBConnection c(nullptr, QStringLiteral("Provider=SQLOLEDB.1;Password=s3cret"), 0, 0); });
+    const QString bad =
+        messageOf([] { ASDBConnection c(nullptr, QStringLiteral("Provider=SQLOLEDB.1;Password=s3cret"), 0, 0); });
     EXPECT_TRUE(bad.endsWith(QString::fromUtf8(kConnectError))) << bad.toStdString();
     EXPECT_FALSE(bad.contains(QLatin1String("s3cret")));
 
     // A PostgreSQL server that is not there: refused at once on a closed local port.
     const QString down = messageOf([] {
-        ASDBConnection c(nullptr,
-                         QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=s3cret"),
-                         0, 0);
+        ASDBConnection c(
+            nullptr, QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=s3cret"),
+            0, 0);
     });
     EXPECT_TRUE(down.endsWith(QString::fromUtf8(kConnectError))) << down.toStdString();
     EXPECT_FALSE(down.contains(QLatin1String("s3cret")));
@@ -99,10 +104,54 @@ TEST_P(ASDBConnectionTest, ValuesAreBound) {
                             {PCVariant(QStringLiteral("B01")), PCVariant(7)}),
               tricky);
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("3"));
+    // A question mark inside a literal is no parameter.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ename <> 'a?b' and ecode = ?"),
+                            {PCVariant(QStringLiteral("B01"))}),
+              QStringLiteral("1"));
+    // Date-times go in bound and come back as the system writes them, on both engines.
+    con->ExeSQL(QStringLiteral("create table t_when (id integer, at timestamp)"));
+    double serial = 0;
+    ASSERT_TRUE(qv::parseDateTime(QStringLiteral("2024-03-05 06:07:08"), serial));
+    con->ExeSQL(QStringLiteral("insert into t_when (id, at) values (?, ?)"),
+                {PCVariant(1), PCVariant::dateTime(serial)});
+    EXPECT_EQ(con->GetValue(QStringLiteral("select at from t_when where id = 1")),
+              QStringLiteral("2024-03-05 06:07:08"));
+    con->ExeSQL(QStringLiteral("insert into t_when (id, at) values (?, ?)"), {PCVariant(2), PCVariant::null()});
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_when where at is null")), QStringLiteral("1"));
+}
+
+TEST_P(ASDBConnectionTest, ConcurrentBatchesQueueInsteadOfFailing) {
+    con.reset();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                auto c = db->connect();
+                for (int i = 0; i < 15; ++i) {
+                    c->BeginTrans();
+                    c->ExeSQL(QStringLiteral("insert into t_emp (ecode, n) values (?, ?)"),
+                              {PCVariant(QStringLiteral("T%1").arg(t)), PCVariant(i)});
+                    c->GetValue(QStringLiteral("select count(*) from t_emp"));
+                    c->ExeSQL(QStringLiteral("update t_emp set n = n + 1 where ecode = 'A01'"));
+                    c->CommitTrans();
+                }
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.message().toStdString();
+                ++failures;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto c = db->connect();
+    EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'T%'")), QStringLiteral("60"));
+    EXPECT_EQ(c->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")), QStringLiteral("61"));
 }
 
 TEST_P(ASDBConnectionTest, GetValuesWritesRowsAsXml) {
-    const QString xml = con->GetValues(QStringLiteral("select ecode, ename from t_emp order by ecode"), QString(), QString());
+    const QString xml =
+        con->GetValues(QStringLiteral("select ecode, ename from t_emp order by ecode"), QString(), QString());
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(xml.toUtf8().constData()));
     pugi::xml_node root = doc.document_element();
@@ -146,7 +195,8 @@ TEST_P(ASDBConnectionTest, ErrorsInDebugFormCarryTheStatement) {
 TEST_P(ASDBConnectionTest, RowLimitBoundsQueriesButNotStatements) {
     con->BeginTrans();
     for (int i = 0; i < 150; ++i)
-        con->ExeSQL(QStringLiteral("insert into t_emp (ecode, n) values (?, ?)"), {PCVariant(QStringLiteral("R")), PCVariant(i)});
+        con->ExeSQL(QStringLiteral("insert into t_emp (ecode, n) values (?, ?)"),
+                    {PCVariant(QStringLiteral("R")), PCVariant(i)});
     con->CommitTrans();
     auto limited = db->connect(100, 0);
     limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));
@@ -188,9 +238,11 @@ TEST_P(ASDBConnectionTest, CommitKeepsAndRollbackDiscards) {
     // A failing statement leaves the transaction usable, as on the server the batches were written for.
     EXPECT_THROW(con->ExeSQL(QStringLiteral("insert into no_such_table values (1)")), Exception);
     con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('C3')"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")), QStringLiteral("2"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")),
+              QStringLiteral("2"));
     con->RollbackTrans();
-    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")), QStringLiteral("0"));
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('C2','C3')")),
+              QStringLiteral("0"));
 
     // Nested levels: the inner rollback undoes only its own work.
     con->BeginTrans();
@@ -212,7 +264,8 @@ TEST_P(ASDBConnectionTest, GoBatchesCommitEachAndIgnoreQuotedGo) {
     // The first batch is committed; the second waits in the transaction begun at GO.
     EXPECT_EQ(con->TransLevel(), 1);
     EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'G%'")), QStringLiteral("1"));
-    EXPECT_EQ(other->GetValue(QStringLiteral("select ename from t_emp where ecode = 'G1'")), QStringLiteral("let's\nGO\nhome"));
+    EXPECT_EQ(other->GetValue(QStringLiteral("select ename from t_emp where ecode = 'G1'")),
+              QStringLiteral("let's\nGO\nhome"));
     con->RollbackTrans();
     EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode like 'G%'")), QStringLiteral("1"));
 

@@ -1,6 +1,6 @@
+#include "appserver/db/ASSQLSplitter.h"
 #include "TestDatabases.h"
 #include "appserver/db/ASDialect.h"
-#include "appserver/db/ASSQLSplitter.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ TEST(ASDialect, RewritesForEachEngine) {
         {"select nvl(a, 0) from dual", "select ifnull(a, 0)", "select coalesce(a, 0)"},
         {"select ecode = s.ecode, n = count(*) from s", "select s.ecode AS ecode, count(*) AS n from s",
          "select s.ecode AS ecode, count(*) AS n from s"},
-        {"select top 5 a from t order by a", "select a from t order by a LIMIT 5", "select a from t order by a LIMIT 5"},
+        {"select top 5 a from t order by a", "select a from t order by a LIMIT 5",
+         "select a from t order by a LIMIT 5"},
         {"select a into #x from t", "CREATE TEMP TABLE \"#x\" AS select a from t",
          "CREATE TEMP TABLE \"#x\" AS select a from t"},
         {"create table #tmp_editlog(tranid bigint)", "create TEMP table \"#tmp_editlog\"(tranid bigint)",

@@ -19,10 +19,12 @@ protected:
 };
 
 TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
-    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")), QStringLiteral("示例企业"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
+              QStringLiteral("示例企业"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("7"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("7"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")), QStringLiteral("O'Neil Trading"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
+              QStringLiteral("O'Neil Trading"));
 
     // A document: header and lines, amounts as numbers.
     con->RetrieveDS(QStringLiteral("select t_order.ecode, count(*) as n, sum(t_orderline.amount) as total from t_order "
@@ -40,11 +42,13 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     ASSERT_EQ(q->RecordCount(), 3);
     for (q->First(); !q->Eof(); q->Next())
         EXPECT_TRUE(q->AsString(1).startsWith(QLatin1String("$pbkdf2-sha256$120000$"))) << q->AsString(0).toStdString();
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_employee where loginstatus = '1'")), QStringLiteral("2"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_employee where loginstatus = '1'")),
+              QStringLiteral("2"));
 
     // Stored definitions are well-formed and name their sub data set.
-    const QString def = con->GetValue(QStringLiteral("select attributedef from s_attribute a join s_entity e on "
-                                                     "e.entityid = a.entityid where e.ecode = 'ORDER' and a.ecode = 'DATA'"));
+    const QString def =
+        con->GetValue(QStringLiteral("select attributedef from s_attribute a join s_entity e on "
+                                     "e.entityid = a.entityid where e.ecode = 'ORDER' and a.ecode = 'DATA'"));
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(def.toUtf8().constData()));
     EXPECT_STREQ(doc.select_node("/ATTRIBUTE/RETRIEVE/SUBDS").node().attribute("ERI").value(), ".ORDER.LINES");
@@ -63,19 +67,21 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Login-session row written and ended in the branch's form.
     const QString now = QLatin1Char('\'') + con->GetNowStr() + QLatin1Char('\'');
     con->BeginTrans();
-    con->ExeSQL(oracle ? QStringLiteral(" insert into s_loginsession(sid,sessionid,userid,begintime,endtime,hostip,hostmac , "
-                                        "\t\t\thostname,sessioninfo) select INNERID.nextval,'S1',1,") +
-                             now +
-                             QStringLiteral(",null,'127.0.0.1','00-00','host','<SESSION/>' from dual where not exists "
-                                            "( select 1 from  s_loginsession where sessionid='S1')")
-                       : QStringLiteral("  insert into s_loginsession(sessionid,userid,begintime,endtime,hostip,hostmac , "
-                                        "\t\t\thostname,sessioninfo) values ('S1',1,") +
-                             now + QStringLiteral(",null,'127.0.0.1','00-00','host','<SESSION/>')"));
+    con->ExeSQL(
+        oracle ? QStringLiteral(" insert into s_loginsession(sid,sessionid,userid,begintime,endtime,hostip,hostmac , "
+                                "\t\t\thostname,sessioninfo) select INNERID.nextval,'S1',1,") +
+                     now +
+                     QStringLiteral(",null,'127.0.0.1','00-00','host','<SESSION/>' from dual where not exists "
+                                    "( select 1 from  s_loginsession where sessionid='S1')")
+               : QStringLiteral("  insert into s_loginsession(sessionid,userid,begintime,endtime,hostip,hostmac , "
+                                "\t\t\thostname,sessioninfo) values ('S1',1,") +
+                     now + QStringLiteral(",null,'127.0.0.1','00-00','host','<SESSION/>')"));
     con->ExeSQL((oracle ? QStringLiteral(" update s_loginsession set endtime = sysdate where  sessionid = ")
                         : QStringLiteral(" update s_loginsession set endtime = getdate() where  sessionid = ")) +
                 QStringLiteral("'S1'"));
     con->CommitTrans();
-    EXPECT_EQ(con->GetValue(QStringLiteral(" select sessioninfo from s_loginsession where   endtime is null  and sessionid = 'S1'")),
+    EXPECT_EQ(con->GetValue(QStringLiteral(
+                  " select sessioninfo from s_loginsession where   endtime is null  and sessionid = 'S1'")),
               QString());
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_loginsession where endtime is not null")),
               QStringLiteral("1"));
@@ -89,10 +95,11 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
 
     // One script text with a temporary table, opened as one query (the edit marks do this).
     ASQuery marks;
-    con->RetrieveDS(QStringLiteral(" create table #tmp_editlog(tranid bigint)  insert into #tmp_editlog (tranid) values (1) "
-                                   " insert into #tmp_editlog (tranid) values (3) select o.ecode from t_order o inner join "
-                                   "#tmp_editlog t on t.tranid = o.orderid order by o.ecode"),
-                    &marks);
+    con->RetrieveDS(
+        QStringLiteral(" create table #tmp_editlog(tranid bigint)  insert into #tmp_editlog (tranid) values (1) "
+                       " insert into #tmp_editlog (tranid) values (3) select o.ecode from t_order o inner join "
+                       "#tmp_editlog t on t.tranid = o.orderid order by o.ecode"),
+        &marks);
     ASSERT_EQ(marks.RecordCount(), 2);
     EXPECT_EQ(marks.AsString(0), QStringLiteral("SO202401-0001"));
 
