@@ -88,6 +88,35 @@ QVariant toQt(const PCVariant& v, ASDialect::Engine engine) {
     return QVariant();
 }
 
+int dataTypeOf(const QSqlField& f, bool postgres) {
+    switch (f.metaType().id()) {
+    case QMetaType::Bool:
+        return 5;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        return 3;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return 25;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return 6;
+    case QMetaType::QDate:
+        return 9;
+    case QMetaType::QTime:
+        return 10;
+    case QMetaType::QDateTime:
+        return 11;
+    case QMetaType::QByteArray:
+        return 15;
+    default:
+        // A text without a declared size (PostgreSQL text) is a memo.
+        return postgres && f.typeID() == 25 ? 16 : 1; // 25: the text type of PostgreSQL
+    }
+}
+
 QString errorText(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
@@ -290,7 +319,9 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
                 const QSqlField f = rec.field(i);
-                fields.append(ASQueryField{f.name(), f.metaType().id(), f.length(), f.precision()});
+                fields.append(ASQueryField{f.name(), f.metaType().id(),
+                                           dataTypeOf(f, m_dialect.engine() == ASDialect::PostgreSQL), f.length(),
+                                           f.precision()});
             }
             QList<QList<PCVariant>> rows;
             while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {

@@ -14,6 +14,9 @@ using ASParams = QList<PCVariant>;
 struct ASQueryField {
     QString name;
     int metaType = 0; // QMetaType id of the column as the driver reports it
+    // The system's field-type code (DATATYPE): 1 string, 3 integer, 5 boolean, 6 float (numeric
+    // and decimal columns too), 9 date, 10 time, 11 date and time, 15 blob, 16 memo, 25 large integer.
+    int dataType = 1;
     int length = -1;
     int precision = -1;
 };

@@ -96,6 +96,18 @@ TEST_P(ASDBConnectionTest, GetValue) {
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("ENAME")), QStringLiteral("张三"));
 }
 
+TEST_P(ASDBConnectionTest, FieldsCarryTheSystemTypeCodes) {
+    con->ExeSQL(QStringLiteral("create table t_types (i integer, s varchar(20), d numeric(18,2), t timestamp)"));
+    con->ExeSQL(QStringLiteral("insert into t_types values (1, 'x', 2.5, '2024-01-02 03:04:05')"));
+    con->RetrieveDS(QStringLiteral("select i, s, d from t_types"));
+    const ASQuery* q = con->Query();
+    ASSERT_EQ(q->FieldCount(), 3);
+    EXPECT_TRUE(q->Field(0).dataType == 3 || q->Field(0).dataType == 25);
+    EXPECT_EQ(q->Field(1).dataType, 1);
+    EXPECT_EQ(q->Field(2).dataType, 6); // numeric arrives as a float field
+    EXPECT_DOUBLE_EQ(q->Value(2).toDouble(), 2.5);
+}
+
 TEST_P(ASDBConnectionTest, ValuesAreBound) {
     const QString tricky = QStringLiteral("x'); drop table t_emp; --");
     con->ExeSQL(QStringLiteral("insert into t_emp (ecode, ename, n) values (?, ?, ?)"),
