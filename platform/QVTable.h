@@ -1,0 +1,350 @@
+#pragma once
+// The in-memory table: a cursor over rows held in a QVTableStore. It gives fields with the
+// system's type codes, record states with original values (the change log), navigation by
+// record number, edit/insert/post/cancel/delete, named indexes with descending and
+// case-insensitive fields and grouping levels, the filter language, maintained aggregates,
+// clones sharing the rows, locate and nearest-key search, events, and packets.
+#include "platform/QVTableStore.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QVTable;
+class QVTableExpr;
+
+enum class QVTableState { Inactive, Browse, Edit, Insert };
+
+// Position of the current record in its group at one grouping level.
+enum QVGroupPos { QVGroupMiddle = 0, QVGroupFirst = 1, QVGroupLast = 2 };
+
+enum QVLocateOption { QVLocateCaseInsensitive = 1, QVLocatePartialKey = 2 };
+
+class QVField {
+public:
+    QVField(QVTable& table, int index, const QVFieldDef& def);
+
+    QVTable& table() const { return m_table; }
+    int index() const { return m_index; }
+    const QString& name() const { return m_def.name; }
+    QVFieldType type() const { return m_def.type; }
+    int typeCode() const { return int(m_def.type); }
+    int size() const { return m_def.size; }
+    int precision() const { return m_def.precision; }
+    bool required() const { return m_def.required; }
+    void setRequired(bool on) { m_def.required = on; }
+    bool readOnly() const { return m_def.readOnly; }
+    void setReadOnly(bool on) { m_def.readOnly = on; }
+    bool calculated() const { return m_def.calculated; }
+    quint8 providerFlags() const { return m_def.providerFlags; }
+    void setProviderFlags(quint8 flags) { m_def.providerFlags = flags; }
+    bool inUpdate() const { return m_def.providerFlags & QVInUpdate; }
+    bool inWhere() const { return m_def.providerFlags & QVInWhere; }
+    bool inKey() const { return m_def.providerFlags & QVInKey; }
+    bool isBlob() const { return qvft::isBlob(m_def.type); }
+    const QVFieldDef& def() const { return m_def; }
+
+    // Value on the current record (the edit buffer while editing or inserting).
+    bool isNull() const;
+    PCVariant value() const;
+    QString asString() const;
+    qint64 asInteger() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QByteArray asBytes() const;
+    // Value of the record when it was loaded or last merged (null for an inserted record).
+    PCVariant oldValue() const;
+
+    // Setting needs edit or insert state; the value is converted to the field's type.
+    void setValue(const PCVariant& v);
+    void setAsString(const QString& text);
+    void setAsBytes(const QByteArray& bytes);
+    void clear() { setValue(PCVariant::null()); }
+
+    // Before a new value is stored (raise to refuse it), and after.
+    std::function<void(QVField&, const PCVariant& newValue)> onValidate;
+    std::function<void(QVField&)> onChange;
+
+private:
+    friend class QVTable;
+    QVTable& m_table;
+    int m_index;
+    QVFieldDef m_def;
+};
+
+struct QVIndexDef {
+    QString name;
+    QString fields;          // "A;B"
+    QString descFields;      // the fields of `fields` sorted descending
+    QString caseInsFields;   // the text fields of `fields` compared without case
+    bool descending = false; // every field descending
+    bool caseInsensitive = false;
+    int groupingLevel = 0;
+};
+
+class QVAggregate {
+public:
+    const QString& name() const { return m_name; }
+    const QString& expression() const { return m_expression; }
+    const QString& indexName() const { return m_indexName; }
+    void setIndexName(const QString& n);
+    int groupingLevel() const { return m_level; }
+    bool active() const { return m_active; }
+    void setActive(bool on);
+    // Over the rows that pass the filter: all of them at level 0, else the group of the
+    // current record; null when not in use (table aggregates off, another index current).
+    PCVariant value() const;
+
+private:
+    friend class QVTable;
+    QVAggregate(QVTable& t, const QString& name, const QString& expr, const QString& index, int level);
+    QVTable& m_table;
+    QString m_name, m_expression, m_indexName;
+    int m_level;
+    bool m_active = false;
+    mutable std::unique_ptr<QVTableExpr> m_expr;
+    mutable quint64 m_cacheVersion = 0;
+    mutable qint64 m_cacheFrom = -1, m_cacheTo = -1;
+    mutable PCVariant m_cache;
+};
+
+class QVTable {
+public:
+    using Event = std::function<void(QVTable&)>;
+
+    QVTable();
+    ~QVTable();
+    QVTable(const QVTable&) = delete;
+    QVTable& operator=(const QVTable&) = delete;
+
+    // --- structure -----------------------------------------------------------------------
+    std::vector<QVFieldDef>& fieldDefs() { return m_fieldDefs; }
+    QVFieldDef& addFieldDef(const QString& name, QVFieldType type, int size = 0, bool required = false,
+                            int precision = 0);
+    void clearFieldDefs();
+    // New empty rows from the field definitions; opens the table.
+    void createTable();
+    void open();
+    void close();
+    bool active() const { return m_state != QVTableState::Inactive; }
+    // Removes every row without logging.
+    void emptyTable();
+    void reserve(quint32 rows);
+
+    int fieldCount() const { return int(m_fields.size()); }
+    QVField* field(int i) const { return m_fields.at(size_t(i)).get(); }
+    QVField* findField(QStringView name) const;
+    QVField& fieldByName(QStringView name) const; // raises "Field 'X' not found"
+    QStringList fieldNames() const;
+
+    // --- cursor --------------------------------------------------------------------------
+    int recordCount();
+    bool isEmpty() { return recordCount() == 0; }
+    int recNo();
+    void setRecNo(int no);
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    // --- state and editing ---------------------------------------------------------------
+    QVTableState state() const { return m_state; }
+    bool editing() const { return m_state == QVTableState::Edit || m_state == QVTableState::Insert; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Posts a pending edit or insert.
+    void checkBrowseMode();
+    bool modified() const { return m_modified; }
+
+    // --- change log ----------------------------------------------------------------------
+    QVRecordStatus updateStatus();
+    bool logChanges() const;
+    void setLogChanges(bool on);
+    int changeCount() const;
+    void mergeChangeLog();
+    void cancelUpdates();
+    bool revertRecord();
+
+    // --- indexes -------------------------------------------------------------------------
+    const std::vector<QVIndexDef>& indexDefs() const { return m_indexDefs; }
+    void addIndex(const QVIndexDef& def);
+    void addIndex(const QString& name, const QString& fields, const QString& descFields = QString(),
+                  const QString& caseInsFields = QString(), int groupingLevel = 0);
+    QVIndexDef* findIndex(const QString& name);
+    void deleteIndex(const QString& name);
+    void clearIndexDefs();
+    const QString& indexName() const { return m_indexName; }
+    void setIndexName(const QString& name); // "" gives the natural order
+    const QString& indexFieldNames() const { return m_indexFieldNames; }
+    void setIndexFieldNames(const QString& fields);
+    int groupingLevel() const;
+    // QVGroupFirst / QVGroupLast bits of the current record at a grouping level (1..).
+    int groupState(int level);
+
+    // --- filter --------------------------------------------------------------------------
+    const QString& filter() const { return m_filterText; }
+    void setFilter(const QString& text);
+    bool filtered() const { return m_filtered; }
+    void setFiltered(bool on);
+    bool filterCaseInsensitive() const { return m_filterCI; }
+    void setFilterCaseInsensitive(bool on);
+
+    // --- aggregates ----------------------------------------------------------------------
+    QVAggregate& addAggregate(const QString& name, const QString& expression, const QString& indexName = QString(),
+                              int groupingLevel = 0);
+    QVAggregate* findAggregate(const QString& name) const;
+    const std::vector<std::unique_ptr<QVAggregate>>& aggregates() const { return m_aggregates; }
+    void clearAggregates();
+    bool aggregatesActive() const { return m_aggregatesActive; }
+    void setAggregatesActive(bool on) { m_aggregatesActive = on; }
+
+    // --- clones and copies ---------------------------------------------------------------
+    // Shares the rows of another open table with a cursor of its own. Reset: no index, no
+    // filter, not read-only; otherwise those are taken over.
+    void cloneCursor(QVTable& source, bool reset = true);
+    // Replaces structure and rows (with the change log) by a copy of another table's.
+    void copyFrom(QVTable& source);
+    bool sharesRowsWith(const QVTable& other) const { return m_store && m_store == other.m_store; }
+
+    // --- search --------------------------------------------------------------------------
+    // Fields separated by ";"; one value per field. Searches the visible rows from the first.
+    bool locate(const QString& fields, const QList<PCVariant>& values, int options = 0);
+    PCVariant lookup(const QString& fields, const QList<PCVariant>& values, const QString& resultField);
+    // On the current index: the first record whose leading key fields equal the values.
+    bool findKey(const QList<PCVariant>& values);
+    // On the current index: the first record at or after the values.
+    void findNearest(const QList<PCVariant>& values);
+
+    // --- packets -------------------------------------------------------------------------
+    QByteArray saveToBytes();
+    // Replaces structure and content; on a bad packet the table is left closed.
+    void loadFromBytes(const QByteArray& packet);
+
+    // --- bulk loading --------------------------------------------------------------------
+    // Appends a record of values without events or logging (data as loaded); fields beyond
+    // the list stay null.
+    void appendLoaded(const QList<PCVariant>& values);
+
+    // --- events --------------------------------------------------------------------------
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeScroll, afterScroll;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Event onNewRecord;
+    // The record or a field (nullptr: the whole record or position) changed; deferred while
+    // controls are disabled and sent once when they are enabled again.
+    std::function<void(QVTable&, QVField*)> onDataChange;
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // --- for the provider, packets and the loader ----------------------------------------
+    QVTableStore& store() const;
+    std::shared_ptr<QVTableStore> sharedStore() const { return m_store; }
+    // Slot of the current record, -1 when none.
+    qint64 currentSlot();
+    // Bytes held by the rows and this cursor.
+    size_t memoryUsed() const;
+
+private:
+    friend class QVField;
+    friend class QVAggregate;
+    friend class QVTableLoader;
+    friend class QVTablePacket;
+    struct Key {
+        int col;
+        bool desc;
+        bool ci;
+    };
+
+    void checkActive() const;
+    void checkCanModify() const;
+    void buildFields();
+    void openStore(std::shared_ptr<QVTableStore> store);
+    void resetCursor();
+    // The rows this cursor shows, in its order.
+    const std::vector<quint32>& view();
+    bool plainView() const { return m_keys.empty() && !(m_filtered && m_filterExpr); }
+    void syncView();
+    void rebuildView();
+    void sortView();
+    bool passes(quint32 slot) const;
+    int compareSlots(quint32 a, quint32 b, size_t keyCount) const;
+    bool lessSlot(quint32 a, quint32 b) const;
+    void compileIndex();
+    void compileFilter();
+    void moveTo(qint64 pos, bool scrollEvents = true);
+    void dataChanged(QVField* f);
+    PCVariant bufferValue(int col) const;
+    void setFieldValue(QVField& f, const PCVariant& v);
+    int compareKey(quint32 slot, const QList<PCVariant>& values, size_t n) const;
+    void groupRange(int level, qint64& from, qint64& to);
+    void beginInsert(bool appending);
+
+    std::vector<QVFieldDef> m_fieldDefs;
+    std::shared_ptr<QVTableStore> m_store;
+    std::vector<std::unique_ptr<QVField>> m_fields;
+    QVTableState m_state = QVTableState::Inactive;
+    bool m_readOnly = false;
+
+    // cursor
+    std::vector<quint32> m_view;
+    quint64 m_viewVersion = 0, m_viewLayout = 0;
+    quint64 m_viewGen = 0; // bumped whenever order or filter change the view
+    qint64 m_pos = 0;       // place in the view
+    qint64 m_curSlot = -1;  // record the cursor stands on
+    bool m_bof = true, m_eof = true;
+
+    // editing
+    std::vector<PCVariant> m_buf;
+    bool m_modified = false;
+    qint64 m_insertBefore = -1; // slot before which an insert goes; -1 appends
+
+    // order and filter
+    std::vector<QVIndexDef> m_indexDefs;
+    QString m_indexName, m_indexFieldNames;
+    std::vector<Key> m_keys;
+    int m_groupingLevel = 0;
+    QString m_filterText;
+    bool m_filtered = false, m_filterCI = false;
+    std::unique_ptr<QVTableExpr> m_filterExpr;
+
+    std::vector<std::unique_ptr<QVAggregate>> m_aggregates;
+    bool m_aggregatesActive = false;
+
+    int m_disabled = 0;
+    bool m_pendingChange = false;
+};
+
+// Fills a table with loaded rows column by column, without events or logging: the fast path
+// for packets and query results.
+class QVTableLoader {
+public:
+    explicit QVTableLoader(QVTable& table);
+    ~QVTableLoader();
+    void setNull(int col);
+    void setInt(int col, qint64 v);
+    void setDouble(int col, double v); // date-times as serials
+    void setText(int col, QStringView v);
+    void setBytes(int col, const QByteArray& v);
+    void setValue(int col, const PCVariant& v);
+    // Finishes the row and starts the next.
+    void commit();
+
+private:
+    QVTable& m_table;
+    QVTableStore& m_store;
+    qint64 m_slot = -1;
+    void ensureSlot();
+};

@@ -1,0 +1,557 @@
+#include "platform/QVTableStore.h"
+
+#include "platform/QVDateTime.h"
+#include "platform/QVText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr size_t JournalCap = 4096;
+
+QString normName(QStringView n) { return n.toString().trimmed().toUpper(); }
+
+[[noreturn]] void badValue(const QVFieldDef& def, const PCVariant& v, const char* kind) {
+    throw QVTableError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
+                           .arg(v.toString(), QString::fromLatin1(kind), def.name));
+}
+
+} // namespace
+
+QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : m_defs(defs) {
+    m_cols.resize(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        m_cols[i].st = qvft::storageOf(defs[i].type);
+        QString key = normName(defs[i].name);
+        if (m_byName.contains(key))
+            throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
+        m_byName.insert(key, int(i));
+    }
+}
+
+int QVTableStore::columnOf(QStringView name) const { return m_byName.value(normName(name), -1); }
+
+void QVTableStore::reserve(quint32 rows) {
+    m_flags.reserve(rows);
+    m_seq.reserve(rows);
+    m_natural.reserve(rows);
+    for (Column& c : m_cols) {
+        c.nulls.reserve((rows + 63) / 64);
+        switch (c.st) {
+        case QVStorage::Int8: c.i8.reserve(rows); break;
+        case QVStorage::Int16: c.i16.reserve(rows); break;
+        case QVStorage::Int32: c.i32.reserve(rows); break;
+        case QVStorage::Int64: c.i64.reserve(rows); break;
+        case QVStorage::Double: c.f64.reserve(rows); break;
+        case QVStorage::Text:
+        case QVStorage::Bytes:
+            c.off.reserve(rows);
+            c.len.reserve(rows);
+            break;
+        }
+    }
+}
+
+void QVTableStore::growTo(quint32 n) {
+    for (Column& c : m_cols) {
+        size_t words = (size_t(n) + 63) / 64;
+        if (c.nulls.size() < words)
+            c.nulls.resize(words, ~quint64(0));
+        switch (c.st) {
+        case QVStorage::Int8: c.i8.resize(n); break;
+        case QVStorage::Int16: c.i16.resize(n); break;
+        case QVStorage::Int32: c.i32.resize(n); break;
+        case QVStorage::Int64: c.i64.resize(n); break;
+        case QVStorage::Double: c.f64.resize(n); break;
+        case QVStorage::Text:
+        case QVStorage::Bytes:
+            c.off.resize(n);
+            c.len.resize(n);
+            break;
+        }
+    }
+}
+
+quint32 QVTableStore::newSlot() {
+    quint32 s = quint32(m_flags.size());
+    m_flags.push_back(Dead); // not visible until placed
+    m_seq.push_back(0);
+    growTo(s + 1);
+    return s;
+}
+
+void QVTableStore::placeLast(quint32 slot) {
+    m_seq[slot] = m_natural.empty() ? 1.0 : m_seq[m_natural.back()] + 1.0;
+    m_flags[slot] &= quint8(~Dead);
+    m_natural.push_back(slot);
+    touch(slot);
+}
+
+void QVTableStore::placeBefore(quint32 slot, quint32 before) {
+    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[before],
+                               [this](quint32 s, double q) { return m_seq[s] < q; });
+    if (it == m_natural.end() || *it != before) {
+        placeLast(slot);
+        return;
+    }
+    double hi = m_seq[before];
+    double lo = it == m_natural.begin() ? hi - 2.0 : m_seq[*(it - 1)];
+    double mid = lo + (hi - lo) / 2;
+    m_flags[slot] &= quint8(~Dead);
+    m_natural.insert(it, slot);
+    m_seq[slot] = mid;
+    // Repeated inserts at one place halve the gap each time; spread the numbers out again
+    // before doubles run out of room between neighbours.
+    if (!(mid > lo && mid < hi) || hi - lo < 1e-6)
+        renumber();
+    touch(slot);
+}
+
+void QVTableStore::renumber() {
+    double q = 1;
+    for (quint32 s : m_natural)
+        m_seq[s] = q++;
+    touchAll();
+}
+
+void QVTableStore::unplace(quint32 slot) {
+    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[slot],
+                               [this](quint32 s, double q) { return m_seq[s] < q; });
+    if (it != m_natural.end() && *it == slot)
+        m_natural.erase(it);
+    touch(slot);
+}
+
+void QVTableStore::kill(quint32 slot) {
+    unplace(slot);
+    dropOriginal(slot);
+    for (int c = 0; c < columnCount(); ++c)
+        setNull(slot, c);
+    m_flags[slot] = Dead;
+}
+
+void QVTableStore::adopt(quint32 slot, double seq, QVRecordStatus status) {
+    m_seq[slot] = seq;
+    m_flags[slot] = quint8(status);
+    if (status != QVRecordStatus::Deleted)
+        m_natural.push_back(slot);
+    touch(slot);
+}
+
+void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
+    m_flags[original] = Original;
+    m_orig.insert(slot, original);
+}
+
+qint64 QVTableStore::intAt(quint32 slot, int col) const {
+    const Column& c = m_cols[col];
+    switch (c.st) {
+    case QVStorage::Int8: return c.i8[slot];
+    case QVStorage::Int16: return c.i16[slot];
+    case QVStorage::Int32: return c.i32[slot];
+    case QVStorage::Int64: return c.i64[slot];
+    case QVStorage::Double: return qint64(c.f64[slot]);
+    default: return 0;
+    }
+}
+
+double QVTableStore::numberAt(quint32 slot, int col) const {
+    const Column& c = m_cols[col];
+    switch (c.st) {
+    case QVStorage::Double: return c.f64[slot];
+    case QVStorage::Int64:
+        return m_defs[col].type == QVFieldType::Currency ? double(c.i64[slot]) / 10000.0 : double(c.i64[slot]);
+    case QVStorage::Text: {
+        double d = 0;
+        qv::strToFloat(textAt(slot, col).toString().trimmed(), d);
+        return d;
+    }
+    case QVStorage::Bytes: return 0;
+    default: return double(intAt(slot, col));
+    }
+}
+
+QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
+    const Column& c = m_cols[col];
+    if (c.st == QVStorage::Bytes)
+        return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.len[slot]));
+    if (c.st == QVStorage::Text)
+        return textAt(slot, col).toUtf8();
+    return value(slot, col).toString().toUtf8();
+}
+
+PCVariant QVTableStore::value(quint32 slot, int col) const {
+    if (isNull(slot, col))
+        return PCVariant::null();
+    const Column& c = m_cols[col];
+    QVFieldType t = m_defs[col].type;
+    switch (c.st) {
+    case QVStorage::Int8: return PCVariant(c.i8[slot] != 0);
+    case QVStorage::Int16: return PCVariant(int(c.i16[slot]));
+    case QVStorage::Int32: return PCVariant(int(c.i32[slot]));
+    case QVStorage::Int64:
+        return t == QVFieldType::Currency ? PCVariant::currencyRaw(c.i64[slot]) : PCVariant(qint64(c.i64[slot]));
+    case QVStorage::Double: return qvft::isDateTime(t) ? PCVariant::dateTime(c.f64[slot]) : PCVariant(c.f64[slot]);
+    case QVStorage::Text: return PCVariant(textAt(slot, col).toString());
+    case QVStorage::Bytes: {
+        // Binary content travels in a variant as one character per byte.
+        QByteArray b = bytesAt(slot, col);
+        return PCVariant(QString::fromLatin1(b));
+    }
+    }
+    return PCVariant::null();
+}
+
+void QVTableStore::setNull(quint32 slot, int col) {
+    Column& c = m_cols[col];
+    if ((c.st == QVStorage::Text || c.st == QVStorage::Bytes) && !isNull(slot, col)) {
+        c.garbage += c.len[slot];
+        c.len[slot] = 0;
+    }
+    c.nulls[slot >> 6] |= quint64(1) << (slot & 63);
+}
+
+void QVTableStore::setInt(quint32 slot, int col, qint64 v) {
+    Column& c = m_cols[col];
+    switch (c.st) {
+    case QVStorage::Int8: c.i8[slot] = v ? 1 : 0; break;
+    case QVStorage::Int16: c.i16[slot] = qint16(v); break;
+    case QVStorage::Int32: c.i32[slot] = qint32(v); break;
+    case QVStorage::Int64: c.i64[slot] = v; break;
+    case QVStorage::Double: c.f64[slot] = double(v); break;
+    default: setText(slot, col, QString::number(v)); return;
+    }
+    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
+}
+
+void QVTableStore::setDouble(quint32 slot, int col, double v) {
+    Column& c = m_cols[col];
+    if (c.st != QVStorage::Double) {
+        if (m_defs[col].type == QVFieldType::Currency)
+            setInt(slot, col, qint64(std::llround(v * 10000.0)));
+        else if (c.st == QVStorage::Text)
+            setText(slot, col, qv::floatToStr(v));
+        else
+            setInt(slot, col, qint64(std::llround(v)));
+        return;
+    }
+    c.f64[slot] = v;
+    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
+}
+
+void QVTableStore::compactPool(Column& c) {
+    // Values rewritten in place leave their old text behind; copy the live ones out once the
+    // dead part outweighs the live part.
+    if (c.st == QVStorage::Text) {
+        std::vector<char16_t> fresh;
+        fresh.reserve(c.text.size() - c.garbage);
+        for (size_t s = 0; s < c.off.size(); ++s) {
+            quint32 o = quint32(fresh.size());
+            fresh.insert(fresh.end(), c.text.begin() + c.off[s], c.text.begin() + c.off[s] + c.len[s]);
+            c.off[s] = o;
+        }
+        c.text.swap(fresh);
+    } else {
+        std::vector<char> fresh;
+        fresh.reserve(c.bytes.size() - c.garbage);
+        for (size_t s = 0; s < c.off.size(); ++s) {
+            quint32 o = quint32(fresh.size());
+            fresh.insert(fresh.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + c.len[s]);
+            c.off[s] = o;
+        }
+        c.bytes.swap(fresh);
+    }
+    c.garbage = 0;
+}
+
+void QVTableStore::setText(quint32 slot, int col, QStringView v) {
+    Column& c = m_cols[col];
+    if (c.st != QVStorage::Text) {
+        setValue(slot, col, coerce(m_defs[col], PCVariant(v.toString())));
+        return;
+    }
+    if (!isNull(slot, col)) {
+        if (quint32(v.size()) <= c.len[slot]) {
+            // Fits where the old text was: overwrite and count the rest as dead.
+            std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
+            c.garbage += c.len[slot] - quint32(v.size());
+            c.len[slot] = quint32(v.size());
+            return;
+        }
+        c.garbage += c.len[slot];
+    }
+    if (c.text.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
+        throw QVTableError(QStringLiteral("Table text storage full"));
+    c.off[slot] = quint32(c.text.size());
+    c.len[slot] = quint32(v.size());
+    c.text.insert(c.text.end(), v.utf16(), v.utf16() + v.size());
+    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
+    if (c.garbage > 1 << 20 && c.garbage > c.text.size() / 2)
+        compactPool(c);
+}
+
+void QVTableStore::setBytes(quint32 slot, int col, const QByteArray& v) {
+    Column& c = m_cols[col];
+    if (c.st != QVStorage::Bytes) {
+        setText(slot, col, QString::fromUtf8(v));
+        return;
+    }
+    if (!isNull(slot, col))
+        c.garbage += c.len[slot];
+    if (c.bytes.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
+        throw QVTableError(QStringLiteral("Table binary storage full"));
+    c.off[slot] = quint32(c.bytes.size());
+    c.len[slot] = quint32(v.size());
+    c.bytes.insert(c.bytes.end(), v.constData(), v.constData() + v.size());
+    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
+    if (c.garbage > 1 << 20 && c.garbage > c.bytes.size() / 2)
+        compactPool(c);
+}
+
+void QVTableStore::setValue(quint32 slot, int col, const PCVariant& v) {
+    if (v.isUnassigned()) {
+        setNull(slot, col);
+        return;
+    }
+    switch (m_cols[col].st) {
+    case QVStorage::Double: setDouble(slot, col, v.rawDouble()); break;
+    case QVStorage::Int64:
+        setInt(slot, col, m_defs[col].type == QVFieldType::Currency ? v.toCurrencyRaw() : v.toInt64());
+        break;
+    case QVStorage::Text: setText(slot, col, v.rawString()); break;
+    case QVStorage::Bytes: {
+        const QString& s = v.rawString();
+        bool latin = std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 256; });
+        setBytes(slot, col, latin ? s.toLatin1() : s.toUtf8());
+        break;
+    }
+    default: setInt(slot, col, v.toInt64()); break;
+    }
+}
+
+void QVTableStore::copyRow(quint32 from, quint32 to) {
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isNull(from, c)) {
+            setNull(to, c);
+            continue;
+        }
+        switch (m_cols[c].st) {
+        case QVStorage::Double: setDouble(to, c, doubleAt(from, c)); break;
+        case QVStorage::Text: setText(to, c, textAt(from, c).toString()); break;
+        case QVStorage::Bytes: setBytes(to, c, bytesAt(from, c)); break;
+        default: setInt(to, c, intAt(from, c)); break;
+        }
+    }
+}
+
+PCVariant QVTableStore::coerce(const QVFieldDef& def, const PCVariant& v) {
+    if (v.isUnassigned())
+        return PCVariant::null();
+    QVFieldType t = def.type;
+    try {
+        if (qvft::isDateTime(t)) {
+            if (v.isString()) {
+                QString s = v.rawString().trimmed();
+                if (s.isEmpty())
+                    return PCVariant::null();
+                double serial;
+                if (!qv::parseDateTime(s, serial)) {
+                    double d;
+                    if (!qv::strToFloat(s, d))
+                        badValue(def, v, "date and time");
+                    serial = d;
+                }
+                return PCVariant::dateTime(serial);
+            }
+            return PCVariant::dateTime(v.isDateTime() ? v.rawDouble() : v.toDouble());
+        }
+        switch (qvft::storageOf(t)) {
+        case QVStorage::Int8: {
+            if (v.isString()) {
+                QString s = v.rawString().trimmed();
+                if (s.isEmpty())
+                    return PCVariant::null();
+                if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1"))
+                    return PCVariant(true);
+                if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0"))
+                    return PCVariant(false);
+                badValue(def, v, "Boolean");
+            }
+            return PCVariant(v.toBool());
+        }
+        case QVStorage::Int16:
+        case QVStorage::Int32:
+        case QVStorage::Int64: {
+            if (t == QVFieldType::Currency) {
+                if (v.isString() && v.rawString().trimmed().isEmpty())
+                    return PCVariant::null();
+                return PCVariant::currencyRaw(v.toCurrencyRaw());
+            }
+            qint64 n;
+            if (v.isString()) {
+                QString s = v.rawString().trimmed();
+                if (s.isEmpty())
+                    return PCVariant::null();
+                bool ok = false;
+                n = s.toLongLong(&ok);
+                if (!ok)
+                    badValue(def, v, "integer");
+            } else if (v.type() == PCVariant::Type::Double || v.type() == PCVariant::Type::DateTime) {
+                n = qint64(std::llround(v.rawDouble()));
+            } else {
+                n = v.toInt64();
+            }
+            if (t == QVFieldType::LargeInt)
+                return PCVariant(n);
+            return PCVariant(int(n));
+        }
+        case QVStorage::Double: {
+            if (v.isString()) {
+                QString s = v.rawString().trimmed();
+                if (s.isEmpty())
+                    return PCVariant::null();
+                double d;
+                if (!qv::strToFloat(s, d))
+                    badValue(def, v, "floating point");
+                return PCVariant(d);
+            }
+            return PCVariant(v.toDouble());
+        }
+        case QVStorage::Text: return PCVariant(v.toString());
+        case QVStorage::Bytes: return PCVariant(v.toString());
+        }
+    } catch (const VariantConversionError&) {
+        badValue(def, v, "field");
+    }
+    return v;
+}
+
+void QVTableStore::keepOriginal(quint32 slot) {
+    if (m_orig.contains(slot))
+        return;
+    quint32 o = newSlot();
+    copyRow(slot, o);
+    m_flags[o] = Original;
+    m_orig.insert(slot, o);
+}
+
+void QVTableStore::dropOriginal(quint32 slot) {
+    auto it = m_orig.find(slot);
+    if (it == m_orig.end())
+        return;
+    quint32 o = it.value();
+    m_orig.erase(it);
+    for (int c = 0; c < columnCount(); ++c)
+        setNull(o, c);
+    m_flags[o] = Dead;
+}
+
+int QVTableStore::changeCount() const {
+    int n = 0;
+    for (quint8 f : m_flags)
+        if ((f & (Dead | Original)) == 0 && (f & StatusMask) != 0)
+            ++n;
+    return n;
+}
+
+void QVTableStore::mergeChangeLog() {
+    for (quint32 s = 0; s < slotCount(); ++s) {
+        if (m_flags[s] & (Dead | Original))
+            continue;
+        if (status(s) == QVRecordStatus::Deleted) {
+            dropOriginal(s);
+            for (int c = 0; c < columnCount(); ++c)
+                setNull(s, c);
+            m_flags[s] = Dead;
+        } else {
+            setStatus(s, QVRecordStatus::Unmodified);
+        }
+    }
+    for (auto it = m_orig.begin(); it != m_orig.end(); ++it)
+        m_flags[it.value()] = Dead;
+    m_orig.clear();
+    touchAll();
+}
+
+bool QVTableStore::revertRow(quint32 slot) {
+    switch (status(slot)) {
+    case QVRecordStatus::Unmodified: return false;
+    case QVRecordStatus::Inserted: kill(slot); break;
+    case QVRecordStatus::Deleted:
+    case QVRecordStatus::Modified: {
+        qint64 o = originalOf(slot);
+        if (o >= 0)
+            copyRow(quint32(o), slot);
+        dropOriginal(slot);
+        bool wasDeleted = status(slot) == QVRecordStatus::Deleted;
+        setStatus(slot, QVRecordStatus::Unmodified);
+        if (wasDeleted) {
+            // Back to its old place: the natural order is by sequence number.
+            auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[slot],
+                                       [this](quint32 s, double q) { return m_seq[s] < q; });
+            m_natural.insert(it, slot);
+        }
+        touch(slot);
+        break;
+    }
+    }
+    return true;
+}
+
+void QVTableStore::cancelChanges() {
+    for (quint32 s = 0; s < slotCount(); ++s)
+        if ((m_flags[s] & (Dead | Original)) == 0)
+            revertRow(s);
+    touchAll();
+}
+
+void QVTableStore::clearRows() {
+    std::vector<QVFieldDef> defs = m_defs;
+    quint64 v = m_version, lv = m_layoutVersion;
+    bool log = logChanges;
+    *this = QVTableStore(defs);
+    logChanges = log;
+    m_version = v;
+    m_layoutVersion = lv;
+    m_journalBase = v;
+    touchAll();
+}
+
+void QVTableStore::touch(quint32 slot) {
+    ++m_version;
+    if (m_journal.size() >= JournalCap) {
+        m_journal.clear();
+        m_journalBase = m_version;
+        ++m_layoutVersion;
+        return;
+    }
+    m_journal.push_back(slot);
+}
+
+void QVTableStore::touchAll() {
+    ++m_version;
+    ++m_layoutVersion;
+    m_journal.clear();
+    m_journalBase = m_version;
+}
+
+bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
+    if (v < m_journalBase)
+        return false;
+    size_t from = size_t(v - m_journalBase);
+    out.assign(m_journal.begin() + qsizetype(std::min(from, m_journal.size())), m_journal.end());
+    return true;
+}
+
+size_t QVTableStore::memoryUsed() const {
+    size_t n = m_flags.capacity() + m_seq.capacity() * sizeof(double) + m_natural.capacity() * sizeof(quint32) +
+               m_journal.capacity() * sizeof(quint32) + size_t(m_orig.capacity()) * 16;
+    for (const Column& c : m_cols) {
+        n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
+             c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len.capacity() * 4 +
+             c.text.capacity() * 2 + c.bytes.capacity();
+    }
+    return n;
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The rows of a table, shared by every cursor over them (a table and its clones).
+// Column-wise typed storage: one array per column of the width its type needs, a null
+// bitmap per column, and one pool of UTF-16 (or bytes) per text (or binary) column, so a
+// number never costs a heap block. Rows live in slots; the change log keeps the update
+// status of each slot and, for a modified row, a hidden slot holding its original values.
+#include "platform/Exception.h"
+#include "platform/PCVariant.h"
+#include "platform/QVFieldType.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// Error of the table engine (wrong field name, wrong state, bad value...).
+class QVTableError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class QVRecordStatus : quint8 { Unmodified = 0, Modified = 1, Inserted = 2, Deleted = 3 };
+
+// Which fields the provider writes and compares.
+enum QVProviderFlag : quint8 { QVInUpdate = 1, QVInWhere = 2, QVInKey = 4, QVHidden = 8 };
+
+struct QVFieldDef {
+    QString name;
+    QVFieldType type = QVFieldType::String;
+    int size = 0;
+    int precision = 0;
+    bool required = false;
+    bool readOnly = false;
+    bool calculated = false;
+    quint8 providerFlags = QVInUpdate | QVInWhere;
+};
+
+class QVTableStore {
+public:
+    explicit QVTableStore(const std::vector<QVFieldDef>& defs);
+
+    const std::vector<QVFieldDef>& defs() const { return m_defs; }
+    int columnCount() const { return int(m_cols.size()); }
+    // Index of the field (names compared without case), -1 when none.
+    int columnOf(QStringView name) const;
+
+    // --- slots ---------------------------------------------------------------------------
+    quint32 slotCount() const { return quint32(m_flags.size()); }
+    void reserve(quint32 rows);
+    // A new slot with every value null; the caller places it in the natural order.
+    quint32 newSlot();
+    bool isLive(quint32 slot) const { return (m_flags[slot] & (Dead | Original)) == 0; }
+    QVRecordStatus status(quint32 slot) const { return QVRecordStatus(m_flags[slot] & StatusMask); }
+    void setStatus(quint32 slot, QVRecordStatus s) { m_flags[slot] = quint8((m_flags[slot] & ~StatusMask) | quint8(s)); }
+    // Visible in cursors: live and not deleted.
+    bool isVisible(quint32 slot) const {
+        return (m_flags[slot] & (Dead | Original)) == 0 && (m_flags[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
+    }
+    double seq(quint32 slot) const { return m_seq[slot]; }
+
+    // The visible rows in natural (insertion) order.
+    const std::vector<quint32>& natural() const { return m_natural; }
+    // Puts a slot into the natural order at the end, or before another visible slot.
+    void placeLast(quint32 slot);
+    void placeBefore(quint32 slot, quint32 before);
+    void unplace(quint32 slot);
+    void kill(quint32 slot); // frees a slot for good (values dropped)
+    // Packet loading: a slot with its own sequence number, visible rows given in order.
+    void adopt(quint32 slot, double seq, QVRecordStatus status);
+    void adoptOriginal(quint32 slot, quint32 original);
+
+    // --- values --------------------------------------------------------------------------
+    bool isNull(quint32 slot, int col) const {
+        return (m_cols[col].nulls[slot >> 6] >> (slot & 63)) & 1;
+    }
+    PCVariant value(quint32 slot, int col) const;
+    // Stores a value already converted to the column's kind (see coerce); null clears.
+    void setValue(quint32 slot, int col, const PCVariant& v);
+    void setNull(quint32 slot, int col);
+    // Typed access for the engine's fast paths and bulk loading.
+    qint64 intAt(quint32 slot, int col) const;
+    double doubleAt(quint32 slot, int col) const { return m_cols[col].f64[slot]; }
+    QStringView textAt(quint32 slot, int col) const {
+        const Column& c = m_cols[col];
+        return QStringView(c.text.data() + c.off[slot], qsizetype(c.len[slot]));
+    }
+    QByteArray bytesAt(quint32 slot, int col) const;
+    void setInt(quint32 slot, int col, qint64 v);
+    void setDouble(quint32 slot, int col, double v);
+    void setText(quint32 slot, int col, QStringView v);
+    void setBytes(quint32 slot, int col, const QByteArray& v);
+    void copyRow(quint32 from, quint32 to);
+    // Numeric view of a cell for aggregates and comparisons (date-times as serials).
+    double numberAt(quint32 slot, int col) const;
+
+    // Converts a value to what a field of the definition holds; raises QVTableError when it
+    // cannot. Empty and null give null.
+    static PCVariant coerce(const QVFieldDef& def, const PCVariant& v);
+
+    // --- change log ----------------------------------------------------------------------
+    // Off: edits change rows in place and deletes drop them, with no status or originals.
+    bool logChanges = true;
+    // The hidden slot with the original values of a modified row, or -1.
+    qint64 originalOf(quint32 slot) const {
+        auto it = m_orig.constFind(slot);
+        return it == m_orig.constEnd() ? -1 : qint64(it.value());
+    }
+    // Keeps the current values of a row as its originals (first change only).
+    void keepOriginal(quint32 slot);
+    void dropOriginal(quint32 slot);
+    int changeCount() const;
+    // Forget the log: every row unmodified, deleted rows gone.
+    void mergeChangeLog();
+    // Undo the log: modified rows get their originals back, inserted rows go, deleted come back.
+    void cancelChanges();
+    // Undo the changes of one row; false when it had none.
+    bool revertRow(quint32 slot);
+    void clearRows();
+
+    // --- change tracking for cursors ----------------------------------------------------
+    quint64 version() const { return m_version; }
+    // Bumped when rows change wholesale; cursors then rebuild their views.
+    quint64 layoutVersion() const { return m_layoutVersion; }
+    void touch(quint32 slot);
+    void touchAll();
+    // The slots touched since version v, or false when the journal no longer reaches back.
+    bool changedSince(quint64 v, std::vector<quint32>& out) const;
+
+    // Bytes held by the rows (capacity of every array), for memory figures.
+    size_t memoryUsed() const;
+
+private:
+    enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };
+    struct Column {
+        QVStorage st;
+        std::vector<quint64> nulls;
+        std::vector<qint8> i8;
+        std::vector<qint16> i16;
+        std::vector<qint32> i32;
+        std::vector<qint64> i64;
+        std::vector<double> f64;
+        std::vector<quint32> off, len; // text and bytes: place in the pool
+        std::vector<char16_t> text;
+        std::vector<char> bytes;
+        size_t garbage = 0;
+    };
+    void growTo(quint32 n);
+    void compactPool(Column& c);
+    void renumber();
+
+    std::vector<QVFieldDef> m_defs;
+    std::vector<Column> m_cols;
+    QHash<QString, int> m_byName;
+    std::vector<quint8> m_flags;
+    std::vector<double> m_seq;
+    std::vector<quint32> m_natural;
+    QHash<quint32, quint32> m_orig;
+    quint64 m_version = 1;
+    quint64 m_layoutVersion = 1;
+    quint64 m_journalBase = 1;
+    std::vector<quint32> m_journal; // slot touched by version m_journalBase + i + 1
+};
