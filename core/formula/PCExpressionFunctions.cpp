@@ -3,6 +3,7 @@
 #include "core/formula/PCExpression.h"
 #include "core/formula/PCExpressionNode.h"
 #include "core/formula/PCFormulaValues.h"
+#include "core/script/PCScripts.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
@@ -437,9 +438,11 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
             throw Exception(QStringLiteral("被零除"));
         return PCVariant(y == -1 ? 0 : x % y);
     }
-    case fEXECSCRIPT:
-        // Scripts are run by the script subsystem, which formulas reach once it is part of the core.
-        throw Exception(QStringLiteral("函数ExecScript不可用:脚本引擎未加载"));
+    case fEXECSCRIPT: {
+        // A script object of its own, without text or definition node, for this one call.
+        PCScripts script{QString()};
+        return script.Evaluate(a.arg(0).toString());
+    }
     case fCOMB: {
         const QString t = qv::trimStr(text(a.arg(0))).toUpper();
         if (t.isEmpty())

@@ -204,3 +204,9 @@ TEST_F(PCExpressionFunctionsTest, NotBuiltInGoesToResolversUpperCased) {
     EXPECT_EQ(e.GetValueOfExp(".parent.fn(1)", &l).toInt(), 42);
     EXPECT_EQ(fn.seen, ".PARENT.FN");
 }
+
+TEST_F(PCExpressionFunctionsTest, ExecScript) {
+    EXPECT_EQ(eval("ExecScript('1 + 2 * 3')").toString(), "7");
+    std::cerr << error("ExecScript('1 +')").toStdString() << "\n";
+    EXPECT_TRUE(error("ExecScript('1 +')").startsWith(QString::fromUtf8("错误表达式:ExecScript('1 +')")));
+}
