@@ -1,6 +1,7 @@
 #include "core/base/PCCompressor.h"
 
 #include "platform/Exception.h"
+#include "platform/QVSettings.h"
 #include "platform/QVText.h"
 
 #include <QFile>
@@ -11,7 +12,8 @@
 
 namespace {
 
-std::atomic<qint64> g_maxDecompressed{PCCompressor::DefaultMaxDecompressedSize};
+// -1: not yet read from the settings store.
+std::atomic<qint64> g_maxDecompressed{-1};
 
 const QString kCompressError = QStringLiteral("压缩错误");
 const QString kDecompressError = QStringLiteral("解压错误");
@@ -68,7 +70,26 @@ void ensureOpen(QBuffer& b) {
 
 } // namespace
 
-qint64 PCCompressor::maxDecompressedSize() { return g_maxDecompressed.load(std::memory_order_relaxed); }
+qint64 PCCompressor::maxDecompressedSize() {
+    qint64 cap = g_maxDecompressed.load(std::memory_order_relaxed);
+    if (cap >= 0)
+        return cap;
+    // The deployment may set its own cap (bytes) in the settings store; read once.
+    cap = DefaultMaxDecompressedSize;
+    try {
+        if (auto item = QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("MAXDECOMPRESSSIZE"))) {
+            bool ok = false;
+            const qint64 v = item->trimmed().toLongLong(&ok);
+            if (ok && v >= 0)
+                cap = v;
+        }
+    } catch (const std::exception&) {
+        // An unreadable store leaves the default.
+    }
+    qint64 expected = -1;
+    g_maxDecompressed.compare_exchange_strong(expected, cap, std::memory_order_relaxed);
+    return g_maxDecompressed.load(std::memory_order_relaxed);
+}
 
 void PCCompressor::setMaxDecompressedSize(qint64 bytes) {
     g_maxDecompressed.store(bytes < 0 ? 0 : bytes, std::memory_order_relaxed);

@@ -44,7 +44,9 @@ public:
     static QByteArray decodeBase64(QByteArrayView text);
 
     // A declared length above this cap (bytes) is refused before anything is inflated, so a
-    // forged header cannot make a peer allocate without bound. Default 256 MiB.
+    // forged header cannot make a peer allocate without bound. Taken once from the settings
+    // item MAXDECOMPRESSSIZE of the product key when it is there, else 256 MiB; the setter
+    // overrides both.
     static qint64 maxDecompressedSize();
     static void setMaxDecompressedSize(qint64 bytes);
     static constexpr qint64 DefaultMaxDecompressedSize = qint64(256) * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 class PCValueList;
+class QFont;
 class QImage;
 
 class PCTools {
@@ -123,6 +124,11 @@ public:
     static QUuid GetGUID();
     // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
     static QString GetGUIDStr();
+    // Font as a values text: "name", "size" (points), "style" (letters B, I, U, S in this order).
+    // recoveryFont raises VariantConversionError when "size" is missing or no integer.
+    // (QVPCBaseGui: gui/PCToolsFont.cpp)
+    static QString fontToString(const QFont& font);
+    static void recoveryFont(const QString& fontText, QFont& font);
 
     // ---- Amounts in words and numeric helpers (PCToolsMoney.cpp) ----
     // The amount in Chinese capital money numerals (1234.56: 壹仟贰佰叁拾肆圆伍角陆分).

@@ -114,7 +114,6 @@ TEST(PCCompressor, DeclaredLengthIsEnforced) {
 
 TEST(PCCompressor, CapIsConfigurable) {
     const qint64 old = PCCompressor::maxDecompressedSize();
-    EXPECT_EQ(old, PCCompressor::DefaultMaxDecompressedSize);
     QString text(1000, QLatin1Char('q'));
     QString c = PCTools::CompressStrForWS(text);
     PCCompressor::setMaxDecompressedSize(999);

@@ -1,0 +1,48 @@
+#include "core/base/PCValueList.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+TEST(PCToolsFont, TextAndBack) {
+    QFont f(QStringLiteral("Noto Sans"), 12);
+    f.setBold(true);
+    f.setItalic(true);
+    const QString text = PCTools::fontToString(f);
+    PCValueList v(text);
+    EXPECT_EQ(v.GetPropValue("NAME"), "Noto Sans");
+    EXPECT_EQ(v.GetPropValue("SIZE"), "12");
+    EXPECT_EQ(v.GetPropValue("STYLE"), "BI");
+
+    f.setUnderline(true);
+    f.setStrikeOut(true);
+    EXPECT_EQ(PCValueList(PCTools::fontToString(f)).GetPropValue("STYLE"), "BIUS");
+
+    QFont back;
+    PCTools::recoveryFont(text, back);
+    EXPECT_EQ(back.family(), "Noto Sans");
+    EXPECT_EQ(back.pointSize(), 12);
+    EXPECT_TRUE(back.bold());
+    EXPECT_TRUE(back.italic());
+    EXPECT_FALSE(back.underline());
+}
+
+TEST(PCToolsFont, StyleLettersAreUpperCaseOnlyAndSizeIsRequired) {
+    PCValueList v;
+    v.SetValue("name", "Serif");
+    v.SetValue("size", "9");
+    v.SetValue("style", "ib");
+    QFont f;
+    f.setBold(true);
+    PCTools::recoveryFont(v.GetValuesStr(), f);
+    EXPECT_FALSE(f.bold());
+    EXPECT_FALSE(f.italic());
+    EXPECT_EQ(f.pointSize(), 9);
+
+    v.SetValue("size", "x");
+    QFont g;
+    EXPECT_THROW(PCTools::recoveryFont(v.GetValuesStr(), g), VariantConversionError);
+    EXPECT_EQ(g.family(), "Serif"); // the face name is set before the size fails
+}
