@@ -819,6 +819,10 @@ bool QVTable::revertRecord() {
 void QVTable::addIndex(const QVIndexDef& def) {
     if (def.name.trimmed().isEmpty())
         throw QVTableError(QStringLiteral("Index name missing"));
+    if (m_store)
+        for (const QString& n : splitNames(def.fields))
+            if (m_store->columnOf(n) < 0)
+                throw QVTableError(QStringLiteral("Field '%1' not found").arg(n));
     if (QVIndexDef* old = findIndex(def.name))
         *old = def;
     else

@@ -351,3 +351,359 @@ TEST_F(Loaded, ControlsDisabledDefersChangeNotification) {
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(t.controlsDisabled());
 }
+
+// ---------------------------------------------------------------------------------------
+// Indexes, grouping, filters, aggregates, clones, search
+
+TEST_F(Loaded, IndexWithDescendingAndCaseInsensitiveFields) {
+    t.addIndex("BYNAME", "NAME", "", "NAME");
+    t.setIndexName("byname");
+    EXPECT_EQ(column(t, "NAME"), QStringList({"a", "b", "C", "d"}));
+    t.addIndex("BYNAMECS", "NAME");
+    t.setIndexName("BYNAMECS");
+    EXPECT_EQ(column(t, "NAME"), QStringList({"C", "a", "b", "d"}));
+    t.addIndex("DEPTAMT", "DEPT;AMOUNT", "AMOUNT");
+    t.setIndexName("DEPTAMT");
+    EXPECT_EQ(column(t, "ID"), QStringList({"1", "3", "2", "4"})); // null sorts lowest, so last when descending
+    t.setIndexFieldNames("AMOUNT");
+    EXPECT_EQ(column(t, "ID"), QStringList({"4", "3", "2", "1"}));
+    EXPECT_THROW(t.setIndexName("NOPE"), QVTableError);
+    EXPECT_THROW(t.addIndex("BAD", "NOFIELD"), QVTableError);
+    t.setIndexName("");
+    EXPECT_EQ(column(t, "ID"), QStringList({"1", "2", "3", "4"}));
+}
+
+TEST_F(Loaded, IndexKeepsCurrentRecordAndFollowsEdits) {
+    t.setRecNo(3); // ID 3, NAME C
+    t.addIndex("BYNAME", "NAME", "", "NAME");
+    t.setIndexName("BYNAME");
+    EXPECT_EQ(t.fieldByName(u"ID").asInteger(), 3);
+    EXPECT_EQ(t.recNo(), 3);
+    t.edit();
+    t.fieldByName(u"NAME").setValue("0");
+    t.post();
+    EXPECT_EQ(t.recNo(), 1); // the record moved and the cursor with it
+    EXPECT_EQ(t.fieldByName(u"ID").asInteger(), 3);
+    addRow(t, 5, "bb", "D1", 1);
+    EXPECT_EQ(t.recNo(), 4);
+    EXPECT_EQ(column(t, "NAME"), QStringList({"0", "a", "b", "bb", "d"}));
+    t.setRecNo(2);
+    t.deleteRecord();
+    EXPECT_EQ(t.fieldByName(u"NAME").asString(), "b");
+}
+
+TEST(QVTableGroups, GroupStateAndGroupAggregates) {
+    QVTable t;
+    t.addFieldDef("DEPT", QVFieldType::String, 10);
+    t.addFieldDef("KIND", QVFieldType::String, 10);
+    t.addFieldDef("QTY", QVFieldType::Integer);
+    t.addFieldDef("PRICE", QVFieldType::Currency);
+    t.createTable();
+    struct Row {
+        const char *dept, *kind;
+        int qty;
+        double price;
+    } rows[] = {{"B", "x", 1, 2}, {"A", "y", 2, 1.5}, {"A", "x", 3, 1}, {"B", "x", 4, 1}, {"A", "x", 5, 2}};
+    for (const Row& r : rows)
+        t.appendLoaded({r.dept, r.kind, r.qty, r.price});
+    t.addIndex("G", "DEPT;KIND", "", "", 2);
+    t.setIndexName("G");
+    EXPECT_EQ(t.groupingLevel(), 2);
+    t.setAggregatesActive(true);
+    QVAggregate& total = t.addAggregate("T", "SUM(QTY*PRICE)");
+    QVAggregate& byDept = t.addAggregate("D", "SUM(QTY)", "G", 1);
+    QVAggregate& byKind = t.addAggregate("K", "COUNT(*)", "G", 2);
+    QVAggregate& stats = t.addAggregate("S", "MAX(QTY) - MIN(QTY) + AVG(QTY)", "G", 1);
+    for (QVAggregate* a : {&total, &byDept, &byKind, &stats})
+        a->setActive(true);
+    // Order: A x 3, A x 5, A y 2, B x 1, B x 4.
+    struct Expect {
+        int recNo;
+        int level1, level2;
+        int sumDept, countKind;
+    } cases[] = {{1, QVGroupFirst, QVGroupFirst, 10, 2},
+                 {2, QVGroupMiddle, QVGroupLast, 10, 2},
+                 {3, QVGroupLast, QVGroupFirst | QVGroupLast, 10, 1},
+                 {4, QVGroupFirst, QVGroupFirst, 5, 2},
+                 {5, QVGroupLast, QVGroupLast, 5, 2}};
+    for (const Expect& e : cases) {
+        t.setRecNo(e.recNo);
+        EXPECT_EQ(t.groupState(1), e.level1) << e.recNo;
+        EXPECT_EQ(t.groupState(2), e.level2) << e.recNo;
+        EXPECT_EQ(byDept.value().toInt(), e.sumDept) << e.recNo;
+        EXPECT_EQ(byKind.value().toInt(), e.countKind) << e.recNo;
+        EXPECT_DOUBLE_EQ(total.value().toDouble(), 2 + 3 + 3 + 4 + 10) << e.recNo;
+    }
+    t.setRecNo(1);
+    EXPECT_DOUBLE_EQ(stats.value().toDouble(), 5 - 2 + 10.0 / 3);
+    // Kept current as records change.
+    t.edit();
+    t.fieldByName(u"QTY").setValue(13);
+    t.post();
+    EXPECT_EQ(byDept.value().toInt(), 20);
+    t.append();
+    t.fieldByName(u"DEPT").setValue("A");
+    t.fieldByName(u"KIND").setValue("z");
+    t.fieldByName(u"QTY").setValue(1);
+    t.post();
+    EXPECT_EQ(byDept.value().toInt(), 21);
+    EXPECT_EQ(byKind.value().toInt(), 1);
+    // Not in use: aggregates off, or another index current.
+    t.setAggregatesActive(false);
+    EXPECT_TRUE(byDept.value().isNull());
+    t.setAggregatesActive(true);
+    t.setIndexName("");
+    EXPECT_TRUE(byDept.value().isNull());
+    EXPECT_FALSE(total.value().isNull());
+    t.setFilter("DEPT = 'B'");
+    t.setFiltered(true);
+    EXPECT_DOUBLE_EQ(total.value().toDouble(), 2 + 4);
+    EXPECT_THROW(t.addAggregate("BAD", "QTY + 1"), QVTableError);
+    EXPECT_THROW(t.addAggregate("T", "SUM(QTY)"), QVTableError);
+}
+
+TEST(QVTableGroups, AggregatesOverNoRowsAreNull) {
+    QVTable t;
+    t.addFieldDef("N", QVFieldType::Float);
+    t.createTable();
+    t.setAggregatesActive(true);
+    QVAggregate& a = t.addAggregate("S", "SUM(N)");
+    a.setActive(true);
+    EXPECT_TRUE(a.value().isNull());
+    t.appendLoaded({PCVariant::null()});
+    EXPECT_TRUE(a.value().isNull());
+    t.appendLoaded({2.5});
+    EXPECT_DOUBLE_EQ(a.value().toDouble(), 2.5);
+}
+
+TEST_F(Loaded, FilterLanguage) {
+    struct Case {
+        const char* filter;
+        QStringList ids;
+    } cases[] = {
+        {"AMOUNT > 0", {"1", "2", "3"}},
+        {"AMOUNT >= 5 AND DEPT = 'D1'", {"1"}},
+        {"DEPT = 'D1' OR NAME = 'a'", {"1", "2", "3"}},
+        {"NOT (DEPT = 'D1')", {"2", "4"}},
+        {"AMOUNT IS NULL", {"4"}},
+        {"AMOUNT IS NOT NULL AND AMOUNT < 10", {"2", "3"}},
+        {"AMOUNT <> 5", {"1", "3"}},
+        {"( DEPT = 'D2' )AND( AMOUNT > 1 )", {"2"}},
+        {"NAME LIKE 'b%'", {"1"}},
+        {"NAME NOT LIKE '_'", {}},
+        {"ID IN (1, 4)", {"1", "4"}},
+        {"AMOUNT * 2 > ID * 5", {"1"}},
+        {"[NAME] = 'C'", {"3"}},
+        {"AMOUNT > '4.5'", {"1", "2"}},
+        {"UPPER(NAME) = 'C'", {"3"}},
+        {"name = 'c'", {}},
+    };
+    t.setFiltered(true);
+    for (const Case& c : cases) {
+        t.setFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(column(t, "ID"), c.ids) << c.filter;
+    }
+    t.setFilterCaseInsensitive(true);
+    t.setFilter("name = 'c'");
+    EXPECT_EQ(column(t, "ID"), QStringList({"3"}));
+    for (const char* bad : {"AMOUNT >", "NOPE = 1", "DEPT = 'x", "(A = 1", "SUM(AMOUNT) > 1", "A = 1 B"}) {
+        EXPECT_THROW(t.setFilter(QString::fromUtf8(bad)), QVTableError) << bad;
+        EXPECT_EQ(t.filter(), "name = 'c'"); // a bad text leaves the old filter
+    }
+    t.setFilter("   ");
+    EXPECT_EQ(t.recordCount(), 4);
+    t.setFilter("AMOUNT > 4");
+    t.setFiltered(false);
+    EXPECT_EQ(t.recordCount(), 4);
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 2);
+    // A record edited out of the filter leaves the view.
+    t.first();
+    t.edit();
+    t.fieldByName(u"AMOUNT").setValue(0);
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.fieldByName(u"ID").asInteger(), 2);
+}
+
+TEST(QVTableFilter, DatesAndChineseNames) {
+    QVTable t;
+    t.addFieldDef(QString::fromUtf8("日期"), QVFieldType::DateTime);
+    t.addFieldDef("B", QVFieldType::Boolean);
+    t.createTable();
+    t.appendLoaded({"2024-01-01", true});
+    t.appendLoaded({"2024-02-01 12:00:00", false});
+    t.setFilter(QString::fromUtf8("日期 >= '2024-01-15'"));
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 1);
+    t.setFilter("B = TRUE");
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.fieldByName(QString::fromUtf8("日期")).asString(), "2024-01-01");
+}
+
+TEST_F(Loaded, ClonesShareRowsButNotCursorIndexOrFilter) {
+    t.addIndex("BYNAME", "NAME", "", "NAME");
+    t.setIndexName("BYNAME");
+    t.setFilter("AMOUNT > 3");
+    t.setFiltered(true);
+    t.setReadOnly(true);
+    QVTable c;
+    c.cloneCursor(t);
+    EXPECT_TRUE(c.sharesRowsWith(t));
+    EXPECT_EQ(c.recordCount(), 4);
+    EXPECT_TRUE(c.indexName().isEmpty());
+    EXPECT_FALSE(c.readOnly());
+    c.last();
+    c.edit();
+    c.fieldByName(u"AMOUNT").setValue(7);
+    c.post();
+    EXPECT_EQ(column(t, "ID"), QStringList({"2", "1", "4"})); // the original sees the change at once
+    t.setRecNo(2);
+    c.first();
+    EXPECT_EQ(t.recNo(), 2); // cursors are independent
+    c.setFilter("DEPT = 'D1'");
+    c.setFiltered(true);
+    EXPECT_EQ(c.recordCount(), 2);
+    EXPECT_EQ(t.recordCount(), 3);
+    c.first();
+    c.deleteRecord();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.changeCount(), 2);
+
+    QVTable kept;
+    kept.cloneCursor(t, false);
+    EXPECT_EQ(kept.indexName(), "BYNAME");
+    EXPECT_TRUE(kept.filtered());
+    EXPECT_EQ(kept.recordCount(), 2);
+    t.close();
+    EXPECT_EQ(kept.recordCount(), 2); // the rows live while a clone holds them
+}
+
+TEST_F(Loaded, LocateAndLookup) {
+    struct Case {
+        const char* fields;
+        QList<PCVariant> values;
+        int options;
+        int id; // 0: not found
+    } cases[] = {
+        {"NAME", {"C"}, 0, 3},
+        {"NAME", {"c"}, 0, 0},
+        {"NAME", {"c"}, QVLocateCaseInsensitive, 3},
+        {"DEPT;AMOUNT", {"D2", 5}, 0, 2},
+        {"DEPT;AMOUNT", {"D2", "5"}, 0, 2},
+        {"AMOUNT", {PCVariant::null()}, 0, 4},
+        {"DEPT", {"D"}, QVLocatePartialKey, 1},
+        {"DEPT", {"D"}, 0, 0},
+        {"ID", {"x"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        t.setRecNo(4);
+        bool found = t.locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.id != 0) << c.fields;
+        if (found)
+            EXPECT_EQ(t.fieldByName(u"ID").asInteger(), c.id) << c.fields;
+        else
+            EXPECT_EQ(t.recNo(), 4) << c.fields;
+    }
+    t.setRecNo(1);
+    EXPECT_EQ(t.lookup("NAME", {"a"}, "ID").toInt(), 2);
+    EXPECT_TRUE(t.lookup("NAME", {"zz"}, "ID").isNull());
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_THROW(t.locate("NAME;DEPT", {"a"}), QVTableError);
+}
+
+TEST_F(Loaded, FindKeyAndNearestOnTheCurrentIndex) {
+    EXPECT_THROW(t.findKey({"a"}), QVTableError);
+    t.addIndex("N", "NAME", "", "NAME");
+    t.setIndexName("N");
+    EXPECT_TRUE(t.findKey({"B"}));
+    EXPECT_EQ(t.fieldByName(u"ID").asInteger(), 1);
+    EXPECT_FALSE(t.findKey({"bb"}));
+    t.findNearest({"bb"});
+    EXPECT_EQ(t.fieldByName(u"NAME").asString(), "C");
+    t.findNearest({"zzz"});
+    EXPECT_EQ(t.recNo(), 4);
+    t.addIndex("AD", "AMOUNT", "AMOUNT");
+    t.setIndexName("AD");
+    t.findNearest({6});
+    EXPECT_DOUBLE_EQ(t.fieldByName(u"AMOUNT").asFloat(), 5.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Packets and copies
+
+TEST_F(Loaded, PacketKeepsStructureRowsAndChangeLog) {
+    t.fieldByName(u"ID").setProviderFlags(QVInUpdate | QVInWhere | QVInKey);
+    t.first();
+    t.edit();
+    t.fieldByName(u"NAME").setValue("b2");
+    t.post();
+    t.next();
+    t.deleteRecord();
+    addRow(t, 9, QString::fromUtf8("新"), "D9", 1.5);
+    QByteArray p = t.saveToBytes();
+
+    QVTable u;
+    u.loadFromBytes(p);
+    ASSERT_TRUE(u.active());
+    EXPECT_EQ(u.fieldNames(), QStringList({"ID", "NAME", "DEPT", "AMOUNT"}));
+    EXPECT_EQ(u.fieldByName(u"NAME").size(), 20);
+    EXPECT_TRUE(u.fieldByName(u"ID").inKey());
+    EXPECT_EQ(column(u, "ID"), QStringList({"1", "3", "4", "9"}));
+    EXPECT_EQ(column(u, "NAME"), QStringList({"b2", "C", "d", QString::fromUtf8("新")}));
+    EXPECT_EQ(u.changeCount(), 3);
+    u.first();
+    EXPECT_EQ(u.updateStatus(), QVRecordStatus::Modified);
+    EXPECT_EQ(u.fieldByName(u"NAME").oldValue().toString(), "b");
+    u.last();
+    EXPECT_EQ(u.updateStatus(), QVRecordStatus::Inserted);
+    u.cancelUpdates();
+    EXPECT_EQ(column(u, "NAME"), QStringList({"b", "a", "C", "d"}));
+
+    QVTable c;
+    c.copyFrom(t);
+    EXPECT_FALSE(c.sharesRowsWith(t));
+    EXPECT_EQ(c.changeCount(), 3);
+    c.mergeChangeLog();
+    EXPECT_EQ(t.changeCount(), 3);
+
+    QVTable bad;
+    makeTable(bad);
+    EXPECT_THROW(bad.loadFromBytes(p.left(p.size() / 2)), QVTableError);
+    EXPECT_FALSE(bad.active());
+    EXPECT_TRUE(bad.fieldDefs().empty());
+    EXPECT_THROW(bad.loadFromBytes("junk"), QVTableError);
+}
+
+TEST(QVTablePacket, BlobsAndAllStorageKinds) {
+    QVTable t;
+    t.addFieldDef("B", QVFieldType::Boolean);
+    t.addFieldDef("S", QVFieldType::SmallInt);
+    t.addFieldDef("L", QVFieldType::LargeInt);
+    t.addFieldDef("C", QVFieldType::Currency);
+    t.addFieldDef("G", QVFieldType::Graphic);
+    t.createTable();
+    QByteArray pic(300, '\0');
+    for (int i = 0; i < pic.size(); ++i)
+        pic[i] = char(i);
+    t.append();
+    t.fieldByName(u"B").setValue(false);
+    t.fieldByName(u"S").setValue(-7);
+    t.fieldByName(u"L").setValue(qint64(-1) << 50);
+    t.fieldByName(u"C").setValue("12.3456");
+    t.fieldByName(u"G").setAsBytes(pic);
+    t.post();
+    t.appendLoaded({});
+    QVTable u;
+    u.loadFromBytes(t.saveToBytes());
+    u.first();
+    EXPECT_FALSE(u.fieldByName(u"B").asBoolean());
+    EXPECT_FALSE(u.fieldByName(u"B").isNull());
+    EXPECT_EQ(u.fieldByName(u"S").asInteger(), -7);
+    EXPECT_EQ(u.fieldByName(u"L").asInteger(), qint64(-1) << 50);
+    EXPECT_EQ(u.fieldByName(u"C").value().toCurrencyRaw(), 123456);
+    EXPECT_EQ(u.fieldByName(u"G").asBytes(), pic);
+    u.next();
+    for (int i = 0; i < u.fieldCount(); ++i)
+        EXPECT_TRUE(u.field(i)->isNull());
+}
