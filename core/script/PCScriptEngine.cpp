@@ -364,6 +364,10 @@ PCScriptEngine::~PCScriptEngine() {
 }
 
 void PCScriptEngine::installGlobalUnit() {
+    const quint64 generation = PCScriptGlobalUnit::instance().Generation();
+    if (generation == m_unitGeneration)
+        return;
+    m_unitGeneration = generation;
     QJSValue global = m_js->globalObject();
     for (const auto& e : PCScriptGlobalUnit::instance().Enumerations()) {
         QJSValue type = m_js->newObject();
@@ -475,6 +479,7 @@ PCScriptEngine::Outcome PCScriptEngine::Evaluate(const QString& expression, PCVa
 }
 
 PCScriptEngine::Outcome PCScriptEngine::evaluate(const QString& source, QJSValue& result) {
+    installGlobalUnit();
     m_nativeError = nullptr;
     m_nativeErrorValue = QJSValue();
     QStringList stack;

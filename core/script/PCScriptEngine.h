@@ -86,6 +86,7 @@ private:
     std::unique_ptr<QJSEngine> m_js;
     PCScriptBridge* m_bridge = nullptr;
     QJSValue m_wrap;
+    quint64 m_unitGeneration = 0;
     QString m_language = QStringLiteral("JScript");
     QString m_text;
     QString m_errorMsg;

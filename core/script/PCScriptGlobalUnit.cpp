@@ -12,6 +12,7 @@ PCScriptGlobalUnit& PCScriptGlobalUnit::instance() {
 
 void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members) {
     QWriteLocker lock(&m_lock);
+    ++m_generation;
     const QString key = name.trimmed();
     for (auto& e : m_enums) {
         if (e.name.compare(key, Qt::CaseInsensitive) == 0) {
@@ -24,6 +25,7 @@ void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members
 
 void PCScriptGlobalUnit::AddClass(const QString& className, const QString& ancestorName) {
     QWriteLocker lock(&m_lock);
+    ++m_generation;
     const QString name = className.trimmed();
     ClassEntry& c = m_classes[name.toUpper()];
     c.name = name;
@@ -56,6 +58,7 @@ void PCScriptGlobalUnit::AddMethod(const QString& className, const QString& decl
         m.valueType = declaration.mid(colon + 1).trimmed();
     m.call = std::move(call);
     QWriteLocker lock(&m_lock);
+    ++m_generation;
     ClassEntry& c = m_classes[className.trimmed().toUpper()];
     if (c.name.isEmpty())
         c.name = className.trimmed();
@@ -72,6 +75,7 @@ void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QStrin
     m.readOnly = readOnly;
     m.call = std::move(call);
     QWriteLocker lock(&m_lock);
+    ++m_generation;
     ClassEntry& c = m_classes[className.trimmed().toUpper()];
     if (c.name.isEmpty())
         c.name = className.trimmed();
@@ -119,6 +123,11 @@ QList<PCScriptGlobalUnit::Enumeration> PCScriptGlobalUnit::Enumerations() const 
     return m_enums;
 }
 
+quint64 PCScriptGlobalUnit::Generation() const {
+    QReadLocker lock(&m_lock);
+    return m_generation;
+}
+
 bool PCScriptGlobalUnit::HasClass(const QString& className) const {
     QReadLocker lock(&m_lock);
     return findClassLocked(className.trimmed()) != nullptr;
@@ -132,6 +141,7 @@ QString PCScriptGlobalUnit::AncestorOf(const QString& className) const {
 
 void PCScriptGlobalUnit::ClearForTests() {
     QWriteLocker lock(&m_lock);
+    ++m_generation;
     m_enums.clear();
     m_classes.clear();
 }

@@ -65,6 +65,8 @@ public:
     // ancestors, then the registered ancestors by name.
     std::optional<Member> FindMember(const QMetaObject* meta, const QString& name) const;
     QList<Enumeration> Enumerations() const;
+    // Grows with every registration, so that an engine made before a registration can catch up.
+    quint64 Generation() const;
     bool HasClass(const QString& className) const;
     QString AncestorOf(const QString& className) const;
 
@@ -86,6 +88,7 @@ private:
     const ClassEntry* findClassLocked(const QString& className) const;
 
     mutable QReadWriteLock m_lock;
+    quint64 m_generation = 0;
     QList<Enumeration> m_enums;
     QHash<QString, ClassEntry> m_classes; // key: class name in upper case
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QVariant>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,6 +274,18 @@ TEST(PCScriptEngine, CScriptRuns) {
     e.SetLines(QStringLiteral("int i = 0;\nint j = ;\n"));
     EXPECT_EQ(e.Execute(), PCScriptEngine::Outcome::CompileError);
     EXPECT_TRUE(e.ErrorPos().startsWith("2:"));
+}
+
+TEST(PCScriptEngine, AFreedObjectIsAScriptError) {
+    auto s = std::make_unique<Sample>();
+    PCScriptEngine e;
+    e.AddObject(QStringLiteral("S"), s.get());
+    e.SetLines(QStringLiteral("var keep = S;"));
+    EXPECT_EQ(e.Execute(), PCScriptEngine::Outcome::Ok);
+    s.reset();
+    e.SetLines(QStringLiteral("var x = 1;\nkeep.Name = 'x';"));
+    EXPECT_EQ(e.Execute(), PCScriptEngine::Outcome::RuntimeError);
+    EXPECT_EQ(e.ErrorPos(), "2:1");
 }
 
 #include "PCScriptEngineTest.moc"

@@ -1,3 +1,4 @@
+#include "core/script/PCScriptGlobalUnit.h"
 #include "core/script/PCScripts.h"
 #include "core/base/PCException.h"
 #include "core/base/PCValueList.h"
@@ -6,7 +7,10 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +158,74 @@ TEST(PCScripts, BlankContentRunsNothing) {
     PCScripts empty{QString()};
     EXPECT_FALSE(empty.GetHasContent());
     EXPECT_EQ(empty.Run().toInt(), 0);
+}
+
+
+// What the script type register does with the global unit, shown with the value list: its
+// indexed property Values and a method of the script object reach one dispatcher.
+TEST(PCScripts, IndexedPropertiesReachTheDispatcher) {
+    QStringList names;
+    auto dispatch = [&](QObject* object, const QString& cls, const QString& name, const QList<PCVariant>& args) {
+        names << cls + QLatin1Char('/') + name;
+        if (cls == "PCValueList" && name == "VALUES.GET")
+            return PCVariant(static_cast<PCValueList*>(object)->GetPropValue(args.at(0).toString()));
+        if (cls == "PCValueList" && name == "VALUES.SET") {
+            static_cast<PCValueList*>(object)->SetValue(args.at(0).toString(), args.at(1).toString());
+            return PCVariant();
+        }
+        if (cls == "PCScripts" && name.trimmed().toUpper() == "SETMESSAGE") {
+            static_cast<PCScripts*>(object)->setMessage(args.at(0).toString());
+            return PCVariant();
+        }
+        throw Exception(QStringLiteral("错误方法名称") + name);
+    };
+    PCScripts s{QString()}; // made before the registrations: it catches up when it runs
+    auto& unit = PCScriptGlobalUnit::instance();
+    unit.ClearForTests();
+    unit.AddEnum(QStringLiteral("QVWorkflowStatus"), {"wfsNone", "wfsRun", "wfsStop", "wfsTerminate", "wfsFinish"});
+    unit.AddClass(QStringLiteral("PCValueList"), QStringLiteral("TComponent"));
+    unit.AddIndexProperty(QStringLiteral("PCValueList"), QStringLiteral("Values"), QStringLiteral("String"),
+                          QStringLiteral("String"), dispatch);
+    unit.AddClass(QStringLiteral("PCScripts"), QStringLiteral("TComponent"));
+    unit.AddMethod(QStringLiteral("PCScripts"), QStringLiteral("procedure SetMessage(asMessage:String)"), dispatch);
+    unit.AddMethod(QStringLiteral("PCScripts"), QStringLiteral("function  Nothing():String"), dispatch);
+
+    s.setScriptText(QStringLiteral("Script.Params.Values['code'] = 'Z' + wfsFinish;\n"
+                                   "Script.setmessage(Script.Params.Values['CODE']);\n"
+                                   "Script.ReturnValue = Script.Params.Count;"));
+    EXPECT_EQ(s.Run().toInt(), 1);
+    EXPECT_EQ(s.GetParams()->GetPropValue(QStringLiteral("CODE")), "Z4");
+    EXPECT_EQ(s.getMessage(), "Z4");
+    EXPECT_EQ(names, QStringList({"PCValueList/VALUES.SET", "PCValueList/VALUES.GET", "PCScripts/SETMESSAGE"}));
+    // An error of the dispatcher reaches the caller unchanged.
+    s.setScriptText(QStringLiteral("Script.Nothing();"));
+    try {
+        s.Run();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "错误方法名称NOTHING");
+    }
+    unit.ClearForTests();
+}
+
+// One engine per script object and thread: scripts run at once on several threads.
+TEST(PCScripts, ScriptsRunOnSeveralThreadsAtOnce) {
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &good] {
+            for (int i = 0; i < 5; ++i) {
+                PCScripts s{QString()};
+                s.AddVar(QStringLiteral("n"), QStringLiteral("Integer"), PCVariant(t * 100 + i));
+                s.setScriptText(QStringLiteral("var sum = 0; for (var k = 0; k < 1000; k++) sum += k;\n"
+                                               "Script.ReturnValue = n + sum;"));
+                if (s.Run().toInt() == t * 100 + i + 499500)
+                    ++good;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(good.load(), 20);
 }
 
 #include "PCScriptsTest.moc"
