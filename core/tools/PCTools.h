@@ -2,12 +2,15 @@
 // The platform core's shared static tools. One class, written over several files: each group
 // of functions lives in its own PCTools<Group>.cpp and declares itself in its own block here.
 #include "core/tools/PCEntityStatus.h"
+#include "platform/PCVariant.h"
+#include "platform/QVFieldType.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
 
 class PCValueList;
+class QVField;
 class QFont;
 class QImage;
 
@@ -124,6 +127,20 @@ public:
     static QUuid GetGUID();
     // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
     static QString GetGUIDStr();
+    // Data-set fields (PCToolsDataField.cpp). Empty: null; ftString blank; SmallInt, Integer,
+    // Float, Currency, BCD zero; other types only when null.
+    static bool IsEmptyField(const QVField* field);
+    static bool IsNumberFieldType(QVFieldType type);
+    static bool IsFloatFieldType(QVFieldType type);
+    // Text, fixed-char, wide-text, memo and date/time values quoted ('' inside); others unchanged.
+    static QString FieldSQLStr(const QString& value, QVFieldType type);
+    // A value of the type's kind; the empty text gives an unassigned value. Raises
+    // VariantConversionError for text that is no number or date of that kind.
+    static PCVariant ToType(const QString& value, QVFieldType type);
+    // The field's bytes as Base64 text (CR LF after every 76 characters), and back; the field
+    // changes only once the whole text is decoded.
+    static QString BlobFieldContentToString(const QVField* field);
+    static void BlobFieldStringToContent(QVField* field, const QString& text);
     // Font as a values text: "name", "size" (points), "style" (letters B, I, U, S in this order).
     // recoveryFont raises VariantConversionError when "size" is missing or no integer.
     // (QVPCBaseGui: gui/PCToolsFont.cpp)

@@ -1,6 +1,7 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 
 #include <QRegularExpression>
 
@@ -84,4 +85,81 @@ TEST(PCToolsField, ColorsAndGuids) {
         << g.toStdString();
     EXPECT_NE(g, PCTools::GetGUIDStr());
     EXPECT_FALSE(PCTools::GetGUID().isNull());
+}
+
+TEST(PCToolsField, FieldTypesAndLiterals) {
+    struct Case {
+        QVFieldType type;
+        bool number, isFloat, quoted;
+    } cases[] = {
+        {QVFieldType::SmallInt, true, false, false}, {QVFieldType::Integer, true, false, false},
+        {QVFieldType::Float, true, true, false},     {QVFieldType::Currency, true, true, false},
+        {QVFieldType::BCD, true, true, false},       {QVFieldType::LargeInt, true, false, false},
+        {QVFieldType::FMTBcd, true, true, false},    {QVFieldType::Word, false, false, false},
+        {QVFieldType::AutoInc, false, false, false}, {QVFieldType::String, false, false, true},
+        {QVFieldType::FixedChar, false, false, true}, {QVFieldType::WideString, false, false, true},
+        {QVFieldType::Memo, false, false, true},     {QVFieldType::Date, false, false, true},
+        {QVFieldType::Time, false, false, true},     {QVFieldType::DateTime, false, false, true},
+        {QVFieldType::Blob, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PCTools::IsNumberFieldType(c.type), c.number) << int(c.type);
+        EXPECT_EQ(PCTools::IsFloatFieldType(c.type), c.isFloat) << int(c.type);
+        EXPECT_EQ(PCTools::FieldSQLStr("it's", c.type), c.quoted ? "'it''s'" : "it's") << int(c.type);
+    }
+}
+
+TEST(PCToolsField, ToType) {
+    EXPECT_TRUE(PCTools::ToType("", QVFieldType::Integer).isEmpty());
+    EXPECT_EQ(PCTools::ToType("42", QVFieldType::Integer).type(), PCVariant::Type::Int32);
+    EXPECT_EQ(PCTools::ToType("42", QVFieldType::Integer).toInt(), 42);
+    EXPECT_DOUBLE_EQ(PCTools::ToType("1.5", QVFieldType::Float).toDouble(), 1.5);
+    EXPECT_EQ(PCTools::ToType("1.2345", QVFieldType::Currency).type(), PCVariant::Type::Currency);
+    PCVariant d = PCTools::ToType("2024-03-15 12:00:00", QVFieldType::DateTime);
+    EXPECT_TRUE(d.isDateTime());
+    EXPECT_NEAR(d.toDateTime(), qv::toSerial(QDate(2024, 3, 15)) + 0.5, 1e-9);
+    EXPECT_EQ(PCTools::ToType("123", QVFieldType::LargeInt).type(), PCVariant::Type::String);
+    EXPECT_THROW(PCTools::ToType("x", QVFieldType::Integer), VariantConversionError);
+    EXPECT_THROW(PCTools::ToType("1,5", QVFieldType::Float), VariantConversionError);
+    EXPECT_THROW(PCTools::ToType("someday", QVFieldType::Date), VariantConversionError);
+}
+
+TEST(PCToolsField, EmptyFieldsAndBlobs) {
+    QVTable t;
+    t.addFieldDef("S", QVFieldType::String, 10);
+    t.addFieldDef("W", QVFieldType::WideString, 10);
+    t.addFieldDef("N", QVFieldType::Integer);
+    t.addFieldDef("F", QVFieldType::Float);
+    t.addFieldDef("D", QVFieldType::Date);
+    t.addFieldDef("L", QVFieldType::LargeInt);
+    t.addFieldDef("B", QVFieldType::Blob);
+    t.createTable();
+    t.append();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(PCTools::IsEmptyField(t.field(i))) << i; // all null
+    t.fieldByName(u"S").setAsString("   ");
+    t.fieldByName(u"W").setAsString("   ");
+    t.fieldByName(u"N").setValue(PCVariant(0));
+    t.fieldByName(u"F").setValue(PCVariant(0.5));
+    t.fieldByName(u"D").setValue(PCVariant::dateTime(0));
+    t.fieldByName(u"L").setValue(PCVariant(qint64(0)));
+    EXPECT_TRUE(PCTools::IsEmptyField(&t.fieldByName(u"S")));
+    EXPECT_FALSE(PCTools::IsEmptyField(&t.fieldByName(u"W")));
+    EXPECT_TRUE(PCTools::IsEmptyField(&t.fieldByName(u"N")));
+    EXPECT_FALSE(PCTools::IsEmptyField(&t.fieldByName(u"F")));
+    EXPECT_FALSE(PCTools::IsEmptyField(&t.fieldByName(u"D")));
+    EXPECT_FALSE(PCTools::IsEmptyField(&t.fieldByName(u"L")));
+
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes.append(char(i));
+    QVField& b = t.fieldByName(u"B");
+    b.setAsBytes(bytes);
+    const QString text = PCTools::BlobFieldContentToString(&b);
+    EXPECT_TRUE(text.contains("\r\n"));
+    EXPECT_EQ(text, QString::fromLatin1(bytes.toBase64()).insert(76, "\r\n").insert(154, "\r\n").insert(232, "\r\n"));
+    b.clear();
+    PCTools::BlobFieldStringToContent(&b, text);
+    EXPECT_EQ(b.asBytes(), bytes);
+    t.post();
 }
