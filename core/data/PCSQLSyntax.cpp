@@ -468,7 +468,9 @@ QString PCSQLSyntax::FormatDateStr(const QString& date) {
     const QDate value(y, m, d);
     if (!value.isValid() || y < 1 || y > 9999)
         throw Exception(QStringLiteral("错误日期格式") + date);
-    return QStringLiteral("'") + value.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("'");
+    // ISO dashes: SQLite compares dates as text against the stored "yyyy-mm-dd hh:mm:ss" form, so a
+    // dotted literal would order wrongly there; PostgreSQL reads either form.
+    return QStringLiteral("'") + value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'");
 }
 
 void PCSQLSyntax::GetSQLNoParam(QString& preSQL, QString& sql) {

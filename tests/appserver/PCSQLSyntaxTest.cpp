@@ -32,3 +32,20 @@ TEST_P(PCSQLSyntaxIntoTable, FillsATemporaryTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PCSQLSyntaxIntoTable, QV_ENGINES);
+
+namespace {
+class PCSQLSyntaxDateLiteral : public EngineTest {};
+} // namespace
+
+// Date literals must order correctly against stored dates on both engines (SQLite compares text).
+TEST_P(PCSQLSyntaxDateLiteral, FiltersStoredDates) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table so_day (id int, billdate date)"));
+    c->ExeSQL(QStringLiteral("insert into so_day values (1, '2024-11-30')"));
+    c->ExeSQL(QStringLiteral("insert into so_day values (2, '2024-12-05')"));
+    const QString from = PCSQLSyntax::FormatDateStr(QStringLiteral("2024/12/1"));
+    EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from so_day where billdate >= ") + from),
+              QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PCSQLSyntaxDateLiteral, QV_ENGINES);

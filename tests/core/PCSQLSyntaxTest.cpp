@@ -235,9 +235,9 @@ TEST(PCSQLSyntax, FieldSQLStr) {
         {".5", PCSQLSyntax::ftBCD, ".5"},
         {" 7 ", PCSQLSyntax::ftLargeint, " 7 "},
         {"  ", PCSQLSyntax::ftSmallint, "  "},
-        {"2024-3-5", PCSQLSyntax::ftDate, "'2024.03.05'"},
+        {"2024-3-5", PCSQLSyntax::ftDate, "'2024-03-05'"},
         {"", PCSQLSyntax::ftDateTime, " NULL "},
-        {"2024/12/1", PCSQLSyntax::ftDateTime, "'2024.12.01'"},
+        {"2024/12/1", PCSQLSyntax::ftDateTime, "'2024-12-01'"},
         {"x", PCSQLSyntax::ftBoolean, "x"},
     };
     for (const Case& c : cases) {
@@ -256,9 +256,9 @@ TEST(PCSQLSyntax, FieldSQLStrRefusesWhatIsNoNumber) {
 }
 
 TEST(PCSQLSyntax, FormatDateStr) {
-    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024/12/1"))), "'2024.12.01'");
-    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024-3-5"))), "'2024.03.05'");
-    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024. 3 .5"))), "'2024.03.05'");
+    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024/12/1"))), "'2024-12-01'");
+    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024-3-5"))), "'2024-03-05'");
+    EXPECT_EQ(s(PCSQLSyntax::FormatDateStr(QStringLiteral("2024. 3 .5"))), "'2024-03-05'");
     EXPECT_EQ(messageOf([] { PCSQLSyntax::FormatDateStr(QStringLiteral("20241201")); }), "错误日期格式20241201");
     EXPECT_EQ(messageOf([] { PCSQLSyntax::FormatDateStr(QStringLiteral("2024-12")); }), "错误日期格式2024-12");
     EXPECT_NE(messageOf([] { PCSQLSyntax::FormatDateStr(QStringLiteral("2024-02-30")); }), "<no error>");
