@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QVariant>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "core/script/PCScriptGlobalUnit.h"
 #include "core/script/PCScripts.h"
 #include "core/base/PCException.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
+#include "core/script/PCScriptGlobalUnit.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -159,7 +159,6 @@ TEST(PCScripts, BlankContentRunsNothing) {
     EXPECT_FALSE(empty.GetHasContent());
     EXPECT_EQ(empty.Run().toInt(), 0);
 }
-
 
 // What the script type register does with the global unit, shown with the value list: its
 // indexed property Values and a method of the script object reach one dispatcher.
