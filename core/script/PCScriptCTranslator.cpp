@@ -112,6 +112,9 @@ public:
                 }
             }
             const QString tx = text(k);
+            // "catch {" without a variable: JavaScript wants one.
+            if (m_t[k].kind == Tok::Ident && tx == QLatin1String("catch") && isPunct(k + 1, "{"))
+                m_edits.append({m_t[k].end, m_t[k].end, QStringLiteral(" (__error)")});
             if (m_t[k].kind == Tok::Punct) {
                 if (tx == QLatin1String("{"))
                     ++depth;

@@ -256,6 +256,8 @@ TEST(PCScriptCTranslator, TypedDeclarationsBecomeJavaScript) {
         {"int\nk = 1;", "var \nk = 1;"},
         {"if (a) { int z = 1; } else { z = 2; }", "if (a) { var z = 1; } else { z = 2; }"},
         {"/* int q; */ Script.ReturnValue = 1;", "/* int q; */ Script.ReturnValue = 1;"},
+        {"try { f(); } catch { g(); }", "try { f(); } catch (__error) { g(); }"},
+        {"try { f(); } catch (e) { g(); }", "try { f(); } catch (e) { g(); }"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PCScriptCTranslator::Translate(QString::fromUtf8(c.c)), QString::fromUtf8(c.js)) << c.c;
