@@ -475,6 +475,18 @@ void QVTableStore::mergeChangeLog() {
     touchAll();
 }
 
+void QVTableStore::mergeRow(quint32 slot) {
+    dropOriginal(slot);
+    if (status(slot) == QVRecordStatus::Deleted) {
+        for (int c = 0; c < columnCount(); ++c)
+            setNull(slot, c);
+        m_flags[slot] = Dead;
+    } else {
+        setStatus(slot, QVRecordStatus::Unmodified);
+    }
+    touch(slot);
+}
+
 bool QVTableStore::revertRow(quint32 slot) {
     switch (status(slot)) {
     case QVRecordStatus::Unmodified: return false;

@@ -116,6 +116,8 @@ public:
     void mergeChangeLog();
     // Undo the log: modified rows get their originals back, inserted rows go, deleted come back.
     void cancelChanges();
+    // Forget the log of one row.
+    void mergeRow(quint32 slot);
     // Undo the changes of one row; false when it had none.
     bool revertRow(quint32 slot);
     void clearRows();
