@@ -240,6 +240,8 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
 }
 
 ASDBConnection::~ASDBConnection() {
+    // Services may still hold queries on the database.
+    freeServices();
     m_query.Close();
     if (m_db.isValid()) {
         if (m_transLevel > 0) {

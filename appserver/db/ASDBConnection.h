@@ -15,8 +15,12 @@
 #include <optional>
 
 class ASEnterprise;
+class ASService;
 class PCLoginSession;
+class PCScripts;
 class QSqlQuery;
+class XMLNode;
+template <typename T> class PCSet;
 
 class ASDBConnection : public PCObject {
     Q_OBJECT
@@ -77,8 +81,20 @@ public:
     // Runs the query's statement with its values and limits; used by ASQuery::Open.
     void openQuery(ASQuery& query);
 
+    // Services and scripts made on the connection (ASDBConnectionServices.cpp).
+    // A service of the name's factory for the ERI completed with the enterprise's code; kept by
+    // the connection and freed at its end. An unknown name raises "无法创建服务对象".
+    ASService* CreateServiceA(const QString& serviceName, const QString& eri);
+    // The connection keeps the service and frees it at its end (services that scripts make).
+    ASService* KeepService(ASService* service);
+    int GetServiceCount() const;
+    // A script object for the ERI and script node that sees this connection as "DB", owned by
+    // the caller; none when it cannot be made.
+    PCScripts* CreateScript(const QString& eri, const XMLNode& node);
+
 private:
     struct Deadline;
+    void freeServices();
     int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
     void runRaw(const QString& sql);
     void setDeadline(int seconds);
@@ -94,4 +110,5 @@ private:
     int m_maxTime = 0;
     int m_transLevel = 0;
     std::unique_ptr<Deadline> m_deadline;
+    PCSet<ASService>* m_services = nullptr;
 };

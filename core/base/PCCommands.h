@@ -29,6 +29,8 @@ public:
     bool ErrorContinue = false;
     QString ERI;
     QString SessionID;
+    // Position of the command the database invoker runs; -1 before the first.
+    qint32 CurCommandIndex = -1;
 
     // A new command (new SN) inserted at the index, or appended when the index is outside.
     PCCommand* AddItem(int index, const QString& serviceName, const QString& eri, const QString& action,

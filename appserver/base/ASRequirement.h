@@ -1,0 +1,18 @@
+#pragma once
+// An auxiliary object of one service, kept and freed by that service.
+#include "appserver/base/ASAttribute.h"
+
+class ASService;
+
+class ASRequirement : public ASAttribute {
+    Q_OBJECT
+
+public:
+    ASRequirement(ASDBConnection* connection, const QString& eri, ASService* service);
+    ~ASRequirement() override;
+
+    ASService* GetService() const { return FService; }
+
+protected:
+    ASService* FService; // not owned
+};

@@ -1,0 +1,124 @@
+#include "appserver/base/ASService.h"
+
+#include "appserver/base/ASRequirement.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResult.h"
+#include "core/meta/PCActionDef.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/script/PCScripts.h"
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASService"), message);
+}
+
+// The value a script returns, compared with the integer 0: true counts as -1, a text as the
+// number it reads as (one that is none raises the conversion error), no value lets it pass.
+bool vetoes(const PCVariant& value) {
+    if (value.isUnassigned())
+        return false;
+    if (value.type() == PCVariant::Type::Bool)
+        return value.toBool();
+    return value.toDouble() < 0;
+}
+
+} // namespace
+
+ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribute(connection, eri) {}
+
+ASService::~ASService() {
+    delete FRequirements;
+}
+
+void ASService::DoCommand(PCCommand* command, PCResult* result) {
+    FCurCommand = command;
+    FCurResult = result;
+    try {
+        BeforeInstCommand();
+        ExeCommand();
+        AfterInstCommandSuc();
+    } catch (...) {
+        FCurCommand = nullptr;
+        FCurResult = nullptr;
+        throw;
+    }
+    FCurCommand = nullptr;
+    FCurResult = nullptr;
+}
+
+void ASService::BeforeInstCommand() {
+    runScriptsOf(true);
+}
+
+void ASService::AfterInstCommandSuc() {
+    runScriptsOf(false);
+}
+
+void ASService::runScriptsOf(bool before) {
+    PCCommand* command = FCurCommand;
+    // Commands on a bare enterprise code (most facade commands) have no definition to script.
+    if (!command || !command->GetIsValid())
+        return;
+    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(command->ERI) : nullptr;
+    if (!def)
+        raise(command->ERI, QStringLiteral("属性定义不存在") + command->ERI);
+    PCActionDef* action = def->GetActionDef(command->Action);
+    const QString verb = command->Verb;
+    const XMLNode own = before ? def->GetAsBefScripts(verb) : def->GetAsAftScripts(verb);
+    if (own)
+        ExeScripts(own);
+    if (action) {
+        const XMLNode actions = before ? action->GetAsBefScripts(verb) : action->GetAsAftScripts(verb);
+        if (actions)
+            ExeScripts(actions);
+    }
+}
+
+void ASService::ExeScripts(const XMLNode& scriptNode) {
+    PCCommand* command = FCurCommand;
+    const QString eri = command ? command->ERI : FERI;
+    std::unique_ptr<PCScripts> script(FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr);
+    if (!script)
+        raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
+    script->AddObj(QStringLiteral("Service"), this);
+    if (command) {
+        script->AddObj(QStringLiteral("Params"), command->ParamList.Ptr());
+        script->AddObj(QStringLiteral("Command"), command);
+    }
+    if (!script->GetHasContent())
+        return;
+    if (vetoes(script->Run()))
+        raise(eri, script->getMessage());
+}
+
+void ASService::ExeCommand() {}
+
+void ASService::AddRequirement(ASRequirement* requirement) {
+    if (!FRequirements)
+        FRequirements = new PCSet<ASRequirement>(true);
+    FRequirements->Add(requirement->GetERI(), requirement);
+}
+
+int ASService::GetRequirementCount() const {
+    return FRequirements ? FRequirements->Count() : 0;
+}
+
+ASRequirement* ASService::GetRequirementByIndex(int index) const {
+    if (!FRequirements || index < 0 || index >= FRequirements->Count())
+        return nullptr;
+    return FRequirements->Items(index);
+}
+
+void ASService::CloseRequirement(ASRequirement* requirement) {
+    const int i = FRequirements ? FRequirements->IndexOfObject(requirement) : -1;
+    if (i < 0)
+        raise(FERI, QStringLiteral("#3"));
+    FRequirements->Delete(i);
+    delete requirement;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A server service: made for one command, it runs the metadata's server scripts before the
+// command (attribute first, then action), its own ExeCommand, and the scripts after it. A
+// script that returns a value below 0 vetoes the command with its message.
+#include "appserver/base/ASAttribute.h"
+#include "core/base/PCSet.h"
+#include "core/base/XMLNode.h"
+
+class ASRequirement;
+class PCCommand;
+class PCResult;
+
+class ASService : public ASAttribute {
+    Q_OBJECT
+
+public:
+    ASService(ASDBConnection* connection, const QString& eri);
+    // Frees the requirements still kept, last first.
+    ~ASService() override;
+
+    virtual void BeforeInstCommand();
+    virtual void AfterInstCommandSuc();
+    // Runs one script node against the current command; a veto raises the script's message.
+    virtual void ExeScripts(const XMLNode& scriptNode);
+    // The command's work; nothing in the base class.
+    virtual void ExeCommand();
+    // Runs the command: before-scripts, ExeCommand, after-scripts. The current command and
+    // result are set only while it runs; errors pass on unchanged.
+    virtual void DoCommand(PCCommand* command, PCResult* result);
+
+    // The service owns the requirement from then on.
+    void AddRequirement(ASRequirement* requirement);
+    int GetRequirementCount() const;
+    ASRequirement* GetRequirementByIndex(int index) const;
+    // Removes and frees it; "#3" for a requirement the service does not keep.
+    void CloseRequirement(ASRequirement* requirement);
+
+    PCCommand* GetCurCommand() const { return FCurCommand; }
+    PCResult* GetCurResult() const { return FCurResult; }
+
+protected:
+    PCCommand* FCurCommand = nullptr;
+    PCResult* FCurResult = nullptr;
+
+private:
+    void runScriptsOf(bool before);
+
+    PCSet<ASRequirement>* FRequirements = nullptr;
+};

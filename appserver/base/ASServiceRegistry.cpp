@@ -1,0 +1,79 @@
+#include "appserver/base/ASServiceRegistry.h"
+
+#include "platform/QVText.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+
+namespace {
+
+struct Registry {
+    QReadWriteLock lock;
+    QHash<QString, ASServiceFactory> factories;
+};
+
+// Built on first use: registrations run while libraries load, in no fixed order.
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QString keyOf(const QString& name) {
+    return qv::trimStr(name).toUpper();
+}
+
+} // namespace
+
+void ASServiceRegistry::Register(const QString& serviceName, ASServiceFactory factory) {
+    Registry& r = registry();
+    QWriteLocker lock(&r.lock);
+    r.factories.insert(keyOf(serviceName), std::move(factory));
+}
+
+void ASServiceRegistry::Unregister(const QString& serviceName) {
+    Registry& r = registry();
+    QWriteLocker lock(&r.lock);
+    r.factories.remove(keyOf(serviceName));
+}
+
+bool ASServiceRegistry::IsRegistered(const QString& serviceName) {
+    Registry& r = registry();
+    QReadLocker lock(&r.lock);
+    return r.factories.contains(keyOf(serviceName));
+}
+
+ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
+    Registry& r = registry();
+    QReadLocker lock(&r.lock);
+    return r.factories.value(keyOf(serviceName));
+}
+
+ASService* ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
+    // Called outside the lock: a constructor may itself create services by name.
+    const ASServiceFactory factory = Factory(serviceName);
+    return factory ? factory(connection, eri) : nullptr;
+}
+
+QStringList ASServiceRegistry::Names() {
+    Registry& r = registry();
+    QReadLocker lock(&r.lock);
+    QStringList names = r.factories.keys();
+    names.sort();
+    return names;
+}
+
+ASServiceRegistration::ASServiceRegistration(const QString& serviceName, ASServiceFactory factory)
+    : m_names{serviceName} {
+    ASServiceRegistry::Register(serviceName, std::move(factory));
+}
+
+ASServiceRegistration::ASServiceRegistration(const QStringList& serviceNames, const ASServiceFactory& factory)
+    : m_names(serviceNames) {
+    for (const QString& name : serviceNames)
+        ASServiceRegistry::Register(name, factory);
+}
+
+ASServiceRegistration::~ASServiceRegistration() {
+    for (const QString& name : m_names)
+        ASServiceRegistry::Unregister(name);
+}

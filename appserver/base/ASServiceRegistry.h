@@ -1,0 +1,46 @@
+#pragma once
+// The services that batches name: one factory per service name (trimmed, upper case). Each
+// subsystem registers its services when the library loads (ASServiceRegistration), so the
+// invoker creates by name what has been built and refuses every other name.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ASDBConnection;
+class ASService;
+
+using ASServiceFactory = std::function<ASService*(ASDBConnection* connection, const QString& eri)>;
+
+class ASServiceRegistry {
+public:
+    // Puts the factory under the name, replacing one registered before.
+    static void Register(const QString& serviceName, ASServiceFactory factory);
+    static void Unregister(const QString& serviceName);
+    static bool IsRegistered(const QString& serviceName);
+    // The factory of the name; empty when there is none.
+    static ASServiceFactory Factory(const QString& serviceName);
+    // A new service of the name's factory, owned by the caller; none for a name without one.
+    // A factory's error passes on.
+    static ASService* Create(const QString& serviceName, ASDBConnection* connection, const QString& eri);
+    static QStringList Names();
+};
+
+// Registers a factory for the life of the library that holds it (a static of that library).
+class ASServiceRegistration {
+public:
+    ASServiceRegistration(const QString& serviceName, ASServiceFactory factory);
+    // Several names for one service ("SYSTEM" and "SYS").
+    ASServiceRegistration(const QStringList& serviceNames, const ASServiceFactory& factory);
+    ~ASServiceRegistration();
+    ASServiceRegistration(const ASServiceRegistration&) = delete;
+    ASServiceRegistration& operator=(const ASServiceRegistration&) = delete;
+
+private:
+    QStringList m_names;
+};
+
+// A factory for a service class constructed from the connection and the ERI.
+template <typename T> ASServiceFactory ASServiceFactoryOf() {
+    return [](ASDBConnection* connection, const QString& eri) -> ASService* { return new T(connection, eri); };
+}

@@ -1,0 +1,177 @@
+#include "appserver/invoker/QVInvokerDB.h"
+
+#include "appserver/base/ASService.h"
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVSettings.h"
+#include "platform/QVText.h"
+
+#include <memory>
+
+namespace {
+
+const QString kClassName = QStringLiteral("QVInvokerDB");
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, kClassName, message);
+}
+
+int limitOf(const XMLNode& node, const QString& name) {
+    const QString text = qv::trimStr(node.Attributes(name));
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(text));
+    return value;
+}
+
+QString messageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool isTrueText(const QString& text) {
+    return qv::trimStr(text).toUpper() == QLatin1String("TRUE");
+}
+
+} // namespace
+
+QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : QVInvoker(enterprise, deployNode) {
+    FMaxRow = limitOf(deployNode, QStringLiteral("MAXROW"));
+    FMaxTime = limitOf(deployNode, QStringLiteral("MAXTIME"));
+    FConnectionText = qv::trimStr(deployNode.Attributes(QStringLiteral("CONSTR")));
+    if (FConnectionText.isEmpty())
+        raise(QString(), QStringLiteral("没有指定数据库链接参数"));
+    FDebugAllowed = ReadDebugAllowed();
+}
+
+QVInvokerDB::~QVInvokerDB() = default;
+
+bool QVInvokerDB::ReadDebugAllowed() {
+    return isTrueText(
+        QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ALLOWDEBUG")).value_or(QString()));
+}
+
+ASDBConnection* QVInvokerDB::CreateDBConnection() {
+    return new ASDBConnection(FEnterprise, FConnectionText, FMaxRow, FMaxTime);
+}
+
+ASService* QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
+    ASService* service = ASServiceRegistry::Create(serviceName, connection, eri);
+    if (!service)
+        raise(serviceName, QStringLiteral("无法创建服务对象"));
+    return service;
+}
+
+bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
+    // Exactly "SYS": the same service under "SYSTEM" or in another case needs a login.
+    if (command->ServiceName != QLatin1String("SYS"))
+        return false;
+    static const char* const verbs[] = {"Login", "getEntityDefByCache", "getMetaDirByCache", "loadFile", "Update"};
+    for (const char* verb : verbs)
+        if (command->isSameVerb(QLatin1String(verb)))
+            return true;
+    return false;
+}
+
+// The client's identity values are the bound session's, whatever the client sent; without a
+// session there is no identity to claim.
+void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
+    PCLoginSession* session = connection.Session;
+    PCValueList* info = commands.ClientInfoList.Ptr();
+    info->SetValue(QStringLiteral("_USERID"), session ? session->getUserID() : QString());
+    info->SetValue(QStringLiteral("_USERCODE"), session ? session->getUserCode() : QString());
+    info->SetValue(QStringLiteral("_USERNAME"), session ? session->getUserName() : QString());
+    info->SetValue(QStringLiteral("_HOSTNAME"), session ? session->getHostName() : QString());
+}
+
+void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
+    PCLoginSession* session = connection.Session;
+    if (!session && !IsLoginFreeCommand(command))
+        raise(command->ERI, QStringLiteral("必须正确登录系统"));
+    FEnterprise->getSessionBinder()->CheckCommand(command, &connection);
+    // An action on an attribute runs only with the session's right to it.
+    const QString action = qv::trimStr(command->Action);
+    if (action.isEmpty())
+        return;
+    const QString eri = PCTools::GetFullERI(FEnterprise->getCode(), command->ERI);
+    if (PCTools::ERIAttCode(eri).isEmpty())
+        return;
+    if (!session)
+        raise(eri, QStringLiteral("无权限执行此命令"));
+    if (PCLoginSession::isAdmin(session->getUserCode()))
+        return;
+    if (!session->hasRight(eri, action))
+        raise(eri, QStringLiteral("无权限执行此命令"));
+}
+
+void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsText) {
+    PCCommands commands(commandsText);
+    const QString code = FEnterprise->getCode();
+
+    // A batch of another enterprise of this process runs there, whole.
+    if (commands.ERI != code) {
+        ASEnterprise* other = FEnterprise->getMarketplaceEnterprise(commands.ERI);
+        QVInvoker* invoker = other ? other->getInvoker() : nullptr;
+        if (!invoker || invoker == this)
+            raise(commands.ERI, QStringLiteral("无法找到企业对象:") + commands.ERI);
+        invoker->ExecuteCommands(commandsText, resultsText);
+        return;
+    }
+
+    PCResults results(&commands);
+    std::unique_ptr<ASDBConnection> connection(CreateDBConnection());
+    FEnterprise->getSessionBinder()->CheckCommands(&commands, connection.get());
+    // A session of another enterprise never runs a batch here.
+    if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
+        raise(commands.SessionID, QStringLiteral("错误登录Session!"));
+    bindIdentity(commands, *connection);
+    const bool debug = FDebugAllowed && isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
+
+    try {
+        connection->BeginTrans();
+        QString failure;
+        for (int i = 0; i < commands.GetCommandCount(); ++i) {
+            PCCommand* command = commands.GetCommandByIndex(i);
+            connection->IsDebug = debug;
+            commands.CurCommandIndex = i;
+            PCResult* result = results.AddItem(-1, command);
+            result->SetSucceed(true);
+            std::unique_ptr<ASService> service;
+            try {
+                checkCommand(command, *connection);
+                service.reset(CreateServiceA(command->ServiceName, connection.get(), command->ERI));
+                service->DoCommand(command, result);
+                service.reset();
+            } catch (const std::exception& e) {
+                service.reset();
+                failure = messageOf(e);
+                result->MessageList->Add(failure);
+                result->SetSucceed(false);
+                break;
+            }
+        }
+        if (!results.Succeed)
+            raise(code, failure);
+        connection->CommitTrans();
+    } catch (const std::exception& e) {
+        const QString message = messageOf(e);
+        // The caller gets the results text even when the roll-back itself fails.
+        resultsText = results.GetStr();
+        while (connection->TransLevel() > 0)
+            connection->RollbackTrans();
+        raise(code, message);
+    }
+    resultsText = results.GetStr();
+}

@@ -1,0 +1,93 @@
+#include "TestEnterprise.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCXML.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+
+QString deployText(const QString& connectionText, const QString& maxRow, const QString& maxTime) {
+    PCXML doc(QStringLiteral("<DEPLOY TYPE=\"DB\"/>"));
+    const XMLNode node = doc.DocumentElement();
+    node.SetAttribute(QStringLiteral("MAXROW"), maxRow);
+    node.SetAttribute(QStringLiteral("MAXTIME"), maxTime);
+    if (!connectionText.isNull())
+        node.SetAttribute(QStringLiteral("CONSTR"), connectionText);
+    return node.XML();
+}
+
+TestSessionBinder::~TestSessionBinder() = default;
+
+PCLoginSession* TestSessionBinder::addSession(const QString& enterpriseCode, const QString& sessionID,
+                                              const QString& userCode, const QString& actions) {
+    auto session = std::make_unique<PCLoginSession>(enterpriseCode, sessionID, QStringLiteral("7"), userCode,
+                                                    QStringLiteral("用户") + userCode, QStringLiteral("10.0.0.7"),
+                                                    QStringLiteral("host7"), QStringLiteral("00-11"), QString(), 0.0,
+                                                    0.0, QString(), QString(), actions);
+    PCLoginSession* raw = session.get();
+    m_sessions[sessionID.trimmed().toUpper()] = std::move(session);
+    return raw;
+}
+
+void TestSessionBinder::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
+    const QString id = commands->SessionID.trimmed().toUpper();
+    if (id.isEmpty()) {
+        connection->Session = nullptr;
+        return;
+    }
+    const auto it = m_sessions.find(id);
+    if (it == m_sessions.end())
+        throw Exception(QStringLiteral("错误登录Session!"));
+    connection->Session = it->second.get();
+}
+
+void TestSessionBinder::CheckCommand(PCCommand* command, ASDBConnection* connection) {
+    if (!connection->Session && command->ServiceName != QLatin1String("SYS"))
+        throw Exception(QStringLiteral("必须首先登录系统"));
+}
+
+TestEnterprise::TestEnterprise(TestMarketplace* marketplace, const QString& code, const QString& connectionText)
+    : ASEnterprise(nullptr, code), m_marketplace(marketplace) {
+    if (connectionText.isEmpty())
+        return;
+    PCXML doc(deployText(connectionText));
+    m_invoker = std::make_unique<QVInvokerDB>(this, doc.DocumentElement());
+}
+
+TestEnterprise::~TestEnterprise() = default;
+
+void TestEnterprise::addEntity(const QString& entityERI, const QString& xml) {
+    const QString key = PCTools::EntityERI(entityERI);
+    m_entities[key] = std::make_unique<PCEntityDef>(key, xml);
+}
+
+PCAttributeDef* TestEnterprise::getAttDef(const QString& eri) {
+    ++m_lookups;
+    const auto it = m_entities.find(PCTools::EntityERI(PCTools::GetFullERI(getCode(), eri)));
+    return it == m_entities.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
+}
+
+ASEnterprise* TestEnterprise::getMarketplaceEnterprise(const QString& code) {
+    return m_marketplace->find(code);
+}
+
+ASSessionBinder* TestEnterprise::getSessionBinder() {
+    return &m_marketplace->sessions;
+}
+
+TestEnterprise* TestMarketplace::add(const QString& code, const QString& connectionText) {
+    auto enterprise = std::make_unique<TestEnterprise>(this, code, connectionText);
+    TestEnterprise* raw = enterprise.get();
+    m_enterprises[raw->getCode()] = std::move(enterprise);
+    return raw;
+}
+
+TestEnterprise* TestMarketplace::find(const QString& code) const {
+    const QString key = PCTools::ERIMDMCode(code);
+    const auto it = m_enterprises.find(key);
+    if (it == m_enterprises.end())
+        throw Exception(QStringLiteral("错误ERI,没有企业代码存在") + key);
+    return it->second.get();
+}

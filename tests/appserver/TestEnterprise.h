@@ -1,0 +1,68 @@
+#pragma once
+// A small world for invoker and service tests: enterprises with a database invoker over a test
+// database, their definitions given as text, one marketplace that finds them by code, and a
+// session binder over sessions registered by the test.
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/session/PCLoginSession.h"
+
+#include <QHash>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class TestMarketplace;
+
+class TestSessionBinder : public ASSessionBinder {
+public:
+    ~TestSessionBinder() override;
+    // Registers a session of the enterprise for the user; the binder owns it.
+    PCLoginSession* addSession(const QString& enterpriseCode, const QString& sessionID, const QString& userCode,
+                               const QString& actions = QString());
+    void CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
+    void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
+
+private:
+    std::map<QString, std::unique_ptr<PCLoginSession>> m_sessions;
+};
+
+class TestEnterprise : public ASEnterprise {
+    Q_OBJECT
+
+public:
+    // Without a connection text the enterprise has no invoker.
+    TestEnterprise(TestMarketplace* marketplace, const QString& code, const QString& connectionText);
+    ~TestEnterprise() override;
+
+    QVInvoker* getInvoker() override { return m_invoker.get(); }
+    PCAttributeDef* getAttDef(const QString& eri) override;
+    ASEnterprise* getMarketplaceEnterprise(const QString& code) override;
+    ASSessionBinder* getSessionBinder() override;
+
+    // Adds (or replaces) the definition of entity M.E.
+    void addEntity(const QString& entityERI, const QString& xml);
+    int attDefLookups() const { return m_lookups; }
+
+private:
+    TestMarketplace* m_marketplace;
+    std::unique_ptr<QVInvoker> m_invoker;
+    std::map<QString, std::unique_ptr<PCEntityDef>> m_entities;
+    int m_lookups = 0;
+};
+
+class TestMarketplace {
+public:
+    TestEnterprise* add(const QString& code, const QString& connectionText);
+    // Unknown codes raise as the marketplace does.
+    TestEnterprise* find(const QString& code) const;
+    TestSessionBinder sessions;
+
+private:
+    std::map<QString, std::unique_ptr<TestEnterprise>> m_enterprises;
+};
+
+// A deployment node of a database enterprise.
+QString deployText(const QString& connectionText, const QString& maxRow = QString(),
+                   const QString& maxTime = QString());
