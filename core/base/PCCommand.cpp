@@ -23,11 +23,10 @@ PCVariant PCExpTkParserCommand::GetValueOfToken(const QString& token, PCVariantA
 
 PCCommand::PCCommand(PCCommands* batch, const QString& text)
     : PCObject(batch), IDs(new PCStringList), ParamList(new PCValueList), Batch(batch) {
-    const QString t = qv::trimStr(text);
-    if (t.isEmpty())
+    if (PCMessageXML::isBlank(text))
         SN = newSN();
     else
-        SetStr(t);
+        SetStr(text); // the parser skips the blanks around it
 }
 
 PCCommand::PCCommand(PCCommands* batch, const pugi::xml_node& element)
@@ -68,7 +67,7 @@ void PCCommand::readFrom(const pugi::xml_node& element) {
     ServiceName = PCMessageXML::attr(element, "SERVICENAME");
     // A missing or empty PARAMS is no values text: the parser's error passes on.
     const QString params = PCMessageXML::childText(element, "PARAMS");
-    if (!ParamList.Ptr() && !qv::trimStr(params).isEmpty())
+    if (!ParamList.Ptr() && !PCMessageXML::isBlank(params))
         ParamList = new PCValueList(params); // read once, not made empty and then reloaded
     else {
         if (!ParamList.Ptr())
@@ -78,7 +77,7 @@ void PCCommand::readFrom(const pugi::xml_node& element) {
 }
 
 void PCCommand::SetStr(const QString& text) {
-    if (qv::trimStr(text).isEmpty())
+    if (PCMessageXML::isBlank(text))
         throw PCException(etError, QString(), QStringLiteral("PCCommand"), QStringLiteral("非法命令内容"));
     QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;

@@ -120,7 +120,20 @@ QString PCMessageXML::attr(const pugi::xml_node& node, const char* name) {
 }
 
 QString PCMessageXML::childText(const pugi::xml_node& node, const char* name) {
-    return XMLNode(node.child(name)).Text();
+    const pugi::xml_node c = node.child(name);
+    const pugi::xml_node first = c.first_child();
+    // The usual case, one text and nothing else, converted once; anything else by the general rule.
+    if (first && !first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return QString::fromUtf8(first.value());
+    return XMLNode(c).Text();
+}
+
+bool PCMessageXML::isBlank(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() > ' ')
+            return false;
+    return true;
 }
 
 bool PCMessageXML::isNamed(const pugi::xml_node& node, const char* upperName) {

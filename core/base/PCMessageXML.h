@@ -31,6 +31,8 @@ public:
     static QString attr(const pugi::xml_node& node, const char* name);
     // The text of the first child element of that name; empty when there is none.
     static QString childText(const pugi::xml_node& node, const char* name);
+    // Nothing but blanks and control characters (what trimming removes).
+    static bool isBlank(QStringView text);
     // Whether the element's name, trimmed and upper-cased, is the given upper-case name.
     static bool isNamed(const pugi::xml_node& node, const char* upperName);
 };

@@ -52,7 +52,7 @@ void PCResult::readFrom(const pugi::xml_node& element) {
 }
 
 void PCResult::SetStr(const QString& text) {
-    if (qv::trimStr(text).isEmpty())
+    if (PCMessageXML::isBlank(text))
         throw PCException(etError, QString(), QStringLiteral("PCResult"), QStringLiteral("必须指定结果对应的命令"));
     QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;

@@ -72,7 +72,7 @@ QString PCResults::GetStr() const {
 
 void PCResults::SetStr(const QString& text) {
     Clear();
-    if (qv::trimStr(text).isEmpty())
+    if (PCMessageXML::isBlank(text))
         return;
     QByteArray buffer; // outlives the document that points into it
     pugi::xml_document doc;

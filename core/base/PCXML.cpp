@@ -39,13 +39,23 @@ PCXML::PCXML(const QString& text) : PCObject(nullptr, QString()), m_doc(std::mak
 PCXML::~PCXML() = default;
 
 QString PCXML::withGBDeclaration(const QString& text) {
-    QString t = qv::trimStr(text);
-    if (!t.startsWith(QLatin1String("<?")))
-        return kDeclaration + t;
-    qsizetype end = t.indexOf(QLatin1String("?>"));
-    if (end < 0)
-        return t;
-    return kDeclaration + t.mid(end + 2);
+    // Trimmed as a view and joined in one allocation: message texts nest megabytes of values.
+    QStringView t(text);
+    while (!t.isEmpty() && t.front().unicode() <= ' ')
+        t = t.sliced(1);
+    while (!t.isEmpty() && t.back().unicode() <= ' ')
+        t.chop(1);
+    if (t.startsWith(QLatin1String("<?"))) {
+        const qsizetype end = t.indexOf(QLatin1String("?>"));
+        if (end < 0)
+            return t.toString();
+        t = t.sliced(end + 2);
+    }
+    QString out;
+    out.reserve(kDeclaration.size() + t.size());
+    out += kDeclaration;
+    out += t;
+    return out;
 }
 
 void PCXML::parseInto(pugi::xml_document& doc, const QString& text) {
@@ -75,7 +85,7 @@ void PCXML::parseInto(pugi::xml_document& doc, const QString& text) {
 }
 
 void PCXML::LoadFromXML(const QString& text) {
-    parseInto(*m_doc, withGBDeclaration(qv::trimStr(text)));
+    parseInto(*m_doc, withGBDeclaration(text)); // trims the text itself
 }
 
 void PCXML::LoadFromFile(const QString& fileName) {
