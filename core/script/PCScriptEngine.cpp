@@ -166,8 +166,7 @@ public:
     Q_INVOKABLE int kind(const QJSValue& raw, const QString& name) {
         int k = None;
         guard([&] {
-            QObject* o = raw.toQObject();
-            k = o ? lookup(o, name).kind : None;
+            k = lookup(objectOf(raw), name).kind;
             return QJSValue();
         });
         return k;
@@ -308,7 +307,8 @@ private:
                 continue;
             } else {
                 h = toVariant(a);
-                if (!h.isValid())
+                // null and undefined give the type's empty value (a null object, 0, "").
+                if (!h.isValid() || h.metaType() == QMetaType::fromType<std::nullptr_t>())
                     h = QVariant(t);
                 else if (!h.convert(t))
                     throw ScriptSideError(QStringLiteral("参数类型不符:") + name);

@@ -64,6 +64,8 @@ TEST(PCScriptEngine, ObjectsShowPublishedPropertiesAndInvokables) {
     EXPECT_EQ(run(e, "S.Child.Name").toString(), "kid");
     EXPECT_EQ(run(e, "S.greet('ab', 2)").toString(), "abab");
     EXPECT_EQ(run(e, "S.nameOf(S.Child)").toString(), "kid");
+    EXPECT_EQ(run(e, "S.nameOf(null)").toString(), "null");
+    EXPECT_EQ(run(e, "S.greet(null, 2)").toString(), "");
     EXPECT_EQ(run(e, "S.Child === S.Child").toBool(), true);
     run(e, "S.Name = 'changed'");
     EXPECT_EQ(s.m_name, "changed");
@@ -288,6 +290,9 @@ TEST(PCScriptEngine, AFreedObjectIsAScriptError) {
     e.SetLines(QStringLiteral("var x = 1;\nkeep.Name = 'x';"));
     EXPECT_EQ(e.Execute(), PCScriptEngine::Outcome::RuntimeError);
     EXPECT_EQ(e.ErrorPos(), "2:1");
+    PCVariant v;
+    EXPECT_EQ(e.Evaluate(QStringLiteral("keep.Count"), v), PCScriptEngine::Outcome::RuntimeError);
+    EXPECT_TRUE(e.ErrorMsg().contains(QStringLiteral("对象已释放"))) << e.ErrorMsg().toStdString();
 }
 
 #include "PCScriptEngineTest.moc"
