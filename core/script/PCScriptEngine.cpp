@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJSEngine>
 #include <QMetaMethod>
@@ -348,7 +349,19 @@ private:
     PCScriptEngine* m_owner;
 };
 
-PCScriptEngine::PCScriptEngine(QObject* parent) : QObject(parent), m_js(std::make_unique<QJSEngine>()) {
+namespace {
+
+// The engine ends the process when there is no application object; a program that forgot to make
+// one gets an error it can report instead.
+std::unique_ptr<QJSEngine> makeEngine() {
+    if (!QCoreApplication::instance())
+        throw Exception(QStringLiteral("脚本引擎不可用:程序没有创建应用程序对象"));
+    return std::make_unique<QJSEngine>();
+}
+
+} // namespace
+
+PCScriptEngine::PCScriptEngine(QObject* parent) : QObject(parent), m_js(makeEngine()) {
     m_bridge = new PCScriptBridge(this);
     QJSEngine::setObjectOwnership(m_bridge, QJSEngine::CppOwnership);
     QJSValue factory = m_js->evaluate(QString::fromUtf8(kBridgeSource), kBridgeFile);
