@@ -6,45 +6,43 @@
 
 namespace {
 
-// Characters that need a reference: which ones depends on where the text goes.
-inline bool special(char16_t c, bool attribute) {
-    if (c >= 0x3f) // beyond '>': nothing to escape (fast path for letters and non-ASCII)
-        return false;
-    switch (c) {
-    case u'&':
-    case u'<':
-    case u'>': return true;
-    case u'"': return attribute;
-    case u'\n':
-    case u'\t': return attribute;
-    default: return c < 0x20;
+// Extra characters that escaping adds for each code below 0x40 (index 0x40 stands for every
+// code above): 0 for characters written as they are. Element text keeps tab and line feed as
+// they are; attribute values escape them too, and the double quote.
+struct EscapeTable {
+    quint8 extra[0x41];
+    constexpr EscapeTable(bool attribute) : extra() {
+        for (int c = 0; c < 0x20; ++c)
+            extra[c] = c < 10 ? 3 : 4; // "&#9;", "&#13;"
+        if (!attribute) {
+            extra[int('\t')] = 0;
+            extra[int('\n')] = 0;
+        }
+        extra[int('&')] = 4;
+        extra[int('<')] = 3;
+        extra[int('>')] = 3;
+        if (attribute)
+            extra[int('"')] = 5;
     }
-}
+};
+constexpr EscapeTable kTextTable(false);
+constexpr EscapeTable kAttrTable(true);
 
-// Length of the reference that replaces c ("&#9;" to "&#31;" for control characters).
-inline qsizetype escapedLength(char16_t c) {
-    switch (c) {
-    case u'&': return 5;
-    case u'<':
-    case u'>': return 4;
-    case u'"': return 6;
-    default: return c < 10 ? 4 : 5;
-    }
-}
+inline int extraOf(const EscapeTable& t, char16_t c) { return t.extra[c < 0x40 ? c : 0x40]; }
 
 void appendEscaped(QString& out, const QString& text, bool attribute) {
+    const EscapeTable& table = attribute ? kAttrTable : kTextTable;
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     qsizetype extra = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        if (special(s[i], attribute))
-            extra += escapedLength(s[i]) - 1;
+    for (qsizetype i = 0; i < n; ++i) // branch-free count, so markup-heavy texts stay fast
+        extra += extraOf(table, s[i]);
     if (extra == 0) {
         out.append(text);
         return;
     }
-    // One allocation, then the characters written in place: nested message texts are large
-    // and full of markup, so appending piece by piece would dominate writing a batch.
+    // One allocation, then everything written in place: nested message texts are large and
+    // full of markup.
     const qsizetype start = out.size();
     out.resize(start + n + extra);
     char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
@@ -54,8 +52,8 @@ void appendEscaped(QString& out, const QString& text, bool attribute) {
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (!special(c, attribute)) {
-            *o++ = c;
+        if (!extraOf(table, c)) {
+            *o++ = c; // runs between references are short in markup: no call per run
             continue;
         }
         switch (c) {

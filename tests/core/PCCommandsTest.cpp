@@ -95,6 +95,19 @@ TEST(PCCommands, WireFormat) {
     EXPECT_NE(c->SN, b.AddItem(-1, "", "", "", "", "", "")->SN);
 }
 
+TEST(PCCommands, AttributesAndTextsKeepEveryCharacter) {
+    PCCommands sent;
+    sent.SessionID = "a\tb\nc\r\"d\" <e> & 'f' 中";
+    PCCommand* c = sent.AddItem(-1, "S\t1", "M.E", "x\ny", "v", "", "");
+    c->SN = "{sn}\x01";
+    PCCommands received(sent.GetStr());
+    EXPECT_EQ(received.SessionID, sent.SessionID);
+    const PCCommand* r = received.GetCommandByIndex(0);
+    EXPECT_EQ(r->ServiceName, "S\t1");
+    EXPECT_EQ(r->Action, "x\ny");
+    EXPECT_EQ(r->SN, "{sn}\x01");
+}
+
 TEST(PCCommands, ReadingRules) {
     const QString values = "&lt;VALUES&gt;&lt;X&gt;1&lt;/X&gt;&lt;/VALUES&gt;";
     const QString text = "<COMMANDS INTRAN=\" true \" ERI=\" fin \" SESSION=\" s \">"
