@@ -14,7 +14,7 @@ namespace {
 QString bigValue(qsizetype bytes) {
     QString row = QStringLiteral("<ROW ID=\"%1\" CODE=\"C%1\" NAME=\"名称 &amp; 说明 %1\" AMOUNT=\"1234.50\"/>\r\n");
     QString out = QStringLiteral("<DATASET0><ROWDATA>");
-    for (int i = 0; out.size() * 2 < bytes; ++i)
+    for (int i = 0; out.size() < bytes; ++i) // characters: at least as many bytes
         out += row.arg(i);
     out += QStringLiteral("</ROWDATA></DATASET0>");
     return out;
