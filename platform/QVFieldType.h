@@ -5,23 +5,23 @@
 
 enum class QVFieldType : quint8 {
     Unknown = 0,
-    String = 1,      // text of a declared size
-    SmallInt = 2,    // 16-bit integer
-    Integer = 3,     // 32-bit integer
-    Word = 4,        // unsigned 16-bit integer
+    String = 1,   // text of a declared size
+    SmallInt = 2, // 16-bit integer
+    Integer = 3,  // 32-bit integer
+    Word = 4,     // unsigned 16-bit integer
     Boolean = 5,
-    Float = 6,       // double
-    Currency = 7,    // four decimals exactly (scaled 64-bit integer)
-    BCD = 8,         // fixed-point decimal, kept as double
+    Float = 6,    // double
+    Currency = 7, // four decimals exactly (scaled 64-bit integer)
+    BCD = 8,      // fixed-point decimal, kept as double
     Date = 9,
     Time = 10,
     DateTime = 11,
     Bytes = 12,
     VarBytes = 13,
-    AutoInc = 14,    // 32-bit integer the database generates
+    AutoInc = 14, // 32-bit integer the database generates
     Blob = 15,
-    Memo = 16,       // long text
-    Graphic = 17,    // picture bytes
+    Memo = 16,    // long text
+    Graphic = 17, // picture bytes
     FmtMemo = 18,
     ParadoxOle = 19,
     DBaseOle = 20,
@@ -39,9 +39,9 @@ enum class QVFieldType : quint8 {
     Variant = 32,
     Interface = 33,
     IDispatch = 34,
-    Guid = 35,       // GUID text
+    Guid = 35, // GUID text
     TimeStamp = 36,
-    FMTBcd = 37,     // fixed-point decimal of large precision, kept as double
+    FMTBcd = 37, // fixed-point decimal of large precision, kept as double
 };
 
 // How a column of the type is stored in a table: one compact typed array per column.
@@ -49,25 +49,34 @@ enum class QVStorage : quint8 { Int8, Int16, Int32, Int64, Double, Text, Bytes }
 
 namespace qvft {
 
-inline constexpr int code(QVFieldType t) { return int(t); }
-inline constexpr bool isValidCode(int c) { return c >= 0 && c <= int(QVFieldType::FMTBcd); }
+inline constexpr int code(QVFieldType t) {
+    return int(t);
+}
+inline constexpr bool isValidCode(int c) {
+    return c >= 0 && c <= int(QVFieldType::FMTBcd);
+}
 
 inline constexpr QVStorage storageOf(QVFieldType t) {
     switch (t) {
-    case QVFieldType::Boolean: return QVStorage::Int8;
+    case QVFieldType::Boolean:
+        return QVStorage::Int8;
     case QVFieldType::SmallInt:
-    case QVFieldType::Word: return QVStorage::Int16;
+    case QVFieldType::Word:
+        return QVStorage::Int16;
     case QVFieldType::Integer:
-    case QVFieldType::AutoInc: return QVStorage::Int32;
+    case QVFieldType::AutoInc:
+        return QVStorage::Int32;
     case QVFieldType::LargeInt:
-    case QVFieldType::Currency: return QVStorage::Int64;
+    case QVFieldType::Currency:
+        return QVStorage::Int64;
     case QVFieldType::Float:
     case QVFieldType::BCD:
     case QVFieldType::FMTBcd:
     case QVFieldType::Date:
     case QVFieldType::Time:
     case QVFieldType::DateTime:
-    case QVFieldType::TimeStamp: return QVStorage::Double;
+    case QVFieldType::TimeStamp:
+        return QVStorage::Double;
     case QVFieldType::Bytes:
     case QVFieldType::VarBytes:
     case QVFieldType::Blob:
@@ -75,8 +84,10 @@ inline constexpr QVStorage storageOf(QVFieldType t) {
     case QVFieldType::TypedBinary:
     case QVFieldType::ParadoxOle:
     case QVFieldType::DBaseOle:
-    case QVFieldType::OraBlob: return QVStorage::Bytes;
-    default: return QVStorage::Text;
+    case QVFieldType::OraBlob:
+        return QVStorage::Bytes;
+    default:
+        return QVStorage::Text;
     }
 }
 
@@ -87,12 +98,16 @@ inline constexpr bool isInteger(QVFieldType t) {
 inline constexpr bool isFloat(QVFieldType t) {
     return t == QVFieldType::Float || t == QVFieldType::Currency || t == QVFieldType::BCD || t == QVFieldType::FMTBcd;
 }
-inline constexpr bool isNumber(QVFieldType t) { return isInteger(t) || isFloat(t); }
+inline constexpr bool isNumber(QVFieldType t) {
+    return isInteger(t) || isFloat(t);
+}
 inline constexpr bool isDateTime(QVFieldType t) {
     return t == QVFieldType::Date || t == QVFieldType::Time || t == QVFieldType::DateTime ||
            t == QVFieldType::TimeStamp;
 }
-inline constexpr bool isText(QVFieldType t) { return storageOf(t) == QVStorage::Text; }
+inline constexpr bool isText(QVFieldType t) {
+    return storageOf(t) == QVStorage::Text;
+}
 // Large objects: binary, memo and picture fields.
 inline constexpr bool isBlob(QVFieldType t) {
     switch (t) {
@@ -104,8 +119,10 @@ inline constexpr bool isBlob(QVFieldType t) {
     case QVFieldType::DBaseOle:
     case QVFieldType::TypedBinary:
     case QVFieldType::OraBlob:
-    case QVFieldType::OraClob: return true;
-    default: return false;
+    case QVFieldType::OraClob:
+        return true;
+    default:
+        return false;
     }
 }
 

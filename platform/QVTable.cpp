@@ -36,18 +36,25 @@ bool containsName(const QStringList& names, const QString& n) {
 
 QVField::QVField(QVTable& table, int index, const QVFieldDef& def) : m_table(table), m_index(index), m_def(def) {}
 
-bool QVField::isNull() const { return m_table.bufferValue(m_index).isUnassigned(); }
+bool QVField::isNull() const {
+    return m_table.bufferValue(m_index).isUnassigned();
+}
 
-PCVariant QVField::value() const { return m_table.bufferValue(m_index); }
+PCVariant QVField::value() const {
+    return m_table.bufferValue(m_index);
+}
 
 QString QVField::asString() const {
     PCVariant v = value();
     if (v.isUnassigned())
         return QString();
     switch (m_def.type) {
-    case QVFieldType::Time: return qv::fromSerial(v.rawDouble()).time().toString(QStringLiteral("hh:mm:ss"));
-    case QVFieldType::Date: return qv::formatSerial(std::floor(v.rawDouble()));
-    default: return v.toString();
+    case QVFieldType::Time:
+        return qv::fromSerial(v.rawDouble()).time().toString(QStringLiteral("hh:mm:ss"));
+    case QVFieldType::Date:
+        return qv::formatSerial(std::floor(v.rawDouble()));
+    default:
+        return v.toString();
     }
 }
 
@@ -93,9 +100,13 @@ PCVariant QVField::oldValue() const {
     return st.value(quint32(o >= 0 ? o : slot), m_index);
 }
 
-void QVField::setValue(const PCVariant& v) { m_table.setFieldValue(*this, v); }
+void QVField::setValue(const PCVariant& v) {
+    m_table.setFieldValue(*this, v);
+}
 
-void QVField::setAsString(const QString& text) { m_table.setFieldValue(*this, PCVariant(text)); }
+void QVField::setAsString(const QString& text) {
+    m_table.setFieldValue(*this, PCVariant(text));
+}
 
 void QVField::setAsBytes(const QByteArray& bytes) {
     if (qvft::storageOf(m_def.type) == QVStorage::Bytes)
@@ -166,7 +177,9 @@ QVFieldDef& QVTable::addFieldDef(const QString& name, QVFieldType type, int size
     return m_fieldDefs.back();
 }
 
-void QVTable::clearFieldDefs() { m_fieldDefs.clear(); }
+void QVTable::clearFieldDefs() {
+    m_fieldDefs.clear();
+}
 
 void QVTable::checkActive() const {
     if (m_state == QVTableState::Inactive)
@@ -291,7 +304,9 @@ QStringList QVTable::fieldNames() const {
 // =========================================================================================
 // QVTable: view and cursor
 
-bool QVTable::passes(quint32 slot) const { return !m_filtered || !m_filterExpr || m_filterExpr->test(slot); }
+bool QVTable::passes(quint32 slot) const {
+    return !m_filtered || !m_filterExpr || m_filterExpr->test(slot);
+}
 
 int QVTable::compareSlots(quint32 a, quint32 b, size_t keyCount) const {
     const QVTableStore& st = *m_store;
@@ -360,31 +375,37 @@ void QVTable::rebuildView() {
 
 void QVTable::sortView() {
     const QVTableStore& st = *m_store;
-    const Key& k0 = m_keys[0];
-    QVStorage s0 = qvft::storageOf(st.defs()[size_t(k0.col)].type);
-    if (s0 == QVStorage::Text || s0 == QVStorage::Bytes) {
+    auto numeric = [&st](const Key& k) {
+        QVStorage s = qvft::storageOf(st.defs()[size_t(k.col)].type);
+        return s != QVStorage::Text && s != QVStorage::Bytes;
+    };
+    if (!numeric(m_keys[0])) {
         std::sort(m_view.begin(), m_view.end(), [this](quint32 a, quint32 b) { return lessSlot(a, b); });
         return;
     }
-    // A numeric leading key is taken out once, so the sort compares plain numbers and goes
-    // back to the rows only on ties.
+    // Numeric leading keys are taken out once, so the sort compares plain numbers and goes
+    // back to the rows only on ties. Null sorts lowest, so last when descending.
+    auto keyOf = [&st](const Key& k, quint32 s) {
+        if (st.isNull(s, k.col))
+            return k.desc ? HUGE_VAL : -HUGE_VAL;
+        double d = st.numberAt(s, k.col);
+        return k.desc ? -d : d;
+    };
+    bool second = m_keys.size() > 1 && numeric(m_keys[1]);
     struct Item {
-        double key;
+        double k0, k1;
         quint32 slot;
     };
     std::vector<Item> items(m_view.size());
     for (size_t i = 0; i < m_view.size(); ++i) {
         quint32 s = m_view[i];
-        double d = st.isNull(s, k0.col) ? -HUGE_VAL : st.numberAt(s, k0.col);
-        if (k0.desc && !st.isNull(s, k0.col))
-            d = -d;
-        else if (k0.desc)
-            d = HUGE_VAL;
-        items[i] = {d, s};
+        items[i] = {keyOf(m_keys[0], s), second ? keyOf(m_keys[1], s) : 0.0, s};
     }
     std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
+        if (a.k0 != b.k0)
+            return a.k0 < b.k0;
+        if (a.k1 != b.k1)
+            return a.k1 < b.k1;
         return lessSlot(a.slot, b.slot);
     });
     for (size_t i = 0; i < items.size(); ++i)
@@ -438,8 +459,8 @@ void QVTable::syncView() {
     quint32 cur = quint32(m_curSlot);
     if (cur < st.slotCount() && st.isVisible(cur)) {
         if (plainView()) {
-            auto it = std::lower_bound(v.begin(), v.end(), st.seq(cur),
-                                       [&st](quint32 s, double q) { return st.seq(s) < q; });
+            auto it =
+                std::lower_bound(v.begin(), v.end(), st.seq(cur), [&st](quint32 s, double q) { return st.seq(s) < q; });
             if (it != v.end() && *it == cur) {
                 m_pos = it - v.begin();
                 return;
@@ -558,9 +579,13 @@ int QVTable::moveBy(int distance) {
     return moved;
 }
 
-void QVTable::next() { moveBy(1); }
+void QVTable::next() {
+    moveBy(1);
+}
 
-void QVTable::prior() { moveBy(-1); }
+void QVTable::prior() {
+    moveBy(-1);
+}
 
 void QVTable::dataChanged(QVField* f) {
     if (m_disabled > 0) {
@@ -642,9 +667,13 @@ void QVTable::beginInsert(bool appending) {
         afterScroll(*this);
 }
 
-void QVTable::append() { beginInsert(true); }
+void QVTable::append() {
+    beginInsert(true);
+}
 
-void QVTable::insert() { beginInsert(false); }
+void QVTable::insert() {
+    beginInsert(false);
+}
 
 void QVTable::edit() {
     checkActive();
@@ -779,14 +808,18 @@ QVRecordStatus QVTable::updateStatus() {
     return slot < 0 ? QVRecordStatus::Unmodified : m_store->status(quint32(slot));
 }
 
-bool QVTable::logChanges() const { return m_store ? m_store->logChanges : true; }
+bool QVTable::logChanges() const {
+    return m_store ? m_store->logChanges : true;
+}
 
 void QVTable::setLogChanges(bool on) {
     checkActive();
     m_store->logChanges = on;
 }
 
-int QVTable::changeCount() const { return m_store ? m_store->changeCount() : 0; }
+int QVTable::changeCount() const {
+    return m_store ? m_store->changeCount() : 0;
+}
 
 void QVTable::mergeChangeLog() {
     checkActive();
@@ -855,11 +888,10 @@ QVIndexDef* QVTable::findIndex(const QString& name) {
 void QVTable::deleteIndex(const QString& name) {
     if (m_indexName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
         setIndexName(QString());
-    m_indexDefs.erase(std::remove_if(m_indexDefs.begin(), m_indexDefs.end(),
-                                     [&](const QVIndexDef& d) {
-                                         return d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
-                                     }),
-                      m_indexDefs.end());
+    m_indexDefs.erase(
+        std::remove_if(m_indexDefs.begin(), m_indexDefs.end(),
+                       [&](const QVIndexDef& d) { return d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0; }),
+        m_indexDefs.end());
 }
 
 void QVTable::clearIndexDefs() {
@@ -968,15 +1000,16 @@ int QVTable::groupState(int level) {
 }
 
 void QVTable::groupRange(int level, qint64& from, qint64& to) {
+    // The view is sorted on the index, so the group's bounds are found by binary search.
     const std::vector<quint32>& v = view();
     size_t n = size_t(level);
     quint32 cur = v[size_t(m_pos)];
-    from = m_pos;
-    while (from > 0 && compareSlots(v[size_t(from) - 1], cur, n) == 0)
-        --from;
-    to = m_pos + 1;
-    while (to < qint64(v.size()) && compareSlots(v[size_t(to)], cur, n) == 0)
-        ++to;
+    auto lo = std::lower_bound(v.begin(), v.begin() + m_pos, cur,
+                               [&](quint32 a, quint32 b) { return compareSlots(a, b, n) < 0; });
+    auto hi = std::upper_bound(v.begin() + m_pos, v.end(), cur,
+                               [&](quint32 a, quint32 b) { return compareSlots(a, b, n) < 0; });
+    from = lo - v.begin();
+    to = hi - v.begin();
 }
 
 // =========================================================================================
@@ -1043,7 +1076,9 @@ QVAggregate* QVTable::findAggregate(const QString& name) const {
     return nullptr;
 }
 
-void QVTable::clearAggregates() { m_aggregates.clear(); }
+void QVTable::clearAggregates() {
+    m_aggregates.clear();
+}
 
 // =========================================================================================
 // QVTable: clones and copies
@@ -1249,8 +1284,7 @@ bool QVTable::findKey(const QList<PCVariant>& values) {
         throw QVTableError(QStringLiteral("No index currently active"));
     size_t n = std::min(size_t(values.size()), m_keys.size());
     const std::vector<quint32>& v = view();
-    auto it = std::lower_bound(v.begin(), v.end(), 0,
-                               [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
+    auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
     if (it == v.end() || compareKey(*it, values, n) != 0)
         return false;
     m_bof = m_eof = false;
@@ -1265,8 +1299,7 @@ void QVTable::findNearest(const QList<PCVariant>& values) {
         throw QVTableError(QStringLiteral("No index currently active"));
     size_t n = std::min(size_t(values.size()), m_keys.size());
     const std::vector<quint32>& v = view();
-    auto it = std::lower_bound(v.begin(), v.end(), 0,
-                               [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
+    auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
     m_bof = m_eof = false;
     moveTo(it - v.begin());
 }
@@ -1330,6 +1363,10 @@ void QVTable::appendLoaded(const QList<PCVariant>& values) {
     l.commit();
 }
 
-QByteArray QVTable::saveToBytes() { return QVTablePacket::save(*this); }
+QByteArray QVTable::saveToBytes() {
+    return QVTablePacket::save(*this);
+}
 
-void QVTable::loadFromBytes(const QByteArray& packet) { QVTablePacket::load(*this, packet); }
+void QVTable::loadFromBytes(const QByteArray& packet) {
+    QVTablePacket::load(*this, packet);
+}

@@ -302,8 +302,8 @@ private:
     std::vector<quint32> m_view;
     quint64 m_viewVersion = 0, m_viewLayout = 0;
     quint64 m_viewGen = 0; // bumped whenever order or filter change the view
-    qint64 m_pos = 0;       // place in the view
-    qint64 m_curSlot = -1;  // record the cursor stands on
+    qint64 m_pos = 0;      // place in the view
+    qint64 m_curSlot = -1; // record the cursor stands on
     bool m_bof = true, m_eof = true;
 
     // editing

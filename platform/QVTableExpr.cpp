@@ -43,7 +43,9 @@ struct QVTableExprParser {
         throw QVTableError(QStringLiteral("Invalid expression \"%1\": %2").arg(s, why));
     }
 
-    static bool identStart(QChar c) { return c.isLetter() || c == u'_' || c == u'$' || c == u'#' || c.unicode() > 0x7F; }
+    static bool identStart(QChar c) {
+        return c.isLetter() || c == u'_' || c == u'$' || c == u'#' || c.unicode() > 0x7F;
+    }
     static bool identPart(QChar c) { return identStart(c) || c.isDigit(); }
 
     void next() {
@@ -112,9 +114,15 @@ struct QVTableExprParser {
         }
         ++pos;
         switch (c.unicode()) {
-        case '(': tok = LPar; return;
-        case ')': tok = RPar; return;
-        case ',': tok = Comma; return;
+        case '(':
+            tok = LPar;
+            return;
+        case ')':
+            tok = RPar;
+            return;
+        case ',':
+            tok = Comma;
+            return;
         case '<':
             if (pos < s.size() && (s.at(pos) == u'=' || s.at(pos) == u'>'))
                 tv = QString(c) + s.at(pos++);
@@ -140,7 +148,8 @@ struct QVTableExprParser {
             tv = c;
             tok = Sym;
             return;
-        default: fail(QStringLiteral("unexpected character '%1'").arg(c));
+        default:
+            fail(QStringLiteral("unexpected character '%1'").arg(c));
         }
     }
 
@@ -409,12 +418,18 @@ struct Eval {
 
     static bool cmpResult(int op, int c) {
         switch (op) {
-        case Node::EQ: return c == 0;
-        case Node::NE: return c != 0;
-        case Node::LT: return c < 0;
-        case Node::GT: return c > 0;
-        case Node::LE: return c <= 0;
-        default: return c >= 0;
+        case Node::EQ:
+            return c == 0;
+        case Node::NE:
+            return c != 0;
+        case Node::LT:
+            return c < 0;
+        case Node::GT:
+            return c > 0;
+        case Node::LE:
+            return c <= 0;
+        default:
+            return c >= 0;
         }
     }
 
@@ -443,12 +458,18 @@ struct Eval {
 
     PCVariant value(const Node& n, quint32 slot) const {
         switch (n.kind) {
-        case Node::Lit: return n.lit;
-        case Node::Field: return st.value(slot, n.col);
-        case Node::Neg: return -value(*n.kids[0], slot);
-        case Node::Add: return value(*n.kids[0], slot) + value(*n.kids[1], slot);
-        case Node::Sub: return value(*n.kids[0], slot) - value(*n.kids[1], slot);
-        case Node::Mul: return value(*n.kids[0], slot) * value(*n.kids[1], slot);
+        case Node::Lit:
+            return n.lit;
+        case Node::Field:
+            return st.value(slot, n.col);
+        case Node::Neg:
+            return -value(*n.kids[0], slot);
+        case Node::Add:
+            return value(*n.kids[0], slot) + value(*n.kids[1], slot);
+        case Node::Sub:
+            return value(*n.kids[0], slot) - value(*n.kids[1], slot);
+        case Node::Mul:
+            return value(*n.kids[0], slot) * value(*n.kids[1], slot);
         case Node::Div: {
             PCVariant a = value(*n.kids[0], slot), b = value(*n.kids[1], slot);
             if (a.isNull() || b.isNull())
@@ -468,17 +489,23 @@ struct Eval {
                 return PCVariant(a.toString().toLower());
             return PCVariant(a.toString().trimmed());
         }
-        case Node::Agg: return n.aggValue;
-        case Node::Star: return PCVariant(1);
-        default: return PCVariant(truth(n, slot));
+        case Node::Agg:
+            return n.aggValue;
+        case Node::Star:
+            return PCVariant(1);
+        default:
+            return PCVariant(truth(n, slot));
         }
     }
 
     bool truth(const Node& n, quint32 slot) const {
         switch (n.kind) {
-        case Node::And: return truth(*n.kids[0], slot) && truth(*n.kids[1], slot);
-        case Node::Or: return truth(*n.kids[0], slot) || truth(*n.kids[1], slot);
-        case Node::Not: return !truth(*n.kids[0], slot);
+        case Node::And:
+            return truth(*n.kids[0], slot) && truth(*n.kids[1], slot);
+        case Node::Or:
+            return truth(*n.kids[0], slot) || truth(*n.kids[1], slot);
+        case Node::Not:
+            return !truth(*n.kids[0], slot);
         case Node::Cmp: {
             if (n.fast) {
                 int col = n.kids[0]->col;
@@ -488,7 +515,8 @@ struct Eval {
                     double d = st.numberAt(slot, col);
                     return cmpResult(n.op, d < n.num ? -1 : (d > n.num ? 1 : 0));
                 }
-                return cmpResult(n.op, st.textAt(slot, col).compare(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive));
+                return cmpResult(n.op,
+                                 st.textAt(slot, col).compare(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive));
             }
             PCVariant a = value(*n.kids[0], slot), b = value(*n.kids[1], slot);
             if (a.isUnassigned() || b.isUnassigned())
@@ -555,9 +583,13 @@ QVTableExpr::QVTableExpr(const QString& text, const QVTableStore& store, bool al
 
 QVTableExpr::~QVTableExpr() = default;
 
-bool QVTableExpr::test(quint32 slot) const { return Eval{m_store, m_ci}.truth(*m_root, slot); }
+bool QVTableExpr::test(quint32 slot) const {
+    return Eval{m_store, m_ci}.truth(*m_root, slot);
+}
 
-PCVariant QVTableExpr::evaluate(quint32 slot) const { return Eval{m_store, m_ci}.value(*m_root, slot); }
+PCVariant QVTableExpr::evaluate(quint32 slot) const {
+    return Eval{m_store, m_ci}.value(*m_root, slot);
+}
 
 PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const {
     Eval ev{m_store, m_ci};

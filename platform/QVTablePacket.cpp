@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+// Texts go in as raw UTF-16 and the stream is little-endian: the packet is that byte order.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "packets are written in little-endian order");
+
 namespace {
 
 constexpr quint32 Magic = 0x51565450; // "QVTP"
@@ -19,16 +22,25 @@ void writeRow(QDataStream& out, const QVTableStore& st, quint32 slot) {
         if (isNull)
             continue;
         switch (qvft::storageOf(st.defs()[size_t(c)].type)) {
-        case QVStorage::Int8: out << qint8(st.intAt(slot, c)); break;
-        case QVStorage::Int16: out << qint16(st.intAt(slot, c)); break;
-        case QVStorage::Int32: out << qint32(st.intAt(slot, c)); break;
-        case QVStorage::Int64: out << qint64(st.intAt(slot, c)); break;
-        case QVStorage::Double: out << st.doubleAt(slot, c); break;
+        case QVStorage::Int8:
+            out << qint8(st.intAt(slot, c));
+            break;
+        case QVStorage::Int16:
+            out << qint16(st.intAt(slot, c));
+            break;
+        case QVStorage::Int32:
+            out << qint32(st.intAt(slot, c));
+            break;
+        case QVStorage::Int64:
+            out << qint64(st.intAt(slot, c));
+            break;
+        case QVStorage::Double:
+            out << st.doubleAt(slot, c);
+            break;
         case QVStorage::Text: {
             QStringView t = st.textAt(slot, c);
             out << quint32(t.size());
-            for (QChar ch : t)
-                out << quint16(ch.unicode());
+            out.writeRawData(reinterpret_cast<const char*>(t.utf16()), int(t.size() * 2));
             break;
         }
         case QVStorage::Bytes: {
@@ -85,11 +97,8 @@ void readRow(QDataStream& in, QVTableStore& st, quint32 slot) {
             if (n > quint32(in.device()->bytesAvailable() / 2))
                 throw QVTableError(QString());
             text.resize(qsizetype(n));
-            for (quint32 i = 0; i < n; ++i) {
-                quint16 u;
-                in >> u;
-                text[qsizetype(i)] = QChar(u);
-            }
+            if (in.readRawData(reinterpret_cast<char*>(text.data()), int(n * 2)) != int(n * 2))
+                throw QVTableError(QString());
             st.setText(slot, c, text);
             break;
         }
@@ -115,6 +124,7 @@ QByteArray QVTablePacket::save(QVTable& table) {
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
+    s.setByteOrder(QDataStream::LittleEndian);
     s << Magic << Version << quint8(st.logChanges ? 1 : 0) << quint32(table.fieldCount());
     for (int i = 0; i < table.fieldCount(); ++i) {
         const QVFieldDef& d = table.field(i)->def();
@@ -143,6 +153,7 @@ void QVTablePacket::load(QVTable& table, const QByteArray& packet) {
     table.clearFieldDefs();
     QDataStream s(packet);
     s.setVersion(QDataStream::Qt_6_0);
+    s.setByteOrder(QDataStream::LittleEndian);
     std::shared_ptr<QVTableStore> st;
     try {
         quint32 magic = 0, count = 0;

@@ -8,9 +8,12 @@ namespace {
 
 QVUpdateKind kindOf(QVRecordStatus s) {
     switch (s) {
-    case QVRecordStatus::Inserted: return QVUpdateKind::Insert;
-    case QVRecordStatus::Deleted: return QVUpdateKind::Delete;
-    default: return QVUpdateKind::Modify;
+    case QVRecordStatus::Inserted:
+        return QVUpdateKind::Insert;
+    case QVRecordStatus::Deleted:
+        return QVUpdateKind::Delete;
+    default:
+        return QVUpdateKind::Modify;
     }
 }
 
@@ -22,11 +25,17 @@ QVUpdateKind kindOf(QVRecordStatus s) {
 QVChangeRecord::QVChangeRecord(QVTable& table, quint32 slot)
     : m_table(table), m_slot(slot), m_kind(kindOf(table.store().status(slot))) {}
 
-QVRecordStatus QVChangeRecord::status() const { return m_table.store().status(m_slot); }
+QVRecordStatus QVChangeRecord::status() const {
+    return m_table.store().status(m_slot);
+}
 
-int QVChangeRecord::col(const QString& field) const { return m_table.fieldByName(field.trimmed()).index(); }
+int QVChangeRecord::col(const QString& field) const {
+    return m_table.fieldByName(field.trimmed()).index();
+}
 
-PCVariant QVChangeRecord::value(const QString& field) const { return m_table.store().value(m_slot, col(field)); }
+PCVariant QVChangeRecord::value(const QString& field) const {
+    return m_table.store().value(m_slot, col(field));
+}
 
 PCVariant QVChangeRecord::oldValue(const QString& field) const {
     const QVTableStore& st = m_table.store();

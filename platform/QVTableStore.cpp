@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t JournalCap = 4096;
 
-QString normName(QStringView n) { return n.toString().trimmed().toUpper(); }
+QString normName(QStringView n) {
+    return n.toString().trimmed().toUpper();
+}
 
 [[noreturn]] void badValue(const QVFieldDef& def, const PCVariant& v, const char* kind) {
     throw QVTableError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
@@ -31,7 +33,9 @@ QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : m_defs(defs) {
     }
 }
 
-int QVTableStore::columnOf(QStringView name) const { return m_byName.value(normName(name), -1); }
+int QVTableStore::columnOf(QStringView name) const {
+    return m_byName.value(normName(name), -1);
+}
 
 void QVTableStore::reserve(quint32 rows) {
     m_flags.reserve(rows);
@@ -40,11 +44,21 @@ void QVTableStore::reserve(quint32 rows) {
     for (Column& c : m_cols) {
         c.nulls.reserve((rows + 63) / 64);
         switch (c.st) {
-        case QVStorage::Int8: c.i8.reserve(rows); break;
-        case QVStorage::Int16: c.i16.reserve(rows); break;
-        case QVStorage::Int32: c.i32.reserve(rows); break;
-        case QVStorage::Int64: c.i64.reserve(rows); break;
-        case QVStorage::Double: c.f64.reserve(rows); break;
+        case QVStorage::Int8:
+            c.i8.reserve(rows);
+            break;
+        case QVStorage::Int16:
+            c.i16.reserve(rows);
+            break;
+        case QVStorage::Int32:
+            c.i32.reserve(rows);
+            break;
+        case QVStorage::Int64:
+            c.i64.reserve(rows);
+            break;
+        case QVStorage::Double:
+            c.f64.reserve(rows);
+            break;
         case QVStorage::Text:
         case QVStorage::Bytes:
             c.off.reserve(rows);
@@ -60,11 +74,21 @@ void QVTableStore::growTo(quint32 n) {
         if (c.nulls.size() < words)
             c.nulls.resize(words, ~quint64(0));
         switch (c.st) {
-        case QVStorage::Int8: c.i8.resize(n); break;
-        case QVStorage::Int16: c.i16.resize(n); break;
-        case QVStorage::Int32: c.i32.resize(n); break;
-        case QVStorage::Int64: c.i64.resize(n); break;
-        case QVStorage::Double: c.f64.resize(n); break;
+        case QVStorage::Int8:
+            c.i8.resize(n);
+            break;
+        case QVStorage::Int16:
+            c.i16.resize(n);
+            break;
+        case QVStorage::Int32:
+            c.i32.resize(n);
+            break;
+        case QVStorage::Int64:
+            c.i64.resize(n);
+            break;
+        case QVStorage::Double:
+            c.f64.resize(n);
+            break;
         case QVStorage::Text:
         case QVStorage::Bytes:
             c.off.resize(n);
@@ -148,29 +172,27 @@ void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
 qint64 QVTableStore::intAt(quint32 slot, int col) const {
     const Column& c = m_cols[col];
     switch (c.st) {
-    case QVStorage::Int8: return c.i8[slot];
-    case QVStorage::Int16: return c.i16[slot];
-    case QVStorage::Int32: return c.i32[slot];
-    case QVStorage::Int64: return c.i64[slot];
-    case QVStorage::Double: return qint64(c.f64[slot]);
-    default: return 0;
+    case QVStorage::Int8:
+        return c.i8[slot];
+    case QVStorage::Int16:
+        return c.i16[slot];
+    case QVStorage::Int32:
+        return c.i32[slot];
+    case QVStorage::Int64:
+        return c.i64[slot];
+    case QVStorage::Double:
+        return qint64(c.f64[slot]);
+    default:
+        return 0;
     }
 }
 
-double QVTableStore::numberAt(quint32 slot, int col) const {
-    const Column& c = m_cols[col];
-    switch (c.st) {
-    case QVStorage::Double: return c.f64[slot];
-    case QVStorage::Int64:
-        return m_defs[col].type == QVFieldType::Currency ? double(c.i64[slot]) / 10000.0 : double(c.i64[slot]);
-    case QVStorage::Text: {
-        double d = 0;
-        qv::strToFloat(textAt(slot, col).toString().trimmed(), d);
-        return d;
-    }
-    case QVStorage::Bytes: return 0;
-    default: return double(intAt(slot, col));
-    }
+double QVTableStore::textNumberAt(quint32 slot, int col) const {
+    if (m_cols[col].st != QVStorage::Text)
+        return 0;
+    double d = 0;
+    qv::strToFloat(textAt(slot, col).toString().trimmed(), d);
+    return d;
 }
 
 QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
@@ -188,13 +210,18 @@ PCVariant QVTableStore::value(quint32 slot, int col) const {
     const Column& c = m_cols[col];
     QVFieldType t = m_defs[col].type;
     switch (c.st) {
-    case QVStorage::Int8: return PCVariant(c.i8[slot] != 0);
-    case QVStorage::Int16: return PCVariant(int(c.i16[slot]));
-    case QVStorage::Int32: return PCVariant(int(c.i32[slot]));
+    case QVStorage::Int8:
+        return PCVariant(c.i8[slot] != 0);
+    case QVStorage::Int16:
+        return PCVariant(int(c.i16[slot]));
+    case QVStorage::Int32:
+        return PCVariant(int(c.i32[slot]));
     case QVStorage::Int64:
         return t == QVFieldType::Currency ? PCVariant::currencyRaw(c.i64[slot]) : PCVariant(qint64(c.i64[slot]));
-    case QVStorage::Double: return qvft::isDateTime(t) ? PCVariant::dateTime(c.f64[slot]) : PCVariant(c.f64[slot]);
-    case QVStorage::Text: return PCVariant(textAt(slot, col).toString());
+    case QVStorage::Double:
+        return qvft::isDateTime(t) ? PCVariant::dateTime(c.f64[slot]) : PCVariant(c.f64[slot]);
+    case QVStorage::Text:
+        return PCVariant(textAt(slot, col).toString());
     case QVStorage::Bytes: {
         // Binary content travels in a variant as one character per byte.
         QByteArray b = bytesAt(slot, col);
@@ -216,12 +243,24 @@ void QVTableStore::setNull(quint32 slot, int col) {
 void QVTableStore::setInt(quint32 slot, int col, qint64 v) {
     Column& c = m_cols[col];
     switch (c.st) {
-    case QVStorage::Int8: c.i8[slot] = v ? 1 : 0; break;
-    case QVStorage::Int16: c.i16[slot] = qint16(v); break;
-    case QVStorage::Int32: c.i32[slot] = qint32(v); break;
-    case QVStorage::Int64: c.i64[slot] = v; break;
-    case QVStorage::Double: c.f64[slot] = double(v); break;
-    default: setText(slot, col, QString::number(v)); return;
+    case QVStorage::Int8:
+        c.i8[slot] = v ? 1 : 0;
+        break;
+    case QVStorage::Int16:
+        c.i16[slot] = qint16(v);
+        break;
+    case QVStorage::Int32:
+        c.i32[slot] = qint32(v);
+        break;
+    case QVStorage::Int64:
+        c.i64[slot] = v;
+        break;
+    case QVStorage::Double:
+        c.f64[slot] = double(v);
+        break;
+    default:
+        setText(slot, col, QString::number(v));
+        return;
     }
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
 }
@@ -316,18 +355,24 @@ void QVTableStore::setValue(quint32 slot, int col, const PCVariant& v) {
         return;
     }
     switch (m_cols[col].st) {
-    case QVStorage::Double: setDouble(slot, col, v.rawDouble()); break;
+    case QVStorage::Double:
+        setDouble(slot, col, v.rawDouble());
+        break;
     case QVStorage::Int64:
         setInt(slot, col, m_defs[col].type == QVFieldType::Currency ? v.toCurrencyRaw() : v.toInt64());
         break;
-    case QVStorage::Text: setText(slot, col, v.rawString()); break;
+    case QVStorage::Text:
+        setText(slot, col, v.rawString());
+        break;
     case QVStorage::Bytes: {
         const QString& s = v.rawString();
         bool latin = std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 256; });
         setBytes(slot, col, latin ? s.toLatin1() : s.toUtf8());
         break;
     }
-    default: setInt(slot, col, v.toInt64()); break;
+    default:
+        setInt(slot, col, v.toInt64());
+        break;
     }
 }
 
@@ -338,10 +383,18 @@ void QVTableStore::copyRow(quint32 from, quint32 to) {
             continue;
         }
         switch (m_cols[c].st) {
-        case QVStorage::Double: setDouble(to, c, doubleAt(from, c)); break;
-        case QVStorage::Text: setText(to, c, textAt(from, c).toString()); break;
-        case QVStorage::Bytes: setBytes(to, c, bytesAt(from, c)); break;
-        default: setInt(to, c, intAt(from, c)); break;
+        case QVStorage::Double:
+            setDouble(to, c, doubleAt(from, c));
+            break;
+        case QVStorage::Text:
+            setText(to, c, textAt(from, c).toString());
+            break;
+        case QVStorage::Bytes:
+            setBytes(to, c, bytesAt(from, c));
+            break;
+        default:
+            setInt(to, c, intAt(from, c));
+            break;
         }
     }
 }
@@ -419,8 +472,10 @@ PCVariant QVTableStore::coerce(const QVFieldDef& def, const PCVariant& v) {
             }
             return PCVariant(v.toDouble());
         }
-        case QVStorage::Text: return PCVariant(v.toString());
-        case QVStorage::Bytes: return PCVariant(v.toString());
+        case QVStorage::Text:
+            return PCVariant(v.toString());
+        case QVStorage::Bytes:
+            return PCVariant(v.toString());
         }
     } catch (const VariantConversionError&) {
         badValue(def, v, "field");
@@ -489,8 +544,11 @@ void QVTableStore::mergeRow(quint32 slot) {
 
 bool QVTableStore::revertRow(quint32 slot) {
     switch (status(slot)) {
-    case QVRecordStatus::Unmodified: return false;
-    case QVRecordStatus::Inserted: kill(slot); break;
+    case QVRecordStatus::Unmodified:
+        return false;
+    case QVRecordStatus::Inserted:
+        kill(slot);
+        break;
     case QVRecordStatus::Deleted:
     case QVRecordStatus::Modified: {
         qint64 o = originalOf(slot);

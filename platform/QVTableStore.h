@@ -54,10 +54,13 @@ public:
     quint32 newSlot();
     bool isLive(quint32 slot) const { return (m_flags[slot] & (Dead | Original)) == 0; }
     QVRecordStatus status(quint32 slot) const { return QVRecordStatus(m_flags[slot] & StatusMask); }
-    void setStatus(quint32 slot, QVRecordStatus s) { m_flags[slot] = quint8((m_flags[slot] & ~StatusMask) | quint8(s)); }
+    void setStatus(quint32 slot, QVRecordStatus s) {
+        m_flags[slot] = quint8((m_flags[slot] & ~StatusMask) | quint8(s));
+    }
     // Visible in cursors: live and not deleted.
     bool isVisible(quint32 slot) const {
-        return (m_flags[slot] & (Dead | Original)) == 0 && (m_flags[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
+        return (m_flags[slot] & (Dead | Original)) == 0 &&
+               (m_flags[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
     }
     double seq(quint32 slot) const { return m_seq[slot]; }
 
@@ -73,9 +76,7 @@ public:
     void adoptOriginal(quint32 slot, quint32 original);
 
     // --- values --------------------------------------------------------------------------
-    bool isNull(quint32 slot, int col) const {
-        return (m_cols[col].nulls[slot >> 6] >> (slot & 63)) & 1;
-    }
+    bool isNull(quint32 slot, int col) const { return (m_cols[col].nulls[slot >> 6] >> (slot & 63)) & 1; }
     PCVariant value(quint32 slot, int col) const;
     // Stores a value already converted to the column's kind (see coerce); null clears.
     void setValue(quint32 slot, int col, const PCVariant& v);
@@ -94,7 +95,23 @@ public:
     void setBytes(quint32 slot, int col, const QByteArray& v);
     void copyRow(quint32 from, quint32 to);
     // Numeric view of a cell for aggregates and comparisons (date-times as serials).
-    double numberAt(quint32 slot, int col) const;
+    double numberAt(quint32 slot, int col) const {
+        const Column& c = m_cols[col];
+        switch (c.st) {
+        case QVStorage::Double:
+            return c.f64[slot];
+        case QVStorage::Int32:
+            return c.i32[slot];
+        case QVStorage::Int64:
+            return m_defs[col].type == QVFieldType::Currency ? double(c.i64[slot]) / 10000.0 : double(c.i64[slot]);
+        case QVStorage::Int16:
+            return c.i16[slot];
+        case QVStorage::Int8:
+            return c.i8[slot];
+        default:
+            return textNumberAt(slot, col);
+        }
+    }
 
     // Converts a value to what a field of the definition holds; raises QVTableError when it
     // cannot. Empty and null give null.
@@ -149,6 +166,7 @@ private:
         std::vector<char> bytes;
         size_t garbage = 0;
     };
+    double textNumberAt(quint32 slot, int col) const;
     void growTo(quint32 n);
     void compactPool(Column& c);
     void renumber();

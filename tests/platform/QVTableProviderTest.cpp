@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -10,8 +12,8 @@ namespace {
 struct FakeExecutor : QVStatementExecutor {
     QStringList sql;
     QList<QList<PCVariant>> params;
-    int failAt = -1;       // statement number that raises
-    int noRowAt = -1;      // statement number that affects no row
+    int failAt = -1;  // statement number that raises
+    int noRowAt = -1; // statement number that affects no row
     qint64 nextId = 1000;
     qint64 execute(const QVStatement& st) override {
         int n = int(sql.size());
@@ -60,7 +62,7 @@ struct ProviderTest : ::testing::Test {
 } // namespace
 
 TEST_F(ProviderTest, StatementForEachStatus) {
-    edit(1, "NAME", "a2");        // modified; NOTE null originally
+    edit(1, "NAME", "a2");              // modified; NOTE null originally
     edit(2, "NOTE", PCVariant::null()); // modified to null
     t.setRecNo(3);
     t.deleteRecord();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 // Readable texts in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -102,11 +104,11 @@ TEST(QVTable, TypeCodesAreTheSystemOrdinals) {
     struct {
         QVFieldType t;
         int code;
-    } cases[] = {{QVFieldType::String, 1},   {QVFieldType::SmallInt, 2},    {QVFieldType::Integer, 3},
-                 {QVFieldType::Boolean, 5},  {QVFieldType::Float, 6},       {QVFieldType::Currency, 7},
-                 {QVFieldType::BCD, 8},      {QVFieldType::Date, 9},        {QVFieldType::Time, 10},
+    } cases[] = {{QVFieldType::String, 1},    {QVFieldType::SmallInt, 2},   {QVFieldType::Integer, 3},
+                 {QVFieldType::Boolean, 5},   {QVFieldType::Float, 6},      {QVFieldType::Currency, 7},
+                 {QVFieldType::BCD, 8},       {QVFieldType::Date, 9},       {QVFieldType::Time, 10},
                  {QVFieldType::DateTime, 11}, {QVFieldType::Blob, 15},      {QVFieldType::Memo, 16},
-                 {QVFieldType::Graphic, 17}, {QVFieldType::FixedChar, 23},  {QVFieldType::WideString, 24},
+                 {QVFieldType::Graphic, 17},  {QVFieldType::FixedChar, 23}, {QVFieldType::WideString, 24},
                  {QVFieldType::LargeInt, 25}, {QVFieldType::FMTBcd, 37}};
     for (auto c : cases)
         EXPECT_EQ(int(c.t), c.code);
@@ -209,7 +211,7 @@ TEST_F(Loaded, AppendStaysInInsertUntilPostedOrMoved) {
     EXPECT_EQ(t.recNo(), 5);
     t.fieldByName(u"ID").setValue(7);
     EXPECT_EQ(t.recordCount(), 4); // not there before it is posted
-    t.first();                      // moving posts it
+    t.first();                     // moving posts it
     EXPECT_EQ(t.state(), QVTableState::Browse);
     EXPECT_EQ(t.recordCount(), 5);
     t.append();
@@ -261,8 +263,8 @@ TEST_F(Loaded, EventOrderOnAppendThenPost) {
     t.fieldByName(u"NAME").setValue("n");
     t.post();
     EXPECT_EQ(log, QStringList({"beforeInsert", "beforeScroll", "newRecord", "change:ID", "change", "afterInsert",
-                                "afterScroll", "validate:n", "fieldChange:n", "change:NAME", "beforePost",
-                                "afterPost", "change"}))
+                                "afterScroll", "validate:n", "fieldChange:n", "change:NAME", "beforePost", "afterPost",
+                                "change"}))
         << log.join(",").toStdString();
     EXPECT_EQ(t.fieldByName(u"ID").asInteger(), 99);
 }
