@@ -100,6 +100,23 @@ PCVariant QVField::oldValue() const {
     return st.value(quint32(o >= 0 ? o : slot), m_index);
 }
 
+PCVariant QVField::newValue() const {
+    QVTable& t = m_table;
+    if (!t.active())
+        return PCVariant();
+    PCVariant now = value();
+    if (t.m_state == QVTableState::Insert)
+        return now;
+    switch (t.updateStatus()) {
+    case QVRecordStatus::Inserted:
+        return now;
+    case QVRecordStatus::Modified:
+        return now == oldValue() ? PCVariant() : now;
+    default:
+        return t.m_state == QVTableState::Edit && now != oldValue() ? now : PCVariant();
+    }
+}
+
 void QVField::setValue(const PCVariant& v) {
     m_table.setFieldValue(*this, v);
 }
@@ -149,11 +166,11 @@ PCVariant QVAggregate::value() const {
     if (m_level > 0 && !v.empty())
         t.groupRange(m_level, from, to);
     // The view changes with every edit, filter and index switch; the cache follows it.
-    quint64 gen = t.m_viewVersion * 1000003u + t.m_viewGen;
-    if (m_cacheVersion == gen && from == m_cacheFrom && to == m_cacheTo)
+    if (m_cacheVersion == t.m_viewVersion && m_cacheGen == t.m_viewGen && from == m_cacheFrom && to == m_cacheTo)
         return m_cache;
     m_cache = m_expr->aggregate(v.data() + from, v.data() + to);
-    m_cacheVersion = gen;
+    m_cacheVersion = t.m_viewVersion;
+    m_cacheGen = t.m_viewGen;
     m_cacheFrom = from;
     m_cacheTo = to;
     return m_cache;

@@ -56,6 +56,9 @@ public:
     QByteArray asBytes() const;
     // Value of the record when it was loaded or last merged (null for an inserted record).
     PCVariant oldValue() const;
+    // The value where the record changed the field (every value of an inserted record),
+    // unassigned where it did not.
+    PCVariant newValue() const;
 
     // Setting needs edit or insert state; the value is converted to the field's type.
     void setValue(const PCVariant& v);
@@ -105,7 +108,7 @@ private:
     int m_level;
     bool m_active = false;
     mutable std::unique_ptr<QVTableExpr> m_expr;
-    mutable quint64 m_cacheVersion = 0;
+    mutable quint64 m_cacheVersion = 0, m_cacheGen = 0;
     mutable qint64 m_cacheFrom = -1, m_cacheTo = -1;
     mutable PCVariant m_cache;
 };

@@ -377,6 +377,13 @@ struct QVTableExprParser {
             static const int flip[] = {Node::EQ, Node::NE, Node::GT, Node::LT, Node::GE, Node::LE};
             n.op = flip[n.op];
         }
+        if (n.kids[1]->kind == Node::Lit && n.kids[1]->lit.isNull() && (n.op == Node::EQ || n.op == Node::NE)) {
+            // "F = NULL" asks for blank fields, "F <> NULL" for filled ones.
+            n.kind = Node::IsNull;
+            n.negate = n.op == Node::NE;
+            n.kids.pop_back();
+            return;
+        }
         if (n.kids[0]->kind != Node::Field || n.kids[1]->kind != Node::Lit)
             return;
         const PCVariant& lit = n.kids[1]->lit;
@@ -387,6 +394,11 @@ struct QVTableExprParser {
         if (st == QVStorage::Text && lit.isString()) {
             n.fast = 2;
             n.str = lit.rawString();
+            // A text ending in "*" compared for (in)equality matches by its beginning.
+            if ((n.op == Node::EQ || n.op == Node::NE) && n.str.endsWith(QLatin1Char('*'))) {
+                n.fast = 3;
+                n.str.chop(1);
+            }
         } else if (qvft::isDateTime(def.type)) {
             double d;
             if (lit.isString() && qv::parseDateTime(lit.rawString().trimmed(), d)) {
@@ -515,6 +527,9 @@ struct Eval {
                     double d = st.numberAt(slot, col);
                     return cmpResult(n.op, d < n.num ? -1 : (d > n.num ? 1 : 0));
                 }
+                if (n.fast == 3)
+                    return st.textAt(slot, col).startsWith(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) ==
+                           (n.op == Node::EQ);
                 return cmpResult(n.op,
                                  st.textAt(slot, col).compare(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive));
             }

@@ -98,7 +98,23 @@ void QVTableStore::growTo(quint32 n) {
     }
 }
 
+void QVTableStore::release(quint32 slot) {
+    for (int c = 0; c < columnCount(); ++c)
+        setNull(slot, c);
+    m_flags[slot] = Dead;
+    m_free.push_back(slot);
+}
+
 quint32 QVTableStore::newSlot() {
+    if (!m_free.empty()) {
+        // Edits and deletes leave slots behind; new rows and originals take them again so a
+        // long-lived table does not grow with its history.
+        quint32 s = m_free.back();
+        m_free.pop_back();
+        m_flags[s] = Dead;
+        m_seq[s] = 0;
+        return s;
+    }
     quint32 s = quint32(m_flags.size());
     m_flags.push_back(Dead); // not visible until placed
     m_seq.push_back(0);
@@ -149,11 +165,11 @@ void QVTableStore::unplace(quint32 slot) {
 }
 
 void QVTableStore::kill(quint32 slot) {
+    if (m_flags[slot] & Dead)
+        return;
     unplace(slot);
     dropOriginal(slot);
-    for (int c = 0; c < columnCount(); ++c)
-        setNull(slot, c);
-    m_flags[slot] = Dead;
+    release(slot);
 }
 
 void QVTableStore::adopt(quint32 slot, double seq, QVRecordStatus status) {
@@ -498,9 +514,7 @@ void QVTableStore::dropOriginal(quint32 slot) {
         return;
     quint32 o = it.value();
     m_orig.erase(it);
-    for (int c = 0; c < columnCount(); ++c)
-        setNull(o, c);
-    m_flags[o] = Dead;
+    release(o);
 }
 
 int QVTableStore::changeCount() const {
@@ -517,15 +531,13 @@ void QVTableStore::mergeChangeLog() {
             continue;
         if (status(s) == QVRecordStatus::Deleted) {
             dropOriginal(s);
-            for (int c = 0; c < columnCount(); ++c)
-                setNull(s, c);
-            m_flags[s] = Dead;
+            release(s);
         } else {
             setStatus(s, QVRecordStatus::Unmodified);
         }
     }
     for (auto it = m_orig.begin(); it != m_orig.end(); ++it)
-        m_flags[it.value()] = Dead;
+        release(it.value());
     m_orig.clear();
     touchAll();
 }
@@ -533,9 +545,7 @@ void QVTableStore::mergeChangeLog() {
 void QVTableStore::mergeRow(quint32 slot) {
     dropOriginal(slot);
     if (status(slot) == QVRecordStatus::Deleted) {
-        for (int c = 0; c < columnCount(); ++c)
-            setNull(slot, c);
-        m_flags[slot] = Dead;
+        release(slot);
     } else {
         setStatus(slot, QVRecordStatus::Unmodified);
     }
@@ -617,7 +627,8 @@ bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
 
 size_t QVTableStore::memoryUsed() const {
     size_t n = m_flags.capacity() + m_seq.capacity() * sizeof(double) + m_natural.capacity() * sizeof(quint32) +
-               m_journal.capacity() * sizeof(quint32) + size_t(m_orig.capacity()) * 16;
+               m_free.capacity() * sizeof(quint32) + m_journal.capacity() * sizeof(quint32) +
+               size_t(m_orig.capacity()) * 16;
     for (const Column& c : m_cols) {
         n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
              c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len.capacity() * 4 +

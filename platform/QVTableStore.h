@@ -170,6 +170,7 @@ private:
     void growTo(quint32 n);
     void compactPool(Column& c);
     void renumber();
+    void release(quint32 slot);
 
     std::vector<QVFieldDef> m_defs;
     std::vector<Column> m_cols;
@@ -177,6 +178,7 @@ private:
     std::vector<quint8> m_flags;
     std::vector<double> m_seq;
     std::vector<quint32> m_natural;
+    std::vector<quint32> m_free; // dead slots that new rows take again
     QHash<quint32, quint32> m_orig;
     quint64 m_version = 1;
     quint64 m_layoutVersion = 1;

@@ -154,6 +154,8 @@ TEST_F(Loaded, ChangeLogStatusesAndOriginals) {
     t.fieldByName(u"NAME").setValue("a3");
     t.post();
     EXPECT_EQ(t.fieldByName(u"NAME").oldValue().toString(), "a"); // the first original stays
+    EXPECT_EQ(t.fieldByName(u"NAME").newValue().toString(), "a3");
+    EXPECT_TRUE(t.fieldByName(u"DEPT").newValue().isEmpty()); // unchanged: unassigned
 
     addRow(t, 5, "e", "D3", 1.0);
     EXPECT_EQ(t.updateStatus(), QVRecordStatus::Inserted);
@@ -188,6 +190,25 @@ TEST_F(Loaded, WithoutChangeLogNothingIsLogged) {
     t.deleteRecord();
     EXPECT_EQ(t.changeCount(), 0);
     EXPECT_EQ(column(t, "ID"), QStringList({"2", "3", "4", "9"}));
+}
+
+TEST_F(Loaded, EditHistoryDoesNotGrowTheRows) {
+    quint32 slotsAfterWarmUp = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            t.fieldByName(u"NAME").setValue(QString::number(round));
+            t.post();
+        }
+        addRow(t, 100 + round, "x", "D", 1);
+        t.last();
+        t.deleteRecord();
+        t.mergeChangeLog();
+        if (round == 1)
+            slotsAfterWarmUp = t.store().slotCount();
+    }
+    EXPECT_EQ(t.store().slotCount(), slotsAfterWarmUp);
+    EXPECT_EQ(column(t, "NAME"), QStringList({"49", "49", "49", "49"}));
 }
 
 TEST_F(Loaded, RevertRecordUndoesOneRow) {
@@ -499,6 +520,10 @@ TEST_F(Loaded, FilterLanguage) {
         {"AMOUNT > '4.5'", {"1", "2"}},
         {"UPPER(NAME) = 'C'", {"3"}},
         {"name = 'c'", {}},
+        {"AMOUNT = NULL", {"4"}},
+        {"AMOUNT <> NULL", {"1", "2", "3"}},
+        {"DEPT = 'D*'", {"1", "2", "3", "4"}},
+        {"NAME <> 'b*'", {"2", "3", "4"}},
     };
     t.setFiltered(true);
     for (const Case& c : cases) {
