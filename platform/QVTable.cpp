@@ -441,10 +441,19 @@ void QVTable::syncView() {
                 std::sort(changed.begin(), changed.end());
                 changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
                 for (quint32 slot : changed) {
-                    auto it = std::find(m_view.begin(), m_view.end(), slot);
+                    bool belongs = slot < st.slotCount() && st.isVisible(slot) && passes(slot);
+                    auto it = m_view.end();
+                    if (m_curSlot == qint64(slot) && m_pos >= 0 && m_pos < qint64(m_view.size()) &&
+                        m_view[size_t(m_pos)] == slot)
+                        it = m_view.begin() + m_pos; // the usual case: the cursor's own record
+                    else
+                        it = std::find(m_view.begin(), m_view.end(), slot);
+                    if (it != m_view.end() && belongs && (it == m_view.begin() || lessSlot(*(it - 1), slot)) &&
+                        (it + 1 == m_view.end() || lessSlot(slot, *(it + 1))))
+                        continue; // still in order where it is
                     if (it != m_view.end())
                         m_view.erase(it);
-                    if (slot < st.slotCount() && st.isVisible(slot) && passes(slot)) {
+                    if (belongs) {
                         auto at = std::lower_bound(m_view.begin(), m_view.end(), slot,
                                                    [this](quint32 a, quint32 b) { return lessSlot(a, b); });
                         m_view.insert(at, slot);
@@ -1328,7 +1337,7 @@ QVTableLoader::QVTableLoader(QVTable& table) : m_table(table), m_store(table.sto
 
 QVTableLoader::~QVTableLoader() {
     if (m_slot >= 0)
-        m_store.kill(quint32(m_slot));
+        m_store.discardNew(quint32(m_slot));
 }
 
 void QVTableLoader::ensureSlot() {

@@ -185,6 +185,10 @@ void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
     m_orig.insert(slot, original);
 }
 
+void QVTableStore::discardNew(quint32 slot) {
+    release(slot);
+}
+
 qint64 QVTableStore::intAt(quint32 slot, int col) const {
     const Column& c = m_cols[col];
     switch (c.st) {

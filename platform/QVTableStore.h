@@ -70,7 +70,8 @@ public:
     void placeLast(quint32 slot);
     void placeBefore(quint32 slot, quint32 before);
     void unplace(quint32 slot);
-    void kill(quint32 slot); // frees a slot for good (values dropped)
+    void kill(quint32 slot);       // frees a slot for good (values dropped)
+    void discardNew(quint32 slot); // gives back a slot from newSlot that was never placed
     // Packet loading: a slot with its own sequence number, visible rows given in order.
     void adopt(quint32 slot, double seq, QVRecordStatus status);
     void adoptOriginal(quint32 slot, quint32 original);

@@ -734,3 +734,33 @@ TEST(QVTablePacket, BlobsAndAllStorageKinds) {
     for (int i = 0; i < u.fieldCount(); ++i)
         EXPECT_TRUE(u.field(i)->isNull());
 }
+
+TEST_F(Loaded, EventOrderOfEditCancelDeleteAndClose) {
+    QStringList log;
+    auto rec = [&log](const char* n) { return [&log, n](QVTable&) { log << QString::fromLatin1(n); }; };
+    t.beforeEdit = rec("beforeEdit");
+    t.afterEdit = rec("afterEdit");
+    t.beforeCancel = rec("beforeCancel");
+    t.afterCancel = rec("afterCancel");
+    t.beforeDelete = [&log](QVTable& tb) { log << "beforeDelete:" + tb.fieldByName(u"ID").asString(); };
+    t.afterDelete = [&log](QVTable& tb) { log << "afterDelete:" + tb.fieldByName(u"ID").asString(); };
+    t.beforeClose = rec("beforeClose");
+    t.afterClose = rec("afterClose");
+    t.first();
+    t.edit();
+    t.cancel();
+    t.deleteRecord();
+    t.close();
+    EXPECT_EQ(log, QStringList({"beforeEdit", "afterEdit", "beforeCancel", "afterCancel", "beforeDelete:1",
+                                "afterDelete:2", "beforeClose", "afterClose"}));
+}
+
+TEST_F(Loaded, BulkLoadingRefusesBadValuesWithoutLeavingARow) {
+    EXPECT_THROW(t.appendLoaded({"x"}), QVTableError);
+    EXPECT_EQ(t.recordCount(), 4);
+    t.appendLoaded({7, "g"});
+    t.last();
+    EXPECT_EQ(t.fieldByName(u"NAME").asString(), "g");
+    EXPECT_TRUE(t.fieldByName(u"AMOUNT").isNull());
+    EXPECT_EQ(t.updateStatus(), QVRecordStatus::Unmodified); // loaded rows are not changes
+}
