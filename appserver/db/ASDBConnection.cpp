@@ -1,9 +1,11 @@
 #include "appserver/db/ASDBConnection.h"
 
+#include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -352,6 +354,53 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
 void ASDBConnection::openQuery(ASQuery& query) {
     query.Close();
     execute(query.SQL, query.Params, &query, query.MaxRecords, query.CommandTimeout);
+}
+
+void ASDBConnection::FillTable(const ASQuery& query, QVTable& table) {
+    table.close();
+    table.clearFieldDefs();
+    for (const ASQueryField& f : query.Fields()) {
+        QVFieldDef& d = table.addFieldDef(f.name, QVFieldType(f.dataType),
+                                          f.dataType == int(QVFieldType::String) && f.length > 0 ? f.length : 0);
+        d.providerFlags = 0;
+        d.readOnly = false;
+    }
+    table.createTable();
+    for (const QList<PCVariant>& row : query.Rows())
+        table.appendLoaded(row);
+    table.first();
+}
+
+void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, const QString& whereFields,
+                           QVTable& clientDS) {
+    try {
+        PCStringList update(updateFields), where(whereFields);
+        clientDS.close();
+        m_query.Close();
+        m_query.SQL = sql;
+        m_query.Params.clear();
+        openQuery(m_query);
+        FillTable(m_query, clientDS);
+        for (int i = 0; i < update.Count(); ++i)
+            clientDS.fieldByName(update[i]).setProviderFlags(clientDS.fieldByName(update[i]).providerFlags() |
+                                                             QVInUpdate);
+        for (int i = 0; i < where.Count(); ++i)
+            clientDS.fieldByName(where[i]).setProviderFlags(clientDS.fieldByName(where[i]).providerFlags() | QVInWhere);
+        m_query.Close();
+    } catch (const Exception& e) {
+        m_query.Close();
+        throw Exception(e.message() + QStringLiteral(" sql 如下:") + sql);
+    }
+}
+
+void ASDBConnection::RetrieveDS(const QString& sql, QVTable& table, const ASParams& params) {
+    ASQuery q(this);
+    q.SQL = sql;
+    q.Params = params;
+    q.MaxRecords = m_maxRow;
+    q.CommandTimeout = m_maxTime;
+    openQuery(q);
+    FillTable(q, table);
 }
 
 void ASDBConnection::GetRS(const QString& sql, ASQuery* query) {

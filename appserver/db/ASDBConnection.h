@@ -19,6 +19,7 @@ class ASService;
 class PCLoginSession;
 class PCScripts;
 class QSqlQuery;
+class QVTable;
 class XMLNode;
 template <typename T> class PCSet;
 
@@ -56,11 +57,19 @@ public:
     // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows here.
     ASQuery* Query() { return &m_query; }
 
+    // Fills a client data set (the table engine) with the statement's rows, at most the row limit:
+    // every field writable and without provider flags, then the fields named in the "~" lists
+    // marked in-update and in-where. Any failure is raised with " sql 如下:" and the statement.
+    void GetRS(const QString& sql, const QString& updateFields, const QString& whereFields, QVTable& clientDS);
     void GetRS(const QString& sql, ASQuery* query);
     QString GetValue(const QString& sql, const ASParams& params = {});
     QString GetValues(const QString& asSQL, const QString& asRecMark, const QString& asContentMark);
     void RetrieveDS(const QString& sql, ASQuery* query);
     void RetrieveDS(const QString& sql, const ASParams& params = {});
+    // The statement's rows (at most the row limit) as a fresh table of the table engine.
+    void RetrieveDS(const QString& sql, QVTable& table, const ASParams& params = {});
+    // Replaces the table's structure and rows by the query's fields and rows.
+    static void FillTable(const ASQuery& query, QVTable& table);
     int ExeSQL(const QString& sql, const ASParams& params = {});
     int ExeSQLInTran(const QString& sql, const ASParams& params = {});
     // Runs a script batch by batch at the word GO, committing and beginning a new transaction at

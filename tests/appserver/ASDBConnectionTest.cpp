@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -94,6 +95,37 @@ TEST_P(ASDBConnectionTest, GetValue) {
     con->GetValue(QStringLiteral("select ecode, ename from t_emp order by ecode"));
     ASSERT_EQ(con->Query()->RecordCount(), 2);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("ENAME")), QStringLiteral("张三"));
+}
+
+TEST_P(ASDBConnectionTest, GetRSFillsAClientDataSetWithProviderFlags) {
+    QVTable ds;
+    con->GetRS(QStringLiteral("select ecode, ename, n from t_emp order by ecode"), QStringLiteral("ename ~ n"),
+               QStringLiteral("ecode"), ds);
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldByName(u"ename").asString(), QStringLiteral("张三"));
+    EXPECT_TRUE(ds.fieldByName(u"ecode").inWhere());
+    EXPECT_FALSE(ds.fieldByName(u"ecode").inUpdate());
+    EXPECT_TRUE(ds.fieldByName(u"ename").inUpdate());
+    EXPECT_FALSE(ds.fieldByName(u"ename").inWhere());
+    EXPECT_TRUE(ds.fieldByName(u"n").inUpdate());
+    EXPECT_FALSE(ds.fieldByName(u"n").readOnly());
+    ds.last();
+    EXPECT_TRUE(ds.fieldByName(u"n").isNull());
+
+    // A listed name the result lacks, or a bad statement: the message and the statement, whatever the flag.
+    const QString sql = QStringLiteral("select ecode from t_emp");
+    const QString missing = messageOf([&] { con->GetRS(sql, QStringLiteral("nope"), QString(), ds); });
+    EXPECT_TRUE(missing.endsWith(QStringLiteral(" sql 如下:") + sql)) << missing.toStdString();
+    EXPECT_TRUE(missing.contains(QLatin1String("nope")));
+
+    // The row limit bounds the client data set.
+    auto limited = db->connect(1, 0);
+    limited->GetRS(QStringLiteral("select ecode from t_emp"), QString(), QString(), ds);
+    EXPECT_EQ(ds.recordCount(), 1);
+    QVTable t;
+    limited->RetrieveDS(QStringLiteral("select ecode, n from t_emp where n = ?"), t, {PCVariant(1)});
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.fieldByName(u"ecode").asString(), QStringLiteral("A01"));
 }
 
 TEST_P(ASDBConnectionTest, FieldsCarryTheSystemTypeCodes) {
