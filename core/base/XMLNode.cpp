@@ -81,7 +81,21 @@ QString XMLNode::XML() const {
         return QString();
     std::ostringstream out;
     m_node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return QString::fromStdString(out.str());
+    std::string text = out.str();
+    // The raw format emits no line breaks of its own, so a CR here comes from a text value; as a
+    // reference it survives the reader's end-of-line normalisation (memo values keep their CR LF).
+    if (text.find('\r') != std::string::npos) {
+        std::string escaped;
+        escaped.reserve(text.size() + 16);
+        for (char c : text) {
+            if (c == '\r')
+                escaped += "&#13;";
+            else
+                escaped += c;
+        }
+        text.swap(escaped);
+    }
+    return QString::fromStdString(text);
 }
 
 XMLNode XMLNode::ParentNode() const {

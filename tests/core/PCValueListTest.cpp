@@ -122,3 +122,11 @@ TEST(PCValueList, BadTextsAndTheListWithoutContent) {
     l.SetValuesStr("<VALUES><A>9</A></VALUES>");
     EXPECT_EQ(l.GetPropValue("A"), QStringLiteral("9"));
 }
+
+// Multi-line values (memo fields, scripts in parameters) must come back byte for byte.
+TEST(PCValueList, LineBreaksSurviveTheText) {
+    PCValueList list;
+    list.SetValue("MEMO", QStringLiteral("line1\r\nline2\rline3\nend"));
+    PCValueList copy(list.GetValuesStr());
+    EXPECT_EQ(copy.GetPropValue("MEMO"), QStringLiteral("line1\r\nline2\rline3\nend"));
+}
