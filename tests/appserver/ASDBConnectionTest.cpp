@@ -5,7 +5,9 @@
 #include "platform/QVTable.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <pugixml.hpp>
 
 #include <atomic>
@@ -344,3 +346,18 @@ TEST_P(ASDBConnectionTest, IdentifiersAreCheckedAndQuoted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionTest, QV_ENGINES);
+
+TEST(ASDBConnectionOpen, RelativeSQLiteFileIsUnderTheInstallationFolder) {
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("QV_HOME");
+    const QByteArray oldReg = qgetenv("QV_REGISTRY");
+    qputenv("QV_HOME", home.path().toLocal8Bit());
+    qputenv("QV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    {
+        ASDBConnection c(nullptr, QStringLiteral("Provider=SQLite;Data Source=data/rel.db"), 0, 0);
+        c.ExeSQL(QStringLiteral("create table t (a integer)"));
+    }
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/rel.db"))));
+    old.isNull() ? qunsetenv("QV_HOME") : qputenv("QV_HOME", old);
+    oldReg.isNull() ? qunsetenv("QV_REGISTRY") : qputenv("QV_REGISTRY", oldReg);
+}
