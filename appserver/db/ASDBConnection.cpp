@@ -8,6 +8,7 @@
 #include "platform/QVTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,15 +16,82 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <vector>
 
 namespace {
 
 const char* const kConnectError = " 数据库连接错误，请检查连接参数设置，在服务器QV.xml文件中。";
 
 std::atomic<quint64> gConnectionNo{0};
+
+// Database connections stay open after their batch and serve the thread's next batch of the
+// same deployment, so a batch does not pay for opening the database (files and schema, or the
+// server's log-in). Qt Sql lets a connection be used only by the thread that opened it, so each
+// thread keeps its own idle connections and closes them when it ends.
+struct IdleConnection {
+    QString key;
+    QString name;
+    QByteArray fileId;
+};
+
+// Device and inode of a database file: a file replaced under a kept connection (a database
+// created anew) must not be served by the connection to the old one.
+QByteArray fileIdentity(const QString& file) {
+    struct stat st;
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
+
+void closeIdle(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+struct ThreadConnections {
+    static constexpr size_t kMaxIdle = 8;
+    std::vector<IdleConnection> idle;
+
+    ~ThreadConnections() {
+        for (const IdleConnection& c : idle)
+            closeIdle(c.name);
+    }
+
+    // The name of an idle connection of the key to the same file, taken out of the list; empty
+    // when none. Idle connections of the key to a replaced file are closed.
+    QString take(const QString& key, const QByteArray& fileId) {
+        for (auto it = idle.begin(); it != idle.end();) {
+            if (it->key != key) {
+                ++it;
+            } else if (it->fileId != fileId) {
+                closeIdle(it->name);
+                it = idle.erase(it);
+            } else {
+                QString name = it->name;
+                idle.erase(it);
+                return name;
+            }
+        }
+        return QString();
+    }
+
+    bool giveBack(const QString& key, const QString& name, const QByteArray& fileId) {
+        if (idle.size() >= kMaxIdle)
+            return false;
+        idle.push_back({key, name, fileId});
+        return true;
+    }
+};
+
+thread_local ThreadConnections tConnections;
 
 qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -179,6 +247,33 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;
     m_dbType = DialectOfConnectionText(connectionText);
+    {
+        ASDialect::Engine engine;
+        if (ASDialect::engineOfProvider(ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed(),
+                                        engine) &&
+            !(engine == ASDialect::SQLite && DatabaseFileOf(connectionText) == QLatin1String(":memory:"))) {
+            // An in-memory database lives only as long as its connection: it is never shared.
+            m_poolKey = connectionText + QLatin1Char('\n') + QString::number(maxTime);
+            if (engine == ASDialect::SQLite)
+                m_fileId = fileIdentity(DatabaseFileOf(connectionText));
+            m_name = tConnections.take(m_poolKey, m_fileId);
+        }
+        if (!m_name.isEmpty()) {
+            m_dialect = ASDialect(engine);
+            m_db = QSqlDatabase::database(m_name, false);
+            try {
+                // A server may have dropped an idle connection.
+                if (engine != ASDialect::SQLite)
+                    runRaw(QStringLiteral("SELECT 1"));
+                installDeadline();
+                return;
+            } catch (const Exception&) {
+                m_db.close();
+                m_db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_name);
+            }
+        }
+    }
     m_name = QStringLiteral("qvdb_%1").arg(++gConnectionNo);
     try {
         const QString provider = ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed();
@@ -222,16 +317,11 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
             throw Exception(errorText(m_db.lastError()));
         for (const QString& s : m_dialect.sessionSetup())
             runRaw(s);
-        if (engine == ASDialect::SQLite) {
-            const QVariant h = m_db.driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
-                if (handle)
-                    sqlite3_progress_handler(handle, 1000, &sqliteProgress, &m_deadline->at);
-            }
-        } else if (m_maxTime > 0) {
+        if (engine != ASDialect::SQLite && m_maxTime > 0)
             runRaw(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_maxTime) * 1000));
-        }
+        installDeadline();
+        if (engine == ASDialect::SQLite)
+            m_fileId = fileIdentity(DatabaseFileOf(connectionText));
     } catch (const Exception& e) {
         if (m_db.isValid())
             m_db.close();
@@ -246,9 +336,14 @@ ASDBConnection::~ASDBConnection() {
     freeServices();
     m_query.Close();
     if (m_db.isValid()) {
+        bool reusable = !m_poolKey.isEmpty() && m_db.isOpen();
         if (m_transLevel > 0) {
             QSqlQuery q(m_db);
-            q.exec(QStringLiteral("ROLLBACK"));
+            reusable = q.exec(QStringLiteral("ROLLBACK")) && reusable;
+        }
+        if (reusable && resetForReuse() && tConnections.giveBack(m_poolKey, m_name, m_fileId)) {
+            m_db = QSqlDatabase();
+            return;
         }
         m_db.close();
     }
@@ -256,7 +351,46 @@ ASDBConnection::~ASDBConnection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
+// The time limit of this connection object: SQLite asks its progress handler.
+void ASDBConnection::installDeadline() {
+    if (m_dialect.engine() != ASDialect::SQLite)
+        return;
+    const QVariant h = m_db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+        if (handle)
+            sqlite3_progress_handler(handle, 1000, &sqliteProgress, &m_deadline->at);
+    }
+}
+
+// Leaves nothing of this batch in a connection that serves the next one: no deadline of this
+// object, no temporary tables. Never throws; false when the connection should rather close.
+bool ASDBConnection::resetForReuse() {
+    if (m_dialect.engine() == ASDialect::SQLite) {
+        const QVariant h = m_db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+            if (handle)
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        }
+    }
+    if (!m_mayHoldTemp)
+        return true;
+    QSqlQuery q(m_db);
+    if (m_dialect.engine() == ASDialect::SQLite)
+        return q.exec(QStringLiteral("select count(*) from sqlite_temp_master")) && q.next() && q.value(0).toInt() == 0;
+    return q.exec(QStringLiteral("DISCARD TEMP"));
+}
+
+// Temporary tables outlive the batch in a connection that is kept: a statement that may make
+// one has the connection checked before it serves another batch.
+void ASDBConnection::noteTemporaryObjects(const QString& sql) {
+    if (!m_mayHoldTemp && sql.contains(QLatin1String("TEMP"), Qt::CaseInsensitive))
+        m_mayHoldTemp = true;
+}
+
 void ASDBConnection::runRaw(const QString& sql) {
+    noteTemporaryObjects(sql);
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         raiseFrom(q);
@@ -286,6 +420,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             if (t.kind == ASSQLToken::Param)
                 bound.append(t.paramIndex >= 0 && t.paramIndex < params.size() ? params[t.paramIndex] : PCVariant());
         const QString text = ASSQLSplitter::render(st).trimmed();
+        noteTemporaryObjects(text);
         // A failing statement inside a PostgreSQL transaction would doom the whole transaction;
         // a savepoint keeps the failure to the statement, as the batches expect.
         if (guard)

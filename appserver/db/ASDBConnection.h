@@ -120,4 +120,11 @@ private:
     int m_transLevel = 0;
     std::unique_ptr<Deadline> m_deadline;
     PCSet<ASService>* m_services = nullptr;
+    // Key of the thread's idle connections this one goes back to; empty: it closes.
+    QString m_poolKey;
+    QByteArray m_fileId;
+    bool m_mayHoldTemp = false;
+    void installDeadline();
+    bool resetForReuse();
+    void noteTemporaryObjects(const QString& sql);
 };

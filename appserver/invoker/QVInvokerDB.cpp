@@ -90,10 +90,14 @@ bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
 void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
     PCLoginSession* session = connection.Session;
     PCValueList* info = commands.ClientInfoList.Ptr();
-    info->SetValue(QStringLiteral("_USERID"), session ? session->getUserID() : QString());
-    info->SetValue(QStringLiteral("_USERCODE"), session ? session->getUserCode() : QString());
-    info->SetValue(QStringLiteral("_USERNAME"), session ? session->getUserName() : QString());
-    info->SetValue(QStringLiteral("_HOSTNAME"), session ? session->getHostName() : QString());
+    auto bind = [info](const QString& name, const QString& value) {
+        if (!value.isEmpty() || info->ExistName(name))
+            info->SetValue(name, value);
+    };
+    bind(QStringLiteral("_USERID"), session ? session->getUserID() : QString());
+    bind(QStringLiteral("_USERCODE"), session ? session->getUserCode() : QString());
+    bind(QStringLiteral("_USERNAME"), session ? session->getUserName() : QString());
+    bind(QStringLiteral("_HOSTNAME"), session ? session->getHostName() : QString());
 }
 
 void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
