@@ -36,6 +36,10 @@ bool containsName(const QStringList& names, const QString& n) {
 
 QVField::QVField(QVTable& table, int index, const QVFieldDef& def) : m_table(table), m_index(index), m_def(def) {}
 
+bool QVField::canModify() const {
+    return !m_def.readOnly && !m_def.calculated && !m_table.readOnly();
+}
+
 bool QVField::isNull() const {
     return m_table.bufferValue(m_index).isUnassigned();
 }

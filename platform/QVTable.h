@@ -44,6 +44,8 @@ public:
     bool inWhere() const { return m_def.providerFlags & QVInWhere; }
     bool inKey() const { return m_def.providerFlags & QVInKey; }
     bool isBlob() const { return qvft::isBlob(m_def.type); }
+    // Neither the field nor its table is read-only.
+    bool canModify() const;
     const QVFieldDef& def() const { return m_def; }
 
     // Value on the current record (the edit buffer while editing or inserting).

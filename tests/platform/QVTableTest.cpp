@@ -320,6 +320,7 @@ TEST_F(Loaded, StatesAndReadOnly) {
     t.first();
     EXPECT_THROW(t.fieldByName(u"NAME").setValue("x"), QVTableError); // not editing
     t.setReadOnly(true);
+    EXPECT_FALSE(t.fieldByName(u"NAME").canModify());
     EXPECT_THROW(t.edit(), QVTableError);
     EXPECT_THROW(t.append(), QVTableError);
     EXPECT_THROW(t.deleteRecord(), QVTableError);
