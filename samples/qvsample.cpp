@@ -16,7 +16,7 @@ namespace {
 
 QString constrOfDeployment(QString code) {
     PCXML doc;
-    doc.LoadFromFile(PCTools::GetPath() + QStringLiteral("SET/QV.XML"));
+    doc.LoadFromFile(PCTools::GetPathOfDeployFile());
     const XMLNode root = doc.DocumentElement();
     if (code.isEmpty()) {
         for (XMLNode n = root.FirstChild(); n; n = n.NextSibling())

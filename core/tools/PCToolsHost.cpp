@@ -83,7 +83,22 @@ QString PCTools::GetPathOfFile(const QString& fileName) {
 }
 
 QString PCTools::GetPathOfDeployFile() {
-    return GetPathOfFile(QStringLiteral("set/qv.xml"));
+    // Installations copied from case-insensitive file systems spell the folder and the file in
+    // any case; an existing one is found whatever its case, a new one is "SET/QV.XML".
+    const QString base = GetPath();
+    auto findEntry = [](const QString& dir, const QString& name, QDir::Filters filter) {
+        const QStringList entries = QDir(dir).entryList(filter | QDir::NoDotAndDotDot);
+        for (const QString& e : entries)
+            if (e.compare(name, Qt::CaseInsensitive) == 0)
+                return e;
+        return QString();
+    };
+    const QString folder = findEntry(base, QStringLiteral("SET"), QDir::Dirs);
+    if (!folder.isEmpty()) {
+        const QString file = findEntry(base + folder, QStringLiteral("QV.XML"), QDir::Files);
+        return base + folder + QLatin1Char('/') + (file.isEmpty() ? QStringLiteral("QV.XML") : file);
+    }
+    return base + QStringLiteral("SET/QV.XML");
 }
 
 QString PCTools::GetPathOf(const QString& folderName) {

@@ -58,6 +58,10 @@ TEST_F(PCToolsHostTest, WithoutItemsTheInstallationFolderServes) {
     EXPECT_EQ(PCTools::GetPath(), homeSlash());
     EXPECT_EQ(PCTools::GetPathOfFile(""), homeSlash());
     EXPECT_EQ(PCTools::GetPathOfFile("data/a.txt"), homeSlash() + "data/a.txt");
+    EXPECT_EQ(PCTools::GetPathOfDeployFile(), homeSlash() + "SET/QV.XML");
+    // An existing deploy file is found whatever the case of its folder and name.
+    QDir().mkpath(homeSlash() + "set");
+    write(homeSlash() + "set/qv.xml", "<ENTERPRISES/>");
     EXPECT_EQ(PCTools::GetPathOfDeployFile(), homeSlash() + "set/qv.xml");
 }
 
@@ -87,7 +91,7 @@ TEST_F(PCToolsHostTest, RegistryWriteFailureRaises) {
 }
 
 TEST_F(PCToolsHostTest, DeployFileSkeletonIsWrittenOnce) {
-    const QString file = homeSlash() + "set/qv.xml";
+    const QString file = homeSlash() + "SET/QV.XML";
     PCTools::createQVXML(false);
     const QByteArray skeleton = "<?xml version='1.0' encoding='GB2312'?><ENTERPRISES APPNAME='Quorvane'>"
                                 "\t<PREFERENCE/>\t<SYSTEM APPNAME='Quorvane' APPICON='app.ico'/>"
