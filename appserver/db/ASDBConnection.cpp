@@ -83,11 +83,13 @@ struct ThreadConnections {
         return QString();
     }
 
-    bool giveBack(const QString& key, const QString& name, const QByteArray& fileId) {
-        if (idle.size() >= kMaxIdle)
-            return false;
+    // The longest idle connection makes room for the newest.
+    void giveBack(const QString& key, const QString& name, const QByteArray& fileId) {
+        if (idle.size() >= kMaxIdle) {
+            closeIdle(idle.front().name);
+            idle.erase(idle.begin());
+        }
         idle.push_back({key, name, fileId});
-        return true;
     }
 };
 
@@ -341,7 +343,8 @@ ASDBConnection::~ASDBConnection() {
             QSqlQuery q(m_db);
             reusable = q.exec(QStringLiteral("ROLLBACK")) && reusable;
         }
-        if (reusable && resetForReuse() && tConnections.giveBack(m_poolKey, m_name, m_fileId)) {
+        if (reusable && resetForReuse()) {
+            tConnections.giveBack(m_poolKey, m_name, m_fileId);
             m_db = QSqlDatabase();
             return;
         }

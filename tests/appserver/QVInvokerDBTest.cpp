@@ -16,6 +16,10 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -342,6 +346,29 @@ TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
         }
     }
     EXPECT_EQ(InvokerTestService::alive, 0);
+}
+
+TEST_P(QVInvokerDBTest, ThreadsShareOneInvoker) {
+    constexpr int kThreads = 4;
+    constexpr int kBatches = 15;
+    const QString text = batch({{"QVTEST", "Insert", "t"}, {"QVTEST", "Read", "t"}});
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kBatches; ++i) {
+                QString results;
+                try {
+                    ent->getInvoker()->ExecuteCommands(text, results);
+                } catch (const Exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(rows(*db), kThreads * kBatches);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QVInvokerDBTest, QV_ENGINES);
