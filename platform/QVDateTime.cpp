@@ -1,5 +1,7 @@
 #include "platform/QVDateTime.h"
 
+#include <QLocale>
+#include <QReadWriteLock>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
@@ -79,5 +81,106 @@ bool parseDateTime(const QString& text, double& serial) {
 }
 
 double nowSerial() { return toSerial(QDateTime::currentDateTime()); }
+
+namespace {
+
+struct ProcessFormats {
+    QReadWriteLock lock;
+    bool set = false;
+    QChar separator;
+    QString shortDate, longTime; // Qt patterns
+};
+
+ProcessFormats& processFormats() {
+    static ProcessFormats f;
+    return f;
+}
+
+// Date format notation to a Qt pattern: letters Qt reads differently are mapped, any other
+// letter and the quoted text become quoted literals.
+QString toQtPattern(const QString& format, QChar separator) {
+    QString out;
+    bool afterHour = false;
+    auto literal = [&out](const QString& text) {
+        if (!text.isEmpty())
+            out += QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+                   QLatin1Char('\'');
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = format.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? format.size() : end;
+            literal(format.mid(i + 1, stop - i - 1));
+            i = stop + 1;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n).toLower() == c.toLower())
+            ++n;
+        const QString run = format.mid(i, n);
+        switch (c.toLower().unicode()) {
+        case 'y': out += QString(n <= 2 ? 2 : 4, QLatin1Char('y')); break;
+        case 'd': out += QString(qMin<qsizetype>(n, 4), QLatin1Char('d')); break;
+        case 'm':
+            out += QString(afterHour ? qMin<qsizetype>(n, 2) : qMin<qsizetype>(n, 4), afterHour ? QLatin1Char('m')
+                                                                                                 : QLatin1Char('M'));
+            break;
+        case 'h': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('H')); break;
+        case 'n': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('m')); break;
+        case 's': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('s')); break;
+        case 'z': out += QString(n >= 3 ? 3 : 1, QLatin1Char('z')); break;
+        case '/': out += QString(n, separator); break;
+        default:
+            if (c.isLetter())
+                literal(run);
+            else
+                out += run;
+        }
+        if (c.isLetter())
+            afterHour = c.toLower() == QLatin1Char('h');
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+void setProcessDateFormats(QChar dateSeparator, const QString& shortDate, const QString& longTime) {
+    ProcessFormats& f = processFormats();
+    QWriteLocker lock(&f.lock);
+    f.set = true;
+    f.separator = dateSeparator;
+    f.shortDate = toQtPattern(shortDate, dateSeparator);
+    f.longTime = toQtPattern(longTime, dateSeparator);
+}
+
+QChar dateSeparator() {
+    ProcessFormats& f = processFormats();
+    QReadLocker lock(&f.lock);
+    if (f.set)
+        return f.separator;
+    const QString d = QLocale::system().dateFormat(QLocale::ShortFormat);
+    for (QChar c : d)
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('/');
+}
+
+QString shortDatePattern() {
+    ProcessFormats& f = processFormats();
+    QReadLocker lock(&f.lock);
+    return f.set ? f.shortDate : QLocale::system().dateFormat(QLocale::ShortFormat);
+}
+
+QString longTimePattern() {
+    ProcessFormats& f = processFormats();
+    QReadLocker lock(&f.lock);
+    return f.set ? f.longTime : QLocale::system().timeFormat(QLocale::LongFormat);
+}
+
+QString dateToStr(double serial) { return QLocale::c().toString(fromSerial(serial).date(), shortDatePattern()); }
+
+QString timeToStr(double serial) { return QLocale::c().toString(fromSerial(serial).time(), longTimePattern()); }
 
 } // namespace qv

@@ -16,4 +16,17 @@ bool parseDateTime(const QString& text, double& serial);
 // Current local date-time as a serial.
 double nowSerial();
 
+// The process's short date and long time forms, given in the notation of date format texts:
+// y, m, d in a date form; h, n (minutes), s, z in a time form (m right after an hour also means
+// minutes); "/" in a date form stands for the date separator; text in quotes is kept. Until they
+// are set, the system locale's forms hold. Readers may run on any thread.
+void setProcessDateFormats(QChar dateSeparator, const QString& shortDate, const QString& longTime);
+QChar dateSeparator();
+// The forms as Qt date/time patterns.
+QString shortDatePattern();
+QString longTimePattern();
+// A serial in the short date form and in the long time form.
+QString dateToStr(double serial);
+QString timeToStr(double serial);
+
 } // namespace qv

@@ -72,7 +72,8 @@ QString PCTools::FormatDatetime(const QString& text) { return DateTimeToString(S
 
 double PCTools::ConvertDate(const QString& text) {
     const QLocale locale = QLocale::system();
-    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    // The process's short date form (the script type register fixes it), else the locale's.
+    const QString dateFormat = qv::shortDatePattern();
     const bool slash = dateFormat.contains(QLatin1Char('/'));
     QString t = qv::trimStr(text);
     if (slash)
@@ -88,7 +89,7 @@ double PCTools::ConvertDate(const QString& text) {
     dateFormats << (slash ? QStringLiteral("yyyy/M/d") : QStringLiteral("yyyy-M-d"));
     const QString timeFormats[] = {QStringLiteral("H:m:s"), QStringLiteral("H:m"),
                                    locale.timeFormat(QLocale::ShortFormat),
-                                   locale.timeFormat(QLocale::LongFormat)};
+                                   qv::longTimePattern()};
     for (const QString& df : dateFormats) {
         const QDate d = locale.toDate(t, df);
         if (d.isValid())
