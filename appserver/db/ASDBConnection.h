@@ -94,7 +94,15 @@ public:
     // A service of the name's factory for the ERI completed with the enterprise's code; kept by
     // the connection and freed at its end. An unknown name raises "无法创建服务对象".
     ASService* CreateServiceA(const QString& serviceName, const QString& eri);
-    // The connection keeps the service and frees it at its end (services that scripts make).
+    // A service chosen by the kind of the ERI's definition (TYPE "DS" a data set, "ED" an edit
+    // form, else the data service of an attribute DATA), for the ERI completed with the
+    // enterprise's code; owned by the caller. "(*错误ERI*)", "(*非公开属性*)" or "不支持的类型"
+    // with the ERI when it cannot be made.
+    ASService* CreateServiceA(const QString& eri);
+    // The same for scripts ("DB.CreateService"): the connection keeps the service and frees it at
+    // its end, so nothing a script makes outlives the batch.
+    Q_INVOKABLE QObject* CreateService(const QString& eri);
+    // The connection keeps the service and frees it at its end.
     ASService* KeepService(ASService* service);
     int GetServiceCount() const;
     // A script object for the ERI and script node that sees this connection as "DB", owned by

@@ -4,9 +4,11 @@
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCException.h"
 #include "core/base/PCSet.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/script/PCScripts.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVText.h"
 
 #include <memory>
 
@@ -16,6 +18,37 @@ ASService* ASDBConnection::CreateServiceA(const QString& serviceName, const QStr
     if (!service)
         throw PCException(etError, serviceName, QStringLiteral("ASDBConnection"), QStringLiteral("无法创建服务对象"));
     return KeepService(service);
+}
+
+ASService* ASDBConnection::CreateServiceA(const QString& eri) {
+    const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
+    auto fail = [&](const QString& text) -> ASService* {
+        throw PCException(etError, fullERI, QStringLiteral("ASDBConnection"), text + fullERI);
+    };
+    PCAttributeDef* def = m_enterprise ? m_enterprise->getAttDef(fullERI) : nullptr;
+    if (!def)
+        return fail(QStringLiteral("(*错误ERI*)"));
+    const XMLNode root = def->getSubDefNode(QString());
+    if (qv::trimStr(root.Attributes(QStringLiteral("INVISIBLE"))).toUpper() == QLatin1String("TRUE"))
+        return fail(QStringLiteral("(*非公开属性*)"));
+    const QString type = qv::trimStr(root.Attributes(QStringLiteral("TYPE"))).toUpper();
+    QString serviceName;
+    if (type == QLatin1String("DS"))
+        serviceName = QStringLiteral("DATASET");
+    else if (type == QLatin1String("ED"))
+        serviceName = QStringLiteral("EDIT");
+    else if (qv::trimStr(PCTools::ERIAttCode(fullERI)).toUpper() == QLatin1String("DATA"))
+        serviceName = QStringLiteral("DATA");
+    else
+        return fail(QStringLiteral("不支持的类型"));
+    ASService* service = ASServiceRegistry::Create(serviceName, this, fullERI);
+    if (!service)
+        throw PCException(etError, serviceName, QStringLiteral("ASDBConnection"), QStringLiteral("无法创建服务对象"));
+    return service;
+}
+
+QObject* ASDBConnection::CreateService(const QString& eri) {
+    return KeepService(CreateServiceA(eri));
 }
 
 ASService* ASDBConnection::KeepService(ASService* service) {

@@ -1,0 +1,140 @@
+#include "TestEnterprise.h"
+
+#include "appserver/base/ASService.h"
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/db/ASDBConnection.h"
+#include "core/script/PCScripts.h"
+#include "platform/Exception.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The script engine needs an application object; the test program may have none of its own.
+struct AppEnvironment : ::testing::Environment {
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// Knows the service name it was made for; counts the living ones.
+class KindService : public ASService {
+public:
+    KindService(ASDBConnection* connection, const QString& eri, const QString& kind)
+        : ASService(connection, eri), kind(kind) {
+        ++alive;
+    }
+    ~KindService() override { --alive; }
+    const QString kind;
+    static inline int alive = 0;
+};
+
+// Puts a KindService under the name for the test's life, giving back what was there before.
+class ScopedKind {
+public:
+    explicit ScopedKind(const QString& name) : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
+        ASServiceRegistry::Register(name, [name](ASDBConnection* c, const QString& eri) -> ASService* {
+            return new KindService(c, eri, name);
+        });
+    }
+    ~ScopedKind() {
+        if (m_previous)
+            ASServiceRegistry::Register(m_name, m_previous);
+        else
+            ASServiceRegistry::Unregister(m_name);
+    }
+
+private:
+    QString m_name;
+    ASServiceFactory m_previous;
+};
+
+class ASDBConnectionServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ent = market.add(QStringLiteral("ENT"), QString());
+        ent->addEntity(QStringLiteral("ENT.ORDER"),
+                       QStringLiteral("<ENTITY CODE='ORDER'>"
+                                      "<ATTRIBUTE CODE='LIST' TYPE='ds'/>"
+                                      "<ATTRIBUTE CODE='FORM' TYPE=' ED '/>"
+                                      "<ATTRIBUTE CODE='DATA' TYPE='ED'/>"
+                                      "<ATTRIBUTE CODE='DATA2' TYPE='PS'/>"
+                                      "<ATTRIBUTE CODE='HIDDEN' TYPE='DS' INVISIBLE='true'/>"
+                                      "<ATTRIBUTE CODE='SHOWN' TYPE='DS' INVISIBLE=''/>"
+                                      "<ATTRIBUTE CODE='RPT' TYPE='PR'/>"
+                                      "</ENTITY>"));
+        ent->addEntity(QStringLiteral("ENT.CUST"), QStringLiteral("<ENTITY CODE='CUST'><ATTRIBUTE CODE='DATA' "
+                                                                  "TYPE='PS'/></ENTITY>"));
+        connection = std::make_unique<ASDBConnection>(
+            ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("c.db")), 0, 0);
+    }
+
+    QTemporaryDir dir;
+    TestMarketplace market;
+    TestEnterprise* ent = nullptr;
+    std::unique_ptr<ASDBConnection> connection;
+    ScopedKind dataSet{QStringLiteral("DATASET")};
+    ScopedKind edit{QStringLiteral("EDIT")};
+    ScopedKind data{QStringLiteral("DATA")};
+};
+
+TEST_F(ASDBConnectionServicesTest, ServiceByTheKindOfItsDefinition) {
+    struct Case {
+        const char* eri;
+        const char* kind;
+        const char* error;
+    };
+    const Case cases[] = {
+        {".ORDER.LIST", "DATASET", ""},
+        {"ENT.ORDER.FORM", "EDIT", ""},
+        {".ORDER.DATA", "EDIT", ""},
+        {".CUST.DATA", "DATA", ""},
+        {".ORDER.SHOWN", "DATASET", ""},
+        {".ORDER.DATA2", "", "不支持的类型ENT.ORDER.DATA2"},
+        {".ORDER.RPT", "", "不支持的类型ENT.ORDER.RPT"},
+        {".ORDER.HIDDEN", "", "(*非公开属性*)ENT.ORDER.HIDDEN"},
+        {".ORDER.NONE", "", "(*错误ERI*)ENT.ORDER.NONE"},
+    };
+    for (const Case& c : cases) {
+        try {
+            std::unique_ptr<ASService> service(connection->CreateServiceA(QString::fromUtf8(c.eri)));
+            EXPECT_EQ(static_cast<KindService*>(service.get())->kind, QString::fromUtf8(c.kind)) << c.eri;
+            EXPECT_EQ(QString::fromUtf8(c.error), QString()) << c.eri;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error)) << c.eri;
+        }
+    }
+    EXPECT_EQ(connection->GetServiceCount(), 0);
+}
+
+TEST_F(ASDBConnectionServicesTest, ServicesAScriptMakesEndWithTheConnection) {
+    {
+        std::unique_ptr<PCScripts> script(connection->CreateScript(QStringLiteral("ENT"), XMLNode()));
+        ASSERT_TRUE(script);
+        script->setScriptText(QStringLiteral("var a = DB.CreateService('.ORDER.LIST');\n"
+                                             "var b = DB.CreateService('.CUST.DATA');\n"
+                                             "Script.Message = a.ERI + ' ' + b.ERI;"));
+        script->Run();
+        EXPECT_EQ(script->getMessage(), QStringLiteral("ENT.ORDER.LIST ENT.CUST.DATA"));
+        EXPECT_EQ(connection->GetServiceCount(), 2);
+        EXPECT_EQ(KindService::alive, 2);
+        script->setScriptText(QStringLiteral("DB.CreateService('.ORDER.HIDDEN');"));
+        EXPECT_THROW(script->Run(), Exception);
+    }
+    // the script is gone, the services stay with the connection
+    EXPECT_EQ(KindService::alive, 2);
+    connection.reset();
+    EXPECT_EQ(KindService::alive, 0);
+}
+
+} // namespace
