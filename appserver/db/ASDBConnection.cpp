@@ -1,5 +1,7 @@
 #include "appserver/db/ASDBConnection.h"
 
+#include "appserver/market/ASDBManager.h"
+
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/tools/PCTools.h"
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -95,37 +96,6 @@ struct ThreadConnections {
 };
 
 thread_local ThreadConnections tConnections;
-
-// One statement of a text in the engine's form, with the positions of its values.
-struct EngineStatement {
-    QString text;
-    QList<int> paramIndexes;
-};
-
-// Splitting and rewriting a text gives the same statements every time: services run the same
-// texts over and over, so each thread keeps the forms it made (a bounded number of texts). The
-// list is handed out as a shared copy, which a later insertion cannot invalidate.
-QList<EngineStatement> engineStatements(const ASDialect& dialect, const QString& sql) {
-    static constexpr qsizetype kMaxTexts = 512;
-    thread_local QHash<QString, QList<EngineStatement>> cache[2];
-    QHash<QString, QList<EngineStatement>>& forms = cache[dialect.engine() == ASDialect::SQLite ? 0 : 1];
-    const auto found = forms.constFind(sql);
-    if (found != forms.constEnd())
-        return found.value();
-    QList<EngineStatement> made;
-    for (const ASSQLTokens& statement : ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql))) {
-        const ASSQLTokens st = dialect.rewrite(statement);
-        EngineStatement e;
-        for (const ASSQLToken& t : st)
-            if (t.kind == ASSQLToken::Param)
-                e.paramIndexes.append(t.paramIndex);
-        e.text = ASSQLSplitter::render(st).trimmed();
-        made.append(std::move(e));
-    }
-    if (forms.size() >= kMaxTexts)
-        forms.clear();
-    return forms.insert(sql, std::move(made)).value();
-}
 
 qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -281,7 +251,31 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;
     m_dbType = DialectOfConnectionText(connectionText);
-    {
+    // A server connection of an enterprise comes from the process's pool, opened with the text
+    // and time limit of the enterprise's first request, and goes back to it open.
+    QString openText = connectionText;
+    int openTime = maxTime;
+    if (enterprise && m_dbType == QLatin1String("OR")) {
+        m_pool = globleDBManager.load();
+        m_pooled = m_pool->GetDBCon(enterprise, connectionText, maxRow, maxTime);
+        m_name = m_pooled->ConnectionName();
+        openText = m_pooled->ConnectionString();
+        openTime = m_pooled->CommandTimeout();
+        if (m_pooled->Connected()) {
+            m_db = m_pooled->Connection();
+            ASDialect::Engine engine = ASDialect::PostgreSQL;
+            ASDialect::engineOfProvider(ConnectionTextValue(openText, QStringLiteral("Provider")).trimmed(), engine);
+            m_dialect = ASDialect(engine);
+            try {
+                // A server may have dropped an idle connection: it is opened again below.
+                runRaw(QStringLiteral("SELECT 1"));
+                installDeadline();
+                return;
+            } catch (const Exception&) {
+                dropPooledDatabase();
+            }
+        }
+    } else {
         ASDialect::Engine engine;
         if (ASDialect::engineOfProvider(ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed(),
                                         engine) &&
@@ -307,10 +301,10 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
                 QSqlDatabase::removeDatabase(m_name);
             }
         }
+        m_name = QStringLiteral("qvdb_%1").arg(++gConnectionNo);
     }
-    m_name = QStringLiteral("qvdb_%1").arg(++gConnectionNo);
     try {
-        const QString provider = ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed();
+        const QString provider = ConnectionTextValue(openText, QStringLiteral("Provider")).trimmed();
         ASDialect::Engine engine;
         if (!ASDialect::engineOfProvider(provider, engine))
             throw Exception(QStringLiteral("不支持的数据库提供者:") + provider);
@@ -318,14 +312,14 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
         m_db = QSqlDatabase::addDatabase(m_dialect.driverName(), m_name);
         auto value = [&](std::initializer_list<const char*> names) {
             for (const char* n : names) {
-                const QString v = ConnectionTextValue(connectionText, QLatin1String(n)).trimmed();
+                const QString v = ConnectionTextValue(openText, QLatin1String(n)).trimmed();
                 if (!v.isEmpty())
                     return v;
             }
             return QString();
         };
         if (engine == ASDialect::SQLite) {
-            const QString file = DatabaseFileOf(connectionText);
+            const QString file = DatabaseFileOf(openText);
             if (file.isEmpty())
                 throw Exception(QStringLiteral("没有指定数据库文件"));
             if (file != QLatin1String(":memory:"))
@@ -338,9 +332,9 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
                 m_db.setPort(port.toInt());
             m_db.setDatabaseName(value({"Database", "Initial Catalog"}));
             m_db.setUserName(value({"User ID", "UID", "User"}));
-            QString password = ConnectionTextValue(connectionText, QStringLiteral("Password"));
+            QString password = ConnectionTextValue(openText, QStringLiteral("Password"));
             if (password.isEmpty())
-                password = ConnectionTextValue(connectionText, QStringLiteral("PWD"));
+                password = ConnectionTextValue(openText, QStringLiteral("PWD"));
             // "$NAME" keeps the password out of the deploy file: it is read from that environment variable.
             if (password.startsWith(QLatin1Char('$')))
                 password = qEnvironmentVariable(password.mid(1).trimmed().toLocal8Bit().constData());
@@ -351,24 +345,55 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
             throw Exception(errorText(m_db.lastError()));
         for (const QString& s : m_dialect.sessionSetup())
             runRaw(s);
-        if (engine != ASDialect::SQLite && m_maxTime > 0)
-            runRaw(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_maxTime) * 1000));
+        if (engine != ASDialect::SQLite && openTime > 0)
+            runRaw(QStringLiteral("SET statement_timeout = %1").arg(qint64(openTime) * 1000));
         installDeadline();
         if (engine == ASDialect::SQLite)
-            m_fileId = fileIdentity(DatabaseFileOf(connectionText));
+            m_fileId = fileIdentity(DatabaseFileOf(openText));
+        if (m_pooled)
+            m_pooled->SetConnection(m_db);
     } catch (const Exception& e) {
-        if (m_db.isValid())
-            m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+        if (m_pooled) {
+            dropPooledDatabase();
+            m_pool->FreeDBCon(m_pooled);
+            m_pooled = nullptr;
+            m_pool.reset();
+        } else {
+            if (m_db.isValid())
+                m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
         throw Exception(e.message() + QString::fromUtf8(kConnectError));
     }
+}
+
+// Closes the pooled connection's database; the next batch that takes the connection opens it again.
+void ASDBConnection::dropPooledDatabase() {
+    m_pooled->SetConnection(QSqlDatabase());
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
 }
 
 ASDBConnection::~ASDBConnection() {
     // Services may still hold queries on the database.
     freeServices();
     m_query.Close();
+    if (m_pooled) {
+        bool reusable = m_db.isValid() && m_db.isOpen();
+        if (reusable && m_transLevel > 0) {
+            QSqlQuery q(m_db);
+            reusable = q.exec(QStringLiteral("ROLLBACK"));
+        }
+        if (!reusable || !resetForReuse())
+            dropPooledDatabase();
+        m_db = QSqlDatabase();
+        m_pool->FreeDBCon(m_pooled);
+        return;
+    }
     if (m_db.isValid()) {
         bool reusable = !m_poolKey.isEmpty() && m_db.isOpen();
         if (m_transLevel > 0) {
@@ -443,16 +468,18 @@ void ASDBConnection::setDeadline(int seconds) {
 }
 
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout) {
-    const QList<EngineStatement> statements = engineStatements(m_dialect, sql);
+    const QList<ASSQLTokens> statements = ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql));
     int affected = 0;
     const bool guard = m_dialect.engine() == ASDialect::PostgreSQL && m_transLevel > 0;
     if (rowsTo)
         rowsTo->setResult({}, {});
     for (qsizetype s = 0; s < statements.size(); ++s) {
+        const ASSQLTokens st = m_dialect.rewrite(statements[s]);
         ASParams bound;
-        for (const int index : statements[s].paramIndexes)
-            bound.append(index >= 0 && index < params.size() ? params[index] : PCVariant());
-        const QString& text = statements[s].text;
+        for (const ASSQLToken& t : st)
+            if (t.kind == ASSQLToken::Param)
+                bound.append(t.paramIndex >= 0 && t.paramIndex < params.size() ? params[t.paramIndex] : PCVariant());
+        const QString text = ASSQLSplitter::render(st).trimmed();
         noteTemporaryObjects(text);
         // A failing statement inside a PostgreSQL transaction would doom the whole transaction;
         // a savepoint keeps the failure to the statement, as the batches expect.

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class ASDBCon;
+class ASDBManager;
 class ASEnterprise;
 class ASService;
 class PCLoginSession;
@@ -40,6 +42,12 @@ public:
     bool IsDebug = false;
     // Login session bound to the batch; not owned.
     PCLoginSession* Session = nullptr;
+    // Binds the session and keeps it alive while the connection holds it, so a log-off on
+    // another thread never frees the session under a running batch. None unbinds.
+    void setSession(std::shared_ptr<PCLoginSession> session) {
+        m_sessionHold = std::move(session);
+        Session = m_sessionHold.get();
+    }
 
     // "MS" when the Provider of the connection text begins with "SQL" (case kept), else "OR".
     static QString DialectOfConnectionText(const QString& connectionText);
@@ -127,11 +135,16 @@ private:
     int m_maxTime = 0;
     int m_transLevel = 0;
     std::unique_ptr<Deadline> m_deadline;
+    std::shared_ptr<PCLoginSession> m_sessionHold;
     PCSet<ASService>* m_services = nullptr;
     // Key of the thread's idle connections this one goes back to; empty: it closes.
     QString m_poolKey;
     QByteArray m_fileId;
     bool m_mayHoldTemp = false;
+    // The pooled connection of a server database (the "OR" branch of an enterprise) and its pool.
+    std::shared_ptr<ASDBManager> m_pool;
+    ASDBCon* m_pooled = nullptr;
+    void dropPooledDatabase();
     void installDeadline();
     bool resetForReuse();
     void noteTemporaryObjects(const QString& sql);

@@ -1,13 +1,26 @@
 #pragma once
-// An enterprise the process serves, as the invoker, the connection and the services see it:
-// its code, its invoker, its attribute definitions, and the two neighbours a batch needs (the
-// other enterprises of the process and the login-session manager). The marketplace builds
-// the real enterprises on this class; tests build small ones.
+// An enterprise the process serves: its invoker (in-process against the database, or through
+// the web service), its definition cache, its client facade, its workflow manager and its local
+// folders. The marketplace builds one for each enterprise of the deploy file that has an entry
+// for the process's kind. The invoker, the connection and the services reach the other
+// enterprises of the process and the login-session manager through it.
+//
+// The definition cache, the facade, the workflow manager and the web-service invoker are made
+// by factories that their own modules install; until one is installed the enterprise goes
+// without that part and says so when it is asked for it.
 #include "core/base/PCObject.h"
+#include "core/base/XMLNode.h"
 
+#include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class ASAppServer;
 class ASDBConnection;
+class ASMarketplace;
+class ASWfManager;
 class PCAttributeDef;
 class PCCommand;
 class PCCommands;
@@ -25,24 +38,114 @@ public:
     virtual void CheckCommand(PCCommand* command, ASDBConnection* connection) = 0;
 };
 
+// What the enterprise asks of its definition cache. The cache owns the definitions it hands out.
+class ASEnterpriseCache {
+public:
+    virtual ~ASEnterpriseCache() = default;
+    // The attribute definition of the ERI; "属性定义不存在" + ERI when there is none.
+    virtual PCAttributeDef* getAttDef(const QString& eri) = 0;
+    // The run-time definition text of the entity, fetched from the cache's source (never a copy).
+    virtual QString getSourceEntityDef(const QString& entityCode) = 0;
+};
+
 class ASEnterprise : public PCObject {
     Q_OBJECT
 
 public:
-    // The code is kept trimmed and upper-cased (the object's code).
-    ASEnterprise(QObject* owner, const QString& code);
+    // serverCache: the enterprise runs against the database (a server cache); otherwise it is
+    // reached through the web service or through a parent enterprise (a client cache).
+    using CacheFactory = std::function<std::unique_ptr<ASEnterpriseCache>(ASEnterprise* enterprise, bool serverCache)>;
+    using InvokerFactory =
+        std::function<std::unique_ptr<QVInvoker>(ASEnterprise* enterprise, const XMLNode& deployNode)>;
+    using SysSvrFactory = std::function<std::shared_ptr<ASAppServer>(ASEnterprise* enterprise)>;
+    using WfManagerFactory = std::function<std::shared_ptr<ASWfManager>(ASEnterprise* enterprise)>;
+    // Installed by the modules that build these parts; an empty factory removes one.
+    static void setCacheFactory(CacheFactory factory);
+    static void setWSInvokerFactory(InvokerFactory factory);
+    static void setSysSvrFactory(SysSvrFactory factory);
+    static void setWfManagerFactory(WfManagerFactory factory);
+
+    // An enterprise of the deploy file: its node and deployment are the marketplace's. A
+    // deployment TYPE other than DB and WS raises "错误配置文件,企业" + code + "没有指定链接类型".
+    ASEnterprise(ASMarketplace* marketplace, const QString& code);
     ~ASEnterprise() override;
 
     QString getCode() const { return ObjectNo; }
+    ASMarketplace* getMarketplace() const { return FMarketplace; }
+    // The ENTERPRISE element of the deploy document; null for an enterprise without one.
+    XMLNode getEnterpriseNode() const { return FEnterpriseNode; }
 
-    // The enterprise's invoker; none for an enterprise reached only through another's.
-    virtual QVInvoker* getInvoker() = 0;
-    // The attribute definition of the ERI from the enterprise's definitions, or none. It stays
-    // owned by the enterprise.
-    virtual PCAttributeDef* getAttDef(const QString& eri) = 0;
-    // The enterprise of the code (or ERI) among those of this process; the lookup raises its
-    // own error for a code it does not know and may give none.
-    virtual ASEnterprise* getMarketplaceEnterprise(const QString& code) = 0;
+    // The invoker; none for an enterprise reached only through another's. The first call for a
+    // database enterprise also makes the workflow manager.
+    virtual QVInvoker* getInvoker();
+    bool getIsDBInvoker() const;
+    // The attribute definition of the ERI from the definition cache, owned by the cache.
+    virtual PCAttributeDef* getAttDef(const QString& eri);
+    // The enterprise of the code (or ERI) among those of the process; "错误ERI,没有企业代码存在"
+    // followed by the argument for a code it does not know.
+    virtual ASEnterprise* getMarketplaceEnterprise(const QString& code);
     // The process's login-session manager.
-    virtual ASSessionBinder* getSessionBinder() = 0;
+    virtual ASSessionBinder* getSessionBinder();
+
+    // The facade, made on the first call (once, whatever the threads).
+    ASAppServer* getSysSvr();
+    // A further facade of the same kind for the caller.
+    std::shared_ptr<ASAppServer> createSysSvr();
+    ASWfManager* getWfManager() const;
+    ASEnterpriseCache* getCache() const { return FCache.get(); }
+    // Replaces the definition cache (the enterprise owns it).
+    void setCache(std::unique_ptr<ASEnterpriseCache> cache);
+
+    // The enterprise folder, ending with "/": PATH of the deploy entry (a name in parentheses is
+    // a folder below the installation folder), else the model's METAID folder under the user's
+    // profile once the client's login window has opened, else below the installation folder.
+    // Neither checked nor created.
+    QString GetPath();
+    // The folders below it, created when missing; names that would leave them are refused.
+    QString GetRptPath();
+    QString getTmpFilePath(const QString& fileName);
+    QString getCacheFilePath(const QString& fileName);
+    // folder + "data/" + table-and-field + "/f" + record ID + "_" + file name.
+    QString getDataFilePath(const QString& tableField, const QString& recordID, const QString& fileName);
+
+    // METAID and NAME of the enterprise definition (code + ".ENTERPRISE.DEFAULT"); empty without.
+    QString getMetaID();
+    QString getEnterpriseName();
+
+    // The REST entry point: "metaget" (trimmed, any case) gives the entity definition of the ERI
+    // in the parameter XML straight from the cache's source. 1 on success.
+    int exeRestfulCommand(const QString& command, const QString& params, QString& result);
+    // Empties the cache folder (the folder stays).
+    void clearCache();
+    // Sets the report folder aside (renamed with the current minute) so reports are fetched
+    // again; refused for a database enterprise.
+    void clearRpt();
+
+    bool getCompress() const { return FCompress; }
+    bool getEditLog() const { return FEditLog; }
+    bool getWfCreated() const { return FWfCreated; }
+    // Set by the model designer when it opens the enterprise; not read by the server.
+    bool DesignerFlag = false;
+    // While set, entity definitions are kept in files of the cache folder.
+    bool UseCacheFiles = true;
+
+protected:
+    // An enterprise without deploy entry, invoker or cache: hand-made servers and tests.
+    explicit ASEnterprise(const QString& code);
+
+private:
+    QString ensureFolder(const QString& name, const QString& failure);
+    QString definitionItem(const QString& item);
+
+    ASMarketplace* FMarketplace = nullptr; // not owned
+    std::unique_ptr<QVInvoker> FInvoker;
+    std::unique_ptr<ASEnterpriseCache> FCache;
+    std::shared_ptr<ASAppServer> FSysSvr;
+    XMLNode FEnterpriseNode;
+    bool FCompress = false;
+    std::shared_ptr<ASWfManager> FWfManager;
+    bool FWfCreated = false;
+    bool FEditLog = false;
+    bool FDBInvoker = false;
+    QRecursiveMutex FLock; // the facade and the workflow manager are made once (a factory may call back)
 };

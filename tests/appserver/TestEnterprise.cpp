@@ -49,7 +49,7 @@ void TestSessionBinder::CheckCommand(PCCommand* command, ASDBConnection* connect
 }
 
 TestEnterprise::TestEnterprise(TestMarketplace* marketplace, const QString& code, const QString& connectionText)
-    : ASEnterprise(nullptr, code), m_marketplace(marketplace) {
+    : ASEnterprise(code), m_marketplace(marketplace) {
     if (connectionText.isEmpty())
         return;
     PCXML doc(deployText(connectionText));

@@ -1,0 +1,243 @@
+#include "appserver/market/ASSessionMngr.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCException.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+namespace {
+
+const QString kClassName = QStringLiteral("ASSessionMngr");
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, kClassName, message);
+}
+
+QString keyOf(const QString& text) {
+    return qv::trimStr(text).toUpper();
+}
+
+// The user ID is stored as a number; a session without one stores none.
+PCVariant userIDValue(const PCLoginSession* session) {
+    const QString text = qv::trimStr(session->getUserID());
+    if (text.isEmpty())
+        return PCVariant::null();
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok, 10);
+    if (!ok)
+        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(text));
+    return PCVariant(id);
+}
+
+} // namespace
+
+ASSessionsOfEnterprise::ASSessionsOfEnterprise(const QString& enterpriseCode)
+    : PCObject(nullptr, keyOf(enterpriseCode)) {}
+
+ASSessionsOfEnterprise::~ASSessionsOfEnterprise() {
+    // The last first, as an owning set frees its objects.
+    while (!m_sessions.isEmpty())
+        m_sessions.removeLast();
+}
+
+std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::Find(const QString& sessionID) const {
+    const QString key = keyOf(sessionID);
+    for (const auto& entry : m_sessions)
+        if (entry.first == key)
+            return entry.second;
+    return nullptr;
+}
+
+std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::FindObject(const PCLoginSession* session) const {
+    for (const auto& entry : m_sessions)
+        if (entry.second.get() == session)
+            return entry.second;
+    return nullptr;
+}
+
+void ASSessionsOfEnterprise::Add(const QString& sessionID, std::shared_ptr<PCLoginSession> session) {
+    m_sessions.append({keyOf(sessionID), std::move(session)});
+}
+
+bool ASSessionsOfEnterprise::Remove(const QString& sessionID) {
+    const QString key = keyOf(sessionID);
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions[i].first == key) {
+            m_sessions.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+ASSessionMngr::ASSessionMngr(QObject* owner) : PCObject(owner) {}
+
+ASSessionMngr::~ASSessionMngr() {
+    QMutexLocker guard(&m_lock);
+    m_groups.FreeAll();
+}
+
+QString ASSessionMngr::EnterpriseKeyOf(const PCLoginSession* session) {
+    return keyOf(PCTools::ERIMDMCode(session->getEnterpriseCode()));
+}
+
+std::shared_ptr<PCLoginSession> ASSessionMngr::findShared(const QString& key) const {
+    for (int i = 0; i < m_groups.Count(); ++i)
+        if (std::shared_ptr<PCLoginSession> s = m_groups.Items(i)->Find(key))
+            return s;
+    return nullptr;
+}
+
+std::shared_ptr<PCLoginSession> ASSessionMngr::findObject(const PCLoginSession* session) const {
+    for (int i = 0; i < m_groups.Count(); ++i)
+        if (std::shared_ptr<PCLoginSession> s = m_groups.Items(i)->FindObject(session))
+            return s;
+    return nullptr;
+}
+
+void ASSessionMngr::AddSession(PCLoginSession* session, ASDBConnection* connection) {
+    if (!session)
+        return;
+    QMutexLocker guard(&m_lock);
+    // The object may already be registered (a caller handing back what it was given): keep
+    // its one owner rather than make a second.
+    std::shared_ptr<PCLoginSession> shared = findObject(session);
+    if (!shared)
+        shared = std::shared_ptr<PCLoginSession>(session);
+    AddSession(std::move(shared), connection);
+}
+
+void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection) {
+    if (!session)
+        return;
+    QMutexLocker guard(&m_lock);
+    const QString key = EnterpriseKeyOf(session.get());
+    ASSessionsOfEnterprise* group = m_groups.Find(key);
+    if (!group) {
+        group = new ASSessionsOfEnterprise(key);
+        m_groups.Add(key, group);
+    }
+    const QString id = session->getSessionID();
+    const std::shared_ptr<PCLoginSession> old = group->Find(id);
+    if (old != session) {
+        if (old)
+            LogOff(id, connection);
+        group->Add(id, session);
+    }
+    SaveSession(session.get(), connection);
+}
+
+void ASSessionMngr::SaveSession(PCLoginSession* session, ASDBConnection* connection) {
+    const QString id = session->getSessionID();
+    // One open row per session: saving again (a reloaded session, a second save) adds none.
+    const QString sql =
+        connection->getIsOracle()
+            ? QStringLiteral(
+                  " insert into s_loginsession(sid,sessionid,userid,begintime,hostip,hostmac,hostname,sessioninfo)"
+                  " select INNERID.nextval,cast(? as varchar(100)),cast(? as integer),sysdate,cast(? as varchar(50)),"
+                  "cast(? as varchar(50)),cast(? as varchar(100)),cast(? as text) from dual"
+                  " where not exists (select 1 from s_loginsession where sessionid=? and endtime is null)")
+            : QStringLiteral(
+                  " insert into s_loginsession(sessionid,userid,begintime,hostip,hostmac,hostname,sessioninfo)"
+                  " select cast(? as varchar(100)),cast(? as integer),getdate(),cast(? as varchar(50)),"
+                  "cast(? as varchar(50)),cast(? as varchar(100)),cast(? as text)"
+                  " where not exists (select 1 from s_loginsession where sessionid=? and endtime is null)");
+    connection->ExeSQL(sql, {PCVariant(id), userIDValue(session), PCVariant(session->getHostIP()),
+                             PCVariant(session->getHostMac()), PCVariant(session->getHostName()),
+                             PCVariant(session->getValueStr()), PCVariant(id)});
+}
+
+void ASSessionMngr::DropSession(PCLoginSession* session, ASDBConnection* connection) {
+    if (!session)
+        return;
+    QMutexLocker guard(&m_lock);
+    // Held while the row is ended: the caller's pointer may be the registry's only owner.
+    std::shared_ptr<PCLoginSession> keep = findObject(session);
+    const QString key = EnterpriseKeyOf(session);
+    ASSessionsOfEnterprise* group = m_groups.Find(key);
+    if (!group)
+        raise(key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
+    const QString id = session->getSessionID();
+    connection->ExeSQL(connection->getIsOracle()
+                           ? QStringLiteral(" update s_loginsession set endtime = sysdate where  sessionid = ?")
+                           : QStringLiteral(" update s_loginsession set endtime = getdate() where  sessionid = ?"),
+                       {PCVariant(id)});
+    group->Remove(id);
+}
+
+void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection) {
+    QMutexLocker guard(&m_lock);
+    if (std::shared_ptr<PCLoginSession> session = findShared(keyOf(sessionID)))
+        DropSession(session.get(), connection);
+}
+
+void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connection) {
+    const QString id = keyOf(sessionID);
+    if (id.isEmpty())
+        return;
+    QMutexLocker guard(&m_lock);
+    if (findShared(id))
+        return;
+    const QString text = connection->GetValue(
+        QStringLiteral(" select sessioninfo from s_loginsession where   endtime is null  and upper(sessionid) = ?"),
+        {PCVariant(id)});
+    if (qv::trimStr(text).isEmpty())
+        return;
+    auto session = std::make_shared<PCLoginSession>(text);
+    if (keyOf(session->getSessionID()) != id)
+        return;
+    if (ASEnterprise* enterprise = connection->getEnterprise())
+        if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
+            return;
+    AddSession(std::move(session), connection);
+}
+
+PCLoginSession* ASSessionMngr::getSessionOfID(const QString& sessionID) {
+    return getSharedSessionOfID(sessionID).get();
+}
+
+std::shared_ptr<PCLoginSession> ASSessionMngr::getSharedSessionOfID(const QString& sessionID) {
+    QMutexLocker guard(&m_lock);
+    return findShared(keyOf(sessionID));
+}
+
+void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
+    QMutexLocker guard(&m_lock);
+    std::shared_ptr<PCLoginSession> session = findShared(keyOf(sessionID));
+    if (!session) {
+        LoadSession(sessionID, connection);
+        session = findShared(keyOf(sessionID));
+    }
+    if (!session)
+        raise(sessionID, QStringLiteral("错误登录Session!"));
+    // A session runs batches of its own enterprise only.
+    if (ASEnterprise* enterprise = connection->getEnterprise())
+        if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
+            raise(sessionID, QStringLiteral("错误登录Session!"));
+    connection->setSession(std::move(session));
+}
+
+void ASSessionMngr::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
+    if (qv::trimStr(commands->SessionID).isEmpty()) {
+        connection->setSession(nullptr);
+        return;
+    }
+    bind(commands->SessionID, connection);
+}
+
+void ASSessionMngr::CheckCommand(PCCommand* command, ASDBConnection* connection) {
+    if (connection->Session)
+        return;
+    // Exactly "SYS": the login itself and the definition fetches of the client cache.
+    if (command->ServiceName != QLatin1String("SYS"))
+        raise(command->ERI, QStringLiteral("必须首先登录系统"));
+}
+
+void ASSessionMngr::CheckSessions(const QString& sessionID, ASDBConnection* connection) {
+    if (qv::trimStr(sessionID).isEmpty())
+        raise(QString(), QStringLiteral("必须首先登录系统"));
+    bind(sessionID, connection);
+}

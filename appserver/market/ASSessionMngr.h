@@ -1,0 +1,97 @@
+#pragma once
+// The login sessions the application server has issued, grouped by enterprise: each is stored
+// as an open row of s_loginsession in the enterprise's database until it logs off, and the
+// session named by a batch is bound to the batch's connection, reloaded from that row when this
+// process does not hold it (a restarted web server, a session issued by another process).
+//
+// Sessions are shared-owned: a batch keeps the session it runs under, so a log-off on another
+// thread removes the session from the registry but never frees it under the running batch.
+#include "appserver/enterprise/ASEnterprise.h"
+#include "core/base/PCObject.h"
+#include "core/base/PCSet.h"
+
+#include <QList>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+class ASDBConnection;
+class PCCommand;
+class PCCommands;
+class PCLoginSession;
+
+// The sessions of one enterprise, under their IDs (trimmed, upper case).
+class ASSessionsOfEnterprise : public PCObject {
+    Q_OBJECT
+
+public:
+    explicit ASSessionsOfEnterprise(const QString& enterpriseCode);
+    ~ASSessionsOfEnterprise() override;
+
+    QString GetEnterpriseCode() const { return ObjectNo; }
+    int Count() const { return int(m_sessions.size()); }
+    std::shared_ptr<PCLoginSession> Find(const QString& sessionID) const;
+    std::shared_ptr<PCLoginSession> FindObject(const PCLoginSession* session) const;
+    void Add(const QString& sessionID, std::shared_ptr<PCLoginSession> session);
+    // Takes the session of the ID out of the group; false when there is none.
+    bool Remove(const QString& sessionID);
+
+private:
+    QList<std::pair<QString, std::shared_ptr<PCLoginSession>>> m_sessions;
+};
+
+class ASSessionMngr : public PCObject, public ASSessionBinder {
+    Q_OBJECT
+
+public:
+    explicit ASSessionMngr(QObject* owner = nullptr);
+    // Frees the groups and the sessions without touching the table: their rows stay open, so
+    // another process can reload them.
+    ~ASSessionMngr() override;
+
+    // Registers the session (the manager takes it over) and stores its row. A session of the
+    // same ID already in the enterprise's group is logged off first.
+    void AddSession(PCLoginSession* session, ASDBConnection* connection);
+    void AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection);
+    // Ends the session's row and takes the registered session of its ID out of the registry;
+    // "没有发现指定的Session对象,无法删除" + enterprise code when the enterprise has no group.
+    void DropSession(PCLoginSession* session, ASDBConnection* connection);
+    // DropSession of the registered session of the ID; nothing at all when none is registered.
+    void LogOff(const QString& sessionID, ASDBConnection* connection);
+    // Inserts the session's open row, unless an open row of its ID is already there.
+    void SaveSession(PCLoginSession* session, ASDBConnection* connection);
+    // Registers the session of an open row of the ID when the ID is not registered. Only the
+    // server's own row is read; a row whose session is of another ID or of another enterprise
+    // than the connection's is ignored.
+    void LoadSession(const QString& sessionID, ASDBConnection* connection);
+
+    // The registered session of the ID in any enterprise, or none. The raw form stays valid
+    // only while the session is registered; holders across threads take the shared form.
+    PCLoginSession* getSessionOfID(const QString& sessionID);
+    std::shared_ptr<PCLoginSession> getSharedSessionOfID(const QString& sessionID);
+
+    // Binds the batch's session to the connection (none for a batch without session ID);
+    // "错误登录Session!" for an ID that is neither registered nor open in the table, or whose
+    // session belongs to another enterprise than the connection's.
+    void CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
+    // "必须首先登录系统" for a command of a service other than "SYS" when no session is bound.
+    void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
+    // Binds the session of the ID; an empty ID is "必须首先登录系统".
+    void CheckSessions(const QString& sessionID, ASDBConnection* connection);
+
+    // The groups by enterprise code (trimmed, upper case); read them under no other thread's changes.
+    const PCSet<ASSessionsOfEnterprise>& GetEnterpriseSessions() const { return m_groups; }
+
+    // The enterprise code a session is filed under: the model part of its enterprise code.
+    static QString EnterpriseKeyOf(const PCLoginSession* session);
+
+private:
+    void bind(const QString& sessionID, ASDBConnection* connection);
+    std::shared_ptr<PCLoginSession> findShared(const QString& key) const;
+    std::shared_ptr<PCLoginSession> findObject(const PCLoginSession* session) const;
+
+    QRecursiveMutex m_lock;
+    PCSet<ASSessionsOfEnterprise> m_groups{true};
+};

@@ -1,0 +1,265 @@
+#include "MarketTestWorld.h"
+
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/market/ASMarketplace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// A deploy file with one database enterprise (DB) and one web-service enterprise (WEB), each
+// with the PATH given (no attribute when null).
+QString deployFile(const QString& dbPath, const QString& webPath = QString()) {
+    auto path = [](const QString& p) {
+        return p.isNull() ? QString() : QStringLiteral(" PATH=\"") + p + QLatin1Char('"');
+    };
+    return QStringLiteral("<ENTERPRISES><ENTERPRISE CODE=\"DB\"") + path(dbPath) +
+           QStringLiteral("><PR DEPLOY=\"D\"/><WS DEPLOY=\"D\"/></ENTERPRISE><ENTERPRISE CODE=\"WEB\"") +
+           path(webPath) +
+           QStringLiteral("><PR DEPLOY=\"W\" COMPRESS=\"TRUE\"/></ENTERPRISE><DEPLOYMENTS>"
+                          "<ITEM CODE=\"D\" TYPE=\"DB\" CONSTR=\"Provider=SQLite;Data Source=data/db.db\"/>"
+                          "<ITEM CODE=\"W\" TYPE=\"WS\" URL=\"http://127.0.0.1:1/\"/></DEPLOYMENTS></ENTERPRISES>");
+}
+
+class ASEnterpriseTest : public ::testing::Test {
+protected:
+    TestInstallation install;
+};
+
+TEST_F(ASEnterpriseTest, EnterpriseFolderFollowsPathAndMetaID) {
+    QTemporaryDir profile;
+    const QByteArray oldProfile = qgetenv("USERPROFILE");
+    qputenv("USERPROFILE", profile.path().toLocal8Bit());
+    struct Case {
+        const char* what;
+        QString path;    // null: no PATH attribute
+        QString metaID;  // null: the definition has no METAID
+        bool userFolder; // the client's login window has opened
+        QVTieType tie;
+        QString expected;
+    } cases[] = {
+        {"name in parentheses", QStringLiteral(" (ent1) "), QStringLiteral("M1"), true, ttPR,
+         install.home() + QStringLiteral("ent1/")},
+        {"absolute folder", QStringLiteral("/srv/qv/work"), QStringLiteral("M1"), false, ttPR,
+         QStringLiteral("/srv/qv/work/")},
+        {"absolute folder written with backslashes", QStringLiteral("D:\\work\\"), QString(), false, ttPR,
+         QStringLiteral("D:/work/")},
+        {"METAID below the installation", QString(), QStringLiteral("M1"), false, ttPR,
+         install.home() + QStringLiteral("M1/")},
+        {"METAID below the user's profile", QString(), QStringLiteral("M1"), true, ttPR,
+         profile.path() + QStringLiteral("/Quorvane/M1/")},
+        {"web server: never the profile", QString(), QStringLiteral("M1"), false, ttWS,
+         install.home() + QStringLiteral("M1/")},
+        {"no METAID: the installation folder", QString(), QString(), false, ttWS, install.home()},
+    };
+    for (const Case& c : cases) {
+        install.writeDeployFile(deployFile(c.path));
+        TextCacheFactory caches(c.metaID);
+        ASMarketplace market(c.tie);
+        market.UseUserFolder = c.userFolder;
+        EXPECT_EQ(market.GetEnterprise(QStringLiteral("DB"))->GetPath(), c.expected) << c.what;
+    }
+    if (oldProfile.isNull())
+        qunsetenv("USERPROFILE");
+    else
+        qputenv("USERPROFILE", oldProfile);
+}
+
+TEST_F(ASEnterpriseTest, FoldersAreMadeBelowTheEnterpriseFolder) {
+    install.writeDeployFile(deployFile(QStringLiteral("(ent1)")));
+    ASMarketplace market(ttPR);
+    ASEnterprise* ent = market.GetEnterprise(QStringLiteral("DB"));
+    const QString base = install.home() + QStringLiteral("ent1/");
+    EXPECT_FALSE(QFileInfo::exists(base));
+    EXPECT_EQ(ent->GetRptPath(), base + QStringLiteral("rpt/"));
+    EXPECT_EQ(ent->getTmpFilePath(QStringLiteral("x.txt")), base + QStringLiteral("temp/x.txt"));
+    EXPECT_EQ(ent->getCacheFilePath(QStringLiteral("CUSTOMER_12.tmp")), base + QStringLiteral("cache/CUSTOMER_12.tmp"));
+    EXPECT_EQ(ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("12"), QStringLiteral("a.doc")),
+              base + QStringLiteral("data/T.F/f12_a.doc"));
+    for (const char* folder : {"rpt", "temp", "cache", "data/T.F"})
+        EXPECT_TRUE(QFileInfo(base + QLatin1String(folder)).isDir()) << folder;
+
+    // Names that would lead out of the folders are refused.
+    for (const QString& bad : {QStringLiteral("../x"), QStringLiteral(".."), QStringLiteral("a/b"),
+                               QStringLiteral("a\\b"), QStringLiteral("/etc/passwd")}) {
+        EXPECT_EQ(errorOf([&] { ent->getTmpFilePath(bad); }), QStringLiteral("非法文件名") + bad);
+        EXPECT_EQ(errorOf([&] { ent->getCacheFilePath(bad); }), QStringLiteral("非法文件名") + bad);
+        EXPECT_EQ(errorOf([&] { ent->getDataFilePath(bad, QStringLiteral("1"), QStringLiteral("a")); }),
+                  QStringLiteral("非法文件名") + bad);
+        EXPECT_EQ(errorOf([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), bad); }),
+                  QStringLiteral("非法文件名") + bad);
+    }
+
+    // A folder that cannot be made: a file stands where it should be.
+    QFile blocker(base + QStringLiteral("data"));
+    QDir(base + QStringLiteral("data")).removeRecursively();
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(errorOf([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), QStringLiteral("a")); }),
+              QStringLiteral("无法创建数据文件路径") + base + QStringLiteral("data"));
+}
+
+TEST_F(ASEnterpriseTest, ClearCacheEmptiesAndClearRptSetsTheReportsAside) {
+    install.writeDeployFile(deployFile(QStringLiteral("(db)"), QStringLiteral("(web)")));
+    ASMarketplace market(ttPR);
+    ASEnterprise* db = market.GetEnterprise(QStringLiteral("DB"));
+    ASEnterprise* web = market.GetEnterprise(QStringLiteral("WEB"));
+
+    const QString cacheFile = db->getCacheFilePath(QStringLiteral("A_1.tmp"));
+    QFile(cacheFile).open(QIODevice::WriteOnly);
+    QDir().mkpath(db->GetPath() + QStringLiteral("cache/sub"));
+    db->clearCache();
+    EXPECT_TRUE(QFileInfo(db->GetPath() + QStringLiteral("cache")).isDir());
+    EXPECT_TRUE(QDir(db->GetPath() + QStringLiteral("cache")).isEmpty());
+    web->clearCache(); // missing: made
+    EXPECT_TRUE(QFileInfo(web->GetPath() + QStringLiteral("cache")).isDir());
+
+    EXPECT_EQ(errorOf([&] { db->clearRpt(); }), QStringLiteral("数据连接不允许清除报表格式文件"));
+    EXPECT_FALSE(web->getIsDBInvoker());
+    web->clearRpt(); // missing: made
+    ASSERT_TRUE(QFileInfo(web->GetPath() + QStringLiteral("rpt")).isDir());
+    QFile(web->GetRptPath() + QStringLiteral("r.xlsx")).open(QIODevice::WriteOnly);
+    const QString minute = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
+    web->clearRpt();
+    EXPECT_FALSE(QFileInfo::exists(web->GetPath() + QStringLiteral("rpt")));
+    const QString aside = web->GetPath() + QStringLiteral("rpt") + minute;
+    // The minute may have turned between the two clocks.
+    if (QFileInfo::exists(aside)) {
+        EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/r.xlsx")));
+        web->GetRptPath();
+        EXPECT_EQ(errorOf([&] { web->clearRpt(); }), QStringLiteral("无法清除报表文件目录!"));
+    }
+}
+
+TEST_F(ASEnterpriseTest, DefinitionItemsAndRestCommand) {
+    install.writeDeployFile(deployFile(QStringLiteral("(db)")));
+    TextCacheFactory caches(QStringLiteral(" M7 "), QStringLiteral("演示企业"));
+    ASMarketplace market(ttPR);
+    ASEnterprise* ent = market.GetEnterprise(QStringLiteral("DB"));
+    EXPECT_EQ(ent->getMetaID(), QStringLiteral("M7"));
+    EXPECT_EQ(ent->getEnterpriseName(), QStringLiteral("演示企业"));
+    EXPECT_TRUE(caches.serverCaches.at(QStringLiteral("DB")));
+    EXPECT_FALSE(caches.serverCaches.at(QStringLiteral("WEB")));
+
+    QString result;
+    const QString params = QStringLiteral("<P><ERI>db.ENTERPRISE.DEFAULT</ERI></P>");
+    for (const QString& command : {QStringLiteral("metaget"), QStringLiteral(" MetaGet ")}) {
+        result.clear();
+        EXPECT_EQ(ent->exeRestfulCommand(command, params, result), 1);
+        EXPECT_EQ(result, enterpriseDefinition(QStringLiteral(" M7 "), QStringLiteral("演示企业")));
+    }
+    EXPECT_EQ(static_cast<TextDefinitionCache*>(ent->getCache())->sourceFetches, 2);
+    struct Case {
+        QString command;
+        QString params;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("metaget"), QStringLiteral("<P><X>db.A</X></P>"),
+         QStringLiteral("必须指定ERI<P><X>db.A</X></P>")},
+        {QStringLiteral("metaget"), QStringLiteral("<P><ERI>db</ERI></P>"),
+         QStringLiteral("必须指定实体代码<P><ERI>db</ERI></P>")},
+        {QStringLiteral("metaput"), params, QStringLiteral("错误命令metaput")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { ent->exeRestfulCommand(c.command, c.params, result); }), c.error);
+}
+
+TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
+    install.writeDeployFile(deployFile(QStringLiteral("(db)")));
+    // The facade and the workflow manager are other modules' classes: the factories here hand
+    // out distinct addresses that are never used as objects.
+    std::atomic<int> facades{0};
+    std::atomic<int> managers{0};
+    auto token = std::make_shared<int>(0);
+    ASEnterprise::setSysSvrFactory([&](ASEnterprise*) {
+        const int n = ++facades;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::shared_ptr<ASAppServer>(token, reinterpret_cast<ASAppServer*>(token.get() + n));
+    });
+    ASEnterprise::setWfManagerFactory([&](ASEnterprise*) {
+        const int n = ++managers;
+        return std::shared_ptr<ASWfManager>(token, reinterpret_cast<ASWfManager*>(token.get() + n));
+    });
+    {
+        ASMarketplace market(ttPR);
+        ASEnterprise* db = market.GetEnterprise(QStringLiteral("DB"));
+        ASEnterprise* web = market.GetEnterprise(QStringLiteral("WEB"));
+        EXPECT_EQ(db->getWfManager(), nullptr);
+        std::vector<ASAppServer*> got(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < got.size(); ++i)
+            threads.emplace_back([&, i] {
+                got[i] = db->getSysSvr();
+                db->getInvoker();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(facades.load(), 1);
+        EXPECT_EQ(std::set<ASAppServer*>(got.begin(), got.end()).size(), 1u);
+        EXPECT_EQ(managers.load(), 1);
+        EXPECT_NE(db->getWfManager(), nullptr);
+        // A further facade is the caller's; a web-service enterprise gets no workflow manager.
+        EXPECT_NE(db->createSysSvr().get(), got[0]);
+        web->getInvoker();
+        EXPECT_EQ(web->getWfManager(), nullptr);
+        EXPECT_EQ(managers.load(), 1);
+    }
+    ASEnterprise::setSysSvrFactory(nullptr);
+    ASEnterprise::setWfManagerFactory(nullptr);
+    EXPECT_EQ(token.use_count(), 1);
+
+    ASMarketplace market(ttPR);
+    EXPECT_THROW(market.GetEnterprise(QStringLiteral("DB"))->getSysSvr(), Exception);
+}
+
+TEST_F(ASEnterpriseTest, WebServiceEnterpriseUsesTheInstalledInvoker) {
+    install.writeDeployFile(deployFile(QStringLiteral("(db)")));
+    {
+        ASMarketplace market(ttPR);
+        EXPECT_EQ(market.GetEnterprise(QStringLiteral("WEB"))->getInvoker(), nullptr);
+        EXPECT_TRUE(market.GetEnterprise(QStringLiteral("WEB"))->getCompress());
+    }
+    class StubInvoker : public QVInvoker {
+    public:
+        StubInvoker(ASEnterprise* e, const XMLNode& node) : QVInvoker(e, node), url(node.Attributes("URL")) {}
+        void ExecuteCommands(const QString&, QString& results) override { results = url; }
+        QString url;
+    };
+    ASEnterprise::setWSInvokerFactory(
+        [](ASEnterprise* e, const XMLNode& node) { return std::unique_ptr<QVInvoker>(new StubInvoker(e, node)); });
+    ASMarketplace market(ttPR);
+    QVInvoker* invoker = market.GetEnterprise(QStringLiteral("WEB"))->getInvoker();
+    ASEnterprise::setWSInvokerFactory(nullptr);
+    ASSERT_NE(invoker, nullptr);
+    QString results;
+    invoker->ExecuteCommands(QString(), results);
+    EXPECT_EQ(results, QStringLiteral("http://127.0.0.1:1/"));
+    EXPECT_FALSE(market.GetEnterprise(QStringLiteral("WEB"))->getIsDBInvoker());
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// Batches through the enterprises of a loaded deploy file: forwarding between enterprises,
+// sessions reloaded by a fresh marketplace, and the connection text's password kept secret.
+#include "MarketTestWorld.h"
+#include "TestDatabases.h"
+
+#include "appserver/base/ASService.h"
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/sample/ASSampleLoader.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
+#include "core/session/PCLoginSession.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Tells which enterprise's connection ran the command and under which user.
+class MarketProbeService : public ASService {
+public:
+    using ASService::ASService;
+    void ExeCommand() override {
+        FCurResult->SetValues(QStringLiteral("ENT"), FDBConnection->getEnterprise()->getCode());
+        FCurResult->SetValues(QStringLiteral("USER"),
+                              FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString());
+    }
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+class ASMarketplaceBatchTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (!db)
+            return;
+        second = TestDatabase::create(GetParam());
+        ASSERT_TRUE(second);
+        for (TestDatabase* d : {db.get(), second.get()})
+            ASSampleLoader::loadSchema(*d->connect());
+        install.writeDeployFile(
+            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='ONE'><PR DEPLOY='D1'/></ENTERPRISE>"
+                           "<ENTERPRISE CODE='TWO'><PR DEPLOY='D2'/></ENTERPRISE><DEPLOYMENTS>"
+                           "<ITEM CODE='D1' TYPE='DB' CONSTR='%1'/><ITEM CODE='D2' TYPE='DB' CONSTR='%2'/>"
+                           "</DEPLOYMENTS></ENTERPRISES>")
+                .arg(db->connectionText(), second->connectionText()));
+    }
+    void TearDown() override { FreeMarketplace(); }
+
+    // Registers a session of TWO as the rights service's login does, on TWO's own database.
+    void logIntoTwo(ASMarketplace* market) {
+        ASEnterprise* two = market->GetEnterprise(QStringLiteral("TWO"));
+        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(two->getInvoker())->CreateDBConnection());
+        market->getSessionMngr()->AddSession(new PCLoginSession(QStringLiteral("TWO"), QStringLiteral("S-2"),
+                                                                QStringLiteral("9"), QStringLiteral("zhang"),
+                                                                QStringLiteral("张三"), QStringLiteral("10.0.0.9"),
+                                                                QStringLiteral("h9"), QStringLiteral("00-99"),
+                                                                QString(), 0.0, 0.0, QString(), QString(), QString()),
+                                             c.get());
+    }
+
+    // Sends a probe batch of the enterprise under the session to the invoker of another one;
+    // the probe's answer as enterprise "/" user.
+    QString run(ASMarketplace* market, const QString& via, const QString& batchERI, const QString& session) {
+        PCCommands commands;
+        commands.SetERI(batchERI);
+        commands.SessionID = session;
+        commands.AddItem(-1, QStringLiteral("MKTPROBE"), batchERI, QString(), QStringLiteral("Probe"), QString(),
+                         QString());
+        QString results;
+        market->GetEnterprise(via)->getInvoker()->ExecuteCommands(commands.GetStr(), results);
+        PCResults parsed(&commands);
+        parsed.SetStr(results);
+        const PCResult* first = parsed.GetItemsByIndex(0);
+        if (!first)
+            return QStringLiteral("<no result>");
+        return first->GetValues(QStringLiteral("ENT")) + QLatin1Char('/') + first->GetValues(QStringLiteral("USER"));
+    }
+
+    TestInstallation install;
+    std::unique_ptr<TestDatabase> second;
+    ASServiceRegistration probe{QStringLiteral("MKTPROBE"), ASServiceFactoryOf<MarketProbeService>()};
+};
+
+TEST_P(ASMarketplaceBatchTest, ABatchOfTheSecondEnterpriseSentToTheFirstIsForwarded) {
+    ASMarketplace* market = GetPRMarketplace();
+    logIntoTwo(market);
+    EXPECT_EQ(run(market, QStringLiteral("ONE"), QStringLiteral("two"), QStringLiteral("S-2")),
+              QStringLiteral("TWO/zhang"));
+    // The session of TWO never runs a batch of ONE.
+    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("ONE"), QStringLiteral("ONE"), QStringLiteral("S-2")); }),
+              QStringLiteral("错误登录Session!"));
+    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("ONE"), QStringLiteral("THREE"), QStringLiteral("S-2")); }),
+              QStringLiteral("错误ERI,没有企业代码存在THREE"));
+}
+
+TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds) {
+    logIntoTwo(GetPRMarketplace());
+    FreeMarketplace();
+    ASMarketplace* market = GetPRMarketplace();
+    EXPECT_EQ(market->getSessionMngr()->getSessionOfID(QStringLiteral("S-2")), nullptr);
+    EXPECT_EQ(run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("s-2")),
+              QStringLiteral("TWO/zhang"));
+    {
+        std::unique_ptr<ASDBConnection> c(
+            static_cast<QVInvokerDB*>(market->GetEnterprise(QStringLiteral("TWO"))->getInvoker())
+                ->CreateDBConnection());
+        market->getSessionMngr()->LogOff(QStringLiteral("S-2"), c.get());
+    }
+    FreeMarketplace();
+    market = GetPRMarketplace();
+    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("S-2")); }),
+              QStringLiteral("错误登录Session!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASMarketplaceBatchTest, QV_ENGINES);
+
+// The password of a connection text, written there or named as an environment variable, never
+// shows in the error of a connection that fails.
+TEST(ASMarketplaceSecrets, PasswordNeverAppearsInAConnectionError) {
+    TestInstallation install;
+    const QString secret = QStringLiteral("S3cr3t-pw");
+    qputenv("QV_MARKET_TEST_PASSWORD", secret.toLocal8Bit());
+    for (const QString& password : {secret, QStringLiteral("$QV_MARKET_TEST_PASSWORD")}) {
+        install.writeDeployFile(
+            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='PG'><WS DEPLOY='D'/></ENTERPRISE><DEPLOYMENTS>"
+                           "<ITEM CODE='D' TYPE='DB' CONSTR='Provider=PostgreSQL;Host=127.0.0.1;Port=1;"
+                           "Database=qv;User ID=qv;Password=%1'/></DEPLOYMENTS></ENTERPRISES>")
+                .arg(password));
+        ASMarketplace market(ttWS);
+        PCCommands commands;
+        commands.SetERI(QStringLiteral("PG"));
+        QString results;
+        const QString error = errorOf([&] {
+            market.GetEnterprise(QStringLiteral("PG"))->getInvoker()->ExecuteCommands(commands.GetStr(), results);
+        });
+        EXPECT_TRUE(error.contains(QStringLiteral("数据库连接错误"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(secret)) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("QV_MARKET_TEST_PASSWORD"))) << error.toStdString();
+    }
+    qunsetenv("QV_MARKET_TEST_PASSWORD");
+}
+
+} // namespace

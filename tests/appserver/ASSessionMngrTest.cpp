@@ -1,0 +1,226 @@
+#include "TestDatabases.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/sample/ASSampleLoader.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/Exception.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <latch>
+#include <thread>
+
+namespace {
+
+class SessionEnterprise : public ASEnterprise {
+public:
+    explicit SessionEnterprise(const QString& code) : ASEnterprise(code) {}
+};
+
+PCLoginSession* newSession(const QString& enterprise, const QString& id, const QString& userCode,
+                           const QString& userID = QStringLiteral("7")) {
+    return new PCLoginSession(enterprise, id, userID, userCode, QStringLiteral("用户") + userCode,
+                              QStringLiteral("10.0.0.7"), QStringLiteral("host'7"), QStringLiteral("00-11"), QString(),
+                              0.0, 0.0, QString(), QString(), QString());
+}
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+class ASSessionMngrTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (!db)
+            return;
+        auto schema = db->connect();
+        ASSampleLoader::loadSchema(*schema);
+    }
+    std::unique_ptr<ASDBConnection> connect(ASEnterprise* enterprise) {
+        return std::make_unique<ASDBConnection>(enterprise, db->connectionText(), 0, 0);
+    }
+    QString value(const QString& sql) { return connect(&ent)->GetValue(sql); }
+    // Bound in a batch of the enterprise by a manager, as the invoker does.
+    QString bindError(ASSessionMngr& mngr, const QString& sessionID) {
+        auto c = connect(&ent);
+        PCCommands commands;
+        commands.SessionID = sessionID;
+        return errorOf([&] { mngr.CheckCommands(&commands, c.get()); });
+    }
+
+    SessionEnterprise ent{QStringLiteral("ENT")};
+};
+
+TEST_P(ASSessionMngrTest, AddedSessionWritesOneRow) {
+    ASSessionMngr mngr;
+    auto c = connect(&ent);
+    PCLoginSession* s = newSession(QStringLiteral("ent"), QStringLiteral("S-1"), QStringLiteral("zhang"));
+    mngr.AddSession(s, c.get());
+    EXPECT_EQ(mngr.getSessionOfID(QStringLiteral(" s-1 ")), s);
+    EXPECT_EQ(mngr.GetEnterpriseSessions().Find(QStringLiteral("ENT"))->Count(), 1);
+    // Saving again (and adding the same object again) leaves the one open row.
+    mngr.SaveSession(s, c.get());
+    mngr.AddSession(s, c.get());
+    EXPECT_EQ(mngr.getSessionOfID(QStringLiteral("S-1")), s);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select userid from s_loginsession where sessionid = 'S-1'")), QStringLiteral("7"));
+    EXPECT_EQ(value(QStringLiteral("select hostname from s_loginsession where endtime is null")),
+              QStringLiteral("host'7"));
+    EXPECT_EQ(value(QStringLiteral("select hostip || hostmac from s_loginsession")), QStringLiteral("10.0.0.700-11"));
+    EXPECT_FALSE(value(QStringLiteral("select begintime from s_loginsession")).isEmpty());
+    PCLoginSession stored(value(QStringLiteral("select sessioninfo from s_loginsession")));
+    EXPECT_EQ(stored.getUserCode(), QStringLiteral("zhang"));
+    EXPECT_EQ(stored.getSessionID(), QStringLiteral("S-1"));
+}
+
+TEST_P(ASSessionMngrTest, AFreshManagerReloadsAnOpenRowForABatch) {
+    {
+        ASSessionMngr first;
+        first.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                         connect(&ent).get());
+        // Going away leaves the row open for another process.
+    }
+    ASSessionMngr fresh;
+    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-1")), nullptr);
+    auto c = connect(&ent);
+    PCCommands commands;
+    commands.SessionID = QStringLiteral(" s-1 ");
+    fresh.CheckCommands(&commands, c.get());
+    ASSERT_NE(c->Session, nullptr);
+    EXPECT_EQ(c->Session->getUserCode(), QStringLiteral("zhang"));
+    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-1")), c->Session);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession")), QStringLiteral("1"));
+    // With the session bound, every command may run.
+    PCCommand* command = commands.AddItem(-1, QStringLiteral("DATA"), QStringLiteral("ENT.A.B"), QString(),
+                                          QStringLiteral("Read"), QString(), QString());
+    EXPECT_NO_THROW(fresh.CheckCommand(command, c.get()));
+    fresh.CheckSessions(QStringLiteral("S-1"), c.get());
+    EXPECT_EQ(c->Session->getSessionID(), QStringLiteral("S-1"));
+}
+
+TEST_P(ASSessionMngrTest, EndedOrUnknownSessionsAreRefused) {
+    ASSessionMngr mngr;
+    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                    connect(&ent).get());
+    // Logging off an ID that is not registered changes nothing.
+    mngr.LogOff(QStringLiteral("S-2"), connect(&ent).get());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("1"));
+    mngr.LogOff(QStringLiteral(" s-1"), connect(&ent).get());
+    EXPECT_EQ(mngr.getSessionOfID(QStringLiteral("S-1")), nullptr);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is not null")),
+              QStringLiteral("1"));
+    ASSessionMngr fresh;
+    for (const QString& id : {QStringLiteral("S-1"), QStringLiteral("S-9")}) {
+        EXPECT_EQ(bindError(mngr, id), QStringLiteral("错误登录Session!"));
+        EXPECT_EQ(bindError(fresh, id), QStringLiteral("错误登录Session!"));
+    }
+}
+
+TEST_P(ASSessionMngrTest, WithoutSessionOnlyServiceSysRuns) {
+    ASSessionMngr mngr;
+    auto c = connect(&ent);
+    c->setSession(std::shared_ptr<PCLoginSession>(
+        newSession(QStringLiteral("ENT"), QStringLiteral("OLD"), QStringLiteral("zhang"))));
+    PCCommands commands;
+    commands.SessionID = QStringLiteral("  ");
+    mngr.CheckCommands(&commands, c.get());
+    EXPECT_EQ(c->Session, nullptr);
+    for (const char* service : {"SYS", "SYSTEM", "sys", " SYS"}) {
+        PCCommand* command = commands.AddItem(-1, QLatin1String(service), QStringLiteral("ENT"), QString(),
+                                              QStringLiteral("Login"), QString(), QString());
+        EXPECT_EQ(errorOf([&] { mngr.CheckCommand(command, c.get()); }),
+                  qstrcmp(service, "SYS") == 0 ? QStringLiteral("<no error>") : QStringLiteral("必须首先登录系统"))
+            << service;
+    }
+    EXPECT_EQ(errorOf([&] { mngr.CheckSessions(QStringLiteral(" "), c.get()); }), QStringLiteral("必须首先登录系统"));
+}
+
+TEST_P(ASSessionMngrTest, ASessionRunsBatchesOfItsOwnEnterpriseOnly) {
+    ASSessionMngr mngr;
+    SessionEnterprise other(QStringLiteral("OTHER"));
+    mngr.AddSession(newSession(QStringLiteral("OTHER"), QStringLiteral("S-O"), QStringLiteral("wang")),
+                    connect(&other).get());
+    EXPECT_EQ(bindError(mngr, QStringLiteral("S-O")), QStringLiteral("错误登录Session!"));
+    // Its stored row is not taken up in a batch of this enterprise either.
+    ASSessionMngr fresh;
+    EXPECT_EQ(bindError(fresh, QStringLiteral("S-O")), QStringLiteral("错误登录Session!"));
+    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-O")), nullptr);
+}
+
+TEST_P(ASSessionMngrTest, OnlyTheServersOwnRowOfTheIDRebuildsASession) {
+    {
+        ASSessionMngr first;
+        first.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                         connect(&ent).get());
+    }
+    // A row whose stored session is another one's does not make a session of this ID.
+    connect(&ent)->ExeSQL(QStringLiteral("update s_loginsession set sessionid = 'S-X'"));
+    ASSessionMngr fresh;
+    EXPECT_EQ(bindError(fresh, QStringLiteral("S-X")), QStringLiteral("错误登录Session!"));
+    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-1")), nullptr);
+}
+
+TEST_P(ASSessionMngrTest, ASecondLoginWithTheSameIDReplacesTheFirst) {
+    ASSessionMngr mngr;
+    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                    connect(&ent).get());
+    PCLoginSession* second =
+        newSession(QStringLiteral("ENT"), QStringLiteral("s-1"), QStringLiteral("li"), QStringLiteral("8"));
+    mngr.AddSession(second, connect(&ent).get());
+    EXPECT_EQ(mngr.getSessionOfID(QStringLiteral("S-1")), second);
+    EXPECT_EQ(mngr.GetEnterpriseSessions().Find(QStringLiteral("ENT"))->Count(), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession")), QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("select userid from s_loginsession where endtime is null")), QStringLiteral("8"));
+
+    SessionEnterprise none(QStringLiteral("NONE"));
+    std::unique_ptr<PCLoginSession> stray(
+        newSession(QStringLiteral("NONE"), QStringLiteral("S-N"), QStringLiteral("x")));
+    EXPECT_EQ(errorOf([&] { mngr.DropSession(stray.get(), connect(&none).get()); }),
+              QStringLiteral("没有发现指定的Session对象,无法删除NONE"));
+}
+
+TEST_P(ASSessionMngrTest, ALogOffNeverFreesTheSessionUnderARunningBatch) {
+    ASSessionMngr mngr;
+    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                    connect(&ent).get());
+    QPointer<PCLoginSession> watch(mngr.getSessionOfID(QStringLiteral("S-1")));
+    std::latch bound(1);
+    std::latch loggedOff(1);
+    QString seen;
+    std::thread batch([&] {
+        auto c = connect(&ent);
+        PCCommands commands;
+        commands.SessionID = QStringLiteral("S-1");
+        mngr.CheckCommands(&commands, c.get());
+        bound.count_down();
+        loggedOff.wait();
+        // Still usable for the rest of the batch.
+        seen = c->Session->getUserCode() + c->Session->getHostName();
+    });
+    bound.wait();
+    mngr.LogOff(QStringLiteral("S-1"), connect(&ent).get());
+    EXPECT_EQ(mngr.getSessionOfID(QStringLiteral("S-1")), nullptr);
+    EXPECT_FALSE(watch.isNull());
+    loggedOff.count_down();
+    batch.join();
+    EXPECT_EQ(seen, QStringLiteral("zhanghost'7"));
+    // Freed once the batch let it go.
+    EXPECT_TRUE(watch.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASSessionMngrTest, QV_ENGINES);
+
+} // namespace
