@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -96,6 +97,37 @@ struct ThreadConnections {
 };
 
 thread_local ThreadConnections tConnections;
+
+// One statement of a text in the engine's form, with the positions of its values.
+struct EngineStatement {
+    QString text;
+    QList<int> paramIndexes;
+};
+
+// Splitting and rewriting a text gives the same statements every time: services run the same
+// texts over and over, so each thread keeps the forms it made (a bounded number of texts). The
+// list is handed out as a shared copy, which a later insertion cannot invalidate.
+QList<EngineStatement> engineStatements(const ASDialect& dialect, const QString& sql) {
+    static constexpr qsizetype kMaxTexts = 512;
+    thread_local QHash<QString, QList<EngineStatement>> cache[2];
+    QHash<QString, QList<EngineStatement>>& forms = cache[dialect.engine() == ASDialect::SQLite ? 0 : 1];
+    const auto found = forms.constFind(sql);
+    if (found != forms.constEnd())
+        return found.value();
+    QList<EngineStatement> made;
+    for (const ASSQLTokens& statement : ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql))) {
+        const ASSQLTokens st = dialect.rewrite(statement);
+        EngineStatement e;
+        for (const ASSQLToken& t : st)
+            if (t.kind == ASSQLToken::Param)
+                e.paramIndexes.append(t.paramIndex);
+        e.text = ASSQLSplitter::render(st).trimmed();
+        made.append(std::move(e));
+    }
+    if (forms.size() >= kMaxTexts)
+        forms.clear();
+    return forms.insert(sql, std::move(made)).value();
+}
 
 qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -468,18 +500,16 @@ void ASDBConnection::setDeadline(int seconds) {
 }
 
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout) {
-    const QList<ASSQLTokens> statements = ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql));
+    const QList<EngineStatement> statements = engineStatements(m_dialect, sql);
     int affected = 0;
     const bool guard = m_dialect.engine() == ASDialect::PostgreSQL && m_transLevel > 0;
     if (rowsTo)
         rowsTo->setResult({}, {});
     for (qsizetype s = 0; s < statements.size(); ++s) {
-        const ASSQLTokens st = m_dialect.rewrite(statements[s]);
         ASParams bound;
-        for (const ASSQLToken& t : st)
-            if (t.kind == ASSQLToken::Param)
-                bound.append(t.paramIndex >= 0 && t.paramIndex < params.size() ? params[t.paramIndex] : PCVariant());
-        const QString text = ASSQLSplitter::render(st).trimmed();
+        for (const int index : statements[s].paramIndexes)
+            bound.append(index >= 0 && index < params.size() ? params[index] : PCVariant());
+        const QString& text = statements[s].text;
         noteTemporaryObjects(text);
         // A failing statement inside a PostgreSQL transaction would doom the whole transaction;
         // a savepoint keeps the failure to the statement, as the batches expect.

@@ -1,0 +1,581 @@
+#include "core/data/PCDataSet.h"
+
+#include "core/base/PCException.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSetCrossTableMngr.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/data/PCExpTkParserDataSet.h"
+#include "core/formula/PCExpression.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QList>
+
+std::atomic<qint32> PCDataSet::fCurrentObjectID{0};
+std::atomic<qint32> PCDataSet::SortIndexCounter{1};
+
+namespace {
+
+QString upTrim(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
+
+bool isElementNamed(const XMLNode& n, const char* name) {
+    return n.IsElement() && upTrim(n.NodeName()) == QLatin1String(name);
+}
+
+PCAttributeDef* lookUp(const QString& eri) {
+    if (!globleVariableGetAttDef)
+        throw Exception(QStringLiteral("无法获得属性定义") + eri);
+    return globleVariableGetAttDef(eri);
+}
+
+} // namespace
+
+PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), DataSetERI(def->GetERI()) {
+    // Whatever fails below leaves nothing behind: the destructor does not run for a
+    // constructor that throws, so the parts built so far are freed here.
+    try {
+        DS = new QVTable();
+        Params = new PCDataSetParams(this);
+        SubDSs = new PCSet<PCDataSet>(false);
+        const XMLNode node = defNode();
+        const XMLNode retrieve = PCXML::getSubNodeByPath(node, QStringLiteral("RETRIEVE"));
+        if (retrieve) {
+            VersionCol = retrieve.Attributes(QStringLiteral("VERSION"));
+            for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
+                if (!isElementNamed(c, "SUBDS"))
+                    continue;
+                const QString eri = upTrim(c.Attributes(QStringLiteral("ERI")));
+                const QString alias = upTrim(c.Attributes(QStringLiteral("ALIAS")));
+                const QString code = upTrim(c.Attributes(QStringLiteral("CODE")));
+                auto sub = std::make_unique<PCDataSet>(lookUp(PCTools::GetFullERI(DataSetERI, eri)));
+                sub->Params->SetAliasCode(alias);
+                sub->Parent = this;
+                SubDSs->Add(code, sub.release());
+            }
+            const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
+            for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
+                if (isElementNamed(c, "COL") && upTrim(c.Attributes(QStringLiteral("GENERATED"))) == "TRUE")
+                    GeneratedCol = c.Attributes(QStringLiteral("CODE"));
+        }
+        GetUpdateCols();
+    } catch (...) {
+        if (SubDSs)
+            for (int i = SubDSs->Count() - 1; i >= 0; --i)
+                delete SubDSs->Items(i);
+        delete SubDSs;
+        delete Params;
+        delete DS;
+        throw;
+    }
+}
+
+PCDataSet::~PCDataSet() {
+    delete Params;
+    Params = nullptr;
+    delete TKParser;
+    TKParser = nullptr;
+    delete ParserList;
+    ParserList = nullptr;
+    try {
+        CloseAll();
+    } catch (...) {
+    }
+    delete DS;
+    DS = nullptr;
+    for (int i = SubDSs->Count() - 1; i >= 0; --i)
+        delete SubDSs->Items(i);
+    delete SubDSs;
+    CrossTableMngr = nullptr;
+}
+
+// ---- construction and access ----
+
+PCAttributeDef* PCDataSet::getAttDef() const {
+    return lookUp(DataSetERI);
+}
+
+XMLNode PCDataSet::defNode() const {
+    return getAttDef()->GetDefNode();
+}
+
+bool PCDataSet::GetHasData() const {
+    return DS->active() && DS->recordCount() > 0;
+}
+
+PCDataSet* PCDataSet::GetSubDS(const QString& path) {
+    if (path.isEmpty())
+        return this;
+    QString head, rest;
+    PCTools::SeparateStr(qv::trimStr(path), QChar(u'.'), head, rest);
+    PCDataSet* sub = SubDSs->Find(upTrim(head));
+    return sub ? sub->GetSubDS(rest) : nullptr;
+}
+
+PCExpTkParser* PCDataSet::GetTKParser() {
+    if (!TKParser)
+        TKParser = new PCExpTkParserDataSet(this);
+    return TKParser;
+}
+
+PCExpTkParserList* PCDataSet::GetParserList() {
+    if (!ParserList) {
+        ParserList = new PCExpTkParserList();
+        ParserList->append(GetTKParser());
+    }
+    return ParserList;
+}
+
+PCVariant PCDataSet::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
+    // The fields of the current row; the remaining tokens of a data set's context join here.
+    if (args.isEmpty() && DS->active()) {
+        if (QVField* f = DS->findField(qv::trimStr(token))) {
+            handled = true;
+            return f->value();
+        }
+    }
+    return PCVariant();
+}
+
+PCVariant PCDataSet::GetValues(const QString& formula) {
+    PCExpression e;
+    return e.GetValueOfExp(formula, GetParserList());
+}
+
+void PCDataSet::setDistinctRetrieve(const PCDistinctRetrieve& handler) {
+    distRetrieve = handler;
+    for (int i = 0; i < SubDSs->Count(); ++i)
+        SubDSs->Items(i)->distRetrieve = handler;
+}
+
+QVTable* PCDataSet::GetShareSet() {
+    if (ShareSet)
+        return ShareSet;
+    auto share = std::make_unique<QVTable>();
+    try {
+        share->cloneCursor(*DS, true);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    ShareSet = share.release();
+    return ShareSet;
+}
+
+// ---- definition getters ----
+
+void PCDataSet::raiseSyntax() const {
+    throw PCException(3, DataSetERI, QStringLiteral("PCDataSet"), QStringLiteral("错误数据集语法"));
+}
+
+XMLNode PCDataSet::findByCode(const QString& containerPath, const QString& elementName, const QString& code) const {
+    const XMLNode container = PCXML::getSubNodeByPath(defNode(), containerPath);
+    if (!container)
+        raiseSyntax();
+    const QString want = upTrim(code);
+    for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && upTrim(c.NodeName()) == elementName &&
+            upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
+            return c;
+    return XMLNode();
+}
+
+XMLNode PCDataSet::GetColumnsNode() const {
+    return PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE.COLUMNS"));
+}
+
+XMLNode PCDataSet::GetColNode(const QString& code) const {
+    return findByCode(QStringLiteral("RETRIEVE.COLUMNS"), QStringLiteral("COL"), code);
+}
+
+XMLNode PCDataSet::GetParamsNode(const QString& code) const {
+    return findByCode(QStringLiteral("RETRIEVE.PARAMS"), QStringLiteral("PARAM"), code);
+}
+
+XMLNode PCDataSet::GetAliasNode(const QString& code) const {
+    return findByCode(QStringLiteral("ALIASES"), QStringLiteral("ALIAS"), code);
+}
+
+XMLNode PCDataSet::GetForamtNode(const QString& code) const {
+    return findByCode(QStringLiteral("FORMATS"), QStringLiteral("FORMAT"), code);
+}
+
+QString PCDataSet::GetColAtt(const QString& code, const QString& attName) const {
+    const XMLNode n = GetColNode(code);
+    return n ? n.Attributes(attName) : QString();
+}
+
+QString PCDataSet::GetParamAtt(const QString& code, const QString& attName) const {
+    const XMLNode n = GetParamsNode(code);
+    return n ? n.Attributes(attName) : QString();
+}
+
+namespace {
+
+// Codes of the children named so; the list's joined text.
+QString codeList(const XMLNode& container, const char* elementName) {
+    PCStringList list;
+    for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
+        if (isElementNamed(c, elementName))
+            list.Add(c.Attributes(QStringLiteral("CODE")));
+    return list.GetSeparatorString();
+}
+
+QString blankTildeList(const XMLNode& container, const char* elementName) {
+    QString out;
+    for (XMLNode c = container.FirstChild(); c; c = c.NextSibling()) {
+        if (!isElementNamed(c, elementName))
+            continue;
+        const QString code = c.Attributes(QStringLiteral("CODE"));
+        out = out.isEmpty() ? code : out + QStringLiteral(" ~ ") + code;
+    }
+    return out;
+}
+
+} // namespace
+
+QString PCDataSet::GetColList() const {
+    return codeList(GetColumnsNode(), "COL");
+}
+
+QString PCDataSet::GetParamList() const {
+    const XMLNode params = PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE.PARAMS"));
+    if (!params)
+        raiseSyntax();
+    return codeList(params, "PARAM");
+}
+
+QString PCDataSet::GetAliases() const {
+    return blankTildeList(PCXML::getSubNodeByPath(defNode(), QStringLiteral("ALIASES")), "ALIAS");
+}
+
+QString PCDataSet::GetFormats() const {
+    return blankTildeList(PCXML::getSubNodeByPath(defNode(), QStringLiteral("FORMATS")), "FORMAT");
+}
+
+namespace {
+QString textAt(const XMLNode& def, const char* path) {
+    const XMLNode n = PCXML::getSubNodeByPath(def, QString::fromLatin1(path));
+    return n ? n.Text() : QString();
+}
+} // namespace
+
+QString PCDataSet::GetIDCols() const {
+    return qv::trimStr(textAt(defNode(), "RETRIEVE.IDCOLS"));
+}
+
+QString PCDataSet::GetSQL() const {
+    return textAt(defNode(), "RETRIEVE.SQL");
+}
+
+QString PCDataSet::GetPreSQL() const {
+    return textAt(defNode(), "RETRIEVE.PRESQL");
+}
+
+QString PCDataSet::GetColCons() const {
+    return qv::trimStr(textAt(defNode(), "RETRIEVE.PARAMS.CONCOLS"));
+}
+
+QString PCDataSet::GetUpdateTable() const {
+    const XMLNode n = PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE.UPDATE"));
+    return n ? n.Attributes(QStringLiteral("TABLE")) : QString();
+}
+
+QString PCDataSet::GetRealUpdateTable() const {
+    const XMLNode n = PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE.UPDATE"));
+    if (!n)
+        return QString();
+    const QString real = qv::trimStr(n.Attributes(QStringLiteral("REALTABLE")));
+    return real.isEmpty() ? n.Attributes(QStringLiteral("TABLE")) : real;
+}
+
+QString PCDataSet::GetUpdateWhere() const {
+    const XMLNode n = PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE.UPDATE"));
+    return n ? n.Attributes(QStringLiteral("WHERECOL")) : QString();
+}
+
+void PCDataSet::GetUpdateCols() {
+    const QString table = upTrim(GetUpdateTable());
+    if (table.isEmpty())
+        return;
+    PCStringList cols, nonDate;
+    for (XMLNode c = GetColumnsNode().FirstChild(); c; c = c.NextSibling()) {
+        if (!isElementNamed(c, "COL"))
+            continue;
+        const QString code = c.Attributes(QStringLiteral("CODE"));
+        const QString dbName = c.Attributes(QStringLiteral("DBNAME"));
+        // Only table.column names belong to the update table; expressions and aliases never do.
+        if (!dbName.contains(QLatin1Char('.')) || dbName.contains(QLatin1Char('(')) ||
+            dbName.contains(QLatin1Char(' ')))
+            continue;
+        if (upTrim(dbName.left(dbName.indexOf(QLatin1Char('.')))) != table)
+            continue;
+        if (c.Attributes(QStringLiteral("DATATYPE")) != QLatin1String("11"))
+            nonDate.Add(code);
+        if (upTrim(c.Attributes(QStringLiteral("GENERATED"))) != QLatin1String("TRUE"))
+            cols.Add(code);
+    }
+    UpdateCols = cols.GetSeparatorString();
+    UpdateNonDateCols = nonDate.GetSeparatorString();
+}
+
+// ---- rows ----
+
+void PCDataSet::closeTable(bool all) {
+    // Errors of the table engine end the operation quietly; what was done stays done.
+    try {
+        if (ShareSet) {
+            ShareSet->setIndexName(QString());
+            ShareSet->setAggregatesActive(false);
+            ShareSet->clearAggregates();
+            ShareSet->clearIndexDefs();
+            delete ShareSet;
+            ShareSet = nullptr;
+        }
+        if (DS->active()) {
+            DS->emptyTable();
+            if (all)
+                DS->setLogChanges(false);
+            DS->setIndexName(QString());
+            DS->setAggregatesActive(false);
+            DS->clearAggregates();
+            DS->clearIndexDefs();
+            DS->close();
+        }
+    } catch (const QVTableError&) {
+        return;
+    }
+    if (all)
+        for (int i = 0; i < SubDSs->Count(); ++i)
+            SubDSs->Items(i)->CloseAll();
+}
+
+void PCDataSet::Close() {
+    closeTable(false);
+}
+
+void PCDataSet::CloseAll() {
+    closeTable(true);
+}
+
+void PCDataSet::clearRecords() {
+    if (DS->active())
+        DS->emptyTable();
+}
+
+QString PCDataSet::Sort(const QString& sortText, bool grouping) {
+    if (qv::trimStr(sortText).isEmpty() || !DS->active())
+        return QString();
+    PCStringList items(sortText);
+    if (items.Count() == 0)
+        return QString();
+    QString fields, desc;
+    for (int i = 0; i < items.Count(); ++i) {
+        QString name, dir;
+        PCTools::SeparateStr(items[i], QChar(u'='), name, dir);
+        fields += QLatin1Char(';') + name;
+        if (upTrim(dir) == QLatin1String("D"))
+            desc += QLatin1Char(';') + name;
+    }
+    DS->clearIndexDefs();
+    fields.remove(0, 1);
+    if (!desc.isEmpty())
+        desc.remove(0, 1);
+    const QString indexName = QStringLiteral("SortIndex") + QString::number(++SortIndexCounter);
+    DS->setIndexName(QString());
+    DS->addIndex(indexName, fields, desc, fields, grouping ? items.Count() : 0);
+    DS->setIndexName(indexName);
+    SortStr = sortText;
+    return DS->indexName();
+}
+
+void PCDataSet::SetSortStr(const QString& sortText) {
+    Sort(sortText, false);
+}
+
+QString PCDataSet::GetFilter() const {
+    return DS->filter();
+}
+
+void PCDataSet::SetFilter(const QString& filter) {
+    DS->setFilter(filter);
+    DS->setFiltered(!qv::trimStr(filter).isEmpty());
+}
+
+void PCDataSet::FindNearest(const QString& fieldName, const QString& value) {
+    SetSortStr(fieldName + QStringLiteral("=A"));
+    // The key is read in the field's type, as the nearest-key search compares typed values.
+    const QVField& f = DS->fieldByName(qv::trimStr(fieldName));
+    DS->findNearest({PCTools::ToType(value, f.type())});
+}
+
+bool PCDataSet::GoToID(const QString& id) {
+    QVField* key = DS->active() ? DS->findField(GetIDCols()) : nullptr;
+    if (!key)
+        return false;
+    const QString want = upTrim(id);
+    for (DS->first(); !DS->eof(); DS->next())
+        if (upTrim(key->asString()) == want)
+            return true;
+    return false;
+}
+
+QString PCDataSet::GetCurRecID() const {
+    return DS->fieldByName(GetIDCols()).asString();
+}
+
+QString PCDataSet::GetIDs() {
+    const QString idCol = GetIDCols();
+    if (idCol.isEmpty() || !DS->active())
+        return QString();
+    // A cursor of its own over every row: the visible cursor stays put, and no filter left on
+    // the share set (by a FIND formula) hides rows from the list.
+    QVTable walker;
+    walker.cloneCursor(*DS, true);
+    const QVField& key = walker.fieldByName(idCol);
+    PCStringList ids;
+    for (walker.first(); !walker.eof(); walker.next()) {
+        const QString v = qv::trimStr(key.asString());
+        if (ids.IndexOf(v) < 0)
+            ids.Add(v);
+    }
+    return ids.GetSeparatorString();
+}
+
+PCVariant PCDataSet::getFieldValue(const QString& fieldName) const {
+    return DS->fieldByName(fieldName).value();
+}
+
+namespace {
+
+// Runs the store of a value with the field's read-only flag lifted, within an edit of the row.
+template <typename Store> void storeInField(PCDataSet& ds, const QString& fieldName, Store store) {
+    QVTable* t = ds.DS;
+    if (!t->active() || t->recordCount() == 0)
+        return;
+    QVField* f = t->findField(fieldName);
+    if (!f)
+        throw Exception(QStringLiteral("错误字段名称,无法更新值:") + fieldName);
+    const bool readOnly = f->readOnly();
+    if (readOnly)
+        f->setReadOnly(false);
+    try {
+        ds.beginEdit();
+        store(*f);
+        ds.endEdit();
+    } catch (...) {
+        f->setReadOnly(readOnly);
+        throw;
+    }
+    f->setReadOnly(readOnly);
+}
+
+} // namespace
+
+void PCDataSet::setFieldValue(const QString& fieldName, const PCVariant& value) {
+    storeInField(*this, fieldName, [&](QVField& f) {
+        if (value.isUnassigned() || value.toString().isEmpty())
+            f.clear();
+        else if (f.type() == QVFieldType::DateTime && value.toDouble() == 0.0)
+            f.clear();
+        else
+            f.setValue(value);
+    });
+}
+
+void PCDataSet::setFieldValueStr(const QString& fieldName, const QString& value) {
+    storeInField(*this, fieldName, [&](QVField& f) { f.setAsString(value); });
+}
+
+void PCDataSet::beginEdit() {
+    if (!DS->editing())
+        DS->edit();
+}
+
+void PCDataSet::endEdit() {
+    if (DS->editing())
+        DS->post();
+}
+
+void PCDataSet::AddField(const QString& fieldList) {
+    if (!DS->active())
+        throw Exception(QStringLiteral("数据集没有打开"));
+    QVTable temp;
+    for (int i = 0; i < DS->fieldCount(); ++i)
+        temp.fieldDefs().push_back(DS->field(i)->def());
+    PCXML doc(fieldList);
+    for (XMLNode c = doc.DocumentElement().FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        const int type = c.Attributes(QStringLiteral("DATETYPE")).trimmed().toInt();
+        if (!qvft::isValidCode(type))
+            throw Exception(QStringLiteral("错误字段类型:") + c.Attributes(QStringLiteral("DATETYPE")));
+        temp.addFieldDef(c.Attributes(QStringLiteral("CODE")), QVFieldType(type),
+                         c.Attributes(QStringLiteral("SIZE")).trimmed().toInt(), false,
+                         c.Attributes(QStringLiteral("PRECISION")).trimmed().toInt());
+    }
+    temp.createTable();
+    // Every row comes over, filtered out or not, in the order of the data.
+    DS->checkBrowseMode();
+    QVTable walker;
+    walker.cloneCursor(*DS, true);
+    const int oldCount = walker.fieldCount();
+    for (walker.first(); !walker.eof(); walker.next()) {
+        QList<PCVariant> values;
+        values.reserve(oldCount);
+        for (int i = 0; i < oldCount; ++i)
+            values.append(walker.field(i)->value());
+        temp.appendLoaded(values);
+    }
+    walker.close();
+    CloseAll();
+    DS->copyFrom(temp);
+}
+
+void PCDataSet::getDistinctFieldsDS(PCStringList* keyFields, PCStringList* extraFields, QVTable* source,
+                                    QVTable* dest) {
+    if (!source->active())
+        throw Exception(QStringLiteral("数据集没有打开无法获得唯一值列表"));
+    QList<QVField*> keys, extras;
+    auto addDefs = [&](PCStringList* names, QList<QVField*>& out) {
+        for (int i = 0; names && i < names->Count(); ++i) {
+            QVField* f = source->findField(names->Strings(i));
+            if (!f)
+                throw Exception(QStringLiteral("没法发现字段") + names->Strings(i));
+            out.append(f);
+            bool have = false;
+            for (const QVFieldDef& d : dest->fieldDefs())
+                have = have || d.name.compare(f->name(), Qt::CaseInsensitive) == 0;
+            if (!have)
+                dest->addFieldDef(f->name(), f->type(), f->size(), false, f->precision());
+        }
+    };
+    addDefs(keyFields, keys);
+    addDefs(extraFields, extras);
+    dest->createTable();
+    QList<QVField*> destKeys, destExtras;
+    for (QVField* f : keys)
+        destKeys.append(&dest->fieldByName(f->name()));
+    for (QVField* f : extras)
+        destExtras.append(&dest->fieldByName(f->name()));
+    for (source->first(); !source->eof(); source->next()) {
+        bool found = false;
+        for (dest->first(); !dest->eof() && !found; dest->next()) {
+            bool all = true;
+            for (int k = 0; k < keys.size() && all; ++k)
+                all = destKeys[k]->value() == keys[k]->value();
+            found = all;
+        }
+        if (found)
+            continue;
+        dest->append();
+        for (int k = 0; k < keys.size(); ++k)
+            destKeys[k]->setValue(keys[k]->value());
+        for (int k = 0; k < extras.size(); ++k)
+            destExtras[k]->setValue(extras[k]->value());
+        dest->post();
+    }
+}

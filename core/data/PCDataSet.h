@@ -1,0 +1,144 @@
+#pragma once
+// The platform's data set: one in-memory table of rows (the table engine's QVTable) bound to an
+// attribute definition that says how the rows are retrieved, which aliases and display formats
+// exist and which sub data sets hang below it. The definition is never held: every use asks the
+// process-wide hook globleVariableGetAttDef by the data set's ERI, so a changed definition is seen
+// by the next operation.
+#include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
+#include "core/base/PCSet.h"
+#include "core/base/XMLNode.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/formula/PCExpTkParser.h"
+#include "platform/PCVariant.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class PCAttributeDef;
+class PCDataSet;
+class PCDataSetCrossTableMngr;
+class PCStringList;
+class QVTable;
+
+// Fills a table with the distinct rows of a data set: (data set, group-by field list,
+// order-by field list, destination). Installed by the client's data-set service.
+using PCDistinctRetrieve = std::function<void(PCDataSet*, const QString&, const QString&, QVTable*)>;
+
+class PCDataSet : public PCObject {
+    Q_OBJECT
+    Q_PROPERTY(QString SortStr READ GetSortStr WRITE SetSortStr)
+    Q_PROPERTY(QString Filter READ GetFilter WRITE SetFilter)
+    Q_PROPERTY(bool HasData READ GetHasData)
+    Q_PROPERTY(QString IDs READ GetIDs)
+    Q_PROPERTY(QString CurRecID READ GetCurRecID)
+    Q_PROPERTY(QString ConCols READ GetColCons)
+    Q_PROPERTY(QString ERI READ GetERI)
+    Q_PROPERTY(QString SQL READ GetSQL)
+    Q_PROPERTY(QString PreSQL READ GetPreSQL)
+    Q_PROPERTY(PCDataSetParams* Params READ GetParams)
+
+public:
+    // Numbers for the picture files that formula tokens write.
+    static std::atomic<qint32> fCurrentObjectID;
+    // Sort indexes are named "SortIndex" + the incremented counter (the first is SortIndex2).
+    static std::atomic<qint32> SortIndexCounter;
+
+    // Builds the data set of the definition and, recursively, its sub data sets. Errors of the
+    // hook or of a sub data set's alias pass through and nothing is left built.
+    explicit PCDataSet(PCAttributeDef* def);
+    ~PCDataSet() override;
+    PCDataSet(const PCDataSet&) = delete;
+    PCDataSet& operator=(const PCDataSet&) = delete;
+
+    // ---- fields (public: the transfer formats, aggregates, tokens and cross tables use them) ----
+    PCExpTkParserList* ParserList = nullptr; // owned list; the resolvers in it are not
+    PCDataSetParams* Params = nullptr;       // owned
+    QVTable* DS = nullptr;                   // owned
+    QVTable* ShareSet = nullptr;             // owned, made on first GetShareSet
+    PCDataSet* Parent = nullptr;             // not owned
+    PCSet<PCDataSet>* SubDSs = nullptr;      // the sub data sets, freed by the destructor
+    PCExpTkParser* TKParser = nullptr;       // owned, made on first GetTKParser
+    QString DataSetERI;
+    QString SortStr;
+    PCDistinctRetrieve distRetrieve;
+    QString VersionCol;
+    QString UpdateCols;
+    QString UpdateNonDateCols;
+    QString GeneratedCol;
+    PCPtr<PCDataSetCrossTableMngr> CrossTableMngr;
+
+    // ---- construction and access ----
+    PCAttributeDef* getAttDef() const;
+    QString GetERI() const { return DataSetERI; }
+    QVTable* GetDS() const { return DS; }
+    PCDataSetParams* GetParams() const { return Params; }
+    bool GetHasData() const;
+    // The sub data set at a dotted path of codes; this one for ""; null when a step is missing.
+    PCDataSet* GetSubDS(const QString& path);
+    PCExpTkParserList* GetParserList();
+    // The data set's own token resolver, made on first use.
+    PCExpTkParser* GetTKParser();
+    // Answers the formula names of this data set's context (the current row's fields).
+    PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled);
+    PCVariant GetValues(const QString& formula);
+    void setDistinctRetrieve(const PCDistinctRetrieve& handler);
+    PCDataSetCrossTableMngr* getCrossTableMngr() const { return CrossTableMngr.Ptr(); }
+    // A second cursor over the rows of DS (no filter, no index); null when DS is closed.
+    QVTable* GetShareSet();
+
+    // ---- definition getters ----
+    XMLNode GetColumnsNode() const;
+    XMLNode GetColNode(const QString& code) const;
+    XMLNode GetParamsNode(const QString& code) const;
+    XMLNode GetAliasNode(const QString& code) const;
+    XMLNode GetForamtNode(const QString& code) const;
+    QString GetColAtt(const QString& code, const QString& attName) const;
+    QString GetParamAtt(const QString& code, const QString& attName) const;
+    QString GetColList() const;
+    QString GetParamList() const;
+    QString GetAliases() const;
+    QString GetFormats() const;
+    QString GetIDCols() const;
+    QString GetSQL() const;
+    QString GetPreSQL() const;
+    QString GetColCons() const;
+    QString GetUpdateTable() const;
+    QString GetRealUpdateTable() const;
+    QString GetUpdateWhere() const;
+    void GetUpdateCols();
+
+    // ---- rows ----
+    void Close();
+    void CloseAll();
+    void clearRecords();
+    // Sorts by a "~" list of FIELD or FIELD=D items; the new index name, or "" when nothing was done.
+    QString Sort(const QString& sortText, bool grouping);
+    QString GetSortStr() const { return SortStr; }
+    void SetSortStr(const QString& sortText);
+    QString GetFilter() const;
+    void SetFilter(const QString& filter);
+    void FindNearest(const QString& fieldName, const QString& value);
+    bool GoToID(const QString& id);
+    QString GetCurRecID() const;
+    QString GetIDs();
+    PCVariant getFieldValue(const QString& fieldName) const;
+    void setFieldValue(const QString& fieldName, const PCVariant& value);
+    void setFieldValueStr(const QString& fieldName, const QString& value);
+    void beginEdit();
+    void endEdit();
+    // Adds the fields of an XML list (children with CODE, DATETYPE, SIZE, PRECISION) to the open data.
+    void AddField(const QString& fieldList);
+    // The distinct rows of the source by the key fields, with the extra fields of the first such row.
+    static void getDistinctFieldsDS(PCStringList* keyFields, PCStringList* extraFields, QVTable* source, QVTable* dest);
+
+private:
+    // The definition node below which RETRIEVE, ALIASES and FORMATS live.
+    XMLNode defNode() const;
+    XMLNode findByCode(const QString& containerPath, const QString& elementName, const QString& code) const;
+    [[noreturn]] void raiseSyntax() const;
+    void closeTable(bool all);
+};

@@ -1,0 +1,109 @@
+#pragma once
+// The run-time parameters of one retrieval of a data set (alias in force, parameter values,
+// fixed and user filters, column conditions, display and print format), held in one XML
+// document with the root DATASET that travels between processes as text, and the SQL that is
+// built from them for the database kind ("OR" or "MS").
+#include "core/base/PCObject.h"
+#include "core/base/XMLNode.h"
+
+#include <QString>
+
+#include <memory>
+
+class PCDataSet;
+class PCXML;
+
+class PCDataSetParams : public PCObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ParamsStr READ GetParamsStr WRITE SetParamsStr)
+    Q_PROPERTY(QString FormatStr READ GetParamsStrFormat WRITE SetParamsStrFormat)
+    Q_PROPERTY(QString AliasStr READ GetParamsStrRetrieve WRITE SetParamsStrRetrieve)
+    Q_PROPERTY(QString OrderBy READ GetOrderBy WRITE SetOrderBy)
+    Q_PROPERTY(QString AliasID READ GetAliasID)
+    Q_PROPERTY(QString AliasCode READ GetAliasCode WRITE SetAliasCode)
+    Q_PROPERTY(QString AliasName READ GetAliasName)
+    Q_PROPERTY(QString FormatCode READ GetFormatCode WRITE SetFormatCode)
+    Q_PROPERTY(QString FormatName READ GetFormatName)
+    Q_PROPERTY(QString PrintFormatCode READ GetPrintFormatCode WRITE SetPrintFormatCode)
+    Q_PROPERTY(QString Filter READ GetFilter WRITE SetFilter)
+    Q_PROPERTY(QString UserFilter READ GetUserFilter WRITE SetUserFilter)
+    Q_PROPERTY(QString SQL MEMBER SQL)
+    Q_PROPERTY(QString PreSQL MEMBER PreSQL)
+    Q_PROPERTY(QString UpdateSQL READ GetUpdateSQL)
+
+public:
+    explicit PCDataSetParams(PCDataSet* dataSet);
+    ~PCDataSetParams() override;
+
+    PCDataSet* DataSet() const { return m_dataSet; }
+    PCXML* Document() const { return m_doc.get(); }
+
+    // Built by ParseSQL; empty until then.
+    QString PreSQL;
+    QString SQL;
+
+    // ---- texts ----
+    QString GetParamsStr() const;
+    // Raises the parser's error on a text that is not XML; the previous document then stays.
+    void SetParamsStr(const QString& text);
+    QString GetParamsStrRetrieve() const;
+    void SetParamsStrRetrieve(const QString& text);
+    QString GetParamsStrFormat() const;
+    void SetParamsStrFormat(const QString& text);
+
+    // ---- plain accessors ----
+    QString GetAliasCode() const;
+    QString GetAliasName() const;
+    QString GetAliasID() const;
+    QString GetFormatCode() const;
+    QString GetFormatName() const;
+    QString GetOrderBy() const;
+    void SetOrderBy(const QString& orderBy);
+    QString GetPrintFormatCode() const;
+    void SetPrintFormatCode(const QString& code);
+    QString GetFilter() const;
+    void SetFilter(const QString& filter);
+    QString GetUserFilter();
+    void SetUserFilter(const QString& filter);
+    QString GetUpdateSQL() const;
+
+    // ---- nodes ----
+    XMLNode GetAliasNode() const;
+    XMLNode GetFormatNode() const;
+    XMLNode GetParamNode(const QString& code) const;
+    XMLNode GetFormatObjectNode(const QString& code) const;
+
+    // ---- parameters and conditions ----
+    QString GetParams(const QString& code);
+    void SetParams(const QString& code, const QString& value);
+    int GetParamType(const QString& code) const;
+    void AddParams(const QString& text);
+    void SetAliasCode(const QString& code);
+    void SetFormatCode(const QString& code);
+    void AddFilter(const QString& text);
+    void AddIDCon(const QString& ids);
+
+    // ---- SQL assembly (kind "OR": Oracle forms; anything else: SQL Server forms) ----
+    void ParseSQL(const QString& kind);
+    QString ReplaceParam(const QString& text);
+    QString ParseAddOnParam();
+    QString ParseColumnParam(const XMLNode& node, const QString& kind);
+    static bool SeparatedSQLByWhere(const QString& text, QString& before, QString& after);
+    void AddWhereCon(const QString& condition);
+    void AddOrderBy() {}
+
+    // A raw filter text is accepted only when it reads as a condition over the definition's
+    // columns, literals and operators; raises otherwise. Used on the user filter and on the
+    // part of the fixed filter that the definition's alias does not carry.
+    void CheckFilterText(const QString& text) const;
+
+private:
+    QString eri() const;
+    XMLNode aliasOrRaise() const;
+    XMLNode aliasChild(const QString& name, bool create);
+    [[noreturn]] void raiseFormatSyntax() const;
+    QString checkedFilter();
+
+    PCDataSet* m_dataSet;
+    std::unique_ptr<PCXML> m_doc;
+};

@@ -1,0 +1,400 @@
+// SQL assembly of PCDataSetParams: the defined statement with its parameter markers replaced and
+// the conditions of the parameters added to its WHERE clause.
+#include "core/data/PCDataSetParams.h"
+
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCSQLSyntax.h"
+#include "core/formula/PCExpressionPos.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QString upTrim(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
+
+// Texts are rebuilt token by token with the tokenizer's backslash escapes off: SQL engines read
+// a backslash in a literal as itself, and dropping it would let a quoted value end early.
+constexpr bool kEscapes = false;
+
+void putToken(QString& out, bool space, const QString& text) {
+    if (space)
+        out += QLatin1Char(' ');
+    out += text;
+}
+
+bool isNumberText(const QString& s) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(qv::trimStr(s)).hasMatch();
+}
+
+// The value as an SQL literal of the type; whatever goes in unquoted must be a number.
+QString sqlLiteral(const QString& value, int type) {
+    const QString lit = PCSQLSyntax::FieldSQLStr(value, type);
+    const QString t = qv::trimStr(lit);
+    if (t.startsWith(QLatin1Char('\'')) || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return lit;
+    if (!isNumberText(t))
+        throw Exception(QStringLiteral("错误参数") + value);
+    return lit;
+}
+
+// A DATATYPE text as a field type code: decimal, only the low byte counts.
+bool typeCode(const QString& text, int& code) {
+    bool ok = false;
+    const int v = qv::trimStr(text).toInt(&ok);
+    code = v & 0xFF;
+    return ok;
+}
+
+XMLNode childByName(const XMLNode& parent, const char* name) {
+    for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && upTrim(c.NodeName()) == QLatin1String(name))
+            return c;
+    return XMLNode();
+}
+
+} // namespace
+
+void PCDataSetParams::ParseSQL(const QString& kind) {
+    PreSQL = qv::trimStr(m_dataSet->GetPreSQL());
+    SQL = qv::trimStr(m_dataSet->GetSQL());
+    if (SQL.isEmpty())
+        throw Exception(QStringLiteral("错误数据集语法,没有指定SQL") + eri());
+    PreSQL = ReplaceParam(PreSQL);
+    SQL = ReplaceParam(SQL);
+    AddWhereCon(ParseAddOnParam());
+    AddWhereCon(ParseColumnParam(childByName(GetAliasNode(), "COLSFILTER"), kind));
+    const QString userFilter = qv::trimStr(m_dataSet->Params->GetUserFilter());
+    CheckFilterText(userFilter);
+    AddWhereCon(userFilter);
+    AddWhereCon(GetFilter());
+    if (!qv::trimStr(GetOrderBy()).isEmpty())
+        AddOrderBy();
+}
+
+QString PCDataSetParams::ReplaceParam(const QString& text) {
+    if (qv::trimStr(text).isEmpty())
+        return QString();
+    PCExpressionPos tk(text, kEscapes);
+    QString out;
+    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+        if (tk.GetTokenType(0) != PCExpressionPos::tkColon) {
+            putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
+            tk.Advance();
+            continue;
+        }
+        const bool space = tk.GetTokenSpace(0);
+        tk.Advance();
+        if (tk.GetTokenType(0) != PCExpressionPos::tkIdentifier)
+            throw Exception(QStringLiteral("错误参数") + text);
+        const QString code = tk.GetTokenName(0);
+        tk.Advance();
+        const QString value = GetParams(code);
+        const XMLNode def = m_dataSet->GetParamsNode(code);
+        if (!def)
+            throw Exception(QStringLiteral("参数不存在,数据集") + eri() + QStringLiteral(" 参数 ") + code);
+        const QString type = upTrim(def.Attributes(QStringLiteral("TYPE")));
+        if (qv::trimStr(value).isEmpty()) {
+            if (type == QLatin1String("INSQL"))
+                throw Exception(QStringLiteral("参数不完全,InSQL 类型参数没有指定") + eri() + QStringLiteral(" 参数 ") +
+                                code);
+            continue;
+        }
+        const QString dataType = def.Attributes(QStringLiteral("DATATYPE"));
+        if (qv::trimStr(dataType).isEmpty())
+            throw Exception(QStringLiteral("必须制定参数数据类型") + eri());
+        int t = 0;
+        if (!typeCode(dataType, t))
+            throw Exception(QStringLiteral("必须制定参数数据类型") + eri());
+        QString piece = sqlLiteral(value, t);
+        if (type == QLatin1String("OPTION")) {
+            piece = PCTools::ReplaceParam(def.Text(), code, piece);
+            if (piece.contains(QLatin1Char(':')))
+                piece = QStringLiteral(" ") + ReplaceParam(piece) + QStringLiteral(" ");
+        }
+        putToken(out, space, piece);
+    }
+    return out;
+}
+
+QString PCDataSetParams::ParseAddOnParam() {
+    const XMLNode params = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
+    QString out;
+    for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement() || upTrim(c.NodeName()) != QLatin1String("PARAM") ||
+            upTrim(c.Attributes(QStringLiteral("TYPE"))) != QLatin1String("ADDON"))
+            continue;
+        if (qv::trimStr(GetParams(c.Attributes(QStringLiteral("CODE")))).isEmpty())
+            continue;
+        out += QStringLiteral("  ") + ReplaceParam(c.Text());
+    }
+    return out;
+}
+
+QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& kind) {
+    if (!node)
+        return QString();
+    static const QSet<QString> operators{QStringLiteral(">"),  QStringLiteral("<"),      QStringLiteral("="),
+                                         QStringLiteral(">="), QStringLiteral("<="),     QStringLiteral("LIKE"),
+                                         QStringLiteral("<>"), QStringLiteral("ISNULL"), QStringLiteral("NOTLIKE")};
+    const bool oracle = kind == QLatin1String("OR");
+    QString text, joiner;
+    bool first = true;
+    auto joinerInFront = [&]() -> QString {
+        if (first) {
+            first = false;
+            return QString();
+        }
+        return joiner.isEmpty() ? QStringLiteral(" AND ") : joiner;
+    };
+    for (XMLNode c = node.FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        const QString name = upTrim(c.NodeName());
+        if (name == QLatin1String("KH")) {
+            const QString s = ParseColumnParam(c, kind);
+            if (!s.isEmpty())
+                text += QStringLiteral(" ") + joinerInFront() + QStringLiteral("  ") + s + QStringLiteral(" ");
+            continue;
+        }
+        const QString code = c.Attributes(QStringLiteral("CODE"));
+        if (name != QLatin1String("COL") || code.isEmpty())
+            continue;
+        const XMLNode col = m_dataSet->GetColNode(code);
+        QString m = col ? qv::trimStr(col.Attributes(QStringLiteral("DBNAME"))) : QString();
+        if (m.contains(QLatin1Char(':')))
+            m = ReplaceParam(m);
+        const QString op = c.Attributes(QStringLiteral("OP"));
+        const QString v = qv::trimStr(c.Attributes(QStringLiteral("VALUE")));
+        if (m.isEmpty() || op.isEmpty() || (v.isEmpty() && op != QLatin1String("ISNULL")))
+            continue;
+        // Operators and logic words come from clients and go into the statement as written:
+        // only the ones the condition editors write are taken.
+        const QString uop = upTrim(op);
+        if (!operators.contains(uop))
+            throw Exception(QStringLiteral("错误的条件运算符:") + op);
+        const QString logic = upTrim(c.Attributes(QStringLiteral("LOGICOP")));
+        if (!logic.isEmpty() && logic != QLatin1String("AND") && logic != QLatin1String("OR"))
+            throw Exception(QStringLiteral("错误的逻辑运算符:") + c.Attributes(QStringLiteral("LOGICOP")));
+        int t = 0;
+        const bool typed = typeCode(col.Attributes(QStringLiteral("DATATYPE")), t);
+        QString piece;
+        if (uop == QLatin1String("ISNULL")) {
+            piece = QStringLiteral(" ( ") + m + QStringLiteral(" is null ) ");
+        } else {
+            if (!typed)
+                throw Exception(QStringLiteral("列的数据类型错误:") + code);
+            auto likeLiteral = [&]() {
+                if (t != PCSQLSyntax::ftString)
+                    throw Exception(QStringLiteral("类似于条件只能应用于字符型数据"));
+                return PCSQLSyntax::FieldSQLStr(v.contains(QLatin1Char('%')) ? v : QStringLiteral("%") + v + "%",
+                                                PCSQLSyntax::ftString);
+            };
+            if (uop == QLatin1String("LIKE")) {
+                piece = QStringLiteral(" ( ") + m + QStringLiteral(" ") + op + QStringLiteral(" ") + likeLiteral() +
+                        QStringLiteral(" ) ");
+            } else if (uop == QLatin1String("NOTLIKE")) {
+                piece =
+                    QStringLiteral(" ( ") + m + QStringLiteral(" NOT LIKE  ") + likeLiteral() + QStringLiteral(" ) ");
+            } else if (v == QLatin1String("''") || v == QLatin1String("\"\"")) {
+                if (t != PCSQLSyntax::ftString)
+                    throw Exception(QStringLiteral("不能应用条件空字符串到非字符类型的列上"));
+                piece = QStringLiteral(" ( ") + m + QStringLiteral(" ") + op + QStringLiteral(" '' ) ");
+            } else if (t == PCSQLSyntax::ftDateTime || t == PCSQLSyntax::ftDate) {
+                const QString formatted = PCTools::FormatDatetime(v);
+                QString c2, q;
+                if (v.contains(QLatin1Char(':'))) {
+                    c2 = oracle ? QStringLiteral("to_char(") + m + QStringLiteral(",'YYYY-MM-DD HH24:MI:SS')")
+                                : QStringLiteral("CONVERT(char(19),") + m + QStringLiteral(",120)");
+                    q = QStringLiteral("'") + formatted + QStringLiteral("'");
+                } else {
+                    c2 = oracle ? QStringLiteral("to_char(") + m + QStringLiteral(",'yyyy-mm-dd')")
+                                : QStringLiteral("CONVERT(char(10),") + m + QStringLiteral(",120)");
+                    q = QStringLiteral("'") + formatted.left(10) + QStringLiteral("'");
+                }
+                piece = QStringLiteral(" ( ") + c2 + QStringLiteral(" ") + op + QStringLiteral(" ") + q +
+                        QStringLiteral(" ) ");
+            } else {
+                piece = QStringLiteral(" ( ") + m + QStringLiteral(" ") + op + QStringLiteral(" ") + sqlLiteral(v, t) +
+                        QStringLiteral(" ) ");
+            }
+        }
+        text += QStringLiteral("  ") + joinerInFront() + piece;
+        joiner = logic.isEmpty() ? QStringLiteral(" AND ") : QStringLiteral(" ") + logic + QStringLiteral(" ");
+    }
+    text = qv::trimStr(text);
+    return text.isEmpty() ? QString() : QStringLiteral(" ( ") + text + QStringLiteral(" ) ");
+}
+
+bool PCDataSetParams::SeparatedSQLByWhere(const QString& text, QString& before, QString& after) {
+    PCExpressionPos tk(text, kEscapes);
+    QString b, a;
+    int depth = 0;
+    bool hasWhere = false;
+    bool stopped = false;
+    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+        const QString name = upTrim(tk.GetTokenName(0));
+        if (!stopped) {
+            if (name == QLatin1String("("))
+                ++depth;
+            else if (name == QLatin1String(")"))
+                --depth;
+            else if (depth == 0 && name == QLatin1String("WHERE"))
+                hasWhere = true;
+            else if (depth == 0 && (name == QLatin1String("ORDER") || name == QLatin1String("GROUP")) &&
+                     upTrim(tk.GetTokenName(1)) == QLatin1String("BY"))
+                stopped = true;
+        }
+        putToken(stopped ? a : b, tk.GetTokenSpace(0), tk.GetTokenName(0));
+        tk.Advance();
+    }
+    before = b;
+    after = a;
+    return hasWhere;
+}
+
+void PCDataSetParams::AddWhereCon(const QString& condition) {
+    const QString c = qv::trimStr(condition);
+    if (c.isEmpty())
+        return;
+    QString before, after;
+    const bool hasWhere = SeparatedSQLByWhere(SQL, before, after);
+    PCExpressionPos tk(c, kEscapes);
+    const QString lead = upTrim(tk.GetTokenName(0));
+    const bool leads = lead == QLatin1String("AND") || lead == QLatin1String("OR");
+    QString rest;
+    if (leads) {
+        tk.Advance();
+        while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+            putToken(rest, tk.GetTokenSpace(0), tk.GetTokenName(0));
+            tk.Advance();
+        }
+    }
+    QString piece;
+    if (hasWhere)
+        piece = leads ? QStringLiteral("  ") + lead + QStringLiteral(" (") + rest + QStringLiteral(") ")
+                      : QStringLiteral(" AND (") + c + QStringLiteral(")");
+    else
+        piece = leads ? QStringLiteral(" where ") + QStringLiteral("   ") + QStringLiteral(" (") + rest +
+                            QStringLiteral(") ")
+                      : QStringLiteral(" where ") + QStringLiteral("  (") + c + QStringLiteral(")");
+    SQL = before + QStringLiteral(" ") + piece + after;
+}
+
+void PCDataSetParams::CheckFilterText(const QString& text) const {
+    if (qv::trimStr(text).isEmpty())
+        return;
+    const QString error = QStringLiteral("错误的过滤条件:") + text;
+    // Names a filter may use: the codes and database names of the columns (each part of a
+    // table.column name), the key column and the update tables.
+    QSet<QString> names;
+    const XMLNode def = m_dataSet->getAttDef()->GetDefNode();
+    auto addName = [&](const QString& n) {
+        const QString t = upTrim(n);
+        if (t.isEmpty())
+            return;
+        names.insert(t);
+        for (const QString& part : t.split(QLatin1Char('.')))
+            names.insert(qv::trimStr(part));
+    };
+    for (XMLNode c = PCXML::getSubNodeByPath(def, "RETRIEVE.COLUMNS").FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        addName(c.Attributes(QStringLiteral("CODE")));
+        const QString db = qv::trimStr(c.Attributes(QStringLiteral("DBNAME")));
+        static const QRegularExpression plain(
+            QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
+        if (plain.match(db).hasMatch())
+            addName(db);
+    }
+    addName(m_dataSet->GetIDCols());
+    addName(m_dataSet->GetUpdateTable());
+    addName(m_dataSet->GetRealUpdateTable());
+    static const QSet<QString> words{QStringLiteral("NOT"),   QStringLiteral("LIKE"), QStringLiteral("IN"),
+                                     QStringLiteral("IS"),    QStringLiteral("NULL"), QStringLiteral("BETWEEN"),
+                                     QStringLiteral("ESCAPE")};
+
+    PCExpressionPos tk;
+    try {
+        tk.SetExp(text);
+        int depth = 0;
+        QString previous;
+        while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+            const int kind = tk.GetTokenType(0);
+            const QString name = tk.GetTokenName(0);
+            const bool space = tk.GetTokenSpace(0);
+            switch (kind) {
+            case PCExpressionPos::tkLParen:
+                ++depth;
+                break;
+            case PCExpressionPos::tkRParen:
+                if (--depth < 0)
+                    throw Exception(error);
+                break;
+            case PCExpressionPos::tkIdentifier: {
+                const QString u = upTrim(name);
+                // A call is no plain condition, whatever the name.
+                if (tk.GetTokenType(1) == PCExpressionPos::tkLParen && !words.contains(u))
+                    throw Exception(error);
+                if (!names.contains(u) && !words.contains(u))
+                    throw Exception(error);
+                break;
+            }
+            case PCExpressionPos::tkDoubleQuoted:
+                if (!names.contains(upTrim(name.mid(1, name.size() - 2))))
+                    throw Exception(error);
+                break;
+            case PCExpressionPos::tkPoint:
+                if (tk.GetTokenType(1) != PCExpressionPos::tkIdentifier || tk.GetTokenSpace(1) || space)
+                    throw Exception(error);
+                break;
+            case PCExpressionPos::tkMinus:
+            case PCExpressionPos::tkSlash:
+            case PCExpressionPos::tkStar:
+                // Comment openers and closers would hide the rest of the statement.
+                if (!space && (previous == QLatin1String("-") || previous == QLatin1String("/") ||
+                               previous == QLatin1String("*")))
+                    throw Exception(error);
+                break;
+            case PCExpressionPos::tkComma:
+            case PCExpressionPos::tkAnd:
+            case PCExpressionPos::tkOr:
+            case PCExpressionPos::tkTrue:
+            case PCExpressionPos::tkFalse:
+            case PCExpressionPos::tkNot:
+            case PCExpressionPos::tkAssign:
+            case PCExpressionPos::tkEqual:
+            case PCExpressionPos::tkGreater:
+            case PCExpressionPos::tkLess:
+            case PCExpressionPos::tkGreaterEqual:
+            case PCExpressionPos::tkLessEqual:
+            case PCExpressionPos::tkNotEqual:
+            case PCExpressionPos::tkPlus:
+            case PCExpressionPos::tkNumber:
+            case PCExpressionPos::tkSingleQuoted:
+                break;
+            case PCExpressionPos::tkOther:
+                if (name != QLatin1String("%") && name != QLatin1String("|"))
+                    throw Exception(error);
+                break;
+            default: // ; : { } [ ] @ & \ and the rest
+                throw Exception(error);
+            }
+            previous = kind == PCExpressionPos::tkSingleQuoted ? QString() : name;
+            tk.Advance();
+        }
+        if (depth != 0)
+            throw Exception(error);
+    } catch (const Exception& e) {
+        if (e.message() == error)
+            throw;
+        throw Exception(error);
+    }
+}
