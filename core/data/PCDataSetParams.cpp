@@ -62,23 +62,28 @@ void PCDataSetParams::SetParamsStr(const QString& text) {
     // Keeping the previous parameters on a bad text would run the retrieval wider than asked:
     // the parser's error is raised instead, and the previous document stays.
     auto doc = std::make_unique<PCXML>(text);
-    const XMLNode alias = childByName(doc->DocumentElement(), QStringLiteral("ALIAS"));
-    if (alias) {
-        // Filters from outside reach the SQL text only when they are plain conditions.
-        if (const XMLNode uf = childByName(alias, QStringLiteral("USERFILTER")))
-            CheckFilterText(uf.Text());
-        if (const XMLNode f = childByName(alias, QStringLiteral("FILTER"))) {
-            QString defFilter;
-            const XMLNode aliases = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), "ALIASES");
-            const XMLNode defAlias = childByCode(aliases, QStringLiteral("ALIAS"), alias.Attributes("CODE"));
-            if (const XMLNode df = childByName(defAlias, QStringLiteral("FILTER")))
-                defFilter = qv::trimStr(df.Text());
-            const QString filter = qv::trimStr(f.Text());
-            CheckFilterText(!defFilter.isEmpty() && filter.startsWith(defFilter) ? filter.mid(defFilter.size())
-                                                                                 : filter);
-        }
-    }
+    checkAliasFilters(childByName(doc->DocumentElement(), QStringLiteral("ALIAS")));
     m_doc = std::move(doc);
+}
+
+void PCDataSetParams::checkAliasFilters(const XMLNode& alias) const {
+    if (!alias)
+        return;
+    // Filters from outside reach the SQL text only when they are plain conditions; the alias's
+    // own filter is the definition's, and only what follows it is checked.
+    if (const XMLNode uf = childByName(alias, QStringLiteral("USERFILTER")))
+        CheckFilterText(uf.Text());
+    if (const XMLNode f = childByName(alias, QStringLiteral("FILTER"))) {
+        QString defFilter;
+        const XMLNode aliases =
+            PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
+        const XMLNode defAlias =
+            childByCode(aliases, QStringLiteral("ALIAS"), alias.Attributes(QStringLiteral("CODE")));
+        if (const XMLNode df = childByName(defAlias, QStringLiteral("FILTER")))
+            defFilter = qv::trimStr(df.Text());
+        const QString filter = qv::trimStr(f.Text());
+        CheckFilterText(!defFilter.isEmpty() && filter.startsWith(defFilter) ? filter.mid(defFilter.size()) : filter);
+    }
 }
 
 QString PCDataSetParams::GetParamsStrRetrieve() const {
@@ -86,7 +91,9 @@ QString PCDataSetParams::GetParamsStrRetrieve() const {
 }
 
 void PCDataSetParams::SetParamsStrRetrieve(const QString& text) {
-    PCXML::ReplaceNode(aliasOrRaise(), text);
+    const XMLNode alias = aliasOrRaise();
+    checkAliasFilters(PCXML(text).DocumentElement());
+    PCXML::ReplaceNode(alias, text);
 }
 
 QString PCDataSetParams::GetParamsStrFormat() const {

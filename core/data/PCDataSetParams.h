@@ -44,7 +44,8 @@ public:
 
     // ---- texts ----
     QString GetParamsStr() const;
-    // Raises the parser's error on a text that is not XML; the previous document then stays.
+    // Raises the parser's error on a text that is not XML, and the filter error on a filter that
+    // is no plain condition; the previous document then stays.
     void SetParamsStr(const QString& text);
     QString GetParamsStrRetrieve() const;
     void SetParamsStrRetrieve(const QString& text);
@@ -102,7 +103,9 @@ private:
     XMLNode aliasOrRaise() const;
     XMLNode aliasChild(const QString& name, bool create);
     [[noreturn]] void raiseFormatSyntax() const;
-    QString checkedFilter();
+    // The user filter and the part of the fixed filter that the definition's alias lacks must
+    // be plain conditions (CheckFilterText).
+    void checkAliasFilters(const XMLNode& alias) const;
 
     PCDataSet* m_dataSet;
     std::unique_ptr<PCXML> m_doc;

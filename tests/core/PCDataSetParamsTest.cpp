@@ -115,9 +115,9 @@ TEST_F(PCDataSetParamsTest, AliasAndFormatChoice) {
     EXPECT_EQ(s(p().GetPrintFormatCode()), "P1");
     p().SetParamsStrFormat("<FORMAT CODE='Q'/>");
     EXPECT_EQ(s(p().GetFormatCode()), "Q");
-    p().SetParamsStrRetrieve("<ALIAS CODE='R'><FILTER>f</FILTER></ALIAS>");
+    p().SetParamsStrRetrieve("<ALIAS CODE='R'><FILTER>code</FILTER></ALIAS>");
     EXPECT_EQ(s(p().GetAliasCode()), "R");
-    EXPECT_EQ(s(p().GetParamsStrRetrieve()), "<ALIAS CODE=\"R\"><FILTER>f</FILTER></ALIAS>");
+    EXPECT_EQ(s(p().GetParamsStrRetrieve()), "<ALIAS CODE=\"R\"><FILTER>code</FILTER></ALIAS>");
 }
 
 TEST_F(PCDataSetParamsTest, UserFilterWithoutAliasIsASyntaxError) {
@@ -374,6 +374,9 @@ TEST_F(PCDataSetParamsTest, FiltersFromAParamsTextAreChecked) {
     const QString bad = p().GetParamsStr();
     p().SetAliasCode("OPEN");
     EXPECT_NE(s(errorOf([&] { p().SetParamsStr(bad); })), "");
+    EXPECT_EQ(s(p().GetAliasCode()), "OPEN");
+
+    EXPECT_NE(s(errorOf([&] { p().SetParamsStrRetrieve("<ALIAS><USERFILTER>1=1;</USERFILTER></ALIAS>"); })), "");
     EXPECT_EQ(s(p().GetAliasCode()), "OPEN");
 
     // The user filter is checked again when the statement is built.
