@@ -130,12 +130,13 @@ ASEnterprise::~ASEnterprise() {
 }
 
 QVInvoker* ASEnterprise::getInvoker() {
-    if (FDBInvoker) {
+    // Every batch asks; only the first ones of a database enterprise take the lock.
+    if (FDBInvoker && !FWfCreated.load(std::memory_order_acquire)) {
         QMutexLocker guard(&FLock);
-        if (!FWfCreated) {
-            FWfCreated = true;
+        if (!FWfCreated.load(std::memory_order_relaxed)) {
             if (WfManagerFactory make = factoryOf(&Factories::wfManager))
                 FWfManager = make(this);
+            FWfCreated.store(true, std::memory_order_release);
         }
     }
     return FInvoker.get();

@@ -14,6 +14,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -144,7 +145,7 @@ private:
     XMLNode FEnterpriseNode;
     bool FCompress = false;
     std::shared_ptr<ASWfManager> FWfManager;
-    bool FWfCreated = false;
+    std::atomic<bool> FWfCreated{false};
     bool FEditLog = false;
     bool FDBInvoker = false;
     QRecursiveMutex FLock; // the facade and the workflow manager are made once (a factory may call back)

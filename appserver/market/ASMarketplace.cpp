@@ -9,7 +9,6 @@
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
@@ -39,18 +38,6 @@ std::mutex& marketLock() {
 
 // The marketplace that the definition hook answers for, so that only it clears the hook.
 const ASMarketplace* gHookOwner = nullptr;
-
-// The entry of the folder whose name equals the name without regard to case; the name itself
-// when the folder has none.
-QString entryIgnoringCase(const QString& folder, const QString& name) {
-    if (QFileInfo::exists(folder + name))
-        return name;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return e;
-    return name;
-}
 
 ASMarketplace* marketplaceOf(QVTieType tieType) {
     std::lock_guard<std::mutex> guard(marketLock());
@@ -104,12 +91,7 @@ ASMarketplace::~ASMarketplace() {
 }
 
 QString ASMarketplace::DeployFilePath() {
-    QString folder = PCTools::GetPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString set = entryIgnoringCase(folder, QStringLiteral("SET"));
-    const QString file = entryIgnoringCase(folder + set + QLatin1Char('/'), QStringLiteral("QV.XML"));
-    return folder + set + QLatin1Char('/') + file;
+    return PCTools::GetPathOfDeployFile();
 }
 
 void ASMarketplace::Load() {

@@ -66,7 +66,7 @@ public:
     bool UseUserFolder = false;
 
     // The deploy file of the installation: SET/QV.XML below PCTools::GetPath (the names are
-    // matched without case when the exact spelling is not there).
+    // matched without case).
     static QString DeployFilePath();
 
 private:
