@@ -154,11 +154,17 @@ TEST_P(ASDBManagerEngineTest, ServerConnectionsOfAnEnterpriseArePooledPerThread)
 
 TEST_P(ASDBManagerEngineTest, AFailedOpenGivesTheConnectionBack) {
     PoolEnterprise ent(QStringLiteral("ENT"));
-    const QString bad = withConnectionItem(db->connectionText(), QStringLiteral("Database"), QStringLiteral("nope"));
-    if (GetParam() == TestEngine::SQLite)
-        GTEST_SKIP() << "the pool serves the server branch only";
-    EXPECT_THROW(ASDBConnection(&ent, bad, 0, 0), Exception);
     const std::shared_ptr<ASDBManager> pool = globleDBManager.load();
+    if (GetParam() == TestEngine::SQLite) {
+        // A file that cannot be a database: the "MS" branch fails without touching the pool.
+        QTemporaryDir dir;
+        EXPECT_THROW(ASDBConnection(&ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.path(), 0, 0),
+                     Exception);
+        EXPECT_EQ(pool->ConnectionCount(&ent), 0);
+        return;
+    }
+    const QString bad = withConnectionItem(db->connectionText(), QStringLiteral("Database"), QStringLiteral("nope"));
+    EXPECT_THROW(ASDBConnection(&ent, bad, 0, 0), Exception);
     ASSERT_EQ(pool->ConnectionCount(&ent), 1);
     // The item keeps its first (failing) text; the free connection is taken again, not a new one.
     EXPECT_THROW(ASDBConnection(&ent, db->connectionText(), 0, 0), Exception);

@@ -17,6 +17,10 @@
 #include "core/base/PCResults.h"
 #include "core/session/PCLoginSession.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -130,6 +134,53 @@ TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMarketplaceBatchTest, QV_ENGINES);
+
+// The sample installation: its deploy file loads for both kinds of process, and a batch of the
+// sample enterprise runs on the database its loader builds under the installation folder.
+TEST(ASMarketplaceSample, SampleDeployFileServesABatch) {
+    TestInstallation install;
+    QFile sample(QStringLiteral(QV_SOURCE_DIR "/samples/SET/QV.XML"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QDir().mkpath(install.home() + QStringLiteral("SET"));
+    QFile copy(install.home() + QStringLiteral("SET/QV.XML"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(sample.readAll());
+    copy.close();
+    {
+        ASMarketplace ws(ttWS);
+        EXPECT_EQ(ws.GetAvailableEnterprises(), QStringLiteral("QVDEMO"));
+        EXPECT_TRUE(ws.GetEnterprise(QStringLiteral("qvdemo"))->getCompress());
+    }
+    ASMarketplace pr(ttPR);
+    ASEnterprise* demo = pr.GetEnterprise(QStringLiteral("QVDEMO.CUSTOMER.LIST"));
+    EXPECT_TRUE(demo->getEditLog());
+    EXPECT_FALSE(demo->getCompress());
+    auto* invoker = static_cast<QVInvokerDB*>(demo->getInvoker());
+    ASSampleLoader::createDatabase(invoker->GetConnectionText());
+    EXPECT_TRUE(QFileInfo::exists(install.home() + QStringLiteral("data/qvdemo.db")));
+    {
+        std::unique_ptr<ASDBConnection> c(invoker->CreateDBConnection());
+        const QString id = c->GetValue(QStringLiteral("select employeeid from s_employee where ecode = 'zhangsan'"));
+        ASSERT_FALSE(id.isEmpty());
+        pr.getSessionMngr()->AddSession(
+            new PCLoginSession(QStringLiteral("QVDEMO"), QStringLiteral("DEMO-1"), id, QStringLiteral("zhangsan"),
+                               QStringLiteral("张三"), QStringLiteral("127.0.0.1"), QStringLiteral("h"),
+                               QStringLiteral("00"), QString(), 0.0, 0.0, QString(), QString(), QString()),
+            c.get());
+    }
+    ASServiceRegistration probe{QStringLiteral("MKTPROBE"), ASServiceFactoryOf<MarketProbeService>()};
+    PCCommands commands;
+    commands.SetERI(QStringLiteral("QVDEMO"));
+    commands.SessionID = QStringLiteral("DEMO-1");
+    commands.AddItem(-1, QStringLiteral("MKTPROBE"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("Probe"),
+                     QString(), QString());
+    QString results;
+    invoker->ExecuteCommands(commands.GetStr(), results);
+    PCResults parsed(&commands);
+    parsed.SetStr(results);
+    ASSERT_NE(parsed.GetItemsByIndex(0), nullptr);
+    EXPECT_EQ(parsed.GetItemsByIndex(0)->GetValues(QStringLiteral("USER")), QStringLiteral("zhangsan"));
+}
 
 // The password of a connection text, written there or named as an environment variable, never
 // shows in the error of a connection that fails.
