@@ -36,7 +36,9 @@ create table t_orderline (
 create index ix_t_orderline_orderid on t_orderline (orderid);
 
 -- Packages: the enterprise row (entity 0), base data, sales, system.
-insert into s_entity (entityid, packageid, ecode, ename, typecurver, createby, createtime, modifyby, modifytime, estatus) values (0, null, 'QVDEMO', '示例企业', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_entity (entityid, packageid, ecode, ename, typecurver, createby, createtime, modifyby, modifytime, estatus) values (0, null, 'ENTERPRISE', '示例企业', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+-- The enterprise definition: its model ID (the local folder's name) and its name.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (8, 0, 'DEFAULT', '企业定义', '<ATTRIBUTE TYPE="PS" PROGID=""><METAID>QVDEMO</METAID><NAME>示例企业</NAME></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (1, null, 'BASE', '基础资料', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (2, null, 'SALES', '销售管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (3, null, 'SYSTEM', '系统管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
@@ -54,9 +56,9 @@ insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attr
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (1, 3, 'NEW', '新增', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (2, 3, 'MODIFY', '修改', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (3, 3, 'DELETE', '删除', '<ACTION RIGHT="TRUE" DISABLECMDS="SAVE"/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
-insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (4, 7, 'NEW', '新增', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (4, 7, 'NEW', '新增', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', 'BILL', '6.1', 'NEW', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (5, 7, 'MODIFY', '修改', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
-insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (6, 7, 'AUDIT', '审核', '<ACTION RIGHT="TRUE" DISABLECMDS="SAVE~DELETE"/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (6, 7, 'AUDIT', '审核', '<ACTION RIGHT="TRUE" DISABLECMDS="SAVE~DELETE"/>', '', '1', '', 'BILL', '6.1', 'AUDIT', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (7, 7, 'VIEW', '查看', '<ACTION RIGHT="FALSE" DISABLECMDS="SAVE~DELETE"/>', '', null, '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (8, 6, 'BROWSE', '浏览', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 
@@ -90,7 +92,7 @@ insert into s_employeerole (roleid, employeeid) values (2, 3);
 
 -- Counters: the model ids carry on after the rows above; order numbers of this month.
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ENTITYID', 3);
-insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ATTID', 8);
+insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ATTID', 9);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ACTIONID', 9);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_PACKAGEID', 4);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ROLEID', 3);

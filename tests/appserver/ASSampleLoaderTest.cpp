@@ -21,7 +21,7 @@ protected:
 TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
               QStringLiteral("示例企业"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("7"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("8"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("7"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
@@ -53,7 +53,7 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     ASSERT_TRUE(doc.load_string(def.toUtf8().constData()));
     EXPECT_STREQ(doc.select_node("/ATTRIBUTE/RETRIEVE/SUBDS").node().attribute("ERI").value(), ".ORDER.LINES");
     EXPECT_EQ(con->GetValue(QStringLiteral("select currentvalue from s_serialnumber where sncode = '@MODEL_ATTID'")),
-              QStringLiteral("8"));
+              QStringLiteral("9"));
 }
 
 TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {

@@ -1,0 +1,214 @@
+#include "appserver/meta/ASMetaSvr.h"
+
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/db/ASDBConnection.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCXML.h"
+#include "core/base/PCValueList.h"
+#include "core/tools/PCTools.h"
+
+#include <functional>
+
+namespace {
+
+const ASServiceRegistration metaRegistration(QStringLiteral("META"), ASServiceFactoryOf<ASMetaSvr>());
+
+[[noreturn]] void fail(const QString& message) {
+    throw PCException(etError, QString(), QStringLiteral("ASMetaSvr"), message);
+}
+
+
+} // namespace
+
+ASMetaSvr::ASMetaSvr(ASDBConnection* connection, const QString& eri) : ASService(connection, eri) {}
+
+void ASMetaSvr::ExeCommand() {
+    PCCommand* cmd = FCurCommand;
+    PCResult* res = FCurResult;
+    auto param = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
+    auto answer = [res](const QString& value) {
+        if (res)
+            res->ReturnValue = value;
+    };
+
+    // The verbs of the model designer that this service serves; the first match runs.
+    using Row = std::pair<const char*, std::function<void()>>;
+    const Row rows[] = {
+        {"GetActionsOfType",
+         [&] {
+             MetaTypeInfo filter(param("asTypeInfo"));
+             QString text;
+             GetActionsOfType(filter, text);
+             answer(text);
+         }},
+        {"GetAllAttDef", [&] { answer(GetAllAttDef()); }},
+        {"SetAllAttDefInfo", [&] { SetAllAttDefInfo(param("asDefs")); }},
+        {"GetEntityDef", [&] { answer(GetEntityDef(param("asEntityCode"))); }},
+        {"GetEntitys", [&] { answer(GetEntitys()); }},
+        {"ExeSQL", [&] { ExeSQL(param("asSQL")); }},
+    };
+    for (const Row& row : rows) {
+        if (cmd->isSameVerb(QLatin1String(row.first))) {
+            row.second();
+            return;
+        }
+    }
+    fail(QStringLiteral("错误服务命令"));
+}
+
+void ASMetaSvr::SendCommand(PCCommand* command, PCResult* result) {
+    FCurResult = result;
+    FCurCommand = command;
+    try {
+        ExeCommand();
+    } catch (...) {
+        FCurResult = nullptr;
+        FCurCommand = nullptr;
+        throw;
+    }
+    FCurResult = nullptr;
+    FCurCommand = nullptr;
+}
+
+void ASMetaSvr::SetAllAttDefInfo(const QString& defs) {
+    Q_UNUSED(defs);
+}
+
+void ASMetaSvr::GetTypeOfAction(const QString& eri, const QString& actionCode, MetaTypeInfo& typeInfo) {
+    QString model, entity, attribute;
+    PCTools::GetPartOfERI(eri.trimmed().toUpper(), model, entity, attribute);
+    const QString action = actionCode.trimmed().toUpper();
+    ASQuery* q = FDBConnection->Query();
+    FDBConnection->RetrieveDS(
+        QStringLiteral("select s_action.typeworking, s_action.typeclass, s_action.typecurver, s_action.typedefine "
+                       "from s_action, s_attribute, s_entity "
+                       "where s_entity.entityid = s_attribute.entityid and s_attribute.attributeid = s_action.attributeid "
+                       "and rtrim(upper(s_entity.ecode)) = ? and rtrim(upper(s_attribute.ecode)) = ? "
+                       "and rtrim(upper(s_action.ecode)) = ?"),
+        {PCVariant(entity), PCVariant(attribute), PCVariant(action)});
+    q->First();
+    if (q->Eof())
+        fail(QStringLiteral("无法获得活动类型信息，活动不存在"));
+    typeInfo.TypeClass = q->AsString(QStringLiteral("typeclass"));
+    typeInfo.TypeDefine = q->AsString(QStringLiteral("typedefine"));
+    typeInfo.TypeWorking = q->AsString(QStringLiteral("typeworking"));
+    typeInfo.CurVersion = q->AsString(QStringLiteral("typecurver"));
+}
+
+void ASMetaSvr::GetActionsOfType(const MetaTypeInfo& typeInfo, QString& result) {
+    QStringList conditions;
+    ASParams params;
+    const std::pair<const char*, QString> fields[] = {
+        {" upper(rtrim(s_action.typeclass)) = ?", typeInfo.TypeClass},
+        {" upper(rtrim(s_action.typedefine)) = ?", typeInfo.TypeDefine},
+        {" upper(rtrim(s_action.typeworking)) = ?", typeInfo.TypeWorking},
+        {" upper(rtrim(s_action.typecurver)) = ?", typeInfo.CurVersion},
+    };
+    for (const auto& [condition, value] : fields) {
+        if (value.trimmed().isEmpty())
+            continue;
+        conditions << QLatin1String(condition);
+        params << PCVariant(value.trimmed().toUpper());
+    }
+    if (conditions.isEmpty())
+        fail(QStringLiteral("必须制定活动类型信息"));
+    // Plain "expression as name" columns: both engines read them alike.
+    const QString sql = QStringLiteral("select s_entity.ecode as entitycode, s_entity.ename as entityname, "
+                                       "s_attribute.ecode as attributecode, s_attribute.ename as attributename, "
+                                       "s_action.ecode as actioncode, s_action.ename as actionname "
+                                       "from s_entity, s_attribute, s_action "
+                                       "where s_entity.entityid = s_attribute.entityid "
+                                       "and s_attribute.attributeid = s_action.attributeid and ") +
+                        conditions.join(QStringLiteral(" AND "));
+    ASQuery q(FDBConnection);
+    q.SQL = sql;
+    q.Params = params;
+    q.Open();
+    QStringList entries;
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto v = [&q](const char* name) { return q.AsString(QLatin1String(name)).trimmed().toUpper(); };
+        entries << v("entitycode") + QLatin1Char('.') + v("attributecode") + QLatin1Char('.') + v("actioncode") +
+                       QLatin1Char('=') + v("entityname") + QLatin1Char('.') + v("attributename") + QLatin1Char('.') +
+                       v("actionname");
+    }
+    result = entries.join(QLatin1Char('~'));
+}
+
+QString ASMetaSvr::GetEntitys() {
+    ASQuery q(FDBConnection);
+    q.SQL = QStringLiteral(" select entityid,ecode,ename,estatus,typecurver,createby,createtime,modifyby,modifytime"
+                           " from s_entity ");
+    q.Open();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("ENTITYS");
+    static const char* const columns[] = {"entityid",   "ecode",    "ename",      "estatus",   "typecurver",
+                                          "modifyby",   "modifytime", "createby", "createtime"};
+    for (q.First(); !q.Eof(); q.Next()) {
+        XMLNode entity = XMLNode(root).AddChild(QStringLiteral("ENTITY"));
+        for (const char* column : columns)
+            entity.SetAttribute(QLatin1String(column), q.AsString(QLatin1String(column)));
+    }
+    return XMLNode(root).XML();
+}
+
+void ASMetaSvr::ExeSQL(const QString& sql) {
+    FDBConnection->ExeSQL(sql);
+}
+
+QString ASMetaSvr::retrieveMetaDir() {
+    ASQuery q(FDBConnection);
+    q.SQL = FDBConnection->getIsOracle()
+                ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
+                : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity ");
+    q.Open();
+    QStringList entries;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QString version = q.AsString(QStringLiteral("typecurver")).trimmed();
+        if (version.isEmpty())
+            version = QStringLiteral("6.1");
+        entries << q.AsString(QStringLiteral("ecode")) + QLatin1Char('=') + version;
+    }
+    return entries.join(QLatin1Char('~'));
+}
+
+QString ASMetaSvr::StripLinkPasswords(const QString& xml) {
+    if (!xml.contains(QLatin1String("LINKS"), Qt::CaseInsensitive))
+        return xml;
+    pugi::xml_document doc;
+    PCXML::parseInto(doc, PCXML::withGBDeclaration(xml));
+    bool changed = false;
+    const auto isName = [](const pugi::xml_node& n, const char* name) {
+        return QString::fromUtf8(n.name()).trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node node) {
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (isName(child, "LINKS")) {
+                for (pugi::xml_node link : child.children()) {
+                    if (link.type() != pugi::node_element)
+                        continue;
+                    for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute())
+                        if (QString::fromUtf8(a.name()).compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0) {
+                            a.set_value("");
+                            changed = true;
+                        }
+                    for (pugi::xml_node sub : link.children())
+                        if (sub.type() == pugi::node_element && isName(sub, "PASSWORD")) {
+                            sub.remove_children();
+                            changed = true;
+                        }
+                }
+            }
+            walk(child);
+        }
+    };
+    walk(doc);
+    if (!changed)
+        return xml;
+    PCXML out;
+    out.LoadFromXML(XMLNode(doc.document_element()).XML());
+    return xml.trimmed().startsWith(QLatin1String("<?")) ? out.documentText() : XMLNode(doc.document_element()).XML();
+}
