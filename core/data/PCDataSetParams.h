@@ -106,6 +106,8 @@ private:
     // The user filter and the part of the fixed filter that the definition's alias lacks must
     // be plain conditions (CheckFilterText).
     void checkAliasFilters(const XMLNode& alias) const;
+    // Whether the definition's alias in force gives this value to the PARAM or COL of that code.
+    bool definedAliasValue(const QString& elementName, const QString& code, const QString& value) const;
 
     PCDataSet* m_dataSet;
     std::unique_ptr<PCXML> m_doc;

@@ -23,6 +23,25 @@ QString upTrim(const QString& s) {
 // a backslash in a literal as itself, and dropping it would let a quoted value end early.
 constexpr bool kEscapes = false;
 
+bool hasBraces(const QString& s) {
+    return s.contains(QLatin1Char('{')) || s.contains(QLatin1Char('}'));
+}
+
+// Whether the definition's alias of that code holds, anywhere below it, an element of that name
+// whose CODE and VALUE are these: a value with braces is metadata only when the definition gives it.
+bool definedValue(const XMLNode& node, const QString& elementName, const QString& code, const QString& value) {
+    for (XMLNode c = node.FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        if (upTrim(c.NodeName()) == elementName && upTrim(c.Attributes(QStringLiteral("CODE"))) == upTrim(code) &&
+            qv::trimStr(c.Attributes(QStringLiteral("VALUE"))) == qv::trimStr(value))
+            return true;
+        if (definedValue(c, elementName, code, value))
+            return true;
+    }
+    return false;
+}
+
 void putToken(QString& out, bool space, const QString& text) {
     if (space)
         out += QLatin1Char(' ');
@@ -113,6 +132,9 @@ QString PCDataSetParams::ReplaceParam(const QString& text) {
         int t = 0;
         if (!typeCode(dataType, t))
             throw Exception(QStringLiteral("必须制定参数数据类型") + eri());
+        // The server replaces formulas in braces after this: a value from outside must bring none.
+        if (hasBraces(value) && !definedAliasValue(QStringLiteral("PARAM"), code, value))
+            throw Exception(QStringLiteral("参数值不能包含公式:") + code);
         QString piece = sqlLiteral(value, t);
         if (type == QLatin1String("OPTION")) {
             piece = PCTools::ReplaceParam(def.Text(), code, piece);
@@ -173,6 +195,8 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
             m = ReplaceParam(m);
         const QString op = c.Attributes(QStringLiteral("OP"));
         const QString v = qv::trimStr(c.Attributes(QStringLiteral("VALUE")));
+        if (hasBraces(v) && !definedAliasValue(QStringLiteral("COL"), code, v))
+            throw Exception(QStringLiteral("参数值不能包含公式:") + code);
         if (m.isEmpty() || op.isEmpty() || (v.isEmpty() && op != QLatin1String("ISNULL")))
             continue;
         // Operators and logic words come from clients and go into the statement as written:
@@ -231,6 +255,16 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
     }
     text = qv::trimStr(text);
     return text.isEmpty() ? QString() : QStringLiteral(" ( ") + text + QStringLiteral(" ) ");
+}
+
+bool PCDataSetParams::definedAliasValue(const QString& elementName, const QString& code, const QString& value) const {
+    const XMLNode aliases = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
+    const QString want = upTrim(GetAliasCode());
+    for (XMLNode a = aliases.FirstChild(); a; a = a.NextSibling())
+        if (a.IsElement() && upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
+            upTrim(a.Attributes(QStringLiteral("CODE"))) == want)
+            return definedValue(a, elementName, code, value);
+    return false;
 }
 
 bool PCDataSetParams::SeparatedSQLByWhere(const QString& text, QString& before, QString& after) {
@@ -321,6 +355,9 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
                                      QStringLiteral("IS"),    QStringLiteral("NULL"), QStringLiteral("BETWEEN"),
                                      QStringLiteral("ESCAPE")};
 
+    // The server replaces formulas in braces in the whole statement, literals included.
+    if (hasBraces(text))
+        throw Exception(error);
     PCExpressionPos tk;
     try {
         tk.SetExp(text);

@@ -325,6 +325,19 @@ TEST_F(PCDataSetParamsTest, FullStatementOrderOfConditions) {
                         "order by t_order.code");
 }
 
+TEST_F(PCDataSetParamsTest, ValuesFromOutsideBringNoFormulas) {
+    // The server replaces formulas in braces in the built statement: only the definition may put them there.
+    p().SetAliasCode("ALL");
+    EXPECT_EQ(s(p().ReplaceParam("x = :PLAIN")), "x = '{GETUSERCODE}'");
+    p().SetParams("PLAIN", "{ExecScript('x')}");
+    EXPECT_EQ(s(errorOf([&] { p().ReplaceParam("x = :PLAIN"); })), "参数值不能包含公式:PLAIN");
+    p().SetAliasCode("OPEN");
+    p().SetParams("PLAIN", "{GETUSERCODE}");
+    EXPECT_EQ(s(errorOf([&] { p().ReplaceParam("x = :PLAIN"); })), "参数值不能包含公式:PLAIN");
+    PCXML doc("<COLSFILTER><COL CODE='code' OP='=' VALUE='{GETUSERCODE}'/></COLSFILTER>");
+    EXPECT_EQ(s(errorOf([&] { p().ParseColumnParam(doc.DocumentElement(), "MS"); })), "参数值不能包含公式:code");
+}
+
 TEST_F(PCDataSetParamsTest, ParseSqlWithoutStatement) {
     TestDefinitionProvider local;
     local.addEntity("Q.X", "<E><ATTRIBUTE CODE=\"A\" TYPE=\"DS\"><RETRIEVE><SQL>  </SQL></RETRIEVE></ATTRIBUTE></E>");
@@ -338,7 +351,7 @@ TEST_F(PCDataSetParamsTest, FilterTextsMustBePlainConditions) {
         "code = 'x'",
         "t_order.code like 'a%' and (amount >= 1.5 or amount is null)",
         "status in ('A','B') and not id between 1 and 9",
-        "code = 'it''s -- fine; {x}'",
+        "code = 'it''s -- fine; x'",
         "\"code\" <> 'x'",
         " and ( t_order.id in ( '1','2' )) ",
     };
@@ -356,6 +369,7 @@ TEST_F(PCDataSetParamsTest, FilterTextsMustBePlainConditions) {
         "(code = 'x'",
         "code = 'unterminated",
         "code = $$x$$",
+        "code = '{ExecScript(1)}'",
     };
     for (const char* f : refused)
         EXPECT_EQ(s(errorOf([&] { p().CheckFilterText(f); })), s(QStringLiteral("错误的过滤条件:") + f)) << f;
