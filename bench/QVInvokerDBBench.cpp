@@ -58,7 +58,7 @@ public:
 
 class BenchEnterprise : public ASEnterprise {
 public:
-    explicit BenchEnterprise(const QString& constr) : ASEnterprise(nullptr, QStringLiteral("BENCH")) {
+    explicit BenchEnterprise(const QString& constr) : ASEnterprise(QStringLiteral("BENCH")) {
         PCXML deploy(QStringLiteral("<DEPLOY TYPE='DB'/>"));
         deploy.DocumentElement().SetAttribute(QStringLiteral("CONSTR"), constr);
         invoker = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
