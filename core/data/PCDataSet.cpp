@@ -130,17 +130,6 @@ PCExpTkParserList* PCDataSet::GetParserList() {
     return ParserList;
 }
 
-PCVariant PCDataSet::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
-    // The fields of the current row; the remaining tokens of a data set's context join here.
-    if (args.isEmpty() && DS->active()) {
-        if (QVField* f = DS->findField(qv::trimStr(token))) {
-            handled = true;
-            return f->value();
-        }
-    }
-    return PCVariant();
-}
-
 PCVariant PCDataSet::GetValues(const QString& formula) {
     PCExpression e;
     return e.GetValueOfExp(formula, GetParserList());

@@ -22,6 +22,7 @@ class PCAttributeDef;
 class PCDataSet;
 class PCDataSetCrossTableMngr;
 class PCStringList;
+class QVField;
 class QVTable;
 
 // Fills a table with the distinct rows of a data set: (data set, group-by field list,
@@ -135,10 +136,18 @@ public:
     // The distinct rows of the source by the key fields, with the extra fields of the first such row.
     static void getDistinctFieldsDS(PCStringList* keyFields, PCStringList* extraFields, QVTable* source, QVTable* dest);
 
+    // ---- cross tables and formula tokens (PCDataSetCrossTableMngr.cpp, PCDataSetTokens.cpp) ----
+    // Makes this data set the cross table of the source by the definition node; gives the new manager.
+    PCDataSetCrossTableMngr* ConvertToCrossTable(PCDataSet* source, const XMLNode& node);
+
 private:
     // The definition node below which RETRIEVE, ALIASES and FORMATS live.
     XMLNode defNode() const;
     XMLNode findByCode(const QString& containerPath, const QString& elementName, const QString& code) const;
     [[noreturn]] void raiseSyntax() const;
     void closeTable(bool all);
+    // Helpers of the formula tokens.
+    PCVariant recValue(PCVariantArray& args);
+    PCVariant subExpression(PCVariantArray& args);
+    PCVariant pictureFileOf(QVField* field);
 };
