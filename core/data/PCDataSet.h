@@ -24,6 +24,9 @@ class PCDataSetCrossTableMngr;
 class PCStringList;
 class QVField;
 class QVTable;
+namespace Json {
+class Value;
+}
 
 // Fills a table with the distinct rows of a data set: (data set, group-by field list,
 // order-by field list, destination). Installed by the client's data-set service.
@@ -41,6 +44,7 @@ class PCDataSet : public PCObject {
     Q_PROPERTY(QString SQL READ GetSQL)
     Q_PROPERTY(QString PreSQL READ GetPreSQL)
     Q_PROPERTY(PCDataSetParams* Params READ GetParams)
+    Q_PROPERTY(QString XMLData READ GetXMLData WRITE SetXMLData)
 
 public:
     // Numbers for the picture files that formula tokens write.
@@ -139,6 +143,64 @@ public:
     // ---- cross tables and formula tokens (PCDataSetCrossTableMngr.cpp, PCDataSetTokens.cpp) ----
     // Makes this data set the cross table of the source by the definition node; gives the new manager.
     PCDataSetCrossTableMngr* ConvertToCrossTable(PCDataSet* source, const XMLNode& node);
+
+    // ---- transfer formats (PCDataSetTransfer.cpp) ----
+    // The XML data: a values text holding the own table's stream text as DATASET0 and the XML
+    // data of each sub data set as DATASET1, DATASET2, ...; empty for a closed data set.
+    QString GetXMLData();
+    // Closes this data set and its sub data sets, then loads the text; sub data sets are
+    // loaded only when the own table has rows.
+    void SetXMLData(const QString& text);
+    // Loads DATASET0 of an XML data text into any table (closed first, as Close does).
+    static void SetDSXMLData(QVTable* table, const QString& text);
+    // The own table's packet, compressed, as Base64 text.
+    QString toStreamString();
+    // Replaces the table's structure and rows; a text that does not decode leaves it as it was.
+    static void fromStreamString(const QString& text, QVTable* table);
+    // <values><rec no="n">BLOB1~BLOB2</rec>...</values>: the null large-object fields of the
+    // modified records.
+    QString getUpdatedNullField();
+    void setUpdatedNullField(const QString& text);
+    // The record-version field (VersionCol, else "version"); null when the table has none.
+    QVField* version();
+    // -1 without version field, 0 for a null version.
+    qint64 getVersion();
+    qint64 InCreaseVersion();
+    // Moves to the first record whose key (GetIDCols) equals the text (trimmed, any case).
+    bool findRecByID(const QString& id);
+    // A page of records ("FROM", "COUNT", "TOTAL", "DATA" with "__OPERATION") of the query
+    // table, or of the own table when none is given.
+    void toJSON(Json::Value& page, long first, long count, QVTable* query = nullptr);
+    // Applies the "add", "set" and "del" rows of "DATA" to the own table, with key and
+    // optional record-version checks; only the update columns are set from the rows.
+    void fromJSON(Json::Value rows, bool append, bool checkVersion);
+
+    // ---- aggregates, copying and updating (PCDataSetAggregates.cpp) ----
+    // Aggregate of DS named from index, level and expression; added once, re-pointed after.
+    QString AddAgg(const QString& indexName, int level, const QString& expression);
+    PCVariant GetAggValue(const QString& indexName, int level, const QString& expression);
+    // SUM (a formula), MIN, MAX, DATEMIN, DATEMAX (a field) over a range (level < 0), the
+    // current row's group (level > 0) or all rows (level 0), or over listed row numbers.
+    PCVariant GetAggValue(QVTable* table, const QString& kind, const QString& expression, int level, int firstRow,
+                          int lastRow);
+    PCVariant GetAggValue(QVTable* table, const QString& kind, const QString& expression, PCStringList* rowNumbers);
+    // Sum of the value formula over the rows where the condition formula holds.
+    PCVariant GetAggFilteredValue(QVTable* table, const QString& kind, const QString& valueFormula,
+                                  const QString& conditionFormula);
+    void FreshShareSet();
+    PCVariant ShareSetGetAggValue(const QString& expression);
+    // Distinct non-empty values of the formula over all rows, joined (quoted when asked).
+    QString GetSeparatedValue(const QString& formula, const QString& separator, bool quoted);
+    // FIND(key fields, condition, result field or aggregate) over the share set.
+    PCVariant FindExpValue(const PCVariantArray& args);
+    int CopyDataFrom(QVTable* source, int firstRow, int lastRow);
+    int CopyDataFromWithEnabledControl(QVTable* source, int firstRow, int lastRow, bool readOnlyToo,
+                                       const QString& excludedFields);
+    static int CopyDataSet(QVTable* dest, QVTable* source, int firstRow, int lastRow);
+    // Replaces the rows of DS whose key matches a source row (moved to the position, or the
+    // end); unmatched source rows are added only when asked.
+    int UpdateDataFrom(QVTable* source, const QString& keyField, int firstRow, int lastRow, int position,
+                       bool addUnmatched);
 
 private:
     // The definition node below which RETRIEVE, ALIASES and FORMATS live.

@@ -2,6 +2,7 @@
 
 #include "core/base/PCValueList.h"
 #include "core/base/PCVariantConvert.h"
+#include "core/data/PCDataSetParams.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "core/script/PCScripts.h"
 #include "core/tools/PCTools.h"
@@ -59,6 +60,7 @@ QVPCBaseScripTypeRegister::QVPCBaseScripTypeRegister() {
     unit.AddMethod(QStringLiteral("PCScripts"),
                    QStringLiteral("function  Replace(asStr1 : String,asOld : String,asNew : String):String"), call);
     unit.AddClass(QStringLiteral("PCDataSetParams"), component);
+    unit.AddIndexProperty(QStringLiteral("PCDataSetParams"), QStringLiteral("Params"), text, text, call);
     unit.AddClass(QStringLiteral("PCDataSet"), component);
     unit.AddClass(QStringLiteral("PCCommand"), component);
     unit.AddClass(QStringLiteral("PCResult"), component);
@@ -80,6 +82,14 @@ PCVariant QVPCBaseScripTypeRegister::Dispatch(QObject* instance, const QString& 
         if (methodName == QLatin1String("VALUES.SET")) {
             const QString name = argText(args, 0);
             values->SetValue(name, argText(args, 1));
+            return PCVariant();
+        }
+    } else if (auto* params = exactly<PCDataSetParams>(instance, className, "PCDataSetParams")) {
+        if (methodName == QLatin1String("PARAMS.GET"))
+            return PCVariant(params->GetParams(argText(args, 0)));
+        if (methodName == QLatin1String("PARAMS.SET")) {
+            const QString name = argText(args, 0);
+            params->SetParams(name, argText(args, 1));
             return PCVariant();
         }
     } else if (auto* script = exactly<PCScripts>(instance, className, "PCScripts")) {

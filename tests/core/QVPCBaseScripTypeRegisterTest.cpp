@@ -1,10 +1,13 @@
 #include "core/script/QVPCBaseScripTypeRegister.h"
 #include "core/base/PCValueList.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "core/script/PCScripts.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
+#include "tests/core/TestDefinitionProvider.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -91,6 +94,20 @@ TEST(QVPCBaseScripTypeRegister, ScriptsReachValuesAndMessages) {
     EXPECT_EQ(run(s, "Script.ReturnValue = Script.GetMessage();").toString(), "refused");
     EXPECT_EQ(run(s, "Script.ReturnValue = Script.Replace('a-b-c', '-', '+');").toString(),
               PCTools::ReplaceStr("a-b-c", "-", "+"));
+}
+
+TEST(QVPCBaseScripTypeRegister, ScriptsReachDataSetParameters) {
+    QVPCBaseScripTypeRegister reg;
+    TestDefinitionProvider defs;
+    PCDataSet ds(globleVariableGetAttDef("DEMO.DSORDER.LIST"));
+    PCScripts s(QString{});
+    s.AddObj("DS", &ds);
+    EXPECT_EQ(run(s, "DS.Params.Params['status'] = 'A'; Script.ReturnValue = DS.Params.Params['STATUS'];").toString(),
+              "A");
+    EXPECT_EQ(ds.Params->GetParams("STATUS"), "A");
+    // The data set's own published properties stay reachable beside the registered members.
+    EXPECT_EQ(run(s, "Script.ReturnValue = DS.ERI;").toString(), "DEMO.DSORDER.LIST");
+    EXPECT_EQ(run(s, "Script.ReturnValue = DS.XMLData;").toString(), ""); // closed
 }
 
 TEST(QVPCBaseScripTypeRegister, MethodCallServesItsTableOnly) {

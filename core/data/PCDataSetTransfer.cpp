@@ -1,0 +1,374 @@
+// The transfer formats of a data set: the XML data (own table and sub data sets), the stream
+// text of one table, the null-field list of an edit save, the JSON page with its change
+// operations, and the record-version and key helpers they use.
+#include "core/data/PCDataSet.h"
+
+#include "core/base/PCCompressor.h"
+#include "core/base/PCSet.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
+#include "core/base/PCXML.h"
+#include "platform/Exception.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <json/json.h>
+
+#include <vector>
+
+namespace {
+
+QString upTrim(const QString& s) {
+    return qv::trimStr(s).toUpper();
+}
+
+QString valueName(int position) {
+    return QStringLiteral("DATASET") + QString::number(position);
+}
+
+// The row as the error texts show it: styled, one member per line.
+QString styled(const Json::Value& row) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter writer;
+    return QString::fromStdString(writer.write(row));
+#pragma GCC diagnostic pop
+}
+
+[[noreturn]] void raiseWithRow(const char* message, const Json::Value& row) {
+    throw Exception(QString::fromUtf8(message) + styled(row));
+}
+
+// A member value as the text that is stored into a field. Strings, null, true/false and
+// numbers convert; an array or object fails with the JSON library's conversion error.
+QString memberText(const Json::Value& v) {
+    if (v.isString())
+        return QString::fromStdString(v.asString());
+    if (v.isNull())
+        return QString();
+    if (v.isDouble() && !v.isIntegral())
+        return qv::floatToStr(v.asDouble());
+    return QString::fromStdString(v.asString());
+}
+
+// The row's member of that name: the exact name first, then one that differs only in case.
+const Json::Value* findMember(const Json::Value& row, const QString& name) {
+    const std::string key = name.toStdString();
+    if (const Json::Value* v = row.find(key.data(), key.data() + key.size()))
+        return v;
+    for (const std::string& m : row.getMemberNames())
+        if (QString::fromStdString(m).compare(name, Qt::CaseInsensitive) == 0)
+            return row.find(m.data(), m.data() + m.size());
+    return nullptr;
+}
+
+const char* operationOf(QVRecordStatus s) {
+    switch (s) {
+    case QVRecordStatus::Modified:
+        return "set";
+    case QVRecordStatus::Inserted:
+        return "add";
+    case QVRecordStatus::Deleted:
+        return "del";
+    case QVRecordStatus::Unmodified:
+        break;
+    }
+    return "none";
+}
+
+// The version a row carries equals the record's: a JSON integer, or the same number written
+// as decimal text (the form toJSON itself writes).
+bool sameVersion(const Json::Value* member, qint64 version) {
+    if (!member)
+        return false;
+    if (member->isIntegral())
+        return member->isInt64() && member->asInt64() == version;
+    if (member->isString()) {
+        bool ok = false;
+        const qint64 v = qv::trimStr(QString::fromStdString(member->asString())).toLongLong(&ok);
+        return ok && v == version;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- XML data ----
+
+QString PCDataSet::GetXMLData() {
+    if (!DS->active())
+        return QString();
+    endEdit();
+    PCValueList values;
+    values.SetValue(QStringLiteral("DATASET0"), toStreamString());
+    for (int i = 0; i < SubDSs->Count(); ++i)
+        values.SetValue(valueName(i + 1), SubDSs->Items(i)->GetXMLData());
+    return values.GetValuesStr();
+}
+
+void PCDataSet::SetXMLData(const QString& text) {
+    CloseAll();
+    if (qv::trimStr(text).isEmpty())
+        return;
+    const PCValueList values(text);
+    fromStreamString(values.GetPropValue(QStringLiteral("DATASET0")), DS);
+    if (!GetHasData())
+        return;
+    for (int i = 0; i < SubDSs->Count(); ++i)
+        SubDSs->Items(i)->SetXMLData(values.GetPropValue(valueName(i + 1)));
+}
+
+void PCDataSet::SetDSXMLData(QVTable* table, const QString& text) {
+    if (!table)
+        throw Exception(QStringLiteral("数据集没有打开"));
+    if (table->active()) {
+        table->emptyTable();
+        table->setIndexName(QString());
+        table->setAggregatesActive(false);
+        table->clearAggregates();
+        table->clearIndexDefs();
+        table->close();
+    }
+    // A closed data set travels as the empty text: the table then stays closed.
+    if (qv::trimStr(text).isEmpty())
+        return;
+    const PCValueList values(text);
+    fromStreamString(values.GetPropValue(QStringLiteral("DATASET0")), table);
+}
+
+// ---- stream text ----
+
+QString PCDataSet::toStreamString() {
+    return QString::fromLatin1(PCCompressor::compressBytes(DS->saveToBytes()));
+}
+
+void PCDataSet::fromStreamString(const QString& text, QVTable* table) {
+    if (!table)
+        throw Exception(QStringLiteral("数据集没有打开"));
+    // Decoding first: a text that fails there leaves the table as it was.
+    const QByteArray packet = PCCompressor::decompressBytes(text.toLatin1());
+    table->close();
+    table->clearFieldDefs();
+    table->loadFromBytes(packet);
+}
+
+// ---- null-field list ----
+
+QString PCDataSet::getUpdatedNullField() {
+    if (!DS->active())
+        return QString();
+    PCXML doc(QStringLiteral("<values/>"));
+    const XMLNode root = doc.DocumentElement();
+    QList<QVField*> blobs;
+    for (int i = 0; i < DS->fieldCount(); ++i)
+        if (DS->field(i)->isBlob())
+            blobs.append(DS->field(i));
+    for (DS->first(); !DS->eof(); DS->next()) {
+        if (blobs.isEmpty() || DS->updateStatus() != QVRecordStatus::Modified)
+            continue;
+        PCStringList names;
+        for (QVField* f : blobs)
+            if (f->isNull())
+                names.Add(f->name());
+        if (names.Count() == 0)
+            continue;
+        const XMLNode rec = root.AddChild(QStringLiteral("rec"));
+        rec.SetAttribute(QStringLiteral("no"), QString::number(DS->recNo()));
+        rec.SetText(names.GetSeparatorString());
+    }
+    return doc.documentText();
+}
+
+void PCDataSet::setUpdatedNullField(const QString& text) {
+    if (!DS->active() || qv::trimStr(text).isEmpty())
+        return;
+    const PCXML doc(text);
+    for (XMLNode rec = doc.DocumentElement().FirstChild(); rec; rec = rec.NextSibling()) {
+        if (!rec.IsElement() || qv::trimStr(rec.NodeName()).compare(QLatin1String("rec"), Qt::CaseInsensitive) != 0)
+            continue;
+        const PCStringList names(rec.Text(), QStringLiteral("~"));
+        const QString noText = qv::trimStr(rec.Attributes(QStringLiteral("no")));
+        int no = 0;
+        if (!noText.isEmpty()) {
+            bool ok = false;
+            no = noText.toInt(&ok);
+            if (!ok)
+                throw VariantConversionError(QStringLiteral("'%1' is not a valid integer value").arg(noText));
+        }
+        if (no > 0) {
+            // A number beyond the rows would otherwise leave the cursor where it is and clear
+            // the fields of another record.
+            if (no > DS->recordCount())
+                throw Exception(QStringLiteral("记录号错误,无法清空字段:") + noText);
+            DS->setRecNo(no);
+            for (int i = 0; i < names.Count(); ++i) {
+                const QString name = qv::trimStr(names.Strings(i));
+                if (name.isEmpty())
+                    continue;
+                QVField& f = DS->fieldByName(name);
+                beginEdit();
+                f.clear();
+            }
+        }
+        endEdit();
+    }
+}
+
+// ---- record versions and keys ----
+
+QVField* PCDataSet::version() {
+    if (!DS->active())
+        throw Exception(QStringLiteral("数据集没有打开不能获得记录版本信息"));
+    const QString name = qv::trimStr(VersionCol);
+    return DS->findField(name.isEmpty() ? QStringLiteral("version") : name);
+}
+
+qint64 PCDataSet::getVersion() {
+    const QVField* f = version();
+    if (!f)
+        return -1;
+    return f->isNull() ? 0 : f->asInteger();
+}
+
+qint64 PCDataSet::InCreaseVersion() {
+    QVField* f = version();
+    if (!f)
+        throw Exception(QStringLiteral("记录不存在版本列"));
+    const qint64 next = (f->isNull() ? 0 : f->asInteger()) + 1;
+    beginEdit();
+    f->setValue(PCVariant(next));
+    endEdit();
+    return next;
+}
+
+bool PCDataSet::findRecByID(const QString& id) {
+    // The key field is looked up once; each row then compares as GetCurRecID would give it.
+    const QVField& key = DS->fieldByName(GetIDCols());
+    const QString want = upTrim(id);
+    for (DS->first(); !DS->eof(); DS->next())
+        if (upTrim(key.asString()) == want)
+            return true;
+    return false;
+}
+
+// ---- JSON page ----
+
+void PCDataSet::toJSON(Json::Value& page, long first, long count, QVTable* query) {
+    QVTable* t = query ? query : DS;
+    t->first();
+    page["FROM"] = QString::number(first).toStdString();
+    page["COUNT"] = QString::number(count).toStdString();
+    page["TOTAL"] = QString::number(t->recordCount()).toStdString();
+    Json::Value data; // stays null when no record is written
+    long no = 1, written = 0;
+    const int fieldCount = t->fieldCount();
+    while (!t->eof()) {
+        if (first > 0 && no < first) {
+            t->next();
+            ++no;
+            continue;
+        }
+        Json::Value rec(Json::objectValue);
+        for (int i = 0; i < fieldCount; ++i) {
+            const QVField* f = t->field(i);
+            if (!f->isNull())
+                rec[f->name().toStdString()] = f->asString().toStdString();
+        }
+        rec["__OPERATION"] = operationOf(t->updateStatus());
+        data.append(std::move(rec));
+        t->next();
+        ++no;
+        ++written;
+        if (count > 0 && written >= count)
+            break;
+    }
+    page["DATA"] = std::move(data);
+}
+
+void PCDataSet::fromJSON(Json::Value rows, bool append, bool checkVersion) {
+    if (!DS->active())
+        throw Exception(QStringLiteral("没有打开更新数据集"));
+    // The version column is never written from a row; it is checked only when asked.
+    QVField* versionField = version();
+    const QString idCol = GetIDCols();
+    QVField* keyField = idCol.isEmpty() ? nullptr : &DS->fieldByName(idCol);
+    // Rows come from outside: only the columns the definition writes back may be set from them.
+    const PCStringList updateCols(UpdateCols, QStringLiteral("~"));
+
+    static const Json::Value noRows(Json::arrayValue);
+    const Json::Value* data = rows.isObject() ? rows.find("DATA", "DATA" + 4) : nullptr;
+    if (!data || data->isNull())
+        data = &noRows;
+    if (!data->isArray())
+        raiseWithRow("错误的更新数据", rows);
+
+    auto locate = [&](const Json::Value& row) {
+        const Json::Value* member = keyField ? findMember(row, idCol) : nullptr;
+        if (member && !member->isString() && !member->isIntegral())
+            raiseWithRow("错误更新记录的ID", row);
+        const QString key = member ? qv::trimStr(memberText(*member)) : QString();
+        if (key.isEmpty() || !findRecByID(key))
+            raiseWithRow("错误更新记录的ID", row);
+    };
+
+    for (const Json::Value& row : *data) {
+        if (!row.isObject())
+            raiseWithRow("错误的更新记录", row);
+        const Json::Value* opMember = row.find("__OPERATION", "__OPERATION" + 11);
+        if (!opMember || !opMember->isString())
+            raiseWithRow("错误的更新记录", row);
+        const QString op = qv::trimStr(QString::fromStdString(opMember->asString())).toLower();
+
+        // Every member names a field: checked before anything of the row is changed.
+        struct Member {
+            QVField* field;
+            const Json::Value* value;
+        };
+        std::vector<Member> members;
+        const bool writes = append || op == QLatin1String("add") || op == QLatin1String("set");
+        for (auto it = row.begin(); writes && it != row.end(); ++it) {
+            const std::string name = it.name();
+            if (name != "__OPERATION")
+                members.push_back({&DS->fieldByName(QString::fromStdString(name)), &*it});
+        }
+        auto settable = [&](const QVField* f) { return updateCols.IndexOf(f->name()) >= 0; };
+
+        try {
+            if (op == QLatin1String("add") || append) {
+                DS->append();
+                for (const Member& m : members)
+                    if (!m.value->isNull() && settable(m.field))
+                        m.field->setAsString(memberText(*m.value));
+                // Posted here, so that no row is left half-entered after the last one.
+                endEdit();
+            } else if (op == QLatin1String("set")) {
+                locate(row);
+                if (checkVersion && versionField) {
+                    const qint64 current = getVersion();
+                    if (current > 0 && !sameVersion(findMember(row, versionField->name()), current))
+                        raiseWithRow("数据记录版本错误,已经被其他人更新", row);
+                    InCreaseVersion();
+                }
+                for (const Member& m : members) {
+                    if (m.field == versionField || m.field == keyField || !settable(m.field))
+                        continue;
+                    beginEdit();
+                    if (m.value->isNull())
+                        m.field->clear();
+                    else
+                        m.field->setAsString(memberText(*m.value));
+                }
+                endEdit();
+            }
+            if (op == QLatin1String("del")) {
+                locate(row);
+                DS->deleteRecord();
+            }
+        } catch (...) {
+            // The failing row is not applied: what it began is dropped, not posted later.
+            if (DS->editing())
+                DS->cancel();
+            throw;
+        }
+    }
+}
