@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <set>
@@ -195,15 +196,16 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
     // out distinct addresses that are never used as objects.
     std::atomic<int> facades{0};
     std::atomic<int> managers{0};
-    auto token = std::make_shared<int>(0);
+    // Ownership goes through the token; the addresses are slots of an array never read.
+    auto token = std::make_shared<std::array<char, 16>>();
     ASEnterprise::setSysSvrFactory([&](ASEnterprise*) {
         const int n = ++facades;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::shared_ptr<ASAppServer>(token, reinterpret_cast<ASAppServer*>(token.get() + n));
+        return std::shared_ptr<ASAppServer>(token, reinterpret_cast<ASAppServer*>(token->data() + n));
     });
     ASEnterprise::setWfManagerFactory([&](ASEnterprise*) {
         const int n = ++managers;
-        return std::shared_ptr<ASWfManager>(token, reinterpret_cast<ASWfManager*>(token.get() + n));
+        return std::shared_ptr<ASWfManager>(token, reinterpret_cast<ASWfManager*>(token->data() + n));
     });
     {
         ASMarketplace market(ttPR);
