@@ -4,6 +4,7 @@
 #include "appserver/market/ASDBManager.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
+#include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
@@ -263,7 +264,8 @@ int ASEnterprise::exeRestfulCommand(const QString& command, const QString& param
         raise(command, QStringLiteral("错误命令") + command);
     if (!FCache)
         raise(entity, QStringLiteral("定义缓存尚未建立,无法获得实体定义") + entity);
-    result = FCache->getSourceEntityDef(entity);
+    // The answer goes to a client: the passwords of linked enterprises stay on the server.
+    result = ASMetaSvr::StripLinkPasswords(FCache->getSourceEntityDef(entity));
     return 1;
 }
 

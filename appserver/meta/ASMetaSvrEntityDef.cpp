@@ -1,13 +1,18 @@
 // The run-time and the designer form of an entity definition, assembled from s_entity,
 // s_package, s_attribute and s_action, and the REST answers built on the definition cache.
+#include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/tools/PCTools.h"
 
+#include <json/json.h>
+
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -150,3 +155,45 @@ QString ASMetaSvr::GetAllAttDef() {
     return doc.documentText();
 }
 
+
+namespace {
+
+ASSysCache* cacheOf(ASEnterprise* enterprise) {
+    ASSysCache* cache = enterprise ? dynamic_cast<ASSysCache*>(enterprise->getCache()) : nullptr;
+    if (!cache)
+        fail(QStringLiteral("无法获得定义缓存"));
+    return cache;
+}
+
+} // namespace
+
+int ASMetaSvr::exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& result) {
+    Q_UNUSED(operation);
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value parsed;
+    std::string errors;
+    std::istringstream in(params.toStdString());
+    if (!Json::parseFromStream(builder, in, &parsed, &errors) || !parsed.isObject() || !parsed["PARAM"].isString())
+        fail(QStringLiteral("错误参数格式") + params);
+    PCStringList codes(QString::fromStdString(parsed["PARAM"].asString()));
+    ASSysCache* cache = cacheOf(GetEnterprise());
+    for (int i = 0; i < codes.Count(); ++i)
+        result["ENTITYS"].append(StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))).toStdString());
+    return 1;
+}
+
+int ASMetaSvr::exeRestfulCommand(const QString& operation, const QString& params, QString& result) {
+    Q_UNUSED(operation);
+    PCXML request(params);
+    const XMLNode param = request.DocumentElement().FindNode(QStringLiteral("PARAM"));
+    if (param.isNull())
+        fail(QStringLiteral("错误参数格式") + params);
+    PCStringList codes(param.Text().trimmed());
+    ASSysCache* cache = cacheOf(GetEnterprise());
+    PCXML answer(QStringLiteral("<ENTITYS/>"));
+    for (int i = 0; i < codes.Count(); ++i)
+        PCXML::AddNode(answer.DocumentElement(), StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))));
+    result = answer.documentText();
+    return 1;
+}

@@ -1,0 +1,229 @@
+#include "appserver/cache/ASSysCache.h"
+
+#include "appserver/cache/ASSysCacheClient.h"
+#include "appserver/cache/ASSysCacheServer.h"
+
+#include "appserver/meta/ASMetaSvr.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCException.h"
+#include "core/base/PCStringList.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/tools/PCTools.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+namespace {
+
+const QString kClassName = QStringLiteral("ASSysCache");
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, kClassName, message);
+}
+
+QString codeKey(const QString& code) {
+    return code.trimmed().toUpper();
+}
+
+// The definitions of an enterprise come from this cache: a database enterprise reads them
+// itself, every other one asks the server.
+const bool factoryInstalled = [] {
+    ASSysCache::InstallFactory();
+    return true;
+}();
+
+} // namespace
+
+void ASSysCache::InstallFactory() {
+    ASEnterprise::setCacheFactory([](ASEnterprise* enterprise, bool serverCache) -> std::unique_ptr<ASEnterpriseCache> {
+        if (serverCache)
+            return std::make_unique<ASSysCacheServer>(enterprise);
+        return std::make_unique<ASSysCacheClient>(enterprise);
+    });
+}
+
+ASSysCache::ASSysCache(ASEnterprise* enterprise)
+    : PCObject(nullptr, enterprise ? enterprise->getCode() : QString()), FEnterprise(enterprise) {
+    Q_UNUSED(factoryInstalled);
+}
+
+ASSysCache::~ASSysCache() = default;
+
+QString ASSysCache::getMetaDirVersion(const QString& entityCode) {
+    QMutexLocker guard(&FLock);
+    if (!FVersions)
+        return QString();
+    const auto it = FVersionIndex.constFind(codeKey(entityCode));
+    return it == FVersionIndex.constEnd() ? QString() : (*FVersions)[size_t(it.value())]->Version;
+}
+
+QString ASSysCache::cacheFileOf(const QString& entityCode, const QString& version) {
+    return FEnterprise->getCacheFilePath(entityCode + QLatin1Char('_') + version + QStringLiteral(".tmp"));
+}
+
+QString ASSysCache::getMetaCachedEntityDef(const QString& entityCode, const QString& version) {
+    const QString path = cacheFileOf(entityCode, version);
+    if (!QFile::exists(path))
+        return QString();
+    return PCCompressor::DeCompressBinFileToString(path);
+}
+
+void ASSysCache::setMetaCachedEntityDef(const QString& entityCode, const QString& version, const QString& text) {
+    const QString path = cacheFileOf(entityCode, version);
+    if (QFile::exists(path))
+        QFile::remove(path);
+    PCCompressor::CompressStringToBinFile(path, text);
+}
+
+void ASSysCache::LoadMetaDir() {
+    QMutexLocker guard(&FLock);
+    PCStringList entries(getMetaDirText());
+    std::vector<std::unique_ptr<PCEntityVersion>> versions;
+    versions.reserve(size_t(entries.Count()));
+    for (int i = 0; i < entries.Count(); ++i) {
+        const QString name = codeKey(entries.Names(i));
+        if (name.isEmpty())
+            continue;
+        versions.push_back(std::make_unique<PCEntityVersion>(name, entries.ValueFromIndex(i).trimmed()));
+    }
+    FVersions = std::move(versions);
+    reindex();
+}
+
+void ASSysCache::reindex() {
+    FVersionIndex.clear();
+    if (!FVersions)
+        return;
+    // Backwards, so that of two entries of one code the first is found.
+    for (size_t i = FVersions->size(); i-- > 0;)
+        FVersionIndex.insert((*FVersions)[i]->EntityCode, int(i));
+}
+
+void ASSysCache::ensureMetaDir() {
+    if (!FVersions)
+        LoadMetaDir();
+}
+
+std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString& attCode) {
+    QMutexLocker guard(&FLock);
+    ensureMetaDir();
+    QString model, entity;
+    PCTools::GetPartOfERI(eri, model, entity, attCode);
+    const auto it = FDefs.find(entity);
+    if (it != FDefs.end())
+        return it->second;
+    std::shared_ptr<PCEntityDef> def;
+    try {
+        const QString text = getMetaEntityDef(entity);
+        if (text.isEmpty())
+            raise(eri, QStringLiteral("无法获得属性定义") + eri);
+        def = std::make_shared<PCEntityDef>(model + QLatin1Char('.') + entity, text);
+        ++FParseCount;
+    } catch (const Exception& e) {
+        raise(eri, QStringLiteral("无法获得属性定义:") + eri + QStringLiteral(" 原因是:") + e.message());
+    }
+    FDefs.emplace(entity, def);
+    return def;
+}
+
+PCAttributeDef* ASSysCache::getMetaAttDefs(const QString& eri) {
+    QString attCode;
+    const std::shared_ptr<PCEntityDef> def = entityDefOf(eri, attCode);
+    return def->GetAttDef(attCode);
+}
+
+bool ASSysCache::attDefExists(const QString& eri) {
+    return getMetaAttDefs(eri) != nullptr;
+}
+
+PCAttributeDef* ASSysCache::getAttDef(const QString& eri) {
+    PCAttributeDef* def = getMetaAttDefs(eri);
+    if (!def)
+        raise(eri, QStringLiteral("属性定义不存在") + eri);
+    return def;
+}
+
+std::shared_ptr<PCEntityDef> ASSysCache::getEntityDefShared(const QString& eri) {
+    QString attCode;
+    return entityDefOf(eri, attCode);
+}
+
+std::shared_ptr<PCAttributeDef> ASSysCache::getAttDefShared(const QString& eri) {
+    QString attCode;
+    std::shared_ptr<PCEntityDef> def = entityDefOf(eri, attCode);
+    PCAttributeDef* att = def->GetAttDef(attCode);
+    if (!att)
+        raise(eri, QStringLiteral("属性定义不存在") + eri);
+    return std::shared_ptr<PCAttributeDef>(def, att);
+}
+
+QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
+    QMutexLocker guard(&FLock);
+    QString entity = codeOrEri;
+    if (entity.contains(QLatin1Char('.')))
+        entity = PCTools::ERIEntityCode(entity);
+    const QString key = codeKey(entity);
+    const auto it = FDefs.find(key);
+    if (it != FDefs.end())
+        return it->second->getDefXML();
+    QString version = getMetaDirVersion(entity);
+    if (version.isEmpty()) {
+        LoadMetaDir();
+        version = getMetaDirVersion(entity);
+        if (version.isEmpty())
+            raise(entity, QStringLiteral("无法获得实体定义") + entity + QStringLiteral(",可能实体不存在"));
+    }
+    // The cache folder is found through the enterprise definition, so that one never goes there.
+    if (key == QLatin1String("ENTERPRISE"))
+        return getSourceEntityDef(entity);
+    if (FEnterprise->UseCacheFiles) {
+        QString text = getMetaCachedEntityDef(key, version);
+        if (text.isEmpty()) {
+            text = getSourceEntityDef(entity);
+            setMetaCachedEntityDef(key, version, text);
+        }
+        return text;
+    }
+    return getSourceEntityDef(entity);
+}
+
+QString ASSysCache::getClientEntityDef(const QString& codeOrEri) {
+    return ASMetaSvr::StripLinkPasswords(getMetaEntityDef(codeOrEri));
+}
+
+void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& version) {
+    QMutexLocker guard(&FLock);
+    const QString key = codeKey(entityCode);
+    const auto it = FDefs.find(key);
+    if (it != FDefs.end()) {
+        // Callers may still work with it: it goes when the last of them lets it go.
+        FRetired.push_back(std::move(it->second));
+        FDefs.erase(it);
+    }
+    if (!FVersions)
+        return;
+    const auto found = FVersionIndex.constFind(key);
+    if (found == FVersionIndex.constEnd())
+        return;
+    const size_t index = size_t(found.value());
+    if (version.trimmed().isEmpty()) {
+        FVersions->erase(FVersions->begin() + qsizetype(index));
+        reindex();
+    } else {
+        (*FVersions)[index]->Version = version.trimmed();
+    }
+}
+
+QString ASSysCache::getMetaDirDef() {
+    QMutexLocker guard(&FLock);
+    ensureMetaDir();
+    QStringList entries;
+    for (const auto& entry : *FVersions)
+        entries << entry->EntityCode + QLatin1Char('=') + entry->Version;
+    return entries.join(QLatin1Char('~'));
+}
+
+QString ASSysCache::getCachedReportFilePath(const QString& fileName) {
+    return getFilePath(QStringLiteral("rpt"), fileName);
+}

@@ -1,0 +1,46 @@
+#include "appserver/cache/ASSysCacheClient.h"
+
+#include "appserver/facade/ASAppServer.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCException.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASSysCacheClient"), message);
+}
+
+} // namespace
+
+ASSysCacheClient::ASSysCacheClient(ASEnterprise* enterprise) : ASSysCache(enterprise) {}
+
+QString ASSysCacheClient::getFilePath(const QString& folder, const QString& fileName) {
+    // Only the base name is ever written here, whatever the name that came with a definition.
+    QString name = fileName.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    const QString localFolder = FEnterprise->GetPath() + folder;
+    const QString localPath = localFolder + QLatin1Char('/') + name;
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".") || name.contains(QLatin1Char(':')))
+        raise(localPath, QStringLiteral("客户端文件不存在") + localPath);
+    if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
+        raise(localFolder, QStringLiteral("无法创建文件路径") + localFolder);
+    if (!QFileInfo::exists(localPath)) {
+        const QString content = FEnterprise->getSysSvr()->loadFile(folder + QLatin1Char('/') + name);
+        PCCompressor::DeCompressStringToBinFile(localPath, content);
+    }
+    if (!QFileInfo::exists(localPath))
+        raise(localPath, QStringLiteral("客户端文件不存在") + localPath);
+    return localPath;
+}
+
+QString ASSysCacheClient::getMetaDirText() {
+    return FEnterprise->getSysSvr()->getMetaDirByCache();
+}
+
+QString ASSysCacheClient::getSourceEntityDef(const QString& entityCode) {
+    return FEnterprise->getSysSvr()->getEntityDefByCache(FEnterprise->getCode() + QLatin1Char('.') + entityCode);
+}

@@ -1,0 +1,96 @@
+#include "appserver/cache/ASSysCacheServer.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/meta/ASMetaSvr.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCException.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASSysCacheServer"), message);
+}
+
+// A path inside the enterprise folder, or empty when the request would leave it: no absolute
+// path, no drive form, no "..", backslashes read as separators.
+QString confined(const QString& root, const QString& relative) {
+    QString rel = relative.trimmed();
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')) || rel.contains(QLatin1Char(':')))
+        return QString();
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (part == QLatin1String(".."))
+            return QString();
+    const QString path = QDir::cleanPath(root + parts.join(QLatin1Char('/')));
+    const QString cleanRoot = QDir::cleanPath(root) + QLatin1Char('/');
+    if (!path.startsWith(cleanRoot))
+        return QString();
+    // A link inside the folder must not lead out of it either.
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QString real = info.canonicalFilePath();
+        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
+        if (real.isEmpty() || !real.startsWith(realRoot))
+            return QString();
+    }
+    return path;
+}
+
+} // namespace
+
+ASSysCacheServer::ASSysCacheServer(ASEnterprise* enterprise) : ASSysCache(enterprise) {}
+
+QString ASSysCacheServer::getFilePath(const QString& folder, const QString& fileName) {
+    const QString root = FEnterprise->GetPath();
+    const QString shown = root + folder + QLatin1Char('/') + fileName;
+    const QString path = confined(root, folder + QLatin1Char('/') + fileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        raise(shown, QStringLiteral("服务器文件不存在") + shown);
+    return path;
+}
+
+QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
+    const QString root = FEnterprise->GetPath();
+    const QString shown = root + fileName;
+    const QString path = confined(root, fileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        raise(shown, QStringLiteral("服务器文件不存在") + shown);
+    if (!withSession) {
+        // Attachments and record pictures need a login.
+        const QString relative = path.mid(QDir::cleanPath(root).size() + 1);
+        const QString top = relative.section(QLatin1Char('/'), 0, 0).toLower();
+        if (top == QLatin1String("data") || top == QLatin1String("temp"))
+            raise(shown, QStringLiteral("服务器文件不存在") + shown);
+    }
+    return PCCompressor::CompressBinFileToString(path);
+}
+
+namespace {
+
+template <typename F> QString withMetaSvr(ASEnterprise* enterprise, F work) {
+    auto* invoker = dynamic_cast<QVInvokerDB*>(enterprise->getInvoker());
+    if (!invoker)
+        raise(enterprise->getCode(), QStringLiteral("没有指定数据库链接参数"));
+    // The service goes before its connection.
+    std::unique_ptr<ASDBConnection> connection(invoker->CreateDBConnection());
+    ASMetaSvr service(connection.get(), enterprise->getCode());
+    return work(service);
+}
+
+} // namespace
+
+QString ASSysCacheServer::getMetaDirText() {
+    return withMetaSvr(FEnterprise, [](ASMetaSvr& service) { return service.retrieveMetaDir(); });
+}
+
+QString ASSysCacheServer::getSourceEntityDef(const QString& entityCode) {
+    const QString eri = FEnterprise->getCode() + QLatin1Char('.') + entityCode;
+    return withMetaSvr(FEnterprise, [&eri](ASMetaSvr& service) { return service.LoadEntityDef(eri); });
+}
