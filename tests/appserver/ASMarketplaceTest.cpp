@@ -1,5 +1,6 @@
 #include "MarketTestWorld.h"
 
+#include "appserver/cache/ASSysCache.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -206,7 +207,9 @@ TEST_F(ASMarketplaceTest, DefinitionHookLivesWithTheMarketplace) {
 
 TEST_F(ASMarketplaceTest, WithoutCacheADefinitionLookupRaises) {
     install.writeDeployFile(kDeploy);
+    ASEnterprise::setCacheFactory(nullptr); // the library installs the definition cache
     ASMarketplace market(ttPR);
+    ASSysCache::InstallFactory();
     EXPECT_EQ(market.GetEnterprise(QStringLiteral("ABC"))->getCache(), nullptr);
     EXPECT_THROW(globleVariableGetAttDef(QStringLiteral("ABC.ENTERPRISE.DEFAULT")), Exception);
 }
