@@ -1,0 +1,136 @@
+// A data set of 100,000 rows x 8 columns written to its XML data (GetXMLData) and loaded into a
+// fresh data set (SetXMLData), against pugixml parsing and writing XML alone, timed in the same
+// loop. Two XML texts serve as the measure:
+// - "ratio_rowxml": the same rows written as XML, one element per row with one attribute per
+//   field (what a plain XML transfer of the data costs the parser);
+// - "ratio_xmldata": the XML data text itself (one values document whose value is the compressed
+//   packet as Base64: almost no markup, so this isolates what the packet and its compression cost).
+// "rows_per_s" = rows carried per second by GetXMLData + SetXMLData; get_ms, set_ms the parts.
+#include "core/data/PCDataSet.h"
+#include "platform/QVTable.h"
+#include "tests/core/TestDefinitionProvider.h"
+
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+const char* const kDefinition = R"X(<E>
+  <ATTRIBUTE CODE="LIST" TYPE="DS"><RETRIEVE>
+    <UPDATE TABLE="t"/><IDCOLS>id</IDCOLS>
+    <COLUMNS>
+      <COL CODE="id" DBNAME="t.id" DATATYPE="3"/><COL CODE="code" DBNAME="t.code" DATATYPE="1"/>
+      <COL CODE="name" DBNAME="t.name" DATATYPE="1"/><COL CODE="amount" DBNAME="t.amount" DATATYPE="6"/>
+      <COL CODE="qty" DBNAME="t.qty" DATATYPE="3"/><COL CODE="odate" DBNAME="t.odate" DATATYPE="11"/>
+      <COL CODE="status" DBNAME="t.status" DATATYPE="1"/><COL CODE="memo" DBNAME="t.memo" DATATYPE="1"/>
+    </COLUMNS></RETRIEVE></ATTRIBUTE>
+</E>)X";
+
+void fill(QVTable& t) {
+    t.addFieldDef("id", QVFieldType::Integer);
+    t.addFieldDef("code", QVFieldType::String, 20);
+    t.addFieldDef("name", QVFieldType::String, 40);
+    t.addFieldDef("amount", QVFieldType::Float);
+    t.addFieldDef("qty", QVFieldType::Integer);
+    t.addFieldDef("odate", QVFieldType::DateTime);
+    t.addFieldDef("status", QVFieldType::String, 4);
+    t.addFieldDef("memo", QVFieldType::String, 60);
+    t.createTable();
+    t.reserve(kRows);
+    QVTableLoader load(t);
+    for (int i = 0; i < kRows; ++i) {
+        load.setInt(0, i + 1);
+        load.setText(1, QStringLiteral("SO%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+        load.setText(2, QStringLiteral("客户 %1 有限公司").arg(i % 977));
+        load.setDouble(3, (i % 10007) * 1.25 + 0.5);
+        load.setInt(4, i % 50);
+        load.setDouble(5, 45000.0 + (i % 730) + (i % 86400) / 86400.0);
+        load.setText(6, i % 3 ? QStringLiteral("A") : QStringLiteral("OK"));
+        if (i % 4)
+            load.setText(7, QStringLiteral("备注 remark %1").arg(i % 113));
+        else
+            load.setNull(7);
+        load.commit();
+    }
+}
+
+// The rows as XML: <ROWDATA><ROW id=".." code=".." .../>...</ROWDATA>, null fields left out.
+QByteArray rowXml(QVTable& t) {
+    pugi::xml_document doc;
+    pugi::xml_node rows = doc.append_child("ROWDATA");
+    std::vector<std::string> names;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        names.push_back(t.field(i)->name().toStdString());
+    for (t.first(); !t.eof(); t.next()) {
+        pugi::xml_node row = rows.append_child("ROW");
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (!t.field(i)->isNull())
+                row.append_attribute(names[size_t(i)].c_str()) = t.field(i)->asString().toUtf8().constData();
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return QByteArray::fromStdString(out.str());
+}
+
+// Parses the text with pugixml and writes it back; gives the seconds it took.
+double pugixmlSeconds(const QByteArray& utf8) {
+    QElapsedTimer t;
+    t.start();
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()));
+    benchmark::DoNotOptimize(r);
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    benchmark::DoNotOptimize(out.str().size());
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void BM_XMLDataRoundTrip(benchmark::State& state) {
+    TestDefinitionProvider defs;
+    defs.addEntity("BENCH.ORDER", kDefinition);
+    PCDataSet source(globleVariableGetAttDef("BENCH.ORDER.LIST"));
+    fill(*source.DS);
+    const QByteArray utf8 = source.GetXMLData().toUtf8();
+    const QByteArray rows = rowXml(*source.DS);
+    double getTotal = 0, setTotal = 0, pugiTotal = 0, rowTotal = 0;
+    for (auto _ : state) {
+        PCDataSet target(globleVariableGetAttDef("BENCH.ORDER.LIST"));
+        QElapsedTimer t;
+        t.start();
+        const QString xml = source.GetXMLData();
+        const double get = double(t.nsecsElapsed()) / 1e9;
+        t.restart();
+        target.SetXMLData(xml);
+        const double set = double(t.nsecsElapsed()) / 1e9;
+        if (target.DS->recordCount() != kRows)
+            state.SkipWithError("rows lost");
+        state.SetIterationTime(get + set);
+        getTotal += get;
+        setTotal += set;
+        pugiTotal += pugixmlSeconds(utf8);
+        rowTotal += pugixmlSeconds(rows);
+    }
+    const double n = double(state.iterations());
+    state.counters["rows_per_s"] = double(kRows) * n / (getTotal + setTotal);
+    state.counters["get_ms"] = getTotal * 1000 / n;
+    state.counters["set_ms"] = setTotal * 1000 / n;
+    state.counters["rowxml_ms"] = rowTotal * 1000 / n;
+    state.counters["rowxml_bytes"] = double(rows.size());
+    state.counters["ratio_rowxml"] = (getTotal + setTotal) / rowTotal;
+    state.counters["xmldata_ms"] = pugiTotal * 1000 / n;
+    state.counters["xmldata_bytes"] = double(utf8.size());
+    state.counters["ratio_xmldata"] = (getTotal + setTotal) / pugiTotal;
+}
+
+} // namespace
+
+BENCHMARK(BM_XMLDataRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
