@@ -6,6 +6,7 @@
 #include "core/base/PCException.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCXML.h"
+#include "core/session/PCLoginSession.h"
 #include "core/base/PCValueList.h"
 #include "core/tools/PCTools.h"
 
@@ -47,7 +48,14 @@ void ASMetaSvr::ExeCommand() {
         {"SetAllAttDefInfo", [&] { SetAllAttDefInfo(param("asDefs")); }},
         {"GetEntityDef", [&] { answer(GetEntityDef(param("asEntityCode"))); }},
         {"GetEntitys", [&] { answer(GetEntitys()); }},
-        {"ExeSQL", [&] { ExeSQL(param("asSQL")); }},
+        {"ExeSQL",
+         [&] {
+             // The statement is the client's own text: only an administrator runs it.
+             const PCLoginSession* session = FDBConnection->Session;
+             if (!session || !PCLoginSession::isAdmin(session->getUserCode()))
+                 fail(QStringLiteral("无权限执行此命令"));
+             ExeSQL(param("asSQL"));
+         }},
     };
     for (const Row& row : rows) {
         if (cmd->isSameVerb(QLatin1String(row.first))) {

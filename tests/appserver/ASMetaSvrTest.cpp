@@ -233,6 +233,14 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("错误服务命令"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("8"));
+
+    // Statements from a client run only for an administrator.
+    market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
+    bad.SessionID = QStringLiteral("S2");
+    bad.DeleteItem(1);
+    EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
+              QStringLiteral("无权限执行此命令"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("8"));
 }
 
 TEST(ASMetaSvrStatic, LinkedEnterprisePasswordsAreStripped) {
