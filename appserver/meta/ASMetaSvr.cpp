@@ -5,9 +5,9 @@
 #include "core/base/PCCommand.h"
 #include "core/base/PCException.h"
 #include "core/base/PCResult.h"
+#include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
 #include "core/session/PCLoginSession.h"
-#include "core/base/PCValueList.h"
 #include "core/tools/PCTools.h"
 
 #include <functional>
@@ -19,7 +19,6 @@ const ASServiceRegistration metaRegistration(QStringLiteral("META"), ASServiceFa
 [[noreturn]] void fail(const QString& message) {
     throw PCException(etError, QString(), QStringLiteral("ASMetaSvr"), message);
 }
-
 
 } // namespace
 
@@ -90,11 +89,12 @@ void ASMetaSvr::GetTypeOfAction(const QString& eri, const QString& actionCode, M
     const QString action = actionCode.trimmed().toUpper();
     ASQuery* q = FDBConnection->Query();
     FDBConnection->RetrieveDS(
-        QStringLiteral("select s_action.typeworking, s_action.typeclass, s_action.typecurver, s_action.typedefine "
-                       "from s_action, s_attribute, s_entity "
-                       "where s_entity.entityid = s_attribute.entityid and s_attribute.attributeid = s_action.attributeid "
-                       "and rtrim(upper(s_entity.ecode)) = ? and rtrim(upper(s_attribute.ecode)) = ? "
-                       "and rtrim(upper(s_action.ecode)) = ?"),
+        QStringLiteral(
+            "select s_action.typeworking, s_action.typeclass, s_action.typecurver, s_action.typedefine "
+            "from s_action, s_attribute, s_entity "
+            "where s_entity.entityid = s_attribute.entityid and s_attribute.attributeid = s_action.attributeid "
+            "and rtrim(upper(s_entity.ecode)) = ? and rtrim(upper(s_attribute.ecode)) = ? "
+            "and rtrim(upper(s_action.ecode)) = ?"),
         {PCVariant(entity), PCVariant(attribute), PCVariant(action)});
     q->First();
     if (q->Eof())
@@ -151,8 +151,8 @@ QString ASMetaSvr::GetEntitys() {
     q.Open();
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("ENTITYS");
-    static const char* const columns[] = {"entityid",   "ecode",    "ename",      "estatus",   "typecurver",
-                                          "modifyby",   "modifytime", "createby", "createtime"};
+    static const char* const columns[] = {"entityid", "ecode",      "ename",    "estatus",   "typecurver",
+                                          "modifyby", "modifytime", "createby", "createtime"};
     for (q.First(); !q.Eof(); q.Next()) {
         XMLNode entity = XMLNode(root).AddChild(QStringLiteral("ENTITY"));
         for (const char* column : columns)

@@ -22,10 +22,10 @@ namespace {
 
 // Attributes of the ENTITY element and their columns, in the order they are written.
 const std::pair<const char*, const char*> entityAttributes[] = {
-    {"CODE", "ecode"},         {"entityid", "entityid"},     {"packageid", "packageid"}, {"ecode", "ecode"},
-    {"createby", "createby"},  {"createtime", "createtime"}, {"modifyby", "modifyby"},   {"modifytime", "modifytime"},
-    {"estatus", "estatus"},    {"ename", "ename"},           {"typecurver", "typecurver"},
-    {"packagecode", "packagecode"},
+    {"CODE", "ecode"},        {"entityid", "entityid"},     {"packageid", "packageid"},
+    {"ecode", "ecode"},       {"createby", "createby"},     {"createtime", "createtime"},
+    {"modifyby", "modifyby"}, {"modifytime", "modifytime"}, {"estatus", "estatus"},
+    {"ename", "ename"},       {"typecurver", "typecurver"}, {"packagecode", "packagecode"},
 };
 const std::pair<const char*, const char*> attributeAttributes[] = {
     {"createby", "createby"}, {"createtime", "createtime"}, {"modifyby", "modifyby"}, {"modifytime", "modifytime"},
@@ -33,9 +33,15 @@ const std::pair<const char*, const char*> attributeAttributes[] = {
     {"ID", "attid"},          {"ENTITYNAME", "entityname"},
 };
 const std::pair<const char*, const char*> actionAttributes[] = {
-    {"ID", "actionid"},         {"CODE", "ecode"},         {"NAME", "ename"},
-    {"STATUS", "estatus"},      {"createby", "createby"},  {"createtime", "createtime"},
-    {"modifyby", "modifyby"},   {"modifytime", "modifytime"}, {"actionright", "actionright"},
+    {"ID", "actionid"},
+    {"CODE", "ecode"},
+    {"NAME", "ename"},
+    {"STATUS", "estatus"},
+    {"createby", "createby"},
+    {"createtime", "createtime"},
+    {"modifyby", "modifyby"},
+    {"modifytime", "modifytime"},
+    {"actionright", "actionright"},
 };
 
 void setAttributes(const XMLNode& element, const ASQuery& q, const auto& table, bool trimUpper) {
@@ -121,8 +127,9 @@ QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
         actions.Open();
         const XMLNode actionsNode = att.AddChild(QStringLiteral("ACTIONS"));
         for (actions.First(); !actions.Eof(); actions.Next()) {
-            const XMLNode action = appendDefinition(actionsNode, actions.AsString(QStringLiteral("actiondef")),
-                                                    attCode + QLatin1Char('.') + actions.AsString(QStringLiteral("ecode")));
+            const XMLNode action =
+                appendDefinition(actionsNode, actions.AsString(QStringLiteral("actiondef")),
+                                 attCode + QLatin1Char('.') + actions.AsString(QStringLiteral("ecode")));
             if (designer)
                 appendWrapped(action, "MEMO", actions.AsString(QStringLiteral("actionmemo")));
             setAttributes(action, actions, actionAttributes, false);
@@ -154,7 +161,6 @@ QString ASMetaSvr::GetAllAttDef() {
         PCXML::AddNode(entitys, GetEntityDef(prefix + code));
     return doc.documentText();
 }
-
 
 namespace {
 

@@ -114,10 +114,9 @@ TEST_F(ASAppServerTest, CommandsCarryTheEnterpriseOrTheCallersERI) {
         const char* verb;
         bool enterprise;
     } cases[] = {
-        {"SYS", "loadFile", true},          {" meta ", "GetEntityDef", true}, {"RIGHT", "LogOff", true},
-        {"SYSTEM", "x", true},              {"PROCESS", "GetProcessInfo", true},
-        {"PROCESS", "getEntityProcessInfo", true}, {"PROCESS", "SubmitExe", false},
-        {"DATASET", "Retrieve", false},     {"EDIT", "Save", false},
+        {"SYS", "loadFile", true},       {" meta ", "GetEntityDef", true},    {"RIGHT", "LogOff", true},
+        {"SYSTEM", "x", true},           {"PROCESS", "GetProcessInfo", true}, {"PROCESS", "getEntityProcessInfo", true},
+        {"PROCESS", "SubmitExe", false}, {"DATASET", "Retrieve", false},      {"EDIT", "Save", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(facade->CommandERI(QLatin1String(c.service), QLatin1String(c.verb), QStringLiteral("M.E.A")),
@@ -223,7 +222,8 @@ TEST_F(ASAppServerTest, FieldFilesAndBlobsAreWrittenWhereTheyBelong) {
     invoker->returnValue = PCCompressor::CompressString(QStringLiteral("new content"));
     EXPECT_EQ(facade->loadFieldFile(QStringLiteral("ENT.ORDER.DATA"), QStringLiteral("f"), QStringLiteral("p"), local),
               local);
-    EXPECT_EQ(PCCompressor::DecompressString(PCCompressor::CompressBinFileToString(local)), QStringLiteral("new content"));
+    EXPECT_EQ(PCCompressor::DecompressString(PCCompressor::CompressBinFileToString(local)),
+              QStringLiteral("new content"));
 
     // The server's file name is taken as a base name only.
     invoker->values[QStringLiteral("asFileName")] = QStringLiteral("../../evil.jpg");
@@ -336,14 +336,19 @@ TEST_P(ASAppServerRoundTripTest, ClientCacheReadsDefinitionsAndFilesThroughTheFa
     EXPECT_EQ(local, install.home() + QStringLiteral("QVDEMO/rpt/order.rpt"));
     clientCache->getCachedReportFilePath(QStringLiteral("order.rpt"));
     EXPECT_EQ(CacheSysService::loads, 1);
+    client.clearRpt();
+    clientCache->getCachedReportFilePath(QStringLiteral("order.rpt"));
+    EXPECT_EQ(CacheSysService::loads, 2);
     QFile got(local);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), QByteArray("template"));
 
     // Nothing outside the server's folder, and nothing of data/ without a session.
-    EXPECT_TRUE(errorOf([&] { facade->loadFile(QStringLiteral("../x")); }).startsWith(QStringLiteral("服务器文件不存在")));
-    EXPECT_TRUE(errorOf([&] { clientCache->getCachedReportFilePath(QStringLiteral("missing.rpt")); })
-                    .startsWith(QStringLiteral("服务器文件不存在")));
+    EXPECT_TRUE(
+        errorOf([&] { facade->loadFile(QStringLiteral("../x")); }).startsWith(QStringLiteral("服务器文件不存在")));
+    EXPECT_TRUE(errorOf([&] {
+                    clientCache->getCachedReportFilePath(QStringLiteral("missing.rpt"));
+                }).startsWith(QStringLiteral("服务器文件不存在")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASAppServerRoundTripTest, QV_ENGINES);

@@ -50,8 +50,8 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     PCXML doc(text);
     const XMLNode root = doc.DocumentElement();
     EXPECT_EQ(root.NodeName(), QStringLiteral("ENTITY"));
-    const char* const names[] = {"CODE",     "entityid", "packageid",  "ecode", "createby",   "createtime",
-                                 "modifyby", "modifytime", "estatus", "ename", "typecurver", "packagecode"};
+    const char* const names[] = {"CODE",     "entityid",   "packageid", "ecode", "createby",   "createtime",
+                                 "modifyby", "modifytime", "estatus",   "ename", "typecurver", "packagecode"};
     ASSERT_EQ(root.AttributeCount(), 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(root.AttributeName(i), QLatin1String(names[i]));
@@ -87,7 +87,8 @@ TEST_P(ASMetaSvrTest, MissingEntityOrEntityWithoutAttributesFails) {
     con->ExeSQL(QStringLiteral("insert into s_entity (entityid, ecode, ename) values (9, 'EMPTY', 'x')"));
     EXPECT_EQ(errorOf([&] { svc->GetEntityDef(QStringLiteral("empty")); }),
               QStringLiteral("无法查询属性定义,数据库中无此记录:(empty)"));
-    EXPECT_EQ(errorOf([&] { svc->GetAllAttDef(); }), QStringLiteral("无法查询属性定义,数据库中无此记录:(QVDEMO.EMPTY)"));
+    EXPECT_EQ(errorOf([&] { svc->GetAllAttDef(); }),
+              QStringLiteral("无法查询属性定义,数据库中无此记录:(QVDEMO.EMPTY)"));
 }
 
 TEST_P(ASMetaSvrTest, MetaDirectoryGivesEveryEntityWithItsVersion) {
@@ -202,16 +203,16 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     PCCommands b;
     b.SetERI(QStringLiteral("QVDEMO"));
     b.SessionID = QStringLiteral("S1");
-    b.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("getEntityDef"), QString(),
-              QString())
+    b.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("getEntityDef"),
+              QString(), QString())
         ->SetParams(QStringLiteral("asEntityCode"), QStringLiteral("ORDER"));
     b.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetEntitys"), QString(),
               QString());
     b.AddItem(-1, QStringLiteral("meta"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetActionsOfType"),
               QString(), QString())
         ->SetParams(QStringLiteral("asTypeInfo"), QStringLiteral("BILL~AUDIT~~"));
-    b.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetAllAttDef"), QString(),
-              QString());
+    b.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetAllAttDef"),
+              QString(), QString());
     QString text;
     ent->getInvoker()->ExecuteCommands(b.GetStr(), text);
     PCResults results(text, nullptr);
@@ -228,10 +229,9 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("ExeSQL"), QString(),
                 QString())
         ->SetParams(QStringLiteral("asSQL"), QStringLiteral("delete from s_action"));
-    bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"), QString(),
-                QString());
-    EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
-              QStringLiteral("错误服务命令"));
+    bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
+                QString(), QString());
+    EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("8"));
 
     // Statements from a client run only for an administrator.
@@ -244,10 +244,10 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
 }
 
 TEST(ASMetaSvrStatic, LinkedEnterprisePasswordsAreStripped) {
-    const QString def = QStringLiteral(
-        "<?xml version='1.0' encoding='GB2312' ?><ENTITY><ATTRIBUTE CODE=\"DEFAULT\"><LINKS>"
-        "<ENTERPRISE CODE=\"B\" USER=\"u\" PASSWORD=\"secret1\"/><ENTERPRISE CODE=\"C\"><USER>v</USER>"
-        "<PASSWORD>secret2</PASSWORD></ENTERPRISE></LINKS></ATTRIBUTE></ENTITY>");
+    const QString def =
+        QStringLiteral("<?xml version='1.0' encoding='GB2312' ?><ENTITY><ATTRIBUTE CODE=\"DEFAULT\"><LINKS>"
+                       "<ENTERPRISE CODE=\"B\" USER=\"u\" PASSWORD=\"secret1\"/><ENTERPRISE CODE=\"C\"><USER>v</USER>"
+                       "<PASSWORD>secret2</PASSWORD></ENTERPRISE></LINKS></ATTRIBUTE></ENTITY>");
     const QString stripped = ASMetaSvr::StripLinkPasswords(def);
     EXPECT_FALSE(stripped.contains(QLatin1String("secret")));
     PCXML doc(stripped);

@@ -134,7 +134,8 @@ TEST_P(ASSysCacheTest, MissingAttributeAndMissingEntityCarryTheirTexts) {
 
     // An entity added after the directory was loaded is found.
     auto con = connect();
-    con->ExeSQL(QStringLiteral("insert into s_entity (entityid, ecode, ename, typecurver) values (9, 'NEWONE', 'n', '1')"));
+    con->ExeSQL(
+        QStringLiteral("insert into s_entity (entityid, ecode, ename, typecurver) values (9, 'NEWONE', 'n', '1')"));
     con->ExeSQL(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef) values "
                                "(90, 9, 'A', 'a', '<ATTRIBUTE TYPE=\"DS\"/>')"));
     EXPECT_EQ(ent->getAttDef(QStringLiteral("QVDEMO.NEWONE.A"))->GetAttName(), QStringLiteral("a"));
@@ -212,17 +213,26 @@ TEST_P(ASSysCacheTest, ServerFilesStayInsideTheEnterpriseFolder) {
         bool withSession;
     };
     const Case refused[] = {
-        {"../secret.txt", true},          {"rpt/../../secret.txt", true}, {"/etc/passwd", true},
-        {"C:/Windows/win.ini", true},     {"c:secret.txt", true},         {"rpt/link.txt", true},
-        {"rpt/none.rpt", true},           {"data/t_order.pic/f1_a.jpg", false},
-        {"DATA/t_order.pic/f1_a.jpg", false}, {"temp/x.txt", false},       {"", true},
+        {"../secret.txt", true},
+        {"rpt/../../secret.txt", true},
+        {"/etc/passwd", true},
+        {"C:/Windows/win.ini", true},
+        {"c:secret.txt", true},
+        {"rpt/link.txt", true},
+        {"rpt/none.rpt", true},
+        {"data/t_order.pic/f1_a.jpg", false},
+        {"DATA/t_order.pic/f1_a.jpg", false},
+        {"temp/x.txt", false},
+        {"", true},
     };
     for (const Case& c : refused)
-        EXPECT_TRUE(errorOf([&] { cache->loadFile(QLatin1String(c.name), c.withSession); })
-                        .startsWith(QStringLiteral("服务器文件不存在")))
+        EXPECT_TRUE(errorOf([&] {
+                        cache->loadFile(QLatin1String(c.name), c.withSession);
+                    }).startsWith(QStringLiteral("服务器文件不存在")))
             << c.name;
-    EXPECT_TRUE(errorOf([&] { cache->getCachedReportFilePath(QStringLiteral("../../etc/passwd")); })
-                    .startsWith(QStringLiteral("服务器文件不存在")));
+    EXPECT_TRUE(errorOf([&] {
+                    cache->getCachedReportFilePath(QStringLiteral("../../etc/passwd"));
+                }).startsWith(QStringLiteral("服务器文件不存在")));
 }
 
 TEST_P(ASSysCacheTest, RestAnswersAndClientTextsCarryNoLinkedPasswords) {
