@@ -209,6 +209,7 @@ private:
     [[noreturn]] void raiseSyntax() const;
     void closeTable(bool all);
     // Helpers of the formula tokens.
+    PCVariant aggregate(const QString& kind, PCVariantArray& args);
     PCVariant recValue(PCVariantArray& args);
     PCVariant subExpression(PCVariantArray& args);
     PCVariant pictureFileOf(QVField* field);

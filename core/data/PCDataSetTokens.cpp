@@ -152,6 +152,34 @@ PCVariant PCDataSet::GetValueOfToken(const QString& tokenText, PCVariantArray& a
         handled = true;
         return PCVariant(Params->GetParams(token));
     }
+    if ((name == QLatin1String("SUM") || name == QLatin1String("AVG") || name == QLatin1String("COUNT") ||
+         name == QLatin1String("MIN") || name == QLatin1String("MAX") || name == QLatin1String("DATEMAX") ||
+         name == QLatin1String("DATEMIN")) &&
+        (args.size() == 1 || args.size() == 2)) {
+        handled = true;
+        return aggregate(name, args);
+    }
+    if (name == QLatin1String("SUMRANGE")) {
+        handled = true;
+        if (args.size() == 3)
+            return GetAggValue(DS, QStringLiteral("SUM"), args.arg(0).toString(), -1, args.arg(1).toInt(),
+                               args.arg(2).toInt());
+        if (args.size() == 2)
+            return GetAggFilteredValue(DS, QStringLiteral("SUM"), args.arg(0).toString(), args.arg(1).toString());
+        throw Exception(QStringLiteral("SUMRANGE 函数参数错误"));
+    }
+    if (name == QLatin1String("SEPARATEDSTR")) {
+        handled = true;
+        if (args.isEmpty() || args.size() > 3)
+            return PCVariant();
+        return PCVariant(GetSeparatedValue(args.arg(0).toString(),
+                                           args.size() > 1 ? args.arg(1).toString() : QStringLiteral("~"),
+                                           args.size() > 2 && args.arg(2).toBool()));
+    }
+    if (name == QLatin1String("FIND")) {
+        handled = true;
+        return FindExpValue(args);
+    }
     if (name == QLatin1String("ISNEW")) {
         handled = true;
         return PCVariant(DS->active() && DS->updateStatus() == QVRecordStatus::Inserted);
@@ -161,6 +189,22 @@ PCVariant PCDataSet::GetValueOfToken(const QString& tokenText, PCVariantArray& a
         return subExpression(args);
     }
     return PCVariant();
+}
+
+PCVariant PCDataSet::aggregate(const QString& kind, PCVariantArray& args) {
+    const QString expression = args.arg(0).toString();
+    const int level = args.size() == 2 ? args.arg(1).toInt() : 0;
+    if (kind == QLatin1String("AVG") || kind == QLatin1String("COUNT")) {
+        // Kept by the table itself: over all rows (one argument), or over the current index's
+        // group at the level (two).
+        const QString agg = kind + QLatin1Char('(') + expression + QLatin1Char(')');
+        const QString index = args.size() == 2 ? DS->indexName() : QString();
+        AddAgg(index, level, agg);
+        const PCVariant v = GetAggValue(index, level, agg);
+        return args.size() == 2 ? PCVariant(v.toDouble()) : v;
+    }
+    const PCVariant v = GetAggValue(DS, kind, expression, level, 0, 0);
+    return kind == QLatin1String("SUM") ? PCVariant(v.toDouble()) : v;
 }
 
 PCVariant PCDataSet::recValue(PCVariantArray& args) {

@@ -188,3 +188,42 @@ TEST_F(DataSetTokens, PictureWithoutPictureLibraryIsAnError) {
     bool handled = false;
     EXPECT_TRUE(errorOf([&] { token(order.get(), "PIC", {}, handled); }).startsWith("图片转换不可用"));
 }
+
+TEST_F(DataSetTokens, Aggregates) {
+    order->DS->setRecNo(2);
+    const PCVariant sum = order->GetValues("SUM('AMOUNT')");
+    EXPECT_EQ(sum.type(), PCVariant::Type::Double);
+    EXPECT_EQ(sum.toDouble(), 6.0);
+    EXPECT_EQ(order->GetValues("SUM('AMOUNT * ID')").toDouble(), 14.0);
+    EXPECT_EQ(order->GetValues("COUNT('AMOUNT')").toInt(), 3);
+    EXPECT_NE(order->DS->findAggregate("AGG0COUNTAAMOUNTA"), nullptr); // left registered on the table
+    EXPECT_EQ(order->GetValues("AVG('AMOUNT')").toDouble(), 2.0);
+    EXPECT_EQ(order->GetValues("MIN('AMOUNT')").toDouble(), 1.0);
+    EXPECT_EQ(order->GetValues("MAX('AMOUNT')").toDouble(), 3.0);
+    EXPECT_EQ(order->GetValues("SUMRANGE('AMOUNT', 2, 3)").toDouble(), 5.0);
+    EXPECT_EQ(order->GetValues("SUMRANGE('AMOUNT', 'AMOUNT > 1')").toDouble(), 5.0);
+    EXPECT_TRUE(errorOf([&] { order->GetValues("SUMRANGE('AMOUNT')"); }).contains("SUMRANGE 函数参数错误"));
+    EXPECT_EQ(order->DS->recNo(), 2);
+
+    order->Sort("ID", true);
+    order->DS->setRecNo(2);
+    const PCVariant grouped = order->GetValues("COUNT('AMOUNT', 1)");
+    EXPECT_EQ(grouped.type(), PCVariant::Type::Double);
+    EXPECT_EQ(grouped.toDouble(), 1.0);
+    EXPECT_EQ(order->GetValues("SUM('AMOUNT', 1)").toDouble(), 2.0);
+
+    bool handled = false;
+    token(order.get(), "SUM", {"AMOUNT", 0, 1}, handled);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(DataSetTokens, SeparatedValuesAndFind) {
+    EXPECT_EQ(s(order->GetValues("SEPARATEDSTR('ID')").toString()), "1~2~3");
+    EXPECT_EQ(s(order->GetValues("SEPARATEDSTR('ID', ',')").toString()), "1,2,3");
+    EXPECT_EQ(s(order->GetValues("SEPARATEDSTR('ID', ',', 1)").toString()), "'1','2','3'");
+    bool handled = false;
+    EXPECT_TRUE(token(order.get(), "SEPARATEDSTR", {"ID", ",", true, 1}, handled).isEmpty());
+    EXPECT_TRUE(handled);
+    order->DS->setRecNo(2);
+    EXPECT_EQ(order->GetValues("FIND('ID', '', 'AMOUNT')").toDouble(), 2.0);
+}
