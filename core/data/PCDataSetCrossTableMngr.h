@@ -31,7 +31,9 @@ public:
     PCDataSet* CrossDS = nullptr;  // not owned
     PCDataSet* SourceDS = nullptr; // not owned
 
-    // Builds the cross table's structure and rows from the source's distinct retrieval.
+    // Builds the cross table's structure and rows from the source's distinct retrieval. The handler
+    // (distRetrieve of the source) must leave in the table it is given one record per distinct
+    // combination of the listed fields, with those fields, in the given order; without one this fails.
     void Convert();
     // Fills the cells and sums from the source's records (passing the filter, when one is given).
     void UpdateDataFrom(const QString& filter);
@@ -50,8 +52,8 @@ public:
     int gotoDim2Record();
     PCVariant getCrossField(const QString& valueFieldName, int n) const;
     PCVariant getCrossValue(const QString& valueFieldName, int n, const QString& colFieldName) const;
-    PCVariant getCrossValueByCol(const QString& valueFieldName, const QString& colFieldName,
-                                 const QString& colValue, const QString& colFieldName2) const;
+    PCVariant getCrossValueByCol(const QString& valueFieldName, const QString& colFieldName, const QString& colValue,
+                                 const QString& colFieldName2) const;
     PCVariant getCrossValueSum(const QString& valueFieldName) const;
 
 private:

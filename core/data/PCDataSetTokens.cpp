@@ -70,7 +70,8 @@ PCVariant PCDataSet::GetValueOfToken(const QString& tokenText, PCVariantArray& a
         PCDataSet* sub = GetSubDS(code);
         if (!sub)
             throw Exception(QStringLiteral("错误表达式,") + GetERI() + QStringLiteral("数据集没有子数据集") + code);
-        PCVariant v = rest.contains(QLatin1Char('.')) ? sub->GetValueOfToken(rest, args, handled) : sub->GetValues(rest);
+        PCVariant v =
+            rest.contains(QLatin1Char('.')) ? sub->GetValueOfToken(rest, args, handled) : sub->GetValues(rest);
         handled = true;
         return v;
     }

@@ -89,9 +89,7 @@ protected:
         }
         return out;
     }
-    void goRow(const QString& r) {
-        ASSERT_TRUE(cross->DS->locate("R", {PCVariant(r)}));
-    }
+    void goRow(const QString& r) { ASSERT_TRUE(cross->DS->locate("R", {PCVariant(r)})); }
 
     TestDefinitionProvider defs;
     std::unique_ptr<PCDataSet> src, cross;
@@ -121,8 +119,7 @@ TEST_F(CrossTable, ConvertBuildsFieldsColumnsAndEmptyCells) {
 
 TEST_F(CrossTable, TwoValueFieldsNumberColumnsGroupByGroup) {
     load({{"R1", "S2", 1, 1.5}, {"R1", "S1", 2, 2.5}}, true);
-    PCDataSetCrossTableMngr* m =
-        convert(R"(<X ROWIDFIELDS="R" COLIDFIELDS="S" VALUEFIELDS="Q~A" COLSORT="S"/>)");
+    PCDataSetCrossTableMngr* m = convert(R"(<X ROWIDFIELDS="R" COLIDFIELDS="S" VALUEFIELDS="Q~A" COLSORT="S"/>)");
     EXPECT_EQ(s(cross->DS->fieldNames().join(',')), "R,F0,F1,F2,F3,Q,A");
     EXPECT_EQ(s(m->getColumns()->Items(1)->ColumnKey), "S1~A");
     EXPECT_EQ(s(m->getColumns()->Items(4)->Formula), " isnull(F0,0) + isnull( F2,0)");
@@ -294,4 +291,16 @@ TEST_F(CrossTable, FormulaTokens) {
     EXPECT_EQ(cross->GetValues("CrossValueSum('Q')").toInt(), 5);
     const QString e = errorOf([&] { src->GetValues("CrossValueSum('Q')"); });
     EXPECT_TRUE(e.contains("(*非交叉表，不能应用交叉表公式*)CROSSVALUESUM")) << s(e);
+}
+
+// No source rows: no column groups, only the sum column, which has nothing to add up.
+TEST_F(CrossTable, EmptySourceGivesOnlySumColumns) {
+    load({});
+    PCDataSetCrossTableMngr* m = convert(R"(<X ROWIDFIELDS="R" COLIDFIELDS="S" VALUEFIELDS="Q"/>)");
+    EXPECT_EQ(s(cross->DS->fieldNames().join(',')), "R,Q");
+    EXPECT_EQ(cross->DS->recordCount(), 0);
+    m->UpdateDataFrom("");
+    EXPECT_TRUE(m->getCrossValueSum("Q").isEmpty());
+    m->UpdateDataTo();
+    EXPECT_EQ(src->DS->recordCount(), 0);
 }

@@ -1,7 +1,7 @@
+#include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/data/PCDataSetPictureFiles.h"
-#include "core/base/PCStringList.h"
 #include "platform/QVTable.h"
 #include "tests/core/TestDefinitionProvider.h"
 
@@ -119,10 +119,10 @@ TEST_F(DataSetTokens, ParentAndSubDataSets) {
     EXPECT_EQ(order->GetValues("[LINES.QTY]").toInt(), 5);
     EXPECT_EQ(order->GetValues("[LINES.QTY * 2]").toInt(), 10);
     EXPECT_EQ(order->GetValues("[LINES.X.QTY]").toInt(), 9);
-    EXPECT_TRUE(errorOf([&] { order->GetValues("[.AMOUNT]"); })
-                    .contains("错误表达式,DEMO.XTAB.ORDER 数据集没有父数据集"));
-    EXPECT_TRUE(errorOf([&] { order->GetValues("[NOPE.QTY]"); })
-                    .contains("错误表达式,DEMO.XTAB.ORDER数据集没有子数据集NOPE"));
+    EXPECT_TRUE(
+        errorOf([&] { order->GetValues("[.AMOUNT]"); }).contains("错误表达式,DEMO.XTAB.ORDER 数据集没有父数据集"));
+    EXPECT_TRUE(
+        errorOf([&] { order->GetValues("[NOPE.QTY]"); }).contains("错误表达式,DEMO.XTAB.ORDER数据集没有子数据集NOPE"));
 }
 
 TEST_F(DataSetTokens, RecValueLeavesTheCursor) {
@@ -130,7 +130,9 @@ TEST_F(DataSetTokens, RecValueLeavesTheCursor) {
     struct {
         const char* formula;
         double value;
-    } cases[] = {{"RecValue(0, 'AMOUNT')", 0}, {"RecValue(4, 'AMOUNT')", 0}, {"RecValue(2, 'AMOUNT * 10')", 20},
+    } cases[] = {{"RecValue(0, 'AMOUNT')", 0},
+                 {"RecValue(4, 'AMOUNT')", 0},
+                 {"RecValue(2, 'AMOUNT * 10')", 20},
                  {"RecValue(1, 'ID')", 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(order->GetValues(c.formula).toDouble(), c.value) << c.formula;
@@ -161,7 +163,9 @@ TEST_F(DataSetTokens, SubExpression) {
 TEST_F(DataSetTokens, CrossTableTokensNeedACrossTable) {
     for (const char* f : {"CrossField", "CrossValue", "CrossValueByCol", "CrossValueSum"}) {
         bool handled = false;
-        EXPECT_EQ(s(errorOf([&] { token(order.get(), f, {"Q", 1}, handled); })),
+        EXPECT_EQ(s(errorOf([&] {
+                      token(order.get(), f, {"Q", 1}, handled);
+                  })),
                   "(*非交叉表，不能应用交叉表公式*)" + QString(f).toUpper().toStdString());
     }
 }
