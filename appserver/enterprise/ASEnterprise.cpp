@@ -90,6 +90,22 @@ void ASEnterprise::setWfManagerFactory(WfManagerFactory factory) {
     setFactory(&Factories::wfManager, std::move(factory));
 }
 
+ASEnterprise::CacheFactory ASEnterprise::getCacheFactory() {
+    return factoryOf(&Factories::cache);
+}
+
+ASEnterprise::InvokerFactory ASEnterprise::getWSInvokerFactory() {
+    return factoryOf(&Factories::wsInvoker);
+}
+
+ASEnterprise::SysSvrFactory ASEnterprise::getSysSvrFactory() {
+    return factoryOf(&Factories::sysSvr);
+}
+
+ASEnterprise::WfManagerFactory ASEnterprise::getWfManagerFactory() {
+    return factoryOf(&Factories::wfManager);
+}
+
 ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)

@@ -65,6 +65,10 @@ public:
     static void setWSInvokerFactory(InvokerFactory factory);
     static void setSysSvrFactory(SysSvrFactory factory);
     static void setWfManagerFactory(WfManagerFactory factory);
+    static CacheFactory getCacheFactory();
+    static InvokerFactory getWSInvokerFactory();
+    static SysSvrFactory getSysSvrFactory();
+    static WfManagerFactory getWfManagerFactory();
 
     // An enterprise of the deploy file: its node and deployment are the marketplace's. A
     // deployment TYPE other than DB and WS raises "错误配置文件,企业" + code + "没有指定链接类型".

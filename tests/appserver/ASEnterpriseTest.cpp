@@ -194,6 +194,8 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)")));
     // The facade and the workflow manager are other modules' classes: the factories here hand
     // out distinct addresses that are never used as objects.
+    const ASEnterprise::SysSvrFactory librarySysSvr = ASEnterprise::getSysSvrFactory();
+    const ASEnterprise::WfManagerFactory libraryWf = ASEnterprise::getWfManagerFactory();
     std::atomic<int> facades{0};
     std::atomic<int> managers{0};
     // Ownership goes through the token; the addresses are slots of an array never read.
@@ -232,15 +234,19 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
         EXPECT_EQ(managers.load(), 1);
     }
     ASEnterprise::setSysSvrFactory(nullptr);
-    ASEnterprise::setWfManagerFactory(nullptr);
+    ASEnterprise::setWfManagerFactory(libraryWf);
     EXPECT_EQ(token.use_count(), 1);
-
-    ASMarketplace market(ttPR);
-    EXPECT_THROW(market.GetEnterprise(QStringLiteral("DB"))->getSysSvr(), Exception);
+    {
+        ASMarketplace market(ttPR);
+        EXPECT_THROW(market.GetEnterprise(QStringLiteral("DB"))->getSysSvr(), Exception);
+    }
+    ASEnterprise::setSysSvrFactory(librarySysSvr);
 }
 
 TEST_F(ASEnterpriseTest, WebServiceEnterpriseUsesTheInstalledInvoker) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)")));
+    const ASEnterprise::InvokerFactory library = ASEnterprise::getWSInvokerFactory();
+    ASEnterprise::setWSInvokerFactory(nullptr);
     {
         ASMarketplace market(ttPR);
         EXPECT_EQ(market.GetEnterprise(QStringLiteral("WEB"))->getInvoker(), nullptr);
@@ -256,7 +262,7 @@ TEST_F(ASEnterpriseTest, WebServiceEnterpriseUsesTheInstalledInvoker) {
         [](ASEnterprise* e, const XMLNode& node) { return std::unique_ptr<QVInvoker>(new StubInvoker(e, node)); });
     ASMarketplace market(ttPR);
     QVInvoker* invoker = market.GetEnterprise(QStringLiteral("WEB"))->getInvoker();
-    ASEnterprise::setWSInvokerFactory(nullptr);
+    ASEnterprise::setWSInvokerFactory(library);
     ASSERT_NE(invoker, nullptr);
     QString results;
     invoker->ExecuteCommands(QString(), results);

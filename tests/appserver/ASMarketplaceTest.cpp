@@ -1,6 +1,5 @@
 #include "MarketTestWorld.h"
 
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -207,9 +206,10 @@ TEST_F(ASMarketplaceTest, DefinitionHookLivesWithTheMarketplace) {
 
 TEST_F(ASMarketplaceTest, WithoutCacheADefinitionLookupRaises) {
     install.writeDeployFile(kDeploy);
-    ASEnterprise::setCacheFactory(nullptr); // the library installs the definition cache
+    const ASEnterprise::CacheFactory library = ASEnterprise::getCacheFactory();
+    ASEnterprise::setCacheFactory(nullptr);
     ASMarketplace market(ttPR);
-    ASSysCache::InstallFactory();
+    ASEnterprise::setCacheFactory(library);
     EXPECT_EQ(market.GetEnterprise(QStringLiteral("ABC"))->getCache(), nullptr);
     EXPECT_THROW(globleVariableGetAttDef(QStringLiteral("ABC.ENTERPRISE.DEFAULT")), Exception);
 }

@@ -107,7 +107,8 @@ inline QString enterpriseDefinition(const QString& metaID, const QString& name =
 // while it lives, and notes whether each got a server cache.
 class TextCacheFactory {
 public:
-    explicit TextCacheFactory(const QString& metaID = QString(), const QString& name = QString()) {
+    explicit TextCacheFactory(const QString& metaID = QString(), const QString& name = QString())
+        : m_previous(ASEnterprise::getCacheFactory()) {
         ASEnterprise::setCacheFactory([this, metaID, name](ASEnterprise* enterprise, bool serverCache) {
             serverCaches[enterprise->getCode()] = serverCache;
             auto cache = std::make_unique<TextDefinitionCache>(enterprise->getCode());
@@ -115,9 +116,12 @@ public:
             return std::unique_ptr<ASEnterpriseCache>(std::move(cache));
         });
     }
-    ~TextCacheFactory() { ASEnterprise::setCacheFactory(nullptr); }
+    ~TextCacheFactory() { ASEnterprise::setCacheFactory(m_previous); }
     TextCacheFactory(const TextCacheFactory&) = delete;
     TextCacheFactory& operator=(const TextCacheFactory&) = delete;
 
     std::map<QString, bool> serverCaches;
+
+private:
+    ASEnterprise::CacheFactory m_previous;
 };
