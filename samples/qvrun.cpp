@@ -1,0 +1,180 @@
+// qvrun: the system's job until the web front ends exist. It sets up the sample installation
+// (deploy file, SQLite database of the sample enterprise) when it is not there yet, logs the
+// sample administrator in through the session manager, runs a batch of metadata reads through
+// the in-process invoker of QVDEMO and prints the RESULTS text.
+//   qvrun [--home DIR] [--replace]
+// --home names the installation folder (default: $QV_HOME, else install/ beside bin/);
+// --replace builds the database afresh.
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASQuery.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/sample/ASSampleLoader.h"
+#include "core/base/PCCommands.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kEnterprise = QStringLiteral("QVDEMO");
+const QString kAdministrator = QStringLiteral("admin");
+
+void say(const QString& text) {
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The installation gets the sample deploy file when it has none; one it already has is its own
+// and stays as it is.
+void ensureDeployFile() {
+    const QString target = PCTools::GetPathOfDeployFile();
+    if (QFileInfo::exists(target))
+        return;
+    QString source;
+    for (const QString& candidate : {ASSampleLoader::sampleFolder() + QStringLiteral("SET/QV.XML"),
+                                     QStringLiteral(QV_SOURCE_DIR "/samples/SET/QV.XML")})
+        if (QFileInfo::exists(candidate)) {
+            source = candidate;
+            break;
+        }
+    if (source.isEmpty())
+        throw Exception(QStringLiteral("文件不存在:SET/QV.XML"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (!QFile::copy(source, target))
+        throw Exception(QStringLiteral("无法写入文件:") + target);
+    say(QStringLiteral("deploy file: ") + target);
+}
+
+// Builds the enterprise's database unless it is there already (or always with replace).
+void ensureDatabase(const QString& connectionText, bool replace) {
+    if (!replace) {
+        try {
+            ASSampleLoader::createDatabase(connectionText, false);
+        } catch (const Exception& e) {
+            if (e.message().startsWith(QStringLiteral("数据库已经存在")))
+                return;
+            throw;
+        }
+    } else {
+        ASSampleLoader::createDatabase(connectionText, true);
+    }
+    say(QStringLiteral("sample enterprise ") + kEnterprise + QStringLiteral(" created"));
+}
+
+// A session of the sample administrator, registered and stored the way the rights service's
+// login does; the local run is the installation's own owner, so no password is asked.
+QString logIn(ASSessionMngr* sessions, ASDBConnection& connection) {
+    const QString id = connection.GetValue(QStringLiteral("select employeeid from s_employee where ecode = ?"),
+                                           {PCVariant(kAdministrator)});
+    if (id.isEmpty())
+        throw Exception(QStringLiteral("用户不存在:") + kAdministrator);
+    const QString name = connection.GetValue(QStringLiteral("select ename from s_employee where employeeid = ?"),
+                                             {PCVariant(id)});
+    QStringList roleIDs;
+    connection.RetrieveDS(QStringLiteral("select roleid from s_employeerole where employeeid = ?"), {PCVariant(id)});
+    for (ASQuery* q = connection.Query(); !q->Eof(); q->Next())
+        roleIDs << q->AsString(QStringLiteral("roleid"));
+    const QString roles = roleIDs.join(QLatin1Char(','));
+    const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    sessions->AddSession(new PCLoginSession(kEnterprise, sessionID, id, kAdministrator, name,
+                                            QStringLiteral("127.0.0.1"), PCTools::GetLocalHostName(), QString(),
+                                            QString(), qv::nowSerial(), 0.0, QString(), roles, QString()),
+                         &connection);
+    return sessionID;
+}
+
+// The batch: the entity list and the actions that carry the type class BILL.
+QString runBatch(QVInvoker* invoker, const QString& sessionID) {
+    PCCommands commands;
+    commands.SetERI(kEnterprise);
+    commands.SessionID = sessionID;
+    commands.AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetEntitys"), QString(),
+                     QString());
+    commands.AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetActionsOfType"), QString(),
+                     QString())
+        ->SetParams(QStringLiteral("asTypeInfo"), QStringLiteral("BILL~~~"));
+    QString results;
+    invoker->ExecuteCommands(commands.GetStr(), results);
+    return results;
+}
+
+int run(bool replace) {
+    ensureDeployFile();
+    ASMarketplace* market = GetPRMarketplace();
+    ASEnterprise* demo = market->GetEnterprise(kEnterprise);
+    auto* invoker = dynamic_cast<QVInvokerDB*>(demo->getInvoker());
+    if (!invoker)
+        throw Exception(QStringLiteral("企业") + kEnterprise + QStringLiteral("没有数据库部署"));
+    ensureDatabase(invoker->GetConnectionText(), replace);
+
+    std::unique_ptr<ASDBConnection> connection(invoker->CreateDBConnection());
+    const QString sessionID = logIn(market->getSessionMngr(), *connection);
+    QString results;
+    try {
+        results = runBatch(invoker, sessionID);
+    } catch (...) {
+        market->getSessionMngr()->LogOff(sessionID, connection.get());
+        throw;
+    }
+    // The session ends with the run: no open session row is left behind.
+    market->getSessionMngr()->LogOff(sessionID, connection.get());
+    say(results);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bool replace = false;
+    QString home;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--replace")) {
+            replace = true;
+        } else if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
+            home = args[++i];
+        } else {
+            std::fprintf(stderr, "usage: qvrun [--home DIR] [--replace]\n");
+            return 2;
+        }
+    }
+    if (home.isEmpty() && qEnvironmentVariable("QV_HOME").trimmed().isEmpty()) {
+        QDir dir(QCoreApplication::applicationDirPath());
+        if (dir.dirName() == QLatin1String("bin"))
+            dir.cdUp();
+        home = dir.absoluteFilePath(QStringLiteral("install"));
+    }
+    if (!home.isEmpty()) {
+        home = QFileInfo(home).absoluteFilePath();
+        if (!QDir().mkpath(home)) {
+            std::fprintf(stderr, "qvrun: cannot create %s\n", home.toLocal8Bit().constData());
+            return 1;
+        }
+        qputenv("QV_HOME", home.toLocal8Bit());
+    }
+    int code = 1;
+    try {
+        say(QStringLiteral("installation: ") + PCTools::GetPath());
+        code = run(replace);
+    } catch (const Exception& e) {
+        // Messages never carry a connection text or a password.
+        std::fprintf(stderr, "qvrun: %s\n", e.message().toUtf8().constData());
+    }
+    FreeMarketplace();
+    return code;
+}
