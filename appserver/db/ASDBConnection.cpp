@@ -1,5 +1,7 @@
 #include "appserver/db/ASDBConnection.h"
 
+#include "core/script/QVPCBaseScripTypeRegister.h"
+
 #include "appserver/market/ASDBManager.h"
 
 #include "core/base/PCStringList.h"
@@ -279,6 +281,9 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime),
       m_deadline(std::make_unique<Deadline>()) {
+    // Scripts of the server see the platform's enumerations and classes, and the process's date
+    // forms are fixed, from the first connection on.
+    QVPCBaseScripTypeRegister::Ensure();
     m_query.Connection = this;
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;

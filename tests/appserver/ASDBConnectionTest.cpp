@@ -1,5 +1,7 @@
 #include "TestDatabases.h"
 
+#include "core/script/QVPCBaseScripTypeRegister.h"
+
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
@@ -360,4 +362,10 @@ TEST(ASDBConnectionOpen, RelativeSQLiteFileIsUnderTheInstallationFolder) {
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/rel.db"))));
     old.isNull() ? qunsetenv("QV_HOME") : qputenv("QV_HOME", old);
     oldReg.isNull() ? qunsetenv("QV_REGISTRY") : qputenv("QV_REGISTRY", oldReg);
+}
+
+// Server scripts rely on the platform's enumerations and date forms from the first connection on.
+TEST_P(ASDBConnectionTest, OpeningAConnectionInstallsTheScriptTypeRegister) {
+    auto c = db->connect();
+    EXPECT_NE(globleVariableQVPCBaseScripTypeRegister.Ptr(), nullptr);
 }
