@@ -1,13 +1,18 @@
 #include "appserver/enterprise/ASEnterprise.h"
 
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASDBManager.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCException.h"
+#include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
+#include "core/formula/PCExpression.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
@@ -133,6 +138,53 @@ ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
     FDBInvoker = dynamic_cast<QVInvokerDB*>(FInvoker.get()) != nullptr;
     if (CacheFactory make = factoryOf(&Factories::cache))
         FCache = make(this, serverCache);
+}
+
+ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent)
+    : PCObject(marketplace, code), FMarketplace(marketplace) {
+    UseCacheFiles = false;
+    ASAppServer* parentFacade = parent ? parent->getSysSvr() : nullptr;
+    FSysSvr = std::make_shared<ASAppServer>(getCode(), this, parentFacade);
+    PCLoginSession* parentSession = parentFacade ? parentFacade->GetSession() : nullptr;
+    FSysSvr->setSession(parentSession ? parentSession->getEnterpriseSession(getCode()) : nullptr);
+    if (CacheFactory make = factoryOf(&Factories::cache))
+        FCache = make(this, false);
+    if (marketplace)
+        marketplace->addEnerprise(this);
+}
+
+void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
+    PCAttributeDef* def = getAttDef(getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
+    const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
+    if (!links)
+        return;
+    PCLoginSession* session = connection->Session;
+    if (!session)
+        raise(getCode(), QStringLiteral("必须首先登录系统"));
+    PCExpTkParserList resolvers{session->getTKParser()};
+    PCExpression expression;
+    for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement() || upperTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
+            continue;
+        const QString code = child.Attributes(QStringLiteral("CODE"));
+        ASEnterprise* linked = getMarketplaceEnterprise(code);
+        const QString user = expression.replaceSysValue(child.Attributes(QStringLiteral("USER")), &resolvers);
+        const QString password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
+        if (qv::trimStr(user).isEmpty() || qv::trimStr(password).isEmpty())
+            raise(code, QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码"));
+        // Every linked login gets LINK = "TRUE" alone: it must not log into links again, and one
+        // enterprise's session text is never handed to another. A facade of its own per login,
+        // because the enterprise's facade serves one call at a time and other requests use it.
+        PCValueList properties;
+        properties.SetValue(QStringLiteral("LINK"), QStringLiteral("TRUE"));
+        QString userProperty = properties.GetValuesStr();
+        std::shared_ptr<ASAppServer> facade = linked->createSysSvr();
+        facade->setSession(nullptr);
+        facade->Login(user, password, userProperty);
+        // The session lives on as the sub-session; the facade goes without logging it off.
+        facade->setSession(nullptr);
+        session->setEnterpriseSession(code, new PCLoginSession(userProperty));
+    }
 }
 
 ASEnterprise::~ASEnterprise() {

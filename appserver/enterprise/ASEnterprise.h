@@ -73,7 +73,17 @@ public:
     // An enterprise of the deploy file: its node and deployment are the marketplace's. A
     // deployment TYPE other than DB and WS raises "错误配置文件,企业" + code + "没有指定链接类型".
     ASEnterprise(ASMarketplace* marketplace, const QString& code);
+    // A linked enterprise: no deploy entry and no invoker; its facade sends its batches through
+    // the parent's facade's invoker under the parent session's sub-session of this code. The
+    // marketplace takes it over.
+    ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent);
     ~ASEnterprise() override;
+
+    // Logs the connection's session into every linked enterprise that the enterprise definition
+    // names under LINKS (CODE, USER, PASSWORD with their system values expanded) and files each
+    // linked session as a sub-session of it. "错误ERI,没有企业代码存在" + code for a link that the
+    // marketplace does not know, "无法获得链接企业" + code + "用户名称和密码" without user or password.
+    void loadLinkedEnterpriseSessions(ASDBConnection* connection);
 
     QString getCode() const { return ObjectNo; }
     ASMarketplace* getMarketplace() const { return FMarketplace; }

@@ -7,6 +7,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -15,6 +16,7 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
+#include "core/base/PCValueList.h"
 #include "core/session/PCLoginSession.h"
 
 #include <QDir>
@@ -37,6 +39,46 @@ public:
         FCurResult->SetValues(QStringLiteral("USER"),
                               FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString());
     }
+};
+
+// The login of a linked enterprise: a session of the connection's enterprise for the login
+// code, handed back as its value text; the user properties it received are kept.
+class LinkLoginService : public ASService {
+public:
+    using ASService::ASService;
+    static inline QString receivedProperties;
+    void ExeCommand() override {
+        if (!FCurCommand->isSameVerb(QStringLiteral("Login")))
+            return;
+        if (FCurCommand->GetParams(QStringLiteral("asLoginPass")) != QLatin1String("pw"))
+            throw Exception(QStringLiteral("密码错误"));
+        receivedProperties = FCurCommand->GetParams(QStringLiteral("asUserProperty"));
+        const QString code = FCurCommand->GetParams(QStringLiteral("asLoginCode"));
+        PCLoginSession session(FDBConnection->getEnterprise()->getCode(), QStringLiteral("L-") + code,
+                               QStringLiteral("5"), code, code, QString(), QString(), QString(), QString(), 0.0, 0.0,
+                               QString(), QString(), QString());
+        FCurResult->ReturnValue = session.getSessionID();
+        FCurResult->SetValues(QStringLiteral("asUserProperty"), session.getValueStr());
+    }
+};
+
+// Puts a factory under a service name for a test's life and gives back what was there.
+class ScopedFactory {
+public:
+    ScopedFactory(const QString& name, ASServiceFactory factory)
+        : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
+        ASServiceRegistry::Register(name, std::move(factory));
+    }
+    ~ScopedFactory() {
+        if (m_previous)
+            ASServiceRegistry::Register(m_name, m_previous);
+        else
+            ASServiceRegistry::Unregister(m_name);
+    }
+
+private:
+    QString m_name;
+    ASServiceFactory m_previous;
 };
 
 QString errorOf(const std::function<void()>& f) {
@@ -131,6 +173,90 @@ TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds
     market = GetPRMarketplace();
     EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("S-2")); }),
               QStringLiteral("错误登录Session!"));
+}
+
+TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
+    // ONE's definition links TWO; the link's user and password are the definition's.
+    QString links;
+    const ASEnterprise::CacheFactory library = ASEnterprise::getCacheFactory();
+    ASEnterprise::setCacheFactory([&links](ASEnterprise* enterprise, bool) {
+        auto cache = std::make_unique<TextDefinitionCache>(enterprise->getCode());
+        cache->addEntity(QStringLiteral("ENTERPRISE"), QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\">") +
+                                                           links + QStringLiteral("</ATTRIBUTE></ENTERPRISE>"));
+        return std::unique_ptr<ASEnterpriseCache>(std::move(cache));
+    });
+    ScopedFactory sys(QStringLiteral("SYS"), ASServiceFactoryOf<LinkLoginService>());
+    ASMarketplace market(ttPR);
+    ASEnterprise::setCacheFactory(library);
+    ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
+    std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(one->getInvoker())->CreateDBConnection());
+    c->setSession(std::make_shared<PCLoginSession>(
+        QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"), QStringLiteral("zhang"),
+        QStringLiteral("张三"), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString()));
+    // Without LINKS nothing happens.
+    one->loadLinkedEnterpriseSessions(c.get());
+    EXPECT_EQ(c->Session->getSubSessions()->Count(), 0);
+
+    struct Case {
+        QString links;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("<LINKS><ENTERPRISE CODE='NOPE' USER='li' PASSWORD='pw'/></LINKS>"),
+         QStringLiteral("错误ERI,没有企业代码存在NOPE")},
+        {QStringLiteral("<LINKS><ENTERPRISE CODE='TWO' USER='li' PASSWORD=' '/></LINKS>"),
+         QStringLiteral("无法获得链接企业TWO用户名称和密码")},
+        {QStringLiteral("<LINKS><ENTERPRISE CODE='TWO' USER='li' PASSWORD='bad'/></LINKS>"),
+         QStringLiteral("密码错误")},
+    };
+    for (const Case& k : cases) {
+        links = k.links;
+        static_cast<TextDefinitionCache*>(one->getCache())
+            ->addEntity(QStringLiteral("ENTERPRISE"), QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\">") +
+                                                          links + QStringLiteral("</ATTRIBUTE></ENTERPRISE>"));
+        EXPECT_EQ(errorOf([&] { one->loadLinkedEnterpriseSessions(c.get()); }), k.error);
+    }
+
+    static_cast<TextDefinitionCache*>(one->getCache())
+        ->addEntity(QStringLiteral("ENTERPRISE"),
+                    QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\"><LINKS><X/>"
+                                   "<ENTERPRISE CODE=' two ' USER='li' PASSWORD='pw'/></LINKS></ATTRIBUTE>"
+                                   "</ENTERPRISE>"));
+    one->loadLinkedEnterpriseSessions(c.get());
+    PCLoginSession* linked = c->Session->getEnterpriseSession(QStringLiteral("TWO"));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->getUserCode(), QStringLiteral("li"));
+    EXPECT_EQ(linked->getEnterpriseCode(), QStringLiteral("TWO"));
+    // The linked login was told not to follow links itself, and got nothing else.
+    PCValueList received(LinkLoginService::receivedProperties);
+    EXPECT_EQ(received.GetPropValue(QStringLiteral("LINK")), QStringLiteral("TRUE"));
+    EXPECT_EQ(received.GetPropValue(QStringLiteral("__SESSIONID")), QString());
+    // The shared facade of TWO was not used for it.
+    EXPECT_EQ(market.GetEnterprise(QStringLiteral("TWO"))->getSysSvr()->GetSession(), nullptr);
+}
+
+TEST_P(ASMarketplaceBatchTest, LinkedEnterpriseRunsThroughItsParent) {
+    ASMarketplace market(ttPR);
+    ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
+    PCLoginSession parentSession(QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"),
+                                 QStringLiteral("zhang"), QString(), QString(), QString(), QString(), QString(), 0.0,
+                                 0.0, QString(), QString(), QString());
+    auto* sub = new PCLoginSession(QStringLiteral("LNK"), QStringLiteral("S-L"), QStringLiteral("3"),
+                                   QStringLiteral("wang"), QString(), QString(), QString(), QString(), QString(), 0.0,
+                                   0.0, QString(), QString(), QString());
+    parentSession.setEnterpriseSession(QStringLiteral("lnk"), sub);
+    one->getSysSvr()->setSession(&parentSession);
+    auto* linked = new ASEnterprise(&market, QStringLiteral(" lnk "), one);
+    EXPECT_EQ(market.GetEnterprise(QStringLiteral("LNK.A.B")), linked);
+    EXPECT_EQ(linked->parent(), &market);
+    EXPECT_EQ(linked->getInvoker(), nullptr);
+    EXPECT_FALSE(linked->getIsDBInvoker());
+    EXPECT_FALSE(linked->UseCacheFiles);
+    EXPECT_FALSE(linked->getCompress());
+    EXPECT_EQ(linked->getSysSvr()->GetSession(), sub);
+    EXPECT_EQ(linked->getSysSvr()->GetInvoker(), one->getInvoker());
+    // Its facade's session goes before the parent's does.
+    linked->getSysSvr()->setSession(nullptr);
+    one->getSysSvr()->setSession(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMarketplaceBatchTest, QV_ENGINES);
