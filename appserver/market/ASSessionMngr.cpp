@@ -176,11 +176,10 @@ void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection)
 
 void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connection) {
     const QString id = keyOf(sessionID);
-    if (id.isEmpty())
+    if (id.isEmpty() || getSharedSessionOfID(id))
         return;
-    QMutexLocker guard(&m_lock);
-    if (findShared(id))
-        return;
+    // Read without the registry's lock: no other thread waits for this database. The row is
+    // open already, so nothing is written either (saving again would only add a second row).
     const QString text = connection->GetValue(
         QStringLiteral(" select sessioninfo from s_loginsession where   endtime is null  and upper(sessionid) = ?"),
         {PCVariant(id)});
@@ -192,7 +191,16 @@ void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connec
     if (ASEnterprise* enterprise = connection->getEnterprise())
         if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
             return;
-    AddSession(std::move(session), connection);
+    QMutexLocker guard(&m_lock);
+    if (findShared(id))
+        return; // another thread loaded it meanwhile
+    const QString key = EnterpriseKeyOf(session.get());
+    ASSessionsOfEnterprise* group = m_groups.Find(key);
+    if (!group) {
+        group = new ASSessionsOfEnterprise(key);
+        m_groups.Add(key, group);
+    }
+    group->Add(id, std::move(session));
 }
 
 PCLoginSession* ASSessionMngr::getSessionOfID(const QString& sessionID) {
@@ -205,11 +213,10 @@ std::shared_ptr<PCLoginSession> ASSessionMngr::getSharedSessionOfID(const QStrin
 }
 
 void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
-    QMutexLocker guard(&m_lock);
-    std::shared_ptr<PCLoginSession> session = findShared(keyOf(sessionID));
+    std::shared_ptr<PCLoginSession> session = getSharedSessionOfID(sessionID);
     if (!session) {
         LoadSession(sessionID, connection);
-        session = findShared(keyOf(sessionID));
+        session = getSharedSessionOfID(sessionID);
     }
     if (!session)
         raise(sessionID, QStringLiteral("错误登录Session!"));

@@ -6,6 +6,9 @@
 //
 // Sessions are shared-owned: a batch keeps the session it runs under, so a log-off on another
 // thread removes the session from the registry but never frees it under the running batch.
+// One re-entrant lock guards the registry, also while a login's or a log-off's row is written
+// (inside that batch's transaction); a reload reads its row without it and writes nothing, so
+// binding a batch never waits for another batch's transaction.
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
@@ -64,7 +67,7 @@ public:
     void SaveSession(PCLoginSession* session, ASDBConnection* connection);
     // Registers the session of an open row of the ID when the ID is not registered. Only the
     // server's own row is read; a row whose session is of another ID or of another enterprise
-    // than the connection's is ignored.
+    // than the connection's is ignored. The row is not written again.
     void LoadSession(const QString& sessionID, ASDBConnection* connection);
 
     // The registered session of the ID in any enterprise, or none. The raw form stays valid

@@ -221,6 +221,33 @@ TEST_P(ASSessionMngrTest, ALogOffNeverFreesTheSessionUnderARunningBatch) {
     EXPECT_TRUE(watch.isNull());
 }
 
+TEST_P(ASSessionMngrTest, ABatchReloadingItsSessionDoesNotWaitForALoginInProgress) {
+    {
+        ASSessionMngr first;
+        first.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
+                         connect(&ent).get());
+    }
+    ASSessionMngr mngr;
+    // A login's batch holds its transaction (on SQLite the database's write lock) ...
+    auto login = connect(&ent);
+    login->BeginTrans();
+    login->ExeSQL(QStringLiteral("update s_loginsession set hostip = hostip"));
+    // ... while another batch binds a session that this process has not loaded yet.
+    QString bound;
+    std::thread batch([&] {
+        auto c = connect(&ent);
+        PCCommands commands;
+        commands.SessionID = QStringLiteral("S-1");
+        mngr.CheckCommands(&commands, c.get());
+        bound = c->Session->getUserCode();
+    });
+    batch.join();
+    EXPECT_EQ(bound, QStringLiteral("zhang"));
+    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-2"), QStringLiteral("li")), login.get());
+    login->CommitTrans();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASSessionMngrTest, QV_ENGINES);
 
 } // namespace
