@@ -44,6 +44,27 @@ QString formatSerial(double serial) {
     return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+QTime timeFromParts(const QString& hour, const QString& minute, const QString& second, const QString& fraction) {
+    QString ms = fraction;
+    while (!ms.isEmpty() && ms.size() < 3)
+        ms += QLatin1Char('0');
+    return QTime(hour.toInt(), minute.toInt(), second.toInt(), ms.toInt());
+}
+
+bool dateTimeFromMatch(const QRegularExpressionMatch& m, QDateTime& dt) {
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return false;
+    QTime t(0, 0);
+    if (m.capturedLength(4)) {
+        t = timeFromParts(m.captured(4), m.captured(5), m.captured(6), m.captured(7));
+        if (!t.isValid())
+            return false;
+    }
+    dt = QDateTime(d, t);
+    return true;
+}
+
 bool parseDateTime(const QString& text, double& serial) {
     static const QRegularExpression reDate(
         QStringLiteral("^\\s*(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3})\\d*)?)?)?\\s*$"));
@@ -51,27 +72,15 @@ bool parseDateTime(const QString& text, double& serial) {
         QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3})\\d*)?)?\\s*$"));
     QRegularExpressionMatch m = reDate.match(text);
     if (m.hasMatch()) {
-        QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (!d.isValid())
+        QDateTime dt;
+        if (!dateTimeFromMatch(m, dt))
             return false;
-        QTime t(0, 0);
-        if (m.capturedLength(4)) {
-            QString ms = m.captured(7);
-            while (!ms.isEmpty() && ms.size() < 3)
-                ms += QLatin1Char('0');
-            t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
-            if (!t.isValid())
-                return false;
-        }
-        serial = toSerial(QDateTime(d, t));
+        serial = toSerial(dt);
         return true;
     }
     m = reTime.match(text);
     if (m.hasMatch()) {
-        QString ms = m.captured(4);
-        while (!ms.isEmpty() && ms.size() < 3)
-            ms += QLatin1Char('0');
-        QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms.toInt());
+        const QTime t = timeFromParts(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
         if (!t.isValid())
             return false;
         serial = t.msecsSinceStartOfDay() / 86400000.0;

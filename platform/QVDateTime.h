@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QRegularExpressionMatch;
+
 namespace qv {
 
 double toSerial(const QDateTime& dt);
@@ -13,6 +15,14 @@ QString formatSerial(double serial);
 // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:mm[:ss[.zzz]]", "yyyy/mm/dd…", "hh:mm[:ss]" (a time alone
 // gives the time on day zero) and ISO "T" forms.
 bool parseDateTime(const QString& text, double& serial);
+// The time of hour, minute, second and fraction texts as a date pattern caught them; the fraction
+// has up to three digits and is read as milliseconds ("5" is 500 ms), an empty text counts as 0.
+// Invalid when a part is out of range.
+QTime timeFromParts(const QString& hour, const QString& minute, const QString& second, const QString& fraction);
+// The date-time caught by a date pattern whose groups 1-3 are year, month and day and whose
+// optional groups 4-7 are hour, minute, second and fraction (no time: midnight). False when a
+// part is out of range.
+bool dateTimeFromMatch(const QRegularExpressionMatch& m, QDateTime& dt);
 // Current local date-time as a serial.
 double nowSerial();
 

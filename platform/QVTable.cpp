@@ -940,29 +940,21 @@ void QVTable::setIndexName(const QString& name) {
             throw QVTableError(QStringLiteral("Index '%1' not found").arg(n));
         n = d->name;
     }
-    QString oldName = m_indexName, oldFields = m_indexFieldNames;
-    m_indexName = n;
-    m_indexFieldNames.clear();
-    try {
-        compileIndex();
-    } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        compileIndex();
-        throw;
-    }
-    m_viewVersion = 0;
-    ++m_viewGen;
-    if (active())
-        syncView();
+    applyIndex(n, QString());
 }
 
 void QVTable::setIndexFieldNames(const QString& fields) {
     if (active())
         checkBrowseMode();
+    applyIndex(QString(), fields.trimmed());
+}
+
+// A named index and a field list exclude each other: one of the two is always empty. When the new
+// order cannot be compiled, the old one stays in force and the error goes on to the caller.
+void QVTable::applyIndex(const QString& name, const QString& fields) {
     QString oldName = m_indexName, oldFields = m_indexFieldNames;
-    m_indexName.clear();
-    m_indexFieldNames = fields.trimmed();
+    m_indexName = name;
+    m_indexFieldNames = fields;
     try {
         compileIndex();
     } catch (...) {

@@ -288,6 +288,7 @@ private:
     int compareSlots(quint32 a, quint32 b, size_t keyCount) const;
     bool lessSlot(quint32 a, quint32 b) const;
     void compileIndex();
+    void applyIndex(const QString& name, const QString& fields);
     void compileFilter();
     void moveTo(qint64 pos, bool scrollEvents = true);
     void dataChanged(QVField* f);

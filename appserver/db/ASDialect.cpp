@@ -58,23 +58,13 @@ bool isClauseWord(const ASSQLToken& t) {
     static const char* const words[] = {"WHERE", "JOIN",  "INNER", "LEFT",   "RIGHT",     "FULL",  "CROSS", "ON",
                                         "ORDER", "GROUP", "UNION", "HAVING", "EXCEPT",    "LIMIT", "SET",   "OUTER",
                                         "INTO",  "FROM",  "AND",   "OR",     "INTERSECT", "WITH",  "VALUES"};
-    if (t.kind != ASSQLToken::Word)
-        return false;
-    for (const char* w : words)
-        if (t.isWord(w))
-            return true;
-    return false;
+    return t.isAnyWord(words);
 }
 
 bool endsSelectList(const ASSQLToken& t) {
     static const char* const words[] = {"FROM",  "INTO",      "WHERE",  "GROUP", "ORDER", "HAVING",
                                         "UNION", "INTERSECT", "EXCEPT", "LIMIT", "FOR"};
-    if (t.kind != ASSQLToken::Word)
-        return false;
-    for (const char* w : words)
-        if (t.isWord(w))
-            return true;
-    return false;
+    return t.isAnyWord(words);
 }
 
 struct StyleForm {

@@ -15,12 +15,7 @@ bool isWordChar(QChar c) {
 bool isStatementKeyword(const ASSQLToken& t) {
     static const char* const words[] = {"INSERT",   "DELETE",  "UPDATE", "CREATE",  "DROP", "ALTER",
                                         "TRUNCATE", "DECLARE", "EXEC",   "EXECUTE", "IF",   "SELECT"};
-    if (t.kind != ASSQLToken::Word)
-        return false;
-    for (const char* w : words)
-        if (t.isWord(w))
-            return true;
-    return false;
+    return t.isAnyWord(words);
 }
 
 // Words after which a statement keyword is part of the running statement
@@ -30,12 +25,7 @@ bool keepsStatementOpen(const ASSQLToken& prev) {
                                         "EACH",  "UNION",    "ALL",      "EXCEPT", "INTERSECT", "MINUS",  "AS",
                                         "TABLE", "INDEX",    "VIEW",     "EXISTS", "SEQUENCE",  "SCHEMA", "TRIGGER",
                                         "NOT",   "DATABASE", "DISTINCT", "EXPLAIN"};
-    if (prev.kind != ASSQLToken::Word)
-        return false;
-    for (const char* w : words)
-        if (prev.isWord(w))
-            return true;
-    return false;
+    return prev.isAnyWord(words);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <span>
+
 struct ASSQLToken {
     enum Kind { Word, Number, String, QuotedName, Punct, Param };
     Kind kind = Punct;
@@ -16,6 +18,15 @@ struct ASSQLToken {
 
     bool isWord(const char* w) const {
         return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    // True when the token is a word that stands in the list (any case).
+    bool isAnyWord(std::span<const char* const> words) const {
+        if (kind != Word)
+            return false;
+        for (const char* w : words)
+            if (isWord(w))
+                return true;
+        return false;
     }
     bool isPunct(const char* p) const { return kind == Punct && text == QLatin1String(p); }
     bool hasSpace() const { return !space.isEmpty(); }

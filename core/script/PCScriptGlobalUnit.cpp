@@ -57,12 +57,7 @@ void PCScriptGlobalUnit::AddMethod(const QString& className, const QString& decl
     if (colon >= 0)
         m.valueType = declaration.mid(colon + 1).trimmed();
     m.call = std::move(call);
-    QWriteLocker lock(&m_lock);
-    ++m_generation;
-    ClassEntry& c = m_classes[className.trimmed().toUpper()];
-    if (c.name.isEmpty())
-        c.name = className.trimmed();
-    c.members.insert(m.name.toUpper(), m);
+    addMember(className, std::move(m));
 }
 
 void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QString& name, const QString& indexType,
@@ -74,12 +69,17 @@ void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QStrin
     m.valueType = valueType;
     m.readOnly = readOnly;
     m.call = std::move(call);
+    addMember(className, std::move(m));
+}
+
+void PCScriptGlobalUnit::addMember(const QString& className, Member m) {
     QWriteLocker lock(&m_lock);
     ++m_generation;
     ClassEntry& c = m_classes[className.trimmed().toUpper()];
     if (c.name.isEmpty())
         c.name = className.trimmed();
-    c.members.insert(m.name.toUpper(), m);
+    const QString key = m.name.toUpper();
+    c.members.insert(key, std::move(m));
 }
 
 const PCScriptGlobalUnit::ClassEntry* PCScriptGlobalUnit::findClassLocked(const QString& className) const {

@@ -86,6 +86,8 @@ private:
     };
 
     const ClassEntry* findClassLocked(const QString& className) const;
+    // Adds or replaces a member of a class, the class being made when it is new.
+    void addMember(const QString& className, Member m);
 
     mutable QReadWriteLock m_lock;
     quint64 m_generation = 0;

@@ -18,6 +18,17 @@ void putToken(QString& out, bool spaceBefore, const QString& text) {
     out += text;
 }
 
+// The three codes of an ERI, for the functions that want one or two of them.
+struct EriParts {
+    QString mdm, entity, att;
+};
+
+EriParts splitERI(const QString& eri) {
+    EriParts p;
+    PCTools::GetPartOfERI(eri, p.mdm, p.entity, p.att);
+    return p;
+}
+
 } // namespace
 
 // ---- ERIs ----
@@ -38,42 +49,26 @@ void PCTools::GetPartOfERI(const QString& eri, QString& mdmCode, QString& entity
         attCode = qv::trimStr(pieces[2]);
 }
 
-QString PCTools::ERIMDMCode(const QString& eri) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    return m;
-}
+QString PCTools::ERIMDMCode(const QString& eri) { return splitERI(eri).mdm; }
 
-QString PCTools::ERIEntityCode(const QString& eri) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    return e;
-}
+QString PCTools::ERIEntityCode(const QString& eri) { return splitERI(eri).entity; }
 
-QString PCTools::ERIAttCode(const QString& eri) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    return a;
-}
+QString PCTools::ERIAttCode(const QString& eri) { return splitERI(eri).att; }
 
 QString PCTools::EntityERI(const QString& eri) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    return m + QLatin1Char('.') + e;
+    const EriParts p = splitERI(eri);
+    return p.mdm + QLatin1Char('.') + p.entity;
 }
 
 QString PCTools::AttributeERI(const QString& eri, const QString& attCode) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    return m + QLatin1Char('.') + e + QLatin1Char('.') + upTrim(attCode);
+    return EntityERI(eri) + QLatin1Char('.') + upTrim(attCode);
 }
 
 QString PCTools::GetRelativeEntityERI(const QString& eri) {
-    QString m, e, a;
-    GetPartOfERI(eri, m, e, a);
-    if (a.isEmpty())
-        return QLatin1Char('.') + e;
-    return QLatin1Char('.') + e + QLatin1Char('.') + a;
+    const EriParts p = splitERI(eri);
+    if (p.att.isEmpty())
+        return QLatin1Char('.') + p.entity;
+    return QLatin1Char('.') + p.entity + QLatin1Char('.') + p.att;
 }
 
 QString PCTools::GetERIFromPart(const QString& mdmCode, const QString& entityCode, const QString& attCode) {

@@ -49,21 +49,10 @@ double PCTools::StringToDateTime(const QString& text) {
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
+    QDateTime dt;
+    if (!m.hasMatch() || !qv::dateTimeFromMatch(m, dt))
         notADate(text);
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid())
-        notADate(text);
-    QTime t(0, 0);
-    if (m.capturedLength(4)) {
-        QString ms = m.captured(7);
-        while (!ms.isEmpty() && ms.size() < 3)
-            ms += QLatin1Char('0');
-        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
-        if (!t.isValid())
-            notADate(text);
-    }
-    return qv::toSerial(QDateTime(d, t));
+    return qv::toSerial(dt);
 }
 
 QString PCTools::DateTimeToString(double value) { return qv::formatSerial(value); }
