@@ -5,8 +5,8 @@
 #include "appserver/db/ASDBConnection.h"
 #include "core/script/PCScripts.h"
 #include "platform/Exception.h"
+#include "tests/TestApplication.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,18 +14,6 @@
 #include <memory>
 
 namespace {
-
-// The script engine needs an application object; the test program may have none of its own.
-struct AppEnvironment : ::testing::Environment {
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Knows the service name it was made for; counts the living ones.
 class KindService : public ASService {

@@ -8,8 +8,8 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
+#include "tests/TestApplication.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,18 +32,6 @@ public:
 };
 
 namespace {
-
-// The script engine needs an application object; the test program may have none of its own.
-struct AppEnvironment : ::testing::Environment {
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // A script node whose content marks its name on the service (with "?" when it does not see the
 // command and its parameters), leaves its name for the command's work and returns the given value with the given
@@ -224,3 +212,4 @@ TEST_F(ASServiceTest, RequirementsBelongToTheirService) {
 } // namespace
 
 #include "ASServiceTest.moc"
+

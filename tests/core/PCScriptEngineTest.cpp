@@ -2,26 +2,14 @@
 #include "core/script/PCScriptCTranslator.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "platform/Exception.h"
+#include "tests/TestApplication.h"
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-// The engine needs an application object; the test program may have none of its own.
-struct AppEnvironment : ::testing::Environment {
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 class Sample : public QObject {
     Q_OBJECT

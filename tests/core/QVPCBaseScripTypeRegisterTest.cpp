@@ -8,22 +8,11 @@
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 #include "tests/core/TestDefinitionProvider.h"
+#include "tests/TestApplication.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct AppEnvironment : ::testing::Environment {
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // A value list of another class: the register serves exact classes only.
 class DerivedValues : public PCValueList {
