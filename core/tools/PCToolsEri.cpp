@@ -49,11 +49,17 @@ void PCTools::GetPartOfERI(const QString& eri, QString& mdmCode, QString& entity
         attCode = qv::trimStr(pieces[2]);
 }
 
-QString PCTools::ERIMDMCode(const QString& eri) { return splitERI(eri).mdm; }
+QString PCTools::ERIMDMCode(const QString& eri) {
+    return splitERI(eri).mdm;
+}
 
-QString PCTools::ERIEntityCode(const QString& eri) { return splitERI(eri).entity; }
+QString PCTools::ERIEntityCode(const QString& eri) {
+    return splitERI(eri).entity;
+}
 
-QString PCTools::ERIAttCode(const QString& eri) { return splitERI(eri).att; }
+QString PCTools::ERIAttCode(const QString& eri) {
+    return splitERI(eri).att;
+}
 
 QString PCTools::EntityERI(const QString& eri) {
     const EriParts p = splitERI(eri);

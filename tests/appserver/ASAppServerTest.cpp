@@ -20,6 +20,7 @@
 #include "core/base/PCResults.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
+#include "tests/TestErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,15 +32,6 @@
 #include <functional>
 
 namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 QString sessionText(const QString& id) {
     PCLoginSession s(QStringLiteral("ENT"), id, QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("U"),
@@ -190,7 +182,7 @@ TEST_F(ASAppServerTest, AFailedLoginLeavesNoSessionAndTheAnswerOfTheFailure) {
     invoker->failVerb = QStringLiteral("Login");
     invoker->returnValue = QStringLiteral("failed");
     QString props;
-    EXPECT_EQ(errorOf([&] { facade->Login(QStringLiteral("u"), QStringLiteral("bad"), props); }),
+    EXPECT_EQ(errorText([&] { facade->Login(QStringLiteral("u"), QStringLiteral("bad"), props); }),
               QStringLiteral("用户名或密码错误"));
     EXPECT_EQ(facade->GetSession(), nullptr);
     ASSERT_NE(facade->GetFirstResult(), nullptr);
@@ -201,7 +193,7 @@ TEST_F(ASAppServerTest, AFailedLoginLeavesNoSessionAndTheAnswerOfTheFailure) {
     login(QStringLiteral("S2"));
     invoker->failure = QStringLiteral("网络错误");
     invoker->failVerb.clear();
-    EXPECT_EQ(errorOf([&] { facade->LogOff(QString()); }), QStringLiteral("网络错误"));
+    EXPECT_EQ(errorText([&] { facade->LogOff(QString()); }), QStringLiteral("网络错误"));
     ASSERT_NE(facade->GetSession(), nullptr);
     EXPECT_EQ(facade->GetCommands()->SessionID, QStringLiteral("S2"));
 }
@@ -321,7 +313,7 @@ TEST_P(ASAppServerRoundTripTest, ClientCacheReadsDefinitionsAndFilesThroughTheFa
     EXPECT_EQ(def->GetAttName(), QStringLiteral("订单编辑"));
     EXPECT_EQ(client.GetPath(), install.home() + QStringLiteral("QVDEMO/"));
     EXPECT_TRUE(QFileInfo::exists(install.home() + QStringLiteral("QVDEMO/cache/ORDER_6.1.tmp")));
-    EXPECT_EQ(errorOf([&] { client.getAttDef(QStringLiteral("QVDEMO.ORDER.NOPE")); }),
+    EXPECT_EQ(errorText([&] { client.getAttDef(QStringLiteral("QVDEMO.ORDER.NOPE")); }),
               QStringLiteral("属性定义不存在QVDEMO.ORDER.NOPE"));
 
     // A report template is fetched once, then read locally.
@@ -345,8 +337,8 @@ TEST_P(ASAppServerRoundTripTest, ClientCacheReadsDefinitionsAndFilesThroughTheFa
 
     // Nothing outside the server's folder, and nothing of data/ without a session.
     EXPECT_TRUE(
-        errorOf([&] { facade->loadFile(QStringLiteral("../x")); }).startsWith(QStringLiteral("服务器文件不存在")));
-    EXPECT_TRUE(errorOf([&] {
+        errorText([&] { facade->loadFile(QStringLiteral("../x")); }).startsWith(QStringLiteral("服务器文件不存在")));
+    EXPECT_TRUE(errorText([&] {
                     clientCache->getCachedReportFilePath(QStringLiteral("missing.rpt"));
                 }).startsWith(QStringLiteral("服务器文件不存在")));
 }

@@ -13,23 +13,11 @@
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
+#include "tests/TestErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
-
-} // namespace
 
 class ASMetaSvrTest : public EngineTest {
 protected:

@@ -212,4 +212,3 @@ TEST_F(ASServiceTest, RequirementsBelongToTheirService) {
 } // namespace
 
 #include "ASServiceTest.moc"
-

@@ -8,6 +8,7 @@
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/Exception.h"
+#include "tests/TestErrors.h"
 
 #include <QPointer>
 
@@ -31,15 +32,6 @@ PCLoginSession* newSession(const QString& enterprise, const QString& id, const Q
                               0.0, 0.0, QString(), QString(), QString());
 }
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 class ASSessionMngrTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -58,7 +50,7 @@ protected:
         auto c = connect(&ent);
         PCCommands commands;
         commands.SessionID = sessionID;
-        return errorOf([&] { mngr.CheckCommands(&commands, c.get()); });
+        return errorText([&] { mngr.CheckCommands(&commands, c.get()); });
     }
 
     SessionEnterprise ent{QStringLiteral("ENT")};
@@ -141,11 +133,11 @@ TEST_P(ASSessionMngrTest, WithoutSessionOnlyServiceSysRuns) {
     for (const char* service : {"SYS", "SYSTEM", "sys", " SYS"}) {
         PCCommand* command = commands.AddItem(-1, QLatin1String(service), QStringLiteral("ENT"), QString(),
                                               QStringLiteral("Login"), QString(), QString());
-        EXPECT_EQ(errorOf([&] { mngr.CheckCommand(command, c.get()); }),
+        EXPECT_EQ(errorText([&] { mngr.CheckCommand(command, c.get()); }),
                   qstrcmp(service, "SYS") == 0 ? QStringLiteral("<no error>") : QStringLiteral("必须首先登录系统"))
             << service;
     }
-    EXPECT_EQ(errorOf([&] { mngr.CheckSessions(QStringLiteral(" "), c.get()); }), QStringLiteral("必须首先登录系统"));
+    EXPECT_EQ(errorText([&] { mngr.CheckSessions(QStringLiteral(" "), c.get()); }), QStringLiteral("必须首先登录系统"));
 }
 
 TEST_P(ASSessionMngrTest, ASessionRunsBatchesOfItsOwnEnterpriseOnly) {
@@ -188,7 +180,7 @@ TEST_P(ASSessionMngrTest, ASecondLoginWithTheSameIDReplacesTheFirst) {
     SessionEnterprise none(QStringLiteral("NONE"));
     std::unique_ptr<PCLoginSession> stray(
         newSession(QStringLiteral("NONE"), QStringLiteral("S-N"), QStringLiteral("x")));
-    EXPECT_EQ(errorOf([&] { mngr.DropSession(stray.get(), connect(&none).get()); }),
+    EXPECT_EQ(errorText([&] { mngr.DropSession(stray.get(), connect(&none).get()); }),
               QStringLiteral("没有发现指定的Session对象,无法删除NONE"));
 }
 

@@ -14,6 +14,7 @@
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
+#include "tests/TestErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +29,6 @@
 #include <thread>
 
 namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // The server cache, counting what it asks of the metadata service.
 class CountingCache : public ASSysCacheServer {
@@ -123,10 +115,10 @@ TEST_P(ASSysCacheTest, AnEntityIsLoadedOnceAndKeptInItsCacheFile) {
 }
 
 TEST_P(ASSysCacheTest, MissingAttributeAndMissingEntityCarryTheirTexts) {
-    EXPECT_EQ(errorOf([&] { ent->getAttDef(QStringLiteral("QVDEMO.ORDER.NOPE")); }),
+    EXPECT_EQ(errorText([&] { ent->getAttDef(QStringLiteral("QVDEMO.ORDER.NOPE")); }),
               QStringLiteral("属性定义不存在QVDEMO.ORDER.NOPE"));
     EXPECT_FALSE(cache->attDefExists(QStringLiteral("QVDEMO.ORDER.NOPE")));
-    EXPECT_EQ(errorOf([&] { ent->getAttDef(QStringLiteral("QVDEMO.NOPE.X")); }),
+    EXPECT_EQ(errorText([&] { ent->getAttDef(QStringLiteral("QVDEMO.NOPE.X")); }),
               QStringLiteral("无法获得属性定义:QVDEMO.NOPE.X 原因是:无法获得实体定义NOPE,可能实体不存在"));
     // An unknown entity reloads the directory once per lookup.
     EXPECT_EQ(cache->dirLoads, 2);
@@ -226,11 +218,11 @@ TEST_P(ASSysCacheTest, ServerFilesStayInsideTheEnterpriseFolder) {
         {"", true},
     };
     for (const Case& c : refused)
-        EXPECT_TRUE(errorOf([&] {
+        EXPECT_TRUE(errorText([&] {
                         cache->loadFile(QLatin1String(c.name), c.withSession);
                     }).startsWith(QStringLiteral("服务器文件不存在")))
             << c.name;
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(errorText([&] {
                     cache->getCachedReportFilePath(QStringLiteral("../../etc/passwd"));
                 }).startsWith(QStringLiteral("服务器文件不存在")));
 }
@@ -251,7 +243,7 @@ TEST_P(ASSysCacheTest, RestAnswersAndClientTextsCarryNoLinkedPasswords) {
     ASSERT_EQ(json["ENTITYS"].size(), 2u);
     EXPECT_TRUE(QString::fromStdString(json["ENTITYS"][0].asString()).contains(QLatin1String("CODE=\"CUSTOMER\"")));
     EXPECT_FALSE(QString::fromStdString(json["ENTITYS"][1].asString()).contains(QLatin1String("pw-secret")));
-    EXPECT_EQ(errorOf([&] { svc.exeRestfulCommandJson(QStringLiteral("METAGET"), QStringLiteral("{x"), json); }),
+    EXPECT_EQ(errorText([&] { svc.exeRestfulCommandJson(QStringLiteral("METAGET"), QStringLiteral("{x"), json); }),
               QStringLiteral("错误参数格式{x"));
 
     QString xml;

@@ -1,16 +1,13 @@
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
+#include "tests/TestErrors.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
 
 // One attribute M.E.A whose actions are the given ACTION elements; X is an overridable node.
 struct Fixture {

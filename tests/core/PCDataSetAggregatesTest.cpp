@@ -2,6 +2,7 @@
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@
 #include <memory>
 
 namespace {
-
-template <typename F> QString errorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 QString dump(QVTable& t) {
     QStringList rows;

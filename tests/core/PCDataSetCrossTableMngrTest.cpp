@@ -4,6 +4,7 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "platform/QVTable.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
-
-template <typename F> QString errorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // The distinct retrieval as the data-set service answers it, done locally: the run-time
 // parameters name the grouping and order, the rows come from the data set's own table.

@@ -2,6 +2,7 @@
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
-
-// Runs f and gives the message of the exception it raised ("" when none).
-template <typename F> QString errorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 class PCDataSetParamsTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSetParams.h"
 #include "platform/QVTable.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
-
-template <typename F> QString errorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 const char* const kTree = R"X(<E>
   <ATTRIBUTE CODE="TOP" TYPE="DS"><RETRIEVE>

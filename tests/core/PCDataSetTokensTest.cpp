@@ -3,6 +3,7 @@
 #include "core/data/PCDataSetParams.h"
 #include "core/data/PCDataSetPictureFiles.h"
 #include "platform/QVTable.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <QDir>
@@ -12,19 +13,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
-
-template <typename F> QString errorOf(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // An order (ID, AMOUNT 1..3, PIC) with lines (QTY 4, 5) whose sub data set X holds QTY 9.
 class DataSetTokens : public ::testing::Test {

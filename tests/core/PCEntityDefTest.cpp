@@ -2,16 +2,13 @@
 #include "core/base/PCException.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
 
 const char* const kEntity = R"(<ENTITY>
   <ATTRIBUTE CODE="a1" ID="7" NAME="甲" PROGID="  PpEditSvr " TYPE="DS" RELEASE="R1" USERVER="U1"

@@ -1,16 +1,13 @@
 #include "core/session/PCLoginSession.h"
 #include "core/base/PCValueList.h"
 #include "platform/QVDateTime.h"
+#include "tests/TestErrors.h"
 
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
 
 QString actionsText(std::initializer_list<std::pair<const char*, const char*>> grants) {
     PCValueList list;
@@ -28,15 +25,6 @@ std::unique_ptr<PCLoginSession> makeSession(const QString& enterprise, const QSt
                                             QStringLiteral("host5"), QStringLiteral("00-11-22-33-44-55"),
                                             QStringLiteral("<AREA/>"), kBegin, kEnd, QStringLiteral("OPEN MAIN"),
                                             QStringLiteral("R1~R2"), actions);
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return s(e.message());
-    }
-    return "<no error>";
 }
 
 } // namespace
@@ -91,10 +79,11 @@ TEST(PCLoginSession, HasRightInTheOwnEnterprise) {
         SCOPED_TRACE(std::string(c.eri) + "/" + c.action);
         EXPECT_EQ(session->hasRight(QString::fromLatin1(c.eri), QString::fromLatin1(c.action)), c.granted);
     }
-    EXPECT_EQ(errorOf([&] { session->hasRight(QStringLiteral("OTHER.E.A"), QStringLiteral("EDIT")); }),
+    EXPECT_EQ(s(errorText([&] { session->hasRight(QStringLiteral("OTHER.E.A"), QStringLiteral("EDIT")); })),
               "无法获得链接企业OTHER");
     // A relative ERI is not the session's own: it looks for a sub-session under the empty code.
-    EXPECT_EQ(errorOf([&] { session->hasRight(QStringLiteral(".E.A"), QStringLiteral("EDIT")); }), "无法获得链接企业");
+    EXPECT_EQ(s(errorText([&] { session->hasRight(QStringLiteral(".E.A"), QStringLiteral("EDIT")); })),
+              "无法获得链接企业");
     auto blank = makeSession(QStringLiteral("ENT"), QStringLiteral("  "));
     EXPECT_FALSE(blank->hasRight(QStringLiteral("ENT.E.A"), QStringLiteral("EDIT")));
 }
@@ -124,7 +113,8 @@ TEST(PCLoginSession, SubSessionsTwoLevelsDeep) {
     EXPECT_FALSE(read.hasRight(QStringLiteral("L1.X.A"), QStringLiteral("EDIT")));
     EXPECT_TRUE(r1->hasRight(QStringLiteral("L2.Y.B"), QStringLiteral("POST")));
     // Only the session's own sub-sessions are asked, not theirs.
-    EXPECT_EQ(errorOf([&] { read.hasRight(QStringLiteral("L2.Y.B"), QStringLiteral("POST")); }), "无法获得链接企业L2");
+    EXPECT_EQ(s(errorText([&] { read.hasRight(QStringLiteral("L2.Y.B"), QStringLiteral("POST")); })),
+              "无法获得链接企业L2");
     EXPECT_EQ(s(read.actionsOfERI(QStringLiteral("L1.X.A"))), "");
 
     // Reading a new text replaces the sub-sessions.

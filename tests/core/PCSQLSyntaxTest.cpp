@@ -1,14 +1,11 @@
 #include "core/data/PCSQLSyntax.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
+#include "tests/TestErrors.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string s(const QString& q) {
-    return q.toStdString();
-}
 
 XMLNode model(const PCSQLSyntax& sql, const QString& path) {
     return sql.SQLXML->GetSubNode(path);

@@ -7,8 +7,9 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
-#include "tests/core/TestDefinitionProvider.h"
 #include "tests/TestApplication.h"
+#include "tests/TestErrors.h"
+#include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@ namespace {
 class DerivedValues : public PCValueList {
     Q_OBJECT
 };
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 PCVariant run(PCScripts& s, const QString& text) {
     s.setScriptText(text);
@@ -118,7 +110,7 @@ TEST(QVPCBaseScripTypeRegister, MethodCallServesItsTableOnly) {
         {nullptr, "PCScripts", "GETMESSAGE"},
     };
     for (const auto& c : failing)
-        EXPECT_EQ(errorOf([&] { reg.MethodCall(c.object, c.cls, c.method, args); }),
+        EXPECT_EQ(errorText([&] { reg.MethodCall(c.object, c.cls, c.method, args); }),
                   QStringLiteral("错误方法名称") + c.method)
             << c.cls << " " << c.method;
 
