@@ -29,6 +29,21 @@ EriParts splitERI(const QString& eri) {
     return p;
 }
 
+// Copies the tokens of an SQL text. At each ":" `atColon` may write a replacement and move the
+// tokenizer past what it replaced (true), or leave the colon to be copied like any token (false).
+template <typename F> QString rewriteAtColons(const QString& sql, qsizetype reserve, F atColon) {
+    PCExpressionPos tk(sql, false);
+    QString out;
+    out.reserve(reserve);
+    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+        if (tk.GetTokenType(0) == PCExpressionPos::tkColon && atColon(tk, out))
+            continue;
+        putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
+        tk.Advance();
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- ERIs ----
@@ -110,32 +125,18 @@ QString PCTools::GetFullERI(const QString& refERI, const QString& eri) {
 
 QString PCTools::ReplaceParam(const QString& sql, const QString& paramName, const QString& value) {
     const QString name = upTrim(paramName);
-    PCExpressionPos tk(sql, false);
-    QString out;
-    out.reserve(sql.size() + value.size());
-    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-        if (tk.GetTokenType(0) == PCExpressionPos::tkColon && upTrim(tk.GetTokenName(1)) == name) {
-            putToken(out, tk.GetTokenSpace(0), value);
-            tk.Advance();
-            tk.Advance();
-            continue;
-        }
-        putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
+    return rewriteAtColons(sql, sql.size() + value.size(), [&](PCExpressionPos& tk, QString& out) {
+        if (upTrim(tk.GetTokenName(1)) != name)
+            return false;
+        putToken(out, tk.GetTokenSpace(0), value);
         tk.Advance();
-    }
-    return out;
+        tk.Advance();
+        return true;
+    });
 }
 
 QString PCTools::ReplaceParam(const QString& sql, PCValueList* values) {
-    PCExpressionPos tk(sql, false);
-    QString out;
-    out.reserve(sql.size());
-    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-        if (tk.GetTokenType(0) != PCExpressionPos::tkColon) {
-            putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
-            tk.Advance();
-            continue;
-        }
+    return rewriteAtColons(sql, sql.size(), [&](PCExpressionPos& tk, QString& out) {
         tk.Advance(); // the colon; white space before it is not carried over
         const bool blank = tk.GetTokenSpace(0);
         const QString name = upTrim(tk.GetTokenName(0));
@@ -147,29 +148,21 @@ QString PCTools::ReplaceParam(const QString& sql, PCValueList* values) {
             putToken(out, blank, GetFullERI(ref, literal));
             for (int i = 0; i < 4; ++i)
                 tk.Advance();
-            continue;
+            return true;
         }
         putToken(out, blank, values ? qv::trimStr(values->GetPropValue(name)) : QString());
         tk.Advance();
-    }
-    return out;
+        return true;
+    });
 }
 
 QString PCTools::ReplaceParamWithNULL(const QString& sql) {
-    PCExpressionPos tk(sql, false);
-    QString out;
-    out.reserve(sql.size());
-    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-        if (tk.GetTokenType(0) == PCExpressionPos::tkColon) {
-            putToken(out, tk.GetTokenSpace(1), QStringLiteral("NULL"));
-            tk.Advance();
-            tk.Advance();
-            continue;
-        }
-        putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
+    return rewriteAtColons(sql, sql.size(), [](PCExpressionPos& tk, QString& out) {
+        putToken(out, tk.GetTokenSpace(1), QStringLiteral("NULL"));
         tk.Advance();
-    }
-    return out;
+        tk.Advance();
+        return true;
+    });
 }
 
 // ---- Texts ----
