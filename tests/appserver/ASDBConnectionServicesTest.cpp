@@ -1,3 +1,4 @@
+#include "ScopedServiceFactory.h"
 #include "TestEnterprise.h"
 
 #include "appserver/base/ASService.h"
@@ -28,23 +29,12 @@ public:
 };
 
 // Puts a KindService under the name for the test's life, giving back what was there before.
-class ScopedKind {
+class ScopedKind : public ScopedServiceFactory {
 public:
-    explicit ScopedKind(const QString& name) : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
-        ASServiceRegistry::Register(name, [name](ASDBConnection* c, const QString& eri) -> ASService* {
-            return new KindService(c, eri, name);
-        });
-    }
-    ~ScopedKind() {
-        if (m_previous)
-            ASServiceRegistry::Register(m_name, m_previous);
-        else
-            ASServiceRegistry::Unregister(m_name);
-    }
-
-private:
-    QString m_name;
-    ASServiceFactory m_previous;
+    explicit ScopedKind(const QString& name)
+        : ScopedServiceFactory(name, [name](ASDBConnection* c, const QString& eri) -> ASService* {
+              return new KindService(c, eri, name);
+          }) {}
 };
 
 class ASDBConnectionServicesTest : public ::testing::Test {

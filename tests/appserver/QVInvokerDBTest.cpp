@@ -1,3 +1,4 @@
+#include "ScopedServiceFactory.h"
 #include "TestDatabases.h"
 #include "TestEnterprise.h"
 
@@ -57,21 +58,10 @@ public:
 };
 
 // Puts the test service under a name for the test's life, giving back what was there before.
-class ScopedService {
+class ScopedService : public ScopedServiceFactory {
 public:
-    explicit ScopedService(const QString& name) : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
-        ASServiceRegistry::Register(name, ASServiceFactoryOf<InvokerTestService>());
-    }
-    ~ScopedService() {
-        if (m_previous)
-            ASServiceRegistry::Register(m_name, m_previous);
-        else
-            ASServiceRegistry::Unregister(m_name);
-    }
-
-private:
-    QString m_name;
-    ASServiceFactory m_previous;
+    explicit ScopedService(const QString& name)
+        : ScopedServiceFactory(name, ASServiceFactoryOf<InvokerTestService>()) {}
 };
 
 struct Command {
