@@ -20,6 +20,33 @@ QString normName(QStringView n) {
                            .arg(v.toString(), QString::fromLatin1(kind), def.name));
 }
 
+// Calls f on each vector of a column that holds one entry per row slot: the values of a number
+// column, the pool places of a text or bytes column.
+template <typename Column, typename F> void forEachRowVector(Column& c, F f) {
+    switch (c.st) {
+    case QVStorage::Int8:
+        f(c.i8);
+        break;
+    case QVStorage::Int16:
+        f(c.i16);
+        break;
+    case QVStorage::Int32:
+        f(c.i32);
+        break;
+    case QVStorage::Int64:
+        f(c.i64);
+        break;
+    case QVStorage::Double:
+        f(c.f64);
+        break;
+    case QVStorage::Text:
+    case QVStorage::Bytes:
+        f(c.off);
+        f(c.len);
+        break;
+    }
+}
+
 } // namespace
 
 QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : m_defs(defs) {
@@ -43,28 +70,7 @@ void QVTableStore::reserve(quint32 rows) {
     m_natural.reserve(rows);
     for (Column& c : m_cols) {
         c.nulls.reserve((rows + 63) / 64);
-        switch (c.st) {
-        case QVStorage::Int8:
-            c.i8.reserve(rows);
-            break;
-        case QVStorage::Int16:
-            c.i16.reserve(rows);
-            break;
-        case QVStorage::Int32:
-            c.i32.reserve(rows);
-            break;
-        case QVStorage::Int64:
-            c.i64.reserve(rows);
-            break;
-        case QVStorage::Double:
-            c.f64.reserve(rows);
-            break;
-        case QVStorage::Text:
-        case QVStorage::Bytes:
-            c.off.reserve(rows);
-            c.len.reserve(rows);
-            break;
-        }
+        forEachRowVector(c, [rows](auto& v) { v.reserve(rows); });
     }
 }
 
@@ -73,28 +79,7 @@ void QVTableStore::growTo(quint32 n) {
         size_t words = (size_t(n) + 63) / 64;
         if (c.nulls.size() < words)
             c.nulls.resize(words, ~quint64(0));
-        switch (c.st) {
-        case QVStorage::Int8:
-            c.i8.resize(n);
-            break;
-        case QVStorage::Int16:
-            c.i16.resize(n);
-            break;
-        case QVStorage::Int32:
-            c.i32.resize(n);
-            break;
-        case QVStorage::Int64:
-            c.i64.resize(n);
-            break;
-        case QVStorage::Double:
-            c.f64.resize(n);
-            break;
-        case QVStorage::Text:
-        case QVStorage::Bytes:
-            c.off.resize(n);
-            c.len.resize(n);
-            break;
-        }
+        forEachRowVector(c, [n](auto& v) { v.resize(n); });
     }
 }
 
