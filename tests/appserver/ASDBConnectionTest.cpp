@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
+#include "tests/TestErrors.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace {
-
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 const char* const kConnectError = " 数据库连接错误，请检查连接参数设置，在服务器QV.xml文件中。";
 
@@ -56,12 +48,12 @@ TEST(ASDBConnectionDialect, ChosenByProvider) {
 
 TEST(ASDBConnectionOpen, FailuresCarryTheDeployFileHintButNoSecrets) {
     const QString bad =
-        messageOf([] { ASDBConnection c(nullptr, QStringLiteral("Provider=SQLOLEDB.1;Password=s3cret"), 0, 0); });
+        errorText([] { ASDBConnection c(nullptr, QStringLiteral("Provider=SQLOLEDB.1;Password=s3cret"), 0, 0); });
     EXPECT_TRUE(bad.endsWith(QString::fromUtf8(kConnectError))) << bad.toStdString();
     EXPECT_FALSE(bad.contains(QLatin1String("s3cret")));
 
     // A PostgreSQL server that is not there: refused at once on a closed local port.
-    const QString down = messageOf([] {
+    const QString down = errorText([] {
         ASDBConnection c(
             nullptr, QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=s3cret"),
             0, 0);
@@ -118,7 +110,7 @@ TEST_P(ASDBConnectionTest, GetRSFillsAClientDataSetWithProviderFlags) {
 
     // A listed name the result lacks, or a bad statement: the message and the statement, whatever the flag.
     const QString sql = QStringLiteral("select ecode from t_emp");
-    const QString missing = messageOf([&] { con->GetRS(sql, QStringLiteral("nope"), QString(), ds); });
+    const QString missing = errorText([&] { con->GetRS(sql, QStringLiteral("nope"), QString(), ds); });
     EXPECT_TRUE(missing.endsWith(QStringLiteral(" sql 如下:") + sql)) << missing.toStdString();
     EXPECT_TRUE(missing.contains(QLatin1String("nope")));
 
@@ -222,22 +214,22 @@ TEST_P(ASDBConnectionTest, GetValuesWritesRowsAsXml) {
 
 TEST_P(ASDBConnectionTest, ErrorsInDebugFormCarryTheStatement) {
     const QString bad = QStringLiteral("update no_such_table set a = 1");
-    const QString plain = messageOf([&] { con->ExeSQL(bad); });
+    const QString plain = errorText([&] { con->ExeSQL(bad); });
     EXPECT_FALSE(plain.contains(QLatin1String(" sql 为"))) << plain.toStdString();
     EXPECT_FALSE(plain.isEmpty());
     con->IsDebug = true;
-    const QString debug = messageOf([&] { con->ExeSQL(bad); });
+    const QString debug = errorText([&] { con->ExeSQL(bad); });
     EXPECT_EQ(debug, plain + QStringLiteral(" sql 为") + bad);
 
     ASQuery q;
     const QString badSelect = QStringLiteral("select * from no_such_table");
-    const QString withSql = messageOf([&] { con->RetrieveDS(badSelect, &q); });
+    const QString withSql = errorText([&] { con->RetrieveDS(badSelect, &q); });
     EXPECT_TRUE(withSql.endsWith(QStringLiteral(" ") + badSelect)) << withSql.toStdString();
     con->IsDebug = false;
-    EXPECT_FALSE(messageOf([&] { con->RetrieveDS(badSelect, &q); }).contains(badSelect));
+    EXPECT_FALSE(errorText([&] { con->RetrieveDS(badSelect, &q); }).contains(badSelect));
     // ExeSQLInTran passes the error on unchanged, whatever the flag.
     con->IsDebug = true;
-    EXPECT_EQ(messageOf([&] { con->ExeSQLInTran(bad); }), plain);
+    EXPECT_EQ(errorText([&] { con->ExeSQLInTran(bad); }), plain);
 }
 
 TEST_P(ASDBConnectionTest, RowLimitBoundsQueriesButNotStatements) {
@@ -266,7 +258,7 @@ TEST_P(ASDBConnectionTest, TimeLimitStopsALongStatement) {
                              "select count(*) from c")
             : QStringLiteral("select pg_sleep(5)");
     const auto start = std::chrono::steady_clock::now();
-    const QString msg = messageOf([&] { limited->GetValue(slow); });
+    const QString msg = errorText([&] { limited->GetValue(slow); });
     const auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(msg, QStringLiteral("<no error>"));
     EXPECT_LT(secs, 4.0);

@@ -1,5 +1,6 @@
 #include "core/formula/PCExpression.h"
 #include "platform/QVDateTime.h"
+#include "tests/TestErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ protected:
         return e.GetValueOfExp(QString::fromUtf8(text), &list);
     }
     QString error(const char* text) {
-        try {
-            eval(text);
-        } catch (const Exception& e) {
-            return e.message();
-        }
-        return "<no error>";
+        return errorText([&] { eval(text); });
     }
     Values values;
     PCExpTkParserList list;

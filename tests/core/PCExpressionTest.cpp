@@ -1,5 +1,6 @@
 #include "core/formula/PCExpression.h"
 #include "platform/QVDateTime.h"
+#include "tests/TestErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,7 @@ protected:
     }
     QString str(const QString& text) { return eval(text).toString(); }
     QString error(const QString& text) {
-        try {
-            eval(text);
-        } catch (const Exception& e) {
-            return e.message();
-        }
-        return "<no error>";
+        return errorText([&] { eval(text); });
     }
     MapResolver res;
     PCExpTkParserList list;

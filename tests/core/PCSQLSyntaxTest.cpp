@@ -20,12 +20,7 @@ QList<XMLNode> children(const XMLNode& parent) {
 }
 
 std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return s(e.message());
-    }
-    return "<no error>";
+    return s(errorText(f));
 }
 
 const char* const kSample = "select a, t.b, x.c, n = t.d, m = isnull(e, 0) from t, x where t.id = x.id and t.k = :K "

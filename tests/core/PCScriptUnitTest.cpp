@@ -3,6 +3,7 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
 #include "core/script/PCScripts.h"
+#include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ protected:
         return defs.GetAttDef(QStringLiteral("M.E.X"))->getSubDefNode("SCRIPTS." + name);
     }
     QString errorOf(const QString& name) {
-        try {
-            PCScripts s(QStringLiteral("M.E.X"), node(name));
-        } catch (const Exception& e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
+        return errorText([&] { PCScripts scripts(QStringLiteral("M.E.X"), node(name)); });
     }
 
     TestDefinitionProvider defs;
