@@ -61,14 +61,11 @@ void PCCommands::Clear() {
 int PCCommands::GetCommandCount() const { return Commands->Count(); }
 
 PCCommand* PCCommands::GetCommandByIndex(int index) const {
-    if (index < 0 || index >= Commands->Count())
-        return nullptr;
-    return static_cast<PCCommand*>(Commands->Objects(index));
+    return Commands->ObjectAt<PCCommand>(index);
 }
 
 PCCommand* PCCommands::GetCommandBySN(const QString& sn) const {
-    const int i = Commands->IndexOf(sn);
-    return i < 0 ? nullptr : static_cast<PCCommand*>(Commands->Objects(i));
+    return Commands->ObjectOf<PCCommand>(sn);
 }
 
 QString PCCommands::GetStr() const {

@@ -48,14 +48,11 @@ void PCResults::Clear() {
 }
 
 PCResult* PCResults::GetItemsByIndex(int index) const {
-    if (index < 0 || index >= Items->Count())
-        return nullptr;
-    return static_cast<PCResult*>(Items->Objects(index));
+    return Items->ObjectAt<PCResult>(index);
 }
 
 PCResult* PCResults::GetItemsBySN(const QString& sn) const {
-    const int i = Items->IndexOf(sn);
-    return i < 0 ? nullptr : static_cast<PCResult*>(Items->Objects(i));
+    return Items->ObjectOf<PCResult>(sn);
 }
 
 int PCResults::GetCount() const { return Items->Count(); }

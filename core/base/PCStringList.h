@@ -51,6 +51,14 @@ public:
     // First item equal to s without regard to case, or -1.
     int IndexOf(const QString& s) const;
     int IndexOfObject(const void* object) const;
+    // The object of entry `index`, or of the first entry equal to `s`, as a T; null when there is none.
+    template <typename T> T* ObjectAt(int index) const {
+        return index < 0 || index >= Count() ? nullptr : static_cast<T*>(Objects(index));
+    }
+    template <typename T> T* ObjectOf(const QString& s) const {
+        const int i = IndexOf(s);
+        return i < 0 ? nullptr : static_cast<T*>(Objects(i));
+    }
 
     // name=value items: the name is the text before the first "=".
     QString Names(int index) const;

@@ -39,14 +39,11 @@ void PCTables::freeTables() {
 }
 
 PCTable* PCTables::GetTableByIndex(int index) const {
-    if (index < 0 || index >= FTables.Count())
-        return nullptr;
-    return static_cast<PCTable*>(FTables.Objects(index));
+    return FTables.ObjectAt<PCTable>(index);
 }
 
 PCTable* PCTables::GetTableByCode(const QString& code) const {
-    const int i = FTables.IndexOf(code);
-    return i < 0 ? nullptr : static_cast<PCTable*>(FTables.Objects(i));
+    return FTables.ObjectOf<PCTable>(code);
 }
 
 PCTable::PCTable(PCTables* tables, const XMLNode& element)
@@ -81,14 +78,11 @@ void PCTable::freeCols() {
 }
 
 PCTableCol* PCTable::GetColByIndex(int index) const {
-    if (index < 0 || index >= FCols.Count())
-        return nullptr;
-    return static_cast<PCTableCol*>(FCols.Objects(index));
+    return FCols.ObjectAt<PCTableCol>(index);
 }
 
 PCTableCol* PCTable::GetColByCode(const QString& code) const {
-    const int i = FCols.IndexOf(code);
-    return i < 0 ? nullptr : static_cast<PCTableCol*>(FCols.Objects(i));
+    return FCols.ObjectOf<PCTableCol>(code);
 }
 
 PCTableCol::PCTableCol(PCTable* table, const XMLNode& element)
