@@ -1,6 +1,7 @@
 // The client facade: one-command batches, the ERI rule, the login session, file transfers, and
 // the client definition cache answered by the server's cache through the facade.
 #include "MarketTestWorld.h"
+#include "SampleMarket.h"
 #include "TestDatabases.h"
 
 #include "appserver/base/ASService.h"
@@ -280,14 +281,7 @@ protected:
         EngineTest::SetUp();
         if (!db)
             return;
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
-        ASSampleLoader::createDatabase(db->connectionText(), true);
-        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
-                                               "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
-                                               "</DEPLOYMENTS></ENTERPRISES>")
-                                    .arg(serverFolder.path(), db->connectionText()));
-        market = std::make_unique<ASMarketplace>(ttPR);
+        market = openSampleMarket(install, serverFolder.path(), db->connectionText());
         server = market->GetEnterprise(QStringLiteral("QVDEMO"));
     }
     void TearDown() override { market.reset(); }

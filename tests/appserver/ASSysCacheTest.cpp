@@ -1,6 +1,7 @@
 // The definition cache of the sample enterprise: definitions through the metadata service,
 // cache files per version, updates, file confinement and shared definitions.
 #include "MarketTestWorld.h"
+#include "SampleMarket.h"
 #include "TestDatabases.h"
 
 #include "appserver/cache/ASSysCacheServer.h"
@@ -54,14 +55,7 @@ protected:
         EngineTest::SetUp();
         if (!db)
             return;
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
-        ASSampleLoader::createDatabase(db->connectionText(), true);
-        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
-                                               "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
-                                               "</DEPLOYMENTS></ENTERPRISES>")
-                                    .arg(folder.path(), db->connectionText()));
-        market = std::make_unique<ASMarketplace>(ttPR);
+        market = openSampleMarket(install, folder.path(), db->connectionText());
         ent = market->GetEnterprise(QStringLiteral("QVDEMO"));
         ASSERT_NE(dynamic_cast<ASSysCacheServer*>(ent->getCache()), nullptr);
         cache = newCache();
