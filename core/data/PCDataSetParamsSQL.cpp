@@ -53,11 +53,18 @@ bool isNumberText(const QString& s) {
     return number.match(qv::trimStr(s)).hasMatch();
 }
 
-// The value as an SQL literal of the type; whatever goes in unquoted must be a number.
+// One complete quoted literal: quotes inside it doubled, nothing after the closing one.
+bool isQuotedLiteral(const QString& s) {
+    static const QRegularExpression literal(QStringLiteral("^'([^']|'')*'$"));
+    return literal.match(s).hasMatch();
+}
+
+// The value as an SQL literal of the type; whatever goes in unquoted must be a number. Types
+// without a literal form of their own pass the value as written, so a quoted one must be whole.
 QString sqlLiteral(const QString& value, int type) {
     const QString lit = PCSQLSyntax::FieldSQLStr(value, type);
     const QString t = qv::trimStr(lit);
-    if (t.startsWith(QLatin1Char('\'')) || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+    if (isQuotedLiteral(t) || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
         return lit;
     if (!isNumberText(t))
         throw Exception(QStringLiteral("错误参数") + value);

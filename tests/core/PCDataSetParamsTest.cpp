@@ -385,3 +385,30 @@ TEST_F(PCDataSetParamsTest, FiltersFromAParamsTextAreChecked) {
     p().SetUserFilter("1 = 1; drop table t_order");
     EXPECT_NE(s(errorOf([&] { p().ParseSQL("MS"); })), "");
 }
+
+TEST_F(PCDataSetParamsTest, ValuesOfOtherTypesGoInOnlyAsOneLiteralOrNumber) {
+    // Types without a literal form of their own (boolean, unknown) take the value as written:
+    // a quoted value must be one literal, not a quote that ends early.
+    TestDefinitionProvider local;
+    local.addEntity("Q.X", "<E><ATTRIBUTE CODE=\"A\" TYPE=\"DS\"><RETRIEVE><SQL>select flag from t</SQL>"
+                           "<PARAMS><PARAM CODE=\"P\" DATATYPE=\"5\"/></PARAMS>"
+                           "<COLUMNS><COL CODE=\"flag\" DBNAME=\"t.flag\" DATATYPE=\"5\"/></COLUMNS>"
+                           "</RETRIEVE></ATTRIBUTE></E>");
+    PCDataSet d(globleVariableGetAttDef("Q.X.A"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"1", "x = 1"},
+        {"'T'", "x = 'T'"},
+        {"'it''s'", "x = 'it''s'"},
+        {"' or 1=1 or 'a'='a", "错误参数' or 1=1 or 'a'='a"},
+        {"'T' or 1=1", "错误参数'T' or 1=1"},
+        {"'T", "错误参数'T"},
+    };
+    for (const auto& [value, expected] : cases) {
+        d.Params->SetParams("P", value);
+        const QString e = errorOf([&] { d.Params->ReplaceParam("x = :P"); });
+        EXPECT_EQ(s(e.isEmpty() ? d.Params->ReplaceParam("x = :P").simplified() : e), expected) << value;
+    }
+    PCXML doc("<COLSFILTER><COL CODE='flag' OP='=' VALUE=\"'T') or ('a'='a\"/></COLSFILTER>");
+    EXPECT_EQ(s(errorOf([&] { d.Params->ParseColumnParam(doc.DocumentElement(), "MS"); })),
+              "错误参数'T') or ('a'='a");
+}
