@@ -130,4 +130,8 @@ QString trimStr(const QString& text) {
     return text.mid(a, b - a);
 }
 
+QString upTrim(const QString& text) {
+    return trimStr(text).toUpper();
+}
+
 } // namespace qv

@@ -22,5 +22,7 @@ bool strToFloat(const QString& text, double& value);
 
 // Trims blanks and control characters at both ends (the VCL Trim rule: every char <= ' ').
 QString trimStr(const QString& text);
+// trimStr, then in upper case: the form in which codes, names and keys are compared.
+QString upTrim(const QString& text);
 
 } // namespace qv

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) { return qv::trimStr(s).toUpper(); }
-
 // The serial number of a new command: the GUID in upper case with braces and hyphens (38 characters).
 QString newSN() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
@@ -96,7 +94,9 @@ bool PCCommand::GetIsValid() const {
     return ERI.contains(QLatin1Char('.'));
 }
 
-bool PCCommand::isSameVerb(const QString& name) const { return upTrim(name) == upTrim(Verb); }
+bool PCCommand::isSameVerb(const QString& name) const {
+    return qv::upTrim(name) == qv::upTrim(Verb);
+}
 
 PCExpTkParserCommand* PCCommand::GetTkParser() {
     if (!TkParser.Ptr())
@@ -105,7 +105,7 @@ PCExpTkParserCommand* PCCommand::GetTkParser() {
 }
 
 PCVariant PCCommand::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
-    const QString t = upTrim(token);
+    const QString t = qv::upTrim(token);
     if (t == QLatin1String("_ERI")) {
         handled = true;
         return ERI;

@@ -19,12 +19,8 @@ std::atomic<qint32> PCDataSet::SortIndexCounter{1};
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 bool isElementNamed(const XMLNode& n, const char* name) {
-    return n.IsElement() && upTrim(n.NodeName()) == QLatin1String(name);
+    return n.IsElement() && qv::upTrim(n.NodeName()) == QLatin1String(name);
 }
 
 PCAttributeDef* lookUp(const QString& eri) {
@@ -49,9 +45,9 @@ PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), Da
             for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
                 if (!isElementNamed(c, "SUBDS"))
                     continue;
-                const QString eri = upTrim(c.Attributes(QStringLiteral("ERI")));
-                const QString alias = upTrim(c.Attributes(QStringLiteral("ALIAS")));
-                const QString code = upTrim(c.Attributes(QStringLiteral("CODE")));
+                const QString eri = qv::upTrim(c.Attributes(QStringLiteral("ERI")));
+                const QString alias = qv::upTrim(c.Attributes(QStringLiteral("ALIAS")));
+                const QString code = qv::upTrim(c.Attributes(QStringLiteral("CODE")));
                 auto sub = std::make_unique<PCDataSet>(lookUp(PCTools::GetFullERI(DataSetERI, eri)));
                 sub->Params->SetAliasCode(alias);
                 sub->Parent = this;
@@ -59,7 +55,7 @@ PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), Da
             }
             const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
             for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
-                if (isElementNamed(c, "COL") && upTrim(c.Attributes(QStringLiteral("GENERATED"))) == "TRUE")
+                if (isElementNamed(c, "COL") && qv::upTrim(c.Attributes(QStringLiteral("GENERATED"))) == "TRUE")
                     GeneratedCol = c.Attributes(QStringLiteral("CODE"));
         }
         GetUpdateCols();
@@ -112,7 +108,7 @@ PCDataSet* PCDataSet::GetSubDS(const QString& path) {
         return this;
     QString head, rest;
     PCTools::SeparateStr(qv::trimStr(path), QChar(u'.'), head, rest);
-    PCDataSet* sub = SubDSs->Find(upTrim(head));
+    PCDataSet* sub = SubDSs->Find(qv::upTrim(head));
     return sub ? sub->GetSubDS(rest) : nullptr;
 }
 
@@ -164,10 +160,10 @@ XMLNode PCDataSet::findByCode(const QString& containerPath, const QString& eleme
     const XMLNode container = PCXML::getSubNodeByPath(defNode(), containerPath);
     if (!container)
         raiseSyntax();
-    const QString want = upTrim(code);
+    const QString want = qv::upTrim(code);
     for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && upTrim(c.NodeName()) == elementName &&
-            upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
+        if (c.IsElement() && qv::upTrim(c.NodeName()) == elementName &&
+            qv::upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
             return c;
     return XMLNode();
 }
@@ -287,7 +283,7 @@ QString PCDataSet::GetUpdateWhere() const {
 }
 
 void PCDataSet::GetUpdateCols() {
-    const QString table = upTrim(GetUpdateTable());
+    const QString table = qv::upTrim(GetUpdateTable());
     if (table.isEmpty())
         return;
     PCStringList cols, nonDate;
@@ -300,11 +296,11 @@ void PCDataSet::GetUpdateCols() {
         if (!dbName.contains(QLatin1Char('.')) || dbName.contains(QLatin1Char('(')) ||
             dbName.contains(QLatin1Char(' ')))
             continue;
-        if (upTrim(dbName.left(dbName.indexOf(QLatin1Char('.')))) != table)
+        if (qv::upTrim(dbName.left(dbName.indexOf(QLatin1Char('.')))) != table)
             continue;
         if (c.Attributes(QStringLiteral("DATATYPE")) != QLatin1String("11"))
             nonDate.Add(code);
-        if (upTrim(c.Attributes(QStringLiteral("GENERATED"))) != QLatin1String("TRUE"))
+        if (qv::upTrim(c.Attributes(QStringLiteral("GENERATED"))) != QLatin1String("TRUE"))
             cols.Add(code);
     }
     UpdateCols = cols.GetSeparatorString();
@@ -366,7 +362,7 @@ QString PCDataSet::Sort(const QString& sortText, bool grouping) {
         QString name, dir;
         PCTools::SeparateStr(items[i], QChar(u'='), name, dir);
         fields += QLatin1Char(';') + name;
-        if (upTrim(dir) == QLatin1String("D"))
+        if (qv::upTrim(dir) == QLatin1String("D"))
             desc += QLatin1Char(';') + name;
     }
     DS->clearIndexDefs();
@@ -405,9 +401,9 @@ bool PCDataSet::GoToID(const QString& id) {
     QVField* key = DS->active() ? DS->findField(GetIDCols()) : nullptr;
     if (!key)
         return false;
-    const QString want = upTrim(id);
+    const QString want = qv::upTrim(id);
     for (DS->first(); !DS->eof(); DS->next())
-        if (upTrim(key->asString()) == want)
+        if (qv::upTrim(key->asString()) == want)
             return true;
     return false;
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 // Stops a table's bound controls from updating for the life of the guard.
 class ControlsOff {
 public:
@@ -100,8 +96,8 @@ std::vector<QVField*> matchFields(QVTable* dest, QVTable* source) {
 }
 
 QString aggName(const QString& indexName, int level, const QString& expression) {
-    return upTrim(QStringLiteral("AGG") + indexName + QString::number(level) +
-                  PCTools::ReplaceChar(expression, QStringLiteral("() +-*/"), QStringLiteral("A")));
+    return qv::upTrim(QStringLiteral("AGG") + indexName + QString::number(level) +
+                      PCTools::ReplaceChar(expression, QStringLiteral("() +-*/"), QStringLiteral("A")));
 }
 
 double sumTerm(const PCVariant& v) {
@@ -197,7 +193,7 @@ PCVariant PCDataSet::GetAggValue(QVTable* table, const QString& kind, const QStr
     QVField* field = open ? table->findField(qv::trimStr(expression)) : nullptr;
     if (!GetHasData())
         return PCVariant(0);
-    const QString k = upTrim(kind);
+    const QString k = qv::upTrim(kind);
     const bool isSum = k == QLatin1String("SUM");
     const bool isMax = k == QLatin1String("MAX") || k == QLatin1String("DATEMAX");
     const bool isMin = k == QLatin1String("MIN") || k == QLatin1String("DATEMIN");
@@ -261,8 +257,8 @@ PCVariant PCDataSet::ShareSetGetAggValue(const QString& expression) {
     QVTable* share = GetShareSet();
     if (!share || !share->active() || share->isEmpty())
         return PCVariant();
-    const QString name = upTrim(QStringLiteral("AGG_ShareSetIndex0") +
-                                PCTools::ReplaceChar(expression, QStringLiteral("() +-*/"), QStringLiteral("_")));
+    const QString name = qv::upTrim(QStringLiteral("AGG_ShareSetIndex0") +
+                                    PCTools::ReplaceChar(expression, QStringLiteral("() +-*/"), QStringLiteral("_")));
     struct Cleanup {
         QVTable* t;
         ~Cleanup() {

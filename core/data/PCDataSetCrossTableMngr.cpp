@@ -12,10 +12,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 QStringList itemsOf(const PCStringList* list) {
     QStringList out;
     for (int i = 0; i < list->Count(); ++i)
@@ -71,7 +67,7 @@ PCDataSetCrossTableMngr::PCDataSetCrossTableMngr(PCDataSet* crossDS, const XMLNo
     RowFields = new PCStringList(node.Attributes(QStringLiteral("ROWFIELDS")));
     ColFields = new PCStringList(node.Attributes(QStringLiteral("COLFIELDS")));
     ValueFields = new PCStringList(node.Attributes(QStringLiteral("VALUEFIELDS")));
-    Duplicate = upTrim(node.Attributes(QStringLiteral("DUPLICATE"))) == QLatin1String("TRUE");
+    Duplicate = qv::upTrim(node.Attributes(QStringLiteral("DUPLICATE"))) == QLatin1String("TRUE");
     RowSort = qv::trimStr(node.Attributes(QStringLiteral("ROWSORT")));
     ColSort = qv::trimStr(node.Attributes(QStringLiteral("COLSORT")));
     Columns = new PCSet<PCDataSetCrossTableColumn>(true);
@@ -225,7 +221,7 @@ void PCDataSetCrossTableMngr::UpdateDataFrom(const QString& filter) {
     QVTable& src = *SourceDS->DS;
     QVTable& cross = *CrossDS->DS;
     ReadOnlyLift lift(cross);
-    if (upTrim(filter) != upTrim(SourceDS->GetFilter()))
+    if (qv::upTrim(filter) != qv::upTrim(SourceDS->GetFilter()))
         SourceDS->SetFilter(filter);
     for (src.first(); !src.eof(); src.next()) {
         if (gotoDim2Record() <= 0)
@@ -260,7 +256,7 @@ void PCDataSetCrossTableMngr::UpdateDataTo() {
             PCDataSetCrossTableColumn* col = Columns->Items(i);
             if (col->getIsCalculateCol())
                 continue;
-            if (!located || upTrim(col->ColIDText) != upTrim(located->ColIDText)) {
+            if (!located || qv::upTrim(col->ColIDText) != qv::upTrim(located->ColIDText)) {
                 if (gotoDim1Record(col) < 0)
                     noSourceRecord();
                 located = col;
@@ -314,11 +310,11 @@ void PCDataSetCrossTableMngr::Clear() {
 }
 
 PCVariant PCDataSetCrossTableMngr::getCrossField(const QString& valueFieldName, int n) const {
-    const QString name = upTrim(valueFieldName);
+    const QString name = qv::upTrim(valueFieldName);
     int count = 0;
     for (int i = 0; i < Columns->Count(); ++i) {
         const PCDataSetCrossTableColumn* c = Columns->Items(i);
-        if (upTrim(c->ValueField) == name && ++count == n)
+        if (qv::upTrim(c->ValueField) == name && ++count == n)
             return PCVariant(c->CrossFieldName);
     }
     return PCVariant();
@@ -326,11 +322,11 @@ PCVariant PCDataSetCrossTableMngr::getCrossField(const QString& valueFieldName, 
 
 PCVariant PCDataSetCrossTableMngr::getCrossValue(const QString& valueFieldName, int n,
                                                  const QString& colFieldName) const {
-    const QString name = upTrim(valueFieldName);
+    const QString name = qv::upTrim(valueFieldName);
     int count = 0;
     for (int i = 0; i < Columns->Count(); ++i) {
         const PCDataSetCrossTableColumn* c = Columns->Items(i);
-        if (c->getIsCalculateCol() || upTrim(c->ValueField) != name || ++count != n)
+        if (c->getIsCalculateCol() || qv::upTrim(c->ValueField) != name || ++count != n)
             continue;
         if (qv::trimStr(colFieldName).isEmpty())
             return CrossDS->DS->fieldByName(c->CrossFieldName).value();
@@ -341,11 +337,11 @@ PCVariant PCDataSetCrossTableMngr::getCrossValue(const QString& valueFieldName, 
 
 PCVariant PCDataSetCrossTableMngr::getCrossValueByCol(const QString& valueFieldName, const QString& colFieldName,
                                                       const QString& colValue, const QString& colFieldName2) const {
-    const QString name = upTrim(valueFieldName);
-    const QString wanted = upTrim(colValue);
+    const QString name = qv::upTrim(valueFieldName);
+    const QString wanted = qv::upTrim(colValue);
     for (int i = 0; i < Columns->Count(); ++i) {
         const PCDataSetCrossTableColumn* c = Columns->Items(i);
-        if (upTrim(c->ValueField) != name || upTrim(VariantToString(c->getValues(colFieldName))) != wanted)
+        if (qv::upTrim(c->ValueField) != name || qv::upTrim(VariantToString(c->getValues(colFieldName))) != wanted)
             continue;
         if (qv::trimStr(colFieldName2).isEmpty())
             return CrossDS->DS->fieldByName(c->CrossFieldName).value();
@@ -355,11 +351,11 @@ PCVariant PCDataSetCrossTableMngr::getCrossValueByCol(const QString& valueFieldN
 }
 
 PCVariant PCDataSetCrossTableMngr::getCrossValueSum(const QString& valueFieldName) const {
-    const QString name = upTrim(valueFieldName);
+    const QString name = qv::upTrim(valueFieldName);
     PCVariant result;
     for (int i = 0; i < Columns->Count(); ++i) {
         const PCDataSetCrossTableColumn* c = Columns->Items(i);
-        if (upTrim(c->ValueField) != name || upTrim(c->CrossFieldName) != name)
+        if (qv::upTrim(c->ValueField) != name || qv::upTrim(c->CrossFieldName) != name)
             continue;
         // A sum column without value columns (no column groups) has nothing to add up.
         result = qv::trimStr(c->Formula).isEmpty() ? PCVariant() : CrossDS->GetValues(c->Formula);

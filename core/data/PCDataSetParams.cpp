@@ -10,22 +10,18 @@
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 XMLNode childByName(const XMLNode& parent, const QString& name) {
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && upTrim(c.NodeName()) == name)
+        if (c.IsElement() && qv::upTrim(c.NodeName()) == name)
             return c;
     return XMLNode();
 }
 
 XMLNode childByCode(const XMLNode& parent, const QString& elementName, const QString& code) {
-    const QString want = upTrim(code);
+    const QString want = qv::upTrim(code);
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && upTrim(c.NodeName()) == elementName &&
-            upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
+        if (c.IsElement() && qv::upTrim(c.NodeName()) == elementName &&
+            qv::upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
             return c;
     return XMLNode();
 }
@@ -236,7 +232,7 @@ void PCDataSetParams::AddParams(const QString& text) {
     const XMLNode root = other.DocumentElement();
     if (const XMLNode params = childByName(root, QStringLiteral("PARAMS"))) {
         for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
-            if (!c.IsElement() || upTrim(c.NodeName()) != QLatin1String("PARAM"))
+            if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM"))
                 continue;
             const QString code = qv::trimStr(c.Attributes(QStringLiteral("CODE")));
             const QString value = qv::trimStr(c.Attributes(QStringLiteral("VALUE")));
@@ -247,7 +243,7 @@ void PCDataSetParams::AddParams(const QString& text) {
     if (const XMLNode cols = childByName(root, QStringLiteral("COLSFILTER"))) {
         const XMLNode group = aliasChild(QStringLiteral("COLSFILTER"), true).AddChild(QStringLiteral("KH"));
         for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
-            if (c.IsElement() && upTrim(c.NodeName()) == QLatin1String("COL") &&
+            if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String("COL") &&
                 m_dataSet->GetColNode(c.Attributes(QStringLiteral("CODE"))))
                 group.AppendCopy(c);
     }

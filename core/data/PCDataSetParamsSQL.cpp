@@ -15,10 +15,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 // Texts are rebuilt token by token with the tokenizer's backslash escapes off: SQL engines read
 // a backslash in a literal as itself, and dropping it would let a quoted value end early.
 constexpr bool kEscapes = false;
@@ -33,7 +29,8 @@ bool definedValue(const XMLNode& node, const QString& elementName, const QString
     for (XMLNode c = node.FirstChild(); c; c = c.NextSibling()) {
         if (!c.IsElement())
             continue;
-        if (upTrim(c.NodeName()) == elementName && upTrim(c.Attributes(QStringLiteral("CODE"))) == upTrim(code) &&
+        if (qv::upTrim(c.NodeName()) == elementName &&
+            qv::upTrim(c.Attributes(QStringLiteral("CODE"))) == qv::upTrim(code) &&
             qv::trimStr(c.Attributes(QStringLiteral("VALUE"))) == qv::trimStr(value))
             return true;
         if (definedValue(c, elementName, code, value))
@@ -81,7 +78,7 @@ bool typeCode(const QString& text, int& code) {
 
 XMLNode childByName(const XMLNode& parent, const char* name) {
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && upTrim(c.NodeName()) == QLatin1String(name))
+        if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String(name))
             return c;
     return XMLNode();
 }
@@ -126,7 +123,7 @@ QString PCDataSetParams::ReplaceParam(const QString& text) {
         const XMLNode def = m_dataSet->GetParamsNode(code);
         if (!def)
             throw Exception(QStringLiteral("参数不存在,数据集") + eri() + QStringLiteral(" 参数 ") + code);
-        const QString type = upTrim(def.Attributes(QStringLiteral("TYPE")));
+        const QString type = qv::upTrim(def.Attributes(QStringLiteral("TYPE")));
         if (qv::trimStr(value).isEmpty()) {
             if (type == QLatin1String("INSQL"))
                 throw Exception(QStringLiteral("参数不完全,InSQL 类型参数没有指定") + eri() + QStringLiteral(" 参数 ") +
@@ -157,8 +154,8 @@ QString PCDataSetParams::ParseAddOnParam() {
     const XMLNode params = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
     QString out;
     for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
-        if (!c.IsElement() || upTrim(c.NodeName()) != QLatin1String("PARAM") ||
-            upTrim(c.Attributes(QStringLiteral("TYPE"))) != QLatin1String("ADDON"))
+        if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM") ||
+            qv::upTrim(c.Attributes(QStringLiteral("TYPE"))) != QLatin1String("ADDON"))
             continue;
         if (qv::trimStr(GetParams(c.Attributes(QStringLiteral("CODE")))).isEmpty())
             continue;
@@ -186,7 +183,7 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
     for (XMLNode c = node.FirstChild(); c; c = c.NextSibling()) {
         if (!c.IsElement())
             continue;
-        const QString name = upTrim(c.NodeName());
+        const QString name = qv::upTrim(c.NodeName());
         if (name == QLatin1String("KH")) {
             const QString s = ParseColumnParam(c, kind);
             if (!s.isEmpty())
@@ -208,10 +205,10 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
             continue;
         // Operators and logic words come from clients and go into the statement as written:
         // only the ones the condition editors write are taken.
-        const QString uop = upTrim(op);
+        const QString uop = qv::upTrim(op);
         if (!operators.contains(uop))
             throw Exception(QStringLiteral("错误的条件运算符:") + op);
-        const QString logic = upTrim(c.Attributes(QStringLiteral("LOGICOP")));
+        const QString logic = qv::upTrim(c.Attributes(QStringLiteral("LOGICOP")));
         if (!logic.isEmpty() && logic != QLatin1String("AND") && logic != QLatin1String("OR"))
             throw Exception(QStringLiteral("错误的逻辑运算符:") + c.Attributes(QStringLiteral("LOGICOP")));
         int t = 0;
@@ -266,10 +263,10 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
 
 bool PCDataSetParams::definedAliasValue(const QString& elementName, const QString& code, const QString& value) const {
     const XMLNode aliases = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
-    const QString want = upTrim(GetAliasCode());
+    const QString want = qv::upTrim(GetAliasCode());
     for (XMLNode a = aliases.FirstChild(); a; a = a.NextSibling())
-        if (a.IsElement() && upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
-            upTrim(a.Attributes(QStringLiteral("CODE"))) == want)
+        if (a.IsElement() && qv::upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
+            qv::upTrim(a.Attributes(QStringLiteral("CODE"))) == want)
             return definedValue(a, elementName, code, value);
     return false;
 }
@@ -281,7 +278,7 @@ bool PCDataSetParams::SeparatedSQLByWhere(const QString& text, QString& before, 
     bool hasWhere = false;
     bool stopped = false;
     while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-        const QString name = upTrim(tk.GetTokenName(0));
+        const QString name = qv::upTrim(tk.GetTokenName(0));
         if (!stopped) {
             if (name == QLatin1String("("))
                 ++depth;
@@ -290,7 +287,7 @@ bool PCDataSetParams::SeparatedSQLByWhere(const QString& text, QString& before, 
             else if (depth == 0 && name == QLatin1String("WHERE"))
                 hasWhere = true;
             else if (depth == 0 && (name == QLatin1String("ORDER") || name == QLatin1String("GROUP")) &&
-                     upTrim(tk.GetTokenName(1)) == QLatin1String("BY"))
+                     qv::upTrim(tk.GetTokenName(1)) == QLatin1String("BY"))
                 stopped = true;
         }
         putToken(stopped ? a : b, tk.GetTokenSpace(0), tk.GetTokenName(0));
@@ -308,7 +305,7 @@ void PCDataSetParams::AddWhereCon(const QString& condition) {
     QString before, after;
     const bool hasWhere = SeparatedSQLByWhere(SQL, before, after);
     PCExpressionPos tk(c, kEscapes);
-    const QString lead = upTrim(tk.GetTokenName(0));
+    const QString lead = qv::upTrim(tk.GetTokenName(0));
     const bool leads = lead == QLatin1String("AND") || lead == QLatin1String("OR");
     QString rest;
     if (leads) {
@@ -338,7 +335,7 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
     QSet<QString> names;
     const XMLNode def = m_dataSet->getAttDef()->GetDefNode();
     auto addName = [&](const QString& n) {
-        const QString t = upTrim(n);
+        const QString t = qv::upTrim(n);
         if (t.isEmpty())
             return;
         names.insert(t);
@@ -383,7 +380,7 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
                     throw Exception(error);
                 break;
             case PCExpressionPos::tkIdentifier: {
-                const QString u = upTrim(name);
+                const QString u = qv::upTrim(name);
                 // A call is no plain condition, whatever the name.
                 if (tk.GetTokenType(1) == PCExpressionPos::tkLParen && !words.contains(u))
                     throw Exception(error);
@@ -392,7 +389,7 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
                 break;
             }
             case PCExpressionPos::tkDoubleQuoted:
-                if (!names.contains(upTrim(name.mid(1, name.size() - 2))))
+                if (!names.contains(qv::upTrim(name.mid(1, name.size() - 2))))
                     throw Exception(error);
                 break;
             case PCExpressionPos::tkPoint:

@@ -18,10 +18,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 QString valueName(int position) {
     return QStringLiteral("DATASET") + QString::number(position);
 }
@@ -244,9 +240,9 @@ qint64 PCDataSet::InCreaseVersion() {
 bool PCDataSet::findRecByID(const QString& id) {
     // The key field is looked up once; each row then compares as GetCurRecID would give it.
     const QVField& key = DS->fieldByName(GetIDCols());
-    const QString want = upTrim(id);
+    const QString want = qv::upTrim(id);
     for (DS->first(); !DS->eof(); DS->next())
-        if (upTrim(key.asString()) == want)
+        if (qv::upTrim(key.asString()) == want)
             return true;
     return false;
 }

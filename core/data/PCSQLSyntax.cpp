@@ -49,10 +49,6 @@ private:
     PCExpressionPos m_pos;
 };
 
-QString trimUpper(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 void setText(const XMLNode& node, const QString& text) {
     node.SetText(text);
 }
@@ -199,8 +195,8 @@ void readTable(Tokens& t, XMLNode tables) {
             code = name;
             as = t.name(2);
             t.consume(3);
-        } else if (t.kind(1) == tkIdent && trimUpper(w) != QLatin1String("LEFT") &&
-                   trimUpper(w) != QLatin1String("RIGHT")) {
+        } else if (t.kind(1) == tkIdent && qv::upTrim(w) != QLatin1String("LEFT") &&
+                   qv::upTrim(w) != QLatin1String("RIGHT")) {
             code = name;
             as = t.name(1);
             t.consume(2);
@@ -208,7 +204,7 @@ void readTable(Tokens& t, XMLNode tables) {
             code = as = name;
             t.consume();
         }
-        const QString j = trimUpper(t.name());
+        const QString j = qv::upTrim(t.name());
         if (j == QLatin1String("LEFT") || j == QLatin1String("RIGHT")) {
             code += QStringLiteral("   ") + as;
             as.clear();

@@ -56,10 +56,6 @@ NodePtr seqNode(NodePtr done, NodePtr failing) {
     return seqNode(std::move(v), std::move(failing));
 }
 
-QString upperTrim(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 // The grammar, loosest level first: AND/OR, comparisons, + -, * /, primaries.
 class Compiler {
 public:
@@ -172,7 +168,7 @@ private:
             throw;
         }
         NodePtr n = makeNode(Node::Call);
-        n->name = upperTrim(fname);
+        n->name = qv::upTrim(fname);
         n->builtin = PCExpressionBuiltinId(n->name);
         n->kids = std::move(args);
         advance();
@@ -261,7 +257,7 @@ private:
                 return callArguments(t);
             }
             advance();
-            QString u = upperTrim(t);
+            QString u = qv::upTrim(t);
             if (u == QLatin1String("NULL"))
                 return constNode(PCVariant::null());
             NodePtr n = makeNode(Node::Ident);
@@ -281,7 +277,7 @@ private:
             }
             advance();
             NodePtr n = makeNode(Node::Ident);
-            n->name = upperTrim(joined);
+            n->name = qv::upTrim(joined);
             return n;
         }
         case Tk::tkPoint: {
@@ -453,7 +449,7 @@ double PCExpression::roundA(double x, int places) {
 }
 
 PCVariant PCExpression::GetValueOfIdentifer(const QString& name) {
-    const QString u = upperTrim(name);
+    const QString u = qv::upTrim(name);
     if (!m_resolvers)
         return PCVariant();
     PCVariant value;
@@ -480,7 +476,7 @@ PCVariant PCExpression::GetValueOfParserFunction(const QString& name, PCVariantA
 }
 
 PCVariant PCExpression::GetValueOfFunction(const QString& name, PCVariantArray& args) {
-    const QString u = upperTrim(name);
+    const QString u = qv::upTrim(name);
     int id = PCExpressionBuiltinId(u);
     if (id >= 0)
         return callBuiltin(id, args);

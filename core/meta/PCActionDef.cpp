@@ -5,14 +5,6 @@
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
-namespace {
-
-QString trimUpper(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
-} // namespace
-
 PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
     : PCObject(attDef, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
     const QString disable = attr("DISABLECMDS");
@@ -22,10 +14,10 @@ PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
     if (post) {
         FPostActions = new PCStringList();
         for (XMLNode item = post.FirstChild(); item; item = item.NextSibling()) {
-            if (!item.IsElement() || trimUpper(item.NodeName()) != QLatin1String("ATTRIBUTE"))
+            if (!item.IsElement() || qv::upTrim(item.NodeName()) != QLatin1String("ATTRIBUTE"))
                 continue;
             const QString eri =
-                trimUpper(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
+                qv::upTrim(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
             FPostActions->SetValue(eri, item.Attributes(QStringLiteral("CODE")).toUpper());
         }
     }
@@ -52,7 +44,7 @@ QString PCActionDef::getActionName() const {
 
 bool PCActionDef::GetIsEnabledCommand(const QString& command) const {
     try {
-        const QString cmd = trimUpper(command);
+        const QString cmd = qv::upTrim(command);
         if (cmd.isEmpty() || !FDisableCmds)
             return true;
         return FDisableCmds->IndexOf(cmd) < 0;
@@ -67,7 +59,7 @@ bool PCActionDef::GetIsInstCommand(const QString& command) const {
         if (qv::trimStr(inst).isEmpty())
             return false;
         PCStringList pieces(inst, QStringLiteral("~"));
-        return pieces.IndexOf(trimUpper(command)) >= 0;
+        return pieces.IndexOf(qv::upTrim(command)) >= 0;
     } catch (...) {
         return false;
     }
@@ -76,14 +68,14 @@ bool PCActionDef::GetIsInstCommand(const QString& command) const {
 bool PCActionDef::IsValidPostAction(const QString& attERI, const QString& actionCode) const {
     if (!FPostActions)
         return true;
-    PCStringList codes(FPostActions->Values(trimUpper(attERI)), QStringLiteral("~"));
+    PCStringList codes(FPostActions->Values(qv::upTrim(attERI)), QStringLiteral("~"));
     if (codes.Count() == 0)
         return true;
-    return codes.IndexOf(trimUpper(actionCode)) >= 0;
+    return codes.IndexOf(qv::upTrim(actionCode)) >= 0;
 }
 
 QString PCActionDef::GetFlowERI() const {
-    const QString flow = trimUpper(attr("FLOW"));
+    const QString flow = qv::upTrim(attr("FLOW"));
     if (flow.isEmpty())
         return QString();
     return PCTools::GetFullERI(FAttDef->GetERI(), flow);
@@ -107,7 +99,7 @@ XMLNode PCActionDef::GetNodeByPath(const QString& path) const {
 }
 
 XMLNode PCActionDef::GetActionScripts(const QString& path) const {
-    return GetNodeByPath(trimUpper(path));
+    return GetNodeByPath(qv::upTrim(path));
 }
 
 XMLNode PCActionDef::GetOverideByPath(const QString& path) const {

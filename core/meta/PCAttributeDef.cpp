@@ -13,12 +13,8 @@ PCGetAttDefFunc globleVariableGetAttDef;
 
 namespace {
 
-QString trimUpper(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 bool isAction(const XMLNode& node) {
-    return node.IsElement() && trimUpper(node.NodeName()) == QLatin1String("ACTION");
+    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String("ACTION");
 }
 
 } // namespace
@@ -43,7 +39,7 @@ QString PCAttributeDef::GetAttName() const {
     return attr("NAME");
 }
 QString PCAttributeDef::GetClassName() const {
-    return trimUpper(attr("PROGID"));
+    return qv::upTrim(attr("PROGID"));
 }
 QString PCAttributeDef::GetServiceERI() const {
     return PCTools::GetFullERI(FERI, attr("SVRERI"));
@@ -72,7 +68,7 @@ int PCAttributeDef::GetAttType() const {
 }
 
 PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
-    const QString code = trimUpper(actionCode);
+    const QString code = qv::upTrim(actionCode);
     const int cached = FActionDefs.IndexOf(code);
     if (cached >= 0)
         return static_cast<PCActionDef*>(FActionDefs.Objects(cached));
@@ -80,7 +76,7 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
     try {
         const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
         for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
-            if (!isAction(node) || trimUpper(node.Attributes(QStringLiteral("CODE"))) != code)
+            if (!isAction(node) || qv::upTrim(node.Attributes(QStringLiteral("CODE"))) != code)
                 continue;
             made = new PCActionDef(this, node);
             FActionDefs.AddObject(code, made);
@@ -110,7 +106,7 @@ XMLNode PCAttributeDef::getSubDefNodeExt(const QString& path) {
 }
 
 XMLNode PCAttributeDef::GetScripts(const QString& path) const {
-    return PCXML::getSubNodeByPath(FDefNode, trimUpper(path));
+    return PCXML::getSubNodeByPath(FDefNode, qv::upTrim(path));
 }
 
 XMLNode PCAttributeDef::GetPPBefScripts(const QString& command) const {

@@ -11,10 +11,6 @@
 
 namespace {
 
-QString trimUpper(const QString& s) {
-    return qv::trimStr(s).toUpper();
-}
-
 QReadWriteLock s_adminLock;
 bool s_adminCodeKnown = false;
 QString s_adminCode;
@@ -132,7 +128,7 @@ double PCLoginSession::getEndTime() const {
 bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
     QString mdm, entity, att;
     PCTools::GetPartOfERI(eri, mdm, entity, att);
-    if (mdm == trimUpper(FEnterpriseCode)) {
+    if (mdm == qv::upTrim(FEnterpriseCode)) {
         PCStringList granted(FActions->GetPropValue(qv::trimStr(eri)), QStringLiteral("~"));
         return granted.IndexOf(qv::trimStr(action)) >= 0;
     }
@@ -198,7 +194,7 @@ void PCLoginSession::setEnterpriseSession(const QString& enterpriseCode, PCLogin
 
 PCVariant PCLoginSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
     handled = true;
-    const QString t = trimUpper(token);
+    const QString t = qv::upTrim(token);
     if (t == QLatin1String("_USERNAME") || t == QLatin1String("USERNAME"))
         return getUserName();
     if (t == QLatin1String("_USERCODE") || t == QLatin1String("USERCODE"))
@@ -215,8 +211,8 @@ PCVariant PCLoginSession::GetValueOfToken(const QString& token, PCVariantArray& 
 
 bool PCLoginSession::isAdmin(const QString& userCode) {
     // An administrator code configured empty must not make every blank code an administrator.
-    const QString admin = trimUpper(getAdminCode());
-    return !admin.isEmpty() && trimUpper(userCode) == admin;
+    const QString admin = qv::upTrim(getAdminCode());
+    return !admin.isEmpty() && qv::upTrim(userCode) == admin;
 }
 
 QString PCLoginSession::getAdminCode() {
@@ -243,7 +239,7 @@ void PCLoginSession::setAdminCode(const QString& code) {
 }
 
 bool PCLoginSession::isSecretName(const QString& name) {
-    const QString n = trimUpper(name);
+    const QString n = qv::upTrim(name);
     return n.contains(QLatin1String("PASSWORD")) || n.contains(QLatin1String("PASSWD")) ||
            n.contains(QLatin1String("PWD")) || n.endsWith(QLatin1String("PASS"));
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-QString upTrim(const QString& s) { return qv::trimStr(s).toUpper(); }
-
 // Writes a token the way every rebuild of an SQL text does: one blank for any white space
 // that stood before it, nothing otherwise.
 void putToken(QString& out, bool spaceBefore, const QString& text) {
@@ -49,7 +47,7 @@ template <typename F> QString rewriteAtColons(const QString& sql, qsizetype rese
 // ---- ERIs ----
 
 void PCTools::GetPartOfERI(const QString& eri, QString& mdmCode, QString& entityCode, QString& attCode) {
-    const QString e = upTrim(eri); // copy first: an output may be the input itself
+    const QString e = qv::upTrim(eri); // copy first: an output may be the input itself
     mdmCode.clear();
     entityCode.clear();
     attCode.clear();
@@ -82,7 +80,7 @@ QString PCTools::EntityERI(const QString& eri) {
 }
 
 QString PCTools::AttributeERI(const QString& eri, const QString& attCode) {
-    return EntityERI(eri) + QLatin1Char('.') + upTrim(attCode);
+    return EntityERI(eri) + QLatin1Char('.') + qv::upTrim(attCode);
 }
 
 QString PCTools::GetRelativeEntityERI(const QString& eri) {
@@ -93,11 +91,11 @@ QString PCTools::GetRelativeEntityERI(const QString& eri) {
 }
 
 QString PCTools::GetERIFromPart(const QString& mdmCode, const QString& entityCode, const QString& attCode) {
-    QString r = upTrim(mdmCode);
-    const QString e = upTrim(entityCode);
+    QString r = qv::upTrim(mdmCode);
+    const QString e = qv::upTrim(entityCode);
     if (!e.isEmpty()) {
         r += QLatin1Char('.') + e;
-        const QString a = upTrim(attCode);
+        const QString a = qv::upTrim(attCode);
         if (!a.isEmpty())
             r += QLatin1Char('.') + a;
     }
@@ -105,7 +103,7 @@ QString PCTools::GetERIFromPart(const QString& mdmCode, const QString& entityCod
 }
 
 QString PCTools::GetFullERI(const QString& refERI, const QString& eri) {
-    const QString e = upTrim(eri);
+    const QString e = qv::upTrim(eri);
     if (e == QLatin1String("..."))
         return refERI;
     QString m, en, a, rm, ren, ra;
@@ -124,9 +122,9 @@ QString PCTools::GetFullERI(const QString& refERI, const QString& eri) {
 // ---- Parameter replacement ----
 
 QString PCTools::ReplaceParam(const QString& sql, const QString& paramName, const QString& value) {
-    const QString name = upTrim(paramName);
+    const QString name = qv::upTrim(paramName);
     return rewriteAtColons(sql, sql.size() + value.size(), [&](PCExpressionPos& tk, QString& out) {
-        if (upTrim(tk.GetTokenName(1)) != name)
+        if (qv::upTrim(tk.GetTokenName(1)) != name)
             return false;
         putToken(out, tk.GetTokenSpace(0), value);
         tk.Advance();
@@ -139,7 +137,7 @@ QString PCTools::ReplaceParam(const QString& sql, PCValueList* values) {
     return rewriteAtColons(sql, sql.size(), [&](PCExpressionPos& tk, QString& out) {
         tk.Advance(); // the colon; white space before it is not carried over
         const bool blank = tk.GetTokenSpace(0);
-        const QString name = upTrim(tk.GetTokenName(0));
+        const QString name = qv::upTrim(tk.GetTokenName(0));
         if (name == QLatin1String("ERI")) {
             // :ERI('relative ERI') — the three tokens after the name are taken unchecked.
             QString literal = qv::trimStr(tk.GetTokenName(2));
@@ -191,14 +189,14 @@ void PCTools::SeparateStr(const QString& text, const QString& separator, QString
 
 void PCTools::SeparateStringByWord(const QString& text, const QString& word, QString& left, QString& right,
                                    bool wordToRight) {
-    const QString w = upTrim(word);
+    const QString w = qv::upTrim(word);
     PCExpressionPos tk(text, false);
     QString l, r;
     bool found = false;
     while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
         const QString name = tk.GetTokenName(0);
         const bool space = tk.GetTokenSpace(0);
-        if (!found && upTrim(name) == w) {
+        if (!found && qv::upTrim(name) == w) {
             found = true;
             putToken(wordToRight ? r : l, space, name);
         } else {
@@ -281,8 +279,8 @@ bool PCTools::HasMatchStr(const QString& list1, const QString& list2) {
 }
 
 int PCTools::PosLeft(const QString& text, const QString& sub, int from) {
-    const QString t = upTrim(text);
-    const QString s = upTrim(sub);
+    const QString t = qv::upTrim(text);
+    const QString s = qv::upTrim(sub);
     if (s.isEmpty())
         return 0;
     if (from <= 0)
@@ -307,7 +305,7 @@ int PCTools::PosRight(const QString& text, const QString& sub, int limit) {
 }
 
 QString PCTools::GetPatternPart(const QString& text, const QString& pattern, const QString& part) {
-    const QString p = upTrim(pattern);
+    const QString p = qv::upTrim(pattern);
     const QString u = part.toUpper();
     if (u.isEmpty())
         return QString();
