@@ -169,9 +169,16 @@ void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
         const QString code = child.Attributes(QStringLiteral("CODE"));
         ASEnterprise* linked = getMarketplaceEnterprise(code);
         const QString user = expression.replaceSysValue(child.Attributes(QStringLiteral("USER")), &resolvers);
-        const QString password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
+        const QString noCredentials = QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码");
+        QString password;
+        try {
+            password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
+        } catch (const Exception&) {
+            // The formula error would quote the password text.
+            raise(code, noCredentials);
+        }
         if (qv::trimStr(user).isEmpty() || qv::trimStr(password).isEmpty())
-            raise(code, QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码"));
+            raise(code, noCredentials);
         // Every linked login gets LINK = "TRUE" alone: it must not log into links again, and one
         // enterprise's session text is never handed to another. A facade of its own per login,
         // because the enterprise's facade serves one call at a time and other requests use it.

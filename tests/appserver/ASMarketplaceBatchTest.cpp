@@ -207,6 +207,11 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
          QStringLiteral("无法获得链接企业TWO用户名称和密码")},
         {QStringLiteral("<LINKS><ENTERPRISE CODE='TWO' USER='li' PASSWORD='bad'/></LINKS>"),
          QStringLiteral("密码错误")},
+        // A password that does not read as text with formulas is not repeated in the message.
+        {QStringLiteral("<LINKS><ENTERPRISE CODE='TWO' USER='li' PASSWORD='s{ecret'/></LINKS>"),
+         QStringLiteral("无法获得链接企业TWO用户名称和密码")},
+        {QStringLiteral("<LINKS><ENTERPRISE CODE='TWO' USER='li' PASSWORD='{s+}ecret'/></LINKS>"),
+         QStringLiteral("无法获得链接企业TWO用户名称和密码")},
     };
     for (const Case& k : cases) {
         links = k.links;
