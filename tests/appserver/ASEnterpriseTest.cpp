@@ -1,3 +1,4 @@
+#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
@@ -24,14 +25,6 @@ namespace {
     *os << '"' << s.toStdString() << '"';
 }
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // A deploy file with one database enterprise (DB) and one web-service enterprise (WEB), each
 // with the PATH given (no attribute when null).
@@ -108,11 +101,11 @@ TEST_F(ASEnterpriseTest, FoldersAreMadeBelowTheEnterpriseFolder) {
     // Names that would lead out of the folders are refused.
     for (const QString& bad : {QStringLiteral("../x"), QStringLiteral(".."), QStringLiteral("a/b"),
                                QStringLiteral("a\\b"), QStringLiteral("/etc/passwd")}) {
-        EXPECT_EQ(errorOf([&] { ent->getTmpFilePath(bad); }), QStringLiteral("非法文件名") + bad);
-        EXPECT_EQ(errorOf([&] { ent->getCacheFilePath(bad); }), QStringLiteral("非法文件名") + bad);
-        EXPECT_EQ(errorOf([&] { ent->getDataFilePath(bad, QStringLiteral("1"), QStringLiteral("a")); }),
+        EXPECT_EQ(errorText([&] { ent->getTmpFilePath(bad); }), QStringLiteral("非法文件名") + bad);
+        EXPECT_EQ(errorText([&] { ent->getCacheFilePath(bad); }), QStringLiteral("非法文件名") + bad);
+        EXPECT_EQ(errorText([&] { ent->getDataFilePath(bad, QStringLiteral("1"), QStringLiteral("a")); }),
                   QStringLiteral("非法文件名") + bad);
-        EXPECT_EQ(errorOf([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), bad); }),
+        EXPECT_EQ(errorText([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), bad); }),
                   QStringLiteral("非法文件名") + bad);
     }
 
@@ -121,7 +114,7 @@ TEST_F(ASEnterpriseTest, FoldersAreMadeBelowTheEnterpriseFolder) {
     QDir(base + QStringLiteral("data")).removeRecursively();
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(errorOf([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), QStringLiteral("a")); }),
+    EXPECT_EQ(errorText([&] { ent->getDataFilePath(QStringLiteral("T.F"), QStringLiteral("1"), QStringLiteral("a")); }),
               QStringLiteral("无法创建数据文件路径") + base + QStringLiteral("data"));
 }
 
@@ -140,7 +133,7 @@ TEST_F(ASEnterpriseTest, ClearCacheEmptiesAndClearRptSetsTheReportsAside) {
     web->clearCache(); // missing: made
     EXPECT_TRUE(QFileInfo(web->GetPath() + QStringLiteral("cache")).isDir());
 
-    EXPECT_EQ(errorOf([&] { db->clearRpt(); }), QStringLiteral("数据连接不允许清除报表格式文件"));
+    EXPECT_EQ(errorText([&] { db->clearRpt(); }), QStringLiteral("数据连接不允许清除报表格式文件"));
     EXPECT_FALSE(web->getIsDBInvoker());
     web->clearRpt(); // missing: made
     ASSERT_TRUE(QFileInfo(web->GetPath() + QStringLiteral("rpt")).isDir());
@@ -153,7 +146,7 @@ TEST_F(ASEnterpriseTest, ClearCacheEmptiesAndClearRptSetsTheReportsAside) {
     if (QFileInfo::exists(aside)) {
         EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/r.xlsx")));
         web->GetRptPath();
-        EXPECT_EQ(errorOf([&] { web->clearRpt(); }), QStringLiteral("无法清除报表文件目录!"));
+        EXPECT_EQ(errorText([&] { web->clearRpt(); }), QStringLiteral("无法清除报表文件目录!"));
     }
 }
 
@@ -187,7 +180,7 @@ TEST_F(ASEnterpriseTest, DefinitionItemsAndRestCommand) {
         {QStringLiteral("metaput"), params, QStringLiteral("错误命令metaput")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf([&] { ent->exeRestfulCommand(c.command, c.params, result); }), c.error);
+        EXPECT_EQ(errorText([&] { ent->exeRestfulCommand(c.command, c.params, result); }), c.error);
 }
 
 TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {

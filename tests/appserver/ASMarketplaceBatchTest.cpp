@@ -1,7 +1,9 @@
 // Batches through the enterprises of a loaded deploy file: forwarding between enterprises,
 // sessions reloaded by a fresh marketplace, and the connection text's password kept secret.
+#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
 #include "TestDatabases.h"
+#include "ScopedServiceFactory.h"
 
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
@@ -62,33 +64,7 @@ public:
     }
 };
 
-// Puts a factory under a service name for a test's life and gives back what was there.
-class ScopedFactory {
-public:
-    ScopedFactory(const QString& name, ASServiceFactory factory)
-        : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
-        ASServiceRegistry::Register(name, std::move(factory));
-    }
-    ~ScopedFactory() {
-        if (m_previous)
-            ASServiceRegistry::Register(m_name, m_previous);
-        else
-            ASServiceRegistry::Unregister(m_name);
-    }
 
-private:
-    QString m_name;
-    ASServiceFactory m_previous;
-};
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 class ASMarketplaceBatchTest : public EngineTest {
 protected:
@@ -150,9 +126,9 @@ TEST_P(ASMarketplaceBatchTest, ABatchOfTheSecondEnterpriseSentToTheFirstIsForwar
     EXPECT_EQ(run(market, QStringLiteral("ONE"), QStringLiteral("two"), QStringLiteral("S-2")),
               QStringLiteral("TWO/zhang"));
     // The session of TWO never runs a batch of ONE.
-    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("ONE"), QStringLiteral("ONE"), QStringLiteral("S-2")); }),
+    EXPECT_EQ(errorText([&] { run(market, QStringLiteral("ONE"), QStringLiteral("ONE"), QStringLiteral("S-2")); }),
               QStringLiteral("错误登录Session!"));
-    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("ONE"), QStringLiteral("THREE"), QStringLiteral("S-2")); }),
+    EXPECT_EQ(errorText([&] { run(market, QStringLiteral("ONE"), QStringLiteral("THREE"), QStringLiteral("S-2")); }),
               QStringLiteral("错误ERI,没有企业代码存在THREE"));
 }
 
@@ -171,7 +147,7 @@ TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds
     }
     FreeMarketplace();
     market = GetPRMarketplace();
-    EXPECT_EQ(errorOf([&] { run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("S-2")); }),
+    EXPECT_EQ(errorText([&] { run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("S-2")); }),
               QStringLiteral("错误登录Session!"));
 }
 
@@ -185,7 +161,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
                                                            links + QStringLiteral("</ATTRIBUTE></ENTERPRISE>"));
         return std::unique_ptr<ASEnterpriseCache>(std::move(cache));
     });
-    ScopedFactory sys(QStringLiteral("SYS"), ASServiceFactoryOf<LinkLoginService>());
+    ScopedServiceFactory sys(QStringLiteral("SYS"), ASServiceFactoryOf<LinkLoginService>());
     ASMarketplace market(ttPR);
     ASEnterprise::setCacheFactory(library);
     ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
@@ -218,7 +194,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
         static_cast<TextDefinitionCache*>(one->getCache())
             ->addEntity(QStringLiteral("ENTERPRISE"), QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\">") +
                                                           links + QStringLiteral("</ATTRIBUTE></ENTERPRISE>"));
-        EXPECT_EQ(errorOf([&] { one->loadLinkedEnterpriseSessions(c.get()); }), k.error);
+        EXPECT_EQ(errorText([&] { one->loadLinkedEnterpriseSessions(c.get()); }), k.error);
     }
 
     static_cast<TextDefinitionCache*>(one->getCache())
@@ -329,7 +305,7 @@ TEST(ASMarketplaceSecrets, PasswordNeverAppearsInAConnectionError) {
         PCCommands commands;
         commands.SetERI(QStringLiteral("PG"));
         QString results;
-        const QString error = errorOf([&] {
+        const QString error = errorText([&] {
             market.GetEnterprise(QStringLiteral("PG"))->getInvoker()->ExecuteCommands(commands.GetStr(), results);
         });
         EXPECT_TRUE(error.contains(QStringLiteral("数据库连接错误"))) << error.toStdString();

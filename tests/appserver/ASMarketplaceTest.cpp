@@ -1,3 +1,4 @@
+#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
@@ -36,14 +37,6 @@ const QString kDeploy = QStringLiteral(R"xml(<?xml version="1.0" encoding="GB231
 </ENTERPRISES>
 )xml");
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 class ASMarketplaceTest : public ::testing::Test {
 protected:
@@ -73,7 +66,7 @@ TEST_F(ASMarketplaceTest, LoadsTheEnterprisesOfTheProcessKind) {
     // Entries for web servers only, and a child spelled "pr", give no enterprise here.
     for (const QString& code : {QStringLiteral("WSONLY"), QStringLiteral("LOWER"), QStringLiteral("NONE.X.Y")}) {
         EXPECT_EQ(pr.GetEnterpriseOrNull(code), nullptr) << code.toStdString();
-        EXPECT_EQ(errorOf([&] { pr.GetEnterprise(code); }), QStringLiteral("错误ERI,没有企业代码存在") + code);
+        EXPECT_EQ(errorText([&] { pr.GetEnterprise(code); }), QStringLiteral("错误ERI,没有企业代码存在") + code);
     }
     EXPECT_EQ(pr.GetAvailableEnterprises(), QStringLiteral("abc~Second"));
     // The document stays for the client's own elements.
@@ -99,7 +92,7 @@ TEST_F(ASMarketplaceTest, AvailableEnterprisesKeepAnEntryWithoutCode) {
     market.UnLoad();
     market.UnLoad();
     EXPECT_EQ(market.GetEnterpriseCount(), 0);
-    EXPECT_EQ(errorOf([&] { market.GetAvailableEnterprises(); }), QStringLiteral("无法获得企业代码"));
+    EXPECT_EQ(errorText([&] { market.GetAvailableEnterprises(); }), QStringLiteral("无法获得企业代码"));
 }
 
 TEST_F(ASMarketplaceTest, DeployFileFaultsPreventTheMarketplace) {
@@ -141,7 +134,7 @@ TEST_F(ASMarketplaceTest, DeployFileFaultsPreventTheMarketplace) {
     };
     for (const Case& c : cases) {
         install.writeDeployFile(c.xml);
-        EXPECT_EQ(errorOf([] { ASMarketplace market(ttPR); }), c.error) << c.what;
+        EXPECT_EQ(errorText([] { ASMarketplace market(ttPR); }), c.error) << c.what;
         EXPECT_FALSE(globleVariableGetAttDef) << c.what;
     }
     install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE"));
@@ -149,7 +142,7 @@ TEST_F(ASMarketplaceTest, DeployFileFaultsPreventTheMarketplace) {
 }
 
 TEST_F(ASMarketplaceTest, MissingDeployFileNamesThePath) {
-    EXPECT_EQ(errorOf([] { ASMarketplace market(ttWS); }),
+    EXPECT_EQ(errorText([] { ASMarketplace market(ttWS); }),
               QStringLiteral("路径设置错误") + install.home() + QStringLiteral("SET/QV.XML"));
     // The folder and file names of the installation are matched without case.
     install.writeDeployFile(kDeploy, QStringLiteral("set/qv.xml"));
@@ -193,9 +186,9 @@ TEST_F(ASMarketplaceTest, DefinitionHookLivesWithTheMarketplace) {
         PCAttributeDef* def = globleVariableGetAttDef(QStringLiteral("abc.ENTERPRISE.DEFAULT"));
         ASSERT_NE(def, nullptr);
         EXPECT_EQ(def, market.GetAttDef(QStringLiteral("ABC.ENTERPRISE.DEFAULT")));
-        EXPECT_EQ(errorOf([] { globleVariableGetAttDef(QStringLiteral("NONE.ENTERPRISE.DEFAULT")); }),
+        EXPECT_EQ(errorText([] { globleVariableGetAttDef(QStringLiteral("NONE.ENTERPRISE.DEFAULT")); }),
                   QStringLiteral("错误ERI,没有企业代码存在NONE.ENTERPRISE.DEFAULT"));
-        EXPECT_EQ(errorOf([] { globleVariableGetAttDef(QStringLiteral("abc.ENTERPRISE.NONE")); }),
+        EXPECT_EQ(errorText([] { globleVariableGetAttDef(QStringLiteral("abc.ENTERPRISE.NONE")); }),
                   QStringLiteral("属性定义不存在abc.ENTERPRISE.NONE"));
         EXPECT_TRUE(caches.serverCaches.at(QStringLiteral("ABC")));
     }
