@@ -19,6 +19,15 @@ private:
     QByteArray m_utf8;
 };
 
+namespace qv {
+// The message of any exception: ours carry it as text, others as UTF-8.
+inline QString messageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+} // namespace qv
+
 // Raised when a variant cannot be turned into the kind asked for (text that is no number...).
 class VariantConversionError : public Exception {
 public:

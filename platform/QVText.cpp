@@ -134,4 +134,8 @@ QString upTrim(const QString& text) {
     return trimStr(text).toUpper();
 }
 
+bool isTrueText(const QString& text) {
+    return trimStr(text).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace qv

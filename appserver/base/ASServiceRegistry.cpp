@@ -18,34 +18,30 @@ Registry& registry() {
     return r;
 }
 
-QString keyOf(const QString& name) {
-    return qv::trimStr(name).toUpper();
-}
-
 } // namespace
 
 void ASServiceRegistry::Register(const QString& serviceName, ASServiceFactory factory) {
     Registry& r = registry();
     QWriteLocker lock(&r.lock);
-    r.factories.insert(keyOf(serviceName), std::move(factory));
+    r.factories.insert(qv::upTrim(serviceName), std::move(factory));
 }
 
 void ASServiceRegistry::Unregister(const QString& serviceName) {
     Registry& r = registry();
     QWriteLocker lock(&r.lock);
-    r.factories.remove(keyOf(serviceName));
+    r.factories.remove(qv::upTrim(serviceName));
 }
 
 bool ASServiceRegistry::IsRegistered(const QString& serviceName) {
     Registry& r = registry();
     QReadLocker lock(&r.lock);
-    return r.factories.contains(keyOf(serviceName));
+    return r.factories.contains(qv::upTrim(serviceName));
 }
 
 ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
     Registry& r = registry();
     QReadLocker lock(&r.lock);
-    return r.factories.value(keyOf(serviceName));
+    return r.factories.value(qv::upTrim(serviceName));
 }
 
 ASService* ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection, const QString& eri) {

@@ -10,6 +10,7 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVText.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -20,10 +21,6 @@ const QString kClassName = QStringLiteral("ASSysCache");
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
     throw PCException(etError, subject, kClassName, message);
-}
-
-QString codeKey(const QString& code) {
-    return code.trimmed().toUpper();
 }
 
 // The definitions of an enterprise come from this cache: a database enterprise reads them
@@ -54,7 +51,7 @@ QString ASSysCache::getMetaDirVersion(const QString& entityCode) {
     QMutexLocker guard(&FLock);
     if (!FVersions)
         return QString();
-    const auto it = FVersionIndex.constFind(codeKey(entityCode));
+    const auto it = FVersionIndex.constFind(qv::upTrim(entityCode));
     return it == FVersionIndex.constEnd() ? QString() : (*FVersions)[size_t(it.value())]->Version;
 }
 
@@ -82,7 +79,7 @@ void ASSysCache::LoadMetaDir() {
     std::vector<std::unique_ptr<PCEntityVersion>> versions;
     versions.reserve(size_t(entries.Count()));
     for (int i = 0; i < entries.Count(); ++i) {
-        const QString name = codeKey(entries.Names(i));
+        const QString name = qv::upTrim(entries.Names(i));
         if (name.isEmpty())
             continue;
         versions.push_back(std::make_unique<PCEntityVersion>(name, entries.ValueFromIndex(i).trimmed()));
@@ -163,7 +160,7 @@ QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
     QString entity = codeOrEri;
     if (entity.contains(QLatin1Char('.')))
         entity = PCTools::ERIEntityCode(entity);
-    const QString key = codeKey(entity);
+    const QString key = qv::upTrim(entity);
     const auto it = FDefs.find(key);
     if (it != FDefs.end())
         return it->second->getDefXML();
@@ -194,7 +191,7 @@ QString ASSysCache::getClientEntityDef(const QString& codeOrEri) {
 
 void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& version) {
     QMutexLocker guard(&FLock);
-    const QString key = codeKey(entityCode);
+    const QString key = qv::upTrim(entityCode);
     const auto it = FDefs.find(key);
     if (it != FDefs.end()) {
         // Callers may still work with it: it goes when the last of them lets it go.

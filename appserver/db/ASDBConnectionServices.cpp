@@ -29,7 +29,7 @@ ASService* ASDBConnection::CreateServiceA(const QString& eri) {
     if (!def)
         return fail(QStringLiteral("(*错误ERI*)"));
     const XMLNode root = def->getSubDefNode(QString());
-    if (qv::trimStr(root.Attributes(QStringLiteral("INVISIBLE"))).toUpper() == QLatin1String("TRUE"))
+    if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
         return fail(QStringLiteral("(*非公开属性*)"));
     const QString type = qv::trimStr(root.Attributes(QStringLiteral("TYPE"))).toUpper();
     QString serviceName;

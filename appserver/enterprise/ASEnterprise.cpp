@@ -30,10 +30,6 @@ const QString kClassName = QStringLiteral("ASEnterprise");
     throw PCException(etError, subject, kClassName, message);
 }
 
-QString upperTrim(const QString& text) {
-    return qv::trimStr(text).toUpper();
-}
-
 struct Factories {
     std::mutex lock;
     ASEnterprise::CacheFactory cache;
@@ -116,13 +112,13 @@ ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
     : PCObject(marketplace, code), FMarketplace(marketplace) {
     FEnterpriseNode = marketplace->getEnterpriseNode(code);
-    FEditLog = upperTrim(FEnterpriseNode.Attributes(QStringLiteral("EDITLOG"))) == QLatin1String("TRUE");
+    FEditLog = qv::isTrueText(FEnterpriseNode.Attributes(QStringLiteral("EDITLOG")));
     const QString tie = marketplace->GetTieTypeStr();
     for (XMLNode child = FEnterpriseNode.FirstChild(); child; child = child.NextSibling())
-        if (child.IsElement() && upperTrim(child.NodeName()) == tie)
-            FCompress = upperTrim(child.Attributes(QStringLiteral("COMPRESS"))) == QLatin1String("TRUE");
+        if (child.IsElement() && qv::upTrim(child.NodeName()) == tie)
+            FCompress = qv::isTrueText(child.Attributes(QStringLiteral("COMPRESS")));
     const XMLNode deploy = marketplace->getEnterpriseDeployNode(code);
-    const QString type = upperTrim(deploy.Attributes(QStringLiteral("TYPE")));
+    const QString type = qv::upTrim(deploy.Attributes(QStringLiteral("TYPE")));
     bool serverCache;
     if (type == QLatin1String("DB")) {
         FInvoker = std::make_unique<QVInvokerDB>(this, deploy);
@@ -164,7 +160,7 @@ void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
     PCExpTkParserList resolvers{session->getTKParser()};
     PCExpression expression;
     for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
-        if (!child.IsElement() || upperTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
+        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
             continue;
         const QString code = child.Attributes(QStringLiteral("CODE"));
         ASEnterprise* linked = getMarketplaceEnterprise(code);

@@ -9,6 +9,7 @@
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
 #include "core/session/PCLoginSession.h"
+#include "platform/QVText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,10 +25,6 @@ const bool factoryInstalled = [] {
     ASAppServer::InstallFactory();
     return true;
 }();
-
-QString upperTrim(const QString& s) {
-    return s.trimmed().toUpper();
-}
 
 // A name the server sends for a file this side writes: its base name only.
 QString baseName(const QString& name) {
@@ -94,13 +91,13 @@ PCResult* ASAppServer::GetFirstResult() const {
 }
 
 QString ASAppServer::CommandERI(const QString& serviceName, const QString& verb, const QString& callerERI) const {
-    const QString service = upperTrim(serviceName);
+    const QString service = qv::upTrim(serviceName);
     static const QStringList enterpriseServices = {QStringLiteral("SYS"), QStringLiteral("SYSTEM"),
                                                    QStringLiteral("RIGHT"), QStringLiteral("META")};
     if (enterpriseServices.contains(service))
         return FEnterpriseCode;
     if (service == QLatin1String("PROCESS")) {
-        const QString v = upperTrim(verb);
+        const QString v = qv::upTrim(verb);
         if (v == QLatin1String("GETPROCESSINFO") || v == QLatin1String("GETENTITYPROCESSINFO"))
             return FEnterpriseCode;
     }

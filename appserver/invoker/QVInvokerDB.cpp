@@ -35,16 +35,6 @@ int limitOf(const XMLNode& node, const QString& name) {
     return value;
 }
 
-QString messageOf(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->message();
-    return QString::fromUtf8(e.what());
-}
-
-bool isTrueText(const QString& text) {
-    return qv::trimStr(text).toUpper() == QLatin1String("TRUE");
-}
-
 } // namespace
 
 QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : QVInvoker(enterprise, deployNode) {
@@ -59,7 +49,7 @@ QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : 
 QVInvokerDB::~QVInvokerDB() = default;
 
 bool QVInvokerDB::ReadDebugAllowed() {
-    return isTrueText(
+    return qv::isTrueText(
         QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ALLOWDEBUG")).value_or(QString()));
 }
 
@@ -141,7 +131,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
         raise(commands.SessionID, QStringLiteral("错误登录Session!"));
     bindIdentity(commands, *connection);
-    const bool debug = FDebugAllowed && isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
+    const bool debug = FDebugAllowed && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
 
     try {
         connection->BeginTrans();
@@ -160,7 +150,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                 service.reset();
             } catch (const std::exception& e) {
                 service.reset();
-                failure = messageOf(e);
+                failure = qv::messageOf(e);
                 result->MessageList->Add(failure);
                 result->SetSucceed(false);
                 break;
@@ -170,7 +160,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
             raise(code, failure);
         connection->CommitTrans();
     } catch (const std::exception& e) {
-        const QString message = messageOf(e);
+        const QString message = qv::messageOf(e);
         // The caller gets the results text even when the roll-back itself fails.
         resultsText = results.GetStr();
         while (connection->TransLevel() > 0)

@@ -23,12 +23,8 @@ const QString kClassName = QStringLiteral("ASMarketplace");
     throw PCException(etError, subject, kClassName, message);
 }
 
-QString upperTrim(const QString& text) {
-    return qv::trimStr(text).toUpper();
-}
-
 bool isEnterpriseElement(const XMLNode& node) {
-    return node.IsElement() && upperTrim(node.NodeName()) == QLatin1String("ENTERPRISE");
+    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String("ENTERPRISE");
 }
 
 std::mutex& marketLock() {
@@ -194,11 +190,11 @@ PCAttributeDef* ASMarketplace::GetAttDef(const QString& eri) const {
 }
 
 XMLNode ASMarketplace::getEnterpriseNode(const QString& code) const {
-    const QString key = upperTrim(code);
+    const QString key = qv::upTrim(code);
     const XMLNode root = rootNode();
     if (root)
         for (XMLNode child = root.FirstChild(); child; child = child.NextSibling())
-            if (isEnterpriseElement(child) && upperTrim(child.Attributes(QStringLiteral("CODE"))) == key)
+            if (isEnterpriseElement(child) && qv::upTrim(child.Attributes(QStringLiteral("CODE"))) == key)
                 return child;
     raise(code, QStringLiteral("错误企业代码") + code + QStringLiteral("无配置信息"));
 }
@@ -209,15 +205,15 @@ XMLNode ASMarketplace::getEnterpriseDeployNode(const QString& code) const {
     const XMLNode entry = tie.isEmpty() ? XMLNode() : node.FindNode(tie);
     if (!entry)
         raise(code, QStringLiteral("错误配置文件"));
-    const QString deploy = upperTrim(entry.Attributes(QStringLiteral("DEPLOY")));
+    const QString deploy = qv::upTrim(entry.Attributes(QStringLiteral("DEPLOY")));
     if (deploy.isEmpty())
         raise(code, QStringLiteral("配置文件错误"));
     const XMLNode deployments = rootNode().FindNode(QStringLiteral("DEPLOYMENTS"));
     if (!deployments)
         raise(code, QStringLiteral("配置文件错误"));
     for (XMLNode item = deployments.FirstChild(); item; item = item.NextSibling())
-        if (item.IsElement() && upperTrim(item.NodeName()) == QLatin1String("ITEM") &&
-            upperTrim(item.Attributes(QStringLiteral("CODE"))) == deploy)
+        if (item.IsElement() && qv::upTrim(item.NodeName()) == QLatin1String("ITEM") &&
+            qv::upTrim(item.Attributes(QStringLiteral("CODE"))) == deploy)
             return item;
     raise(code, QStringLiteral("错误配置文件"));
 }
@@ -228,5 +224,5 @@ void ASMarketplace::addEnerprise(ASEnterprise* enterprise) {
     if (!FEnterprises)
         FEnterprises = new PCStringList();
     enterprise->setParent(this);
-    FEnterprises->AddObject(upperTrim(enterprise->getCode()), enterprise);
+    FEnterprises->AddObject(qv::upTrim(enterprise->getCode()), enterprise);
 }

@@ -16,10 +16,6 @@ const QString kClassName = QStringLiteral("ASSessionMngr");
     throw PCException(etError, subject, kClassName, message);
 }
 
-QString keyOf(const QString& text) {
-    return qv::trimStr(text).toUpper();
-}
-
 // The user ID is stored as a number; a session without one stores none.
 PCVariant userIDValue(const PCLoginSession* session) {
     const QString text = qv::trimStr(session->getUserID());
@@ -35,7 +31,7 @@ PCVariant userIDValue(const PCLoginSession* session) {
 } // namespace
 
 ASSessionsOfEnterprise::ASSessionsOfEnterprise(const QString& enterpriseCode)
-    : PCObject(nullptr, keyOf(enterpriseCode)) {}
+    : PCObject(nullptr, qv::upTrim(enterpriseCode)) {}
 
 ASSessionsOfEnterprise::~ASSessionsOfEnterprise() {
     // The last first, as an owning set frees its objects.
@@ -44,7 +40,7 @@ ASSessionsOfEnterprise::~ASSessionsOfEnterprise() {
 }
 
 std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::Find(const QString& sessionID) const {
-    const QString key = keyOf(sessionID);
+    const QString key = qv::upTrim(sessionID);
     for (const auto& entry : m_sessions)
         if (entry.first == key)
             return entry.second;
@@ -59,11 +55,11 @@ std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::FindObject(const PCLogin
 }
 
 void ASSessionsOfEnterprise::Add(const QString& sessionID, std::shared_ptr<PCLoginSession> session) {
-    m_sessions.append({keyOf(sessionID), std::move(session)});
+    m_sessions.append({qv::upTrim(sessionID), std::move(session)});
 }
 
 bool ASSessionsOfEnterprise::Remove(const QString& sessionID) {
-    const QString key = keyOf(sessionID);
+    const QString key = qv::upTrim(sessionID);
     for (qsizetype i = 0; i < m_sessions.size(); ++i) {
         if (m_sessions[i].first == key) {
             m_sessions.removeAt(i);
@@ -81,7 +77,7 @@ ASSessionMngr::~ASSessionMngr() {
 }
 
 QString ASSessionMngr::EnterpriseKeyOf(const PCLoginSession* session) {
-    return keyOf(PCTools::ERIMDMCode(session->getEnterpriseCode()));
+    return qv::upTrim(PCTools::ERIMDMCode(session->getEnterpriseCode()));
 }
 
 std::shared_ptr<PCLoginSession> ASSessionMngr::findShared(const QString& key) const {
@@ -170,12 +166,12 @@ void ASSessionMngr::DropSession(PCLoginSession* session, ASDBConnection* connect
 
 void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection) {
     QMutexLocker guard(&m_lock);
-    if (std::shared_ptr<PCLoginSession> session = findShared(keyOf(sessionID)))
+    if (std::shared_ptr<PCLoginSession> session = findShared(qv::upTrim(sessionID)))
         DropSession(session.get(), connection);
 }
 
 void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connection) {
-    const QString id = keyOf(sessionID);
+    const QString id = qv::upTrim(sessionID);
     if (id.isEmpty() || getSharedSessionOfID(id))
         return;
     // Read without the registry's lock: no other thread waits for this database. The row is
@@ -186,7 +182,7 @@ void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connec
     if (qv::trimStr(text).isEmpty())
         return;
     auto session = std::make_shared<PCLoginSession>(text);
-    if (keyOf(session->getSessionID()) != id)
+    if (qv::upTrim(session->getSessionID()) != id)
         return;
     if (ASEnterprise* enterprise = connection->getEnterprise())
         if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
@@ -209,7 +205,7 @@ PCLoginSession* ASSessionMngr::getSessionOfID(const QString& sessionID) {
 
 std::shared_ptr<PCLoginSession> ASSessionMngr::getSharedSessionOfID(const QString& sessionID) {
     QMutexLocker guard(&m_lock);
-    return findShared(keyOf(sessionID));
+    return findShared(qv::upTrim(sessionID));
 }
 
 void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {

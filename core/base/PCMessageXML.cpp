@@ -110,7 +110,7 @@ pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, QByteArray& buffer, 
 }
 
 bool PCMessageXML::readBool(const pugi::xml_node& node, const char* name) {
-    return qv::trimStr(attr(node, name)).toUpper() == QLatin1String("TRUE");
+    return qv::isTrueText(attr(node, name));
 }
 
 QString PCMessageXML::attr(const pugi::xml_node& node, const char* name) {

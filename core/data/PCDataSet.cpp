@@ -55,7 +55,7 @@ PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), Da
             }
             const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
             for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
-                if (isElementNamed(c, "COL") && qv::upTrim(c.Attributes(QStringLiteral("GENERATED"))) == "TRUE")
+                if (isElementNamed(c, "COL") && qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
                     GeneratedCol = c.Attributes(QStringLiteral("CODE"));
         }
         GetUpdateCols();
@@ -300,7 +300,7 @@ void PCDataSet::GetUpdateCols() {
             continue;
         if (c.Attributes(QStringLiteral("DATATYPE")) != QLatin1String("11"))
             nonDate.Add(code);
-        if (qv::upTrim(c.Attributes(QStringLiteral("GENERATED"))) != QLatin1String("TRUE"))
+        if (!qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
             cols.Add(code);
     }
     UpdateCols = cols.GetSeparatorString();

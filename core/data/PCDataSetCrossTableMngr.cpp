@@ -67,7 +67,7 @@ PCDataSetCrossTableMngr::PCDataSetCrossTableMngr(PCDataSet* crossDS, const XMLNo
     RowFields = new PCStringList(node.Attributes(QStringLiteral("ROWFIELDS")));
     ColFields = new PCStringList(node.Attributes(QStringLiteral("COLFIELDS")));
     ValueFields = new PCStringList(node.Attributes(QStringLiteral("VALUEFIELDS")));
-    Duplicate = qv::upTrim(node.Attributes(QStringLiteral("DUPLICATE"))) == QLatin1String("TRUE");
+    Duplicate = qv::isTrueText(node.Attributes(QStringLiteral("DUPLICATE")));
     RowSort = qv::trimStr(node.Attributes(QStringLiteral("ROWSORT")));
     ColSort = qv::trimStr(node.Attributes(QStringLiteral("COLSORT")));
     Columns = new PCSet<PCDataSetCrossTableColumn>(true);

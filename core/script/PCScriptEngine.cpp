@@ -149,12 +149,6 @@ bool isIntegral(double d, double limit) {
     return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= limit;
 }
 
-QString messageOf(const std::exception& e) {
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // The C++ half of the object bridge. Every entry point is guarded: no exception may unwind
@@ -333,7 +327,7 @@ private:
         } catch (const ScriptSideError& e) {
             m_owner->jsEngine()->throwError(QJSValue::TypeError, e.message());
         } catch (const std::exception& e) {
-            raiseNative(messageOf(e));
+            raiseNative(qv::messageOf(e));
         } catch (...) {
             raiseNative(QStringLiteral("未知错误"));
         }
