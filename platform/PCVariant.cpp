@@ -14,7 +14,9 @@ namespace {
                                      .arg(PCVariant::typeName(from), QString::fromLatin1(to)));
 }
 
-bool isTextNumber(const QString& s, double& d) { return qv::strToFloat(s, d); }
+bool isTextNumber(const QString& s, double& d) {
+    return qv::strToFloat(s, d);
+}
 
 // Kind of arithmetic to use for two operands.
 enum class Arith { Int, Double, Currency, DateTime };
@@ -62,33 +64,48 @@ PCVariant fromInt(qint64 v) {
 
 } // namespace
 
-PCVariant PCVariant::currency(double value) { return currencyRaw(qint64(std::llround(value * 10000.0))); }
+PCVariant PCVariant::currency(double value) {
+    return currencyRaw(qint64(std::llround(value * 10000.0)));
+}
 
 QString PCVariant::typeName(Type t) {
     switch (t) {
-    case Type::Empty: return QStringLiteral("Empty");
-    case Type::Null: return QStringLiteral("Null");
-    case Type::Bool: return QStringLiteral("Boolean");
-    case Type::Int32: return QStringLiteral("Integer");
-    case Type::Int64: return QStringLiteral("Int64");
-    case Type::Double: return QStringLiteral("Double");
-    case Type::Currency: return QStringLiteral("Currency");
-    case Type::DateTime: return QStringLiteral("Date");
-    case Type::String: return QStringLiteral("String");
+    case Type::Empty:
+        return QStringLiteral("Empty");
+    case Type::Null:
+        return QStringLiteral("Null");
+    case Type::Bool:
+        return QStringLiteral("Boolean");
+    case Type::Int32:
+        return QStringLiteral("Integer");
+    case Type::Int64:
+        return QStringLiteral("Int64");
+    case Type::Double:
+        return QStringLiteral("Double");
+    case Type::Currency:
+        return QStringLiteral("Currency");
+    case Type::DateTime:
+        return QStringLiteral("Date");
+    case Type::String:
+        return QStringLiteral("String");
     }
     return QString();
 }
 
 bool PCVariant::toBool() const {
     switch (m_type) {
-    case Type::Empty: return false;
-    case Type::Null: convError(m_type, "Boolean");
+    case Type::Empty:
+        return false;
+    case Type::Null:
+        convError(m_type, "Boolean");
     case Type::Bool:
     case Type::Int32:
     case Type::Int64:
-    case Type::Currency: return m_i != 0;
+    case Type::Currency:
+        return m_i != 0;
     case Type::Double:
-    case Type::DateTime: return m_d != 0;
+    case Type::DateTime:
+        return m_d != 0;
     case Type::String: {
         QString t = m_s.trimmed();
         if (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
@@ -106,12 +123,17 @@ bool PCVariant::toBool() const {
 
 qint64 PCVariant::toInt64() const {
     switch (m_type) {
-    case Type::Empty: return 0;
-    case Type::Null: convError(m_type, "Int64");
-    case Type::Bool: return m_i ? -1 : 0;
+    case Type::Empty:
+        return 0;
+    case Type::Null:
+        convError(m_type, "Int64");
+    case Type::Bool:
+        return m_i ? -1 : 0;
     case Type::Int32:
-    case Type::Int64: return m_i;
-    case Type::Currency: return qint64(std::nearbyint(double(m_i) / 10000.0));
+    case Type::Int64:
+        return m_i;
+    case Type::Currency:
+        return qint64(std::nearbyint(double(m_i) / 10000.0));
     case Type::Double:
     case Type::DateTime:
         if (!std::isfinite(m_d) || std::fabs(m_d) > 9.2e18)
@@ -140,14 +162,20 @@ qint32 PCVariant::toInt() const {
 
 double PCVariant::toDouble() const {
     switch (m_type) {
-    case Type::Empty: return 0;
-    case Type::Null: convError(m_type, "Double");
-    case Type::Bool: return m_i ? -1 : 0;
+    case Type::Empty:
+        return 0;
+    case Type::Null:
+        convError(m_type, "Double");
+    case Type::Bool:
+        return m_i ? -1 : 0;
     case Type::Int32:
-    case Type::Int64: return double(m_i);
-    case Type::Currency: return double(m_i) / 10000.0;
+    case Type::Int64:
+        return double(m_i);
+    case Type::Currency:
+        return double(m_i) / 10000.0;
     case Type::Double:
-    case Type::DateTime: return m_d;
+    case Type::DateTime:
+        return m_d;
     case Type::String: {
         double d;
         if (isTextNumber(m_s, d))
@@ -168,8 +196,10 @@ double PCVariant::toDateTime() const {
             return d;
         convError(m_type, "Date");
     }
-    case Type::Null: convError(m_type, "Date");
-    default: return toDouble();
+    case Type::Null:
+        convError(m_type, "Date");
+    default:
+        return toDouble();
     }
 }
 
@@ -184,14 +214,21 @@ qint64 PCVariant::toCurrencyRaw() const {
 QString PCVariant::toString() const {
     switch (m_type) {
     case Type::Empty:
-    case Type::Null: return QString();
-    case Type::Bool: return m_i ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::Null:
+        return QString();
+    case Type::Bool:
+        return m_i ? QStringLiteral("True") : QStringLiteral("False");
     case Type::Int32:
-    case Type::Int64: return QString::number(m_i);
-    case Type::Currency: return qv::floatToStr(double(m_i) / 10000.0);
-    case Type::Double: return qv::floatToStr(m_d);
-    case Type::DateTime: return qv::formatSerial(m_d);
-    case Type::String: return m_s;
+    case Type::Int64:
+        return QString::number(m_i);
+    case Type::Currency:
+        return qv::floatToStr(double(m_i) / 10000.0);
+    case Type::Double:
+        return qv::floatToStr(m_d);
+    case Type::DateTime:
+        return qv::formatSerial(m_d);
+    case Type::String:
+        return m_s;
     }
     return QString();
 }
@@ -210,12 +247,14 @@ PCVariant operator+(const PCVariant& a, const PCVariant& b) {
             return fromInt(r);
         return PCVariant(a.toDouble() + b.toDouble());
     }
-    case Arith::Currency: return PCVariant::currencyRaw(a.toCurrencyRaw() + b.toCurrencyRaw());
+    case Arith::Currency:
+        return PCVariant::currencyRaw(a.toCurrencyRaw() + b.toCurrencyRaw());
     case Arith::DateTime:
         if (a.isDateTime() && b.isDateTime())
             return PCVariant(a.toDouble() + b.toDouble());
         return PCVariant::dateTime(a.toDouble() + b.toDouble());
-    case Arith::Double: break;
+    case Arith::Double:
+        break;
     }
     return PCVariant(a.toDouble() + b.toDouble());
 }
@@ -230,12 +269,14 @@ PCVariant operator-(const PCVariant& a, const PCVariant& b) {
             return fromInt(r);
         return PCVariant(a.toDouble() - b.toDouble());
     }
-    case Arith::Currency: return PCVariant::currencyRaw(a.toCurrencyRaw() - b.toCurrencyRaw());
+    case Arith::Currency:
+        return PCVariant::currencyRaw(a.toCurrencyRaw() - b.toCurrencyRaw());
     case Arith::DateTime:
         if (a.isDateTime() && b.isDateTime())
             return PCVariant(a.toDouble() - b.toDouble());
         return PCVariant::dateTime(a.toDouble() - b.toDouble());
-    case Arith::Double: break;
+    case Arith::Double:
+        break;
     }
     return PCVariant(a.toDouble() - b.toDouble());
 }
@@ -254,7 +295,8 @@ PCVariant operator*(const PCVariant& a, const PCVariant& b) {
         if (a.type() == PCVariant::Type::Currency && b.type() == PCVariant::Type::Currency)
             return PCVariant::currency(a.toDouble() * b.toDouble());
         return PCVariant::currency(a.toDouble() * b.toDouble());
-    default: break;
+    default:
+        break;
     }
     return PCVariant(a.toDouble() * b.toDouble());
 }
@@ -270,14 +312,20 @@ PCVariant operator/(const PCVariant& a, const PCVariant& b) {
 
 PCVariant PCVariant::operator-() const {
     switch (m_type) {
-    case Type::Null: return null();
-    case Type::Empty: return PCVariant(0);
+    case Type::Null:
+        return null();
+    case Type::Empty:
+        return PCVariant(0);
     case Type::Int32:
     case Type::Int64:
-    case Type::Bool: return fromInt(-toInt64());
-    case Type::Currency: return currencyRaw(-m_i);
-    case Type::DateTime: return dateTime(-m_d);
-    default: return PCVariant(-toDouble());
+    case Type::Bool:
+        return fromInt(-toInt64());
+    case Type::Currency:
+        return currencyRaw(-m_i);
+    case Type::DateTime:
+        return dateTime(-m_d);
+    default:
+        return PCVariant(-toDouble());
     }
 }
 

@@ -96,4 +96,3 @@ private:
     };
     QString m_s;
 };
-

@@ -10,7 +10,9 @@ namespace qv {
 
 static const QDate kEpoch(1899, 12, 30);
 
-double toSerial(const QDate& d) { return double(kEpoch.daysTo(d)); }
+double toSerial(const QDate& d) {
+    return double(kEpoch.daysTo(d));
+}
 
 double toSerial(const QDateTime& dt) {
     double days = double(kEpoch.daysTo(dt.date()));
@@ -67,7 +69,8 @@ bool dateTimeFromMatch(const QRegularExpressionMatch& m, QDateTime& dt) {
 
 bool parseDateTime(const QString& text, double& serial) {
     static const QRegularExpression reDate(
-        QStringLiteral("^\\s*(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3})\\d*)?)?)?\\s*$"));
+        QStringLiteral("^\\s*(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ "
+                       "T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3})\\d*)?)?)?\\s*$"));
     static const QRegularExpression reTime(
         QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3})\\d*)?)?\\s*$"));
     QRegularExpressionMatch m = reDate.match(text);
@@ -89,7 +92,9 @@ bool parseDateTime(const QString& text, double& serial) {
     return false;
 }
 
-double nowSerial() { return toSerial(QDateTime::currentDateTime()); }
+double nowSerial() {
+    return toSerial(QDateTime::currentDateTime());
+}
 
 namespace {
 
@@ -112,8 +117,8 @@ QString toQtPattern(const QString& format, QChar separator) {
     bool afterHour = false;
     auto literal = [&out](const QString& text) {
         if (!text.isEmpty())
-            out += QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
-                   QLatin1Char('\'');
+            out +=
+                QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
     };
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -129,17 +134,31 @@ QString toQtPattern(const QString& format, QChar separator) {
             ++n;
         const QString run = format.mid(i, n);
         switch (c.toLower().unicode()) {
-        case 'y': out += QString(n <= 2 ? 2 : 4, QLatin1Char('y')); break;
-        case 'd': out += QString(qMin<qsizetype>(n, 4), QLatin1Char('d')); break;
-        case 'm':
-            out += QString(afterHour ? qMin<qsizetype>(n, 2) : qMin<qsizetype>(n, 4), afterHour ? QLatin1Char('m')
-                                                                                                 : QLatin1Char('M'));
+        case 'y':
+            out += QString(n <= 2 ? 2 : 4, QLatin1Char('y'));
             break;
-        case 'h': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('H')); break;
-        case 'n': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('m')); break;
-        case 's': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('s')); break;
-        case 'z': out += QString(n >= 3 ? 3 : 1, QLatin1Char('z')); break;
-        case '/': out += QString(n, separator); break;
+        case 'd':
+            out += QString(qMin<qsizetype>(n, 4), QLatin1Char('d'));
+            break;
+        case 'm':
+            out += QString(afterHour ? qMin<qsizetype>(n, 2) : qMin<qsizetype>(n, 4),
+                           afterHour ? QLatin1Char('m') : QLatin1Char('M'));
+            break;
+        case 'h':
+            out += QString(qMin<qsizetype>(n, 2), QLatin1Char('H'));
+            break;
+        case 'n':
+            out += QString(qMin<qsizetype>(n, 2), QLatin1Char('m'));
+            break;
+        case 's':
+            out += QString(qMin<qsizetype>(n, 2), QLatin1Char('s'));
+            break;
+        case 'z':
+            out += QString(n >= 3 ? 3 : 1, QLatin1Char('z'));
+            break;
+        case '/':
+            out += QString(n, separator);
+            break;
         default:
             if (c.isLetter())
                 literal(run);
@@ -188,8 +207,12 @@ QString longTimePattern() {
     return f.set ? f.longTime : QLocale::system().timeFormat(QLocale::LongFormat);
 }
 
-QString dateToStr(double serial) { return QLocale::c().toString(fromSerial(serial).date(), shortDatePattern()); }
+QString dateToStr(double serial) {
+    return QLocale::c().toString(fromSerial(serial).date(), shortDatePattern());
+}
 
-QString timeToStr(double serial) { return QLocale::c().toString(fromSerial(serial).time(), longTimePattern()); }
+QString timeToStr(double serial) {
+    return QLocale::c().toString(fromSerial(serial).time(), longTimePattern());
+}
 
 } // namespace qv

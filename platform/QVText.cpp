@@ -14,7 +14,9 @@ QByteArray toGB(const QString& text) {
     return out;
 }
 
-QString fromGB(const QByteArray& bytes) { return fromGB(bytes.constData(), bytes.size()); }
+QString fromGB(const QByteArray& bytes) {
+    return fromGB(bytes.constData(), bytes.size());
+}
 
 QString fromGB(const char* bytes, qsizetype length) {
     QStringDecoder dec("GB18030");

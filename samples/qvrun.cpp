@@ -82,8 +82,8 @@ QString logIn(ASSessionMngr* sessions, ASDBConnection& connection) {
                                            {PCVariant(kAdministrator)});
     if (id.isEmpty())
         throw Exception(QStringLiteral("用户不存在:") + kAdministrator);
-    const QString name = connection.GetValue(QStringLiteral("select ename from s_employee where employeeid = ?"),
-                                             {PCVariant(id)});
+    const QString name =
+        connection.GetValue(QStringLiteral("select ename from s_employee where employeeid = ?"), {PCVariant(id)});
     QStringList roleIDs;
     connection.RetrieveDS(QStringLiteral("select roleid from s_employeerole where employeeid = ?"), {PCVariant(id)});
     for (ASQuery* q = connection.Query(); !q->Eof(); q->Next())
@@ -104,8 +104,9 @@ QString runBatch(QVInvoker* invoker, const QString& sessionID) {
     commands.SessionID = sessionID;
     commands.AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetEntitys"), QString(),
                      QString());
-    commands.AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetActionsOfType"), QString(),
-                     QString())
+    commands
+        .AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetActionsOfType"), QString(),
+                 QString())
         ->SetParams(QStringLiteral("asTypeInfo"), QStringLiteral("BILL~~~"));
     QString results;
     invoker->ExecuteCommands(commands.GetStr(), results);

@@ -131,7 +131,8 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
         raise(commands.SessionID, QStringLiteral("错误登录Session!"));
     bindIdentity(commands, *connection);
-    const bool debug = FDebugAllowed && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
+    const bool debug =
+        FDebugAllowed && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
 
     try {
         connection->BeginTrans();

@@ -11,7 +11,9 @@
 namespace {
 
 // The serial number of a new command: the GUID in upper case with braces and hyphens (38 characters).
-QString newSN() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+QString newSN() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
 } // namespace
 
@@ -82,11 +84,17 @@ void PCCommand::SetStr(const QString& text) {
     readFrom(PCMessageXML::parse(doc, buffer, text));
 }
 
-QString PCCommand::getIDs() const { return IDs->GetSeparatorString(); }
+QString PCCommand::getIDs() const {
+    return IDs->GetSeparatorString();
+}
 
-QString PCCommand::GetParams(const QString& name) const { return ParamList->GetPropValue(name); }
+QString PCCommand::GetParams(const QString& name) const {
+    return ParamList->GetPropValue(name);
+}
 
-void PCCommand::SetParams(const QString& name, const QString& value) { ParamList->SetValue(name, value); }
+void PCCommand::SetParams(const QString& name, const QString& value) {
+    ParamList->SetValue(name, value);
+}
 
 bool PCCommand::GetIsValid() const {
     if (qv::trimStr(Verb).isEmpty() || qv::trimStr(ERI).isEmpty())
@@ -152,7 +160,15 @@ QString PCCommand::clientInfo(const char* name) const {
     return Batch->ClientInfoList->GetPropValue(QLatin1String(name));
 }
 
-QString PCCommand::GetUserID() const { return clientInfo("_USERID"); }
-QString PCCommand::GetUserName() const { return clientInfo("_USERNAME"); }
-QString PCCommand::GetUserCode() const { return clientInfo("_USERCODE"); }
-QString PCCommand::HHostName() const { return clientInfo("_HOSTNAME"); }
+QString PCCommand::GetUserID() const {
+    return clientInfo("_USERID");
+}
+QString PCCommand::GetUserName() const {
+    return clientInfo("_USERNAME");
+}
+QString PCCommand::GetUserCode() const {
+    return clientInfo("_USERCODE");
+}
+QString PCCommand::HHostName() const {
+    return clientInfo("_HOSTNAME");
+}

@@ -9,9 +9,13 @@
 
 PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {}
 
-PCCommands::PCCommands(const QString& text) : PCCommands() { SetStr(text); }
+PCCommands::PCCommands(const QString& text) : PCCommands() {
+    SetStr(text);
+}
 
-PCCommands::~PCCommands() { Clear(); }
+PCCommands::~PCCommands() {
+    Clear();
+}
 
 PCCommand* PCCommands::place(int index, PCCommand* command) {
     try {
@@ -58,7 +62,9 @@ void PCCommands::Clear() {
     Commands->Clear();
 }
 
-int PCCommands::GetCommandCount() const { return Commands->Count(); }
+int PCCommands::GetCommandCount() const {
+    return Commands->Count();
+}
 
 PCCommand* PCCommands::GetCommandByIndex(int index) const {
     return Commands->ObjectAt<PCCommand>(index);
@@ -101,4 +107,6 @@ void PCCommands::SetStr(const QString& text) {
             place(-1, new PCCommand(this, c));
 }
 
-void PCCommands::SetERI(const QString& eri) { ERI = PCTools::ERIMDMCode(eri); }
+void PCCommands::SetERI(const QString& eri) {
+    ERI = PCTools::ERIMDMCode(eri);
+}

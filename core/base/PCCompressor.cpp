@@ -131,8 +131,8 @@ QByteArray PCCompressor::decompressBlock(QByteArrayView block) {
     if (block.size() < 4)
         throw Exception(QStringLiteral("数据块不足4字节"));
     const unsigned char* p = reinterpret_cast<const unsigned char*>(block.data());
-    qint32 declared = static_cast<qint32>(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) |
-                                          (quint32(p[3]) << 24));
+    qint32 declared =
+        static_cast<qint32>(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24));
     if (declared < 0 || declared > maxDecompressedSize())
         throw Exception(QStringLiteral("数据长度无效(%1)").arg(declared));
     if (declared == 0)
@@ -167,8 +167,8 @@ QByteArray PCCompressor::decompressBlock(QByteArrayView block) {
             inflateEnd(&zs);
             if (rc == Z_BUF_ERROR)
                 throw Exception(QStringLiteral("数据在声明长度之前结束"));
-            throw Exception(QStringLiteral("数据已损坏(%1)").arg(zs.msg ? QString::fromLatin1(zs.msg)
-                                                                           : QString::number(rc)));
+            throw Exception(
+                QStringLiteral("数据已损坏(%1)").arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc)));
         }
     }
     inflateEnd(&zs);

@@ -28,7 +28,9 @@ struct EscapeTable {
 constexpr EscapeTable kTextTable(false);
 constexpr EscapeTable kAttrTable(true);
 
-inline int extraOf(const EscapeTable& t, char16_t c) { return t.extra[c < 0x40 ? c : 0x40]; }
+inline int extraOf(const EscapeTable& t, char16_t c) {
+    return t.extra[c < 0x40 ? c : 0x40];
+}
 
 void appendEscaped(QString& out, const QString& text, bool attribute) {
     const EscapeTable& table = attribute ? kAttrTable : kTextTable;
@@ -57,10 +59,18 @@ void appendEscaped(QString& out, const QString& text, bool attribute) {
             continue;
         }
         switch (c) {
-        case u'&': put("&amp;"); break;
-        case u'<': put("&lt;"); break;
-        case u'>': put("&gt;"); break;
-        case u'"': put("&quot;"); break;
+        case u'&':
+            put("&amp;");
+            break;
+        case u'<':
+            put("&lt;");
+            break;
+        case u'>':
+            put("&gt;");
+            break;
+        case u'"':
+            put("&quot;");
+            break;
         default:
             *o++ = u'&';
             *o++ = u'#';
@@ -74,7 +84,9 @@ void appendEscaped(QString& out, const QString& text, bool attribute) {
 
 } // namespace
 
-void PCMessageXML::appendText(QString& out, const QString& text) { appendEscaped(out, text, false); }
+void PCMessageXML::appendText(QString& out, const QString& text) {
+    appendEscaped(out, text, false);
+}
 
 void PCMessageXML::appendAttr(QString& out, const char* name, const QString& value) {
     out += QLatin1Char(' ');
@@ -98,11 +110,11 @@ pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, QByteArray& buffer, 
     buffer = text.toUtf8();
     // Parsed in place: the document points into the buffer. A text made only of blanks is kept
     // when it is all an element holds (a return value of blanks).
-    pugi::xml_parse_result r = doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
-                                                       pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                                       pugi::encoding_utf8);
+    pugi::xml_parse_result r = doc.load_buffer_inplace(
+        buffer.data(), size_t(buffer.size()), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!r)
-        throw XMLError(QStringLiteral("XML解析错误:%1 (位置 %2)").arg(QString::fromUtf8(r.description())).arg(r.offset));
+        throw XMLError(
+            QStringLiteral("XML解析错误:%1 (位置 %2)").arg(QString::fromUtf8(r.description())).arg(r.offset));
     pugi::xml_node root = doc.document_element();
     if (!root)
         throw XMLError(QStringLiteral("XML解析错误:没有根元素"));
@@ -121,8 +133,7 @@ QString PCMessageXML::childText(const pugi::xml_node& node, const char* name) {
     const pugi::xml_node c = node.child(name);
     const pugi::xml_node first = c.first_child();
     // The usual case, one text and nothing else, converted once; anything else by the general rule.
-    if (first && !first.next_sibling() &&
-        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
         return QString::fromUtf8(first.value());
     return XMLNode(c).Text();
 }

@@ -65,6 +65,10 @@ void PCResult::SetSucceed(bool succeed) {
         Results->Succeed = false;
 }
 
-QString PCResult::GetValues(const QString& name) const { return ValueList->GetPropValue(name); }
+QString PCResult::GetValues(const QString& name) const {
+    return ValueList->GetPropValue(name);
+}
 
-void PCResult::SetValues(const QString& name, const QString& value) { ValueList->SetValue(name, value); }
+void PCResult::SetValues(const QString& name, const QString& value) {
+    ValueList->SetValue(name, value);
+}

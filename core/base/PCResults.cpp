@@ -11,7 +11,9 @@ PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullpt
     Request = request;
 }
 
-PCResults::~PCResults() { Clear(); }
+PCResults::~PCResults() {
+    Clear();
+}
 
 PCResult* PCResults::place(int index, PCResult* result) {
     try {
@@ -26,7 +28,9 @@ PCResult* PCResults::place(int index, PCResult* result) {
     return result;
 }
 
-PCResult* PCResults::AddItem(int index, PCCommand* command) { return place(index, new PCResult(this, command)); }
+PCResult* PCResults::AddItem(int index, PCCommand* command) {
+    return place(index, new PCResult(this, command));
+}
 
 PCResult* PCResults::AddItem(int index, const QString& resultText) {
     return place(index, new PCResult(this, resultText));
@@ -55,7 +59,9 @@ PCResult* PCResults::GetItemsBySN(const QString& sn) const {
     return Items->ObjectOf<PCResult>(sn);
 }
 
-int PCResults::GetCount() const { return Items->Count(); }
+int PCResults::GetCount() const {
+    return Items->Count();
+}
 
 QString PCResults::GetStr() const {
     QString out = QStringLiteral("<RESULTS");

@@ -161,10 +161,8 @@ public:
     // ---- Barcodes, pictures and clipboard (QVPCBaseGui: gui/PCToolsBarCode.cpp) ----
     // Bar types: 0-22 one-dimensional symbologies (3 Code 39), -1 a QR code. Drawing goes into
     // Image1 of the library's barcode holder (TBarCodeGeneratorParentWindow).
-    static void GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType,
-                                  bool showText);
-    static void GenerateBarcode2D(const QString& text, int modul, double ratio, int height, int barType,
-                                  bool showText);
+    static void GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType, bool showText);
+    static void GenerateBarcode2D(const QString& text, int modul, double ratio, int height, int barType, bool showText);
     // Draws, turns a quarter left when rotate is 1, puts the picture on the clipboard; writes no file.
     static QString BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
                               int barType, bool showText, int rotate);

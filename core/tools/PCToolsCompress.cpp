@@ -5,12 +5,24 @@
 
 #include <QRandomGenerator>
 
-QString PCTools::CompressStr(const QString& text) { return PCCompressor::CompressString(text); }
-QString PCTools::EncryptStr(const QString& text) { return PCCompressor::CompressString(text); }
-QString PCTools::CompressStrForWS(const QString& text) { return PCCompressor::CompressString(text); }
-QString PCTools::DeCompressStr(const QString& text) { return PCCompressor::DecompressString(text); }
-QString PCTools::DecryptStr(const QString& text) { return PCCompressor::DecompressString(text); }
-QString PCTools::DeCompressStrForWS(const QString& text) { return PCCompressor::DecompressString(text); }
+QString PCTools::CompressStr(const QString& text) {
+    return PCCompressor::CompressString(text);
+}
+QString PCTools::EncryptStr(const QString& text) {
+    return PCCompressor::CompressString(text);
+}
+QString PCTools::CompressStrForWS(const QString& text) {
+    return PCCompressor::CompressString(text);
+}
+QString PCTools::DeCompressStr(const QString& text) {
+    return PCCompressor::DecompressString(text);
+}
+QString PCTools::DecryptStr(const QString& text) {
+    return PCCompressor::DecompressString(text);
+}
+QString PCTools::DeCompressStrForWS(const QString& text) {
+    return PCCompressor::DecompressString(text);
+}
 
 QString PCTools::CompressBinFileToString(const QString& fileName) {
     return PCCompressor::CompressBinFileToString(fileName);

@@ -9,8 +9,7 @@
 namespace {
 
 [[noreturn]] void conversionError(const QString& text, const char* what) {
-    throw VariantConversionError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid ") +
-                                 QLatin1String(what));
+    throw VariantConversionError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid ") + QLatin1String(what));
 }
 
 } // namespace
@@ -19,13 +18,16 @@ bool PCTools::IsEmptyField(const QVField* field) {
     if (!field || field->isNull())
         return true;
     switch (field->type()) {
-    case QVFieldType::String: return qv::trimStr(field->asString()).isEmpty();
+    case QVFieldType::String:
+        return qv::trimStr(field->asString()).isEmpty();
     case QVFieldType::SmallInt:
     case QVFieldType::Integer:
     case QVFieldType::Float:
     case QVFieldType::Currency:
-    case QVFieldType::BCD: return field->asFloat() == 0;
-    default: return false; // dates and every other type: empty only when null
+    case QVFieldType::BCD:
+        return field->asFloat() == 0;
+    default:
+        return false; // dates and every other type: empty only when null
     }
 }
 
@@ -37,8 +39,10 @@ bool PCTools::IsNumberFieldType(QVFieldType type) {
     case QVFieldType::Currency:
     case QVFieldType::BCD:
     case QVFieldType::LargeInt:
-    case QVFieldType::FMTBcd: return true;
-    default: return false;
+    case QVFieldType::FMTBcd:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -57,7 +61,8 @@ QString PCTools::FieldSQLStr(const QString& value, QVFieldType type) {
     case QVFieldType::Time:
     case QVFieldType::DateTime:
         return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-    default: return value;
+    default:
+        return value;
     }
 }
 
@@ -89,7 +94,8 @@ PCVariant PCTools::ToType(const QString& value, QVFieldType type) {
             conversionError(value, "date and time");
         return PCVariant::dateTime(serial);
     }
-    default: return PCVariant(value);
+    default:
+        return PCVariant(value);
     }
 }
 

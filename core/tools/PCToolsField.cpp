@@ -55,9 +55,13 @@ double PCTools::StringToDateTime(const QString& text) {
     return qv::toSerial(dt);
 }
 
-QString PCTools::DateTimeToString(double value) { return qv::formatSerial(value); }
+QString PCTools::DateTimeToString(double value) {
+    return qv::formatSerial(value);
+}
 
-QString PCTools::FormatDatetime(const QString& text) { return DateTimeToString(StringToDateTime(text)); }
+QString PCTools::FormatDatetime(const QString& text) {
+    return DateTimeToString(StringToDateTime(text));
+}
 
 double PCTools::ConvertDate(const QString& text) {
     const QLocale locale = QLocale::system();
@@ -77,8 +81,7 @@ double PCTools::ConvertDate(const QString& text) {
     // The platform's own form, whichever separator the locale uses.
     dateFormats << (slash ? QStringLiteral("yyyy/M/d") : QStringLiteral("yyyy-M-d"));
     const QString timeFormats[] = {QStringLiteral("H:m:s"), QStringLiteral("H:m"),
-                                   locale.timeFormat(QLocale::ShortFormat),
-                                   qv::longTimePattern()};
+                                   locale.timeFormat(QLocale::ShortFormat), qv::longTimePattern()};
     for (const QString& df : dateFormats) {
         const QDate d = locale.toDate(t, df);
         if (d.isValid())
@@ -116,6 +119,10 @@ QString PCTools::ColorToHex(const QString& color) {
     return QStringLiteral("0x00") + color.mid(5, 2) + color.mid(3, 2) + color.mid(1, 2);
 }
 
-QUuid PCTools::GetGUID() { return QUuid::createUuid(); }
+QUuid PCTools::GetGUID() {
+    return QUuid::createUuid();
+}
 
-QString PCTools::GetGUIDStr() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString PCTools::GetGUIDStr() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}

@@ -1,5 +1,5 @@
-#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
+#include "tests/TestErrors.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
@@ -24,7 +24,6 @@ namespace {
 [[maybe_unused]] void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
-
 
 // A deploy file with one database enterprise (DB) and one web-service enterprise (WEB), each
 // with the PATH given (no attribute when null).

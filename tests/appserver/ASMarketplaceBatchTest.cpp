@@ -1,9 +1,9 @@
 // Batches through the enterprises of a loaded deploy file: forwarding between enterprises,
 // sessions reloaded by a fresh marketplace, and the connection text's password kept secret.
-#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
-#include "TestDatabases.h"
 #include "ScopedServiceFactory.h"
+#include "TestDatabases.h"
+#include "tests/TestErrors.h"
 
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
@@ -63,8 +63,6 @@ public:
         FCurResult->SetValues(QStringLiteral("asUserProperty"), session.getValueStr());
     }
 };
-
-
 
 class ASMarketplaceBatchTest : public EngineTest {
 protected:

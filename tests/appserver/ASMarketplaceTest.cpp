@@ -1,5 +1,5 @@
-#include "tests/TestErrors.h"
 #include "MarketTestWorld.h"
+#include "tests/TestErrors.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/market/ASMarketplace.h"
@@ -36,7 +36,6 @@ const QString kDeploy = QStringLiteral(R"xml(<?xml version="1.0" encoding="GB231
   <SYSTEM APPNAME="Quorvane"/>
 </ENTERPRISES>
 )xml");
-
 
 class ASMarketplaceTest : public ::testing::Test {
 protected:

@@ -111,11 +111,19 @@ TEST(PCCommands, AttributesAndTextsKeepEveryCharacter) {
 TEST(PCCommands, ReadingRules) {
     const QString values = "&lt;VALUES&gt;&lt;X&gt;1&lt;/X&gt;&lt;/VALUES&gt;";
     const QString text = "<COMMANDS INTRAN=\" true \" ERI=\" fin \" SESSION=\" s \">"
-                         "<CLIENTINFOS>" + values + "</CLIENTINFOS>"
+                         "<CLIENTINFOS>" +
+                         values +
+                         "</CLIENTINFOS>"
                          "<OTHER/>"
-                         "<COMMAND VERB=\"v\"><PARAMS>" + values + "</PARAMS></COMMAND>"
-                         "<command CMDSN=\"k\" IDS=\" x \"><PARAMS>" + values + "</PARAMS></command>"
-                         "<COMMAND><PARAMS>" + values + "</PARAMS></COMMAND>"
+                         "<COMMAND VERB=\"v\"><PARAMS>" +
+                         values +
+                         "</PARAMS></COMMAND>"
+                         "<command CMDSN=\"k\" IDS=\" x \"><PARAMS>" +
+                         values +
+                         "</PARAMS></command>"
+                         "<COMMAND><PARAMS>" +
+                         values +
+                         "</PARAMS></COMMAND>"
                          "</COMMANDS>";
     PCCommands b(text);
     EXPECT_TRUE(b.InTran);
@@ -143,12 +151,12 @@ TEST(PCCommands, ReadingRules) {
 TEST(PCCommands, MalformedBatchesAreRefused) {
     const QString values = "&lt;VALUES/&gt;";
     const QString cases[] = {
-        "<COMMANDS><COMMAND><PARAMS>" + values + "</PARAMS></COMMAND></COMMANDS>", // no CLIENTINFOS
-        "<COMMANDS><CLIENTINFOS></CLIENTINFOS></COMMANDS>",                        // empty CLIENTINFOS
+        "<COMMANDS><COMMAND><PARAMS>" + values + "</PARAMS></COMMAND></COMMANDS>",  // no CLIENTINFOS
+        "<COMMANDS><CLIENTINFOS></CLIENTINFOS></COMMANDS>",                         // empty CLIENTINFOS
         "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND/></COMMANDS>", // no PARAMS
         "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND><PARAMS/></COMMAND></COMMANDS>",
-        "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS>",                     // not well-formed
-        "<COMMANDS><CLIENTINFOS>&lt;VALUES&gt;</CLIENTINFOS></COMMANDS>",          // inner text not well-formed
+        "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS>",            // not well-formed
+        "<COMMANDS><CLIENTINFOS>&lt;VALUES&gt;</CLIENTINFOS></COMMANDS>", // inner text not well-formed
     };
     for (const QString& t : cases)
         EXPECT_THROW(PCCommands b(t), Exception) << t.toStdString();
@@ -213,8 +221,11 @@ TEST(PCCommand, SetStrAndValidity) {
     struct Case {
         QString verb, eri;
         bool valid;
-    } cases[] = {{"Retrieve", "M.E", true}, {"Retrieve", "M", false}, {" ", "M.E", false},
-                 {"Retrieve", " ", false},  {"x", "M.E.A", true}};
+    } cases[] = {{"Retrieve", "M.E", true},
+                 {"Retrieve", "M", false},
+                 {" ", "M.E", false},
+                 {"Retrieve", " ", false},
+                 {"x", "M.E.A", true}};
     for (const auto& k : cases) {
         PCCommand cmd(k.eri, "", k.verb);
         EXPECT_EQ(cmd.GetIsValid(), k.valid) << k.verb.toStdString() << "/" << k.eri.toStdString();
@@ -239,8 +250,14 @@ TEST(PCCommand, TokensAndClientInformation) {
         PCVariantArray args;
         QString value;
     } cases[] = {
-        {" _id ", {PCVariant(1)}, "b"}, {"_ERI", {}, "M.E.A"}, {"_action", {}, "act"},  {"_VERB", {}, "vb"},
-        {"_SN", {}, c->SN},             {"shared", {}, "from client"}, {"p1", {}, "p"}, {"_USERCODE", {}, "Z01"},
+        {" _id ", {PCVariant(1)}, "b"},
+        {"_ERI", {}, "M.E.A"},
+        {"_action", {}, "act"},
+        {"_VERB", {}, "vb"},
+        {"_SN", {}, c->SN},
+        {"shared", {}, "from client"},
+        {"p1", {}, "p"},
+        {"_USERCODE", {}, "Z01"},
     };
     for (auto& k : cases) {
         bool handled = false;

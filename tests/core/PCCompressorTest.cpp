@@ -11,7 +11,9 @@
 
 namespace {
 
-QByteArray blockOf(const QString& compressedText) { return PCCompressor::decodeBase64(compressedText.toLatin1()); }
+QByteArray blockOf(const QString& compressedText) {
+    return PCCompressor::decodeBase64(compressedText.toLatin1());
+}
 
 // A hand-made block: any declared length over any zlib stream.
 QString forgedText(qint32 declared, const QByteArray& payload) {

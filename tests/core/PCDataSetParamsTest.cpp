@@ -409,6 +409,5 @@ TEST_F(PCDataSetParamsTest, ValuesOfOtherTypesGoInOnlyAsOneLiteralOrNumber) {
         EXPECT_EQ(s(e.isEmpty() ? d.Params->ReplaceParam("x = :P").simplified() : e), expected) << value;
     }
     PCXML doc("<COLSFILTER><COL CODE='flag' OP='=' VALUE=\"'T') or ('a'='a\"/></COLSFILTER>");
-    EXPECT_EQ(s(errorOf([&] { d.Params->ParseColumnParam(doc.DocumentElement(), "MS"); })),
-              "错误参数'T') or ('a'='a");
+    EXPECT_EQ(s(errorOf([&] { d.Params->ParseColumnParam(doc.DocumentElement(), "MS"); })), "错误参数'T') or ('a'='a");
 }

@@ -1,6 +1,6 @@
+#include "core/base/PCResults.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
-#include "core/base/PCResults.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
@@ -88,8 +88,10 @@ TEST(PCResults, ReadingRulesAndMalformedResults) {
     EXPECT_FALSE(b.Succeed);
     EXPECT_EQ(b.GetCount(), 0);
 
-    b.SetStr("<RESULTS SUCCEED='TRUE'><OTHER/><RESULT>" + values + "<MESSAGE/></RESULT><result CMDSN='x' "
-             "SUCCEED='true'><RETURNVALUE>   </RETURNVALUE>" + values + "<MESSAGE>a~b</MESSAGE></result></RESULTS>");
+    b.SetStr("<RESULTS SUCCEED='TRUE'><OTHER/><RESULT>" + values +
+             "<MESSAGE/></RESULT><result CMDSN='x' "
+             "SUCCEED='true'><RETURNVALUE>   </RETURNVALUE>" +
+             values + "<MESSAGE>a~b</MESSAGE></result></RESULTS>");
     EXPECT_TRUE(b.Succeed);
     ASSERT_EQ(b.GetCount(), 2);
     EXPECT_FALSE(b.GetItemsByIndex(0)->Succeed); // missing SUCCEED
@@ -111,10 +113,10 @@ TEST(PCResults, ReadingRulesAndMalformedResults) {
         EXPECT_EQ(e.message(), "必须指定结果对应的命令");
     }
     const QString bad[] = {
-        "<RESULT><MESSAGE/></RESULT>",                          // no VALUES
-        "<RESULT><VALUES></VALUES><MESSAGE/></RESULT>",         // empty VALUES
-        "<RESULT>" + values + "</RESULT>",                      // no MESSAGE
-        "<RESULT>" + values + "<MESSAGE/>",                     // not well-formed
+        "<RESULT><MESSAGE/></RESULT>",                  // no VALUES
+        "<RESULT><VALUES></VALUES><MESSAGE/></RESULT>", // empty VALUES
+        "<RESULT>" + values + "</RESULT>",              // no MESSAGE
+        "<RESULT>" + values + "<MESSAGE/>",             // not well-formed
     };
     for (const QString& t : bad)
         EXPECT_THROW(b.AddItem(-1, t), Exception) << t.toStdString();

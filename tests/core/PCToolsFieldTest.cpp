@@ -5,8 +5,8 @@
 
 #include <QRegularExpression>
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 TEST(PCToolsField, StateNames) {
     EXPECT_EQ(PCTools::StatusName(esUnKnow), "未知");
@@ -66,8 +66,14 @@ TEST(PCToolsField, DateTimeAdd) {
         QString offset;
         double delta;
     } cases[] = {
-        {"1", 1.0},           {":12", 0.5},         {"0:0:90", 90.0 / 1440}, {"0:0:0:30", 30.0 / 86400},
-        {"x", 0.0},           {"", 0.0},            {"-1.5", -1.5},          {" 2 : 6 ", 2.25},
+        {"1", 1.0},
+        {":12", 0.5},
+        {"0:0:90", 90.0 / 1440},
+        {"0:0:0:30", 30.0 / 86400},
+        {"x", 0.0},
+        {"", 0.0},
+        {"-1.5", -1.5},
+        {" 2 : 6 ", 2.25},
         {"1:2:3:4:5", 1 + 2.0 / 24 + 3.0 / 1440 + 4.0 / 86400},
     };
     for (const auto& c : cases)
@@ -81,7 +87,8 @@ TEST(PCToolsField, ColorsAndGuids) {
     EXPECT_EQ(PCTools::ColorToHex("clRed"), "clRed");
 
     const QString g = PCTools::GetGUIDStr();
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(g).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(g).hasMatch())
         << g.toStdString();
     EXPECT_NE(g, PCTools::GetGUIDStr());
     EXPECT_FALSE(PCTools::GetGUID().isNull());
@@ -92,14 +99,14 @@ TEST(PCToolsField, FieldTypesAndLiterals) {
         QVFieldType type;
         bool number, isFloat, quoted;
     } cases[] = {
-        {QVFieldType::SmallInt, true, false, false}, {QVFieldType::Integer, true, false, false},
-        {QVFieldType::Float, true, true, false},     {QVFieldType::Currency, true, true, false},
-        {QVFieldType::BCD, true, true, false},       {QVFieldType::LargeInt, true, false, false},
-        {QVFieldType::FMTBcd, true, true, false},    {QVFieldType::Word, false, false, false},
-        {QVFieldType::AutoInc, false, false, false}, {QVFieldType::String, false, false, true},
+        {QVFieldType::SmallInt, true, false, false},  {QVFieldType::Integer, true, false, false},
+        {QVFieldType::Float, true, true, false},      {QVFieldType::Currency, true, true, false},
+        {QVFieldType::BCD, true, true, false},        {QVFieldType::LargeInt, true, false, false},
+        {QVFieldType::FMTBcd, true, true, false},     {QVFieldType::Word, false, false, false},
+        {QVFieldType::AutoInc, false, false, false},  {QVFieldType::String, false, false, true},
         {QVFieldType::FixedChar, false, false, true}, {QVFieldType::WideString, false, false, true},
-        {QVFieldType::Memo, false, false, true},     {QVFieldType::Date, false, false, true},
-        {QVFieldType::Time, false, false, true},     {QVFieldType::DateTime, false, false, true},
+        {QVFieldType::Memo, false, false, true},      {QVFieldType::Date, false, false, true},
+        {QVFieldType::Time, false, false, true},      {QVFieldType::DateTime, false, false, true},
         {QVFieldType::Blob, false, false, false},
     };
     for (const auto& c : cases) {

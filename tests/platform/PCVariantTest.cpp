@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "platform/PCVariant.h"
+#include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
@@ -22,14 +22,10 @@ TEST(PCVariant, Arithmetic) {
         char op;
         QString expect;
     } cases[] = {
-        {PCVariant(1), PCVariant(2), '+', "3"},
-        {PCVariant("a"), PCVariant(2), '+', "a2"},
-        {PCVariant(1.5), PCVariant("x"), '+', "1.5x"},
-        {PCVariant("10"), PCVariant(4), '-', "6"},
-        {PCVariant(7), PCVariant(2), '/', "3.5"},
-        {PCVariant(2147483647), PCVariant(1), '+', "2147483648"},
-        {PCVariant(0.1), PCVariant(0.2), '+', "0.3"},
-        {PCVariant::currency(1.25), PCVariant(2), '*', "2.5"},
+        {PCVariant(1), PCVariant(2), '+', "3"},        {PCVariant("a"), PCVariant(2), '+', "a2"},
+        {PCVariant(1.5), PCVariant("x"), '+', "1.5x"}, {PCVariant("10"), PCVariant(4), '-', "6"},
+        {PCVariant(7), PCVariant(2), '/', "3.5"},      {PCVariant(2147483647), PCVariant(1), '+', "2147483648"},
+        {PCVariant(0.1), PCVariant(0.2), '+', "0.3"},  {PCVariant::currency(1.25), PCVariant(2), '*', "2.5"},
     };
     for (const auto& c : cases) {
         PCVariant r = c.op == '+' ? c.a + c.b : c.op == '-' ? c.a - c.b : c.op == '*' ? c.a * c.b : c.a / c.b;
@@ -53,9 +49,16 @@ TEST(QVText, FloatToStr) {
     struct {
         double v;
         const char* s;
-    } cases[] = {{0, "0"},         {1, "1"},           {-2.5, "-2.5"},          {1e15, "1E15"},
-                 {1e-5, "1E-5"},   {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"},
-                 {0.1 + 0.2, "0.3"}, {1.5e20, "1.5E20"}, {100, "100"}};
+    } cases[] = {{0, "0"},
+                 {1, "1"},
+                 {-2.5, "-2.5"},
+                 {1e15, "1E15"},
+                 {1e-5, "1E-5"},
+                 {0.0001, "0.0001"},
+                 {123456789012345.0, "123456789012345"},
+                 {0.1 + 0.2, "0.3"},
+                 {1.5e20, "1.5E20"},
+                 {100, "100"}};
     for (const auto& c : cases)
         EXPECT_EQ(qv::floatToStr(c.v), QString::fromLatin1(c.s)) << c.v;
 }
