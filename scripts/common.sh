@@ -4,9 +4,12 @@
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QV_BUILD=${QV_BUILD:-$QV_ROOT/build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvane-ccache}
+# Paths below the checkout are hashed relative to it, so every clone and work tree shares the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QV_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 QV_PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format git
   qt6-base-dev qt6-declarative-dev libqt6sql6-sqlite libqt6sql6-psql libqt6serialport6-dev libqt6svg6-dev
   libsqlite3-dev libpugixml-dev libjsoncpp-dev zlib1g-dev libjpeg-dev libcpp-httplib-dev libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -27,12 +30,29 @@ qv_install_deps() {
   fi
 }
 
+# Builds the named targets, or everything when none is named.
 qv_build() {
   mkdir -p "$CCACHE_DIR"
   if [ ! -f "$QV_BUILD/build.ninja" ]; then
     cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$QV_BUILD" -j "$(nproc)"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$QV_BUILD" -j "$(nproc)" "${targets[@]}"
+}
+
+# Fails when a tracked C++ source differs from what the root .clang-format writes.
+qv_check_format() {
+  local files
+  mapfile -t files < <(git -C "$QV_ROOT" ls-files '*.cpp' '*.h')
+  [ ${#files[@]} -gt 0 ] || return 0
+  if ! (cd "$QV_ROOT" && clang-format --dry-run -Werror "${files[@]}" 2>/tmp/qv-format.$$); then
+    grep -E '^[^ ].*: (error|warning):' /tmp/qv-format.$$ | cut -d: -f1 | sort -u | sed 's/^/unformatted: /' >&2
+    rm -f /tmp/qv-format.$$
+    echo "run: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
+    return 1
+  fi
+  rm -f /tmp/qv-format.$$
 }
 
 # Starts a throw-away PostgreSQL cluster on 127.0.0.1 at a free port and exports
