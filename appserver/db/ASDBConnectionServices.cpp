@@ -1,6 +1,7 @@
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCException.h"
 #include "core/base/PCSet.h"
@@ -75,8 +76,9 @@ PCScripts* ASDBConnection::CreateScript(const QString& eri, const XMLNode& node)
         auto script = std::make_unique<PCScripts>(eri, node);
         script->AddObj(QStringLiteral("DB"), this);
         return script.release();
-    } catch (const std::exception&) {
-        // The callers report a missing script object themselves.
+    } catch (const std::exception& e) {
+        // The callers report a missing script object themselves; the cause is only here.
+        qvWarning(lcASDB, QStringLiteral("script of %1 not made: %2").arg(eri, qv::messageOf(e)));
         return nullptr;
     }
 }

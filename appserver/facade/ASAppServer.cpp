@@ -1,5 +1,6 @@
 #include "appserver/facade/ASAppServer.h"
 
+#include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "core/base/PCCommand.h"
@@ -66,6 +67,7 @@ ASAppServer::~ASAppServer() {
             LogOff(QString());
         } catch (...) {
             // The server ends a session it no longer hears from; the facade goes anyway.
+            qvWarning(lcASFacade, QStringLiteral("log-off of %1 failed: %2").arg(FEnterpriseCode, qv::caughtMessage()));
         }
         if (FSession && FOwnsSession)
             delete FSession;

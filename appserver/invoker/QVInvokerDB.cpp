@@ -3,6 +3,7 @@
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
@@ -22,6 +23,18 @@ const QString kClassName = QStringLiteral("QVInvokerDB");
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
     throw PCException(etError, subject, kClassName, message);
+}
+
+// A refused request leaves a line saying what was asked and by whom (never the session key).
+[[noreturn]] void refuse(const QString& subject, const QString& message, const QString& request) {
+    qvInfo(lcASInvoker, QStringLiteral("refused: ") + message + QStringLiteral(" (") + request + QStringLiteral(")"));
+    raise(subject, message);
+}
+
+QString requestOf(const PCCommand* command, const PCLoginSession* session) {
+    return QStringLiteral("service %1 verb %2 action %3 on %4 by %5")
+        .arg(command->ServiceName, command->Verb, command->Action, command->ERI,
+             session ? session->getUserCode() : QStringLiteral("no session"));
 }
 
 int limitOf(const XMLNode& node, const QString& name) {
@@ -93,7 +106,7 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
 void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
     PCLoginSession* session = connection.Session;
     if (!session && !IsLoginFreeCommand(command))
-        raise(command->ERI, QStringLiteral("必须正确登录系统"));
+        refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
     FEnterprise->getSessionBinder()->CheckCommand(command, &connection);
     // An action on an attribute runs only with the session's right to it.
     const QString action = qv::trimStr(command->Action);
@@ -103,11 +116,11 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
     if (PCTools::ERIAttCode(eri).isEmpty())
         return;
     if (!session)
-        raise(eri, QStringLiteral("无权限执行此命令"));
+        refuse(eri, QStringLiteral("无权限执行此命令"), requestOf(command, session));
     if (PCLoginSession::isAdmin(session->getUserCode()))
         return;
     if (!session->hasRight(eri, action))
-        raise(eri, QStringLiteral("无权限执行此命令"));
+        refuse(eri, QStringLiteral("无权限执行此命令"), requestOf(command, session));
 }
 
 void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsText) {
@@ -129,7 +142,8 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     FEnterprise->getSessionBinder()->CheckCommands(&commands, connection.get());
     // A session of another enterprise never runs a batch here.
     if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
-        raise(commands.SessionID, QStringLiteral("错误登录Session!"));
+        refuse(commands.SessionID, QStringLiteral("错误登录Session!"),
+               QStringLiteral("a session of %1 in a batch of %2").arg(connection->Session->getEnterpriseCode(), code));
     bindIdentity(commands, *connection);
     const bool debug =
         FDebugAllowed && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));

@@ -1,6 +1,7 @@
 #include "appserver/market/ASSessionMngr.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
@@ -14,6 +15,12 @@ const QString kClassName = QStringLiteral("ASSessionMngr");
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
     throw PCException(etError, subject, kClassName, message);
+}
+
+// A refused request leaves a line saying why (never the session key).
+[[noreturn]] void refuse(const QString& subject, const QString& message, const QString& why) {
+    qvInfo(lcASMarket, QStringLiteral("refused: ") + message + QStringLiteral(" (") + why + QStringLiteral(")"));
+    raise(subject, message);
 }
 
 // The user ID is stored as a number; a session without one stores none.
@@ -215,11 +222,13 @@ void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
         session = getSharedSessionOfID(sessionID);
     }
     if (!session)
-        raise(sessionID, QStringLiteral("错误登录Session!"));
+        refuse(sessionID, QStringLiteral("错误登录Session!"), QStringLiteral("no such session"));
     // A session runs batches of its own enterprise only.
     if (ASEnterprise* enterprise = connection->getEnterprise())
         if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
-            raise(sessionID, QStringLiteral("错误登录Session!"));
+            refuse(sessionID, QStringLiteral("错误登录Session!"),
+                   QStringLiteral("a session of %1 in a batch of %2")
+                       .arg(EnterpriseKeyOf(session.get()), enterprise->getCode()));
     connection->setSession(std::move(session));
 }
 
@@ -236,11 +245,12 @@ void ASSessionMngr::CheckCommand(PCCommand* command, ASDBConnection* connection)
         return;
     // Exactly "SYS": the login itself and the definition fetches of the client cache.
     if (command->ServiceName != QLatin1String("SYS"))
-        raise(command->ERI, QStringLiteral("必须首先登录系统"));
+        refuse(command->ERI, QStringLiteral("必须首先登录系统"),
+               QStringLiteral("service %1 verb %2 on %3").arg(command->ServiceName, command->Verb, command->ERI));
 }
 
 void ASSessionMngr::CheckSessions(const QString& sessionID, ASDBConnection* connection) {
     if (qv::trimStr(sessionID).isEmpty())
-        raise(QString(), QStringLiteral("必须首先登录系统"));
+        refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
     bind(sessionID, connection);
 }

@@ -2,6 +2,7 @@
 
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCException.h"
 #include "core/base/PCResult.h"
@@ -51,8 +52,11 @@ void ASMetaSvr::ExeCommand() {
          [&] {
              // The statement is the client's own text: only an administrator runs it.
              const PCLoginSession* session = FDBConnection->Session;
-             if (!session || !PCLoginSession::isAdmin(session->getUserCode()))
+             if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
+                 qvInfo(lcASMeta, QStringLiteral("refused: ExeSQL by ") +
+                                      (session ? session->getUserCode() : QStringLiteral("no session")));
                  fail(QStringLiteral("无权限执行此命令"));
+             }
              ExeSQL(param("asSQL"));
          }},
     };

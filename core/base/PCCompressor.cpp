@@ -1,5 +1,6 @@
 #include "core/base/PCCompressor.h"
 
+#include "core/base/PCLog.h"
 #include "platform/Exception.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -83,8 +84,9 @@ qint64 PCCompressor::maxDecompressedSize() {
             if (ok && v >= 0)
                 cap = v;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // An unreadable store leaves the default.
+        qvWarning(lcCoreBase, QStringLiteral("MAXDECOMPRESSSIZE unreadable, the default holds: ") + qv::messageOf(e));
     }
     qint64 expected = -1;
     g_maxDecompressed.compare_exchange_strong(expected, cap, std::memory_order_relaxed);

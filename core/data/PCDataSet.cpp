@@ -1,6 +1,7 @@
 #include "core/data/PCDataSet.h"
 
 #include "core/base/PCException.h"
+#include "core/base/PCLog.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSetCrossTableMngr.h"
@@ -80,6 +81,7 @@ PCDataSet::~PCDataSet() {
     try {
         CloseAll();
     } catch (...) {
+        qvWarning(lcCoreData, QStringLiteral("data set not closed cleanly: ") + qv::caughtMessage());
     }
     delete DS;
     DS = nullptr;
@@ -143,7 +145,8 @@ QVTable* PCDataSet::GetShareSet() {
     auto share = std::make_unique<QVTable>();
     try {
         share->cloneCursor(*DS, true);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        qvWarning(lcCoreData, QStringLiteral("no share set: ") + e.message());
         return nullptr;
     }
     ShareSet = share.release();
@@ -330,7 +333,8 @@ void PCDataSet::closeTable(bool all) {
             DS->clearIndexDefs();
             DS->close();
         }
-    } catch (const QVTableError&) {
+    } catch (const QVTableError& e) {
+        qvWarning(lcCoreData, QStringLiteral("data set not closed: ") + e.message());
         return;
     }
     if (all)

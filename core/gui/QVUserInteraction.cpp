@@ -1,11 +1,11 @@
 #include "core/gui/QVUserInteraction.h"
 
+#include "core/base/PCLog.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QThread>
-#include <QtDebug>
 
 #include <atomic>
 
@@ -52,7 +52,7 @@ QImage QVUserInteraction::clipboardImage() {
 }
 
 QVUserInteraction::Answer QVUserInteraction::message(const QString& text, const QString& caption, bool askYesNo) {
-    qInfo().noquote() << caption << ":" << text;
+    qvInfo(lcCoreGui, caption + QStringLiteral(" : ") + text);
     return askYesNo ? Yes : Ok;
 }
 

@@ -1,5 +1,6 @@
 #include "core/meta/PCActionDef.h"
 
+#include "core/base/PCLog.h"
 #include "core/base/PCStringList.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -49,6 +50,8 @@ bool PCActionDef::GetIsEnabledCommand(const QString& command) const {
             return true;
         return FDisableCmds->IndexOf(cmd) < 0;
     } catch (...) {
+        qvWarning(lcCoreMeta, QStringLiteral("disabled commands of action %1 unreadable, command %2 refused: %3")
+                                  .arg(getActionCode(), command, qv::caughtMessage()));
         return false;
     }
 }
@@ -61,6 +64,9 @@ bool PCActionDef::GetIsInstCommand(const QString& command) const {
         PCStringList pieces(inst, QStringLiteral("~"));
         return pieces.IndexOf(qv::upTrim(command)) >= 0;
     } catch (...) {
+        qvWarning(
+            lcCoreMeta,
+            QStringLiteral("instance commands of action %1 unreadable: %2").arg(getActionCode(), qv::caughtMessage()));
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "core/meta/PCAttributeDef.h"
 
 #include "core/base/PCException.h"
+#include "core/base/PCLog.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCActionDef.h"
 #include "core/tools/PCTools.h"
@@ -83,6 +84,8 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
             return made;
         }
     } catch (...) {
+        qvWarning(lcCoreMeta,
+                  QStringLiteral("action %1 of %2 unreadable: %3").arg(code, GetERI(), qv::caughtMessage()));
         delete made;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "core/meta/PCTables.h"
 
+#include "core/base/PCLog.h"
 #include "core/base/PCXML.h"
 #include "platform/QVText.h"
 
@@ -62,7 +63,8 @@ PCTable::PCTable(PCTables* tables, const XMLNode& element)
                 FCols.AddObject(col->Code, col);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qvWarning(lcCoreMeta, QStringLiteral("columns of table %1 unreadable: %2").arg(Code, qv::messageOf(e)));
         freeCols();
     }
 }

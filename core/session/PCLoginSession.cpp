@@ -4,6 +4,7 @@
 #include "core/base/PCValueList.h"
 #include "core/session/PCExpTkParserSession.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVLog.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
 
@@ -239,7 +240,5 @@ void PCLoginSession::setAdminCode(const QString& code) {
 }
 
 bool PCLoginSession::isSecretName(const QString& name) {
-    const QString n = qv::upTrim(name);
-    return n.contains(QLatin1String("PASSWORD")) || n.contains(QLatin1String("PASSWD")) ||
-           n.contains(QLatin1String("PWD")) || n.endsWith(QLatin1String("PASS"));
+    return qv::isPasswordName(name);
 }
