@@ -20,6 +20,8 @@ class ASEnterprise;
 class ASService;
 class PCLoginSession;
 class PCScripts;
+class PCSQLSyntax;
+class PCStringList;
 class QSqlQuery;
 class QVTable;
 class XMLNode;
@@ -116,6 +118,37 @@ public:
     // A script object for the ERI and script node that sees this connection as "DB", owned by
     // the caller; none when it cannot be made.
     PCScripts* CreateScript(const QString& eri, const XMLNode& node);
+
+    // ---- catalogue (ASDBConnectionCatalogue.cpp) ----
+    // Names are compared trimmed and upper-cased; every value is bound.
+    // An object of the type ("U" table, "V" view, "P" procedure …) by that name exists.
+    bool DBObjectExists(const QString& name, const QString& type);
+    bool TableExists(const QString& name);
+    bool StoreProcExists(const QString& name);
+    // COLUMN=TRUE for a column that accepts no nulls, COLUMN=FALSE for one that does.
+    void GetColumnsOfTable(const QString& table, PCStringList* list);
+    // CONSTRAINT=COLUMN.REFTABLE.REFCOLUMN.TRUE (the column accepts nulls) or ….FALSE, one item
+    // per column of each foreign key of the table.
+    void GetRefColDefOfTable(const QString& table, PCStringList* list);
+    // The code of the entity that lists the table among its tables (s_table), or "".
+    QString GetEntityOfTable(const QString& table);
+    // A key table ("#NAME" or "##NAME": a temporary one) filled with the items of the "~" list:
+    // whole numbers (anything else is refused) or codes.
+    void CreateIDTableFromList(const QString& table, const QString& ids);
+    void CreateECodeTableFromList(const QString& table, const QString& codes);
+    // "列不存在" when the table has no such column.
+    bool ColumnNullable(const QString& table, const QString& column);
+    // Field-type code of the column, from its declared type.
+    int GetColumnFieldType(const QString& table, const QString& column);
+    // Sets DATATYPE, PRECISION and SIZE on each column of the statement model from the columns
+    // of its statement, run with every parameter as NULL.
+    void UpdateColDBType(PCSQLSyntax* syntax);
+    // NAME(CODE) of the employee, "" when there is none; the ID must be a whole number.
+    QString GetEmployeeDescribe(const QString& employeeID);
+    // The role IDs of the "," list of role codes joined by "~"; "" for no code.
+    QString GetRoleID(const QString& codes);
+    // The database server, upper-cased; "(LOCAL)" (an embedded database too) is this computer.
+    QString GetDBServerName();
 
 private:
     struct Deadline;

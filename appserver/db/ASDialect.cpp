@@ -547,3 +547,107 @@ QString ASDialect::rewrite(const QString& sql) const {
         parts.append(ASSQLSplitter::render(rewrite(st)).trimmed());
     return parts.join(QStringLiteral(";\n"));
 }
+
+// ---- catalogue and write-back ----
+
+QString ASDialect::catalogueStatement(Catalogue which) const {
+    if (m_engine == SQLite) {
+        if (which == Catalogue::Columns)
+            return QStringLiteral(
+                "select name, case when \"notnull\" <> 0 or pk > 0 then 1 else 0 end, type from pragma_table_info(?) "
+                "order by cid");
+        return QStringLiteral(
+            "select upper(t.n) || '_' || (select group_concat(upper(g.\"from\"), '_') from "
+            "pragma_foreign_key_list(t.n) g where g.id = f.id) || '_FKEY', f.\"from\", f.\"table\", "
+            "coalesce(f.\"to\", (select r.name from pragma_table_info(f.\"table\") r where r.pk = f.seq + 1)), "
+            "(select case when p.\"notnull\" <> 0 or p.pk > 0 then 1 else 0 end from pragma_table_info(t.n) p "
+            "where p.name = f.\"from\") from (select ? as n) t, pragma_foreign_key_list(t.n) f order by 1, f.seq");
+    }
+    if (which == Catalogue::Columns)
+        return QStringLiteral(
+            "select upper(a.attname), case when a.attnotnull then 1 else 0 end, format_type(a.atttypid, a.atttypmod) "
+            "from pg_attribute a join pg_class c on c.oid = a.attrelid where upper(rtrim(c.relname)) = upper(?) and "
+            "pg_table_is_visible(c.oid) and a.attnum > 0 and not a.attisdropped order by a.attnum");
+    return QStringLiteral(
+        "select upper(con.conname), upper(a.attname), upper(rc.relname), upper(ra.attname), case when a.attnotnull "
+        "then 1 else 0 end from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_class rc on rc.oid "
+        "= con.confrelid join lateral unnest(con.conkey, con.confkey) with ordinality as k(col, refcol, pos) on true "
+        "join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.col join pg_attribute ra on ra.attrelid = "
+        "con.confrelid and ra.attnum = k.refcol where con.contype = 'f' and upper(rtrim(c.relname)) = upper(?) and "
+        "pg_table_is_visible(c.oid) order by 1, k.pos");
+}
+
+QVFieldType ASDialect::fieldTypeOfDeclared(const QString& declared) {
+    QString t = declared.simplified().toLower();
+    const qsizetype paren = t.indexOf(QLatin1Char('('));
+    const qsizetype close = t.indexOf(QLatin1Char(')'));
+    if (paren >= 0)
+        t = (t.left(paren) + (close > paren ? t.mid(close + 1) : QString())).simplified();
+    for (const char* zone : {" without time zone", " with time zone"})
+        if (t.endsWith(QLatin1String(zone)))
+            t.chop(qsizetype(qstrlen(zone)));
+    if (t.isEmpty())
+        return QVFieldType::Unknown;
+    static const std::pair<const char*, QVFieldType> types[] = {
+        {"varchar", QVFieldType::String},
+        {"character varying", QVFieldType::String},
+        {"varchar2", QVFieldType::String},
+        {"nvarchar", QVFieldType::WideString},
+        {"nvarchar2", QVFieldType::WideString},
+        {"char", QVFieldType::FixedChar},
+        {"character", QVFieldType::FixedChar},
+        {"bpchar", QVFieldType::FixedChar},
+        {"nchar", QVFieldType::WideString},
+        {"text", QVFieldType::Memo},
+        {"clob", QVFieldType::Memo},
+        {"ntext", QVFieldType::Memo},
+        {"int", QVFieldType::Integer},
+        {"integer", QVFieldType::Integer},
+        {"int4", QVFieldType::Integer},
+        {"mediumint", QVFieldType::Integer},
+        {"serial", QVFieldType::AutoInc},
+        {"smallint", QVFieldType::SmallInt},
+        {"int2", QVFieldType::SmallInt},
+        {"tinyint", QVFieldType::SmallInt},
+        {"bigint", QVFieldType::LargeInt},
+        {"int8", QVFieldType::LargeInt},
+        {"bigserial", QVFieldType::LargeInt},
+        {"bit", QVFieldType::Boolean},
+        {"boolean", QVFieldType::Boolean},
+        {"bool", QVFieldType::Boolean},
+        {"float", QVFieldType::Float},
+        {"float4", QVFieldType::Float},
+        {"float8", QVFieldType::Float},
+        {"real", QVFieldType::Float},
+        {"double", QVFieldType::Float},
+        {"double precision", QVFieldType::Float},
+        {"money", QVFieldType::Currency},
+        {"numeric", QVFieldType::BCD},
+        {"decimal", QVFieldType::BCD},
+        {"number", QVFieldType::BCD},
+        {"date", QVFieldType::Date},
+        {"time", QVFieldType::Time},
+        {"datetime", QVFieldType::DateTime},
+        {"datetime2", QVFieldType::DateTime},
+        {"smalldatetime", QVFieldType::DateTime},
+        {"timestamp", QVFieldType::DateTime},
+        {"timestamptz", QVFieldType::DateTime},
+        {"blob", QVFieldType::Blob},
+        {"bytea", QVFieldType::Blob},
+        {"image", QVFieldType::Blob},
+        {"binary", QVFieldType::Blob},
+        {"varbinary", QVFieldType::Blob},
+    };
+    for (const auto& [name, type] : types)
+        if (t == QLatin1String(name))
+            return type;
+    return QVFieldType::String;
+}
+
+QString ASDialect::serverName(const QString& host) const {
+    return m_engine == SQLite ? QStringLiteral("(LOCAL)") : host;
+}
+
+QString ASDialect::returningClause(const QString& column) const {
+    return m_engine == PostgreSQL ? QStringLiteral(" RETURNING ") + quoteName(column) : QString();
+}

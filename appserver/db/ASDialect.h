@@ -4,6 +4,7 @@
 // (getdate, CONVERT, #temp tables, SELECT INTO, "alias = expr", sysobjects, dual, sysdate,
 // NVL, @@Identity, IF NOT EXISTS ... INSERT, TOP n ...), the rewrite gives the engine's form.
 #include "appserver/db/ASSQLSplitter.h"
+#include "platform/QVFieldType.h"
 
 #include <QString>
 
@@ -36,6 +37,27 @@ public:
     QStringList sessionSetup() const;
     // Statement that opens a batch's transaction.
     QString beginStatement() const;
+
+    // ---- catalogue and write-back ----
+    // Catalogue statements, each with one value bound: the table name, trimmed.
+    //   Columns: rows of (column, 1 when it accepts no nulls else 0, declared type), in column order.
+    //   ForeignKeys: rows of (constraint, column, referenced table, referenced column, 1 when the
+    //   column accepts no nulls else 0), one per column of each foreign key.
+    // Names come back as an engine keeps them: SQLite as declared, PostgreSQL upper-cased (it folds
+    // unquoted names, as the "OR" branch's server keeps them in upper case). SQLite keeps no
+    // constraint names: a foreign key is named as PostgreSQL names one it was not given,
+    // TABLE_COLUMN[_COLUMN…]_FKEY. Primary-key columns count as accepting no nulls on both.
+    enum class Catalogue { Columns, ForeignKeys };
+    QString catalogueStatement(Catalogue which) const;
+    // Field type of a column's declared type ("varchar(20)", "timestamp(0) without time zone" …);
+    // Unknown for an empty declaration.
+    static QVFieldType fieldTypeOfDeclared(const QString& declared);
+    // The database server of a connection to the host named (empty where the connection text
+    // names none): "(LOCAL)" for an embedded database.
+    QString serverName(const QString& host) const;
+    // Clause appended to an INSERT so that it gives back the generated value of the column; empty
+    // where the engine reads it afterwards with the identity statement ("@@Identity").
+    QString returningClause(const QString& column) const;
 
 private:
     ASSQLTokens rewriteTokens(const ASSQLTokens& in) const;
