@@ -55,6 +55,7 @@ private:
 
 class QVTableProvider {
 public:
+    virtual ~QVTableProvider() = default;
     // Table written; the handler may replace it per apply.
     QString tableName;
     std::function<void(QString& tableName)> onGetTableName;
@@ -71,8 +72,8 @@ public:
     QChar quoteClose = QLatin1Char('"');
 
     // Checks a name (parts separated by "." each [A-Za-z_][A-Za-z0-9_$#]*) and quotes it;
-    // raises QVTableError for anything else.
-    QString quoteIdentifier(const QString& name) const;
+    // raises QVTableError for anything else. A database's own quoting replaces it.
+    virtual QString quoteIdentifier(const QString& name) const;
 
     // Statements for the record of the change record; an update that changes nothing is empty.
     QVStatement insertStatement(const QVChangeRecord& rec, const QString& table) const;

@@ -8,24 +8,41 @@
 #include "core/base/PCObject.h"
 
 #include <QDateTime>
+#include <QFlags>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class ASDataSetSvr;
 class ASDBCon;
 class ASDBManager;
 class ASEnterprise;
+class ASNewIDReceiver;
 class ASService;
+class Exception;
 class PCLoginSession;
 class PCScripts;
 class PCSQLSyntax;
 class PCStringList;
 class QSqlQuery;
+class QVChangeRecord;
 class QVTable;
+enum class QVUpdateKind;
 class XMLNode;
 template <typename T> class PCSet;
+
+// The kinds of change a client data-set update writes.
+enum class ASUpdateStatus { Modified = 1, Inserted = 2, Deleted = 4 };
+Q_DECLARE_FLAGS(ASUpdateStatuses, ASUpdateStatus)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ASUpdateStatuses)
+
+// A statement with its values, made now and run later.
+struct ASStatement {
+    QString sql;
+    ASParams params;
+};
 
 class ASDBConnection : public PCObject {
     Q_OBJECT
@@ -150,7 +167,38 @@ public:
     // The database server, upper-cased; "(LOCAL)" (an embedded database too) is this computer.
     QString GetDBServerName();
 
+    // ---- client data-set write-back (appserver/data/ASDBConnectionUpdate.cpp) ----
+    // Writes the changes of the data-set service's client data set of those kinds to its update
+    // table through the table engine's provider: the first write error stops it and is raised;
+    // fields of changed records that are null are set to NULL by statements of their own; new
+    // identities go to the edit data set. "错误属性定义,没有制定更新表名称" without an update table.
+    void UpdateClientDS(ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses);
+    // Every kind of change (the filter is left as it is: empty outside an update).
+    void UpdateClientDS(ASDataSetSvr* dataSetSvr);
+    // The provider's handlers: skips the kinds the filter leaves out; reads the identity of an
+    // inserted record whose edit data set has a generated column; keeps the first write error.
+    void beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, bool& applied);
+    void afterUpdateRec(QVChangeRecord& record, QVUpdateKind kind);
+    void UpdateError(QVTable& clientDS, const Exception& error, QVUpdateKind kind);
+    void GetTableName(QString& tableName);
+    // One bound statement per in-update field that is null in a modified record, setting it to
+    // NULL in the update table at the record's ID.
+    QList<ASStatement> ProcessNullValue(ASDataSetSvr* dataSetSvr);
+    // Appends the source's rows to the target, field by field of the same name; "数据集没有打开"
+    // when either is not open.
+    static void CopyADOQuery(ASQuery* target, ASQuery* source);
+    static void SetQueryUserParams(ASQuery* query);
+    // The edited data set of a save (the editing service's), or none; not owned.
+    void setEditDataSet(ASNewIDReceiver* editDataSet);
+    ASNewIDReceiver* getEditDataSet() const;
+
 private:
+    struct ClientDSUpdate;
+    ClientDSUpdate& clientDSUpdate();
+    void writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses);
+    // Shared, so the connection's destructor needs nothing of it.
+    std::shared_ptr<ClientDSUpdate> clientDSUpdate_;
+
     struct Deadline;
     void freeServices();
     int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
