@@ -2,14 +2,6 @@
 
 namespace {
 
-bool isWordStart(QChar c) {
-    return c.isLetter() || c == u'_' || c == u'#' || c == u'@' || c.unicode() > 0x7f;
-}
-
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'@' || c == u'$' || c.unicode() > 0x7f;
-}
-
 // Keywords that begin a statement of their own when they follow a complete statement
 // without a ";" in between (a SQL Server batch needs no separators).
 bool isStatementKeyword(const ASSQLToken& t) {
@@ -29,120 +21,6 @@ bool keepsStatementOpen(const ASSQLToken& prev) {
 }
 
 } // namespace
-
-ASSQLTokens ASSQLSplitter::tokenize(const QString& text, bool backslashEscapes) {
-    ASSQLTokens out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    int paramNo = 0;
-    QString space;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c.isSpace()) {
-            space += c;
-            ++i;
-            continue;
-        }
-        if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            const qsizetype e = text.indexOf(u'\n', i);
-            const qsizetype end = e < 0 ? n : e;
-            space += text.mid(i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const qsizetype e = text.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype end = e < 0 ? n : e + 2;
-            space += text.mid(i, end - i);
-            i = end;
-            continue;
-        }
-        ASSQLToken t;
-        t.space = space;
-        space.clear();
-        const qsizetype start = i;
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            t.kind = c == u'\'' ? ASSQLToken::String : ASSQLToken::QuotedName;
-            ++i;
-            while (i < n) {
-                if (backslashEscapes && c == u'\'' && text[i] == u'\\' && i + 1 < n) {
-                    i += 2;
-                    continue;
-                }
-                if (text[i] == close) {
-                    if (close != u']' && i + 1 < n && text[i + 1] == close) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-        } else if (c == u'$' && i + 1 < n && (text[i + 1] == u'$' || text[i + 1].isLetter() || text[i + 1] == u'_')) {
-            // PostgreSQL dollar quoting: $tag$ ... $tag$
-            qsizetype j = i + 1;
-            while (j < n && (text[j].isLetterOrNumber() || text[j] == u'_'))
-                ++j;
-            if (j < n && text[j] == u'$') {
-                const QString tag = text.mid(i, j - i + 1);
-                const qsizetype e = text.indexOf(tag, j + 1);
-                i = e < 0 ? n : e + tag.size();
-                t.kind = ASSQLToken::String;
-            } else {
-                i = j;
-                t.kind = ASSQLToken::Word;
-            }
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && text[i + 1].isDigit())) {
-            t.kind = ASSQLToken::Number;
-            while (i < n && (text[i].isDigit() || text[i] == u'.'))
-                ++i;
-            if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-                qsizetype j = i + 1;
-                if (j < n && (text[j] == u'+' || text[j] == u'-'))
-                    ++j;
-                if (j < n && text[j].isDigit()) {
-                    i = j;
-                    while (i < n && text[i].isDigit())
-                        ++i;
-                }
-            }
-        } else if (isWordStart(c)) {
-            t.kind = ASSQLToken::Word;
-            while (i < n && isWordChar(text[i]))
-                ++i;
-        } else if (c == u'?') {
-            t.kind = ASSQLToken::Param;
-            t.paramIndex = paramNo++;
-            ++i;
-        } else {
-            t.kind = ASSQLToken::Punct;
-            static const char* const two[] = {"<=", ">=", "<>", "!=", "||", "::", ":="};
-            ++i;
-            if (i < n) {
-                const QString pair = text.mid(start, 2);
-                for (const char* p : two)
-                    if (pair == QLatin1String(p)) {
-                        ++i;
-                        break;
-                    }
-            }
-        }
-        t.text = text.mid(start, i - start);
-        out.append(t);
-    }
-    return out;
-}
-
-QString ASSQLSplitter::render(const ASSQLTokens& tokens) {
-    QString s;
-    for (const ASSQLToken& t : tokens) {
-        s += t.space;
-        s += t.text;
-    }
-    return s;
-}
 
 QList<ASSQLTokens> ASSQLSplitter::splitStatements(const ASSQLTokens& tokens) {
     QList<ASSQLTokens> out;

@@ -1,47 +1,22 @@
 #pragma once
-// Reads SQL texts token by token with quotes and comments in mind, so that statement
-// separators, "GO" lines and parameter markers inside literals never count. Every
-// multi-statement text the server runs goes through here.
-#include <QList>
-#include <QString>
+// Splits SQL texts into statements and GO batches over the tokens of the core's SQL lexer
+// (core/data/PCSQLLexer), so that separators, "GO" lines and parameter markers inside literals
+// and comments never count. Every multi-statement text the server runs goes through here.
+#include "core/data/PCSQLLexer.h"
 
-#include <span>
+#include <QStringList>
 
-struct ASSQLToken {
-    enum Kind { Word, Number, String, QuotedName, Punct, Param };
-    Kind kind = Punct;
-    QString text;
-    // White space and comments in front of the token, as they stood in the source.
-    QString space;
-    // For Param tokens ("?"): position of the value among the statement's values.
-    int paramIndex = -1;
-
-    bool isWord(const char* w) const {
-        return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    }
-    // True when the token is a word that stands in the list (any case).
-    bool isAnyWord(std::span<const char* const> words) const {
-        if (kind != Word)
-            return false;
-        for (const char* w : words)
-            if (isWord(w))
-                return true;
-        return false;
-    }
-    bool isPunct(const char* p) const { return kind == Punct && text == QLatin1String(p); }
-    bool hasSpace() const { return !space.isEmpty(); }
-};
-
-using ASSQLTokens = QList<ASSQLToken>;
+// The server's names for the tokens of the core's SQL lexer.
+using ASSQLToken = PCSQLToken;
+using ASSQLTokens = PCSQLTokens;
 
 class ASSQLSplitter {
 public:
-    // Tokens of a text. With backslash escapes on, a backslash inside a quoted literal keeps
-    // the next character in the literal. "?" outside literals becomes a Param token numbered
-    // from 0 in order of appearance.
-    static ASSQLTokens tokenize(const QString& text, bool backslashEscapes = false);
-    // Text of tokens with their original spacing (trailing text after the last token dropped).
-    static QString render(const ASSQLTokens& tokens);
+    // The core lexer's tokens (PCSQLLexer::tokenize) and text (PCSQLLexer::render).
+    static ASSQLTokens tokenize(const QString& text, bool backslashEscapes = false) {
+        return PCSQLLexer::tokenize(text, backslashEscapes);
+    }
+    static QString render(const ASSQLTokens& tokens) { return PCSQLLexer::render(tokens); }
     // Statements of a text: split at ";" outside literals and, as SQL Server reads a batch,
     // where a new statement keyword begins at the top level. Blank statements are left out.
     static QList<ASSQLTokens> splitStatements(const ASSQLTokens& tokens);

@@ -4,6 +4,7 @@
 
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCSQLLexer.h"
 #include "core/data/PCSQLSyntax.h"
 #include "core/formula/PCExpressionPos.h"
 #include "core/meta/PCAttributeDef.h"
@@ -362,80 +363,85 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
     // The server replaces formulas in braces in the whole statement, literals included.
     if (hasBraces(text))
         throw Exception(error);
-    PCExpressionPos tk;
-    try {
-        tk.SetExp(text);
-        int depth = 0;
-        QString previous;
-        while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-            const int kind = tk.GetTokenType(0);
-            const QString name = tk.GetTokenName(0);
-            const bool space = tk.GetTokenSpace(0);
-            switch (kind) {
-            case PCExpressionPos::tkLParen:
-                ++depth;
+    QString trailing;
+    const PCSQLTokens tokens = PCSQLLexer::tokenize(text, false, &trailing);
+    // Only plain blanks between tokens: a comment would hide the rest of the statement.
+    auto blanksOnly = [](const QString& space) {
+        for (const QChar c : space)
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r')
+                return false;
+        return true;
+    };
+    if (!blanksOnly(trailing))
+        throw Exception(error);
+    // Names are plain identifiers; literals are whole '…' texts, quoted names whole "…" names.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9.]+([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression quotedName(QStringLiteral("^\"[^\"]*\"$"));
+    static const QSet<QString> logic{QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("TRUE"),
+                                     QStringLiteral("FALSE")};
+    static const QSet<QString> operators{
+        QStringLiteral(","),  QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral(">"), QStringLiteral("<="),
+        QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("!"), QStringLiteral("+"),
+        QStringLiteral("%"),  QStringLiteral("|"),  QStringLiteral("||")};
+    int depth = 0;
+    QString previous;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const PCSQLToken& t = tokens[i];
+        const PCSQLToken* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
+        if (!blanksOnly(t.space))
+            throw Exception(error);
+        switch (t.kind) {
+        case PCSQLToken::Word: {
+            const QString u = t.text.toUpper();
+            if (!identifier.match(t.text).hasMatch())
+                throw Exception(error);
+            if (logic.contains(u))
                 break;
-            case PCExpressionPos::tkRParen:
+            // A call is no plain condition, whatever the name.
+            if (next && next->isPunct("(") && !words.contains(u))
+                throw Exception(error);
+            if (!names.contains(u) && !words.contains(u))
+                throw Exception(error);
+            break;
+        }
+        case PCSQLToken::QuotedName:
+            if (!quotedName.match(t.text).hasMatch() || !names.contains(qv::upTrim(t.text.mid(1, t.text.size() - 2))))
+                throw Exception(error);
+            break;
+        case PCSQLToken::String:
+            if (!isQuotedLiteral(t.text))
+                throw Exception(error);
+            break;
+        case PCSQLToken::Number:
+            if (!number.match(t.text).hasMatch())
+                throw Exception(error);
+            break;
+        case PCSQLToken::Param:
+            throw Exception(error);
+        case PCSQLToken::Punct:
+            if (t.text == QLatin1String("(")) {
+                ++depth;
+            } else if (t.text == QLatin1String(")")) {
                 if (--depth < 0)
                     throw Exception(error);
-                break;
-            case PCExpressionPos::tkIdentifier: {
-                const QString u = qv::upTrim(name);
-                // A call is no plain condition, whatever the name.
-                if (tk.GetTokenType(1) == PCExpressionPos::tkLParen && !words.contains(u))
+            } else if (t.text == QLatin1String(".")) {
+                // Only the dot of table.column.
+                if (!next || next->kind != PCSQLToken::Word || !identifier.match(next->text).hasMatch() ||
+                    logic.contains(next->text.toUpper()) || next->hasSpace() || t.hasSpace())
                     throw Exception(error);
-                if (!names.contains(u) && !words.contains(u))
+            } else if (t.text == QLatin1String("-") || t.text == QLatin1String("/") || t.text == QLatin1String("*")) {
+                // Openers and closers of comments, written apart from a comment, stay refused.
+                if (!t.hasSpace() && (previous == QLatin1String("-") || previous == QLatin1String("/") ||
+                                      previous == QLatin1String("*")))
                     throw Exception(error);
-                break;
+            } else if (!operators.contains(t.text)) {
+                throw Exception(error); // ; : :: [ ] @ & \ and the rest
             }
-            case PCExpressionPos::tkDoubleQuoted:
-                if (!names.contains(qv::upTrim(name.mid(1, name.size() - 2))))
-                    throw Exception(error);
-                break;
-            case PCExpressionPos::tkPoint:
-                if (tk.GetTokenType(1) != PCExpressionPos::tkIdentifier || tk.GetTokenSpace(1) || space)
-                    throw Exception(error);
-                break;
-            case PCExpressionPos::tkMinus:
-            case PCExpressionPos::tkSlash:
-            case PCExpressionPos::tkStar:
-                // Comment openers and closers would hide the rest of the statement.
-                if (!space && (previous == QLatin1String("-") || previous == QLatin1String("/") ||
-                               previous == QLatin1String("*")))
-                    throw Exception(error);
-                break;
-            case PCExpressionPos::tkComma:
-            case PCExpressionPos::tkAnd:
-            case PCExpressionPos::tkOr:
-            case PCExpressionPos::tkTrue:
-            case PCExpressionPos::tkFalse:
-            case PCExpressionPos::tkNot:
-            case PCExpressionPos::tkAssign:
-            case PCExpressionPos::tkEqual:
-            case PCExpressionPos::tkGreater:
-            case PCExpressionPos::tkLess:
-            case PCExpressionPos::tkGreaterEqual:
-            case PCExpressionPos::tkLessEqual:
-            case PCExpressionPos::tkNotEqual:
-            case PCExpressionPos::tkPlus:
-            case PCExpressionPos::tkNumber:
-            case PCExpressionPos::tkSingleQuoted:
-                break;
-            case PCExpressionPos::tkOther:
-                if (name != QLatin1String("%") && name != QLatin1String("|"))
-                    throw Exception(error);
-                break;
-            default: // ; : { } [ ] @ & \ and the rest
-                throw Exception(error);
-            }
-            previous = kind == PCExpressionPos::tkSingleQuoted ? QString() : name;
-            tk.Advance();
+            break;
         }
-        if (depth != 0)
-            throw Exception(error);
-    } catch (const Exception& e) {
-        if (e.message() == error)
-            throw;
-        throw Exception(error);
+        previous = t.kind == PCSQLToken::String ? QString() : t.text;
     }
+    if (depth != 0)
+        throw Exception(error);
 }

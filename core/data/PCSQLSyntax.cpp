@@ -1,7 +1,7 @@
 #include "core/data/PCSQLSyntax.h"
 
 #include "core/base/PCXML.h"
-#include "core/formula/PCExpressionPos.h"
+#include "core/data/PCSQLLexer.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
@@ -14,39 +14,81 @@ namespace {
 const char* const kEmptyModel =
     "<SQL UPDATETABLE=''><WORD/><TABLES/><WHERE/><COLS/><PARAMS/><ORDERBY/><GROUPBY/><HAVING/></SQL>";
 
-// Token kinds of the tokenizer that the parser looks at.
-constexpr int tkOpen = PCExpressionPos::tkLParen;
-constexpr int tkClose = PCExpressionPos::tkRParen;
-constexpr int tkIdent = PCExpressionPos::tkIdentifier;
-constexpr int tkComma = PCExpressionPos::tkComma;
-constexpr int tkColon = PCExpressionPos::tkColon;
-constexpr int tkAssign = PCExpressionPos::tkAssign;
-constexpr int tkAnd = PCExpressionPos::tkAnd;
-constexpr int tkOr = PCExpressionPos::tkOr;
-constexpr int tkPoint = PCExpressionPos::tkPoint;
-constexpr int tkEnd = PCExpressionPos::tkEnd;
-
 const QString kBlank = QStringLiteral(" ");
 const QString kCRLF = QStringLiteral("\r\n");
 
-// A cursor over the tokenizer: token 0 is the current one, consuming moves past it.
+// A cursor over the tokens of the SQL lexer: token 0 is the current one, consuming moves past
+// it. The model reads its statements with backslash escapes on, and a literal's text drops the
+// escaping backslashes, as it always has.
 class Tokens {
 public:
-    explicit Tokens(const QString& text) : m_pos(text, true) {}
-    int kind(int i = 0) { return m_pos.GetTokenType(i); }
-    QString name(int i = 0) { return m_pos.GetTokenName(i); }
-    QString upper(int i = 0) { return m_pos.GetTokenName(i).toUpper(); }
-    bool space(int i = 0) { return m_pos.GetTokenSpace(i); }
-    bool atEnd() { return kind(0) == tkEnd; }
-    void consume(int n = 1) {
-        for (int k = 0; k < n; ++k)
-            m_pos.Advance();
+    explicit Tokens(const QString& text) : m_tokens(PCSQLLexer::tokenize(text, true)) {}
+    bool atEnd(int i = 0) const { return m_at + i >= m_tokens.size(); }
+    QString name(int i = 0) const {
+        const PCSQLToken* t = at(i);
+        if (!t)
+            return QString();
+        if (t->kind != PCSQLToken::String || !t->text.startsWith(QLatin1Char('\'')) ||
+            !t->text.contains(QLatin1Char('\\')))
+            return t->text;
+        return unescaped(t->text);
     }
+    QString upper(int i = 0) const { return name(i).toUpper(); }
+    bool space(int i = 0) const {
+        const PCSQLToken* t = at(i);
+        return t && t->hasSpace();
+    }
+    bool punct(const char* p, int i = 0) const {
+        const PCSQLToken* t = at(i);
+        return t && t->isPunct(p);
+    }
+    bool open(int i = 0) const { return punct("(", i); }
+    bool close(int i = 0) const { return punct(")", i); }
+    bool comma(int i = 0) const { return punct(",", i); }
+    bool colon(int i = 0) const { return punct(":", i); }
+    bool assign(int i = 0) const { return punct("=", i); }
+    bool point(int i = 0) const { return punct(".", i); }
+    // AND and OR join conditions; TRUE and FALSE are values; every other word is a name.
+    bool logic(int i = 0) const {
+        const PCSQLToken* t = at(i);
+        return t && (t->isWord("AND") || t->isWord("OR"));
+    }
+    bool ident(int i = 0) const {
+        const PCSQLToken* t = at(i);
+        return t && t->kind == PCSQLToken::Word && !logic(i) && !t->isWord("TRUE") && !t->isWord("FALSE");
+    }
+    void consume(int n = 1) { m_at = qMin(m_at + n, m_tokens.size()); }
     // Token 0 as it is written back: one blank where white space stood before it.
-    QString spaced(int i = 0) { return space(i) ? kBlank + name(i) : name(i); }
+    QString spaced(int i = 0) const { return space(i) ? kBlank + name(i) : name(i); }
 
 private:
-    PCExpressionPos m_pos;
+    // A literal the text ends inside of is an error once the reader looks at or past it.
+    const PCSQLToken* at(int i) const {
+        for (qsizetype k = m_at; k < m_tokens.size() && k <= m_at + i; ++k)
+            if (m_tokens[k].unterminated)
+                throw Exception(QStringLiteral("错误字符串表达式"));
+        return atEnd(i) ? nullptr : &m_tokens[m_at + i];
+    }
+    static QString unescaped(const QString& text) {
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text[k];
+            if (c == u'\\' && k + 1 < text.size()) {
+                const QChar e = text[k + 1];
+                if (e == u'\\' || e == u'\'' || e == u'"') {
+                    out += e;
+                    ++k;
+                    continue;
+                }
+            }
+            out += c;
+        }
+        return out;
+    }
+
+    PCSQLTokens m_tokens;
+    qsizetype m_at = 0;
 };
 
 void setText(const XMLNode& node, const QString& text) {
@@ -92,22 +134,22 @@ QString qualified(const QString& updateTable, const QString& name) {
 
 // After a qualified column: a comma is consumed, FROM or the end stays, anything else is wrong.
 void endQualified(Tokens& t) {
-    if (t.kind() == tkComma)
+    if (t.comma())
         t.consume();
     else if (!t.atEnd() && t.upper() != QLatin1String("FROM"))
         throw Exception(QStringLiteral("语法错误") + t.name());
 }
 
 void readColumn(Tokens& t, XMLNode cols, const QString& updateTable) {
-    if (t.kind(1) == tkComma || t.upper(1) == QLatin1String("FROM")) {
+    if (t.comma(1) || t.upper(1) == QLatin1String("FROM")) {
         const QString n = t.name();
         addColumn(cols, n, qualified(updateTable, n), n);
         t.consume();
-        if (t.kind() == tkComma)
+        if (t.comma())
             t.consume();
         return;
     }
-    if (t.kind(1) == tkPoint) {
+    if (t.point(1)) {
         const QString q = t.name(), c = t.name(2);
         const QString code =
             qv::trimStr(q).compare(updateTable, Qt::CaseInsensitive) == 0 ? c : q + QStringLiteral("_") + c;
@@ -117,17 +159,17 @@ void readColumn(Tokens& t, XMLNode cols, const QString& updateTable) {
         endQualified(t);
         return;
     }
-    if (t.kind(1) == tkAssign) {
+    if (t.assign(1)) {
         const QString a = t.name();
         t.consume(2);
         const QString e = t.name();
-        if (t.kind(1) == tkComma) {
+        if (t.comma(1)) {
             const QString dbName = qualified(updateTable, e);
             addColumn(cols, a, dbName, a + QStringLiteral(" = ") + dbName);
             t.consume(2);
             return;
         }
-        if (t.kind(1) == tkPoint) {
+        if (t.point(1)) {
             const QString dbName = e + QStringLiteral(".") + t.name(2);
             addColumn(cols, a, dbName, a + QStringLiteral(" = ") + dbName);
             t.consume(3);
@@ -135,20 +177,20 @@ void readColumn(Tokens& t, XMLNode cols, const QString& updateTable) {
             return;
         }
         QString colText = a + QStringLiteral(" = ") + e;
-        int depth = t.kind() == tkOpen ? 1 : 0;
+        int depth = t.open() ? 1 : 0;
         for (;;) {
             t.consume();
             if (t.atEnd())
                 break;
-            if (depth == 0 && t.kind() == tkComma) {
+            if (depth == 0 && t.comma()) {
                 t.consume();
                 break;
             }
             if (depth == 0 && t.upper() == QLatin1String("FROM"))
                 break;
-            if (t.kind() == tkOpen)
+            if (t.open())
                 ++depth;
-            else if (t.kind() == tkClose)
+            else if (t.close())
                 --depth;
             colText += t.spaced();
         }
@@ -164,14 +206,14 @@ bool endsTableName(const QString& w) {
 
 void readTable(Tokens& t, XMLNode tables) {
     QString code, as;
-    if (t.kind() == tkOpen) {
+    if (t.open()) {
         code = t.spaced();
         int depth = 1;
         while (depth > 0 && !t.atEnd()) {
             t.consume();
-            if (t.kind() == tkClose)
+            if (t.close())
                 --depth;
-            else if (t.kind() == tkOpen)
+            else if (t.open())
                 ++depth;
             code += t.spaced();
         }
@@ -186,17 +228,16 @@ void readTable(Tokens& t, XMLNode tables) {
         }
         const QString name = prefix + t.name();
         const QString w = t.upper(1);
-        if (t.kind(1) == tkComma || endsTableName(w)) {
+        if (t.comma(1) || endsTableName(w)) {
             code = as = name;
             t.consume();
-            if (t.kind() == tkComma)
+            if (t.comma())
                 t.consume();
         } else if (w == QLatin1String("AS")) {
             code = name;
             as = t.name(2);
             t.consume(3);
-        } else if (t.kind(1) == tkIdent && qv::upTrim(w) != QLatin1String("LEFT") &&
-                   qv::upTrim(w) != QLatin1String("RIGHT")) {
+        } else if (t.ident(1) && qv::upTrim(w) != QLatin1String("LEFT") && qv::upTrim(w) != QLatin1String("RIGHT")) {
             code = name;
             as = t.name(1);
             t.consume(2);
@@ -208,7 +249,7 @@ void readTable(Tokens& t, XMLNode tables) {
         if (j == QLatin1String("LEFT") || j == QLatin1String("RIGHT")) {
             code += QStringLiteral("   ") + as;
             as.clear();
-            while (!t.atEnd() && t.kind() != tkComma && t.upper() != QLatin1String("WHERE") &&
+            while (!t.atEnd() && !t.comma() && t.upper() != QLatin1String("WHERE") &&
                    t.upper() != QLatin1String("GROUP")) {
                 code += t.spaced();
                 t.consume();
@@ -302,24 +343,24 @@ void PCSQLSyntax::SetSQL(const QString& sqlText, const QString& updateTable, con
                 switch (clause) {
                 case Clause::From:
                     readTable(t, tables);
-                    if (t.kind() == tkComma)
+                    if (t.comma())
                         t.consume();
                     break;
                 case Clause::Where:
                     while (!t.atEnd() && !(depth == 0 && (startsClause(t, "GROUP") || startsClause(t, "ORDER")))) {
-                        if (t.kind() == tkColon && t.kind(1) == tkIdent) {
+                        if (t.colon() && t.ident(1)) {
                             const QString name = t.name(1);
                             setAttr(appendElement(params, "PARAM"), "CODE", name);
                             clauseText += QStringLiteral(" :") + name;
                             t.consume(2);
                             continue;
                         }
-                        if (t.kind() == tkOpen)
+                        if (t.open())
                             ++depth;
-                        else if (t.kind() == tkClose)
+                        else if (t.close())
                             --depth;
                         clauseText += t.spaced();
-                        if (t.kind() == tkAnd || t.kind() == tkOr)
+                        if (t.logic())
                             clauseText += kCRLF + QStringLiteral("  ");
                         t.consume();
                     }
@@ -480,9 +521,9 @@ QString PCSQLSyntax::ReplaceParamWithNULL(const QString& sql) {
     Tokens t(sql);
     QString out;
     while (!t.atEnd()) {
-        if (t.kind() == tkColon) {
+        if (t.colon()) {
             t.consume();
-            if (t.kind() == tkIdent) {
+            if (t.ident()) {
                 if (!t.name().startsWith(QLatin1Char('_')))
                     out += QStringLiteral(" NULL ");
                 t.consume();

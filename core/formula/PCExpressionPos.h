@@ -1,5 +1,7 @@
 #pragma once
-// The one lexer of the system: formulas and SQL texts are cut into tokens with integer kinds.
+// The lexer of formulas, and of the colon-parameter replacements in SQL texts (PCTools::ReplaceParam,
+// the data-set parameter builder): tokens with integer kinds. Whole SQL statements are read by
+// core/data/PCSQLLexer.
 // Each token records whether white space or a line break stood before it, so SQL can be
 // rebuilt token by token. A non-ASCII character (a surrogate pair included) is one unit.
 #include <QString>

@@ -341,6 +341,7 @@ TEST_F(PCDataSetParamsTest, FilterTextsMustBePlainConditions) {
         "code = 'it''s -- fine; x'",
         "\"code\" <> 'x'",
         " and ( t_order.id in ( '1','2' )) ",
+        "amount != 1 or code || 'a' = 'xa'",
     };
     for (const char* f : accepted)
         EXPECT_EQ(s(errorOf([&] { p().CheckFilterText(f); })), "") << f;
@@ -357,6 +358,14 @@ TEST_F(PCDataSetParamsTest, FilterTextsMustBePlainConditions) {
         "code = 'unterminated",
         "code = $$x$$",
         "code = '{ExecScript(1)}'",
+        "[code] = 'x'",
+        "\"code\"\"x\" = 'x'",
+        "code\u00a0= 'x'",
+        "code = ?",
+        "code = 1 /* open",
+        "#code = 1",
+        "code = 'x' */ 1",
+        "code = 'x'--",
     };
     for (const char* f : refused)
         EXPECT_EQ(s(errorOf([&] { p().CheckFilterText(f); })), s(QStringLiteral("错误的过滤条件:") + f)) << f;

@@ -199,6 +199,16 @@ TEST(PCSQLSyntax, ColumnsAndWordForms) {
     EXPECT_EQ(s(sql.GetSQL()), "SELECT\r\n  a = 1");
 }
 
+TEST(PCSQLSyntax, CommentsReadAsBlanks) {
+    PCSQLSyntax sql;
+    sql.SetSQL(QStringLiteral("select a -- the key\nfrom t /* all */ where b = ':x' -- :y\n and c = :Z"), QString(),
+               QString());
+    EXPECT_EQ(s(sql.GetSQL()), "SELECT\r\n  a\r\nFROM\r\n  t   t\r\nWHERE  b = ':x' and\r\n   c = :Z");
+    const QList<XMLNode> params = children(sql.SQLXML->GetSubNode("PARAMS"));
+    ASSERT_EQ(params.size(), 1);
+    EXPECT_EQ(s(params[0].Attributes("CODE")), "Z");
+}
+
 TEST(PCSQLSyntax, WhereParametersAndEscapes) {
     PCSQLSyntax sql;
     sql.SetSQL(QStringLiteral("select a from t where a = :P or b = :P and c = 'it\\'s' and d = : 5"), QString(),
