@@ -3,6 +3,7 @@
 #include "core/script/PCScriptCTranslator.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "platform/Exception.h"
+#include "platform/PCVariantQt.h"
 #include "platform/QVDateTime.h"
 
 #include <QCoreApplication>
@@ -265,7 +266,7 @@ public:
             return QVariant::fromValue(v.toQObject());
         if (v.isObject() && !v.isDate())
             return v.toVariant();
-        return PCScriptEngine::pcToVariant(PCScriptEngine::toPCVariant(v));
+        return qv::toQVariant(PCScriptEngine::toPCVariant(v));
     }
 
 private:
@@ -588,67 +589,16 @@ QJSValue PCScriptEngine::toScriptValue(const PCVariant& v) {
 }
 
 PCVariant PCScriptEngine::variantToPC(const QVariant& v) {
-    if (!v.isValid())
-        return PCVariant();
-    switch (v.metaType().id()) {
-    case QMetaType::Nullptr:
-        return PCVariant::null();
-    case QMetaType::Bool:
-        return PCVariant(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return PCVariant(v.toInt());
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const qint64 i = v.toLongLong();
-        return i >= -2147483648LL && i <= 2147483647LL ? PCVariant(int(i)) : PCVariant(i);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return PCVariant(v.toDouble());
-    case QMetaType::QDateTime:
-        return PCVariant::dateTime(qv::toSerial(v.toDateTime().toLocalTime()));
-    case QMetaType::QDate:
-        return PCVariant::dateTime(qv::toSerial(v.toDate()));
-    case QMetaType::QString:
-        return PCVariant(v.toString());
-    default:
-        break;
-    }
+    // A script value inside is read as such; a date-time as the local time a script shows; an
+    // integer that fits 32 bits as Int32, as script numbers are read. The rest as everywhere.
     if (v.metaType() == QMetaType::fromType<QJSValue>())
         return toPCVariant(v.value<QJSValue>());
-    return PCVariant(v.toString());
-}
-
-QVariant PCScriptEngine::pcToVariant(const PCVariant& v) {
-    using T = PCVariant::Type;
-    switch (v.type()) {
-    case T::Empty:
-        return QVariant();
-    case T::Null:
-        return QVariant::fromValue(nullptr);
-    case T::Bool:
-        return QVariant(v.rawInt() != 0);
-    case T::Int32:
-        return QVariant(int(v.rawInt()));
-    case T::Int64:
-        return QVariant(qlonglong(v.rawInt()));
-    case T::Double:
-    case T::Currency:
-        return QVariant(v.toDouble());
-    case T::DateTime:
-        return QVariant(qv::fromSerial(v.rawDouble()));
-    case T::String:
-        return QVariant(v.rawString());
-    }
-    return QVariant();
+    if (v.typeId() == QMetaType::QDateTime)
+        return PCVariant::dateTime(qv::toSerial(v.toDateTime().toLocalTime()));
+    const PCVariant value = qv::fromQVariant(v);
+    if (value.type() == PCVariant::Type::Int64 && value.rawInt() >= -2147483648LL && value.rawInt() <= 2147483647LL)
+        return PCVariant(int(value.rawInt()));
+    return value;
 }
 
 #include "PCScriptEngine.moc"

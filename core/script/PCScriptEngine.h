@@ -70,8 +70,8 @@ public:
     // Conversions between the system's values and script values.
     static PCVariant toPCVariant(const QJSValue& value);
     QJSValue toScriptValue(const PCVariant& value);
+    // QVariant → PCVariant as qv::fromQVariant reads it, with the script's own readings.
     static PCVariant variantToPC(const QVariant& value);
-    static QVariant pcToVariant(const PCVariant& value);
 
 private:
     friend class PCScriptBridge;

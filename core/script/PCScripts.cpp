@@ -1,6 +1,7 @@
 #include "core/script/PCScripts.h"
 
 #include "core/script/PCScriptEngine.h"
+#include "platform/PCVariantQt.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -89,13 +90,13 @@ PCVariant PCScripts::Evaluate(const QString& expression) {
 }
 
 QVariant PCScripts::GetReturnValueVariant() const {
-    return PCScriptEngine::pcToVariant(FReturnValue);
+    return qv::toQVariant(FReturnValue);
 }
 void PCScripts::SetReturnValueVariant(const QVariant& value) {
     FReturnValue = PCScriptEngine::variantToPC(value);
 }
 QVariant PCScripts::GetResultVariant() const {
-    return PCScriptEngine::pcToVariant(FResult);
+    return qv::toQVariant(FResult);
 }
 void PCScripts::SetResultVariant(const QVariant& value) {
     FResult = PCScriptEngine::variantToPC(value);
