@@ -8,6 +8,7 @@
 #include "core/base/PCXML.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/PCVariantQt.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
 
@@ -137,41 +138,11 @@ qint64 steadyMs() {
 }
 
 PCVariant fromQt(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return PCVariant::null();
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return PCVariant(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        return PCVariant(v.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return PCVariant(qint64(v.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return PCVariant(v.toDouble());
-    case QMetaType::QDateTime:
-        return PCVariant::dateTime(qv::toSerial(v.toDateTime()));
-    case QMetaType::QDate:
-        return PCVariant::dateTime(qv::toSerial(v.toDate()));
-    case QMetaType::QTime: {
-        const QTime t = v.toTime();
-        return PCVariant::dateTime(t.msecsSinceStartOfDay() / 86400000.0);
-    }
-    case QMetaType::QByteArray:
-        return PCVariant(QString::fromUtf8(v.toByteArray()));
-    default:
-        return PCVariant(v.toString());
-    }
+    // SQL knows no empty value: a missing one reads as NULL.
+    return v.isValid() ? qv::fromQVariant(v) : PCVariant::null();
 }
 
+// A bound value: no value binds as NULL and a flag as 1/0 (flag columns are integers).
 QVariant toQt(const PCVariant& v, ASDialect::Engine engine) {
     switch (v.type()) {
     case PCVariant::Type::Empty:
@@ -179,21 +150,15 @@ QVariant toQt(const PCVariant& v, ASDialect::Engine engine) {
         return QVariant();
     case PCVariant::Type::Bool:
         return QVariant(v.toBool() ? 1 : 0);
-    case PCVariant::Type::Int32:
-    case PCVariant::Type::Int64:
-        return QVariant(qlonglong(v.toInt64()));
-    case PCVariant::Type::Double:
-    case PCVariant::Type::Currency:
-        return QVariant(v.toDouble());
     case PCVariant::Type::DateTime:
         // SQLite keeps date-times as text in the form the system writes.
         if (engine == ASDialect::SQLite)
             return QVariant(qv::fromSerial(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        return QVariant(qv::fromSerial(v.toDateTime()));
-    case PCVariant::Type::String:
-        return QVariant(v.toString());
+        break;
+    default:
+        break;
     }
-    return QVariant();
+    return qv::toQVariant(v);
 }
 
 int dataTypeOf(const QSqlField& f, bool postgres) {
