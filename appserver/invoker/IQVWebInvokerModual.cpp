@@ -1,0 +1,191 @@
+#include "appserver/invoker/IQVWebInvokerModual.h"
+
+#include "appserver/invoker/QVSoapEnvelope.h"
+#include "platform/Exception.h"
+
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <atomic>
+
+const QString IQVWebInvokerModual::Namespace = QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual");
+const QString IQVWebInvokerModual::WSDLEncoding = QStringLiteral("utf-8");
+const QString IQVWebInvokerModual::ReturnName = QStringLiteral("return");
+
+QString IQVWebInvokerModual::SoapAction(const QString& operationName) {
+    return QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual#%operationName%")
+        .replace(QLatin1String("%operationName%"), operationName);
+}
+
+namespace {
+
+std::atomic<bool> gWebLibraryTimeouts{false};
+
+void setTimeout(httplib::Client& client, void (httplib::Client::*set)(time_t, time_t), int ms) {
+    (client.*set)(time_t(ms / 1000), time_t(ms % 1000) * 1000);
+}
+
+// The web node's time limits of the set in use.
+void setWebNodeTimeouts(QVSoapTransport& transport) {
+    const bool web = gWebLibraryTimeouts.load();
+    transport.SendTimeout = web ? 60000 : 600000;
+    transport.ConnectTimeout = web ? 30000 : 300000;
+    transport.ReceiveTimeout = web ? 600000 : 6000000;
+}
+
+} // namespace
+
+QVSoapTransport::QVSoapTransport() {
+    setWebNodeTimeouts(*this);
+}
+
+void QVSoapTransport::UseWebLibraryTimeouts(bool on) {
+    gWebLibraryTimeouts.store(on);
+}
+
+QString QVSoapTransport::ServiceAddress() const {
+    if (WSDLLocation.isEmpty())
+        return URL;
+    QString address = WSDLLocation;
+    const QString wsdl = QStringLiteral("/wsdl/IQVWebInvokerModual");
+    const qsizetype at = address.lastIndexOf(wsdl, -1, Qt::CaseInsensitive);
+    if (at >= 0)
+        address.replace(at, wsdl.size(), QStringLiteral("/soap/IQVWebInvokerModual"));
+    return address;
+}
+
+QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& envelope) {
+    const QString address = ServiceAddress();
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw Exception(QStringLiteral("错误的Web服务地址:") + address);
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    httplib::Client client(
+        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
+    client.enable_server_certificate_verification(true);
+    client.set_tcp_nodelay(true);
+    setTimeout(client, &httplib::Client::set_connection_timeout, ConnectTimeout);
+    setTimeout(client, &httplib::Client::set_write_timeout, SendTimeout);
+    setTimeout(client, &httplib::Client::set_read_timeout, ReceiveTimeout);
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    const httplib::Headers headers{{"SOAPAction", ('"' + soapAction + '"').toStdString()}};
+    const httplib::Result answer = client.Post(path.toStdString(), headers, envelope.constData(),
+                                               size_t(envelope.size()), "text/xml; charset=utf-8");
+    if (!answer)
+        throw Exception(QStringLiteral("无法调用Web服务") + address + QLatin1Char(':') +
+                        QString::fromStdString(httplib::to_string(answer.error())));
+    // A SOAP fault comes with status 500 and is read from the body; other answers are errors.
+    if (answer->status != 200 && answer->status != 500)
+        throw Exception(QStringLiteral("无法调用Web服务") + address + QStringLiteral(":HTTP ") +
+                        QString::number(answer->status));
+    return QByteArray::fromStdString(answer->body);
+}
+
+namespace {
+
+// Every operation is one envelope out and one back: the answer's "return" and the texts of the
+// in-and-out parts, by name.
+class WebInvokerProxy : public IQVWebInvokerModual {
+public:
+    explicit WebInvokerProxy(std::shared_ptr<QVSoapTransport> transport) : transport_(std::move(transport)) {}
+
+    int ExeCommands(const QString& asEnterpriseCode, const QString& asPath, const QString& asParams, QString& asResults,
+                    QString& asMessage) override {
+        const QVSoapMessage answer =
+            call(QStringLiteral("ExeCommands"), {{QStringLiteral("asEnterpriseCode"), asEnterpriseCode},
+                                                 {QStringLiteral("asPath"), asPath},
+                                                 {QStringLiteral("asParams"), asParams},
+                                                 {QStringLiteral("asResults"), asResults},
+                                                 {QStringLiteral("asMessage"), asMessage}});
+        takeOut(answer, QStringLiteral("asResults"), asResults);
+        takeOut(answer, QStringLiteral("asMessage"), asMessage);
+        return returned(answer);
+    }
+    int connect(const QString& asEnterpriseCode, const QString& asUserCode, const QString& asUserPass,
+                QString& asUserPropertys, QString& asResult) override {
+        const QVSoapMessage answer =
+            call(QStringLiteral("connect"), {{QStringLiteral("asEnterpriseCode"), asEnterpriseCode},
+                                             {QStringLiteral("asUserCode"), asUserCode},
+                                             {QStringLiteral("asUserPass"), asUserPass},
+                                             {QStringLiteral("asUserPropertys"), asUserPropertys},
+                                             {QStringLiteral("asResult"), asResult}});
+        takeOut(answer, QStringLiteral("asUserPropertys"), asUserPropertys);
+        takeOut(answer, QStringLiteral("asResult"), asResult);
+        return returned(answer);
+    }
+    int disconnect(const QString& asEnterpriseCode, const QString& asSessionID, const QString& asResult) override {
+        return returned(call(QStringLiteral("disconnect"), {{QStringLiteral("asEnterpriseCode"), asEnterpriseCode},
+                                                            {QStringLiteral("asSessionID"), asSessionID},
+                                                            {QStringLiteral("asResult"), asResult}}));
+    }
+    int exeRestfulCommand(const QString& asSessionID, const QString& asERI, const QString& asOperation,
+                          const QString& asParams, QString& asResult) override {
+        return restful(QStringLiteral("exeRestfulCommand"), asSessionID, asERI, asOperation, asParams, asResult);
+    }
+    int exeRestfulCommandJson(const QString& asSessionID, const QString& asERI, const QString& asOperation,
+                              const QString& asParams, QString& asResult) override {
+        return restful(QStringLiteral("exeRestfulCommandJson"), asSessionID, asERI, asOperation, asParams, asResult);
+    }
+    QString enterprises() override { return call(QStringLiteral("enterprises"), {}).value(ReturnName); }
+
+private:
+    int restful(const QString& operation, const QString& asSessionID, const QString& asERI, const QString& asOperation,
+                const QString& asParams, QString& asResult) {
+        const QVSoapMessage answer = call(operation, {{QStringLiteral("asSessionID"), asSessionID},
+                                                      {QStringLiteral("asERI"), asERI},
+                                                      {QStringLiteral("asOperation"), asOperation},
+                                                      {QStringLiteral("asParams"), asParams},
+                                                      {QStringLiteral("asResult"), asResult}});
+        takeOut(answer, QStringLiteral("asResult"), asResult);
+        return returned(answer);
+    }
+
+    QVSoapMessage call(const QString& operation, const QList<std::pair<QString, QString>>& in) {
+        QVSoapMessage request;
+        request.operation = operation;
+        request.nameSpace = Namespace;
+        for (const auto& [name, value] : in)
+            request.parts.append(QVSoapPart{name, value, false});
+        return QVSoapEnvelope::read(transport_->Post(SoapAction(operation), QVSoapEnvelope::write(request)));
+    }
+    static void takeOut(const QVSoapMessage& answer, const QString& name, QString& out) {
+        if (answer.has(name))
+            out = answer.value(name);
+    }
+    static int returned(const QVSoapMessage& answer) {
+        bool ok = false;
+        const int value = answer.value(ReturnName).trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("错误的SOAP消息"));
+        return value;
+    }
+
+    std::shared_ptr<QVSoapTransport> transport_;
+};
+
+} // namespace
+
+std::unique_ptr<IQVWebInvokerModual> GetIQVWebInvokerModual(bool useWSDL, const QString& addr,
+                                                            std::shared_ptr<QVSoapTransport> transport) {
+    QString address = addr;
+    if (address.isEmpty())
+        address = useWSDL ? QStringLiteral("http://localhost/wsdl/IQVWebInvokerModual")
+                          : QStringLiteral("http://localhost/wsdl/IQVWebInvokerModual/soap/IQVWebInvokerModual");
+    if (!transport)
+        transport = std::make_shared<QVSoapTransport>();
+    if (useWSDL) {
+        transport->WSDLLocation = address;
+        transport->Service = QStringLiteral("IQVWebInvokerModualservice");
+        transport->Port = QStringLiteral("IQVWebInvokerModualPort");
+    } else {
+        transport->URL = address;
+    }
+    setWebNodeTimeouts(*transport);
+    return std::make_unique<WebInvokerProxy>(std::move(transport));
+}

@@ -1,0 +1,91 @@
+#pragma once
+// A database enterprise for invoker benchmarks: one SQLite file with 100 rows in t_bench, a
+// service "BENCHREAD" that reads one row, one session, and a one-command batch reading row 42.
+#include "appserver/base/ASService.h"
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCXML.h"
+#include "core/session/PCLoginSession.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class ReadService : public ASService {
+public:
+    using ASService::ASService;
+    void ExeCommand() override {
+        FCurResult->ReturnValue = FDBConnection->GetValue(QStringLiteral("select v from t_bench where id = ?"),
+                                                          {FCurCommand->GetParams("asID")});
+    }
+};
+
+const ASServiceRegistration readService(QStringLiteral("BENCHREAD"), ASServiceFactoryOf<ReadService>());
+
+class OneSession : public ASSessionBinder {
+public:
+    PCLoginSession session{QStringLiteral("BENCH"),
+                           QStringLiteral("B1"),
+                           QStringLiteral("1"),
+                           QStringLiteral("u"),
+                           QStringLiteral("U"),
+                           QString(),
+                           QString(),
+                           QString(),
+                           QString(),
+                           0.0,
+                           0.0,
+                           QString(),
+                           QString(),
+                           QString()};
+    void CheckCommands(PCCommands*, ASDBConnection* connection) override { connection->Session = &session; }
+    void CheckCommand(PCCommand*, ASDBConnection*) override {}
+};
+
+class BenchEnterprise : public ASEnterprise {
+public:
+    explicit BenchEnterprise(const QString& constr) : ASEnterprise(QStringLiteral("BENCH")) {
+        PCXML deploy(QStringLiteral("<DEPLOY TYPE='DB'/>"));
+        deploy.DocumentElement().SetAttribute(QStringLiteral("CONSTR"), constr);
+        invoker = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
+    }
+    QVInvoker* getInvoker() override { return invoker.get(); }
+    PCAttributeDef* getAttDef(const QString&) override { return nullptr; }
+    ASEnterprise* getMarketplaceEnterprise(const QString&) override { return nullptr; }
+    ASSessionBinder* getSessionBinder() override { return &sessions; }
+
+    OneSession sessions;
+    std::unique_ptr<QVInvokerDB> invoker;
+};
+
+struct InvokerBenchWorld {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("bench.db"));
+    BenchEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file};
+    QString batch;
+
+    InvokerBenchWorld() {
+        ASDBConnection setup(&enterprise, enterprise.invoker->GetConnectionText(), 0, 0);
+        setup.ExeSQL(QStringLiteral("create table t_bench(id integer primary key, v varchar(40))"));
+        for (int i = 1; i <= 100; ++i)
+            setup.ExeSQL(QStringLiteral("insert into t_bench(id, v) values (?, ?)"),
+                         {i, QStringLiteral("row %1").arg(i)});
+        PCCommands commands;
+        commands.SetERI(QStringLiteral("BENCH"));
+        commands.SessionID = QStringLiteral("B1");
+        commands
+            .AddItem(-1, QStringLiteral("BENCHREAD"), QStringLiteral("BENCH"), QString(), QStringLiteral("Read"),
+                     QString(), QString())
+            ->SetParams(QStringLiteral("asID"), QStringLiteral("42"));
+        batch = commands.GetStr();
+    }
+};
+
+} // namespace

@@ -1,0 +1,223 @@
+// The web-service invoker against a loopback stand-in of the web service that runs each batch
+// through the sample enterprise's database invoker: the caller gets what the database invoker
+// would have given, plain or compressed, failures as the service's message, and transport
+// failures as errors that leave the results alone.
+#include "SampleMarket.h"
+#include "SoapLoopback.h"
+#include "TestDatabases.h"
+#include "tests/TestErrors.h"
+
+#include "appserver/invoker/IQVWebInvokerModual.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/invoker/QVInvokerWS.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "core/base/PCCommands.h"
+#include "core/session/PCLoginSession.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class QVInvokerWSTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = TestDatabase::create(TestEngine::SQLite);
+        loopback = std::make_unique<SoapLoopback>();
+        // The client's marketplace: the sample enterprise through the web service, plain and
+        // compressed; then the server's, whose database invoker the loopback runs.
+        QVInvokerWS::InstallFactory();
+        ASSysCache::InstallFactory();
+        ASAppServer::InstallFactory();
+        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='W' "
+                                               "COMPRESS='YES'/></ENTERPRISE><ENTERPRISE CODE='QVZIP' PATH='%1'><PR "
+                                               "DEPLOY='W' COMPRESS='true'/></ENTERPRISE><DEPLOYMENTS><ITEM CODE='W' "
+                                               "TYPE='WS' URL=' %2 '/></DEPLOYMENTS></ENTERPRISES>")
+                                    .arg(clientFolder.path(), loopback->url()));
+        client = std::make_unique<ASMarketplace>(ttPR);
+        server = openSampleMarket(install, serverFolder.path(), db->connectionText());
+        ASEnterprise* demo = server->GetEnterprise("QVDEMO");
+        loopback->setInvoker(demo->getInvoker());
+        // A session of the administrator, as the login service registers one.
+        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(demo->getInvoker())->CreateDBConnection());
+        server->getSessionMngr()->AddSession(new PCLoginSession("QVDEMO", "S-1", "1", "admin", "系统管理员",
+                                                                "127.0.0.1", "h1", "00-11", QString(), 0.0, 0.0,
+                                                                QString(), QString(), QString()),
+                                             c.get());
+    }
+    void TearDown() override {
+        loopback.reset();
+        server.reset();
+        client.reset();
+    }
+
+    // A batch of one META command, in the session or without one.
+    static QString batch(const QString& sessionID) {
+        PCCommands commands;
+        commands.SetERI("QVDEMO");
+        commands.SessionID = sessionID;
+        commands.AddItem(-1, "META", "QVDEMO", QString(), "GetEntitys", QString(), QString());
+        return commands.GetStr();
+    }
+    // Results and error of the batch through an invoker.
+    static std::pair<QString, QString> run(QVInvoker* invoker, const QString& commands) {
+        QString results;
+        const QString error = errorText([&] { invoker->ExecuteCommands(commands, results); });
+        return {results, error};
+    }
+
+    TestInstallation install;
+    QTemporaryDir clientFolder, serverFolder;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SoapLoopback> loopback;
+    std::unique_ptr<ASMarketplace> client, server;
+};
+
+} // namespace
+
+TEST_F(QVInvokerWSTest, AnswersAsTheDatabaseInvoker) {
+    QVInvoker* direct = server->GetEnterprise("QVDEMO")->getInvoker();
+    const struct {
+        const char* enterprise;
+        const char* session;
+        bool compressed;
+        bool succeeds;
+    } cases[] = {
+        {"QVDEMO", "S-1", false, true},
+        {"QVDEMO", "", false, false},
+        {"QVZIP", "S-1", true, true},
+        {"QVZIP", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.enterprise) + " " + c.session);
+        auto* invoker = dynamic_cast<QVInvokerWS*>(client->GetEnterprise(c.enterprise)->getInvoker());
+        ASSERT_NE(invoker, nullptr);
+        EXPECT_EQ(invoker->GetURL(), loopback->url());
+        const QString commands = batch(c.session);
+        const auto [wantResults, wantError] = run(direct, commands);
+        const auto [results, error] = run(invoker, commands);
+        EXPECT_EQ(results, wantResults);
+        EXPECT_TRUE(results.contains("RESULTS"));
+        EXPECT_EQ(wantError == "<no error>", c.succeeds) << s(wantError);
+        EXPECT_EQ(error, c.succeeds ? wantError : "服务器返回错误信息如下:\r\n" + wantError);
+
+        const SoapLoopback::Call call = loopback->last();
+        EXPECT_EQ(call.path, "/soap/IQVWebInvokerModual");
+        EXPECT_EQ(call.soapAction, "\"urn:QVWebInvokerModual-IQVWebInvokerModual#ExeCommands\"");
+        EXPECT_EQ(call.operation, "ExeCommands");
+        EXPECT_EQ(call.nameSpace, "urn:QVWebInvokerModual-IQVWebInvokerModual");
+        EXPECT_EQ(call.enterpriseCode, c.enterprise);
+        EXPECT_EQ(call.asPath, "SYS");
+        EXPECT_EQ(call.asMessage, c.compressed ? "COMPRESS=TRUE" : "");
+        EXPECT_EQ(call.asParams == commands, !c.compressed);
+        if (c.compressed) {
+            EXPECT_EQ(PCTools::DeCompressStrForWS(call.asParams), commands);
+        }
+    }
+}
+
+TEST_F(QVInvokerWSTest, ClassLevelCallAndWSDLMode) {
+    const QString commands = batch("S-1");
+    QString results;
+    QVInvokerWS::ExecuteCommands(loopback->url(), commands, results);
+    EXPECT_TRUE(results.contains("RESULTS"));
+    EXPECT_EQ(loopback->last().enterpriseCode, "QVHOME6");
+    EXPECT_EQ(loopback->last().asMessage, "");
+    EXPECT_EQ(loopback->last().asParams, commands);
+
+    // WSDL mode fetches no WSDL: the call goes to the service address it names.
+    QString viaWSDL, message;
+    EXPECT_EQ(
+        GetIQVWebInvokerModual(true, loopback->wsdlUrl())->ExeCommands("QVDEMO", "SYS", commands, viaWSDL, message), 1);
+    EXPECT_EQ(viaWSDL, results);
+    EXPECT_EQ(loopback->last().path, "/soap/IQVWebInvokerModual");
+
+    // No address: the service on this computer.
+    const struct {
+        bool wsdl;
+        const char* addr;
+        const char* calls;
+    } addresses[] = {
+        {false, "", "http://localhost/wsdl/IQVWebInvokerModual/soap/IQVWebInvokerModual"},
+        {true, "", "http://localhost/soap/IQVWebInvokerModual"},
+        {false, "https://h:8443/x", "https://h:8443/x"},
+    };
+    for (const auto& a : addresses) {
+        auto transport = std::make_shared<QVSoapTransport>();
+        GetIQVWebInvokerModual(a.wsdl, a.addr, transport);
+        EXPECT_EQ(transport->ServiceAddress(), a.calls) << a.addr;
+        EXPECT_EQ(transport->ReceiveTimeout, 6000000);
+    }
+}
+
+TEST_F(QVInvokerWSTest, TransportFailuresAreErrorsAndLeaveTheResults) {
+    // A port bound but not listening refuses connections.
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len);
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/soap/IQVWebInvokerModual").arg(ntohs(a.sin_port));
+
+    const QString commands = batch("S-1");
+    for (const QString& options : {QString(), QStringLiteral("COMPRESS=TRUE")}) {
+        QString results = "as passed";
+        const QString error =
+            errorText([&] { QVInvokerWS::WebSvrCall(refused, "QVDEMO", commands, results, options); });
+        EXPECT_TRUE(error.startsWith("无法调用Web服务")) << s(error);
+        EXPECT_EQ(results, "as passed");
+    }
+    ::close(sock);
+
+    // A fault of the service is an error too.
+    loopback->setInvoker(nullptr);
+    QString results = "as passed";
+    EXPECT_EQ(
+        errorText([&] { QVInvokerWS::WebSvrCall(loopback->url(), "QVDEMO", commands, results, "COMPRESS=TRUE"); }),
+        "no invoker");
+    EXPECT_EQ(results, "as passed");
+}
+
+TEST_F(QVInvokerWSTest, HttpsVerifiesTheServerCertificate) {
+    // A server whose certificate no authority signed: the call must not reach it.
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    httplib::SSLServer tls(cert, key);
+    std::atomic<int> served{0};
+    tls.Post("/soap/IQVWebInvokerModual", [&](const httplib::Request&, httplib::Response& res) {
+        ++served;
+        res.set_content("", "text/xml");
+    });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { tls.listen_after_bind(); });
+    while (!tls.is_running())
+        std::this_thread::yield();
+    QString results = "as passed";
+    const QString error = errorText([&] {
+        QVInvokerWS::WebSvrCall(QStringLiteral("https://127.0.0.1:%1/soap/IQVWebInvokerModual").arg(port), "QVDEMO",
+                                batch("S-1"), results, QString());
+    });
+    tls.stop();
+    listener.join();
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    EXPECT_TRUE(error.startsWith("无法调用Web服务")) << s(error);
+    EXPECT_TRUE(error.endsWith(":SSLServerVerification")) << s(error);
+    EXPECT_EQ(served.load(), 0);
+    EXPECT_EQ(results, "as passed");
+}

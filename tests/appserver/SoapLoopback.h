@@ -1,0 +1,100 @@
+#pragma once
+// An in-process stand-in of the web service for the web-service invoker: a cpp-httplib server on
+// 127.0.0.1 at a free port that answers ExeCommands as the web service does, running the batch
+// through the invoker it is given (a database invoker), and notes what each call carried.
+#include "appserver/invoker/IQVWebInvokerModual.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/invoker/QVSoapEnvelope.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+
+#include <QString>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+class SoapLoopback {
+public:
+    struct Call {
+        QString path, soapAction, operation, nameSpace, enterpriseCode, asPath, asParams, asMessage;
+    };
+
+    SoapLoopback() {
+        const auto answer = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+        server_.Post("/soap/IQVWebInvokerModual", answer);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~SoapLoopback() {
+        server_.stop();
+        thread_.join();
+    }
+    SoapLoopback(const SoapLoopback&) = delete;
+    SoapLoopback& operator=(const SoapLoopback&) = delete;
+
+    // The invoker that runs the batches; none answers every call with a fault.
+    void setInvoker(QVInvoker* invoker) { invoker_.store(invoker); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/soap/IQVWebInvokerModual").arg(port_); }
+    QString wsdlUrl() const { return QStringLiteral("http://127.0.0.1:%1/wsdl/IQVWebInvokerModual").arg(port_); }
+    Call last() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return last_;
+    }
+
+private:
+    void serve(const httplib::Request& req, httplib::Response& res) {
+        try {
+            const QVSoapMessage in = QVSoapEnvelope::read(QByteArray::fromStdString(req.body));
+            Call call{QString::fromStdString(req.path),
+                      QString::fromStdString(req.get_header_value("SOAPAction")),
+                      in.operation,
+                      in.nameSpace,
+                      in.value("asEnterpriseCode"),
+                      in.value("asPath"),
+                      in.value("asParams"),
+                      in.value("asMessage")};
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                last_ = call;
+            }
+            QVInvoker* invoker = invoker_.load();
+            if (!invoker)
+                throw Exception("no invoker");
+            // A message argument marks the batch as compressed, and the results go back compressed.
+            const bool compressed = !call.asMessage.isEmpty();
+            QString results = in.value("asResults");
+            QString message;
+            int answer = 1;
+            try {
+                invoker->ExecuteCommands(compressed ? PCTools::DeCompressStrForWS(call.asParams) : call.asParams,
+                                         results);
+            } catch (const Exception& e) {
+                answer = -1;
+                message = QStringLiteral("服务器返回错误信息如下:\r\n") + e.message();
+            }
+            QVSoapMessage out;
+            out.operation = in.operation + QStringLiteral("Response");
+            out.nameSpace = IQVWebInvokerModual::Namespace;
+            out.parts = {{IQVWebInvokerModual::ReturnName, QString::number(answer), true},
+                         {"asResults", compressed ? PCTools::CompressStrForWS(results) : results, false},
+                         {"asMessage", message, false}};
+            res.set_content(QVSoapEnvelope::write(out).toStdString(), "text/xml; charset=utf-8");
+        } catch (const Exception& e) {
+            res.status = 500;
+            res.set_content(QVSoapEnvelope::writeFault("SOAP-ENV:Server", e.message()).toStdString(),
+                            "text/xml; charset=utf-8");
+        }
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<QVInvoker*> invoker_{nullptr};
+    mutable std::mutex lock_;
+    Call last_;
+};
