@@ -6,6 +6,7 @@
 // - "ratio_xmldata": the XML data text itself (one values document whose value is the compressed
 //   packet as Base64: almost no markup, so this isolates what the packet and its compression cost).
 // "rows_per_s" = rows carried per second by GetXMLData + SetXMLData; get_ms, set_ms the parts.
+// "ratio_deflate1" sets the round trip against one deflate of the same packet on one thread.
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
 #include "tests/core/TestDefinitionProvider.h"
@@ -15,6 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -94,6 +98,32 @@ double pugixmlSeconds(const QByteArray& utf8) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// One deflate of the packet on this thread, at level 9 with the match search the block writer
+// uses (tuned = true) or with zlib's own level-9 search; gives the seconds it took.
+double deflateSeconds(const QByteArray& packet, bool tuned) {
+    QElapsedTimer t;
+    t.start();
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    if (tuned)
+        deflateTune(&z, 32, 258, 258, 128);
+    std::vector<unsigned char> out(deflateBound(&z, uLong(packet.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packet.constData()));
+    z.avail_in = uInt(packet.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    deflateEnd(&z);
+    benchmark::DoNotOptimize(rc);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Three repetitions in one run; every figure is the median of its three measurements.
 void BM_XMLDataRoundTrip(benchmark::State& state) {
     TestDefinitionProvider defs;
     defs.addEntity("BENCH.ORDER", kDefinition);
@@ -101,36 +131,46 @@ void BM_XMLDataRoundTrip(benchmark::State& state) {
     fill(*source.DS);
     const QByteArray utf8 = source.GetXMLData().toUtf8();
     const QByteArray rows = rowXml(*source.DS);
-    double getTotal = 0, setTotal = 0, pugiTotal = 0, rowTotal = 0;
+    const QByteArray packet = source.DS->saveToBytes();
+    std::vector<double> get, set, both, pugi, rowXmlTimes, deflateTuned, deflatePlain;
     for (auto _ : state) {
         PCDataSet target(globleVariableGetAttDef("BENCH.ORDER.LIST"));
         QElapsedTimer t;
         t.start();
         const QString xml = source.GetXMLData();
-        const double get = double(t.nsecsElapsed()) / 1e9;
+        get.push_back(double(t.nsecsElapsed()) / 1e9);
         t.restart();
         target.SetXMLData(xml);
-        const double set = double(t.nsecsElapsed()) / 1e9;
+        set.push_back(double(t.nsecsElapsed()) / 1e9);
         if (target.DS->recordCount() != kRows)
             state.SkipWithError("rows lost");
-        state.SetIterationTime(get + set);
-        getTotal += get;
-        setTotal += set;
-        pugiTotal += pugixmlSeconds(utf8);
-        rowTotal += pugixmlSeconds(rows);
+        both.push_back(get.back() + set.back());
+        state.SetIterationTime(both.back());
+        pugi.push_back(pugixmlSeconds(utf8));
+        rowXmlTimes.push_back(pugixmlSeconds(rows));
+        deflateTuned.push_back(deflateSeconds(packet, true));
+        deflatePlain.push_back(deflateSeconds(packet, false));
     }
-    const double n = double(state.iterations());
-    state.counters["rows_per_s"] = double(kRows) * n / (getTotal + setTotal);
-    state.counters["get_ms"] = getTotal * 1000 / n;
-    state.counters["set_ms"] = setTotal * 1000 / n;
-    state.counters["rowxml_ms"] = rowTotal * 1000 / n;
+    const double roundTrip = median(both);
+    state.counters["rows_per_s"] = double(kRows) / roundTrip;
+    state.counters["get_ms"] = median(get) * 1000;
+    state.counters["set_ms"] = median(set) * 1000;
+    state.counters["rowxml_ms"] = median(rowXmlTimes) * 1000;
     state.counters["rowxml_bytes"] = double(rows.size());
-    state.counters["ratio_rowxml"] = (getTotal + setTotal) / rowTotal;
-    state.counters["xmldata_ms"] = pugiTotal * 1000 / n;
+    // The aim: at most 5.
+    state.counters["ratio_rowxml"] = roundTrip / median(rowXmlTimes);
+    state.counters["xmldata_ms"] = median(pugi) * 1000;
     state.counters["xmldata_bytes"] = double(utf8.size());
-    state.counters["ratio_xmldata"] = (getTotal + setTotal) / pugiTotal;
+    state.counters["ratio_xmldata"] = roundTrip / median(pugi);
+    state.counters["packet_bytes"] = double(packet.size());
+    // The whole round trip against one single-threaded level-9 deflate of the packet: the aim
+    // is below 1 against the writer's own settings; zlib's slower default search for reference.
+    state.counters["deflate1_ms"] = median(deflateTuned) * 1000;
+    state.counters["ratio_deflate1"] = roundTrip / median(deflateTuned);
+    state.counters["deflate1_zlib_ms"] = median(deflatePlain) * 1000;
+    state.counters["ratio_deflate1_zlib"] = roundTrip / median(deflatePlain);
 }
 
 } // namespace
 
-BENCHMARK(BM_XMLDataRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XMLDataRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -105,6 +106,14 @@ quint32 QVTableStore::newSlot() {
     m_seq.push_back(0);
     growTo(s + 1);
     return s;
+}
+
+quint32 QVTableStore::newSlots(quint32 n) {
+    const quint32 first = quint32(m_flags.size());
+    m_flags.resize(size_t(first) + n, Dead);
+    m_seq.resize(size_t(first) + n, 0);
+    growTo(first + n);
+    return first;
 }
 
 void QVTableStore::placeLast(quint32 slot) {
@@ -316,27 +325,44 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         setValue(slot, col, coerce(m_defs[col], PCVariant(v.toString())));
         return;
     }
-    if (!isNull(slot, col)) {
-        if (quint32(v.size()) <= c.len[slot]) {
-            // Fits where the old text was: overwrite and count the rest as dead.
-            std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
-            c.garbage += c.len[slot] - quint32(v.size());
-            c.len[slot] = quint32(v.size());
-            return;
-        }
-        c.garbage += c.len[slot];
+    if (!isNull(slot, col) && quint32(v.size()) <= c.len[slot]) {
+        // Fits where the old text was: overwrite and count the rest as dead.
+        std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
+        c.garbage += c.len[slot] - quint32(v.size());
+        c.len[slot] = quint32(v.size());
+        return;
     }
-    if (c.text.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
-        throw QVTableError(QStringLiteral("Table text storage full"));
-    c.off[slot] = quint32(c.text.size());
-    c.len[slot] = quint32(v.size());
-    c.text.insert(c.text.end(), v.utf16(), v.utf16() + v.size());
-    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
-    if (c.garbage > 1 << 20 && c.garbage > c.text.size() / 2)
-        compactPool(c);
+    std::copy(v.utf16(), v.utf16() + v.size(), placeText(slot, col, quint32(v.size())));
 }
 
-void QVTableStore::setBytes(quint32 slot, int col, const QByteArray& v) {
+void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint32 count) {
+    if (m_cols[col].st != QVStorage::Text) {
+        QString s(qsizetype(count), Qt::Uninitialized);
+        std::memcpy(s.data(), units, size_t(count) * 2);
+        setText(slot, col, s);
+        return;
+    }
+    std::memcpy(placeText(slot, col, count), units, size_t(count) * 2);
+}
+
+char16_t* QVTableStore::placeText(quint32 slot, int col, quint32 count) {
+    Column& c = m_cols[col];
+    if (!isNull(slot, col))
+        c.garbage += c.len[slot];
+    if (c.text.size() + size_t(count) > std::numeric_limits<quint32>::max())
+        throw QVTableError(QStringLiteral("Table text storage full"));
+    if (c.garbage > 1 << 20 && c.garbage > c.text.size() / 2) {
+        c.len[slot] = 0;
+        compactPool(c);
+    }
+    c.off[slot] = quint32(c.text.size());
+    c.len[slot] = count;
+    c.text.resize(c.text.size() + count);
+    c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
+    return c.text.data() + c.off[slot];
+}
+
+void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
     Column& c = m_cols[col];
     if (c.st != QVStorage::Bytes) {
         setText(slot, col, QString::fromUtf8(v));
@@ -348,7 +374,7 @@ void QVTableStore::setBytes(quint32 slot, int col, const QByteArray& v) {
         throw QVTableError(QStringLiteral("Table binary storage full"));
     c.off[slot] = quint32(c.bytes.size());
     c.len[slot] = quint32(v.size());
-    c.bytes.insert(c.bytes.end(), v.constData(), v.constData() + v.size());
+    c.bytes.insert(c.bytes.end(), v.data(), v.data() + v.size());
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
     if (c.garbage > 1 << 20 && c.garbage > c.bytes.size() / 2)
         compactPool(c);

@@ -9,6 +9,7 @@
 #include "platform/QVFieldType.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -72,6 +73,8 @@ public:
     void unplace(quint32 slot);
     void kill(quint32 slot);       // frees a slot for good (values dropped)
     void discardNew(quint32 slot); // gives back a slot from newSlot that was never placed
+    // Packet loading: n new slots at once, every value null, none placed; gives the first.
+    quint32 newSlots(quint32 n);
     // Packet loading: a slot with its own sequence number, visible rows given in order.
     void adopt(quint32 slot, double seq, QVRecordStatus status);
     void adoptOriginal(quint32 slot, quint32 original);
@@ -90,10 +93,18 @@ public:
         return QStringView(c.text.data() + c.off[slot], qsizetype(c.len[slot]));
     }
     QByteArray bytesAt(quint32 slot, int col) const;
+    // The bytes of a binary column in place, valid until the column next changes.
+    QByteArrayView bytesView(quint32 slot, int col) const {
+        const Column& c = m_cols[col];
+        return QByteArrayView(c.bytes.data() + c.off[slot], qsizetype(c.len[slot]));
+    }
     void setInt(quint32 slot, int col, qint64 v);
     void setDouble(quint32 slot, int col, double v);
     void setText(quint32 slot, int col, QStringView v);
-    void setBytes(quint32 slot, int col, const QByteArray& v);
+    // Text given as UTF-16 code units in this machine's order at any alignment (a place inside
+    // a packet), into a text column.
+    void setTextUnits(quint32 slot, int col, const char* units, quint32 count);
+    void setBytes(quint32 slot, int col, QByteArrayView v);
     void copyRow(quint32 from, quint32 to);
     // Numeric view of a cell for aggregates and comparisons (date-times as serials).
     double numberAt(quint32 slot, int col) const {
@@ -169,6 +180,8 @@ private:
     };
     double textNumberAt(quint32 slot, int col) const;
     void growTo(quint32 n);
+    // Makes room for the text of a slot at the end of its column's pool; the caller fills it.
+    char16_t* placeText(quint32 slot, int col, quint32 count);
     void compactPool(Column& c);
     void renumber();
     void release(quint32 slot);

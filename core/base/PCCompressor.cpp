@@ -7,8 +7,14 @@
 
 #include <QFile>
 
+#include <QThreadPool>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -69,6 +75,154 @@ void ensureOpen(QBuffer& b) {
         b.open(QIODevice::ReadWrite);
 }
 
+// Level 9 with its lazy matching, but the match search cut at 128 candidates instead of 4096:
+// on the repetitive rows of table packets the full search costs four to five times the time for
+// well under one percent of size. The stream is an ordinary level-9 stream.
+void tuneLevel9(z_stream& z) {
+    deflateTune(&z, 32, 258, 258, 128);
+}
+
+// Below two pieces' worth the whole input is one deflate on the calling thread, so short texts
+// come out byte for byte as they always have.
+constexpr qsizetype kMinPiece = 256 * 1024;
+
+// The input deflated as one zlib stream after 4 bytes left for the length.
+QByteArray deflateWhole(QByteArrayView data) {
+    z_stream z{};
+    int rc = deflateInit(&z, Z_BEST_COMPRESSION);
+    if (rc != Z_OK)
+        throw Exception(QStringLiteral("zlib 错误 %1").arg(rc));
+    tuneLevel9(z);
+    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data()) + 4;
+    z.avail_out = static_cast<uInt>(bound);
+    rc = deflate(&z, Z_FINISH);
+    const uLong destLen = z.total_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw Exception(QStringLiteral("zlib 错误 %1").arg(rc));
+    out.truncate(qsizetype(4 + destLen));
+    return out;
+}
+
+// One slice of a large input, deflated on its own: raw deflate data (no zlib header or trailer)
+// that ends on a byte boundary after a full flush, or with the final block for the last slice,
+// plus the Adler-32 of its bytes. Slices written one after the other are one deflate stream.
+struct Piece {
+    const Bytef* in = nullptr;
+    uInt size = 0;
+    bool last = false;
+    QByteArray out;
+    uLong adler = 0;
+    int rc = Z_OK;
+};
+
+void deflatePiece(Piece& p) {
+    z_stream z{};
+    p.rc = deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (p.rc != Z_OK)
+        return;
+    tuneLevel9(z);
+    try {
+        // The flush marker of a non-final slice is a few bytes beyond what the bound covers.
+        p.out.resize(qsizetype(deflateBound(&z, p.size) + 16));
+        z.next_in = const_cast<Bytef*>(p.in);
+        z.avail_in = p.size;
+        z.next_out = reinterpret_cast<Bytef*>(p.out.data());
+        z.avail_out = static_cast<uInt>(p.out.size());
+        const int rc = deflate(&z, p.last ? Z_FINISH : Z_FULL_FLUSH);
+        // Complete only when all input went in and the output had room to spare.
+        if (rc == (p.last ? Z_STREAM_END : Z_OK) && z.avail_in == 0 && z.avail_out > 0)
+            p.rc = Z_OK;
+        else
+            p.rc = rc < 0 ? rc : Z_BUF_ERROR;
+        p.out.truncate(qsizetype(z.total_out));
+        p.adler = adler32_z(1, p.in, p.size);
+    } catch (const std::bad_alloc&) {
+        p.rc = Z_MEM_ERROR;
+    }
+    deflateEnd(&z);
+}
+
+// The slices of one compression, taken in turn by the calling thread and by helpers of the
+// shared thread pool. Helpers that start after the caller has finished find nothing left, so
+// the state is shared-owned rather than living on the caller's stack.
+struct PieceJob {
+    std::vector<Piece> pieces;
+    std::atomic<size_t> next{0};
+    std::mutex m;
+    std::condition_variable cv;
+    size_t done = 0;
+
+    void work() {
+        for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
+            deflatePiece(pieces[i]);
+            std::lock_guard lock(m);
+            if (++done == pieces.size())
+                cv.notify_all();
+        }
+    }
+};
+
+// Large inputs are split over the cores: each slice deflated in parallel at level 9, then
+// joined into one standard zlib stream (header, the slices, the Adler-32 of the whole input
+// combined from the slices'), which any inflate reads in one go. Helpers come from the shared
+// pool only while it has an idle thread, so concurrent callers together never add more threads
+// than the machine has, and the caller always does its part itself. Four slices per thread keep
+// the threads evenly busy when some of them are slowed by other work; each slice boundary costs
+// well under a tenth of a percent of size.
+QByteArray deflateBlock(QByteArrayView data) {
+    const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype count = qMin<qsizetype>(qsizetype(threads) * 4, data.size() / kMinPiece);
+    if (count < 2)
+        return deflateWhole(data);
+
+    auto job = std::make_shared<PieceJob>();
+    job->pieces.resize(size_t(count));
+    const qsizetype step = data.size() / count;
+    const Bytef* in = reinterpret_cast<const Bytef*>(data.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        Piece& p = job->pieces[size_t(i)];
+        p.in = in + i * step;
+        p.size = static_cast<uInt>(i + 1 == count ? data.size() - i * step : step);
+        p.last = i + 1 == count;
+    }
+    for (qsizetype i = 1; i < qMin<qsizetype>(count, threads); ++i)
+        if (!QThreadPool::globalInstance()->tryStart([job] { job->work(); }))
+            break;
+    job->work();
+    {
+        std::unique_lock lock(job->m);
+        job->cv.wait(lock, [&] { return job->done == job->pieces.size(); });
+    }
+
+    qsizetype total = 4 + 2 + 4;
+    uLong adler = 1;
+    for (const Piece& p : job->pieces) {
+        if (p.rc == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        if (p.rc != Z_OK)
+            throw Exception(QStringLiteral("zlib 错误 %1").arg(p.rc));
+        total += p.out.size();
+        adler = adler32_combine(adler, p.adler, z_off_t(p.size)); // 1 is the Adler-32 of nothing
+    }
+    QByteArray out(total, Qt::Uninitialized);
+    char* o = out.data() + 4;
+    // The header deflateInit writes at level 9: deflate, 32K window, "maximum compression".
+    *o++ = char(0x78);
+    *o++ = char(0xDA);
+    for (const Piece& p : job->pieces) {
+        std::memcpy(o, p.out.constData(), size_t(p.out.size()));
+        o += p.out.size();
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        *o++ = char((adler >> shift) & 0xff);
+    return out;
+}
+
 } // namespace
 
 qint64 PCCompressor::maxDecompressedSize() {
@@ -100,32 +254,13 @@ void PCCompressor::setMaxDecompressedSize(qint64 bytes) {
 QByteArray PCCompressor::compressBlock(QByteArrayView data) {
     if (data.size() > 0x7fffffff)
         throw Exception(QStringLiteral("数据超过2GB"));
-    uLongf bound = compressBound(static_cast<uLong>(data.size()));
-    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    QByteArray out = deflateBlock(data);
     quint32 n = static_cast<quint32>(data.size());
     unsigned char* p = reinterpret_cast<unsigned char*>(out.data());
     p[0] = n & 0xff;
     p[1] = (n >> 8) & 0xff;
     p[2] = (n >> 16) & 0xff;
     p[3] = (n >> 24) & 0xff;
-    z_stream z{};
-    int rc = deflateInit(&z, Z_BEST_COMPRESSION);
-    if (rc != Z_OK)
-        throw Exception(QStringLiteral("zlib 错误 %1").arg(rc));
-    // Level 9 with its lazy matching, but the match search cut at 128 candidates instead of
-    // 4096: on the repetitive rows of table packets the full search costs four to five times
-    // the time for well under one percent of size. The stream is an ordinary level-9 stream.
-    deflateTune(&z, 32, 258, 258, 128);
-    z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = p + 4;
-    z.avail_out = static_cast<uInt>(bound);
-    rc = deflate(&z, Z_FINISH);
-    const uLong destLen = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        throw Exception(QStringLiteral("zlib 错误 %1").arg(rc));
-    out.truncate(qsizetype(4 + destLen));
     return out;
 }
 
@@ -186,31 +321,36 @@ QByteArray PCCompressor::encodeBase64(QByteArrayView bytes) {
     QByteArray out(chars + chars / 76 * 2, Qt::Uninitialized);
     char* o = out.data();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    int line = 0;
-    auto put = [&](char c) {
-        *o++ = c;
-        if (++line == 76) {
-            *o++ = '\r';
-            *o++ = '\n';
-            line = 0;
-        }
+    auto quad = [&o](quint32 v) {
+        o[0] = kAlphabet[(v >> 18) & 63];
+        o[1] = kAlphabet[(v >> 12) & 63];
+        o[2] = kAlphabet[(v >> 6) & 63];
+        o[3] = kAlphabet[v & 63];
+        o += 4;
     };
+    // Whole lines: 57 bytes give 76 characters, then CR LF.
     qsizetype i = 0;
-    for (; i + 2 < n; i += 3) {
-        quint32 v = (quint32(s[i]) << 16) | (quint32(s[i + 1]) << 8) | s[i + 2];
-        put(kAlphabet[(v >> 18) & 63]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(kAlphabet[(v >> 6) & 63]);
-        put(kAlphabet[v & 63]);
+    for (; i + 57 <= n; i += 57) {
+        for (qsizetype j = i; j < i + 57; j += 3)
+            quad((quint32(s[j]) << 16) | (quint32(s[j + 1]) << 8) | s[j + 2]);
+        *o++ = '\r';
+        *o++ = '\n';
     }
+    for (; i + 2 < n; i += 3)
+        quad((quint32(s[i]) << 16) | (quint32(s[i + 1]) << 8) | s[i + 2]);
     if (i < n) {
         quint32 v = quint32(s[i]) << 16;
         if (i + 1 < n)
             v |= quint32(s[i + 1]) << 8;
-        put(kAlphabet[(v >> 18) & 63]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=');
-        put('=');
+        quad(v);
+        o[-1] = '=';
+        if (i + 1 == n)
+            o[-2] = '=';
+    }
+    // A last partial line that ends exactly on 76 characters has its line break too.
+    if (n % 57 != 0 && chars % 76 == 0) {
+        *o++ = '\r';
+        *o++ = '\n';
     }
     out.truncate(o - out.data());
     return out;
@@ -219,10 +359,25 @@ QByteArray PCCompressor::encodeBase64(QByteArrayView bytes) {
 QByteArray PCCompressor::decodeBase64(QByteArrayView text) {
     QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
     char* o = out.data();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = s + text.size();
     quint32 acc = 0;
     int bits = 0;
-    for (char ch : text) {
-        int v = kDecode.v[static_cast<unsigned char>(ch)];
+    while (s < end) {
+        // Four alphabet characters on a group boundary: three bytes at once.
+        if (bits == 0 && end - s >= 4) {
+            const int a = kDecode.v[s[0]], b = kDecode.v[s[1]], c = kDecode.v[s[2]], d = kDecode.v[s[3]];
+            if ((a | b | c | d) >= 0) {
+                const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+                o[0] = char(v >> 16);
+                o[1] = char(v >> 8);
+                o[2] = char(v);
+                o += 3;
+                s += 4;
+                continue;
+            }
+        }
+        const int v = kDecode.v[*s++];
         if (v < 0)
             continue;
         acc = (acc << 6) | quint32(v);

@@ -2,12 +2,17 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
+#include "tests/TestFixtures.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,6 +87,23 @@ TEST(PCCompressor, Base64LineBreaksEvery76Characters) {
         EXPECT_EQ(out.count('\n'), c.bytes * 4 / 3 / 76) << c.bytes;
         EXPECT_EQ(PCCompressor::decodeBase64(out), in);
         EXPECT_EQ(QByteArray::fromBase64(QByteArray(out).replace("\r\n", "")), in);
+    }
+}
+
+TEST(PCCompressor, Base64IsStandardBase64BrokenIntoLinesAtEveryLength) {
+    for (int n = 0; n <= 240; ++n) {
+        QByteArray in(n, '\0');
+        for (int i = 0; i < n; ++i)
+            in[i] = char(i * 37 + n);
+        QByteArray expected;
+        const QByteArray plain = in.toBase64();
+        for (qsizetype at = 0; at < plain.size(); at += 76) {
+            expected += plain.mid(at, 76);
+            if (at + 76 <= plain.size())
+                expected += "\r\n";
+        }
+        EXPECT_EQ(PCCompressor::encodeBase64(in), expected) << n;
+        EXPECT_EQ(PCCompressor::decodeBase64(expected), in) << n;
     }
 }
 
@@ -204,4 +226,89 @@ TEST(PCToolsTransforms, EncodeDecodeRandomAndHalves) {
         EXPECT_EQ(PCTools::ReverseSeparationStr(c.in), c.out);
         EXPECT_EQ(PCTools::DeReverseSeparationStr(c.out), c.in);
     }
+}
+
+namespace {
+
+// Table-like content: repeated row texts with counters, and a stretch of noise that deflate
+// cannot shrink, so the stream has both kinds of blocks.
+QByteArray sampleBytes(qsizetype size, quint32 seed) {
+    QByteArray out;
+    out.reserve(size + 64);
+    quint32 x = seed;
+    while (out.size() < size) {
+        x = x * 1664525u + 1013904223u;
+        if ((x >> 24) % 64 == 0) {
+            for (int i = 0; i < 100; ++i) {
+                x = x * 1664525u + 1013904223u;
+                out.append(char(x >> 24));
+            }
+        } else {
+            out.append("SO").append(QByteArray::number(x % 100000)).append(" 客户有限公司 备注 remark ");
+        }
+    }
+    out.truncate(size);
+    return out;
+}
+
+// The block's zlib stream is one whole stream: a plain uncompress reads all of it and gives
+// the input back.
+void expectPlainZlib(const QByteArray& block, const QByteArray& input) {
+    ASSERT_GE(block.size(), 6);
+    const quint32 declared = quint32(quint8(block[0])) | quint32(quint8(block[1])) << 8 |
+                             quint32(quint8(block[2])) << 16 | quint32(quint8(block[3])) << 24;
+    EXPECT_EQ(declared, quint32(input.size()));
+    QByteArray back(input.size() + 1, '\0');
+    uLongf backLen = uLongf(back.size());
+    uLong sourceLen = uLong(block.size() - 4);
+    ASSERT_EQ(uncompress2(reinterpret_cast<Bytef*>(back.data()), &backLen,
+                          reinterpret_cast<const Bytef*>(block.constData() + 4), &sourceLen),
+              Z_OK);
+    EXPECT_EQ(sourceLen, uLong(block.size() - 4));
+    back.truncate(qsizetype(backLen));
+    EXPECT_TRUE(back == input);
+}
+
+} // namespace
+
+TEST(PCCompressor, TextsOfTheEarlierWriterReadAndSmallInputsCompressToTheSameText) {
+    const QByteArray packet = fixtureBytes("packets/every-type.qvtp");
+    const QByteArray text = fixtureBytes("packets/every-type.txt");
+    EXPECT_EQ(PCCompressor::decompressBytes(text), packet);
+    EXPECT_EQ(PCCompressor::compressBytes(packet), text);
+    expectPlainZlib(blockOf(QString::fromLatin1(text)), packet);
+}
+
+TEST(PCCompressor, LargeInputsAreOneStandardZlibStream) {
+    const qsizetype piece = 256 * 1024;
+    const qsizetype sizes[] = {2 * piece - 1, 2 * piece, 2 * piece + 1, 9 * piece + 12345};
+    for (qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray input = sampleBytes(size, quint32(size));
+        const QByteArray block = PCCompressor::compressBlock(input);
+        EXPECT_EQ(block.mid(4, 2), QByteArray::fromHex("78DA"));
+        EXPECT_LT(block.size(), input.size() / 4);
+        expectPlainZlib(block, input);
+        EXPECT_TRUE(PCCompressor::decompressBlock(block) == input);
+        // Damage in the middle is found.
+        QByteArray bad = block;
+        bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x10);
+        EXPECT_THROW(PCCompressor::decompressBlock(bad), Exception);
+    }
+    // A long text through the text forms.
+    const QString text = QString::fromUtf8(sampleBytes(3 * piece, 7).toBase64()) + QStringLiteral("中文尾");
+    EXPECT_EQ(PCTools::DeCompressStrForWS(PCTools::CompressStrForWS(text)), text);
+}
+
+TEST(PCCompressor, ConcurrentCallersEachGetTheirOwnStream) {
+    std::vector<QByteArray> inputs, blocks(6);
+    for (int i = 0; i < 6; ++i)
+        inputs.push_back(sampleBytes(700 * 1024 + i, quint32(i)));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&, i] { blocks[size_t(i)] = PCCompressor::compressBlock(inputs[size_t(i)]); });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 6; ++i)
+        expectPlainZlib(blocks[size_t(i)], inputs[size_t(i)]);
 }

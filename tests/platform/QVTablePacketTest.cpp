@@ -1,0 +1,274 @@
+// The packet format is shared by every writer and reader of a data set, old and new: a packet
+// written before a change of its code is read after it, and a table written now gives the same
+// bytes as before. tests/fixtures/packets/every-type.qvtp was written by the earlier writer from
+// the table everyTypeTable() builds.
+#include "platform/QVTable.h"
+#include "tests/TestFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// One field of every type the engine stores, with the definition flags a packet carries.
+void defineEveryType(QVTable& t) {
+    t.addFieldDef("B", QVFieldType::Boolean);
+    t.addFieldDef("S", QVFieldType::SmallInt);
+    t.addFieldDef("W", QVFieldType::Word);
+    t.addFieldDef("I", QVFieldType::Integer).providerFlags = QVInUpdate | QVInWhere | QVInKey;
+    t.addFieldDef("A", QVFieldType::AutoInc).readOnly = true;
+    t.addFieldDef("L", QVFieldType::LargeInt);
+    t.addFieldDef("C", QVFieldType::Currency);
+    t.addFieldDef("F", QVFieldType::Float).calculated = true;
+    t.addFieldDef("BCD", QVFieldType::BCD, 18, false, 4);
+    t.addFieldDef("DA", QVFieldType::Date);
+    t.addFieldDef("TM", QVFieldType::Time);
+    t.addFieldDef("DT", QVFieldType::DateTime);
+    t.addFieldDef("TS", QVFieldType::TimeStamp);
+    t.addFieldDef("FB", QVFieldType::FMTBcd, 32, false, 8);
+    t.addFieldDef("STR", QVFieldType::String, 20);
+    t.addFieldDef("FC", QVFieldType::FixedChar, 8);
+    t.addFieldDef("WS", QVFieldType::WideString, 30).providerFlags = QVHidden;
+    t.addFieldDef("M", QVFieldType::Memo).required = true;
+    t.addFieldDef("FM", QVFieldType::FmtMemo);
+    t.addFieldDef("G", QVFieldType::Guid, 38);
+    t.addFieldDef("BY", QVFieldType::Bytes, 16);
+    t.addFieldDef("VB", QVFieldType::VarBytes, 16);
+    t.addFieldDef("BL", QVFieldType::Blob);
+    t.addFieldDef("GR", QVFieldType::Graphic);
+    t.addFieldDef("名称", QVFieldType::String, 10);
+}
+
+QByteArray everyByte() {
+    QByteArray b(256, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(i);
+    return b;
+}
+
+// Retrieved rows (full, all null, empty and zero, extremes), then an edit, a delete and an
+// insert, so the packet holds every update status and original values.
+void everyTypeTable(QVTable& t) {
+    defineEveryType(t);
+    t.createTable();
+    const PCVariant n = PCVariant::null();
+    const QString chinese = QStringLiteral("中文 文本 \U0001F600 尾");
+    t.appendLoaded({true,
+                    -7,
+                    65535,
+                    42,
+                    1,
+                    qint64(-1) << 50,
+                    PCVariant::currencyRaw(123456),
+                    2.5,
+                    1234.5678,
+                    PCVariant::dateTime(45000),
+                    PCVariant::dateTime(0.75),
+                    PCVariant::dateTime(45000.5),
+                    PCVariant::dateTime(45001.25),
+                    0.1,
+                    chinese,
+                    QStringLiteral("FIX"),
+                    QStringLiteral("宽字符"),
+                    QString(300, QChar(u'备')),
+                    QStringLiteral("{\\rtf1 x}"),
+                    QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"),
+                    QString::fromLatin1(everyByte().left(16)),
+                    QString::fromLatin1(everyByte().mid(100, 5)),
+                    QString::fromLatin1(everyByte()),
+                    QString::fromLatin1(QByteArray(300, '\xAB')),
+                    QStringLiteral("名")});
+    QList<PCVariant> nulls;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        nulls << n;
+    t.appendLoaded(nulls);
+    t.appendLoaded({false,
+                    0,
+                    0,
+                    0,
+                    0,
+                    qint64(0),
+                    PCVariant::currencyRaw(0),
+                    -0.0,
+                    0.0,
+                    PCVariant::dateTime(0),
+                    PCVariant::dateTime(0),
+                    PCVariant::dateTime(0),
+                    PCVariant::dateTime(0),
+                    0.0,
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString(""),
+                    QString("")});
+    t.appendLoaded({n,
+                    std::numeric_limits<qint16>::min(),
+                    n,
+                    std::numeric_limits<qint32>::min(),
+                    std::numeric_limits<qint32>::max(),
+                    std::numeric_limits<qint64>::max(),
+                    PCVariant::currencyRaw(std::numeric_limits<qint64>::min()),
+                    1e308,
+                    -1e-310,
+                    n,
+                    n,
+                    n,
+                    n,
+                    std::numeric_limits<double>::infinity(),
+                    QString(QChar(u'\0')) + QStringLiteral("a\r\nb"),
+                    n,
+                    n,
+                    n,
+                    n,
+                    n,
+                    n,
+                    n,
+                    n,
+                    n,
+                    n});
+    t.first();
+    t.edit();
+    t.fieldByName(u"STR").setValue(QStringLiteral("改过"));
+    t.fieldByName(u"BL").setAsBytes(QByteArray("\x00\x01", 2));
+    t.fieldByName(u"I").clear();
+    t.post();
+    t.next();
+    t.deleteRecord();
+    t.append();
+    t.fieldByName(u"I").setValue(99);
+    t.fieldByName(u"M").setValue(QStringLiteral("新增"));
+    t.post();
+}
+
+// A cell as exact text: doubles to the last bit, bytes as hex.
+QString cellText(const QVField& f) {
+    if (f.isNull())
+        return QStringLiteral("<null>");
+    switch (qvft::storageOf(f.type())) {
+    case QVStorage::Double:
+        return QString::number(f.asFloat(), 'g', 17) + (std::signbit(f.asFloat()) ? "-" : "");
+    case QVStorage::Bytes:
+        return f.asBytes().toHex();
+    case QVStorage::Text:
+        return f.asString();
+    default:
+        return QString::number(f.asInteger());
+    }
+}
+
+QString rowsOf(QVTable& t) {
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList cells{QString::number(int(t.updateStatus()))};
+        for (int i = 0; i < t.fieldCount(); ++i)
+            cells << cellText(*t.field(i));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+// Definitions, rows with their status, and the rows again after the change log is undone.
+QString fullDump(QVTable& t) {
+    QStringList defs;
+    for (const QVFieldDef& d : t.fieldDefs())
+        defs << QStringLiteral("%1:%2:%3:%4:%5%6%7:%8")
+                    .arg(d.name)
+                    .arg(int(d.type))
+                    .arg(d.size)
+                    .arg(d.precision)
+                    .arg(d.required)
+                    .arg(d.readOnly)
+                    .arg(d.calculated)
+                    .arg(d.providerFlags);
+    QString out = defs.join(QLatin1Char(' ')) + QStringLiteral("\nlog:") + QString::number(t.logChanges()) +
+                  QStringLiteral(" changes:") + QString::number(t.changeCount()) + QLatin1Char('\n') + rowsOf(t);
+    t.cancelUpdates();
+    return out + QStringLiteral("\n--\n") + rowsOf(t);
+}
+
+} // namespace
+
+TEST(QVTablePacket, PacketsOfTheEarlierWriterReadAndWriteBackTheSameBytes) {
+    const QByteArray old = fixtureBytes("packets/every-type.qvtp");
+    QVTable built;
+    everyTypeTable(built);
+    EXPECT_EQ(built.saveToBytes(), old);
+
+    QVTable loaded;
+    loaded.loadFromBytes(old);
+    EXPECT_EQ(loaded.saveToBytes(), old);
+    EXPECT_EQ(fullDump(loaded), fullDump(built));
+}
+
+TEST(QVTablePacket, TablesWithoutRowsOrChangeLogRoundTrip) {
+    struct Case {
+        int rows;
+        bool log;
+    } cases[] = {{0, true}, {0, false}, {3, false}, {200, true}};
+    for (const Case& c : cases) {
+        QVTable t;
+        defineEveryType(t);
+        t.createTable();
+        t.setLogChanges(c.log);
+        for (int r = 0; r < c.rows; ++r) {
+            t.append();
+            t.fieldByName(u"I").setValue(r);
+            t.fieldByName(u"STR").setValue(QStringLiteral("行%1").arg(r));
+            t.fieldByName(u"M").setValue(QStringLiteral("备注"));
+            if (r % 2)
+                t.fieldByName(u"BL").setAsBytes(QByteArray(r, char(r)));
+            t.post();
+        }
+        const QByteArray p = t.saveToBytes();
+        QVTable u;
+        u.loadFromBytes(p);
+        EXPECT_EQ(u.recordCount(), c.rows);
+        EXPECT_EQ(u.saveToBytes(), p) << c.rows << c.log;
+        EXPECT_EQ(fullDump(u), fullDump(t)) << c.rows << c.log;
+    }
+}
+
+TEST(QVTablePacket, EveryCutOrDamagedPacketIsRefusedAndLeavesTheTableClosed) {
+    const QByteArray old = fixtureBytes("packets/every-type.qvtp");
+    ASSERT_GT(old.size(), 100);
+    QVTable t;
+    for (qsizetype n = 0; n < old.size(); ++n) {
+        t.addFieldDef("X", QVFieldType::Integer);
+        t.createTable();
+        EXPECT_THROW(t.loadFromBytes(old.left(n)), QVTableError) << n;
+        ASSERT_FALSE(t.active()) << n;
+        ASSERT_TRUE(t.fieldDefs().empty()) << n;
+    }
+    // A text length beyond the packet, a bad status and a bad type code.
+    struct Damage {
+        qsizetype at;
+        QByteArray bytes;
+    };
+    // Header: magic, version, log switch, field count; each field: name (byte length, UTF-16),
+    // type, size, precision, flags, provider flags; then the row count.
+    const qsizetype firstType = 11 + 4 + 2;
+    qsizetype rowsAt = 11;
+    t.loadFromBytes(old);
+    for (const QVFieldDef& d : t.fieldDefs())
+        rowsAt += 4 + 2 * d.name.size() + 11;
+    ASSERT_EQ(old.mid(rowsAt, 4), QByteArray::fromHex("05000000")); // 4 retrieved rows and the inserted one
+    const Damage damages[] = {{rowsAt + 4, "\x07"}, {rowsAt, QByteArray::fromHex("ffffffff")}, {firstType, "\xff"}};
+    for (const Damage& d : damages) {
+        QByteArray bad = old;
+        bad.replace(d.at, d.bytes.size(), d.bytes);
+        EXPECT_THROW(t.loadFromBytes(bad), QVTableError) << d.at;
+        EXPECT_FALSE(t.active());
+    }
+}
