@@ -1,6 +1,7 @@
 #include "platform/QVTable.h"
 
 #include "platform/QVDateTime.h"
+#include "platform/QVLog.h"
 #include "platform/QVTableExpr.h"
 #include "platform/QVTablePacket.h"
 #include "platform/QVText.h"
@@ -624,6 +625,27 @@ void QVTable::dataChanged(QVField* f) {
     }
     if (onDataChange)
         onDataChange(*this, f);
+}
+
+QVWalkGuard::QVWalkGuard(QVTable* table, Mode mode) : table_(table) {
+    if (!table_)
+        return;
+    table_->disableControls();
+    if (mode == KeepRow && table_->active())
+        recNo_ = table_->recNo();
+}
+
+QVWalkGuard::~QVWalkGuard() {
+    if (!table_)
+        return;
+    try {
+        if (recNo_ > 0 && table_->active() && recNo_ <= table_->recordCount() && table_->recNo() != recNo_)
+            table_->setRecNo(recNo_);
+    } catch (...) {
+        // A destructor never throws: the walk's own error, if any, is the one that passes on.
+        qvWarning(lcPlatform, QStringLiteral("cursor not put back on row %1: %2").arg(recNo_).arg(qv::caughtMessage()));
+    }
+    table_->enableControls();
 }
 
 void QVTable::enableControls() {

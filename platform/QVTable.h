@@ -333,6 +333,24 @@ private:
     bool m_pendingChange = false;
 };
 
+// The guard of a walk over a table's rows: the table's bound controls stop updating while it
+// lives, and when it goes, errors included, the cursor goes back to the row it stood on (unless
+// the walk only needs the controls off) and the controls update again. A null table is none.
+class QVWalkGuard {
+public:
+    enum Mode { KeepRow, ControlsOnly };
+    explicit QVWalkGuard(QVTable* table, Mode mode = KeepRow);
+    ~QVWalkGuard();
+    QVWalkGuard(const QVWalkGuard&) = delete;
+    QVWalkGuard& operator=(const QVWalkGuard&) = delete;
+    // The row the table stood on (0: none, or the row is not kept).
+    int recNo() const { return recNo_; }
+
+private:
+    QVTable* table_;
+    int recNo_ = 0;
+};
+
 // Fills a table with loaded rows column by column, without events or logging: the fast path
 // for packets and query results.
 class QVTableLoader {

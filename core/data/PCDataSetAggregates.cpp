@@ -1,10 +1,12 @@
 // Operations of a data set over many rows at once: aggregates kept by the table and
 // aggregates computed by walking rows, the share set's aggregates, distinct value lists, the
-// FIND lookup, and copying and replacing rows between tables. Every walk leaves the walked
-// table on the row it stood on and its controls updating again, also when an error passes.
+// FIND lookup, and copying and replacing rows between tables. Every walk holds the walked table
+// with the table engine's QVWalkGuard: back on the row it stood on (where the walk keeps it) and
+// its controls updating again, also when an error passes.
 #include "core/data/PCDataSet.h"
 
 #include "core/base/PCException.h"
+#include "core/base/PCLog.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/tools/PCTools.h"
@@ -15,45 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Stops a table's bound controls from updating for the life of the guard.
-class ControlsOff {
-public:
-    explicit ControlsOff(QVTable* t) : m_t(t) {
-        if (m_t)
-            m_t->disableControls();
-    }
-    ~ControlsOff() {
-        if (m_t)
-            m_t->enableControls();
-    }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-
-private:
-    QVTable* m_t;
-};
-
-// Puts a table back on a remembered row number when it is leaving scope (errors included).
-class KeepRow {
-public:
-    explicit KeepRow(QVTable* t) : m_t(t), m_no(t && t->active() ? t->recNo() : 0) {}
-    ~KeepRow() {
-        try {
-            if (m_t && m_t->active() && m_no > 0 && m_no <= m_t->recordCount() && m_t->recNo() != m_no)
-                m_t->setRecNo(m_no);
-        } catch (...) {
-            // A destructor never throws; the error being handled already says what went wrong.
-        }
-    }
-    int number() const { return m_no; }
-    KeepRow(const KeepRow&) = delete;
-    KeepRow& operator=(const KeepRow&) = delete;
-
-private:
-    QVTable* m_t;
-    int m_no;
-};
 
 // Keeps the read-only state of a table and gives it back at the end.
 class KeepReadOnly {
@@ -77,6 +40,7 @@ public:
             if (m_t->editing())
                 m_t->post();
         } catch (...) {
+            qvWarning(lcCoreData, QStringLiteral("last copied row not posted: ") + qv::caughtMessage());
         }
     }
     PostAtEnd(const PostAtEnd&) = delete;
@@ -152,8 +116,7 @@ PCVariant PCDataSet::GetAggValue(QVTable* table, const QString& kind, const QStr
         return PCVariant(0);
     if (!table || !table->active() || table->isEmpty() || firstRow < 0 || table->recordCount() < lastRow)
         return PCVariant(0);
-    ControlsOff controls(table);
-    KeepRow keep(table);
+    QVWalkGuard keep(table);
     PCStringList rows;
     if (level < 0) {
         for (int n = firstRow; n <= lastRow; ++n)
@@ -161,7 +124,7 @@ PCVariant PCDataSet::GetAggValue(QVTable* table, const QString& kind, const QStr
     } else if (level > 0) {
         // The current row's group: forward to the group's last row, then back from the row
         // before the current one to the group's first row.
-        const int current = keep.number();
+        const int current = keep.recNo();
         for (;;) {
             rows.Add(QString::number(table->recNo()));
             if ((table->groupState(level) & QVGroupLast) || table->recNo() >= table->recordCount())
@@ -203,8 +166,7 @@ PCVariant PCDataSet::GetAggValue(QVTable* table, const QString& kind, const QStr
         throw Exception(QStringLiteral("不支持的函数"));
     const QString outOfRange = QStringLiteral("汇总函数记录号不再数据集记录范围内");
 
-    ControlsOff controls(table);
-    KeepRow keep(table);
+    QVWalkGuard walk(table);
     const int count = open ? table->recordCount() : 0;
     PCVariant running = isSum ? PCVariant(0) : PCVariant();
     const int n = rowNumbers ? rowNumbers->Count() : 0;
@@ -238,8 +200,7 @@ PCVariant PCDataSet::GetAggFilteredValue(QVTable* table, const QString& /*kind*/
                                          const QString& conditionFormula) {
     if (!table || !table->active() || table->isEmpty())
         return PCVariant(0);
-    ControlsOff controls(table);
-    KeepRow keep(table);
+    QVWalkGuard walk(table);
     double sum = 0;
     for (table->first(); !table->eof(); table->next()) {
         if (!GetValues(conditionFormula).toBool())
@@ -280,8 +241,7 @@ PCVariant PCDataSet::ShareSetGetAggValue(const QString& expression) {
 QString PCDataSet::GetSeparatedValue(const QString& formula, const QString& separator, bool quoted) {
     if (!GetHasData())
         return QString();
-    ControlsOff controls(DS);
-    KeepRow keep(DS);
+    QVWalkGuard walk(DS);
     PCStringList list;
     list.Separator = separator;
     for (DS->first(); !DS->eof(); DS->next()) {
@@ -344,8 +304,8 @@ int PCDataSet::CopyDataFrom(QVTable* source, int firstRow, int lastRow) {
         firstRow = 1;
     checkCopyRange(DataSetERI, firstRow, lastRow, source);
     KeepReadOnly readOnly(DS);
-    ControlsOff sourceControls(source);
-    ControlsOff controls(DS);
+    QVWalkGuard sourceControls(source, QVWalkGuard::ControlsOnly);
+    QVWalkGuard controls(DS, QVWalkGuard::ControlsOnly);
     PostAtEnd post(DS);
     if (!DS->active()) {
         DS->copyFrom(*source);
@@ -410,9 +370,8 @@ int PCDataSet::CopyDataSet(QVTable* dest, QVTable* source, int firstRow, int las
         lastRow = firstRow;
     if (firstRow <= 0 || source->recordCount() < lastRow || lastRow < firstRow)
         throw Exception(QStringLiteral("记录号错误,无法拷贝数据"));
-    ControlsOff sourceControls(source);
-    ControlsOff destControls(dest);
-    KeepRow keep(source);
+    QVWalkGuard walk(source);
+    QVWalkGuard destControls(dest, QVWalkGuard::ControlsOnly);
     const std::vector<QVField*> from = matchFields(dest, source);
     int copied = 0;
     for (int no = firstRow; no <= lastRow; ++no) {
@@ -443,8 +402,8 @@ int PCDataSet::UpdateDataFrom(QVTable* source, const QString& keyField, int firs
         return 0;
     KeepReadOnly readOnly(DS);
     DS->setReadOnly(false);
-    ControlsOff sourceControls(source);
-    ControlsOff controls(DS);
+    QVWalkGuard sourceControls(source, QVWalkGuard::ControlsOnly);
+    QVWalkGuard controls(DS, QVWalkGuard::ControlsOnly);
     PostAtEnd post(DS);
     const std::vector<QVField*> from = matchFields(DS, source);
     int written = 0;

@@ -19,25 +19,6 @@
 
 namespace {
 
-// Moves a table back to a record and lets its controls update again, on every way out.
-class CursorRestore {
-public:
-    CursorRestore(QVTable& table, int recNo) : m_table(table), m_recNo(recNo) { table.disableControls(); }
-    ~CursorRestore() {
-        try {
-            m_table.setRecNo(m_recNo);
-        } catch (...) {
-        }
-        m_table.enableControls();
-    }
-    CursorRestore(const CursorRestore&) = delete;
-    CursorRestore& operator=(const CursorRestore&) = delete;
-
-private:
-    QVTable& m_table;
-    int m_recNo;
-};
-
 QVField* fieldAt(QVTable* ds, const PCVariantArray& args) {
     const int index = args.arg(0).toInt();
     if (index < 0 || index >= ds->fieldCount())
@@ -212,7 +193,7 @@ PCVariant PCDataSet::recValue(PCVariantArray& args) {
     const double wanted = std::trunc(args.arg(0).toDouble());
     if (wanted < 1 || wanted > DS->recordCount())
         return PCVariant(0);
-    CursorRestore restore(*DS, DS->recNo());
+    QVWalkGuard walk(DS);
     DS->setRecNo(GetValues(args.arg(0).toString()).toInt());
     return GetValues(args.arg(1).toString());
 }

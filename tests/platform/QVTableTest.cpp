@@ -376,6 +376,39 @@ TEST_F(Loaded, ControlsDisabledDefersChangeNotification) {
     EXPECT_FALSE(t.controlsDisabled());
 }
 
+TEST_F(Loaded, WalkGuardPutsTheCursorBackAndTheControlsOnAlsoOnErrors) {
+    int changes = 0;
+    t.onDataChange = [&changes](QVTable&, QVField*) { ++changes; };
+    struct Case {
+        QVWalkGuard::Mode mode;
+        bool fails;
+        int rowAfter;
+    } const cases[] = {
+        {QVWalkGuard::KeepRow, false, 2},
+        {QVWalkGuard::KeepRow, true, 2},
+        {QVWalkGuard::ControlsOnly, false, 4},
+        {QVWalkGuard::ControlsOnly, true, 4},
+    };
+    for (const Case& c : cases) {
+        t.setRecNo(2);
+        changes = 0;
+        try {
+            QVWalkGuard walk(&t, c.mode);
+            EXPECT_EQ(walk.recNo(), c.mode == QVWalkGuard::KeepRow ? 2 : 0);
+            EXPECT_TRUE(t.controlsDisabled());
+            t.last();
+            if (c.fails)
+                throw QVTableError(QStringLiteral("walk failed"));
+        } catch (const QVTableError&) {
+        }
+        EXPECT_EQ(t.recNo(), c.rowAfter) << c.mode << c.fails;
+        EXPECT_FALSE(t.controlsDisabled());
+        EXPECT_EQ(changes, 1) << "one deferred change when the controls come back";
+    }
+    QVWalkGuard none(nullptr); // a walk over no table guards nothing
+    EXPECT_EQ(none.recNo(), 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Indexes, grouping, filters, aggregates, clones, search
 
