@@ -18,16 +18,6 @@ namespace {
     throw PCException(etError, subject, QStringLiteral("ASService"), message);
 }
 
-// The value a script returns, compared with the integer 0: true counts as -1, a text as the
-// number it reads as (one that is none raises the conversion error), no value lets it pass.
-bool vetoes(const PCVariant& value) {
-    if (value.isUnassigned())
-        return false;
-    if (value.type() == PCVariant::Type::Bool)
-        return value.toBool();
-    return value.toDouble() < 0;
-}
-
 } // namespace
 
 ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribute(connection, eri) {}
@@ -83,9 +73,7 @@ void ASService::runScriptsOf(bool before) {
 void ASService::ExeScripts(const XMLNode& scriptNode) {
     PCCommand* command = FCurCommand;
     const QString eri = command ? command->ERI : FERI;
-    std::unique_ptr<PCScripts> script(FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr);
-    if (!script)
-        raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
+    std::unique_ptr<PCScripts> script = NewScript(eri, scriptNode);
     script->AddObj(QStringLiteral("Service"), this);
     if (command) {
         script->AddObj(QStringLiteral("Params"), command->ParamList.Ptr());
@@ -93,8 +81,15 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
     }
     if (!script->GetHasContent())
         return;
-    if (vetoes(script->Run()))
+    if (PCScripts::IsVeto(script->Run()))
         raise(eri, script->getMessage());
+}
+
+std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
+    std::unique_ptr<PCScripts> script(FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr);
+    if (!script)
+        raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
+    return script;
 }
 
 void ASService::ExeCommand() {}

@@ -6,9 +6,12 @@
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
 
+#include <memory>
+
 class ASRequirement;
 class PCCommand;
 class PCResult;
+class PCScripts;
 
 class ASService : public ASAttribute {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     PCResult* GetCurResult() const { return FCurResult; }
 
 protected:
+    // A script object for the ERI and node through the connection, to be run at once; none
+    // raises "无法创建脚本对象:" and the ERI.
+    std::unique_ptr<PCScripts> NewScript(const QString& eri, const XMLNode& scriptNode) const;
+
     PCCommand* FCurCommand = nullptr;
     PCResult* FCurResult = nullptr;
 

@@ -1,7 +1,5 @@
 #include "appserver/db/ASDBConnection.h"
 
-#include "core/script/QVPCBaseScripTypeRegister.h"
-
 #include "appserver/market/ASDBManager.h"
 
 #include "core/base/PCStringList.h"
@@ -246,9 +244,10 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime),
       m_deadline(std::make_unique<Deadline>()) {
-    // Scripts of the server see the platform's enumerations and classes, and the process's date
+    // Scripts of the server see the platform's and the server's classes, and the process's date
     // forms are fixed, from the first connection on.
-    QVPCBaseScripTypeRegister::Ensure();
+    if (!fScriptTypePrepared)
+        PrepareScript();
     m_query.Connection = this;
     m_query.MaxRecords = maxRow;
     m_query.CommandTimeout = maxTime;

@@ -6,12 +6,14 @@
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
 #include "core/base/PCObject.h"
+#include "platform/PCVariant.h"
 
 #include <QDateTime>
 #include <QFlags>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -46,11 +48,13 @@ struct ASStatement {
 
 class ASDBConnection : public PCObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("core/script/PCScripts.h")
     Q_PROPERTY(QDateTime Now READ GetNow)
     Q_PROPERTY(QString NowStr READ GetNowStr)
     Q_PROPERTY(QString DBType READ GetDBType)
     Q_PROPERTY(bool IsOracle READ getIsOracle)
     Q_PROPERTY(bool IsDebug MEMBER IsDebug)
+    Q_PROPERTY(PCScripts* Script READ getScripts)
 
 public:
     // Opens the database; a failure raises the cause followed by the connection-error text.
@@ -128,7 +132,7 @@ public:
     ASService* CreateServiceA(const QString& eri);
     // The same for scripts ("DB.CreateService"): the connection keeps the service and frees it at
     // its end, so nothing a script makes outlives the batch.
-    Q_INVOKABLE QObject* CreateService(const QString& eri);
+    ASService* CreateService(const QString& eri);
     // The connection keeps the service and frees it at its end.
     ASService* KeepService(ASService* service);
     int GetServiceCount() const;
@@ -192,12 +196,37 @@ public:
     void setEditDataSet(ASNewIDReceiver* editDataSet);
     ASNewIDReceiver* getEditDataSet() const;
 
+    // Scripts and formulas of the connection itself (ASDBConnectionScripts.cpp).
+    // Makes both script type registers, the platform core's and the server's, exactly once per
+    // process, whatever the threads that open their first connections at the same time.
+    static void PrepareScript();
+    static std::atomic<bool> fScriptTypePrepared;
+    // The maker of the server's script type register, installed by its module when the library
+    // loads (the connection sits below the classes that register describes).
+    static void setScriptTypeRegisterMaker(void (*maker)());
+    // The connection's own script object (the enterprise's code as its ERI, no node), made on the
+    // first call and kept; none when it cannot be made, and the next call tries again.
+    PCScripts* getScripts();
+    // Runs the text in the connection's own script object; a blank text does nothing. A value
+    // below 0 (true counts as -1) raises the script's message; no script object raises
+    // "无法创建脚本对象:" with the enterprise's code.
+    void runScript(const QString& text);
+    // A formula and the system values of a text, over the token resolver of the session bound at
+    // the first call of either (kept for the connection's life, and the session with it).
+    // Without a bound session: "数据库连接没有绑定登录会话,无法计算公式".
+    PCVariant GetValueOfExp(const QString& formula);
+    QString replaceSysValue(const QString& text);
+
 private:
     struct ClientDSUpdate;
     ClientDSUpdate& clientDSUpdate();
     void writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses);
     // Shared, so the connection's destructor needs nothing of it.
     std::shared_ptr<ClientDSUpdate> clientDSUpdate_;
+    struct ScriptState;
+    ScriptState& scriptState();
+    // Shared, so the connection's destructor needs nothing of it.
+    std::shared_ptr<ScriptState> scriptState_;
 
     struct Deadline;
     void freeServices();

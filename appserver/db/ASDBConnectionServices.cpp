@@ -48,7 +48,7 @@ ASService* ASDBConnection::CreateServiceA(const QString& eri) {
     return service;
 }
 
-QObject* ASDBConnection::CreateService(const QString& eri) {
+ASService* ASDBConnection::CreateService(const QString& eri) {
     return KeepService(CreateServiceA(eri));
 }
 

@@ -64,11 +64,15 @@ const char* kBridgeSource = R"JS((function (bridge) {
         var p = proxies.get(raw);
         if (p !== undefined)
             return p;
-        var methods = {};
+        var methods = Object.create(null);
         p = new Proxy({}, {
             get: function (t, key) {
                 if (typeof key === 'symbol')
                     return undefined;
+                // A method stays a method of its object: its function is handed out again without
+                // asking the bridge (the call itself still finds the member anew).
+                if (methods[key])
+                    return methods[key];
                 switch (bridge.kind(raw, key)) {
                 case 1:
                     return bridge.read(raw, key);
@@ -205,9 +209,8 @@ public:
                 QList<PCVariant> list;
                 for (int i = 0; i < n; ++i)
                     list.append(PCScriptEngine::toPCVariant(args.property(i)));
-                const PCVariant r = f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
-                                                       f.registered->name.toUpper(), list);
-                return m_owner->toScriptValue(r);
+                return fromResult(f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                                                     f.registered->name.toUpper(), list));
             }
             if (f.kind != Method)
                 throw ScriptSideError(QStringLiteral("未知方法:") + name);
@@ -221,10 +224,9 @@ public:
             const Found f = lookup(o, name);
             if (f.kind != Indexed)
                 throw ScriptSideError(QStringLiteral("未知属性:") + name);
-            const PCVariant r =
-                f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
-                                   f.registered->name.toUpper() + QStringLiteral(".GET"), {PCVariant(index)});
-            return m_owner->toScriptValue(r);
+            return fromResult(f.registered->call(o, QString::fromLatin1(o->metaObject()->className()),
+                                                 f.registered->name.toUpper() + QStringLiteral(".GET"),
+                                                 {PCVariant(index)}));
         });
     }
 
@@ -247,6 +249,10 @@ public:
     Q_INVOKABLE QString text(const QJSValue& raw) {
         QObject* o = raw.toQObject();
         return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
+    }
+
+    QJSValue fromResult(const PCScriptResult& r) {
+        return r.isObject ? m_owner->wrap(r.object) : m_owner->toScriptValue(r.value);
     }
 
     QJSValue fromVariant(const QVariant& v) {

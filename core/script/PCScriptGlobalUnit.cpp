@@ -1,5 +1,7 @@
 #include "core/script/PCScriptGlobalUnit.h"
 
+#include "core/base/PCVariantConvert.h"
+
 #include <QObject>
 #include <QReadLocker>
 #include <QSet>
@@ -45,6 +47,14 @@ QString PCScriptGlobalUnit::MethodNameOf(const QString& declaration) {
     while (end < d.size() && (d.at(end).isLetterOrNumber() || d.at(end) == QLatin1Char('_')))
         ++end;
     return d.left(end);
+}
+
+QString PCScriptGlobalUnit::ArgText(const QList<PCVariant>& args, int i) {
+    return i < args.size() ? VariantToString(args.at(i)) : QString();
+}
+
+bool PCScriptGlobalUnit::SameMember(const QString& methodName, const char* name) {
+    return methodName.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 void PCScriptGlobalUnit::AddMethod(const QString& className, const QString& declaration, PCScriptMethodCall call) {

@@ -10,21 +10,34 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
-class QObject;
+// What a dispatcher call gives back: a value, or an object that the script receives as an object
+// (a service it made, a data set of an edit form). The object stays owned where it was.
+struct PCScriptResult {
+    PCScriptResult() = default;
+    PCScriptResult(const PCVariant& v) : value(v) {}
+    PCScriptResult(PCVariant&& v) : value(std::move(v)) {}
+    PCScriptResult(QObject* o) : object(o), isObject(true) {}
+
+    PCVariant value;
+    QObject* object = nullptr;
+    bool isObject = false;
+};
 
 // The dispatcher seam: registered methods and indexed-property accessors all end here.
 // `className` is the exact class name of `instance`; `methodName` is the method name in upper
 // case, or for an indexed property its name in upper case followed by ".GET" or ".SET"; the
-// index is argument 0 and, for ".SET", the new value argument 1.
-using PCScriptMethodCall = std::function<PCVariant(QObject* instance, const QString& className,
-                                                   const QString& methodName, const QList<PCVariant>& args)>;
+// indexes come first and, for ".SET", the new value last.
+using PCScriptMethodCall = std::function<PCScriptResult(QObject* instance, const QString& className,
+                                                        const QString& methodName, const QList<PCVariant>& args)>;
 
 class PCScriptGlobalUnit {
 public:
@@ -72,6 +85,17 @@ public:
 
     // Name of a method from its declaration: the word after "procedure"/"function", up to "(" or ":".
     static QString MethodNameOf(const QString& declaration);
+
+    // Helpers of the dispatchers. The i-th argument as text (empty when it was not passed).
+    static QString ArgText(const QList<PCVariant>& args, int i);
+    // Whether the member name the engine passed is `name`, without regard to case.
+    static bool SameMember(const QString& methodName, const char* name);
+    // The object when its exact class is `name` (a derived class does not match), else none.
+    template <typename T> static T* Exactly(QObject* instance, const QString& className, const char* name) {
+        if (!instance || className != QLatin1String(name) || qstrcmp(instance->metaObject()->className(), name) != 0)
+            return nullptr;
+        return qobject_cast<T*>(instance);
+    }
 
     // Forget everything (tests only: registrations otherwise live as long as the process).
     void ClearForTests();

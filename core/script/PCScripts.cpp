@@ -101,3 +101,11 @@ QVariant PCScripts::GetResultVariant() const {
 void PCScripts::SetResultVariant(const QVariant& value) {
     FResult = PCScriptEngine::variantToPC(value);
 }
+
+bool PCScripts::IsVeto(const PCVariant& value) {
+    if (value.isUnassigned())
+        return false;
+    if (value.type() == PCVariant::Type::Bool)
+        return value.toBool();
+    return value.toDouble() < 0;
+}

@@ -49,6 +49,10 @@ public:
     PCVariant Run();
     // The value of an expression in the script's scope.
     PCVariant Evaluate(const QString& expression);
+    // Whether a value a script returned vetoes what the script guards: it compares below the
+    // integer 0 (true counts as -1, a text as the number it reads as, one that is none raises
+    // the conversion error); no value lets it pass.
+    static bool IsVeto(const PCVariant& value);
 
     void setMessage(const QString& message) { FMessage = message; }
     QString getMessage() const { return FMessage; }

@@ -1,7 +1,6 @@
 #include "core/script/QVPCBaseScripTypeRegister.h"
 
 #include "core/base/PCValueList.h"
-#include "core/base/PCVariantConvert.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/script/PCScriptGlobalUnit.h"
 #include "core/script/PCScripts.h"
@@ -13,25 +12,6 @@
 #include <QObject>
 
 PCPtr<QVPCBaseScripTypeRegister> globleVariableQVPCBaseScripTypeRegister;
-
-namespace {
-
-QString argText(const QList<PCVariant>& args, int i) {
-    return i < args.size() ? VariantToString(args.at(i)) : QString();
-}
-
-// The object when its exact class is `name`: a derived class does not match.
-template <typename T> T* exactly(QObject* instance, const QString& className, const char* name) {
-    if (!instance || className != QLatin1String(name) || qstrcmp(instance->metaObject()->className(), name) != 0)
-        return nullptr;
-    return qobject_cast<T*>(instance);
-}
-
-bool sameName(const QString& methodName, const char* name) {
-    return methodName.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 QVPCBaseScripTypeRegister::QVPCBaseScripTypeRegister() {
     qv::setProcessDateFormats(QLatin1Char('-'), QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn:ss"));
@@ -76,31 +56,32 @@ PCVariant QVPCBaseScripTypeRegister::MethodCall(QObject* instance, const QString
 
 PCVariant QVPCBaseScripTypeRegister::Dispatch(QObject* instance, const QString& className, const QString& methodName,
                                               const QList<PCVariant>& args) {
-    if (auto* values = exactly<PCValueList>(instance, className, "PCValueList")) {
+    if (auto* values = PCScriptGlobalUnit::Exactly<PCValueList>(instance, className, "PCValueList")) {
         if (methodName == QLatin1String("VALUES.GET"))
-            return PCVariant(values->GetPropValue(argText(args, 0)));
+            return PCVariant(values->GetPropValue(PCScriptGlobalUnit::ArgText(args, 0)));
         if (methodName == QLatin1String("VALUES.SET")) {
-            const QString name = argText(args, 0);
-            values->SetValue(name, argText(args, 1));
+            const QString name = PCScriptGlobalUnit::ArgText(args, 0);
+            values->SetValue(name, PCScriptGlobalUnit::ArgText(args, 1));
             return PCVariant();
         }
-    } else if (auto* params = exactly<PCDataSetParams>(instance, className, "PCDataSetParams")) {
+    } else if (auto* params = PCScriptGlobalUnit::Exactly<PCDataSetParams>(instance, className, "PCDataSetParams")) {
         if (methodName == QLatin1String("PARAMS.GET"))
-            return PCVariant(params->GetParams(argText(args, 0)));
+            return PCVariant(params->GetParams(PCScriptGlobalUnit::ArgText(args, 0)));
         if (methodName == QLatin1String("PARAMS.SET")) {
-            const QString name = argText(args, 0);
-            params->SetParams(name, argText(args, 1));
+            const QString name = PCScriptGlobalUnit::ArgText(args, 0);
+            params->SetParams(name, PCScriptGlobalUnit::ArgText(args, 1));
             return PCVariant();
         }
-    } else if (auto* script = exactly<PCScripts>(instance, className, "PCScripts")) {
-        if (sameName(methodName, "SETMESSAGE")) {
-            script->setMessage(argText(args, 0));
+    } else if (auto* script = PCScriptGlobalUnit::Exactly<PCScripts>(instance, className, "PCScripts")) {
+        if (PCScriptGlobalUnit::SameMember(methodName, "SETMESSAGE")) {
+            script->setMessage(PCScriptGlobalUnit::ArgText(args, 0));
             return PCVariant();
         }
-        if (sameName(methodName, "GetMessage"))
+        if (PCScriptGlobalUnit::SameMember(methodName, "GetMessage"))
             return PCVariant(script->getMessage());
-        if (sameName(methodName, "Replace")) {
-            const QString text = argText(args, 0), oldPart = argText(args, 1), newPart = argText(args, 2);
+        if (PCScriptGlobalUnit::SameMember(methodName, "Replace")) {
+            const QString text = PCScriptGlobalUnit::ArgText(args, 0), oldPart = PCScriptGlobalUnit::ArgText(args, 1),
+                          newPart = PCScriptGlobalUnit::ArgText(args, 2);
             return PCVariant(PCTools::ReplaceStr(text, oldPart, newPart));
         }
     }

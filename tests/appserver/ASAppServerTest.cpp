@@ -1,6 +1,7 @@
 // The client facade: one-command batches, the ERI rule, the login session, file transfers, and
 // the client definition cache answered by the server's cache through the facade.
 #include "MarketTestWorld.h"
+#include "RecordingInvoker.h"
 #include "SampleMarket.h"
 #include "TestDatabases.h"
 
@@ -40,35 +41,6 @@ QString sessionText(const QString& id) {
     return s.getValueStr();
 }
 
-// Records every batch and answers each command with what the test scripts for its verb.
-class ScriptedInvoker : public QVInvoker {
-public:
-    explicit ScriptedInvoker(ASEnterprise* enterprise) : QVInvoker(enterprise, XMLNode()) {}
-    void ExecuteCommands(const QString& commands, QString& results) override {
-        sent.append(commands);
-        PCCommands batch(commands);
-        PCResults answer(&batch);
-        PCCommand* cmd = batch.GetCommandByIndex(0);
-        PCResult* r = answer.AddItem(-1, cmd);
-        r->ReturnValue = returnValue;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            r->SetValues(it.key(), it.value());
-        results = answer.GetStr();
-        if (!failure.isEmpty() && (failVerb.isEmpty() || cmd->Verb == failVerb))
-            throw Exception(failure);
-    }
-    const PCCommand* lastCommand() {
-        last = std::make_unique<PCCommands>(sent.last());
-        return last->GetCommandByIndex(0);
-    }
-    QStringList sent;
-    QString returnValue;
-    QMap<QString, QString> values;
-    QString failure;
-    QString failVerb; // empty: every verb fails
-    std::unique_ptr<PCCommands> last;
-};
-
 } // namespace
 
 class ASAppServerTest : public ::testing::Test {
@@ -83,7 +55,7 @@ protected:
                                     .arg(folder.path()));
         market = std::make_unique<ASMarketplace>(ttPR);
         ent = market->GetEnterprise(QStringLiteral("ENT"));
-        invoker = std::make_unique<ScriptedInvoker>(ent);
+        invoker = std::make_unique<RecordingInvoker>(ent);
         facade = std::make_unique<ASAppServer>(QStringLiteral("ent"), ent, invoker.get());
     }
     void login(const QString& id) {
@@ -97,7 +69,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<ASMarketplace> market;
     ASEnterprise* ent = nullptr;
-    std::unique_ptr<ScriptedInvoker> invoker;
+    std::unique_ptr<RecordingInvoker> invoker;
     std::unique_ptr<ASAppServer> facade;
 };
 

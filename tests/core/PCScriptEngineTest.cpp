@@ -165,8 +165,13 @@ TEST(PCScriptEngine, RegisteredMembersGoThroughTheDispatcher) {
     };
     QList<Call> calls;
     QHash<QString, QString> store;
-    auto dispatcher = [&](QObject*, const QString& cls, const QString& method, const QList<PCVariant>& args) {
+    Sample other;
+    other.m_name = QStringLiteral("second");
+    auto dispatcher = [&](QObject*, const QString& cls, const QString& method,
+                          const QList<PCVariant>& args) -> PCScriptResult {
         calls.append({cls, method, args});
+        if (method == "OTHER")
+            return args.value(0).toBool() ? PCScriptResult(&other) : PCScriptResult(static_cast<QObject*>(nullptr));
         if (method == "VALUES.GET")
             return PCVariant(store.value(args.value(0).toString()));
         if (method == "VALUES.SET")
@@ -184,6 +189,7 @@ TEST(PCScriptEngine, RegisteredMembersGoThroughTheDispatcher) {
                           QStringLiteral("String"), dispatcher);
     unit.AddMethod(QStringLiteral("TComponent"), QStringLiteral("function  Shout(s : String):String"), dispatcher);
     unit.AddMethod(QStringLiteral("Sample"), QStringLiteral("procedure Fail()"), dispatcher);
+    unit.AddMethod(QStringLiteral("Sample"), QStringLiteral("function  Other(b : Boolean):Sample"), dispatcher);
     unit.AddEnum(QStringLiteral("PCEntityStatus"), {"esUnKnow", "esUsing", "esExecuted"});
 
     Sample s;
@@ -193,7 +199,10 @@ TEST(PCScriptEngine, RegisteredMembersGoThroughTheDispatcher) {
     EXPECT_EQ(run(e, "S.Values['a'] + S.Values['b']").toString(), "one2");
     EXPECT_EQ(run(e, "S.shout('hi')").toString(), "HI"); // inherited from the registered ancestor, any case
     EXPECT_EQ(run(e, "esExecuted + PCEntityStatus.esUsing").toInt(), 3);
+    // an object answer reaches the script as the object, none as null
+    EXPECT_EQ(run(e, "S.Other(true).Name + ' ' + (S.Other(false) === null)").toString(), "second true");
     ASSERT_GE(calls.size(), 4);
+    calls.removeIf([](const Call& c) { return c.method == "OTHER"; });
     EXPECT_EQ(calls[0].cls, "Sample");
     EXPECT_EQ(calls[0].method, "VALUES.SET");
     EXPECT_EQ(calls[0].args.size(), 2);
