@@ -1,23 +1,16 @@
 // The script service: the client command's scripts of an attribute and its action, run on the
 // server before and after the command, on definitions given as text and on the sample enterprise
 // through the facade.
-#include "SampleMarket.h"
-#include "TestDatabases.h"
+#include "SampleFacade.h"
 #include "TestEnterprise.h"
 
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
-#include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/facade/ASAppServer.h"
-#include "appserver/invoker/QVInvokerDB.h"
-#include "appserver/market/ASMarketplace.h"
-#include "appserver/market/ASSessionMngr.h"
 #include "appserver/script/ASScriptSvr.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
-#include "core/session/PCLoginSession.h"
 #include "tests/TestApplication.h"
 #include "tests/TestErrors.h"
 
@@ -122,35 +115,7 @@ TEST_F(ASScriptSvrTest, ScriptsOfTheAttributeThenItsActionAnswerTheirMessages) {
 }
 
 // The sample enterprise's order form carries scripts for its client command AUDIT (see samples/).
-class ASScriptSvrSampleTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (!db)
-            return;
-        market = openSampleMarket(install, folder.path(), db->connectionText());
-        ASEnterprise* demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(demo->getInvoker())->CreateDBConnection());
-        session = std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-ADMIN"),
-                                                   QStringLiteral("1"), QStringLiteral("admin"),
-                                                   QStringLiteral("系统管理员"), QString(), QString(), QString(),
-                                                   QString(), 0.0, 0.0, QString(), QString(), QString());
-        market->getSessionMngr()->AddSession(session, c.get());
-        facade = demo->getSysSvr();
-        facade->setSession(session.get());
-    }
-    void TearDown() override {
-        if (facade)
-            facade->setSession(nullptr);
-        market.reset();
-    }
-
-    TestInstallation install;
-    QTemporaryDir folder;
-    std::unique_ptr<ASMarketplace> market;
-    std::shared_ptr<PCLoginSession> session;
-    ASAppServer* facade = nullptr;
-};
+using ASScriptSvrSampleTest = SampleFacadeTest;
 
 TEST_P(ASScriptSvrSampleTest, TheOrderFormsAuditScriptsRunThroughTheFacade) {
     const QString form = QStringLiteral("QVDEMO.ORDER.EDIT");
