@@ -1,11 +1,11 @@
 // A metadata script that reads through "DB": 10,000 DB.GetValue calls in one script run, against
 // the same 10,000 GetValue calls from C++ on the same connection, measured in the same run. The
 // counter "ratio" is script time over C++ time (aim: at most 2).
+#include "BenchApplication.h"
 #include "appserver/db/ASDBConnection.h"
 #include "core/base/PCXML.h"
 #include "core/script/PCScripts.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kCalls = 10000;
 const QString kSQL = QStringLiteral("select v from t_bench where id = 42");
-
-QCoreApplication* app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return a;
-}
 
 struct World {
     QTemporaryDir dir;
@@ -67,7 +59,7 @@ struct World {
 };
 
 void BM_ScriptGetValueAgainstNative(benchmark::State& state) {
-    app();
+    benchApplication();
     World world;
     for (auto _ : state) {
         const qint64 script = world.scriptNs();

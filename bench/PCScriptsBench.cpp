@@ -1,10 +1,10 @@
 // What a script costs the server: a script object made, given a short before-script and run (what
 // every command with a script pays), a second run of the same object, and the calls of a script
 // into a C++ object through the object bridge.
+#include "BenchApplication.h"
 #include "core/base/PCValueList.h"
 #include "core/script/PCScripts.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -14,16 +14,8 @@ const QString kScript = QStringLiteral("var total = 0;\n"
                                        "if (total > 40) Script.Message = 'ok ' + total;\n"
                                        "Script.ReturnValue = total > 100;\n");
 
-QCoreApplication* app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return a;
-}
-
 void BM_CreateAndRun(benchmark::State& state) {
-    app();
+    benchApplication();
     for (auto _ : state) {
         PCScripts s{QString()};
         s.setScriptText(kScript);
@@ -33,7 +25,7 @@ void BM_CreateAndRun(benchmark::State& state) {
 BENCHMARK(BM_CreateAndRun);
 
 void BM_RunAgain(benchmark::State& state) {
-    app();
+    benchApplication();
     PCScripts s{QString()};
     s.setScriptText(kScript);
     for (auto _ : state)
@@ -43,7 +35,7 @@ BENCHMARK(BM_RunAgain);
 
 // 100 property reads of an added object per run.
 void BM_PropertyCalls(benchmark::State& state) {
-    app();
+    benchApplication();
     PCScripts s{QString()};
     PCValueList values;
     s.AddObj(QStringLiteral("V"), &values);

@@ -1,7 +1,6 @@
 // The facade's command table: every method against a recording invoker (service, verb, ERI,
 // action, IDs, parameters in order, read-backs, answer, and what stays untouched on failure),
 // and the names that no server service answers against the sample enterprise's real invoker.
-#include "MarketTestWorld.h"
 #include "RecordingInvoker.h"
 #include "SampleFacade.h"
 
@@ -311,22 +310,13 @@ const Row kRows[] = {
 
 } // namespace
 
-class ASAppServerCommandTableTest : public ::testing::Test {
+class ASAppServerCommandTableTest : public RecordingFacadeTest {
 protected:
     void SetUp() override {
-        ASSysCache::InstallFactory();
-        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='ENT' PATH='%1'><PR DEPLOY='D'/>"
-                                               "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' "
-                                               "CONSTR='Provider=SQLite;Data Source=%1/none.db'/></DEPLOYMENTS>"
-                                               "</ENTERPRISES>")
-                                    .arg(folder.path()));
-        market = std::make_unique<ASMarketplace>(ttPR);
-        ASEnterprise* ent = market->GetEnterprise(QStringLiteral("ENT"));
+        RecordingFacadeTest::SetUp();
         auto recording = std::make_unique<DropRecordingCache>(ent);
         cache = recording.get();
         ent->setCache(std::move(recording));
-        invoker = std::make_unique<RecordingInvoker>(ent);
-        facade = std::make_unique<ASAppServer>(QStringLiteral("ent"), ent, invoker.get());
         for (const char* name : {"asRoleID", "asDataAreaID", "asSQL", "asPreSQL", "asActionID", "asEntityID", "asAttID",
                                  "asPackageID", "asUpdateCols", "asID", "asData", "asMsg"})
             invoker->values[QLatin1String(name)] = QStringLiteral("got-") + QLatin1String(name);
@@ -347,12 +337,7 @@ protected:
         return {answer, x + QLatin1Char('|') + y};
     }
 
-    TestInstallation install;
-    QTemporaryDir folder;
-    std::unique_ptr<ASMarketplace> market;
     DropRecordingCache* cache = nullptr;
-    std::unique_ptr<RecordingInvoker> invoker;
-    std::unique_ptr<ASAppServer> facade;
 };
 
 TEST_F(ASAppServerCommandTableTest, EveryMethodSendsItsCommandAndReadsItsAnswer) {

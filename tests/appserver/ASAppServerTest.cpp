@@ -43,34 +43,14 @@ QString sessionText(const QString& id) {
 
 } // namespace
 
-class ASAppServerTest : public ::testing::Test {
+class ASAppServerTest : public RecordingFacadeTest {
 protected:
-    void SetUp() override {
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
-        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='ENT' PATH='%1'><PR DEPLOY='D'/>"
-                                               "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' "
-                                               "CONSTR='Provider=SQLite;Data Source=%1/none.db'/></DEPLOYMENTS>"
-                                               "</ENTERPRISES>")
-                                    .arg(folder.path()));
-        market = std::make_unique<ASMarketplace>(ttPR);
-        ent = market->GetEnterprise(QStringLiteral("ENT"));
-        invoker = std::make_unique<RecordingInvoker>(ent);
-        facade = std::make_unique<ASAppServer>(QStringLiteral("ent"), ent, invoker.get());
-    }
     void login(const QString& id) {
         invoker->values[QStringLiteral("asUserProperty")] = sessionText(id);
         QString props;
         facade->Login(QStringLiteral("u"), QStringLiteral("p"), props);
         invoker->values.clear();
     }
-
-    TestInstallation install;
-    QTemporaryDir folder;
-    std::unique_ptr<ASMarketplace> market;
-    ASEnterprise* ent = nullptr;
-    std::unique_ptr<RecordingInvoker> invoker;
-    std::unique_ptr<ASAppServer> facade;
 };
 
 TEST_F(ASAppServerTest, CommandsCarryTheEnterpriseOrTheCallersERI) {

@@ -2,7 +2,7 @@
 // server before and after the command, on definitions given as text and on the sample enterprise
 // through the facade.
 #include "SampleFacade.h"
-#include "TestEnterprise.h"
+#include "ServiceTestWorld.h"
 
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -31,15 +31,8 @@ QString psScript(const QString& element, const QString& tag, const QString& valu
 
 } // namespace
 
-class ASScriptSvrTest : public ::testing::Test {
+class ASScriptSvrTest : public ServiceTestWorld {
 protected:
-    void SetUp() override {
-        ent = market.add(QStringLiteral("ENT"), QString());
-        connection = std::make_unique<ASDBConnection>(
-            ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("s.db")), 0, 0);
-        batch.SetERI(QStringLiteral("ENT"));
-    }
-
     // ENT.ORDER.EDIT: the client command AUDIT has scripts A (before) and C (after) on the
     // attribute, B and D on its action AUDIT; the attribute's return attValue, the action's actValue.
     void define(const QString& attValue, const QString& actValue) {
@@ -71,12 +64,6 @@ protected:
         }
         return result->ReturnValue;
     }
-
-    QTemporaryDir dir;
-    TestMarketplace market;
-    TestEnterprise* ent = nullptr;
-    std::unique_ptr<ASDBConnection> connection;
-    PCCommands batch;
 };
 
 TEST_F(ASScriptSvrTest, ScriptsOfTheAttributeThenItsActionAnswerTheirMessages) {

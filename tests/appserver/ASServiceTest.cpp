@@ -1,5 +1,5 @@
+#include "ServiceTestWorld.h"
 #include "TestDatabases.h"
-#include "TestEnterprise.h"
 
 #include "appserver/base/ASRequirement.h"
 #include "appserver/base/ASService.h"
@@ -44,15 +44,8 @@ QString scriptNode(const QString& element, const QString& name, const QString& v
         .arg(element, name, value);
 }
 
-class ASServiceTest : public ::testing::Test {
+class ASServiceTest : public ServiceTestWorld {
 protected:
-    void SetUp() override {
-        ent = market.add(QStringLiteral("ENT"), QString());
-        connection = std::make_unique<ASDBConnection>(
-            ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("s.db")), 0, 0);
-        batch.SetERI(QStringLiteral("ENT"));
-    }
-
     // Definition of ENT.ORDER.EDIT: attribute scripts of Save before and after, an action SAVE
     // with its own before-script; the before-values are script return values.
     void define(const QString& attBefore, const QString& actionBefore, const QString& attAfter = QStringLiteral("0")) {
@@ -82,12 +75,6 @@ protected:
         EXPECT_EQ(service.GetCurResult(), nullptr);
         return QString();
     }
-
-    QTemporaryDir dir;
-    TestMarketplace market;
-    TestEnterprise* ent = nullptr;
-    std::unique_ptr<ASDBConnection> connection;
-    PCCommands batch;
 };
 
 TEST_F(ASServiceTest, ScriptsRunAroundTheCommandAndVetoBelowZero) {

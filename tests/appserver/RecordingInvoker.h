@@ -1,8 +1,13 @@
 #pragma once
 // An invoker for facade tests: records every batch text it is given and answers the batch's
 // first command with what the test prepared (return value, named values, messages), failing
-// after the answer was written when the test says so.
+// after the answer was written when the test says so; and a facade test world around it.
+#include "MarketTestWorld.h"
+
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
+#include "appserver/market/ASMarketplace.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
@@ -13,6 +18,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -49,4 +57,30 @@ public:
     QString failure;
     QString failVerb; // empty: every verb fails
     std::unique_ptr<PCCommands> last;
+};
+
+// A facade of the enterprise ENT (from a deploy file of its own) whose batches go to a recording
+// invoker.
+class RecordingFacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSysCache::InstallFactory();
+        ASAppServer::InstallFactory();
+        install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='ENT' PATH='%1'><PR DEPLOY='D'/>"
+                                               "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' "
+                                               "CONSTR='Provider=SQLite;Data Source=%1/none.db'/></DEPLOYMENTS>"
+                                               "</ENTERPRISES>")
+                                    .arg(folder.path()));
+        market = std::make_unique<ASMarketplace>(ttPR);
+        ent = market->GetEnterprise(QStringLiteral("ENT"));
+        invoker = std::make_unique<RecordingInvoker>(ent);
+        facade = std::make_unique<ASAppServer>(QStringLiteral("ent"), ent, invoker.get());
+    }
+
+    TestInstallation install;
+    QTemporaryDir folder;
+    std::unique_ptr<ASMarketplace> market;
+    ASEnterprise* ent = nullptr;
+    std::unique_ptr<RecordingInvoker> invoker;
+    std::unique_ptr<ASAppServer> facade;
 };
