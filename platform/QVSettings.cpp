@@ -57,6 +57,16 @@ QString QVSettings::installFolder() {
     return withSlash(dir.absolutePath());
 }
 
+QString QVSettings::userProfileFolder() {
+    QString folder = qEnvironmentVariable("USERPROFILE");
+    if (folder.trimmed().isEmpty())
+        folder = qEnvironmentVariable("HOME");
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 QString QVSettings::storeFile() {
     const QString file = qEnvironmentVariable("QV_REGISTRY");
     if (!file.trimmed().isEmpty())

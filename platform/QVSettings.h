@@ -10,6 +10,9 @@ public:
     // Installation folder: $QV_HOME, else the folder above the program's bin/ folder.
     // Written with "/" and ending in "/".
     static QString installFolder();
+    // The user's own folder (the per-user profile): $USERPROFILE, else $HOME; written with "/"
+    // and without a final "/".
+    static QString userProfileFolder();
     // The settings file: $QV_REGISTRY, else registry.ini in the installation folder.
     static QString storeFile();
 

@@ -14,6 +14,7 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVSettings.h"
 #include "platform/QVText.h"
 
 #include <QDateTime>
@@ -61,16 +62,6 @@ void checkPlainName(const QString& name) {
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
         name == QLatin1String(".."))
         raise(name, QStringLiteral("非法文件名") + name);
-}
-
-QString userProfileFolder() {
-    QString folder = qEnvironmentVariable("USERPROFILE");
-    if (qv::trimStr(folder).isEmpty())
-        folder = qEnvironmentVariable("HOME");
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
 }
 
 } // namespace
@@ -260,7 +251,7 @@ QString ASEnterprise::GetPath() {
     QString folder = FEnterpriseNode ? qv::trimStr(FEnterpriseNode.Attributes(QStringLiteral("PATH"))) : QString();
     if (folder.isEmpty()) {
         if (FMarketplace && FMarketplace->UseUserFolder)
-            folder = userProfileFolder() + QStringLiteral("/Quorvane/") + getMetaID() + QLatin1Char('/');
+            folder = QVSettings::userProfileFolder() + QStringLiteral("/Quorvane/") + getMetaID() + QLatin1Char('/');
         else
             folder = QLatin1Char('(') + getMetaID() + QLatin1Char(')');
     }

@@ -1,0 +1,284 @@
+#include "client/base/framework/PPMarketplace.h"
+
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/framework/PPAttribute.h"
+#include "client/base/framework/PPEntity.h"
+#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/framework/PPTimerListener.h"
+#include "client/base/framework/QVECLogging.h"
+#include "client/base/shell/TPPMDIForm.h"
+#include "core/base/PCException.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
+#include "core/gui/QVUserInteraction.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVSettings.h"
+#include "platform/QVText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcECBase, "qv.client.base", QtInfoMsg)
+
+PPMarketplace* Marketplace = nullptr;
+std::atomic<int> PPMarketplace::serialNumber_{0};
+
+namespace {
+
+const QString kClassName = QStringLiteral("PPMarketplace");
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, kClassName, message);
+}
+
+QString sectionElement(const QString& section) {
+    return QStringLiteral("ERI") + qv::upTrim(section).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+} // namespace
+
+PPMarketplace::PPMarketplace(QObject* owner, const QString&)
+    : PCObject(owner, QStringLiteral("MARKETPLACE")), managers_(std::make_unique<PCStringList>()),
+      errorLog_(std::make_unique<PCStringList>()), timerListeners_(std::make_unique<PCSet<PPTimerListener>>(false)),
+      language_(QStringLiteral("cn")) {
+    userPath_ = QVSettings::userProfileFolder() + QStringLiteral("/Quorvane/");
+    if (!QDir().mkpath(userPath_))
+        raise(userPath_, QStringLiteral("无法创建用户文件路径") + userPath_);
+    settingsFile_ = userPath_ + QStringLiteral("SET.XML");
+    hideWinWhenMinimize_ =
+        GetLocalParam(QStringLiteral("default"), QStringLiteral("hidewinwhenminimize")) == QLatin1String("TRUE");
+}
+
+PPMarketplace::~PPMarketplace() {
+    if (Marketplace == this)
+        Marketplace = nullptr;
+}
+
+// ---- virtual operations ----
+
+void PPMarketplace::setTaskBarVisible(bool visible) {
+    taskBarVisible_ = visible;
+}
+
+void PPMarketplace::InitialLang() {}
+
+void PPMarketplace::About() {}
+
+void PPMarketplace::SheetOpened(PPDomainSheetSvr*) {}
+
+void PPMarketplace::OnAfterLogin(const QString& enterpriseCode) {
+    if (presentationMngr_)
+        presentationMngr_->OnAfterLogin(enterpriseCode);
+    if (PPMDIForm)
+        PPMDIForm->LanguageChanged();
+    ready_ = true;
+    if (PPMDIForm) {
+        connect(PPMDIForm->Timer2, &QTimer::timeout, this, &PPMarketplace::timer2Tick, Qt::UniqueConnection);
+        PPMDIForm->Timer2->stop();
+    }
+}
+
+int PPMarketplace::Load() {
+    try {
+        ShowSplash();
+        presentationMngr_ = new PPMetaDataMngrPP(this);
+        presentationMngr_->Load();
+        RegisterMDM(presentationMngr_);
+        return 1;
+    } catch (const std::exception& e) {
+        // An unregistered manager would shadow a later load: it goes now.
+        if (presentationMngr_ && managers_->IndexOfObject(presentationMngr_) < 0) {
+            delete presentationMngr_;
+            presentationMngr_ = nullptr;
+        }
+        MessageBoxA(qv::messageOf(e), QString(), 0);
+        UnLoad();
+        return -1;
+    }
+}
+
+void PPMarketplace::UnLoad() {}
+
+PPAttribute* PPMarketplace::CreateAtt(PPEntity*, const QString& eri, const QString&, void*) {
+    const QString e = qv::upTrim(eri);
+    throw PCException(etError, e, QString::fromLatin1(metaObject()->className()), QStringLiteral("错误ERI") + e);
+}
+
+int PPMarketplace::MessageBoxA(const QString& text, const QString& caption, int flags) {
+    const bool yesNo = (flags & 0xF) == 4;
+    switch (QVUserInteraction::current().message(text, caption, yesNo)) {
+    case QVUserInteraction::Yes:
+        return 6;
+    case QVUserInteraction::No:
+        return 7;
+    case QVUserInteraction::Cancel:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// ---- registry ----
+
+void PPMarketplace::RegisterMDM(PPMetaDataMngr* manager) {
+    const QString code = qv::upTrim(manager->ObjectNo);
+    if (managers_->IndexOf(code) >= 0)
+        raise(code, QStringLiteral("不能重复注册MetaDataMngr"));
+    managers_->AddObject(code, manager);
+    forgetDictionaries(nullptr);
+}
+
+void PPMarketplace::CloseMDM(PPMetaDataMngr* manager) {
+    const int i = managers_->IndexOfObject(manager);
+    if (i < 0)
+        return;
+    managers_->Delete(i);
+    forgetDictionaries(nullptr);
+    if (manager == presentationMngr_)
+        presentationMngr_ = nullptr;
+    std::unique_ptr<PPMetaDataMngr> closing(manager); // destroyed also when UnLoad raises
+    manager->UnLoad();
+}
+
+PPMetaDataMngr* PPMarketplace::GetMetaDataMngr(const QString& codeOrERI) const {
+    QString code = qv::upTrim(codeOrERI);
+    if (code.contains(QLatin1Char('.')))
+        code = PCTools::ERIMDMCode(code);
+    return managers_->ObjectOf<PPMetaDataMngr>(code);
+}
+
+PPMetaDataMngrCOMP* PPMarketplace::GetMetaDataMngrCOMP(const QString& codeOrERI) const {
+    return qobject_cast<PPMetaDataMngrCOMP*>(GetMetaDataMngr(codeOrERI));
+}
+
+int PPMarketplace::GetMetaDataMngrCount() const {
+    return managers_->Count();
+}
+
+PPEntity* PPMarketplace::GetEntityByERI(const QString& eri) const {
+    const QString e = qv::upTrim(eri);
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(e, mdm, entity, att);
+    PPMetaDataMngr* manager = managers_->ObjectOf<PPMetaDataMngr>(mdm);
+    if (!manager)
+        raise(e, QStringLiteral("错误ERI，实体不存在") + e);
+    return manager->GetEntity(entity);
+}
+
+PCAttributeDef* PPMarketplace::GetAttDefByERI(const QString& eri) const {
+    return GetEntityByERI(eri)->GetAttDefByCode(eri);
+}
+
+bool PPMarketplace::AttDefExists(const QString& eri) const {
+    ASEnterprise* enterprise = GetPRMarketplace()->GetEnterprise(PCTools::ERIMDMCode(eri));
+    if (auto* cache = dynamic_cast<ASSysCache*>(enterprise->getCache()))
+        return cache->attDefExists(eri);
+    // Another kind of cache can only be asked for the definition itself.
+    try {
+        return enterprise->getAttDef(eri) != nullptr;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// ---- flags, settings and counters ----
+
+void PPMarketplace::setHideWinWhenMinimize(bool hide) {
+    hideWinWhenMinimize_ = hide;
+    SetLocalParam(QStringLiteral("default"), QStringLiteral("hidewinwhenminimize"),
+                  hide ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+int PPMarketplace::GetSerialNumber() {
+    return ++serialNumber_;
+}
+
+void PPMarketplace::SetLocalParam(const QString& section, const QString& key, const QString& value) {
+    PCXML doc(QStringLiteral("<SET/>"));
+    if (QFileInfo::exists(settingsFile_))
+        doc.LoadFromFile(settingsFile_);
+    const XMLNode root = doc.DocumentElement();
+    const QString sectionName = sectionElement(section);
+    XMLNode sectionNode = root.FindNode(sectionName);
+    if (!sectionNode)
+        sectionNode = root.AddChild(sectionName);
+    const QString keyName = qv::upTrim(key);
+    XMLNode keyNode = sectionNode.FindNode(keyName);
+    if (!keyNode)
+        keyNode = sectionNode.AddChild(keyName);
+    keyNode.SetText(value);
+    // Written aside and renamed into place, so a failed write never leaves half a file.
+    QSaveFile file(settingsFile_);
+    const QByteArray bytes = qv::toGB(doc.documentText());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        raise(settingsFile_, QStringLiteral("无法写入文件") + settingsFile_ + QStringLiteral(":") + file.errorString());
+}
+
+QString PPMarketplace::GetLocalParam(const QString& section, const QString& key) const {
+    if (!QFileInfo::exists(settingsFile_))
+        return QString();
+    PCXML doc;
+    doc.LoadFromFile(settingsFile_);
+    const XMLNode sectionNode = doc.DocumentElement().FindNode(sectionElement(section));
+    if (!sectionNode)
+        return QString();
+    const XMLNode keyNode = sectionNode.FindNode(qv::upTrim(key));
+    return keyNode ? keyNode.Text() : QString();
+}
+
+// ---- timer listeners ----
+
+void PPMarketplace::switchTimer(bool on) {
+    if (!PPMDIForm)
+        return;
+    if (on)
+        PPMDIForm->Timer2->start();
+    else
+        PPMDIForm->Timer2->stop();
+}
+
+void PPMarketplace::RegTimerListener(PPTimerListener* listener) {
+    timerListeners_->Add(listener->GetObjectIDStr(), listener);
+    switchTimer(true);
+}
+
+void PPMarketplace::UnRegTimerListener(PPTimerListener* listener) {
+    const int i = timerListeners_->IndexOfObject(listener);
+    if (i < 0)
+        raise(listener->GetObjectIDStr(), QStringLiteral("没有发现指定的对象"));
+    timerListeners_->Delete(i);
+    if (timerListeners_->Count() == 0)
+        switchTimer(false);
+}
+
+bool PPMarketplace::HasTimerListener(PPTimerListener* listener) const {
+    return timerListeners_->IndexOfObject(listener) >= 0;
+}
+
+int PPMarketplace::GetTimerListenerCount() const {
+    return timerListeners_->Count();
+}
+
+void PPMarketplace::timer2Tick() {
+    Timer2Timer(sender());
+}
+
+void PPMarketplace::Timer2Timer(QObject*) {
+    if (timerGuard_)
+        return;
+    timerGuard_ = true;
+    struct Release {
+        bool& guard;
+        ~Release() { guard = false; }
+    } release{timerGuard_};
+    for (int i = 0; i < timerListeners_->Count(); ++i) {
+        PPTimerListener* listener = timerListeners_->Items(i);
+        if (listener->Enabled && listener->isTimeOut())
+            listener->OnTimer(listener);
+    }
+}

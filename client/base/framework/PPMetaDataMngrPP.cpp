@@ -1,0 +1,71 @@
+#include "client/base/framework/PPMetaDataMngrPP.h"
+
+#include "core/base/PCException.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVDateTime.h"
+#include "platform/QVText.h"
+
+#include <QFileInfo>
+
+namespace {
+
+[[noreturn]] void raise(const QString& eri, const QString& message) {
+    throw PCException(etError, eri, QStringLiteral("PPMetaDataMngrPP"), message);
+}
+
+} // namespace
+
+PPMetaDataMngrPP::PPMetaDataMngrPP(PPMarketplace* marketplace)
+    : PPMetaDataMngr(marketplace, QStringLiteral("_PP")), definitions_(std::make_unique<PCSet<PCEntityDef>>(true)) {
+    languageDictionaryERI_ = QStringLiteral("_PP.APP.LANGUAGE");
+}
+
+PPMetaDataMngrPP::~PPMetaDataMngrPP() = default;
+
+QString PPMetaDataMngrPP::FileOfEntity(const QString& mdmCode, const QString& entityCode) {
+    return PCTools::GetPathOf(QStringLiteral("XML")) + QLatin1Char('/') + mdmCode + QLatin1Char('_') + entityCode +
+           QStringLiteral(".xml");
+}
+
+void PPMetaDataMngrPP::CreateAttDef(const QString& eri) {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    // The codes become a file name: one that would leave the folder names no file of it.
+    const bool plain = !mdm.contains(QLatin1Char('/')) && !mdm.contains(QLatin1Char('\\')) &&
+                       !entity.contains(QLatin1Char('/')) && !entity.contains(QLatin1Char('\\'));
+    const QString file = FileOfEntity(mdm, entity);
+    if (!plain || !QFileInfo(file).isFile())
+        raise(eri, QStringLiteral("表现端属性定义文件不存在:") + eri);
+    auto def = std::make_unique<PCEntityDef>(mdm + QLatin1Char('.') + entity, PCTools::LoadTextFile(file));
+    definitions_->Add(entity, def.release());
+}
+
+PCAttributeDef* PPMetaDataMngrPP::GetAttDefs(const QString& eri) {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    PCEntityDef* def = definitions_->Find(entity);
+    if (!def) {
+        CreateAttDef(qv::upTrim(eri));
+        def = definitions_->Find(entity);
+    }
+    if (def)
+        if (PCAttributeDef* attDef = def->GetAttDef(att))
+            return attDef;
+    raise(eri, QStringLiteral("无法获得表现端元数据定义") + eri);
+}
+
+XMLNode PPMetaDataMngrPP::getLanguageDictionaryNode() {
+    if (!dictionary_)
+        dictionary_ = PPMetaDataMngr::getLanguageDictionaryNode();
+    return dictionary_;
+}
+
+double PPMetaDataMngrPP::GetHostTime() {
+    return qv::nowSerial();
+}
+
+QString PPMetaDataMngrPP::GetHostName() {
+    return PCTools::GetLocalHostName();
+}

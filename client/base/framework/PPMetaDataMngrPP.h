@@ -1,0 +1,36 @@
+#pragma once
+// The manager of the client's own metadata, the MDM code "_PP": its definitions are read from
+// presentation files, one per entity, in the folder of the settings item PathXML, else XML/
+// under the installation folder (file name: MDM code, "_", entity code, ".xml").
+#include "client/base/framework/PPMetaDataMngr.h"
+
+#include "core/base/PCSet.h"
+
+#include <memory>
+
+class PCEntityDef;
+
+class PPMetaDataMngrPP : public PPMetaDataMngr {
+    Q_OBJECT
+
+public:
+    explicit PPMetaDataMngrPP(PPMarketplace* marketplace);
+    ~PPMetaDataMngrPP() override;
+
+    // "无法获得表现端元数据定义" + ERI as passed when the entity's file lacks the attribute.
+    PCAttributeDef* GetAttDefs(const QString& eri) override;
+    // Reads the presentation file of the ERI's entity; "表现端属性定义文件不存在:" + ERI when
+    // there is no such file.
+    virtual void CreateAttDef(const QString& eri);
+    // Kept once found: the definitions of this manager never change while it lives.
+    XMLNode getLanguageDictionaryNode() override;
+    double GetHostTime() override;
+    QString GetHostName() override;
+
+    // The presentation file of an entity.
+    static QString FileOfEntity(const QString& mdmCode, const QString& entityCode);
+
+private:
+    std::unique_ptr<PCSet<PCEntityDef>> definitions_; // owns the entity definitions
+    XMLNode dictionary_;
+};

@@ -1,0 +1,148 @@
+#pragma once
+// A throw-away client world: the per-user folder, the installation folder and the settings
+// store in temporary folders (restored afterwards), a marketplace with the program's abstract
+// operations filled in, and metadata managers whose definitions are given as text.
+#include "tests/TestErrors.h"
+
+#include "client/base/framework/PPMarketplace.h"
+#include "client/base/framework/PPMetaDataMngr.h"
+#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "core/base/PCException.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+// USERPROFILE, QV_HOME and QV_REGISTRY point into temporary folders while it lives.
+class TestProfile {
+public:
+    TestProfile() {
+        set("USERPROFILE", profile_.path());
+        set("QV_HOME", home_.path());
+        set("QV_REGISTRY", store_.path() + QStringLiteral("/registry.ini"));
+    }
+    ~TestProfile() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second.isNull())
+                qunsetenv(it->first.c_str());
+            else
+                qputenv(it->first.c_str(), it->second);
+        }
+    }
+    TestProfile(const TestProfile&) = delete;
+    TestProfile& operator=(const TestProfile&) = delete;
+
+    // The user folder the marketplace makes, ending with "/".
+    QString userFolder() const { return profile_.path() + QStringLiteral("/Quorvane/"); }
+    // The installation folder, ending with "/".
+    QString home() const { return home_.path() + QLatin1Char('/'); }
+    // Writes a file below the installation folder as GB18030 bytes.
+    void writeHomeFile(const QString& relative, const QString& text) const {
+        const QString file = home() + relative;
+        QDir().mkpath(file.section(QLatin1Char('/'), 0, -2));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(qv::toGB(text));
+    }
+    static QString readFile(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? qv::fromGB(f.readAll()) : QString();
+    }
+
+private:
+    void set(const char* name, const QString& value) {
+        saved_.emplace_back(name, qgetenv(name));
+        qputenv(name, value.toLocal8Bit());
+    }
+
+    QTemporaryDir profile_;
+    QTemporaryDir home_;
+    QTemporaryDir store_;
+    std::vector<std::pair<std::string, QByteArray>> saved_;
+};
+
+// The program's side of the marketplace, recording what it was asked.
+class TestMarketplace : public PPMarketplace {
+public:
+    TestMarketplace() : PPMarketplace(nullptr, QStringLiteral("PR")) { Marketplace = this; }
+    void ShowSplash() override {
+        ++splashes;
+        if (!splashError.isEmpty())
+            throw Exception(splashError);
+    }
+    void CloseSplash() override {}
+    void ShortCutAction() override {}
+    void SetSkinName(const QString&) override {}
+    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
+    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
+    void UnLoad() override { ++unloads; }
+    int MessageBoxA(const QString& text, const QString&, int) override {
+        messages << text;
+        return 1;
+    }
+
+    QString splashError;
+    int splashes = 0;
+    int unloads = 0;
+    QStringList messages;
+};
+
+// Definitions of a manager given as entity texts; host name and time fixed.
+template <typename Base> class TextDefinitions : public Base {
+public:
+    template <typename... Args> explicit TextDefinitions(Args&&... args) : Base(std::forward<Args>(args)...) {}
+
+    void addEntity(const QString& entityCode, const QString& xml) {
+        const QString code = qv::upTrim(entityCode);
+        defs_[code] = std::make_unique<PCEntityDef>(this->GetMDMCode() + QLatin1Char('.') + code, xml);
+    }
+    void setCode(const QString& code) { this->ObjectNo = qv::upTrim(code); }
+    void setDictionaryERI(const QString& eri) { this->languageDictionaryERI_ = eri; }
+
+    PCAttributeDef* GetAttDefs(const QString& eri) override {
+        ++lookups;
+        const auto it = defs_.find(PCTools::ERIEntityCode(eri));
+        PCAttributeDef* def = it == defs_.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
+        if (!def)
+            throw Exception(QStringLiteral("属性定义不存在") + eri);
+        return def;
+    }
+    double GetHostTime() override { return hostTime; }
+    QString GetHostName() override { return QStringLiteral("HOST-1"); }
+    void UnLoad() override { ++unloads; }
+
+    double hostTime = 45000.75; // 2023-03-15 18:00
+    int lookups = 0;
+    int unloads = 0;
+
+private:
+    std::map<QString, std::unique_ptr<PCEntityDef>> defs_;
+};
+
+using TestManager = TextDefinitions<PPMetaDataMngr>;
+using TestManagerCOMP = TextDefinitions<PPMetaDataMngrCOMP>;
+
+// The PCException a call raised (kind, class, subject and message); kind etNone when none.
+template <typename F> PCException exceptionOf(F&& f) {
+    try {
+        f();
+    } catch (const PCException& e) {
+        return e;
+    }
+    return PCException(etNone, QString(), QString(), QString());
+}
