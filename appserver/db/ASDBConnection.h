@@ -3,6 +3,7 @@
 // and thread, opened from the deployment's connection text with its row and time limits.
 // Statements arrive in the form of the connection's dialect branch ("MS" or "OR"); the
 // connection's dialect table turns them into the engine's form.
+#include "appserver/db/ASDBManager.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
 #include "core/base/PCObject.h"
@@ -18,8 +19,6 @@
 #include <optional>
 
 class ASDataSetSvr;
-class ASDBCon;
-class ASDBManager;
 class ASEnterprise;
 class ASNewIDReceiver;
 class ASService;
@@ -76,8 +75,6 @@ public:
     static QString DialectOfConnectionText(const QString& connectionText);
     // Value of a name=value item of a connection text (name compared without case), "" when absent.
     static QString ConnectionTextValue(const QString& connectionText, const QString& name);
-    // File of a SQLite connection text: Data Source, a relative path taken under the installation folder.
-    static QString DatabaseFileOf(const QString& connectionText);
 
     QString GetDBType() const { return m_dbType; }
     bool getIsOracle() const { return m_dbType == QLatin1String("OR"); }
@@ -85,6 +82,8 @@ public:
     const ASDialect& Dialect() const { return m_dialect; }
     int MaxRow() const { return m_maxRow; }
     int MaxTime() const { return m_maxTime; }
+    // The pooled connection this one holds (the pool entry); it goes back to the pool at the end.
+    ASDBCon* PoolEntry() const { return m_lease.get(); }
     // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows here.
     ASQuery* Query() { return &m_query; }
 
@@ -237,8 +236,9 @@ private:
 
     ASEnterprise* m_enterprise = nullptr;
     QString m_dbType = QStringLiteral("MS");
-    ASDialect m_dialect{ASDialect::SQLite};
-    QString m_name;
+    ASDialect m_dialect;
+    // The pooled connection (pool entry) and its opened handle.
+    ASDBLease m_lease;
     QSqlDatabase m_db;
     ASQuery m_query;
     int m_maxRow = 0;
@@ -247,15 +247,6 @@ private:
     std::unique_ptr<Deadline> m_deadline;
     std::shared_ptr<PCLoginSession> m_sessionHold;
     PCSet<ASService>* m_services = nullptr;
-    // Key of the thread's idle connections this one goes back to; empty: it closes.
-    QString m_poolKey;
-    QByteArray m_fileId;
     bool m_mayHoldTemp = false;
-    // The pooled connection of a server database (the "OR" branch of an enterprise) and its pool.
-    std::shared_ptr<ASDBManager> m_pool;
-    ASDBCon* m_pooled = nullptr;
-    void dropPooledDatabase();
-    void installDeadline();
-    bool resetForReuse();
     void noteTemporaryObjects(const QString& sql);
 };

@@ -1,8 +1,22 @@
 #include "appserver/db/ASDialect.h"
 
+#include "appserver/db/ASDBConnection.h"
+#include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 namespace {
 
@@ -155,20 +169,212 @@ QString ASDialect::quoteName(const QString& name) const {
     const QString n = name.trimmed();
     if (!isValidName(n))
         throw Exception(QStringLiteral("错误的数据库对象名称:") + n);
-    // PostgreSQL folds unquoted names to lower case, and the tables are created unquoted.
-    return QLatin1Char('"') + (m_engine == PostgreSQL ? n.toLower() : n) + QLatin1Char('"');
+    return QLatin1Char('"') + storedName(n) + QLatin1Char('"');
 }
 
-QStringList ASDialect::sessionSetup() const {
+bool ASDialect::isMemo(const QSqlField& field) const {
+    return m_engine == PostgreSQL && field.typeID() == 25; // 25: PostgreSQL's text type
+}
+
+QString ASDialect::storedName(const QString& name) const {
+    // PostgreSQL folds unquoted names to lower case, and the tables are created unquoted.
+    return m_engine == PostgreSQL ? name.toLower() : name;
+}
+
+namespace {
+
+// The SQLite handle behind a Qt Sql connection of the QSQLITE driver; null for any other.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+int sqliteProgress(void* deadline) {
+    const qint64 at = static_cast<const std::atomic<qint64>*>(deadline)->load(std::memory_order_relaxed);
+    return at != 0 && ASDialect::deadlineClock() > at ? 1 : 0;
+}
+
+bool isInMemory(const QString& file) {
+    return file == QLatin1String(":memory:");
+}
+
+// The database file of a SQLite connection text: Data Source (or Database), a relative path
+// taken under the installation folder.
+QString databaseFileOf(const QString& connectionText) {
+    QString file = ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Data Source")).trimmed();
+    if (file.isEmpty())
+        file = ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Database")).trimmed();
+    if (!file.isEmpty() && !isInMemory(file) && QFileInfo(file).isRelative())
+        file = PCTools::GetPath() + file;
+    return file;
+}
+
+} // namespace
+
+void ASDialect::configure(QSqlDatabase& db, const QString& connectionText) const {
+    if (m_engine == SQLite) {
+        const QString file = databaseFileOf(connectionText);
+        if (file.isEmpty())
+            throw Exception(QStringLiteral("没有指定数据库文件"));
+        if (!isInMemory(file))
+            QDir().mkpath(QFileInfo(file).absolutePath());
+        db.setDatabaseName(file);
+        return;
+    }
+    auto value = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const QString v = ASDBConnection::ConnectionTextValue(connectionText, QLatin1String(n)).trimmed();
+            if (!v.isEmpty())
+                return v;
+        }
+        return QString();
+    };
+    db.setHostName(value({"Host", "Server", "Data Source"}));
+    const QString port = value({"Port"});
+    if (!port.isEmpty())
+        db.setPort(port.toInt());
+    db.setDatabaseName(value({"Database", "Initial Catalog"}));
+    db.setUserName(value({"User ID", "UID", "User"}));
+    QString password = ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Password"));
+    if (password.isEmpty())
+        password = ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("PWD"));
+    // "$NAME" keeps the password out of the deploy file: it is read from that environment variable.
+    if (password.startsWith(QLatin1Char('$')))
+        password = qEnvironmentVariable(password.mid(1).trimmed().toLocal8Bit().constData());
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+}
+
+QStringList ASDialect::sessionSetup(int timeLimit) const {
     if (m_engine == SQLite)
         return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=10000")};
-    return {QStringLiteral("SET client_encoding TO 'UTF8'")};
+    QStringList setup{QStringLiteral("SET client_encoding TO 'UTF8'")};
+    if (timeLimit > 0)
+        setup.append(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeLimit) * 1000));
+    return setup;
+}
+
+bool ASDialect::mayKeep(const QString& connectionText) const {
+    return m_engine != SQLite || !isInMemory(databaseFileOf(connectionText));
+}
+
+QByteArray ASDialect::fileIdentity(const QString& file) {
+    struct stat st;
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
+
+bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
+    // A database file does not go away under an open connection; a server may drop one.
+    if (m_engine == SQLite)
+        return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT 1")))
+        return true;
+    error = errorText(q.lastError());
+    return false;
+}
+
+QString ASDialect::errorText(const QSqlError& error) {
+    QString t = error.databaseText().trimmed();
+    if (t.isEmpty())
+        t = error.driverText().trimmed();
+    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
+    if (nl > 0)
+        t = t.left(nl).trimmed();
+    // SQLite's answer when its progress handler stops a statement.
+    if (t == QLatin1String("interrupted"))
+        t = QStringLiteral("执行超时");
+    return t;
+}
+
+bool ASDialect::mayMakeTemporary(const QString& sql) {
+    return sql.contains(QLatin1String("TEMP"), Qt::CaseInsensitive);
+}
+
+bool ASDialect::resetTemporaries(const QSqlDatabase& db) const {
+    QSqlQuery q(db);
+    // A SQLite connection cannot drop its temporary schema at once: one that holds tables closes.
+    if (m_engine == SQLite)
+        return q.exec(QStringLiteral("select count(*) from sqlite_temp_master")) && q.next() && q.value(0).toInt() == 0;
+    return q.exec(QStringLiteral("DISCARD TEMP"));
+}
+
+void ASDialect::installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const {
+    // PostgreSQL has the deployment's statement_timeout of the session set-up.
+    if (sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr)
+        sqlite3_progress_handler(handle, 1000, &sqliteProgress, const_cast<void*>(static_cast<const void*>(deadline)));
+}
+
+void ASDialect::removeDeadline(const QSqlDatabase& db) const {
+    if (sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr)
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+}
+
+qint64 ASDialect::deadlineClock() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QString ASDialect::beginStatement() const {
     // Concurrent batches on one SQLite file queue for the write lock at their start
     // instead of failing half-way when a read lock cannot be upgraded.
     return m_engine == SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+bool ASDialect::failureDoomsTransaction() const {
+    return m_engine == PostgreSQL;
+}
+
+QString ASDialect::savepoint(const QString& name) {
+    return QStringLiteral("SAVEPOINT ") + name;
+}
+
+QString ASDialect::releaseSavepoint(const QString& name) {
+    return QStringLiteral("RELEASE SAVEPOINT ") + name;
+}
+
+QString ASDialect::rollbackToSavepoint(const QString& name) {
+    return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+}
+
+QString ASDialect::schemaScript() const {
+    return m_engine == PostgreSQL ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql");
+}
+
+QStringList ASDialect::databaseFiles(const QString& connectionText) const {
+    if (m_engine != SQLite)
+        return {};
+    const QString file = databaseFileOf(connectionText);
+    return {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
+}
+
+QString ASDialect::maintenanceConnectionText(const QString& connectionText) const {
+    QStringList items;
+    for (const QString& raw : connectionText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = raw.trimmed();
+        if (item.section(QLatin1Char('='), 0, 0).compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0)
+            items.append(item);
+    }
+    items.append(QStringLiteral("Database=postgres"));
+    return items.join(QLatin1Char(';'));
+}
+
+QString ASDialect::databaseCountStatement() const {
+    return QStringLiteral("select count(*) from pg_database where datname = ?");
+}
+
+QString ASDialect::dropDatabaseStatement(const QString& name) const {
+    return QStringLiteral("DROP DATABASE ") + quoteName(name) + QStringLiteral(" WITH (FORCE)");
+}
+
+QString ASDialect::createDatabaseStatement(const QString& name) const {
+    return QStringLiteral("CREATE DATABASE ") + quoteName(name);
 }
 
 ASSQLTokens ASDialect::nowTokens() const {

@@ -3,16 +3,28 @@
 // connection's branch ("MS" or "OR"); where such a statement cannot run on the engine
 // (getdate, CONVERT, #temp tables, SELECT INTO, "alias = expr", sysobjects, dual, sysdate,
 // NVL, @@Identity, IF NOT EXISTS ... INSERT, TOP n ...), the rewrite gives the engine's form.
+// The engine's ways with a connection are here too: opening one from a connection text, the
+// session set-up, the probe and reset of a kept connection, statement deadlines, savepoints,
+// and the database files or server statements that create a database.
 #include "appserver/db/ASSQLSplitter.h"
 #include "platform/QVFieldType.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlField;
 
 class ASDialect {
 public:
     enum Engine { SQLite, PostgreSQL };
 
-    explicit ASDialect(Engine engine) : m_engine(engine) {}
+    // Until a connection text names an engine, the file engine.
+    explicit ASDialect(Engine engine = SQLite) : m_engine(engine) {}
     Engine engine() const { return m_engine; }
 
     // Engine chosen by the Provider value of a connection text; false when none fits.
@@ -33,10 +45,66 @@ public:
     static bool isValidName(const QString& name);
     QString quoteName(const QString& name) const;
 
-    // Statements run once on a fresh connection (journal mode, busy timeout ...).
-    QStringList sessionSetup() const;
+    // Whether date-times are kept as text in the form the system writes ("yyyy-MM-dd HH:mm:ss").
+    bool keepsDateTimesAsText() const { return m_engine == SQLite; }
+    // Whether a text column of a result is a memo (a text without a declared size).
+    bool isMemo(const QSqlField& field) const;
+
+    // The name as the engine keeps an unquoted name in its catalogue.
+    QString storedName(const QString& name) const;
+
+    // Sets a new Qt Sql connection of the engine up from a connection text: the database file,
+    // or the server's host, port, database, user and password ("Password=$NAME" reads the
+    // environment variable NAME). Raises what the text lacks.
+    void configure(QSqlDatabase& db, const QString& connectionText) const;
+    // Statements run once on a fresh connection (journal mode, busy timeout, encoding), with the
+    // engine's own statement time limit when it has one (seconds, 0: none).
+    QStringList sessionSetup(int timeLimit = 0) const;
+    // Whether a connection of the text may serve a later batch: an in-memory database lives only
+    // as long as its one connection.
+    bool mayKeep(const QString& connectionText) const;
+    // A database file as it is now (device and inode), so that a file replaced under a kept
+    // connection is not served by it; empty when there is none.
+    static QByteArray fileIdentity(const QString& file);
+    // Whether a kept connection still answers (a server may drop an idle one); the cause when not.
+    bool probe(const QSqlDatabase& db, QString& error) const;
+    // The message of a driver error: its first line (a server adds position and state on further
+    // lines); the engine's interruption at a deadline reads "执行超时".
+    static QString errorText(const QSqlError& error);
+    // Whether a statement may leave a temporary table in the connection.
+    static bool mayMakeTemporary(const QString& sql);
+    // Leaves no temporary table in a connection that serves another batch; false when the
+    // connection should rather close. Never throws.
+    bool resetTemporaries(const QSqlDatabase& db) const;
+
+    // Statement time limits the engine checks while a statement runs: the statement is interrupted
+    // once deadlineClock() passes the value at `deadline` (0: no deadline). Installed for one
+    // connection object and removed before the connection serves another.
+    void installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const;
+    void removeDeadline(const QSqlDatabase& db) const;
+    // Milliseconds of a steady clock.
+    static qint64 deadlineClock();
+
     // Statement that opens a batch's transaction.
     QString beginStatement() const;
+    // Whether a failed statement dooms the whole transaction; each statement inside one then runs
+    // under a savepoint, so a failure stays with the statement, as the batches expect.
+    bool failureDoomsTransaction() const;
+    static QString savepoint(const QString& name);
+    static QString releaseSavepoint(const QString& name);
+    static QString rollbackToSavepoint(const QString& name);
+
+    // Creating a database. The schema script of the engine (a file name under schema/).
+    QString schemaScript() const;
+    // The files a database of the text is made of, the main file first; empty for a server.
+    QStringList databaseFiles(const QString& connectionText) const;
+    // For a server: the connection text of its maintenance database, from which databases are
+    // created, and the statements that count, drop and create a database of a checked name
+    // (the count binds storedName(name)).
+    QString maintenanceConnectionText(const QString& connectionText) const;
+    QString databaseCountStatement() const;
+    QString dropDatabaseStatement(const QString& name) const;
+    QString createDatabaseStatement(const QString& name) const;
 
     // ---- catalogue and write-back ----
     // Catalogue statements, each with one value bound: the table name, trimmed.

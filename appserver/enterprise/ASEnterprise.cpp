@@ -3,7 +3,6 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvokerDB.h"
-#include "appserver/market/ASDBManager.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/meta/ASMetaSvr.h"
@@ -188,8 +187,6 @@ ASEnterprise::~ASEnterprise() {
     FCache.reset();
     FWfManager.reset();
     FEnterpriseNode = XMLNode();
-    if (std::shared_ptr<ASDBManager> pool = globleDBManager.load())
-        pool->RemoveEnterprise(this);
 }
 
 QVInvoker* ASEnterprise::getInvoker() {

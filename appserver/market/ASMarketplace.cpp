@@ -1,7 +1,7 @@
 #include "appserver/market/ASMarketplace.h"
 
+#include "appserver/db/ASDBManager.h"
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/market/ASDBManager.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
@@ -121,6 +121,8 @@ void ASMarketplace::UnLoad() {
             auto* enterprise = static_cast<ASEnterprise*>(FEnterprises->Objects(i));
             FEnterprises->SetObjects(i, nullptr);
             delete enterprise;
+            // After the enterprise's own last batch (the facade's log-off); the pointer is only compared.
+            globleDBManager.load()->RemoveEnterprise(enterprise);
         }
         delete FEnterprises;
         FEnterprises = nullptr;

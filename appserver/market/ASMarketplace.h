@@ -32,7 +32,8 @@ public:
 
     // Reads the deploy file, creates the enterprises and sets the definition hook.
     void Load();
-    // Destroys the enterprises (the last first) and the deploy document; twice does nothing.
+    // Destroys the enterprises (the last first), removing each one's pooled connections, and the
+    // deploy document; twice does nothing.
     void UnLoad();
 
     QVTieType GetTieType() const { return FTieType; }

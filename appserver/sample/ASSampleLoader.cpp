@@ -19,7 +19,8 @@ QString folderWith(const QString& installed, const QString& source, const QStrin
 } // namespace
 
 QString ASSampleLoader::schemaFolder() {
-    return folderWith(QStringLiteral("schema/"), QStringLiteral("appserver/schema/"), QStringLiteral("sqlite.sql"));
+    // The build puts every engine's script there, or none.
+    return folderWith(QStringLiteral("schema/"), QStringLiteral("appserver/schema/"), QString());
 }
 
 QString ASSampleLoader::sampleFolder() {
@@ -42,8 +43,7 @@ void ASSampleLoader::runFile(ASDBConnection& connection, const QString& fileName
 }
 
 void ASSampleLoader::loadSchema(ASDBConnection& connection) {
-    const bool pg = connection.Dialect().engine() == ASDialect::PostgreSQL;
-    runFile(connection, schemaFolder() + (pg ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql")));
+    runFile(connection, schemaFolder() + connection.Dialect().schemaScript());
 }
 
 void ASSampleLoader::loadSample(ASDBConnection& connection) {
@@ -55,36 +55,29 @@ void ASSampleLoader::createDatabase(const QString& connectionText, bool replace)
     if (!ASDialect::engineOfProvider(ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Provider")),
                                      engine))
         throw Exception(QStringLiteral("不支持的数据库提供者"));
-    if (engine == ASDialect::SQLite) {
-        const QString file = ASDBConnection::DatabaseFileOf(connectionText);
-        if (QFile::exists(file)) {
+    const ASDialect dialect(engine);
+    const QStringList files = dialect.databaseFiles(connectionText);
+    if (!files.isEmpty()) {
+        if (QFile::exists(files.first())) {
             if (!replace)
-                throw Exception(QStringLiteral("数据库已经存在:") + file);
-            for (const char* suffix : {"", "-wal", "-shm"})
-                QFile::remove(file + QLatin1String(suffix));
+                throw Exception(QStringLiteral("数据库已经存在:") + files.first());
+            for (const QString& file : files)
+                QFile::remove(file);
         }
     } else {
         const QString name = ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Database")).trimmed();
         if (!ASDialect::isValidName(name))
             throw Exception(QStringLiteral("错误的数据库对象名称:") + name);
         // The server's maintenance database takes the CREATE DATABASE.
-        QStringList items;
-        for (const QString& raw : connectionText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString item = raw.trimmed();
-            if (item.section(QLatin1Char('='), 0, 0).compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0)
-                items.append(item);
-        }
-        items.append(QStringLiteral("Database=postgres"));
-        ASDBConnection admin(nullptr, items.join(QLatin1Char(';')), 0, 0);
-        const QString quoted = admin.QuoteName(name);
-        const bool exists = admin.GetValue(QStringLiteral("select count(*) from pg_database where datname = ?"),
-                                           {PCVariant(name.toLower())}) != QLatin1String("0");
+        ASDBConnection admin(nullptr, dialect.maintenanceConnectionText(connectionText), 0, 0);
+        const bool exists = admin.GetValue(dialect.databaseCountStatement(), {PCVariant(dialect.storedName(name))}) !=
+                            QLatin1String("0");
         if (exists) {
             if (!replace)
                 throw Exception(QStringLiteral("数据库已经存在:") + name);
-            admin.ExeSQL(QStringLiteral("DROP DATABASE ") + quoted + QStringLiteral(" WITH (FORCE)"));
+            admin.ExeSQL(dialect.dropDatabaseStatement(name));
         }
-        admin.ExeSQL(QStringLiteral("CREATE DATABASE ") + quoted);
+        admin.ExeSQL(dialect.createDatabaseStatement(name));
     }
     ASDBConnection con(nullptr, connectionText, 0, 0);
     loadSchema(con);

@@ -1,5 +1,5 @@
 #pragma once
-// Builds a fresh enterprise database: the system tables of the engine (schema/<engine>.sql),
+// Builds a fresh enterprise database: the system tables of the engine (its script in schema/),
 // then the sample enterprise (samples/sample.sql). The run command, the integration tests
 // and the benchmarks start from it.
 #include <QString>
@@ -13,8 +13,8 @@ public:
     static QString schemaFolder();
     static QString sampleFolder();
 
-    // Creates the database that the connection text names (a SQLite file, or a PostgreSQL
-    // database created through the server's "postgres" database) and fills it. An existing
+    // Creates the database that the connection text names (a database file, or a database
+    // created through the server's maintenance database) and fills it. An existing
     // database is refused unless replace is true, which drops it first.
     static void createDatabase(const QString& connectionText, bool replace = false);
     // The two steps on an open connection to an empty database, in one transaction each.

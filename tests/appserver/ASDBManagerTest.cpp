@@ -1,176 +1,245 @@
 #include "TestDatabases.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDBManager.h"
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/market/ASDBManager.h"
 #include "platform/Exception.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <latch>
-#include <new>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 class PoolEnterprise : public ASEnterprise {
 public:
-    explicit PoolEnterprise(const QString& code) : ASEnterprise(code) {}
+    explicit PoolEnterprise(const QString& code = QStringLiteral("ENT")) : ASEnterprise(code) {}
 };
 
-TEST(ASDBManager, ConnectionsByEnterpriseAndThread) {
-    auto pool = std::make_shared<ASDBManager>();
-    PoolEnterprise a(QStringLiteral("A"));
-    PoolEnterprise b(QStringLiteral("B"));
-    ASDBCon* a1 = pool->GetDBCon(&a, QStringLiteral("T1"), 0, 7);
-    EXPECT_TRUE(a1->InUse);
-    // Every connection of the enterprise in use: a new one, made with the first request's text.
-    ASDBCon* a2 = pool->GetDBCon(&a, QStringLiteral("T2"), 5, 9);
-    EXPECT_NE(a1, a2);
-    EXPECT_EQ(a2->ConnectionString(), QStringLiteral("T1"));
-    EXPECT_EQ(a2->CommandTimeout(), 7);
-    // Another enterprise never shares, even with the same text.
-    ASDBCon* b1 = pool->GetDBCon(&b, QStringLiteral("T1"), 0, 7);
-    EXPECT_NE(b1, a1);
-    EXPECT_NE(b1, a2);
-    pool->FreeDBCon(a2);
-    pool->FreeDBCon(a1);
-    EXPECT_FALSE(a1->InUse);
-    // The first free one in creation order comes back to the same thread.
-    EXPECT_EQ(pool->GetDBCon(&a, QStringLiteral("T1"), 0, 7), a1);
-    pool->FreeDBCon(a1);
-
-    // Another thread never gets this thread's connections; its own close when it ends.
-    ASDBCon* other = nullptr;
-    std::thread([&] {
-        other = pool->GetDBCon(&a, QStringLiteral("T1"), 0, 7);
-        EXPECT_EQ(pool->ConnectionCount(&a), 3);
-        pool->FreeDBCon(other);
-    }).join();
-    EXPECT_NE(other, a1);
-    EXPECT_NE(other, a2);
-    EXPECT_EQ(pool->ConnectionCount(&a), 2);
-    EXPECT_EQ(pool->ItemCount(), 2);
-
-    // An enterprise that goes takes its item along; a connection still in use is freed when
-    // it is given back.
-    ASDBCon* held = pool->GetDBCon(&b, QStringLiteral("T1"), 0, 7);
-    pool->RemoveEnterprise(&b);
-    EXPECT_EQ(pool->ConnectionCount(&b), 0);
-    EXPECT_EQ(pool->ItemCount(), 1);
-    pool->FreeDBCon(held);
-    pool->FreeDBCon(b1);
+QString pooledName(const ASDBConnection& c) {
+    return c.PoolEntry()->ConnectionName();
 }
 
-TEST(ASDBManager, AnEnterpriseMadeLaterAtTheSameAddressIsAnotherOne) {
-    auto pool = std::make_shared<ASDBManager>();
-    alignas(PoolEnterprise) unsigned char storage[sizeof(PoolEnterprise)];
-    auto* first = new (storage) PoolEnterprise(QStringLiteral("A"));
-    pool->FreeDBCon(pool->GetDBCon(first, QStringLiteral("OLD"), 0, 0));
-    first->~PoolEnterprise();
-    auto* second = new (storage) PoolEnterprise(QStringLiteral("A"));
-    ASDBCon* c = pool->GetDBCon(second, QStringLiteral("NEW"), 0, 0);
-    EXPECT_EQ(c->ConnectionString(), QStringLiteral("NEW"));
-    pool->FreeDBCon(c);
-    second->~PoolEnterprise();
-}
+// A step both threads of a test agree on.
+class Steps {
+public:
+    void reach(int step) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_step = step;
+        }
+        m_changed.notify_all();
+    }
+    void await(int step) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return m_step >= step; });
+    }
 
-class ASDBManagerEngineTest : public EngineTest {
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_step = 0;
+};
+
+class ASDBManagerTest : public EngineTest {
 protected:
-    QString backend(ASDBConnection& c) {
-        return c.GetValue(GetParam() == TestEngine::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
-                                                               : QStringLiteral("select 1"));
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASDBManager::ReleaseThread();
+    }
+    void TearDown() override { ASDBManager::ReleaseThread(); }
+
+    std::unique_ptr<ASDBConnection> connect(ASEnterprise* enterprise, int maxTime = 0) {
+        return std::make_unique<ASDBConnection>(enterprise, db->connectionText(), 0, maxTime);
     }
 };
 
-TEST_P(ASDBManagerEngineTest, ServerConnectionsOfAnEnterpriseArePooledPerThread) {
-    PoolEnterprise ent(QStringLiteral("ENT"));
+TEST_P(ASDBManagerTest, AThreadGetsItsKeptConnectionOfTheDeploymentBack) {
+    PoolEnterprise ent;
     const std::shared_ptr<ASDBManager> pool = globleDBManager.load();
     QString first;
     {
-        ASDBConnection c(&ent, db->connectionText(), 0, 0);
-        first = backend(c);
-        c.ExeSQL(QStringLiteral("create table t_pool(v integer)"));
-        c.BeginTrans();
-        c.ExeSQL(QStringLiteral("insert into t_pool(v) values (1)"));
+        auto c = connect(&ent);
+        first = pooledName(*c);
+        c->ExeSQL(QStringLiteral("create table t_pool(v integer)"));
+        c->BeginTrans();
+        c->ExeSQL(QStringLiteral("insert into t_pool(v) values (1)"));
         // given back inside its transaction
     }
-    if (GetParam() == TestEngine::SQLite) {
-        // The "MS" branch never enters the pool.
-        EXPECT_EQ(pool->ConnectionCount(&ent), 0);
-        return;
-    }
+    EXPECT_EQ(ASDBManager::IdleCount(), 1);
     EXPECT_EQ(pool->ConnectionCount(&ent), 1);
+    QString second;
     {
-        ASDBConnection again(&ent, db->connectionText(), 0, 0);
-        EXPECT_EQ(backend(again), first);
-        EXPECT_EQ(again.TransLevel(), 0);
-        EXPECT_EQ(again.GetValue(QStringLiteral("select count(*) from t_pool")), QStringLiteral("0"));
-        // Held here: the same thread's next connection is a second one.
-        ASDBConnection second(&ent, db->connectionText(), 0, 0);
-        EXPECT_NE(backend(second), first);
+        auto again = connect(&ent);
+        EXPECT_EQ(pooledName(*again), first);
+        EXPECT_EQ(again->TransLevel(), 0);
+        EXPECT_EQ(again->GetValue(QStringLiteral("select count(*) from t_pool")), QStringLiteral("0"));
+        // Held here: the thread's next connection of the deployment is another one.
+        auto next = connect(&ent);
+        second = pooledName(*next);
+        EXPECT_NE(second, first);
     }
-    EXPECT_EQ(pool->ConnectionCount(&ent), 2);
+    EXPECT_EQ(ASDBManager::IdleCount(), 2);
 
-    // Two threads at once get two distinct connections, neither of them this thread's.
-    QString pids[2];
+    // Another deployment of the enterprise (another time limit), another enterprise with the same
+    // text, and no enterprise: each its own connection.
+    PoolEnterprise other;
+    {
+        auto limited = connect(&ent, 5);
+        auto ofOther = connect(&other);
+        auto ofNone = connect(nullptr);
+        const QStringList names{first, second, pooledName(*limited), pooledName(*ofOther), pooledName(*ofNone)};
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u',').toStdString();
+    }
+    EXPECT_EQ(pool->ConnectionCount(&ent), 3);
+
+    // Threads at once get connections of their own, which they close when they end.
+    QString names[2];
     std::latch bothOpen(2);
     std::thread threads[2];
     for (int i = 0; i < 2; ++i)
         threads[i] = std::thread([&, i] {
-            ASDBConnection c(&ent, db->connectionText(), 0, 0);
-            pids[i] = backend(c);
+            auto c = connect(&ent);
+            names[i] = pooledName(*c);
             bothOpen.arrive_and_wait();
         });
     for (std::thread& t : threads)
         t.join();
-    EXPECT_NE(pids[0], pids[1]);
-    EXPECT_NE(pids[0], first);
-    EXPECT_NE(pids[1], first);
-    // The threads' connections closed with the threads.
-    EXPECT_EQ(pool->ConnectionCount(&ent), 2);
-
-    // The enterprise's first text holds for every later request; another enterprise has its own.
-    const QString other = withConnectionItem(db->connectionText(), QStringLiteral("Database"), QStringLiteral("nope"));
-    {
-        ASDBConnection c(&ent, other, 0, 0);
-        EXPECT_EQ(backend(c), first);
+    EXPECT_NE(names[0], names[1]);
+    for (const QString& name : names) {
+        EXPECT_NE(name, first);
+        EXPECT_NE(name, second);
+        EXPECT_FALSE(QSqlDatabase::contains(name));
     }
-    PoolEnterprise ent2(QStringLiteral("ENT"));
-    {
-        ASDBConnection c(&ent2, db->connectionText(), 0, 0);
-        EXPECT_NE(backend(c), first);
-    }
-
-    // A connection the server dropped while idle is opened again by the next batch.
-    {
-        ASDBConnection killer(nullptr, db->connectionText(), 0, 0);
-        killer.GetValue(QStringLiteral("select pg_terminate_backend(") + first + QStringLiteral(")"));
-    }
-    ASDBConnection reopened(&ent, db->connectionText(), 0, 0);
-    EXPECT_NE(backend(reopened), first);
-    EXPECT_EQ(reopened.GetValue(QStringLiteral("select count(*) from t_pool")), QStringLiteral("0"));
+    EXPECT_EQ(pool->ConnectionCount(&ent), 3);
 }
 
-TEST_P(ASDBManagerEngineTest, AFailedOpenGivesTheConnectionBack) {
-    PoolEnterprise ent(QStringLiteral("ENT"));
+TEST_P(ASDBManagerTest, ARemovedEnterprisesConnectionsCloseEachOnItsOwnThread) {
+    PoolEnterprise ent;
     const std::shared_ptr<ASDBManager> pool = globleDBManager.load();
-    if (GetParam() == TestEngine::SQLite) {
-        // A file that cannot be a database: the "MS" branch fails without touching the pool.
-        QTemporaryDir dir;
-        EXPECT_THROW(ASDBConnection(&ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.path(), 0, 0),
-                     Exception);
-        EXPECT_EQ(pool->ConnectionCount(&ent), 0);
-        return;
+    Steps steps;
+    QString helperFirst, helperNext;
+    bool helperFirstOpenAtNextTake = true;
+    std::thread helper([&] {
+        {
+            auto c = connect(&ent);
+            helperFirst = pooledName(*c);
+        }
+        steps.reach(1);
+        steps.await(2);
+        // The enterprise went meanwhile: this thread's next take closes the kept one.
+        auto c = connect(&ent);
+        helperNext = pooledName(*c);
+        helperFirstOpenAtNextTake = QSqlDatabase::contains(helperFirst);
+    });
+    steps.await(1);
+    auto held = connect(&ent);
+    const QString heldName = pooledName(*held);
+    QString idleName;
+    {
+        auto idle = connect(&ent);
+        idleName = pooledName(*idle);
     }
-    const QString bad = withConnectionItem(db->connectionText(), QStringLiteral("Database"), QStringLiteral("nope"));
-    EXPECT_THROW(ASDBConnection(&ent, bad, 0, 0), Exception);
-    ASSERT_EQ(pool->ConnectionCount(&ent), 1);
-    // The item keeps its first (failing) text; the free connection is taken again, not a new one.
-    EXPECT_THROW(ASDBConnection(&ent, db->connectionText(), 0, 0), Exception);
-    EXPECT_EQ(pool->ConnectionCount(&ent), 1);
+    pool->RemoveEnterprise(&ent);
+    EXPECT_EQ(pool->ConnectionCount(&ent), 0);
+    EXPECT_FALSE(QSqlDatabase::contains(idleName));   // this thread's: closed at once
+    EXPECT_TRUE(QSqlDatabase::contains(helperFirst)); // the helper's: left to the helper
+    EXPECT_TRUE(QSqlDatabase::contains(heldName));
+    EXPECT_EQ(held->GetValue(QStringLiteral("select 1")), QStringLiteral("1"));
+    held.reset();
+    EXPECT_FALSE(QSqlDatabase::contains(heldName)); // closed when given back
+    steps.reach(2);
+    helper.join();
+    EXPECT_FALSE(helperFirstOpenAtNextTake);
+    EXPECT_NE(helperNext, helperFirst);
+
+    // An enterprise made again at the same place gets fresh connections.
+    auto again = connect(&ent);
+    EXPECT_NE(pooledName(*again), heldName);
+    EXPECT_NE(pooledName(*again), idleName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ASDBManagerEngineTest, QV_ENGINES);
+TEST_P(ASDBManagerTest, AReplacedPoolClosesTheThreadsKeptConnections) {
+    PoolEnterprise ent;
+    QString name;
+    {
+        auto c = connect(&ent);
+        name = pooledName(*c);
+    }
+    ASSERT_TRUE(QSqlDatabase::contains(name));
+    globleDBManager.store(std::make_shared<ASDBManager>());
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+    EXPECT_EQ(ASDBManager::IdleCount(), 0);
+}
+
+TEST_P(ASDBManagerTest, AThreadKeepsAtMostTheCapOfIdleConnections) {
+    PoolEnterprise ent;
+    std::vector<std::unique_ptr<ASDBConnection>> held;
+    QStringList names;
+    for (int i = 0; i < ASDBManager::kMaxIdle + 2; ++i) {
+        held.push_back(connect(&ent));
+        names.append(pooledName(*held.back()));
+    }
+    held.clear(); // given back the first first
+    EXPECT_EQ(ASDBManager::IdleCount(), ASDBManager::kMaxIdle);
+    EXPECT_FALSE(QSqlDatabase::contains(names[0]));
+    EXPECT_FALSE(QSqlDatabase::contains(names[1]));
+    EXPECT_TRUE(QSqlDatabase::contains(names.last()));
+}
+
+TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
+    PoolEnterprise ent;
+    QString first;
+    {
+        auto c = connect(&ent);
+        first = pooledName(*c);
+        c->ExeSQL(QStringLiteral("create table t_old(v integer)"));
+    }
+    const bool server = GetParam() == TestEngine::PostgreSQL;
+    if (server) {
+        // The server drops the idle connection.
+        auto killer = connect(nullptr);
+        killer->GetValue(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where pid <> "
+                                        "pg_backend_pid() and datname = current_database()"));
+    } else {
+        // The database is made anew, as the sample loader does: its files go, a new one comes.
+        const QString file = ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source"));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+    }
+    auto c = connect(&ent);
+    EXPECT_NE(pooledName(*c), first);
+    EXPECT_FALSE(QSqlDatabase::contains(first));
+    if (server)
+        EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_old")), QStringLiteral("0"));
+    else
+        EXPECT_THROW(c->GetValue(QStringLiteral("select count(*) from t_old")), Exception);
+}
+
+TEST_P(ASDBManagerTest, AFailedOpenLeavesNothingInThePool) {
+    PoolEnterprise ent;
+    const std::shared_ptr<ASDBManager> pool = globleDBManager.load();
+    QTemporaryDir dir;
+    const QString bad =
+        GetParam() == TestEngine::SQLite
+            ? QStringLiteral("Provider=SQLite;Data Source=") + dir.path() // a folder
+            : withConnectionItem(db->connectionText(), QStringLiteral("Database"), QStringLiteral("nope"));
+    const QStringList before = QSqlDatabase::connectionNames();
+    EXPECT_THROW(ASDBConnection(&ent, bad, 0, 0), Exception);
+    EXPECT_EQ(pool->ConnectionCount(&ent), 0);
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    EXPECT_EQ(ASDBManager::IdleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDBManagerTest, QV_ENGINES);
 
 } // namespace

@@ -1,0 +1,248 @@
+// Many threads run one-command batches through the database invoker while the enterprise they
+// reach is removed and made again: each pooled connection must stay with the thread that opened
+// it, and none may be left open at the end.
+#include "ScopedServiceFactory.h"
+#include "TestDatabases.h"
+
+#include "appserver/base/ASService.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDBManager.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCXML.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/Exception.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kThreads = 16;
+constexpr int kBatches = 200;
+
+// Each batch reads the row of its value back; a wrong answer fails the batch. (Batches that only
+// read keep SQLite's write lock, which every batch takes at its start, for a moment only.)
+class PoolReadService : public ASService {
+public:
+    using ASService::ASService;
+    void ExeCommand() override {
+        const QString v = FCurCommand->GetParams(QStringLiteral("asV"));
+        if (FDBConnection->GetValue(QStringLiteral("select v from t_pool where v = ?"), {v}) != v)
+            throw Exception(QStringLiteral("wrong row"));
+    }
+};
+
+class PoolWorld;
+
+class OneSession : public ASSessionBinder {
+public:
+    std::shared_ptr<PCLoginSession> session = std::make_shared<PCLoginSession>(
+        QStringLiteral("POOL"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("U"),
+        QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
+    void CheckCommands(PCCommands*, ASDBConnection* connection) override { connection->setSession(session); }
+    void CheckCommand(PCCommand*, ASDBConnection*) override {}
+};
+
+class WorldEnterprise : public ASEnterprise {
+public:
+    WorldEnterprise(PoolWorld* world, const QString& code, const QString& connectionText);
+    QVInvoker* getInvoker() override { return m_invoker.get(); }
+    PCAttributeDef* getAttDef(const QString&) override { return nullptr; }
+    ASEnterprise* getMarketplaceEnterprise(const QString& code) override;
+    ASSessionBinder* getSessionBinder() override { return &m_sessions; }
+
+private:
+    PoolWorld* m_world;
+    OneSession m_sessions;
+    std::unique_ptr<QVInvokerDB> m_invoker;
+};
+
+// The enterprises of the run, found by code under a lock. A batch that reaches an enterprise keeps
+// it alive until the batch ends (the thread's pin); a removed enterprise goes with its last batch,
+// and then its pooled connections are removed, as the marketplace does.
+class PoolWorld {
+public:
+    void add(const QString& code, const QString& connectionText) {
+        std::shared_ptr<WorldEnterprise> enterprise(new WorldEnterprise(this, code, connectionText),
+                                                    [](WorldEnterprise* e) {
+                                                        delete e;
+                                                        globleDBManager.load()->RemoveEnterprise(e);
+                                                    });
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_enterprises[code] = std::move(enterprise);
+    }
+    void remove(const QString& code) {
+        std::shared_ptr<WorldEnterprise> gone;
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_enterprises.find(code);
+        if (it != m_enterprises.end()) {
+            gone = std::move(it->second);
+            m_enterprises.erase(it);
+        }
+    }
+    // The enterprise, pinned for the calling thread's batch; null when there is none.
+    WorldEnterprise* pin(const QString& code) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_enterprises.find(code);
+        tPinned = it == m_enterprises.end() ? nullptr : it->second;
+        return tPinned.get();
+    }
+    static void unpin() { tPinned.reset(); }
+
+private:
+    std::mutex m_lock;
+    std::map<QString, std::shared_ptr<WorldEnterprise>> m_enterprises;
+    static thread_local std::shared_ptr<WorldEnterprise> tPinned;
+};
+
+thread_local std::shared_ptr<WorldEnterprise> PoolWorld::tPinned;
+
+WorldEnterprise::WorldEnterprise(PoolWorld* world, const QString& code, const QString& connectionText)
+    : ASEnterprise(code), m_world(world) {
+    PCXML deploy(QStringLiteral("<DEPLOY TYPE='DB'/>"));
+    deploy.DocumentElement().SetAttribute(QStringLiteral("CONSTR"), connectionText);
+    m_invoker = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
+}
+
+ASEnterprise* WorldEnterprise::getMarketplaceEnterprise(const QString& code) {
+    return m_world->pin(code);
+}
+
+// Warnings of Qt Sql (a connection used or closed on another thread, one removed while in use)
+// and of the pool, collected while the test runs.
+class SqlWarnings {
+public:
+    SqlWarnings() {
+        s_self = this;
+        m_previous = qInstallMessageHandler(&SqlWarnings::handle);
+    }
+    ~SqlWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    QStringList taken() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_warnings;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const QLatin1String category(context.category ? context.category : "");
+        const bool sql = category.startsWith(QLatin1String("qt.sql")) || category == QLatin1String("qv.appserver.db") ||
+                         message.contains(QLatin1String("QSql"));
+        if (type != QtDebugMsg && type != QtInfoMsg && sql && s_self) {
+            std::lock_guard<std::mutex> guard(s_self->m_lock);
+            s_self->m_warnings.append(message);
+        }
+        if (s_self && s_self->m_previous)
+            s_self->m_previous(type, context, message);
+    }
+
+    static inline SqlWarnings* s_self = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    std::mutex m_lock;
+    QStringList m_warnings;
+};
+
+class ASDBPoolTest : public EngineTest {};
+
+TEST_P(ASDBPoolTest, ThreadsKeepTheirConnectionsWhileTheEnterpriseIsRemovedAndMadeAgain) {
+    SqlWarnings warnings;
+    ScopedServiceFactory service(QStringLiteral("POOLREAD"), ASServiceFactoryOf<PoolReadService>());
+    ASDBManager::ReleaseThread();
+    const QStringList namesBefore = QSqlDatabase::connectionNames();
+    {
+        auto setup = db->connect();
+        setup->ExeSQL(QStringLiteral("create table t_pool(v integer)"));
+        setup->ExeSQL(QStringLiteral("insert into t_pool(v) values (1)"));
+    }
+
+    // FRONT hands every batch to POOL, the enterprise that comes and goes.
+    PoolWorld world;
+    world.add(QStringLiteral("FRONT"), db->connectionText());
+    world.add(QStringLiteral("POOL"), db->connectionText());
+    PCCommands commands;
+    commands.SetERI(QStringLiteral("POOL"));
+    commands.SessionID = QStringLiteral("P1");
+    commands
+        .AddItem(-1, QStringLiteral("POOLREAD"), QStringLiteral("POOL"), QString(), QStringLiteral("Read"), QString(),
+                 QString())
+        ->SetParams(QStringLiteral("asV"), QStringLiteral("1"));
+    const QString batch = commands.GetStr();
+    QVInvoker* front = world.pin(QStringLiteral("FRONT"))->getInvoker();
+
+    std::atomic<int> done{0}, succeeded{0};
+    std::mutex errorLock;
+    QStringList errors;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kBatches; ++i) {
+                QString results;
+                try {
+                    front->ExecuteCommands(batch, results);
+                    ++succeeded;
+                } catch (const Exception& e) {
+                    std::lock_guard<std::mutex> guard(errorLock);
+                    errors.append(e.message());
+                }
+                PoolWorld::unpin();
+                ++done;
+            }
+        });
+    // Removed and made again three times while the batches run.
+    for (int round = 1; round <= 3; ++round) {
+        while (done.load() < round * kThreads * kBatches / 4)
+            QThread::yieldCurrentThread();
+        world.remove(QStringLiteral("POOL"));
+        const int at = done.load();
+        while (done.load() < at + kThreads && done.load() < kThreads * kBatches)
+            QThread::yieldCurrentThread();
+        world.add(QStringLiteral("POOL"), db->connectionText());
+    }
+    for (std::thread& t : threads)
+        t.join();
+    PoolWorld::unpin();
+
+    for (const QString& e : errors)
+        EXPECT_EQ(e, QStringLiteral("无法找到企业对象:POOL"));
+    EXPECT_EQ(succeeded.load() + int(errors.size()), kThreads * kBatches);
+
+    // Every connection the run opened is closed: the workers' when they ended, this thread's now.
+    world.remove(QStringLiteral("POOL"));
+    world.remove(QStringLiteral("FRONT"));
+    if (GetParam() == TestEngine::PostgreSQL) {
+        // No backend but this one's stays on the database (a closed one may take a moment to go).
+        auto check = db->connect();
+        int others = -1;
+        for (int i = 0; i < 500 && others != 0; ++i) {
+            others = check
+                         ->GetValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                   "current_database() and pid <> pg_backend_pid()"))
+                         .toInt();
+            if (others != 0)
+                QThread::msleep(10);
+        }
+        EXPECT_EQ(others, 0);
+    }
+    ASDBManager::ReleaseThread();
+    EXPECT_EQ(QSqlDatabase::connectionNames(), namesBefore);
+    EXPECT_EQ(warnings.taken(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDBPoolTest, QV_ENGINES);
+
+} // namespace
