@@ -5,8 +5,10 @@
 //   field (what a plain XML transfer of the data costs the parser);
 // - "ratio_xmldata": the XML data text itself (one values document whose value is the compressed
 //   packet as Base64: almost no markup, so this isolates what the packet and its compression cost).
-// "rows_per_s" = rows carried per second by GetXMLData + SetXMLData; get_ms, set_ms the parts.
+// "rows_per_s" = rows carried per second by GetXMLData + SetXMLData; get_ms, set_ms the parts;
+// cpu_ms the CPU time of all threads over the round trip (the deflate runs on every core).
 // "ratio_deflate1" sets the round trip against one deflate of the same packet on one thread.
+// Every figure is the median of three repetitions in the one run.
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
 #include "tests/core/TestDefinitionProvider.h"
@@ -19,6 +21,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -118,6 +121,13 @@ double deflateSeconds(const QByteArray& packet, bool tuned) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// CPU seconds of every thread of the process so far.
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -132,9 +142,10 @@ void BM_XMLDataRoundTrip(benchmark::State& state) {
     const QByteArray utf8 = source.GetXMLData().toUtf8();
     const QByteArray rows = rowXml(*source.DS);
     const QByteArray packet = source.DS->saveToBytes();
-    std::vector<double> get, set, both, pugi, rowXmlTimes, deflateTuned, deflatePlain;
+    std::vector<double> get, set, both, cpu, pugi, rowXmlTimes, deflateTuned, deflatePlain;
     for (auto _ : state) {
         PCDataSet target(globleVariableGetAttDef("BENCH.ORDER.LIST"));
+        const double cpu0 = processCpuSeconds();
         QElapsedTimer t;
         t.start();
         const QString xml = source.GetXMLData();
@@ -142,6 +153,7 @@ void BM_XMLDataRoundTrip(benchmark::State& state) {
         t.restart();
         target.SetXMLData(xml);
         set.push_back(double(t.nsecsElapsed()) / 1e9);
+        cpu.push_back(processCpuSeconds() - cpu0);
         if (target.DS->recordCount() != kRows)
             state.SkipWithError("rows lost");
         both.push_back(get.back() + set.back());
@@ -154,6 +166,8 @@ void BM_XMLDataRoundTrip(benchmark::State& state) {
     const double roundTrip = median(both);
     state.counters["rows_per_s"] = double(kRows) / roundTrip;
     state.counters["get_ms"] = median(get) * 1000;
+    // All threads together: what the round trip costs when other work shares the cores.
+    state.counters["cpu_ms"] = median(cpu) * 1000;
     state.counters["set_ms"] = median(set) * 1000;
     state.counters["rowxml_ms"] = median(rowXmlTimes) * 1000;
     state.counters["rowxml_bytes"] = double(rows.size());
