@@ -1,8 +1,10 @@
 #include "client/base/framework/PPEntity.h"
 
+#include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/framework/PPAttribute.h"
 #include "client/base/framework/PPMarketplace.h"
 #include "client/base/framework/PPMetaDataMngr.h"
+#include "client/base/framework/PPService.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -50,6 +52,22 @@ PPAttribute* PPEntity::GetAttByCode(const QString& codeOrERI) const {
             return a;
     }
     return nullptr;
+}
+
+PPService* PPEntity::getIndependentService(const QString& codeOrERI) const {
+    const QString code = AttCode(codeOrERI);
+    for (int i = 0; i < attributes_->Count(); ++i)
+        if (auto* s = qobject_cast<PPService*>(attributes_->Items(i)); s && qv::upTrim(s->ObjectNo) == code)
+            return s;
+    return nullptr;
+}
+
+PPDomainDataSetSvr* PPEntity::getCurDataSetSvr() const {
+    return static_cast<PPDomainDataSetSvr*>(curDataSetSvr_);
+}
+
+void PPEntity::setCurDataSetSvr(PPDomainDataSetSvr* service) {
+    curDataSetSvr_ = service;
 }
 
 PPAttribute* PPEntity::CreateAtt(const QString& codeOrERI, void* param) {

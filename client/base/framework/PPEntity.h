@@ -11,7 +11,9 @@
 
 class PCAttributeDef;
 class PPAttribute;
+class PPDomainDataSetSvr;
 class PPMetaDataMngr;
+class PPService;
 
 class PPEntity : public PCObject {
     Q_OBJECT
@@ -33,19 +35,23 @@ public:
     QString AttFullERI(const QString& codeOrERI) const;
     // The manager raises for a missing definition.
     PCAttributeDef* GetAttDefByCode(const QString& codeOrERI) const;
-    // The first live attribute of the code; null when none.
+    // The first live attribute (or service) of the code; null when none.
     PPAttribute* GetAttByCode(const QString& codeOrERI) const;
+    PPService* getIndependentService(const QString& codeOrERI) const;
     // Makes the attribute of the class its definition names; param goes to the constructor as is.
     PPAttribute* CreateAtt(const QString& codeOrERI, void* param);
     // Called by an attribute's destructor; "没有发现指定的对象" for one that is not in the set.
     void AttributeClosed(PPAttribute* attribute);
+
+    // The data-set service the entity's active list shows; cleared when that service goes.
+    PPDomainDataSetSvr* getCurDataSetSvr() const;
+    void setCurDataSetSvr(PPDomainDataSetSvr* service);
 
 private:
     friend class PPAttribute;
     void attributeCreated(PPAttribute* attribute);
 
     std::unique_ptr<PCSet<PPAttribute>> attributes_;
-    // The data-set service the entity's active list shows; cleared when that service goes.
-    PPAttribute* curDataSetSvr_ = nullptr; // not owned
+    PPAttribute* curDataSetSvr_ = nullptr; // the current data-set service; not owned
     PPMetaDataMngr* manager_;              // not owned
 };

@@ -104,11 +104,6 @@ int PPMarketplace::Load() {
 
 void PPMarketplace::UnLoad() {}
 
-PPAttribute* PPMarketplace::CreateAtt(PPEntity*, const QString& eri, const QString&, void*) {
-    const QString e = qv::upTrim(eri);
-    throw PCException(etError, e, QString::fromLatin1(metaObject()->className()), QStringLiteral("错误ERI") + e);
-}
-
 int PPMarketplace::MessageBoxA(const QString& text, const QString& caption, int flags) {
     const bool yesNo = (flags & 0xF) == 4;
     switch (QVUserInteraction::current().message(text, caption, yesNo)) {

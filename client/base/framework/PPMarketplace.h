@@ -73,6 +73,9 @@ public:
     // Asks the definition cache of the ERI's enterprise in the in-process server.
     bool AttDefExists(const QString& eri) const;
     PPMetaDataMngrPP* GetPresentationMngr() const { return presentationMngr_; }
+    // Opens the edit form of the records through the global command service ("edtOpen" on the
+    // enterprise's last sheet); nothing without IDs, an open window or a sheet of the enterprise.
+    void openEntityEditor(const QString& eri, const QString& ids);
 
     // ---- flags, settings and counters ----
     bool getHideWinWhenMinimize() const { return hideWinWhenMinimize_; }

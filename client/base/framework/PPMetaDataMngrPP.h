@@ -9,6 +9,14 @@
 #include <memory>
 
 class PCEntityDef;
+class PPDomainAppSvr;
+class PPDomainAttendeeSvr;
+class PPDomainDataAreaSvr;
+class PPDomainDataSvr;
+class PPDomainGlobleCommandSvr;
+class PPDomainMDIFrmSvr;
+class PPDomainMenuAndToolBarSvr;
+class PPDomainRightSvr;
 
 class PPMetaDataMngrPP : public PPMetaDataMngr {
     Q_OBJECT
@@ -29,6 +37,16 @@ public:
 
     // The presentation file of an entity.
     static QString FileOfEntity(const QString& mdmCode, const QString& entityCode);
+
+    // The built-in services through which the rest of the client reaches them (not owned).
+    PPDomainAppSvr* AppSvr = nullptr;
+    PPDomainRightSvr* RightSvr = nullptr;
+    PPDomainMDIFrmSvr* MDIFrmSvr = nullptr;
+    PPDomainMenuAndToolBarSvr* MenuAndToolBarSvr = nullptr;
+    PPDomainGlobleCommandSvr* GlobleCommandSvr = nullptr;
+    PPDomainAttendeeSvr* AttendeeSvr = nullptr;
+    PPDomainDataSvr* DataSvr = nullptr;
+    PPDomainDataAreaSvr* DataAreaSvr = nullptr;
 
 private:
     std::unique_ptr<PCSet<PCEntityDef>> definitions_; // owns the entity definitions

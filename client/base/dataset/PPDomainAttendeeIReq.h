@@ -1,0 +1,10 @@
+#pragma once
+// The lookup requirement.
+#include "client/base/framework/PPRequirement.h"
+
+class PPDomainAttendeeIReq : public PPRequirement {
+    Q_OBJECT
+
+public:
+    PPDomainAttendeeIReq(PPEntity* entity, const QString& code, void* owner);
+};

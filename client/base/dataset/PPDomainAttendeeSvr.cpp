@@ -1,0 +1,3 @@
+#include "client/base/dataset/PPDomainAttendeeSvr.h"
+
+PPDomainAttendeeSvr::PPDomainAttendeeSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}

@@ -1,0 +1,23 @@
+#pragma once
+// The window that asks for one value: a combo box of choices (or free text) with OK and Cancel.
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class TPPPromptForValue : public QDialog {
+    Q_OBJECT
+
+public:
+    // result: where OK stores the combo box's text, trimmed; Cancel leaves it.
+    TPPPromptForValue(QWidget* owner, QString& result);
+
+    QComboBox* cb_Editor;
+    QLabel* lb_Name;
+    QPushButton* btn_OK;
+    QPushButton* btn_Cancel;
+
+private:
+    QString& result_;
+};
