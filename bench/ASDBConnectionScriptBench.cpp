@@ -30,7 +30,7 @@ struct World {
         for (int i = 1; i <= 100; ++i)
             connection->ExeSQL(QStringLiteral("insert into t_bench(id, v) values (?, ?)"),
                                {i, QStringLiteral("row %1").arg(i)});
-        script.reset(connection->CreateScript(QString(), XMLNode()));
+        script = connection->CreateScript(QString(), XMLNode());
         script->setScriptText(QStringLiteral("var v;\nfor (var i = 0; i < %1; i++) v = DB.GetValue(\"%2\");\n"
                                              "Script.Message = v;")
                                   .arg(kCalls)

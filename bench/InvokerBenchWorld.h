@@ -5,6 +5,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASSessionBinder.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
@@ -31,21 +32,10 @@ const ASServiceRegistration readService(QStringLiteral("BENCHREAD"), ASServiceFa
 
 class OneSession : public ASSessionBinder {
 public:
-    PCLoginSession session{QStringLiteral("BENCH"),
-                           QStringLiteral("B1"),
-                           QStringLiteral("1"),
-                           QStringLiteral("u"),
-                           QStringLiteral("U"),
-                           QString(),
-                           QString(),
-                           QString(),
-                           QString(),
-                           0.0,
-                           0.0,
-                           QString(),
-                           QString(),
-                           QString()};
-    void CheckCommands(PCCommands*, ASDBConnection* connection) override { connection->Session = &session; }
+    std::shared_ptr<PCLoginSession> session = std::make_shared<PCLoginSession>(
+        QStringLiteral("BENCH"), QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("U"),
+        QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
+    void CheckCommands(PCCommands*, ASDBConnection* connection) override { connection->setSession(session); }
     void CheckCommand(PCCommand*, ASDBConnection*) override {}
 };
 

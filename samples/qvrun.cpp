@@ -8,7 +8,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASQuery.h"
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/sample/ASSampleLoader.h"
@@ -17,6 +17,7 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,9 +91,10 @@ QString logIn(ASSessionMngr* sessions, ASDBConnection& connection) {
         roleIDs << q->AsString(QStringLiteral("roleid"));
     const QString roles = roleIDs.join(QLatin1Char(','));
     const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    sessions->AddSession(new PCLoginSession(kEnterprise, sessionID, id, kAdministrator, name,
-                                            QStringLiteral("127.0.0.1"), PCTools::GetLocalHostName(), QString(),
-                                            QString(), qv::nowSerial(), 0.0, QString(), roles, QString()),
+    sessions->AddSession(std::make_shared<PCLoginSession>(kEnterprise, sessionID, id, kAdministrator, name,
+                                                          QStringLiteral("127.0.0.1"), PCTools::GetLocalHostName(),
+                                                          QString(), QString(), qv::nowSerial(), 0.0, QString(), roles,
+                                                          QString()),
                          &connection);
     return sessionID;
 }
@@ -117,12 +119,13 @@ int run(bool replace) {
     ensureDeployFile();
     ASMarketplace* market = GetPRMarketplace();
     ASEnterprise* demo = market->GetEnterprise(kEnterprise);
-    auto* invoker = dynamic_cast<QVInvokerDB*>(demo->getInvoker());
-    if (!invoker)
+    QVInvoker* invoker = demo->getInvoker();
+    if (!invoker || !demo->getIsDBInvoker())
         throw Exception(QStringLiteral("企业") + kEnterprise + QStringLiteral("没有数据库部署"));
-    ensureDatabase(invoker->GetConnectionText(), replace);
+    ensureDatabase(qv::trimStr(market->getEnterpriseDeployNode(kEnterprise).Attributes(QStringLiteral("CONSTR"))),
+                   replace);
 
-    std::unique_ptr<ASDBConnection> connection(invoker->CreateDBConnection());
+    const std::unique_ptr<ASDBConnection> connection = invoker->CreateDBConnection();
     const QString sessionID = logIn(market->getSessionMngr(), *connection);
     QString results;
     try {

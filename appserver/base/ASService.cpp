@@ -86,7 +86,7 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
 }
 
 std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
-    std::unique_ptr<PCScripts> script(FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr);
+    std::unique_ptr<PCScripts> script = FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr;
     if (!script)
         raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
     return script;

@@ -1,5 +1,6 @@
 #include "appserver/base/ASServiceRegistry.h"
 
+#include "appserver/base/ASService.h"
 #include "platform/QVText.h"
 
 #include <QHash>
@@ -44,7 +45,8 @@ ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
     return r.factories.value(qv::upTrim(serviceName));
 }
 
-ASService* ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
+std::unique_ptr<ASService> ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection,
+                                                     const QString& eri) {
     // Called outside the lock: a constructor may itself create services by name.
     const ASServiceFactory factory = Factory(serviceName);
     return factory ? factory(connection, eri) : nullptr;
@@ -59,17 +61,17 @@ QStringList ASServiceRegistry::Names() {
 }
 
 ASServiceRegistration::ASServiceRegistration(const QString& serviceName, ASServiceFactory factory)
-    : m_names{serviceName} {
+    : names_{serviceName} {
     ASServiceRegistry::Register(serviceName, std::move(factory));
 }
 
 ASServiceRegistration::ASServiceRegistration(const QStringList& serviceNames, const ASServiceFactory& factory)
-    : m_names(serviceNames) {
+    : names_(serviceNames) {
     for (const QString& name : serviceNames)
         ASServiceRegistry::Register(name, factory);
 }
 
 ASServiceRegistration::~ASServiceRegistration() {
-    for (const QString& name : m_names)
+    for (const QString& name : names_)
         ASServiceRegistry::Unregister(name);
 }

@@ -6,11 +6,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ASDBConnection;
 class ASService;
 
-using ASServiceFactory = std::function<ASService*(ASDBConnection* connection, const QString& eri)>;
+using ASServiceFactory = std::function<std::unique_ptr<ASService>(ASDBConnection* connection, const QString& eri)>;
 
 class ASServiceRegistry {
 public:
@@ -22,7 +23,8 @@ public:
     static ASServiceFactory Factory(const QString& serviceName);
     // A new service of the name's factory, owned by the caller; none for a name without one.
     // A factory's error passes on.
-    static ASService* Create(const QString& serviceName, ASDBConnection* connection, const QString& eri);
+    static std::unique_ptr<ASService> Create(const QString& serviceName, ASDBConnection* connection,
+                                             const QString& eri);
     static QStringList Names();
 };
 
@@ -37,10 +39,12 @@ public:
     ASServiceRegistration& operator=(const ASServiceRegistration&) = delete;
 
 private:
-    QStringList m_names;
+    QStringList names_;
 };
 
 // A factory for a service class constructed from the connection and the ERI.
 template <typename T> ASServiceFactory ASServiceFactoryOf() {
-    return [](ASDBConnection* connection, const QString& eri) -> ASService* { return new T(connection, eri); };
+    return [](ASDBConnection* connection, const QString& eri) -> std::unique_ptr<ASService> {
+        return std::make_unique<T>(connection, eri);
+    };
 }

@@ -3,7 +3,7 @@
 #include "appserver/cache/ASSysCacheClient.h"
 #include "appserver/cache/ASSysCacheServer.h"
 
-#include "appserver/meta/ASMetaSvr.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCompressor.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
@@ -48,11 +48,11 @@ ASSysCache::ASSysCache(ASEnterprise* enterprise)
 ASSysCache::~ASSysCache() = default;
 
 QString ASSysCache::getMetaDirVersion(const QString& entityCode) {
-    QMutexLocker guard(&FLock);
-    if (!FVersions)
+    QMutexLocker guard(&lock_);
+    if (!versions_)
         return QString();
-    const auto it = FVersionIndex.constFind(qv::upTrim(entityCode));
-    return it == FVersionIndex.constEnd() ? QString() : (*FVersions)[size_t(it.value())]->Version;
+    const auto it = versionIndex_.constFind(qv::upTrim(entityCode));
+    return it == versionIndex_.constEnd() ? QString() : (*versions_)[size_t(it.value())]->Version;
 }
 
 QString ASSysCache::cacheFileOf(const QString& entityCode, const QString& version) {
@@ -74,7 +74,7 @@ void ASSysCache::setMetaCachedEntityDef(const QString& entityCode, const QString
 }
 
 void ASSysCache::LoadMetaDir() {
-    QMutexLocker guard(&FLock);
+    QMutexLocker guard(&lock_);
     PCStringList entries(getMetaDirText());
     std::vector<std::unique_ptr<PCEntityVersion>> versions;
     versions.reserve(size_t(entries.Count()));
@@ -84,31 +84,31 @@ void ASSysCache::LoadMetaDir() {
             continue;
         versions.push_back(std::make_unique<PCEntityVersion>(name, entries.ValueFromIndex(i).trimmed()));
     }
-    FVersions = std::move(versions);
+    versions_ = std::move(versions);
     reindex();
 }
 
 void ASSysCache::reindex() {
-    FVersionIndex.clear();
-    if (!FVersions)
+    versionIndex_.clear();
+    if (!versions_)
         return;
     // Backwards, so that of two entries of one code the first is found.
-    for (size_t i = FVersions->size(); i-- > 0;)
-        FVersionIndex.insert((*FVersions)[i]->EntityCode, int(i));
+    for (size_t i = versions_->size(); i-- > 0;)
+        versionIndex_.insert((*versions_)[i]->EntityCode, int(i));
 }
 
 void ASSysCache::ensureMetaDir() {
-    if (!FVersions)
+    if (!versions_)
         LoadMetaDir();
 }
 
 std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString& attCode) {
-    QMutexLocker guard(&FLock);
+    QMutexLocker guard(&lock_);
     ensureMetaDir();
     QString model, entity;
     PCTools::GetPartOfERI(eri, model, entity, attCode);
-    const auto it = FDefs.find(entity);
-    if (it != FDefs.end())
+    const auto it = defs_.find(entity);
+    if (it != defs_.end())
         return it->second;
     std::shared_ptr<PCEntityDef> def;
     try {
@@ -116,11 +116,11 @@ std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString
         if (text.isEmpty())
             raise(eri, QStringLiteral("无法获得属性定义") + eri);
         def = std::make_shared<PCEntityDef>(model + QLatin1Char('.') + entity, text);
-        ++FParseCount;
+        ++parseCount_;
     } catch (const Exception& e) {
         raise(eri, QStringLiteral("无法获得属性定义:") + eri + QStringLiteral(" 原因是:") + e.message());
     }
-    FDefs.emplace(entity, def);
+    defs_.emplace(entity, def);
     return def;
 }
 
@@ -156,13 +156,13 @@ std::shared_ptr<PCAttributeDef> ASSysCache::getAttDefShared(const QString& eri) 
 }
 
 QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
-    QMutexLocker guard(&FLock);
+    QMutexLocker guard(&lock_);
     QString entity = codeOrEri;
     if (entity.contains(QLatin1Char('.')))
         entity = PCTools::ERIEntityCode(entity);
     const QString key = qv::upTrim(entity);
-    const auto it = FDefs.find(key);
-    if (it != FDefs.end())
+    const auto it = defs_.find(key);
+    if (it != defs_.end())
         return it->second->getDefXML();
     QString version = getMetaDirVersion(entity);
     if (version.isEmpty()) {
@@ -186,37 +186,37 @@ QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
 }
 
 QString ASSysCache::getClientEntityDef(const QString& codeOrEri) {
-    return ASMetaSvr::StripLinkPasswords(getMetaEntityDef(codeOrEri));
+    return PCEntityDef::StripLinkPasswords(getMetaEntityDef(codeOrEri));
 }
 
 void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& version) {
-    QMutexLocker guard(&FLock);
+    QMutexLocker guard(&lock_);
     const QString key = qv::upTrim(entityCode);
-    const auto it = FDefs.find(key);
-    if (it != FDefs.end()) {
+    const auto it = defs_.find(key);
+    if (it != defs_.end()) {
         // Callers may still work with it: it goes when the last of them lets it go.
-        FRetired.push_back(std::move(it->second));
-        FDefs.erase(it);
+        retired_.push_back(std::move(it->second));
+        defs_.erase(it);
     }
-    if (!FVersions)
+    if (!versions_)
         return;
-    const auto found = FVersionIndex.constFind(key);
-    if (found == FVersionIndex.constEnd())
+    const auto found = versionIndex_.constFind(key);
+    if (found == versionIndex_.constEnd())
         return;
     const size_t index = size_t(found.value());
     if (version.trimmed().isEmpty()) {
-        FVersions->erase(FVersions->begin() + qsizetype(index));
+        versions_->erase(versions_->begin() + qsizetype(index));
         reindex();
     } else {
-        (*FVersions)[index]->Version = version.trimmed();
+        (*versions_)[index]->Version = version.trimmed();
     }
 }
 
 QString ASSysCache::getMetaDirDef() {
-    QMutexLocker guard(&FLock);
+    QMutexLocker guard(&lock_);
     ensureMetaDir();
     QStringList entries;
-    for (const auto& entry : *FVersions)
+    for (const auto& entry : *versions_)
         entries << entry->EntityCode + QLatin1Char('=') + entry->Version;
     return entries.join(QLatin1Char('~'));
 }

@@ -11,7 +11,7 @@
 // platform hook) is kept until the cache goes, so a batch that is still using it never sees
 // it freed.
 #include "appserver/cache/PCEntityVersion.h"
-#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "core/base/PCObject.h"
 
 #include <QHash>
@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class ASEnterprise;
 class PCAttributeDef;
 class PCEntityDef;
 
@@ -50,7 +51,7 @@ public:
     PCAttributeDef* getAttDef(const QString& eri) override;
     virtual QString getMetaDirText() = 0;
     // Forgets a changed definition; an empty version drops the entity's directory entry too.
-    virtual void EntityDefUpdated(const QString& entityCode, const QString& version);
+    void EntityDefUpdated(const QString& entityCode, const QString& version) override;
     QString getSourceEntityDef(const QString& entityCode) override = 0;
 
     // The attribute definition, or null when the entity is known and the attribute is not;
@@ -58,7 +59,7 @@ public:
     PCAttributeDef* getMetaAttDefs(const QString& eri);
     bool attDefExists(const QString& eri);
     // The run-time definition text of the entity (a code, or an ERI whose entity part is taken).
-    QString getMetaEntityDef(const QString& codeOrEri);
+    QString getMetaEntityDef(const QString& codeOrEri) override;
     // The meta directory as text: code=version entries joined by "~".
     QString getMetaDirDef();
     QString getCachedReportFilePath(const QString& fileName);
@@ -71,7 +72,7 @@ public:
     std::shared_ptr<PCAttributeDef> getAttDefShared(const QString& eri);
 
     // How many entity definitions this cache has parsed (each at most once until updated).
-    int ParseCount() const { return FParseCount.load(); }
+    int ParseCount() const { return parseCount_.load(); }
 
 protected:
     ASEnterprise* FEnterprise; // not owned
@@ -82,10 +83,10 @@ private:
     void reindex();
     QString cacheFileOf(const QString& entityCode, const QString& version);
 
-    std::map<QString, std::shared_ptr<PCEntityDef>> FDefs;
-    std::optional<std::vector<std::unique_ptr<PCEntityVersion>>> FVersions;
-    QHash<QString, int> FVersionIndex; // first entry of each code
-    std::vector<std::shared_ptr<PCEntityDef>> FRetired;
-    std::atomic<int> FParseCount{0};
-    QRecursiveMutex FLock;
+    std::map<QString, std::shared_ptr<PCEntityDef>> defs_;
+    std::optional<std::vector<std::unique_ptr<PCEntityVersion>>> versions_;
+    QHash<QString, int> versionIndex_; // first entry of each code
+    std::vector<std::shared_ptr<PCEntityDef>> retired_;
+    std::atomic<int> parseCount_{0};
+    QRecursiveMutex lock_;
 };

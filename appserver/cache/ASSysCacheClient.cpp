@@ -1,5 +1,6 @@
 #include "appserver/cache/ASSysCacheClient.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "core/base/PCCompressor.h"
 #include "core/base/PCException.h"

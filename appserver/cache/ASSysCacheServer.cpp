@@ -1,7 +1,8 @@
 #include "appserver/cache/ASSysCacheServer.h"
 
 #include "appserver/db/ASDBConnection.h"
-#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCCompressor.h"
 #include "core/base/PCException.h"
@@ -43,6 +44,11 @@ QString confined(const QString& root, const QString& relative) {
     return path;
 }
 
+// The first folder of a path below the root (lower case), or empty.
+QString topFolderOf(const QString& path, const QString& root) {
+    return path.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0).toLower();
+}
+
 } // namespace
 
 ASSysCacheServer::ASSysCacheServer(ASEnterprise* enterprise) : ASSysCache(enterprise) {}
@@ -63,11 +69,15 @@ QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         raise(shown, QStringLiteral("服务器文件不存在") + shown);
     if (!withSession) {
-        // Attachments and record pictures need a login.
-        const QString relative = path.mid(QDir::cleanPath(root).size() + 1);
-        const QString top = relative.section(QLatin1Char('/'), 0, 0).toLower();
-        if (top == QLatin1String("data") || top == QLatin1String("temp"))
-            raise(shown, QStringLiteral("服务器文件不存在") + shown);
+        // Attachments and record pictures need a login. What counts is where the file lies once
+        // links are followed (a link inside the folder may lead into data/), and also the way
+        // the request named it.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        const QStringList tops = {topFolderOf(path, QDir::cleanPath(root)), topFolderOf(real, realRoot)};
+        for (const QString& top : tops)
+            if (top == QLatin1String("data") || top == QLatin1String("temp"))
+                raise(shown, QStringLiteral("服务器文件不存在") + shown);
     }
     return PCCompressor::CompressBinFileToString(path);
 }
@@ -75,11 +85,11 @@ QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
 namespace {
 
 template <typename F> QString withMetaSvr(ASEnterprise* enterprise, F work) {
-    auto* invoker = dynamic_cast<QVInvokerDB*>(enterprise->getInvoker());
-    if (!invoker)
-        raise(enterprise->getCode(), QStringLiteral("没有指定数据库链接参数"));
+    QVInvoker* invoker = enterprise->getInvoker();
     // The service goes before its connection.
-    std::unique_ptr<ASDBConnection> connection(invoker->CreateDBConnection());
+    const std::unique_ptr<ASDBConnection> connection = invoker ? invoker->CreateDBConnection() : nullptr;
+    if (!connection)
+        raise(enterprise->getCode(), QStringLiteral("没有指定数据库链接参数"));
     ASMetaSvr service(connection.get(), enterprise->getCode());
     return work(service);
 }

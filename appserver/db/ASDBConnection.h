@@ -62,14 +62,11 @@ public:
 
     // While true, ExeSQL and RetrieveDS with a query add the failing statement to their errors.
     bool IsDebug = false;
-    // Login session bound to the batch; not owned.
-    PCLoginSession* Session = nullptr;
-    // Binds the session and keeps it alive while the connection holds it, so a log-off on
-    // another thread never frees the session under a running batch. None unbinds.
-    void setSession(std::shared_ptr<PCLoginSession> session) {
-        m_sessionHold = std::move(session);
-        Session = m_sessionHold.get();
-    }
+    // Login session bound to the batch, shared with the session manager: a log-off on another
+    // thread never frees the session under a running batch.
+    std::shared_ptr<PCLoginSession> Session;
+    // Binds the session; none unbinds.
+    void setSession(std::shared_ptr<PCLoginSession> session) { Session = std::move(session); }
 
     // "MS" when the Provider of the connection text begins with "SQL" (case kept), else "OR".
     static QString DialectOfConnectionText(const QString& connectionText);
@@ -120,7 +117,8 @@ public:
     // Runs the query's statement with its values and limits; used by ASQuery::Open.
     void openQuery(ASQuery& query);
 
-    // Services and scripts made on the connection (ASDBConnectionServices.cpp).
+    // Services and scripts made on the connection (base/ASDBConnectionServices.cpp, with the
+    // services they make).
     // A service of the name's factory for the ERI completed with the enterprise's code; kept by
     // the connection and freed at its end. An unknown name raises "无法创建服务对象".
     ASService* CreateServiceA(const QString& serviceName, const QString& eri);
@@ -128,16 +126,16 @@ public:
     // form, else the data service of an attribute DATA), for the ERI completed with the
     // enterprise's code; owned by the caller. "(*错误ERI*)", "(*非公开属性*)" or "不支持的类型"
     // with the ERI when it cannot be made.
-    ASService* CreateServiceA(const QString& eri);
+    std::unique_ptr<ASService> CreateServiceA(const QString& eri);
     // The same for scripts ("DB.CreateService"): the connection keeps the service and frees it at
     // its end, so nothing a script makes outlives the batch.
     ASService* CreateService(const QString& eri);
     // The connection keeps the service and frees it at its end.
-    ASService* KeepService(ASService* service);
+    ASService* KeepService(std::unique_ptr<ASService> service);
     int GetServiceCount() const;
     // A script object for the ERI and script node that sees this connection as "DB", owned by
     // the caller; none when it cannot be made.
-    PCScripts* CreateScript(const QString& eri, const XMLNode& node);
+    std::unique_ptr<PCScripts> CreateScript(const QString& eri, const XMLNode& node);
 
     // ---- catalogue (ASDBConnectionCatalogue.cpp) ----
     // Names are compared trimmed and upper-cased; every value is bound.
@@ -245,7 +243,6 @@ private:
     int m_maxTime = 0;
     int m_transLevel = 0;
     std::unique_ptr<Deadline> m_deadline;
-    std::shared_ptr<PCLoginSession> m_sessionHold;
     PCSet<ASService>* m_services = nullptr;
     bool m_mayHoldTemp = false;
     void noteTemporaryObjects(const QString& sql);

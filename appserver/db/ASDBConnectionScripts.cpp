@@ -35,12 +35,11 @@ struct ASDBConnection::ScriptState {
     std::shared_ptr<PCLoginSession> resolverSession;
 
     // The list, made at the first call from the session bound then and reused unchanged.
-    PCExpTkParserList* resolversOf(PCLoginSession* session, const std::shared_ptr<PCLoginSession>& hold,
-                                   const QString& subject) {
+    PCExpTkParserList* resolversOf(const std::shared_ptr<PCLoginSession>& session, const QString& subject) {
         if (!resolvers) {
             if (!session)
                 raise(subject, QStringLiteral("数据库连接没有绑定登录会话,无法计算公式"));
-            resolverSession = hold;
+            resolverSession = session;
             resolvers.emplace(PCExpTkParserList{session->getTKParser()});
         }
         return &*resolvers;
@@ -69,7 +68,7 @@ void ASDBConnection::PrepareScript() {
 PCScripts* ASDBConnection::getScripts() {
     ScriptState& state = scriptState();
     if (!state.script)
-        state.script.reset(CreateScript(m_enterprise ? m_enterprise->getCode() : QString(), XMLNode()));
+        state.script = CreateScript(m_enterprise ? m_enterprise->getCode() : QString(), XMLNode());
     return state.script.get();
 }
 
@@ -87,10 +86,10 @@ void ASDBConnection::runScript(const QString& text) {
 
 PCVariant ASDBConnection::GetValueOfExp(const QString& formula) {
     PCExpression expression;
-    return expression.GetValueOfExp(formula, scriptState().resolversOf(Session, m_sessionHold, formula));
+    return expression.GetValueOfExp(formula, scriptState().resolversOf(Session, formula));
 }
 
 QString ASDBConnection::replaceSysValue(const QString& text) {
     PCExpression expression;
-    return expression.replaceSysValue(text, scriptState().resolversOf(Session, m_sessionHold, text));
+    return expression.replaceSysValue(text, scriptState().resolversOf(Session, text));
 }

@@ -1,17 +1,12 @@
 #include "appserver/enterprise/ASEnterprise.h"
 
-#include "appserver/db/ASDBConnection.h"
-#include "appserver/facade/ASAppServer.h"
-#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
-#include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCException.h"
-#include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
-#include "core/formula/PCExpression.h"
 #include "core/meta/PCAttributeDef.h"
-#include "core/session/PCLoginSession.h"
+#include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -19,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <mutex>
 
@@ -33,7 +29,7 @@ const QString kClassName = QStringLiteral("ASEnterprise");
 struct Factories {
     std::mutex lock;
     ASEnterprise::CacheFactory cache;
-    ASEnterprise::InvokerFactory wsInvoker;
+    QHash<QString, ASEnterprise::InvokerFactory> invokers; // by deployment TYPE
     ASEnterprise::SysSvrFactory sysSvr;
     ASEnterprise::WfManagerFactory wfManager;
 };
@@ -69,8 +65,13 @@ void ASEnterprise::setCacheFactory(CacheFactory factory) {
     setFactory(&Factories::cache, std::move(factory));
 }
 
-void ASEnterprise::setWSInvokerFactory(InvokerFactory factory) {
-    setFactory(&Factories::wsInvoker, std::move(factory));
+void ASEnterprise::setInvokerFactory(const QString& deployType, InvokerFactory factory) {
+    Factories& f = factories();
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (factory)
+        f.invokers.insert(qv::upTrim(deployType), std::move(factory));
+    else
+        f.invokers.remove(qv::upTrim(deployType));
 }
 
 void ASEnterprise::setSysSvrFactory(SysSvrFactory factory) {
@@ -85,8 +86,10 @@ ASEnterprise::CacheFactory ASEnterprise::getCacheFactory() {
     return factoryOf(&Factories::cache);
 }
 
-ASEnterprise::InvokerFactory ASEnterprise::getWSInvokerFactory() {
-    return factoryOf(&Factories::wsInvoker);
+ASEnterprise::InvokerFactory ASEnterprise::getInvokerFactory(const QString& deployType) {
+    Factories& f = factories();
+    std::lock_guard<std::mutex> guard(f.lock);
+    return f.invokers.value(qv::upTrim(deployType));
 }
 
 ASEnterprise::SysSvrFactory ASEnterprise::getSysSvrFactory() {
@@ -100,154 +103,104 @@ ASEnterprise::WfManagerFactory ASEnterprise::getWfManagerFactory() {
 ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
-    : PCObject(marketplace, code), FMarketplace(marketplace) {
-    FEnterpriseNode = marketplace->getEnterpriseNode(code);
-    FEditLog = qv::isTrueText(FEnterpriseNode.Attributes(QStringLiteral("EDITLOG")));
+    : PCObject(marketplace, code), marketplace_(marketplace) {
+    enterpriseNode_ = marketplace->getEnterpriseNode(code);
+    editLog_ = qv::isTrueText(enterpriseNode_.Attributes(QStringLiteral("EDITLOG")));
     const QString tie = marketplace->GetTieTypeStr();
-    for (XMLNode child = FEnterpriseNode.FirstChild(); child; child = child.NextSibling())
+    for (XMLNode child = enterpriseNode_.FirstChild(); child; child = child.NextSibling())
         if (child.IsElement() && qv::upTrim(child.NodeName()) == tie)
-            FCompress = qv::isTrueText(child.Attributes(QStringLiteral("COMPRESS")));
+            compress_ = qv::isTrueText(child.Attributes(QStringLiteral("COMPRESS")));
     const XMLNode deploy = marketplace->getEnterpriseDeployNode(code);
     const QString type = qv::upTrim(deploy.Attributes(QStringLiteral("TYPE")));
-    bool serverCache;
-    if (type == QLatin1String("DB")) {
-        FInvoker = std::make_unique<QVInvokerDB>(this, deploy);
-        serverCache = true;
-    } else if (type == QLatin1String("WS")) {
-        // The web-service invoker is its own module's; without it the enterprise has none.
-        if (InvokerFactory make = factoryOf(&Factories::wsInvoker))
-            FInvoker = make(this, deploy);
-        serverCache = false;
-    } else {
+    if (type != QLatin1String("DB") && type != QLatin1String("WS"))
         raise(code, QStringLiteral("错误配置文件,企业") + code + QStringLiteral("没有指定链接类型"));
-    }
-    FDBInvoker = dynamic_cast<QVInvokerDB*>(FInvoker.get()) != nullptr;
+    // Each invoker is its own module's; without the module the enterprise has none.
+    if (InvokerFactory make = getInvokerFactory(type))
+        invoker_ = make(this, deploy);
+    dbInvoker_ = invoker_ && type == QLatin1String("DB");
     if (CacheFactory make = factoryOf(&Factories::cache))
-        FCache = make(this, serverCache);
+        cache_ = make(this, type == QLatin1String("DB"));
 }
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent)
-    : PCObject(marketplace, code), FMarketplace(marketplace) {
+    : PCObject(marketplace, code), marketplace_(marketplace), parent_(parent) {
     UseCacheFiles = false;
-    ASAppServer* parentFacade = parent ? parent->getSysSvr() : nullptr;
-    FSysSvr = std::make_shared<ASAppServer>(getCode(), this, parentFacade);
-    PCLoginSession* parentSession = parentFacade ? parentFacade->GetSession() : nullptr;
-    FSysSvr->setSession(parentSession ? parentSession->getEnterpriseSession(getCode()) : nullptr);
+    if (SysSvrFactory make = factoryOf(&Factories::sysSvr))
+        sysSvr_ = make(this, parent);
     if (CacheFactory make = factoryOf(&Factories::cache))
-        FCache = make(this, false);
+        cache_ = make(this, false);
     if (marketplace)
         marketplace->addEnerprise(this);
 }
 
-void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
-    PCAttributeDef* def = getAttDef(getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
-    const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
-    if (!links)
-        return;
-    PCLoginSession* session = connection->Session;
-    if (!session)
-        raise(getCode(), QStringLiteral("必须首先登录系统"));
-    PCExpTkParserList resolvers{session->getTKParser()};
-    PCExpression expression;
-    for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
-        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
-            continue;
-        const QString code = child.Attributes(QStringLiteral("CODE"));
-        ASEnterprise* linked = getMarketplaceEnterprise(code);
-        const QString user = expression.replaceSysValue(child.Attributes(QStringLiteral("USER")), &resolvers);
-        const QString noCredentials = QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码");
-        QString password;
-        try {
-            password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
-        } catch (const Exception&) {
-            // The formula error would quote the password text.
-            raise(code, noCredentials);
-        }
-        if (qv::trimStr(user).isEmpty() || qv::trimStr(password).isEmpty())
-            raise(code, noCredentials);
-        // Every linked login gets LINK = "TRUE" alone: it must not log into links again, and one
-        // enterprise's session text is never handed to another. A facade of its own per login,
-        // because the enterprise's facade serves one call at a time and other requests use it.
-        PCValueList properties;
-        properties.SetValue(QStringLiteral("LINK"), QStringLiteral("TRUE"));
-        QString userProperty = properties.GetValuesStr();
-        std::shared_ptr<ASAppServer> facade = linked->createSysSvr();
-        facade->setSession(nullptr);
-        facade->Login(user, password, userProperty);
-        // The session lives on as the sub-session; the facade goes without logging it off.
-        facade->setSession(nullptr);
-        session->setEnterpriseSession(code, new PCLoginSession(userProperty));
-    }
-}
-
 ASEnterprise::~ASEnterprise() {
     // The facade logs its session off through the invoker, so it goes first.
-    FSysSvr.reset();
-    FInvoker.reset();
-    FCache.reset();
-    FWfManager.reset();
-    FEnterpriseNode = XMLNode();
+    sysSvr_.reset();
+    invoker_.reset();
+    cache_.reset();
+    wfManager_.reset();
+    enterpriseNode_ = XMLNode();
 }
 
 QVInvoker* ASEnterprise::getInvoker() {
     // Every batch asks; only the first ones of a database enterprise take the lock.
-    if (FDBInvoker && !FWfCreated.load(std::memory_order_acquire)) {
-        QMutexLocker guard(&FLock);
-        if (!FWfCreated.load(std::memory_order_relaxed)) {
+    if (dbInvoker_ && !wfCreated_.load(std::memory_order_acquire)) {
+        QMutexLocker guard(&lock_);
+        if (!wfCreated_.load(std::memory_order_relaxed)) {
             if (WfManagerFactory make = factoryOf(&Factories::wfManager))
-                FWfManager = make(this);
-            FWfCreated.store(true, std::memory_order_release);
+                wfManager_ = make(this);
+            wfCreated_.store(true, std::memory_order_release);
         }
     }
-    return FInvoker.get();
+    return invoker_.get();
 }
 
 bool ASEnterprise::getIsDBInvoker() const {
-    return FDBInvoker;
+    return dbInvoker_;
 }
 
 ASWfManager* ASEnterprise::getWfManager() const {
-    return FWfManager.get();
+    return wfManager_.get();
 }
 
 ASAppServer* ASEnterprise::getSysSvr() {
-    QMutexLocker guard(&FLock);
-    if (!FSysSvr)
-        FSysSvr = createSysSvr();
-    return FSysSvr.get();
+    QMutexLocker guard(&lock_);
+    if (!sysSvr_)
+        sysSvr_ = createSysSvr();
+    return sysSvr_.get();
 }
 
-std::shared_ptr<ASAppServer> ASEnterprise::createSysSvr() {
+ASEnterprisePart<ASAppServer> ASEnterprise::createSysSvr() {
     SysSvrFactory make = factoryOf(&Factories::sysSvr);
     if (!make)
         raise(getCode(), QStringLiteral("客户端服务对象尚未提供,企业") + getCode());
-    return make(this);
+    return make(this, parent_);
 }
 
 void ASEnterprise::setCache(std::unique_ptr<ASEnterpriseCache> cache) {
-    FCache = std::move(cache);
+    cache_ = std::move(cache);
 }
 
 PCAttributeDef* ASEnterprise::getAttDef(const QString& eri) {
-    if (!FCache)
+    if (!cache_)
         raise(eri, QStringLiteral("定义缓存尚未建立,无法获得属性定义") + eri);
-    return FCache->getAttDef(eri);
+    return cache_->getAttDef(eri);
 }
 
 ASEnterprise* ASEnterprise::getMarketplaceEnterprise(const QString& code) {
-    if (!FMarketplace)
+    if (!marketplace_)
         raise(code, QStringLiteral("错误ERI,没有企业代码存在") + code);
-    return FMarketplace->GetEnterprise(code);
+    return marketplace_->GetEnterprise(code);
 }
 
 ASSessionBinder* ASEnterprise::getSessionBinder() {
-    return FMarketplace ? FMarketplace->getSessionMngr() : nullptr;
+    return marketplace_ ? marketplace_->getSessionMngr() : nullptr;
 }
 
 QString ASEnterprise::GetPath() {
-    QString folder = FEnterpriseNode ? qv::trimStr(FEnterpriseNode.Attributes(QStringLiteral("PATH"))) : QString();
+    QString folder = enterpriseNode_ ? qv::trimStr(enterpriseNode_.Attributes(QStringLiteral("PATH"))) : QString();
     if (folder.isEmpty()) {
-        if (FMarketplace && FMarketplace->UseUserFolder)
+        if (marketplace_ && marketplace_->UseUserFolder)
             folder = QVSettings::userProfileFolder() + QStringLiteral("/Quorvane/") + getMetaID() + QLatin1Char('/');
         else
             folder = QLatin1Char('(') + getMetaID() + QLatin1Char(')');
@@ -310,6 +263,11 @@ QString ASEnterprise::getEnterpriseName() {
     return definitionItem(QStringLiteral("NAME"));
 }
 
+void ASEnterprise::checkRestfulCommand(const QString& command) {
+    if (qv::trimStr(command).compare(QLatin1String("metaget"), Qt::CaseInsensitive) != 0)
+        raise(command, QStringLiteral("错误命令") + command);
+}
+
 int ASEnterprise::exeRestfulCommand(const QString& command, const QString& params, QString& result) {
     PCXML doc(params);
     const XMLNode eriNode = doc.DocumentElement().FindNode(QStringLiteral("ERI"));
@@ -319,12 +277,11 @@ int ASEnterprise::exeRestfulCommand(const QString& command, const QString& param
     PCTools::GetPartOfERI(eriNode.Text(), model, entity, attribute);
     if (entity.isEmpty())
         raise(command, QStringLiteral("必须指定实体代码") + params);
-    if (qv::trimStr(command).compare(QLatin1String("metaget"), Qt::CaseInsensitive) != 0)
-        raise(command, QStringLiteral("错误命令") + command);
-    if (!FCache)
+    checkRestfulCommand(command);
+    if (!cache_)
         raise(entity, QStringLiteral("定义缓存尚未建立,无法获得实体定义") + entity);
     // The answer goes to a client: the passwords of linked enterprises stay on the server.
-    result = ASMetaSvr::StripLinkPasswords(FCache->getSourceEntityDef(entity));
+    result = PCEntityDef::StripLinkPasswords(cache_->getSourceEntityDef(entity));
     return 1;
 }
 

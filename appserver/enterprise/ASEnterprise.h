@@ -5,9 +5,10 @@
 // for the process's kind. The invoker, the connection and the services reach the other
 // enterprises of the process and the login-session manager through it.
 //
-// The definition cache, the facade, the workflow manager and the web-service invoker are made
-// by factories that their own modules install; until one is installed the enterprise goes
-// without that part and says so when it is asked for it.
+// The invoker, the definition cache, the facade and the workflow manager are made by factories
+// that their own modules install when their library loads (the invoker's keyed by the
+// deployment TYPE); until one is installed the enterprise goes without that part and says so
+// when it is asked for it.
 #include "core/base/PCObject.h"
 #include "core/base/XMLNode.h"
 
@@ -20,34 +21,20 @@
 
 class ASAppServer;
 class ASDBConnection;
+class ASEnterpriseCache;
 class ASMarketplace;
+class ASSessionBinder;
 class ASWfManager;
 class PCAttributeDef;
-class PCCommand;
-class PCCommands;
 class QVInvoker;
 
-// Binds a batch's login session to its connection and screens commands that need a login.
-// The login-session manager is one; tests use their own.
-class ASSessionBinder {
-public:
-    virtual ~ASSessionBinder() = default;
-    // Sets the connection's session from the batch's session ID, or clears it when the batch
-    // carries none; a session ID that is not known raises "错误登录Session!".
-    virtual void CheckCommands(PCCommands* commands, ASDBConnection* connection) = 0;
-    // Refuses a command that needs a login when the connection has no session.
-    virtual void CheckCommand(PCCommand* command, ASDBConnection* connection) = 0;
-};
-
-// What the enterprise asks of its definition cache. The cache owns the definitions it hands out.
-class ASEnterpriseCache {
-public:
-    virtual ~ASEnterpriseCache() = default;
-    // The attribute definition of the ERI; "属性定义不存在" + ERI when there is none.
-    virtual PCAttributeDef* getAttDef(const QString& eri) = 0;
-    // The run-time definition text of the entity, fetched from the cache's source (never a copy).
-    virtual QString getSourceEntityDef(const QString& entityCode) = 0;
-};
+// A part of the enterprise that a module above this one makes (its invoker, its facade, its
+// workflow manager): the enterprise owns it alone and destroys it with the deleter the making
+// module gave, so this module needs no more of the part than its name.
+template <typename T> using ASEnterprisePart = std::unique_ptr<T, void (*)(T*)>;
+template <typename T, typename Made> ASEnterprisePart<T> makeEnterprisePart(std::unique_ptr<Made> made) {
+    return ASEnterprisePart<T>(made.release(), [](T* part) { delete part; });
+}
 
 class ASEnterprise : public PCObject {
     Q_OBJECT
@@ -57,25 +44,28 @@ public:
     // reached through the web service or through a parent enterprise (a client cache).
     using CacheFactory = std::function<std::unique_ptr<ASEnterpriseCache>(ASEnterprise* enterprise, bool serverCache)>;
     using InvokerFactory =
-        std::function<std::unique_ptr<QVInvoker>(ASEnterprise* enterprise, const XMLNode& deployNode)>;
-    using SysSvrFactory = std::function<std::shared_ptr<ASAppServer>(ASEnterprise* enterprise)>;
-    using WfManagerFactory = std::function<std::shared_ptr<ASWfManager>(ASEnterprise* enterprise)>;
+        std::function<ASEnterprisePart<QVInvoker>(ASEnterprise* enterprise, const XMLNode& deployNode)>;
+    // parent: the enterprise whose facade a linked enterprise's facade sends through; none for
+    // an enterprise of the deploy file.
+    using SysSvrFactory = std::function<ASEnterprisePart<ASAppServer>(ASEnterprise* enterprise, ASEnterprise* parent)>;
+    using WfManagerFactory = std::function<ASEnterprisePart<ASWfManager>(ASEnterprise* enterprise)>;
     // Installed by the modules that build these parts; an empty factory removes one.
     static void setCacheFactory(CacheFactory factory);
-    static void setWSInvokerFactory(InvokerFactory factory);
+    // The invoker of a deployment TYPE ("DB", "WS"; trimmed, any case).
+    static void setInvokerFactory(const QString& deployType, InvokerFactory factory);
     static void setSysSvrFactory(SysSvrFactory factory);
     static void setWfManagerFactory(WfManagerFactory factory);
     static CacheFactory getCacheFactory();
-    static InvokerFactory getWSInvokerFactory();
+    static InvokerFactory getInvokerFactory(const QString& deployType);
     static SysSvrFactory getSysSvrFactory();
     static WfManagerFactory getWfManagerFactory();
 
     // An enterprise of the deploy file: its node and deployment are the marketplace's. A
     // deployment TYPE other than DB and WS raises "错误配置文件,企业" + code + "没有指定链接类型".
     ASEnterprise(ASMarketplace* marketplace, const QString& code);
-    // A linked enterprise: no deploy entry and no invoker; its facade sends its batches through
-    // the parent's facade's invoker under the parent session's sub-session of this code. The
-    // marketplace takes it over.
+    // A linked enterprise: no deploy entry and no invoker; its facade (from the facade factory)
+    // sends its batches through the parent's facade's invoker under the parent session's
+    // sub-session of this code. The marketplace takes it over.
     ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent);
     ~ASEnterprise() override;
 
@@ -83,12 +73,13 @@ public:
     // names under LINKS (CODE, USER, PASSWORD with their system values expanded) and files each
     // linked session as a sub-session of it. "错误ERI,没有企业代码存在" + code for a link that the
     // marketplace does not know, "无法获得链接企业" + code + "用户名称和密码" without user or password.
+    // The logins go through facades, so this is defined with them (ASEnterpriseLinkedLogins.cpp).
     void loadLinkedEnterpriseSessions(ASDBConnection* connection);
 
     QString getCode() const { return ObjectNo; }
-    ASMarketplace* getMarketplace() const { return FMarketplace; }
+    ASMarketplace* getMarketplace() const { return marketplace_; }
     // The ENTERPRISE element of the deploy document; null for an enterprise without one.
-    XMLNode getEnterpriseNode() const { return FEnterpriseNode; }
+    XMLNode getEnterpriseNode() const { return enterpriseNode_; }
 
     // The invoker; none for an enterprise reached only through another's. The first call for a
     // database enterprise also makes the workflow manager.
@@ -105,9 +96,9 @@ public:
     // The facade, made on the first call (once, whatever the threads).
     ASAppServer* getSysSvr();
     // A further facade of the same kind for the caller.
-    std::shared_ptr<ASAppServer> createSysSvr();
+    ASEnterprisePart<ASAppServer> createSysSvr();
     ASWfManager* getWfManager() const;
-    ASEnterpriseCache* getCache() const { return FCache.get(); }
+    ASEnterpriseCache* getCache() const { return cache_.get(); }
     // Replaces the definition cache (the enterprise owns it).
     void setCache(std::unique_ptr<ASEnterpriseCache> cache);
 
@@ -130,15 +121,17 @@ public:
     // The REST entry point: "metaget" (trimmed, any case) gives the entity definition of the ERI
     // in the parameter XML straight from the cache's source. 1 on success.
     int exeRestfulCommand(const QString& command, const QString& params, QString& result);
+    // Raises "错误命令" + command unless the REST command is "metaget" (trimmed, any case).
+    static void checkRestfulCommand(const QString& command);
     // Empties the cache folder (the folder stays).
     void clearCache();
     // Sets the report folder aside (renamed with the current minute) so reports are fetched
     // again; refused for a database enterprise.
     void clearRpt();
 
-    bool getCompress() const { return FCompress; }
-    bool getEditLog() const { return FEditLog; }
-    bool getWfCreated() const { return FWfCreated; }
+    bool getCompress() const { return compress_; }
+    bool getEditLog() const { return editLog_; }
+    bool getWfCreated() const { return wfCreated_; }
     // Set by the model designer when it opens the enterprise; not read by the server.
     bool DesignerFlag = false;
     // While set, entity definitions are kept in files of the cache folder.
@@ -152,15 +145,16 @@ private:
     QString ensureFolder(const QString& name, const QString& failure);
     QString definitionItem(const QString& item);
 
-    ASMarketplace* FMarketplace = nullptr; // not owned
-    std::unique_ptr<QVInvoker> FInvoker;
-    std::unique_ptr<ASEnterpriseCache> FCache;
-    std::shared_ptr<ASAppServer> FSysSvr;
-    XMLNode FEnterpriseNode;
-    bool FCompress = false;
-    std::shared_ptr<ASWfManager> FWfManager;
-    std::atomic<bool> FWfCreated{false};
-    bool FEditLog = false;
-    bool FDBInvoker = false;
-    QRecursiveMutex FLock; // the facade and the workflow manager are made once (a factory may call back)
+    ASMarketplace* marketplace_ = nullptr; // not owned
+    ASEnterprise* parent_ = nullptr;       // not owned: the marketplace's, and it outlives this
+    ASEnterprisePart<QVInvoker> invoker_{nullptr, nullptr};
+    std::unique_ptr<ASEnterpriseCache> cache_;
+    ASEnterprisePart<ASAppServer> sysSvr_{nullptr, nullptr};
+    XMLNode enterpriseNode_;
+    bool compress_ = false;
+    ASEnterprisePart<ASWfManager> wfManager_{nullptr, nullptr};
+    std::atomic<bool> wfCreated_{false};
+    bool editLog_ = false;
+    bool dbInvoker_ = false;
+    QRecursiveMutex lock_; // the facade and the workflow manager are made once (a factory may call back)
 };

@@ -46,50 +46,56 @@ void replaceFile(const QString& path, const QString& content) {
 } // namespace
 
 void ASAppServer::InstallFactory() {
-    ASEnterprise::setSysSvrFactory([](ASEnterprise* enterprise) {
-        return std::make_shared<ASAppServer>(enterprise->getCode(), enterprise, enterprise->getInvoker());
+    ASEnterprise::setSysSvrFactory([](ASEnterprise* enterprise, ASEnterprise* parent) {
+        if (!parent)
+            return makeEnterprisePart<ASAppServer>(
+                std::make_unique<ASAppServer>(enterprise->getCode(), enterprise, enterprise->getInvoker()));
+        ASAppServer* parentFacade = parent->getSysSvr();
+        auto facade = std::make_unique<ASAppServer>(enterprise->getCode(), enterprise, parentFacade);
+        // The sub-session is the parent session's: holding it keeps the parent session alive.
+        if (const std::shared_ptr<PCLoginSession>& parentSession = parentFacade->GetSession())
+            if (PCLoginSession* sub = parentSession->getEnterpriseSession(enterprise->getCode()))
+                facade->setSession(std::shared_ptr<PCLoginSession>(parentSession, sub));
+        return makeEnterprisePart<ASAppServer>(std::move(facade));
     });
 }
 
 ASAppServer::ASAppServer(const QString& code, ASEnterprise* enterprise, QVInvoker* invoker)
-    : PCObject(nullptr, code), FInvoker(invoker), FEnterpriseCode(code), FEnterprise(enterprise),
-      FCommands(std::make_unique<PCCommands>()), FResults(std::make_unique<PCResults>(FCommands.get())) {
+    : PCObject(nullptr, code), invoker_(invoker), enterpriseCode_(code), enterprise_(enterprise),
+      commands_(std::make_unique<PCCommands>()), results_(std::make_unique<PCResults>(commands_.get())) {
     Q_UNUSED(factoryInstalled);
-    FCommands->SetERI(code);
+    commands_->SetERI(code);
 }
 
 ASAppServer::ASAppServer(const QString& code, ASEnterprise* enterprise, ASAppServer* parent)
     : ASAppServer(code, enterprise, parent ? parent->GetInvoker() : nullptr) {}
 
 ASAppServer::~ASAppServer() {
-    if (FSession) {
+    if (session_) {
         try {
             LogOff(QString());
         } catch (...) {
             // The server ends a session it no longer hears from; the facade goes anyway.
-            qvWarning(lcASFacade, QStringLiteral("log-off of %1 failed: %2").arg(FEnterpriseCode, qv::caughtMessage()));
+            qvWarning(lcASFacade, QStringLiteral("log-off of %1 failed: %2").arg(enterpriseCode_, qv::caughtMessage()));
         }
-        if (FSession && FOwnsSession)
-            delete FSession;
-        FSession = nullptr;
     }
 }
 
 void ASAppServer::ExeCommands() {
-    if (!FInvoker)
-        raise(FEnterpriseCode, QStringLiteral("无法获得企业的服务调用对象") + FEnterpriseCode);
+    if (!invoker_)
+        raise(enterpriseCode_, QStringLiteral("无法获得企业的服务调用对象") + enterpriseCode_);
     QString reply;
     try {
-        FInvoker->ExecuteCommands(FCommands->GetStr(), reply);
+        invoker_->ExecuteCommands(commands_->GetStr(), reply);
     } catch (...) {
-        FResults->SetStr(reply);
+        results_->SetStr(reply);
         throw;
     }
-    FResults->SetStr(reply);
+    results_->SetStr(reply);
 }
 
 PCResult* ASAppServer::GetFirstResult() const {
-    return FResults->GetCount() > 0 ? FResults->GetItemsByIndex(0) : nullptr;
+    return results_->GetCount() > 0 ? results_->GetItemsByIndex(0) : nullptr;
 }
 
 QString ASAppServer::CommandERI(const QString& serviceName, const QString& verb, const QString& callerERI) const {
@@ -97,29 +103,23 @@ QString ASAppServer::CommandERI(const QString& serviceName, const QString& verb,
     static const QStringList enterpriseServices = {QStringLiteral("SYS"), QStringLiteral("SYSTEM"),
                                                    QStringLiteral("RIGHT"), QStringLiteral("META")};
     if (enterpriseServices.contains(service))
-        return FEnterpriseCode;
+        return enterpriseCode_;
     if (service == QLatin1String("PROCESS")) {
         const QString v = qv::upTrim(verb);
         if (v == QLatin1String("GETPROCESSINFO") || v == QLatin1String("GETENTITYPROCESSINFO"))
-            return FEnterpriseCode;
+            return enterpriseCode_;
     }
     return callerERI;
 }
 
 PCCommand* ASAppServer::NewCommand(const QString& serviceName, const QString& verb, const QString& callerERI,
                                    const QString& action, const QString& ids) {
-    FCommands->Clear();
-    return FCommands->AddItem(-1, serviceName, CommandERI(serviceName, verb, callerERI), action, verb, ids, QString());
-}
-
-void ASAppServer::bind(PCLoginSession* session, bool owns) {
-    FSession = session;
-    FOwnsSession = owns;
-    FCommands->SessionID = session ? session->getSessionID() : QString();
+    commands_->Clear();
+    return commands_->AddItem(-1, serviceName, CommandERI(serviceName, verb, callerERI), action, verb, ids, QString());
 }
 
 QString ASAppServer::Login(const QString& loginCode, const QString& loginPass, QString& userProperty) {
-    if (FSession)
+    if (session_)
         LogOff(QString());
     PCCommand* cmd = NewCommand(QStringLiteral("SYS"), QStringLiteral("Login"));
     cmd->SetParams(QStringLiteral("asLoginCode"), loginCode);
@@ -128,29 +128,24 @@ QString ASAppServer::Login(const QString& loginCode, const QString& loginPass, Q
     ExeCommands();
     PCResult* first = GetFirstResult();
     if (!first)
-        raise(FEnterpriseCode, QStringLiteral("登录没有返回结果"));
+        raise(enterpriseCode_, QStringLiteral("登录没有返回结果"));
     userProperty = first->GetValues(QStringLiteral("asUserProperty"));
-    auto session = std::make_unique<PCLoginSession>(userProperty);
-    bind(session.release(), true);
+    setSession(std::make_shared<PCLoginSession>(userProperty));
     return first->ReturnValue;
 }
 
-void ASAppServer::setSession(PCLoginSession* session) {
-    // A session the facade made itself is released when another takes its place.
-    if (FSession && FOwnsSession && FSession != session)
-        delete FSession;
-    bind(session, session == nullptr);
+void ASAppServer::setSession(std::shared_ptr<PCLoginSession> session) {
+    session_ = std::move(session);
+    commands_->SessionID = session_ ? session_->getSessionID() : QString();
 }
 
 void ASAppServer::LogOff(const QString& sessionID) {
-    if (!FSession)
+    if (!session_)
         return;
     PCCommand* cmd = NewCommand(QStringLiteral("RIGHT"), QStringLiteral("LogOff"));
-    cmd->SetParams(QStringLiteral("asSessionID"), sessionID.isEmpty() ? FSession->getSessionID() : sessionID);
+    cmd->SetParams(QStringLiteral("asSessionID"), sessionID.isEmpty() ? session_->getSessionID() : sessionID);
     ExeCommands();
-    if (FOwnsSession)
-        delete FSession;
-    bind(nullptr, FOwnsSession);
+    setSession(nullptr);
 }
 
 QString ASAppServer::enterpriseCommand(const char* verb, const char* paramName, const QString& value) {
@@ -204,7 +199,7 @@ QString ASAppServer::getBlobFieldContent(const QString& eri, const QString& tabl
         return QString();
     QString path = localFile.trimmed();
     if (path.isEmpty()) {
-        ASEnterprise* enterprise = FInvoker->GetEnterprise();
+        ASEnterprise* enterprise = invoker_->GetEnterprise();
         path = enterprise->getDataFilePath(tableAndField, id, baseName(first->GetValues(QStringLiteral("asFileName"))));
     }
     replaceFile(path, content);
@@ -223,7 +218,7 @@ QString ASAppServer::getGraphFieldContent(const QString& eri, const QString& tab
     if (content.isEmpty())
         return QString();
     const QString path =
-        FInvoker->GetEnterprise()->getTmpFilePath(baseName(first->GetValues(QStringLiteral("asFileName"))));
+        invoker_->GetEnterprise()->getTmpFilePath(baseName(first->GetValues(QStringLiteral("asFileName"))));
     replaceFile(path, content);
     return path;
 }

@@ -31,15 +31,16 @@ public:
     // Logs the bound session off (a failure is not raised from here).
     ~ASAppServer() override;
 
-    // Makes enterprises take this facade (done when the library loads).
+    // Makes enterprises take this facade (done when the library loads). A linked enterprise's
+    // facade sends through its parent's facade and carries the parent session's sub-session.
     static void InstallFactory();
 
-    QString GetEnterpriseCode() const { return FEnterpriseCode; }
-    ASEnterprise* GetEnterprise() const { return FEnterprise; }
-    QVInvoker* GetInvoker() const { return FInvoker; }
-    PCCommands* GetCommands() const { return FCommands.get(); }
-    PCResults* GetResults() const { return FResults.get(); }
-    PCLoginSession* GetSession() const { return FSession; }
+    QString GetEnterpriseCode() const { return enterpriseCode_; }
+    ASEnterprise* GetEnterprise() const { return enterprise_; }
+    QVInvoker* GetInvoker() const { return invoker_; }
+    PCCommands* GetCommands() const { return commands_.get(); }
+    PCResults* GetResults() const { return results_.get(); }
+    const std::shared_ptr<PCLoginSession>& GetSession() const { return session_; }
 
     // Sends the current batch and loads the answer; the invoker's error passes on after the
     // answer was loaded.
@@ -50,10 +51,11 @@ public:
     // Logs in ("SYS" "Login"), binds the new session and answers the first result's return
     // value; userProperty comes back as the session's value text.
     QString Login(const QString& loginCode, const QString& loginPass, QString& userProperty);
-    // Binds a session made elsewhere (not owned), or unbinds with none; nothing is logged off.
-    void setSession(PCLoginSession* session);
+    // Binds a session made elsewhere, or unbinds with none; nothing is logged off. The facade
+    // shares the session with whoever else holds it.
+    void setSession(std::shared_ptr<PCLoginSession> session);
     // Logs a session off ("RIGHT" "LogOff"; the bound one for an empty ID) and unbinds the
-    // facade's own session; without a bound session nothing is sent.
+    // facade's session; without a bound session nothing is sent.
     void LogOff(const QString& sessionID);
 
     QString loadFile(const QString& fileName);
@@ -228,13 +230,11 @@ private:
     // Drops the entity's definition and version from this enterprise's definition cache.
     void entityDefChanged(const QString& entityCode);
     QString enterpriseCommand(const char* verb, const char* paramName = nullptr, const QString& value = QString());
-    void bind(PCLoginSession* session, bool owns);
 
-    QVInvoker* FInvoker = nullptr; // not owned
-    QString FEnterpriseCode;
-    ASEnterprise* FEnterprise = nullptr; // not owned
-    std::unique_ptr<PCCommands> FCommands;
-    std::unique_ptr<PCResults> FResults;
-    PCLoginSession* FSession = nullptr;
-    bool FOwnsSession = false;
+    QVInvoker* invoker_ = nullptr; // not owned
+    QString enterpriseCode_;
+    ASEnterprise* enterprise_ = nullptr; // not owned
+    std::unique_ptr<PCCommands> commands_;
+    std::unique_ptr<PCResults> results_;
+    std::shared_ptr<PCLoginSession> session_;
 };

@@ -3,8 +3,8 @@
 // enterprise code as their ERI.
 #include "appserver/facade/ASAppServer.h"
 
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCValueList.h"
@@ -26,7 +26,7 @@ QString ASAppServer::resultValue(const char* name) const {
 }
 
 void ASAppServer::entityDefChanged(const QString& entityCode) {
-    if (auto* cache = FEnterprise ? dynamic_cast<ASSysCache*>(FEnterprise->getCache()) : nullptr)
+    if (ASEnterpriseCache* cache = enterprise_ ? enterprise_->getCache() : nullptr)
         cache->EntityDefUpdated(entityCode, QString());
 }
 

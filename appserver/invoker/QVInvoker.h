@@ -1,12 +1,16 @@
 #pragma once
 // The invoker of an enterprise: runs a command batch (a COMMANDS text) and answers with a
 // RESULTS text. A failed batch raises an error carrying the failing command's message after
-// the results text has been written.
+// the results text has been written. Each kind of deployment registers its invoker with the
+// enterprise's invoker factory under its TYPE.
 #include "core/base/PCObject.h"
 #include "core/base/XMLNode.h"
 
 #include <QString>
 
+#include <memory>
+
+class ASDBConnection;
 class ASEnterprise;
 
 class QVInvoker : public PCObject {
@@ -18,6 +22,11 @@ public:
     ~QVInvoker() override;
 
     virtual void ExecuteCommands(const QString& commands, QString& results) = 0;
+
+    // A new connection to the deployment's database for work outside a batch (the server's
+    // definition cache, programs that set up an installation), owned by the caller; none for
+    // an invoker whose batches run elsewhere.
+    virtual std::unique_ptr<ASDBConnection> CreateDBConnection();
 
     ASEnterprise* GetEnterprise() const { return FEnterprise; }
 

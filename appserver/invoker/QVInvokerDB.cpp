@@ -5,6 +5,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASSessionBinder.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
@@ -48,15 +49,24 @@ int limitOf(const XMLNode& node, const QString& name) {
     return value;
 }
 
+// Every database deployment's enterprise runs its batches here.
+const bool factoryInstalled = [] {
+    ASEnterprise::setInvokerFactory(QStringLiteral("DB"), [](ASEnterprise* enterprise, const XMLNode& deployNode) {
+        return makeEnterprisePart<QVInvoker>(std::make_unique<QVInvokerDB>(enterprise, deployNode));
+    });
+    return true;
+}();
+
 } // namespace
 
 QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : QVInvoker(enterprise, deployNode) {
-    FMaxRow = limitOf(deployNode, QStringLiteral("MAXROW"));
-    FMaxTime = limitOf(deployNode, QStringLiteral("MAXTIME"));
-    FConnectionText = qv::trimStr(deployNode.Attributes(QStringLiteral("CONSTR")));
-    if (FConnectionText.isEmpty())
+    Q_UNUSED(factoryInstalled);
+    maxRow_ = limitOf(deployNode, QStringLiteral("MAXROW"));
+    maxTime_ = limitOf(deployNode, QStringLiteral("MAXTIME"));
+    connectionText_ = qv::trimStr(deployNode.Attributes(QStringLiteral("CONSTR")));
+    if (connectionText_.isEmpty())
         raise(QString(), QStringLiteral("没有指定数据库链接参数"));
-    FDebugAllowed = ReadDebugAllowed();
+    debugAllowed_ = ReadDebugAllowed();
 }
 
 QVInvokerDB::~QVInvokerDB() = default;
@@ -66,12 +76,13 @@ bool QVInvokerDB::ReadDebugAllowed() {
         QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ALLOWDEBUG")).value_or(QString()));
 }
 
-ASDBConnection* QVInvokerDB::CreateDBConnection() {
-    return new ASDBConnection(FEnterprise, FConnectionText, FMaxRow, FMaxTime);
+std::unique_ptr<ASDBConnection> QVInvokerDB::CreateDBConnection() {
+    return std::make_unique<ASDBConnection>(FEnterprise, connectionText_, maxRow_, maxTime_);
 }
 
-ASService* QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
-    ASService* service = ASServiceRegistry::Create(serviceName, connection, eri);
+std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection,
+                                                       const QString& eri) {
+    std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
     if (!service)
         raise(serviceName, QStringLiteral("无法创建服务对象"));
     return service;
@@ -91,7 +102,7 @@ bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
 // The client's identity values are the bound session's, whatever the client sent; without a
 // session there is no identity to claim.
 void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
-    PCLoginSession* session = connection.Session;
+    const PCLoginSession* session = connection.Session.get();
     PCValueList* info = commands.ClientInfoList.Ptr();
     auto bind = [info](const QString& name, const QString& value) {
         if (!value.isEmpty() || info->ExistName(name))
@@ -104,7 +115,7 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
 }
 
 void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
-    PCLoginSession* session = connection.Session;
+    const PCLoginSession* session = connection.Session.get();
     if (!session && !IsLoginFreeCommand(command))
         refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
     FEnterprise->getSessionBinder()->CheckCommand(command, &connection);
@@ -138,7 +149,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     }
 
     PCResults results(&commands);
-    std::unique_ptr<ASDBConnection> connection(CreateDBConnection());
+    std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     FEnterprise->getSessionBinder()->CheckCommands(&commands, connection.get());
     // A session of another enterprise never runs a batch here.
     if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
@@ -146,7 +157,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                QStringLiteral("a session of %1 in a batch of %2").arg(connection->Session->getEnterpriseCode(), code));
     bindIdentity(commands, *connection);
     const bool debug =
-        FDebugAllowed && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
+        debugAllowed_ && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
 
     try {
         connection->BeginTrans();
@@ -160,7 +171,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
             std::unique_ptr<ASService> service;
             try {
                 checkCommand(command, *connection);
-                service.reset(CreateServiceA(command->ServiceName, connection.get(), command->ERI));
+                service = CreateServiceA(command->ServiceName, connection.get(), command->ERI);
                 service->DoCommand(command, result);
                 service.reset();
             } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #pragma once
-// The invoker of a database deployment: runs a batch in this process on one connection and
-// inside one transaction. Each command gets a service of its service name; the first command
+// The invoker of a database deployment (TYPE "DB"): runs a batch in this process on one
+// connection and inside one transaction. Each command gets a service of its service name; the first command
 // that fails stops the batch and rolls the whole transaction back.
 //
 // The server guards what its clients used to: without a session only the "SYS" verbs of the
@@ -27,15 +27,16 @@ public:
 
     void ExecuteCommands(const QString& commands, QString& results) override;
 
-    // A new connection of the deployment, owned by the caller.
-    ASDBConnection* CreateDBConnection();
+    // A new connection of the deployment with its limits, owned by the caller.
+    std::unique_ptr<ASDBConnection> CreateDBConnection() override;
     // A new service of the name (trimmed, any case) for the ERI, owned by the caller;
     // "无法创建服务对象" for a name without a service.
-    static ASService* CreateServiceA(const QString& serviceName, ASDBConnection* connection, const QString& eri);
+    static std::unique_ptr<ASService> CreateServiceA(const QString& serviceName, ASDBConnection* connection,
+                                                     const QString& eri);
 
-    QString GetConnectionText() const { return FConnectionText; }
-    int GetMaxRow() const { return FMaxRow; }
-    int GetMaxTime() const { return FMaxTime; }
+    QString GetConnectionText() const { return connectionText_; }
+    int GetMaxRow() const { return maxRow_; }
+    int GetMaxTime() const { return maxTime_; }
 
     // The verbs of service "SYS" that run without a login session.
     static bool IsLoginFreeCommand(const PCCommand* command);
@@ -47,8 +48,8 @@ private:
     void bindIdentity(PCCommands& commands, ASDBConnection& connection) const;
     void checkCommand(PCCommand* command, ASDBConnection& connection) const;
 
-    QString FConnectionText;
-    int FMaxRow = 0;
-    int FMaxTime = 0;
-    bool FDebugAllowed = false;
+    QString connectionText_;
+    int maxRow_ = 0;
+    int maxTime_ = 0;
+    bool debugAllowed_ = false;
 };

@@ -18,8 +18,8 @@ const bool factoryInstalled = [] {
 } // namespace
 
 void QVInvokerWS::InstallFactory() {
-    ASEnterprise::setWSInvokerFactory([](ASEnterprise* enterprise, const XMLNode& deployNode) {
-        return std::unique_ptr<QVInvoker>(std::make_unique<QVInvokerWS>(enterprise, deployNode));
+    ASEnterprise::setInvokerFactory(QStringLiteral("WS"), [](ASEnterprise* enterprise, const XMLNode& deployNode) {
+        return makeEnterprisePart<QVInvoker>(std::make_unique<QVInvokerWS>(enterprise, deployNode));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
@@ -24,8 +25,8 @@ const QString kClassName = QStringLiteral("ASSessionMngr");
 }
 
 // The user ID is stored as a number; a session without one stores none.
-PCVariant userIDValue(const PCLoginSession* session) {
-    const QString text = qv::trimStr(session->getUserID());
+PCVariant userIDValue(const PCLoginSession& session) {
+    const QString text = qv::trimStr(session.getUserID());
     if (text.isEmpty())
         return PCVariant::null();
     bool ok = false;
@@ -42,34 +43,27 @@ ASSessionsOfEnterprise::ASSessionsOfEnterprise(const QString& enterpriseCode)
 
 ASSessionsOfEnterprise::~ASSessionsOfEnterprise() {
     // The last first, as an owning set frees its objects.
-    while (!m_sessions.isEmpty())
-        m_sessions.removeLast();
+    while (!sessions_.isEmpty())
+        sessions_.removeLast();
 }
 
 std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::Find(const QString& sessionID) const {
     const QString key = qv::upTrim(sessionID);
-    for (const auto& entry : m_sessions)
+    for (const auto& entry : sessions_)
         if (entry.first == key)
             return entry.second;
     return nullptr;
 }
 
-std::shared_ptr<PCLoginSession> ASSessionsOfEnterprise::FindObject(const PCLoginSession* session) const {
-    for (const auto& entry : m_sessions)
-        if (entry.second.get() == session)
-            return entry.second;
-    return nullptr;
-}
-
 void ASSessionsOfEnterprise::Add(const QString& sessionID, std::shared_ptr<PCLoginSession> session) {
-    m_sessions.append({qv::upTrim(sessionID), std::move(session)});
+    sessions_.append({qv::upTrim(sessionID), std::move(session)});
 }
 
 bool ASSessionsOfEnterprise::Remove(const QString& sessionID) {
     const QString key = qv::upTrim(sessionID);
-    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
-        if (m_sessions[i].first == key) {
-            m_sessions.removeAt(i);
+    for (qsizetype i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].first == key) {
+            sessions_.removeAt(i);
             return true;
         }
     }
@@ -79,50 +73,35 @@ bool ASSessionsOfEnterprise::Remove(const QString& sessionID) {
 ASSessionMngr::ASSessionMngr(QObject* owner) : PCObject(owner) {}
 
 ASSessionMngr::~ASSessionMngr() {
-    QMutexLocker guard(&m_lock);
-    m_groups.FreeAll();
+    QMutexLocker guard(&lock_);
+    groups_.FreeAll();
 }
 
-QString ASSessionMngr::EnterpriseKeyOf(const PCLoginSession* session) {
-    return qv::upTrim(PCTools::ERIMDMCode(session->getEnterpriseCode()));
+QString ASSessionMngr::EnterpriseKeyOf(const PCLoginSession& session) {
+    return qv::upTrim(PCTools::ERIMDMCode(session.getEnterpriseCode()));
 }
 
 std::shared_ptr<PCLoginSession> ASSessionMngr::findShared(const QString& key) const {
-    for (int i = 0; i < m_groups.Count(); ++i)
-        if (std::shared_ptr<PCLoginSession> s = m_groups.Items(i)->Find(key))
+    for (int i = 0; i < groups_.Count(); ++i)
+        if (std::shared_ptr<PCLoginSession> s = groups_.Items(i)->Find(key))
             return s;
     return nullptr;
 }
 
-std::shared_ptr<PCLoginSession> ASSessionMngr::findObject(const PCLoginSession* session) const {
-    for (int i = 0; i < m_groups.Count(); ++i)
-        if (std::shared_ptr<PCLoginSession> s = m_groups.Items(i)->FindObject(session))
-            return s;
-    return nullptr;
-}
-
-void ASSessionMngr::AddSession(PCLoginSession* session, ASDBConnection* connection) {
-    if (!session)
-        return;
-    QMutexLocker guard(&m_lock);
-    // The object may already be registered (a caller handing back what it was given): keep
-    // its one owner rather than make a second.
-    std::shared_ptr<PCLoginSession> shared = findObject(session);
-    if (!shared)
-        shared = std::shared_ptr<PCLoginSession>(session);
-    AddSession(std::move(shared), connection);
+ASSessionsOfEnterprise* ASSessionMngr::groupOf(const QString& key) {
+    ASSessionsOfEnterprise* group = groups_.Find(key);
+    if (!group) {
+        group = new ASSessionsOfEnterprise(key);
+        groups_.Add(key, group);
+    }
+    return group;
 }
 
 void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection) {
     if (!session)
         return;
-    QMutexLocker guard(&m_lock);
-    const QString key = EnterpriseKeyOf(session.get());
-    ASSessionsOfEnterprise* group = m_groups.Find(key);
-    if (!group) {
-        group = new ASSessionsOfEnterprise(key);
-        m_groups.Add(key, group);
-    }
+    QMutexLocker guard(&lock_);
+    ASSessionsOfEnterprise* group = groupOf(EnterpriseKeyOf(*session));
     const QString id = session->getSessionID();
     const std::shared_ptr<PCLoginSession> old = group->Find(id);
     if (old != session) {
@@ -130,10 +109,10 @@ void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConn
             LogOff(id, connection);
         group->Add(id, session);
     }
-    SaveSession(session.get(), connection);
+    SaveSession(session, connection);
 }
 
-void ASSessionMngr::SaveSession(PCLoginSession* session, ASDBConnection* connection) {
+void ASSessionMngr::SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection) {
     const QString id = session->getSessionID();
     // One open row per session: saving again (a reloaded session, a second save) adds none.
     const QString sql =
@@ -148,19 +127,17 @@ void ASSessionMngr::SaveSession(PCLoginSession* session, ASDBConnection* connect
                   " select cast(? as varchar(100)),cast(? as integer),getdate(),cast(? as varchar(50)),"
                   "cast(? as varchar(50)),cast(? as varchar(100)),cast(? as text)"
                   " where not exists (select 1 from s_loginsession where sessionid=? and endtime is null)");
-    connection->ExeSQL(sql, {PCVariant(id), userIDValue(session), PCVariant(session->getHostIP()),
+    connection->ExeSQL(sql, {PCVariant(id), userIDValue(*session), PCVariant(session->getHostIP()),
                              PCVariant(session->getHostMac()), PCVariant(session->getHostName()),
                              PCVariant(session->getValueStr()), PCVariant(id)});
 }
 
-void ASSessionMngr::DropSession(PCLoginSession* session, ASDBConnection* connection) {
+void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection) {
     if (!session)
         return;
-    QMutexLocker guard(&m_lock);
-    // Held while the row is ended: the caller's pointer may be the registry's only owner.
-    std::shared_ptr<PCLoginSession> keep = findObject(session);
-    const QString key = EnterpriseKeyOf(session);
-    ASSessionsOfEnterprise* group = m_groups.Find(key);
+    QMutexLocker guard(&lock_);
+    const QString key = EnterpriseKeyOf(*session);
+    ASSessionsOfEnterprise* group = groups_.Find(key);
     if (!group)
         raise(key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
     const QString id = session->getSessionID();
@@ -172,14 +149,15 @@ void ASSessionMngr::DropSession(PCLoginSession* session, ASDBConnection* connect
 }
 
 void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection) {
-    QMutexLocker guard(&m_lock);
-    if (std::shared_ptr<PCLoginSession> session = findShared(qv::upTrim(sessionID)))
-        DropSession(session.get(), connection);
+    QMutexLocker guard(&lock_);
+    // Held while the row is ended: the registry's may be the session's only owner.
+    if (const std::shared_ptr<PCLoginSession> session = findShared(qv::upTrim(sessionID)))
+        DropSession(session, connection);
 }
 
 void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connection) {
     const QString id = qv::upTrim(sessionID);
-    if (id.isEmpty() || getSharedSessionOfID(id))
+    if (id.isEmpty() || getSessionOfID(id))
         return;
     // Read without the registry's lock: no other thread waits for this database. The row is
     // open already, so nothing is written either (saving again would only add a second row).
@@ -192,43 +170,33 @@ void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connec
     if (qv::upTrim(session->getSessionID()) != id)
         return;
     if (ASEnterprise* enterprise = connection->getEnterprise())
-        if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
+        if (EnterpriseKeyOf(*session) != enterprise->getCode())
             return;
-    QMutexLocker guard(&m_lock);
+    QMutexLocker guard(&lock_);
     if (findShared(id))
         return; // another thread loaded it meanwhile
-    const QString key = EnterpriseKeyOf(session.get());
-    ASSessionsOfEnterprise* group = m_groups.Find(key);
-    if (!group) {
-        group = new ASSessionsOfEnterprise(key);
-        m_groups.Add(key, group);
-    }
-    group->Add(id, std::move(session));
+    groupOf(EnterpriseKeyOf(*session))->Add(id, std::move(session));
 }
 
-PCLoginSession* ASSessionMngr::getSessionOfID(const QString& sessionID) {
-    return getSharedSessionOfID(sessionID).get();
-}
-
-std::shared_ptr<PCLoginSession> ASSessionMngr::getSharedSessionOfID(const QString& sessionID) {
-    QMutexLocker guard(&m_lock);
+std::shared_ptr<PCLoginSession> ASSessionMngr::getSessionOfID(const QString& sessionID) {
+    QMutexLocker guard(&lock_);
     return findShared(qv::upTrim(sessionID));
 }
 
 void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
-    std::shared_ptr<PCLoginSession> session = getSharedSessionOfID(sessionID);
+    std::shared_ptr<PCLoginSession> session = getSessionOfID(sessionID);
     if (!session) {
         LoadSession(sessionID, connection);
-        session = getSharedSessionOfID(sessionID);
+        session = getSessionOfID(sessionID);
     }
     if (!session)
         refuse(sessionID, QStringLiteral("错误登录Session!"), QStringLiteral("no such session"));
     // A session runs batches of its own enterprise only.
     if (ASEnterprise* enterprise = connection->getEnterprise())
-        if (EnterpriseKeyOf(session.get()) != enterprise->getCode())
+        if (EnterpriseKeyOf(*session) != enterprise->getCode())
             refuse(sessionID, QStringLiteral("错误登录Session!"),
                    QStringLiteral("a session of %1 in a batch of %2")
-                       .arg(EnterpriseKeyOf(session.get()), enterprise->getCode()));
+                       .arg(EnterpriseKeyOf(*session), enterprise->getCode()));
     connection->setSession(std::move(session));
 }
 

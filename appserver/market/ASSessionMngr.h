@@ -9,7 +9,7 @@
 // One re-entrant lock guards the registry, also while a login's or a log-off's row is written
 // (inside that batch's transaction); a reload reads its row without it and writes nothing, so
 // binding a batch never waits for another batch's transaction.
-#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASSessionBinder.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
 
@@ -34,15 +34,14 @@ public:
     ~ASSessionsOfEnterprise() override;
 
     QString GetEnterpriseCode() const { return ObjectNo; }
-    int Count() const { return int(m_sessions.size()); }
+    int Count() const { return int(sessions_.size()); }
     std::shared_ptr<PCLoginSession> Find(const QString& sessionID) const;
-    std::shared_ptr<PCLoginSession> FindObject(const PCLoginSession* session) const;
     void Add(const QString& sessionID, std::shared_ptr<PCLoginSession> session);
     // Takes the session of the ID out of the group; false when there is none.
     bool Remove(const QString& sessionID);
 
 private:
-    QList<std::pair<QString, std::shared_ptr<PCLoginSession>>> m_sessions;
+    QList<std::pair<QString, std::shared_ptr<PCLoginSession>>> sessions_;
 };
 
 class ASSessionMngr : public PCObject, public ASSessionBinder {
@@ -54,26 +53,23 @@ public:
     // another process can reload them.
     ~ASSessionMngr() override;
 
-    // Registers the session (the manager takes it over) and stores its row. A session of the
-    // same ID already in the enterprise's group is logged off first.
-    void AddSession(PCLoginSession* session, ASDBConnection* connection);
+    // Registers the session (the manager shares it with the batches bound to it) and stores its
+    // row. A session of the same ID already in the enterprise's group is logged off first.
     void AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection);
     // Ends the session's row and takes the registered session of its ID out of the registry;
     // "没有发现指定的Session对象,无法删除" + enterprise code when the enterprise has no group.
-    void DropSession(PCLoginSession* session, ASDBConnection* connection);
+    void DropSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);
     // DropSession of the registered session of the ID; nothing at all when none is registered.
     void LogOff(const QString& sessionID, ASDBConnection* connection);
     // Inserts the session's open row, unless an open row of its ID is already there.
-    void SaveSession(PCLoginSession* session, ASDBConnection* connection);
+    void SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);
     // Registers the session of an open row of the ID when the ID is not registered. Only the
     // server's own row is read; a row whose session is of another ID or of another enterprise
     // than the connection's is ignored. The row is not written again.
     void LoadSession(const QString& sessionID, ASDBConnection* connection);
 
-    // The registered session of the ID in any enterprise, or none. The raw form stays valid
-    // only while the session is registered; holders across threads take the shared form.
-    PCLoginSession* getSessionOfID(const QString& sessionID);
-    std::shared_ptr<PCLoginSession> getSharedSessionOfID(const QString& sessionID);
+    // The registered session of the ID in any enterprise, or none.
+    std::shared_ptr<PCLoginSession> getSessionOfID(const QString& sessionID);
 
     // Binds the batch's session to the connection (none for a batch without session ID);
     // "错误登录Session!" for an ID that is neither registered nor open in the table, or whose
@@ -85,16 +81,16 @@ public:
     void CheckSessions(const QString& sessionID, ASDBConnection* connection);
 
     // The groups by enterprise code (trimmed, upper case); read them under no other thread's changes.
-    const PCSet<ASSessionsOfEnterprise>& GetEnterpriseSessions() const { return m_groups; }
+    const PCSet<ASSessionsOfEnterprise>& GetEnterpriseSessions() const { return groups_; }
 
     // The enterprise code a session is filed under: the model part of its enterprise code.
-    static QString EnterpriseKeyOf(const PCLoginSession* session);
+    static QString EnterpriseKeyOf(const PCLoginSession& session);
 
 private:
     void bind(const QString& sessionID, ASDBConnection* connection);
     std::shared_ptr<PCLoginSession> findShared(const QString& key) const;
-    std::shared_ptr<PCLoginSession> findObject(const PCLoginSession* session) const;
+    ASSessionsOfEnterprise* groupOf(const QString& key);
 
-    QRecursiveMutex m_lock;
-    PCSet<ASSessionsOfEnterprise> m_groups{true};
+    QRecursiveMutex lock_;
+    PCSet<ASSessionsOfEnterprise> groups_{true};
 };

@@ -51,7 +51,7 @@ void ASMetaSvr::ExeCommand() {
         {"ExeSQL",
          [&] {
              // The statement is the client's own text: only an administrator runs it.
-             const PCLoginSession* session = FDBConnection->Session;
+             const PCLoginSession* session = FDBConnection->Session.get();
              if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
                  qvInfo(lcASMeta, QStringLiteral("refused: ExeSQL by ") +
                                       (session ? session->getUserCode() : QStringLiteral("no session")));
@@ -183,44 +183,4 @@ QString ASMetaSvr::retrieveMetaDir() {
         entries << q.AsString(QStringLiteral("ecode")) + QLatin1Char('=') + version;
     }
     return entries.join(QLatin1Char('~'));
-}
-
-QString ASMetaSvr::StripLinkPasswords(const QString& xml) {
-    if (!xml.contains(QLatin1String("LINKS"), Qt::CaseInsensitive))
-        return xml;
-    pugi::xml_document doc;
-    PCXML::parseInto(doc, PCXML::withGBDeclaration(xml));
-    bool changed = false;
-    const auto isName = [](const pugi::xml_node& n, const char* name) {
-        return QString::fromUtf8(n.name()).trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    };
-    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node node) {
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            if (isName(child, "LINKS")) {
-                for (pugi::xml_node link : child.children()) {
-                    if (link.type() != pugi::node_element)
-                        continue;
-                    for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute())
-                        if (QString::fromUtf8(a.name()).compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0) {
-                            a.set_value("");
-                            changed = true;
-                        }
-                    for (pugi::xml_node sub : link.children())
-                        if (sub.type() == pugi::node_element && isName(sub, "PASSWORD")) {
-                            sub.remove_children();
-                            changed = true;
-                        }
-                }
-            }
-            walk(child);
-        }
-    };
-    walk(doc);
-    if (!changed)
-        return xml;
-    PCXML out;
-    out.LoadFromXML(XMLNode(doc.document_element()).XML());
-    return xml.trimmed().startsWith(QLatin1String("<?")) ? out.documentText() : XMLNode(doc.document_element()).XML();
 }

@@ -39,7 +39,8 @@ public:
     // Every entity code with its definition version ("6.1" when none is stored), joined by "~".
     QString retrieveMetaDir();
     // The "METAGET" answers of the web front ends: run-time definitions from the definition
-    // cache of the entity codes of PARAM ("~" list), linked-enterprise passwords removed.
+    // cache of the entity codes of PARAM ("~" list), linked-enterprise passwords removed. An
+    // operation other than "metaget" (trimmed, any case) raises "错误命令" + operation.
     int exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& result);
     int exeRestfulCommand(const QString& operation, const QString& params, QString& result);
 
@@ -51,10 +52,6 @@ public:
     QString GetEntitys();
     // Runs the statement text unchanged on the service's connection.
     void ExeSQL(const QString& sql);
-
-    // A definition text without the passwords of its linked enterprises (LINKS/ENTERPRISE
-    // PASSWORD, as attribute or child element): what a client may see of it.
-    static QString StripLinkPasswords(const QString& xml);
 
 private:
     QString entityCodeOf(const QString& argument) const;

@@ -1,12 +1,13 @@
 // The run-time and the designer form of an entity definition, assembled from s_entity,
 // s_package, s_attribute and s_action, and the REST answers built on the definition cache.
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
+#include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
 
 #include <json/json.h>
@@ -143,7 +144,7 @@ QString ASMetaSvr::LoadEntityDef(const QString& entityCode) {
 }
 
 QString ASMetaSvr::GetEntityDef(const QString& entityCode) {
-    return StripLinkPasswords(buildEntityDef(entityCode, true));
+    return PCEntityDef::StripLinkPasswords(buildEntityDef(entityCode, true));
 }
 
 QString ASMetaSvr::GetAllAttDef() {
@@ -152,11 +153,12 @@ QString ASMetaSvr::GetAllAttDef() {
     FDBConnection->RetrieveDS(QStringLiteral(" SELECT ecode FROM s_entity "));
     for (q->First(); !q->Eof(); q->Next())
         codes << q->AsString(0).trimmed().toUpper();
-    QString model = PCTools::ERIMDMCode(FERI);
-    PCXML doc(QStringLiteral("<ENTERPRISE CODE='") + model.replace(QLatin1Char('\''), QStringLiteral("''")) +
-              QStringLiteral("'><ENTITYS></ENTITYS></ENTERPRISE>"));
+    const QString model = PCTools::ERIMDMCode(FERI);
+    PCXML doc(QStringLiteral("<ENTERPRISE><ENTITYS></ENTITYS></ENTERPRISE>"));
+    // Through the document, so any character of the code stays text.
+    doc.DocumentElement().SetAttribute(QStringLiteral("CODE"), model);
     const XMLNode entitys = doc.DocumentElement().FindNode(QStringLiteral("ENTITYS"));
-    const QString prefix = PCTools::ERIMDMCode(FERI) + QLatin1Char('.');
+    const QString prefix = model + QLatin1Char('.');
     for (const QString& code : codes)
         PCXML::AddNode(entitys, GetEntityDef(prefix + code));
     return doc.documentText();
@@ -164,8 +166,8 @@ QString ASMetaSvr::GetAllAttDef() {
 
 namespace {
 
-ASSysCache* cacheOf(ASEnterprise* enterprise) {
-    ASSysCache* cache = enterprise ? dynamic_cast<ASSysCache*>(enterprise->getCache()) : nullptr;
+ASEnterpriseCache* cacheOf(ASEnterprise* enterprise) {
+    ASEnterpriseCache* cache = enterprise ? enterprise->getCache() : nullptr;
     if (!cache)
         fail(QStringLiteral("无法获得定义缓存"));
     return cache;
@@ -174,7 +176,7 @@ ASSysCache* cacheOf(ASEnterprise* enterprise) {
 } // namespace
 
 int ASMetaSvr::exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& result) {
-    Q_UNUSED(operation);
+    ASEnterprise::checkRestfulCommand(operation);
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     Json::Value parsed;
@@ -183,23 +185,25 @@ int ASMetaSvr::exeRestfulCommandJson(const QString& operation, const QString& pa
     if (!Json::parseFromStream(builder, in, &parsed, &errors) || !parsed.isObject() || !parsed["PARAM"].isString())
         fail(QStringLiteral("错误参数格式") + params);
     PCStringList codes(QString::fromStdString(parsed["PARAM"].asString()));
-    ASSysCache* cache = cacheOf(GetEnterprise());
+    ASEnterpriseCache* cache = cacheOf(GetEnterprise());
     for (int i = 0; i < codes.Count(); ++i)
-        result["ENTITYS"].append(StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))).toStdString());
+        result["ENTITYS"].append(
+            PCEntityDef::StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))).toStdString());
     return 1;
 }
 
 int ASMetaSvr::exeRestfulCommand(const QString& operation, const QString& params, QString& result) {
-    Q_UNUSED(operation);
+    ASEnterprise::checkRestfulCommand(operation);
     PCXML request(params);
     const XMLNode param = request.DocumentElement().FindNode(QStringLiteral("PARAM"));
     if (param.isNull())
         fail(QStringLiteral("错误参数格式") + params);
     PCStringList codes(param.Text().trimmed());
-    ASSysCache* cache = cacheOf(GetEnterprise());
+    ASEnterpriseCache* cache = cacheOf(GetEnterprise());
     PCXML answer(QStringLiteral("<ENTITYS/>"));
     for (int i = 0; i < codes.Count(); ++i)
-        PCXML::AddNode(answer.DocumentElement(), StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))));
+        PCXML::AddNode(answer.DocumentElement(),
+                       PCEntityDef::StripLinkPasswords(cache->getMetaEntityDef(codes.Strings(i))));
     result = answer.documentText();
     return 1;
 }

@@ -4,10 +4,12 @@
 
 MetaTypeInfo::MetaTypeInfo(const QString& text) {
     PCStringList parts(text);
-    TypeClass = parts.Strings(0);
-    TypeDefine = parts.Strings(1);
-    TypeWorking = parts.Strings(2);
-    CurVersion = parts.Strings(3);
+    // A text of fewer parts leaves the missing fields empty: no condition on their columns.
+    auto part = [&parts](int i) { return i < parts.Count() ? parts.Strings(i) : QString(); };
+    TypeClass = part(0);
+    TypeDefine = part(1);
+    TypeWorking = part(2);
+    CurVersion = part(3);
 }
 
 QString MetaTypeInfo::ToString() const {

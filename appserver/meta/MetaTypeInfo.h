@@ -6,8 +6,8 @@
 class MetaTypeInfo {
 public:
     MetaTypeInfo() = default;
-    // Parts one to four of the "~" text, each trimmed; fewer than four parts raise the string
-    // list's index error.
+    // Parts one to four of the "~" text, each trimmed; a part the text does not have reads as
+    // empty.
     explicit MetaTypeInfo(const QString& text);
 
     QString ToString() const;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PCAttributeDef;
 class PCXML;
 
@@ -22,14 +24,19 @@ public:
     // By bare attribute code (trimmed, any case); null when the entity has none.
     PCAttributeDef* GetAttDef(const QString& attCode) const;
 
-    QString GetEntityERI() const { return FEntityERI; }
-    int GetAttDefCount() const { return FAttDefs->Count(); }
-    PCAttributeDef* GetAttDefByIndex(int index) const { return FAttDefs->Items(index); }
+    QString GetEntityERI() const { return entityERI_; }
+    int GetAttDefCount() const { return attDefs_->Count(); }
+    PCAttributeDef* GetAttDefByIndex(int index) const { return attDefs_->Items(index); }
+
+    // A definition text without the passwords of its linked enterprises (LINKS/ENTERPRISE
+    // PASSWORD, as attribute or child element): what a client may see of it.
+    static QString StripLinkPasswords(const QString& xml);
 
 private:
     void freeAttDefs();
 
-    PCXML* FXML;
-    QString FEntityERI;
-    PCSet<PCAttributeDef>* FAttDefs;
+    std::unique_ptr<PCXML> xml_;
+    QString entityERI_;
+    // Not owning: the attribute definitions are freed by freeAttDefs before the document goes.
+    std::unique_ptr<PCSet<PCAttributeDef>> attDefs_;
 };

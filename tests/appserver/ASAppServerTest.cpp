@@ -108,18 +108,19 @@ TEST_F(ASAppServerTest, LoginLogOffAndBorrowedSessions) {
     EXPECT_EQ(facade->GetSession(), nullptr);
     EXPECT_EQ(facade->GetCommands()->SessionID, QString());
 
-    // A borrowed session is never deleted, and unbinding sends nothing.
-    PCLoginSession borrowed(sessionText(QStringLiteral("B1")));
-    facade->setSession(&borrowed);
+    // A borrowed session stays its owner's, and unbinding sends nothing.
+    auto borrowed = std::make_shared<PCLoginSession>(sessionText(QStringLiteral("B1")));
+    facade->setSession(borrowed);
     EXPECT_EQ(facade->GetCommands()->SessionID, QStringLiteral("B1"));
     const int before = invoker->sent.size();
     facade->setSession(nullptr);
     login(QStringLiteral("S3"));
     EXPECT_EQ(invoker->sent.size(), before + 1); // the login only
-    facade->setSession(&borrowed);
+    facade->setSession(borrowed);
     facade->LogOff(QString());
     EXPECT_EQ(invoker->lastCommand()->GetParams(QStringLiteral("asSessionID")), QStringLiteral("B1"));
-    EXPECT_EQ(borrowed.getSessionID(), QStringLiteral("B1"));
+    EXPECT_EQ(borrowed.use_count(), 1);
+    EXPECT_EQ(borrowed->getSessionID(), QStringLiteral("B1"));
 
     // Destroying a facade with a session logs it off.
     login(QStringLiteral("S4"));

@@ -32,8 +32,8 @@ public:
 class ScopedKind : public ScopedServiceFactory {
 public:
     explicit ScopedKind(const QString& name)
-        : ScopedServiceFactory(name, [name](ASDBConnection* c, const QString& eri) -> ASService* {
-              return new KindService(c, eri, name);
+        : ScopedServiceFactory(name, [name](ASDBConnection* c, const QString& eri) -> std::unique_ptr<ASService> {
+              return std::make_unique<KindService>(c, eri, name);
           }) {}
 };
 
@@ -85,7 +85,7 @@ TEST_F(ASDBConnectionServicesTest, ServiceByTheKindOfItsDefinition) {
     };
     for (const Case& c : cases) {
         try {
-            std::unique_ptr<ASService> service(connection->CreateServiceA(QString::fromUtf8(c.eri)));
+            std::unique_ptr<ASService> service = connection->CreateServiceA(QString::fromUtf8(c.eri));
             EXPECT_EQ(static_cast<KindService*>(service.get())->kind, QString::fromUtf8(c.kind)) << c.eri;
             EXPECT_EQ(QString::fromUtf8(c.error), QString()) << c.eri;
         } catch (const Exception& e) {

@@ -36,7 +36,7 @@ protected:
             return;
         market = openSampleMarket(install, folder.path(), db->connectionText());
         ent = market->GetEnterprise("QVDEMO");
-        conn.reset(static_cast<QVInvokerDB*>(ent->getInvoker())->CreateDBConnection());
+        conn = ent->getInvoker()->CreateDBConnection();
     }
     void TearDown() override {
         conn.reset();

@@ -8,6 +8,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASDBManager.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASSessionBinder.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"

@@ -2,6 +2,7 @@
 #include "tests/TestErrors.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
 
@@ -166,7 +167,7 @@ TEST_F(ASEnterpriseTest, DefinitionItemsAndRestCommand) {
         EXPECT_EQ(ent->exeRestfulCommand(command, params, result), 1);
         EXPECT_EQ(result, enterpriseDefinition(QStringLiteral(" M7 "), QStringLiteral("演示企业")));
     }
-    EXPECT_EQ(static_cast<TextDefinitionCache*>(ent->getCache())->sourceFetches, 2);
+    EXPECT_EQ(dynamic_cast<TextDefinitionCache*>(ent->getCache())->sourceFetches, 2);
     struct Case {
         QString command;
         QString params;
@@ -190,16 +191,21 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
     const ASEnterprise::WfManagerFactory libraryWf = ASEnterprise::getWfManagerFactory();
     std::atomic<int> facades{0};
     std::atomic<int> managers{0};
-    // Ownership goes through the token; the addresses are slots of an array never read.
-    auto token = std::make_shared<std::array<char, 16>>();
-    ASEnterprise::setSysSvrFactory([&](ASEnterprise*) {
+    // The addresses are slots of an array never read; their deleters count what the
+    // enterprises give back.
+    static std::array<char, 16> cells;
+    static std::atomic<int> released{0};
+    released = 0;
+    ASEnterprise::setSysSvrFactory([&](ASEnterprise*, ASEnterprise*) {
         const int n = ++facades;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::shared_ptr<ASAppServer>(token, reinterpret_cast<ASAppServer*>(token->data() + n));
+        return ASEnterprisePart<ASAppServer>(reinterpret_cast<ASAppServer*>(cells.data() + n),
+                                             [](ASAppServer*) { ++released; });
     });
     ASEnterprise::setWfManagerFactory([&](ASEnterprise*) {
         const int n = ++managers;
-        return std::shared_ptr<ASWfManager>(token, reinterpret_cast<ASWfManager*>(token->data() + n));
+        return ASEnterprisePart<ASWfManager>(reinterpret_cast<ASWfManager*>(cells.data() + n),
+                                             [](ASWfManager*) { ++released; });
     });
     {
         ASMarketplace market(ttPR);
@@ -227,7 +233,8 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
     }
     ASEnterprise::setSysSvrFactory(nullptr);
     ASEnterprise::setWfManagerFactory(libraryWf);
-    EXPECT_EQ(token.use_count(), 1);
+    // The further facade, the enterprise's facade and its workflow manager.
+    EXPECT_EQ(released.load(), 3);
     {
         ASMarketplace market(ttPR);
         EXPECT_THROW(market.GetEnterprise(QStringLiteral("DB"))->getSysSvr(), Exception);
@@ -237,8 +244,8 @@ TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
 
 TEST_F(ASEnterpriseTest, WebServiceEnterpriseUsesTheInstalledInvoker) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)")));
-    const ASEnterprise::InvokerFactory library = ASEnterprise::getWSInvokerFactory();
-    ASEnterprise::setWSInvokerFactory(nullptr);
+    const ASEnterprise::InvokerFactory library = ASEnterprise::getInvokerFactory(QStringLiteral("WS"));
+    ASEnterprise::setInvokerFactory(QStringLiteral("WS"), nullptr);
     {
         ASMarketplace market(ttPR);
         EXPECT_EQ(market.GetEnterprise(QStringLiteral("WEB"))->getInvoker(), nullptr);
@@ -250,11 +257,12 @@ TEST_F(ASEnterpriseTest, WebServiceEnterpriseUsesTheInstalledInvoker) {
         void ExecuteCommands(const QString&, QString& results) override { results = url; }
         QString url;
     };
-    ASEnterprise::setWSInvokerFactory(
-        [](ASEnterprise* e, const XMLNode& node) { return std::unique_ptr<QVInvoker>(new StubInvoker(e, node)); });
+    ASEnterprise::setInvokerFactory(QStringLiteral(" ws "), [](ASEnterprise* e, const XMLNode& node) {
+        return makeEnterprisePart<QVInvoker>(std::make_unique<StubInvoker>(e, node));
+    });
     ASMarketplace market(ttPR);
     QVInvoker* invoker = market.GetEnterprise(QStringLiteral("WEB"))->getInvoker();
-    ASEnterprise::setWSInvokerFactory(library);
+    ASEnterprise::setInvokerFactory(QStringLiteral("WS"), library);
     ASSERT_NE(invoker, nullptr);
     QString results;
     invoker->ExecuteCommands(QString(), results);

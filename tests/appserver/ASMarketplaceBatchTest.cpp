@@ -86,13 +86,13 @@ protected:
     // Registers a session of TWO as the rights service's login does, on TWO's own database.
     void logIntoTwo(ASMarketplace* market) {
         ASEnterprise* two = market->GetEnterprise(QStringLiteral("TWO"));
-        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(two->getInvoker())->CreateDBConnection());
-        market->getSessionMngr()->AddSession(new PCLoginSession(QStringLiteral("TWO"), QStringLiteral("S-2"),
-                                                                QStringLiteral("9"), QStringLiteral("zhang"),
-                                                                QStringLiteral("张三"), QStringLiteral("10.0.0.9"),
-                                                                QStringLiteral("h9"), QStringLiteral("00-99"),
-                                                                QString(), 0.0, 0.0, QString(), QString(), QString()),
-                                             c.get());
+        std::unique_ptr<ASDBConnection> c = two->getInvoker()->CreateDBConnection();
+        market->getSessionMngr()->AddSession(
+            std::make_shared<PCLoginSession>(QStringLiteral("TWO"), QStringLiteral("S-2"), QStringLiteral("9"),
+                                             QStringLiteral("zhang"), QStringLiteral("张三"),
+                                             QStringLiteral("10.0.0.9"), QStringLiteral("h9"), QStringLiteral("00-99"),
+                                             QString(), 0.0, 0.0, QString(), QString(), QString()),
+            c.get());
     }
 
     // Sends a probe batch of the enterprise under the session to the invoker of another one;
@@ -138,9 +138,8 @@ TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds
     EXPECT_EQ(run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("s-2")),
               QStringLiteral("TWO/zhang"));
     {
-        std::unique_ptr<ASDBConnection> c(
-            static_cast<QVInvokerDB*>(market->GetEnterprise(QStringLiteral("TWO"))->getInvoker())
-                ->CreateDBConnection());
+        std::unique_ptr<ASDBConnection> c =
+            market->GetEnterprise(QStringLiteral("TWO"))->getInvoker()->CreateDBConnection();
         market->getSessionMngr()->LogOff(QStringLiteral("S-2"), c.get());
     }
     FreeMarketplace();
@@ -163,7 +162,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
     ASMarketplace market(ttPR);
     ASEnterprise::setCacheFactory(library);
     ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
-    std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(one->getInvoker())->CreateDBConnection());
+    std::unique_ptr<ASDBConnection> c = one->getInvoker()->CreateDBConnection();
     c->setSession(std::make_shared<PCLoginSession>(
         QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"), QStringLiteral("zhang"),
         QStringLiteral("张三"), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString()));
@@ -216,14 +215,14 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
 TEST_P(ASMarketplaceBatchTest, LinkedEnterpriseRunsThroughItsParent) {
     ASMarketplace market(ttPR);
     ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
-    PCLoginSession parentSession(QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"),
-                                 QStringLiteral("zhang"), QString(), QString(), QString(), QString(), QString(), 0.0,
-                                 0.0, QString(), QString(), QString());
+    auto parentSession = std::make_shared<PCLoginSession>(
+        QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"), QStringLiteral("zhang"), QString(),
+        QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
     auto* sub = new PCLoginSession(QStringLiteral("LNK"), QStringLiteral("S-L"), QStringLiteral("3"),
                                    QStringLiteral("wang"), QString(), QString(), QString(), QString(), QString(), 0.0,
                                    0.0, QString(), QString(), QString());
-    parentSession.setEnterpriseSession(QStringLiteral("lnk"), sub);
-    one->getSysSvr()->setSession(&parentSession);
+    parentSession->setEnterpriseSession(QStringLiteral("lnk"), sub);
+    one->getSysSvr()->setSession(parentSession);
     auto* linked = new ASEnterprise(&market, QStringLiteral(" lnk "), one);
     EXPECT_EQ(market.GetEnterprise(QStringLiteral("LNK.A.B")), linked);
     EXPECT_EQ(linked->parent(), &market);
@@ -231,7 +230,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterpriseRunsThroughItsParent) {
     EXPECT_FALSE(linked->getIsDBInvoker());
     EXPECT_FALSE(linked->UseCacheFiles);
     EXPECT_FALSE(linked->getCompress());
-    EXPECT_EQ(linked->getSysSvr()->GetSession(), sub);
+    EXPECT_EQ(linked->getSysSvr()->GetSession().get(), sub);
     EXPECT_EQ(linked->getSysSvr()->GetInvoker(), one->getInvoker());
     // Its facade's session goes before the parent's does.
     linked->getSysSvr()->setSession(nullptr);
@@ -264,13 +263,14 @@ TEST(ASMarketplaceSample, SampleDeployFileServesABatch) {
     ASSampleLoader::createDatabase(invoker->GetConnectionText());
     EXPECT_TRUE(QFileInfo::exists(install.home() + QStringLiteral("data/qvdemo.db")));
     {
-        std::unique_ptr<ASDBConnection> c(invoker->CreateDBConnection());
+        std::unique_ptr<ASDBConnection> c = invoker->CreateDBConnection();
         const QString id = c->GetValue(QStringLiteral("select employeeid from s_employee where ecode = 'zhangsan'"));
         ASSERT_FALSE(id.isEmpty());
         pr.getSessionMngr()->AddSession(
-            new PCLoginSession(QStringLiteral("QVDEMO"), QStringLiteral("DEMO-1"), id, QStringLiteral("zhangsan"),
-                               QStringLiteral("张三"), QStringLiteral("127.0.0.1"), QStringLiteral("h"),
-                               QStringLiteral("00"), QString(), 0.0, 0.0, QString(), QString(), QString()),
+            std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("DEMO-1"), id,
+                                             QStringLiteral("zhangsan"), QStringLiteral("张三"),
+                                             QStringLiteral("127.0.0.1"), QStringLiteral("h"), QStringLiteral("00"),
+                                             QString(), 0.0, 0.0, QString(), QString(), QString()),
             c.get());
     }
     ASServiceRegistration probe{QStringLiteral("MKTPROBE"), ASServiceFactoryOf<MarketProbeService>()};

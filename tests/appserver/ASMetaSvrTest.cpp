@@ -121,6 +121,12 @@ TEST_P(ASMetaSvrTest, AllDefinitionsAndTheEntityList) {
     PCXML all(svc->GetAllAttDef());
     EXPECT_EQ(all.DocumentElement().Attributes(QStringLiteral("CODE")), QStringLiteral("QVDEMO"));
     EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 3);
+    // A model code with quotes and markup characters reaches the answer as the code itself.
+    const QString odd = QStringLiteral("Q'V\"<&D");
+    ASMetaSvr oddSvc(con.get(), odd);
+    PCXML oddAll(oddSvc.GetAllAttDef());
+    EXPECT_EQ(oddAll.DocumentElement().Attributes(QStringLiteral("CODE")), odd);
+    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 3);
 
     const QString list = svc->GetEntitys();
     EXPECT_FALSE(list.startsWith(QLatin1String("<?")));
@@ -150,7 +156,31 @@ TEST_P(ASMetaSvrTest, ActionTypes) {
     EXPECT_EQ(text, QString());
     EXPECT_EQ(errorOf([&] { svc->GetActionsOfType(MetaTypeInfo(QStringLiteral("~~~")), text); }),
               QStringLiteral("必须制定活动类型信息"));
-    EXPECT_THROW(MetaTypeInfo{QString()}, Exception);
+
+    // The verb with a type text of fewer than four parts: the missing parts read as empty.
+    PCCommands batch;
+    PCResults results(&batch);
+    PCCommand* cmd = batch.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(),
+                                   QStringLiteral("GetActionsOfType"), QString(), QString());
+    PCResult* result = results.AddItem(-1, cmd);
+    const struct {
+        const char* typeInfo;
+        QString answer;
+        QString error;
+    } shortTexts[] = {
+        {"bill~audit", QStringLiteral("ORDER.EDIT.AUDIT=销售订单.订单编辑.审核"), QString()},
+        {"BILL~AUDIT~", QStringLiteral("ORDER.EDIT.AUDIT=销售订单.订单编辑.审核"), QString()},
+        {"NOSUCH", QString(), QString()},
+        {"", QString(), QStringLiteral("必须制定活动类型信息")},
+        {" ~ ", QString(), QStringLiteral("必须制定活动类型信息")},
+    };
+    for (const auto& c : shortTexts) {
+        cmd->SetParams(QStringLiteral("asTypeInfo"), QString::fromUtf8(c.typeInfo));
+        result->ReturnValue.clear();
+        EXPECT_EQ(errorOf([&] { svc->SendCommand(cmd, result); }), c.error) << c.typeInfo;
+        EXPECT_EQ(result->ReturnValue, c.answer) << c.typeInfo;
+    }
+    EXPECT_EQ(MetaTypeInfo(QStringLiteral("A~B")).ToString(), QStringLiteral("A~B~~"));
 
     MetaTypeInfo info;
     svc->GetTypeOfAction(QStringLiteral(" qvdemo.order.edit"), QStringLiteral("audit "), info);
@@ -229,20 +259,6 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("8"));
-}
-
-TEST(ASMetaSvrStatic, LinkedEnterprisePasswordsAreStripped) {
-    const QString def =
-        QStringLiteral("<?xml version='1.0' encoding='GB2312' ?><ENTITY><ATTRIBUTE CODE=\"DEFAULT\"><LINKS>"
-                       "<ENTERPRISE CODE=\"B\" USER=\"u\" PASSWORD=\"secret1\"/><ENTERPRISE CODE=\"C\"><USER>v</USER>"
-                       "<PASSWORD>secret2</PASSWORD></ENTERPRISE></LINKS></ATTRIBUTE></ENTITY>");
-    const QString stripped = ASMetaSvr::StripLinkPasswords(def);
-    EXPECT_FALSE(stripped.contains(QLatin1String("secret")));
-    PCXML doc(stripped);
-    EXPECT_EQ(doc.GetSubNode(QStringLiteral("ATTRIBUTE.LINKS.ENTERPRISE")).Attributes(QStringLiteral("USER")),
-              QStringLiteral("u"));
-    const QString plain = QStringLiteral("<ENTITY><ATTRIBUTE CODE=\"A\" PASSWORD=\"kept\"/></ENTITY>");
-    EXPECT_EQ(ASMetaSvr::StripLinkPasswords(plain), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

@@ -25,11 +25,11 @@ public:
     explicit SessionEnterprise(const QString& code) : ASEnterprise(code) {}
 };
 
-PCLoginSession* newSession(const QString& enterprise, const QString& id, const QString& userCode,
-                           const QString& userID = QStringLiteral("7")) {
-    return new PCLoginSession(enterprise, id, userID, userCode, QStringLiteral("用户") + userCode,
-                              QStringLiteral("10.0.0.7"), QStringLiteral("host'7"), QStringLiteral("00-11"), QString(),
-                              0.0, 0.0, QString(), QString(), QString());
+std::shared_ptr<PCLoginSession> newSession(const QString& enterprise, const QString& id, const QString& userCode,
+                                           const QString& userID = QStringLiteral("7")) {
+    return std::make_shared<PCLoginSession>(
+        enterprise, id, userID, userCode, QStringLiteral("用户") + userCode, QStringLiteral("10.0.0.7"),
+        QStringLiteral("host'7"), QStringLiteral("00-11"), QString(), 0.0, 0.0, QString(), QString(), QString());
 }
 
 class ASSessionMngrTest : public EngineTest {
@@ -59,7 +59,8 @@ protected:
 TEST_P(ASSessionMngrTest, AddedSessionWritesOneRow) {
     ASSessionMngr mngr;
     auto c = connect(&ent);
-    PCLoginSession* s = newSession(QStringLiteral("ent"), QStringLiteral("S-1"), QStringLiteral("zhang"));
+    const std::shared_ptr<PCLoginSession> s =
+        newSession(QStringLiteral("ent"), QStringLiteral("S-1"), QStringLiteral("zhang"));
     mngr.AddSession(s, c.get());
     EXPECT_EQ(mngr.getSessionOfID(QStringLiteral(" s-1 ")), s);
     EXPECT_EQ(mngr.GetEnterpriseSessions().Find(QStringLiteral("ENT"))->Count(), 1);
@@ -169,7 +170,7 @@ TEST_P(ASSessionMngrTest, ASecondLoginWithTheSameIDReplacesTheFirst) {
     ASSessionMngr mngr;
     mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
                     connect(&ent).get());
-    PCLoginSession* second =
+    const std::shared_ptr<PCLoginSession> second =
         newSession(QStringLiteral("ENT"), QStringLiteral("s-1"), QStringLiteral("li"), QStringLiteral("8"));
     mngr.AddSession(second, connect(&ent).get());
     EXPECT_EQ(mngr.getSessionOfID(QStringLiteral("S-1")), second);
@@ -178,9 +179,9 @@ TEST_P(ASSessionMngrTest, ASecondLoginWithTheSameIDReplacesTheFirst) {
     EXPECT_EQ(value(QStringLiteral("select userid from s_loginsession where endtime is null")), QStringLiteral("8"));
 
     SessionEnterprise none(QStringLiteral("NONE"));
-    std::unique_ptr<PCLoginSession> stray(
-        newSession(QStringLiteral("NONE"), QStringLiteral("S-N"), QStringLiteral("x")));
-    EXPECT_EQ(errorText([&] { mngr.DropSession(stray.get(), connect(&none).get()); }),
+    const std::shared_ptr<PCLoginSession> stray =
+        newSession(QStringLiteral("NONE"), QStringLiteral("S-N"), QStringLiteral("x"));
+    EXPECT_EQ(errorText([&] { mngr.DropSession(stray, connect(&none).get()); }),
               QStringLiteral("没有发现指定的Session对象,无法删除NONE"));
 }
 
@@ -188,7 +189,7 @@ TEST_P(ASSessionMngrTest, ALogOffNeverFreesTheSessionUnderARunningBatch) {
     ASSessionMngr mngr;
     mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-1"), QStringLiteral("zhang")),
                     connect(&ent).get());
-    QPointer<PCLoginSession> watch(mngr.getSessionOfID(QStringLiteral("S-1")));
+    QPointer<PCLoginSession> watch(mngr.getSessionOfID(QStringLiteral("S-1")).get());
     std::latch bound(1);
     std::latch loggedOff(1);
     QString seen;

@@ -69,9 +69,7 @@ protected:
         return raw;
     }
     QString cacheFile(const QString& name) const { return folder.path() + QStringLiteral("/cache/") + name; }
-    std::unique_ptr<ASDBConnection> connect() {
-        return std::unique_ptr<ASDBConnection>(static_cast<QVInvokerDB*>(ent->getInvoker())->CreateDBConnection());
-    }
+    std::unique_ptr<ASDBConnection> connect() { return ent->getInvoker()->CreateDBConnection(); }
 
     TestInstallation install;
     QTemporaryDir folder;
@@ -187,6 +185,9 @@ TEST_P(ASSysCacheTest, ServerFilesStayInsideTheEnterpriseFolder) {
     secret.write("secret");
     secret.close();
     QFile::link(outside.path() + QStringLiteral("/secret.txt"), root + QStringLiteral("rpt/link.txt"));
+    // Links inside the folder that lead into data/ and temp/.
+    QFile::link(root + QStringLiteral("data"), root + QStringLiteral("rpt/attachments"));
+    QFile::link(root + QStringLiteral("temp/x.txt"), root + QStringLiteral("rpt/x.txt"));
 
     EXPECT_EQ(cache->getCachedReportFilePath(QStringLiteral("order.rpt")), root + QStringLiteral("rpt/order.rpt"));
     EXPECT_EQ(PCCompressor::DecompressString(cache->loadFile(QStringLiteral("rpt\\order.rpt"), false)),
@@ -209,6 +210,8 @@ TEST_P(ASSysCacheTest, ServerFilesStayInsideTheEnterpriseFolder) {
         {"data/t_order.pic/f1_a.jpg", false},
         {"DATA/t_order.pic/f1_a.jpg", false},
         {"temp/x.txt", false},
+        {"rpt/attachments/t_order.pic/f1_a.jpg", false},
+        {"rpt/x.txt", false},
         {"", true},
     };
     for (const Case& c : refused)
@@ -248,6 +251,17 @@ TEST_P(ASSysCacheTest, RestAnswersAndClientTextsCarryNoLinkedPasswords) {
     PCXML answer(xml);
     ASSERT_EQ(answer.DocumentElement().ChildCount(), 2);
     EXPECT_EQ(answer.DocumentElement().Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("ORDER"));
+    // Both take the operation as the enterprise's entry point does.
+    EXPECT_EQ(svc.exeRestfulCommand(QStringLiteral(" MetaGet "), QStringLiteral("<P><PARAM>ORDER</PARAM></P>"), xml),
+              1);
+    for (const QString& operation : {QStringLiteral("METAPUT"), QString()}) {
+        EXPECT_EQ(
+            errorText([&] { svc.exeRestfulCommandJson(operation, QStringLiteral("{\"PARAM\": \"ORDER\"}"), json); }),
+            QStringLiteral("错误命令") + operation);
+        EXPECT_EQ(
+            errorText([&] { svc.exeRestfulCommand(operation, QStringLiteral("<P><PARAM>ORDER</PARAM></P>"), xml); }),
+            QStringLiteral("错误命令") + operation);
+    }
 
     QString rest;
     ent->exeRestfulCommand(QStringLiteral("metaget"), QStringLiteral("<P><ERI>QVDEMO.ENTERPRISE</ERI></P>"), rest);

@@ -3,6 +3,7 @@
 // temporary folder (restored afterwards), the deploy file SET/QV.XML is written there, and a
 // definition cache made of entity texts can be put under every enterprise the marketplace builds.
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
@@ -76,6 +77,12 @@ public:
             throw Exception(QStringLiteral("属性定义不存在") + eri);
         return def;
     }
+
+    QString getMetaEntityDef(const QString& codeOrEri) override {
+        return getSourceEntityDef(codeOrEri.contains(QLatin1Char('.')) ? PCTools::ERIEntityCode(codeOrEri) : codeOrEri);
+    }
+
+    void EntityDefUpdated(const QString&, const QString&) override {}
 
     QString getSourceEntityDef(const QString& entityCode) override {
         ++sourceFetches;

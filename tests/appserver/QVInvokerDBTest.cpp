@@ -318,7 +318,7 @@ TEST_P(QVInvokerDBTest, ForwardingNeedsAnEnterpriseWithAnInvoker) {
 
 TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
     {
-        std::unique_ptr<ASDBConnection> connection(static_cast<QVInvokerDB*>(ent->getInvoker())->CreateDBConnection());
+        std::unique_ptr<ASDBConnection> connection = ent->getInvoker()->CreateDBConnection();
         ASService* a = connection->CreateServiceA(QStringLiteral(" qvtest "), QStringLiteral(".ORDER.EDIT"));
         ASService* b = connection->CreateServiceA(QStringLiteral("QVTEST"), QStringLiteral(".ORDER.EDIT"));
         EXPECT_NE(a, b);
@@ -326,7 +326,7 @@ TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
         EXPECT_EQ(a->GetEnterprise(), ent);
         EXPECT_EQ(connection->GetServiceCount(), 2);
         EXPECT_EQ(InvokerTestService::alive, 2);
-        connection->KeepService(new InvokerTestService(connection.get(), QStringLiteral("ENT.ORDER")));
+        connection->KeepService(std::make_unique<InvokerTestService>(connection.get(), QStringLiteral("ENT.ORDER")));
         EXPECT_EQ(InvokerTestService::alive, 3);
         try {
             connection->CreateServiceA(QStringLiteral("NOSUCH"), QStringLiteral("ENT"));

@@ -8,7 +8,6 @@
 #include "tests/TestErrors.h"
 
 #include "appserver/invoker/IQVWebInvokerModual.h"
-#include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/invoker/QVInvokerWS.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "core/base/PCCommands.h"
@@ -43,11 +42,11 @@ protected:
         ASEnterprise* demo = server->GetEnterprise("QVDEMO");
         loopback->setInvoker(demo->getInvoker());
         // A session of the administrator, as the login service registers one.
-        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(demo->getInvoker())->CreateDBConnection());
-        server->getSessionMngr()->AddSession(new PCLoginSession("QVDEMO", "S-1", "1", "admin", "系统管理员",
-                                                                "127.0.0.1", "h1", "00-11", QString(), 0.0, 0.0,
-                                                                QString(), QString(), QString()),
-                                             c.get());
+        std::unique_ptr<ASDBConnection> c = demo->getInvoker()->CreateDBConnection();
+        server->getSessionMngr()->AddSession(
+            std::make_shared<PCLoginSession>("QVDEMO", "S-1", "1", "admin", "系统管理员", "127.0.0.1", "h1", "00-11",
+                                             QString(), 0.0, 0.0, QString(), QString(), QString()),
+            c.get());
     }
     void TearDown() override {
         loopback.reset();

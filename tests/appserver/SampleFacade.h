@@ -6,7 +6,7 @@
 
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/facade/ASAppServer.h"
-#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "core/session/PCLoginSession.h"
@@ -23,14 +23,14 @@ protected:
             return;
         market = openSampleMarket(install, folder.path(), db->connectionText());
         ASEnterprise* demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        std::unique_ptr<ASDBConnection> c(static_cast<QVInvokerDB*>(demo->getInvoker())->CreateDBConnection());
+        std::unique_ptr<ASDBConnection> c = demo->getInvoker()->CreateDBConnection();
         session = std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-ADMIN"),
                                                    QStringLiteral("1"), QStringLiteral("admin"),
                                                    QStringLiteral("系统管理员"), QString(), QString(), QString(),
                                                    QString(), 0.0, 0.0, QString(), QString(), QString());
         market->getSessionMngr()->AddSession(session, c.get());
         facade = demo->getSysSvr();
-        facade->setSession(session.get());
+        facade->setSession(session);
     }
     void TearDown() override {
         if (facade)

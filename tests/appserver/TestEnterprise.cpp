@@ -20,27 +20,26 @@ QString deployText(const QString& connectionText, const QString& maxRow, const Q
 
 TestSessionBinder::~TestSessionBinder() = default;
 
-PCLoginSession* TestSessionBinder::addSession(const QString& enterpriseCode, const QString& sessionID,
-                                              const QString& userCode, const QString& actions) {
-    auto session = std::make_unique<PCLoginSession>(enterpriseCode, sessionID, QStringLiteral("7"), userCode,
+std::shared_ptr<PCLoginSession> TestSessionBinder::addSession(const QString& enterpriseCode, const QString& sessionID,
+                                                              const QString& userCode, const QString& actions) {
+    auto session = std::make_shared<PCLoginSession>(enterpriseCode, sessionID, QStringLiteral("7"), userCode,
                                                     QStringLiteral("用户") + userCode, QStringLiteral("10.0.0.7"),
                                                     QStringLiteral("host7"), QStringLiteral("00-11"), QString(), 0.0,
                                                     0.0, QString(), QString(), actions);
-    PCLoginSession* raw = session.get();
-    m_sessions[sessionID.trimmed().toUpper()] = std::move(session);
-    return raw;
+    m_sessions[sessionID.trimmed().toUpper()] = session;
+    return session;
 }
 
 void TestSessionBinder::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
     const QString id = commands->SessionID.trimmed().toUpper();
     if (id.isEmpty()) {
-        connection->Session = nullptr;
+        connection->setSession(nullptr);
         return;
     }
     const auto it = m_sessions.find(id);
     if (it == m_sessions.end())
         throw Exception(QStringLiteral("错误登录Session!"));
-    connection->Session = it->second.get();
+    connection->setSession(it->second);
 }
 
 void TestSessionBinder::CheckCommand(PCCommand* command, ASDBConnection* connection) {

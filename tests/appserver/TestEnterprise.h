@@ -3,6 +3,7 @@
 // database, their definitions given as text, one marketplace that finds them by code, and a
 // session binder over sessions registered by the test.
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASSessionBinder.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "core/meta/PCEntityDef.h"
 #include "core/session/PCLoginSession.h"
@@ -18,14 +19,14 @@ class TestMarketplace;
 class TestSessionBinder : public ASSessionBinder {
 public:
     ~TestSessionBinder() override;
-    // Registers a session of the enterprise for the user; the binder owns it.
-    PCLoginSession* addSession(const QString& enterpriseCode, const QString& sessionID, const QString& userCode,
-                               const QString& actions = QString());
+    // Registers a session of the enterprise for the user; the binder shares it with the batches.
+    std::shared_ptr<PCLoginSession> addSession(const QString& enterpriseCode, const QString& sessionID,
+                                               const QString& userCode, const QString& actions = QString());
     void CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
     void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
 
 private:
-    std::map<QString, std::unique_ptr<PCLoginSession>> m_sessions;
+    std::map<QString, std::shared_ptr<PCLoginSession>> m_sessions;
 };
 
 class TestEnterprise : public ASEnterprise {

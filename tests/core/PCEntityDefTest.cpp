@@ -1,5 +1,6 @@
 #include "core/meta/PCEntityDef.h"
 #include "core/base/PCException.h"
+#include "core/base/PCXML.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "tests/TestErrors.h"
@@ -31,6 +32,20 @@ const char* const kEntity = R"(<ENTITY>
   <ATTRIBUTE CODE="D" TYPE="PR" SVRERI="x.y.z"/>
   <ATTRIBUTE CODE="d" TYPE="LR" SVRERI="..."/>
 </ENTITY>)";
+
+TEST(PCEntityDef, LinkedEnterprisePasswordsAreStripped) {
+    const QString def =
+        QStringLiteral("<?xml version='1.0' encoding='GB2312' ?><ENTITY><ATTRIBUTE CODE=\"DEFAULT\"><LINKS>"
+                       "<ENTERPRISE CODE=\"B\" USER=\"u\" PASSWORD=\"secret1\"/><ENTERPRISE CODE=\"C\"><USER>v</USER>"
+                       "<PASSWORD>secret2</PASSWORD></ENTERPRISE></LINKS></ATTRIBUTE></ENTITY>");
+    const QString stripped = PCEntityDef::StripLinkPasswords(def);
+    EXPECT_FALSE(stripped.contains(QLatin1String("secret")));
+    PCXML doc(stripped);
+    EXPECT_EQ(doc.GetSubNode(QStringLiteral("ATTRIBUTE.LINKS.ENTERPRISE")).Attributes(QStringLiteral("USER")),
+              QStringLiteral("u"));
+    const QString plain = QStringLiteral("<ENTITY><ATTRIBUTE CODE=\"A\" PASSWORD=\"kept\"/></ENTITY>");
+    EXPECT_EQ(PCEntityDef::StripLinkPasswords(plain), plain);
+}
 
 } // namespace
 

@@ -13,25 +13,34 @@
 
 #include <memory>
 
-ASService* ASDBConnection::CreateServiceA(const QString& serviceName, const QString& eri) {
-    const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
-    ASService* service = ASServiceRegistry::Create(serviceName, this, fullERI);
-    if (!service)
-        throw PCException(etError, serviceName, QStringLiteral("ASDBConnection"), QStringLiteral("无法创建服务对象"));
-    return KeepService(service);
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASDBConnection"), message);
 }
 
-ASService* ASDBConnection::CreateServiceA(const QString& eri) {
+std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
+    std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
+    if (!service)
+        raise(serviceName, QStringLiteral("无法创建服务对象"));
+    return service;
+}
+
+} // namespace
+
+ASService* ASDBConnection::CreateServiceA(const QString& serviceName, const QString& eri) {
     const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
-    auto fail = [&](const QString& text) -> ASService* {
-        throw PCException(etError, fullERI, QStringLiteral("ASDBConnection"), text + fullERI);
-    };
+    return KeepService(createByName(serviceName, this, fullERI));
+}
+
+std::unique_ptr<ASService> ASDBConnection::CreateServiceA(const QString& eri) {
+    const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
     PCAttributeDef* def = m_enterprise ? m_enterprise->getAttDef(fullERI) : nullptr;
     if (!def)
-        return fail(QStringLiteral("(*错误ERI*)"));
+        raise(fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
     const XMLNode root = def->getSubDefNode(QString());
     if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
-        return fail(QStringLiteral("(*非公开属性*)"));
+        raise(fullERI, QStringLiteral("(*非公开属性*)") + fullERI);
     const QString type = qv::trimStr(root.Attributes(QStringLiteral("TYPE"))).toUpper();
     QString serviceName;
     if (type == QLatin1String("DS"))
@@ -41,25 +50,22 @@ ASService* ASDBConnection::CreateServiceA(const QString& eri) {
     else if (qv::trimStr(PCTools::ERIAttCode(fullERI)).toUpper() == QLatin1String("DATA"))
         serviceName = QStringLiteral("DATA");
     else
-        return fail(QStringLiteral("不支持的类型"));
-    ASService* service = ASServiceRegistry::Create(serviceName, this, fullERI);
-    if (!service)
-        throw PCException(etError, serviceName, QStringLiteral("ASDBConnection"), QStringLiteral("无法创建服务对象"));
-    return service;
+        raise(fullERI, QStringLiteral("不支持的类型") + fullERI);
+    return createByName(serviceName, this, fullERI);
 }
 
 ASService* ASDBConnection::CreateService(const QString& eri) {
     return KeepService(CreateServiceA(eri));
 }
 
-ASService* ASDBConnection::KeepService(ASService* service) {
+ASService* ASDBConnection::KeepService(std::unique_ptr<ASService> service) {
     if (!service)
         return nullptr;
     if (!m_services)
         m_services = new PCSet<ASService>(true);
-    if (m_services->IndexOfObject(service) < 0)
-        m_services->Add(service->GetERI(), service);
-    return service;
+    ASService* kept = service.get();
+    m_services->Add(kept->GetERI(), service.release());
+    return kept;
 }
 
 int ASDBConnection::GetServiceCount() const {
@@ -71,11 +77,11 @@ void ASDBConnection::freeServices() {
     m_services = nullptr;
 }
 
-PCScripts* ASDBConnection::CreateScript(const QString& eri, const XMLNode& node) {
+std::unique_ptr<PCScripts> ASDBConnection::CreateScript(const QString& eri, const XMLNode& node) {
     try {
         auto script = std::make_unique<PCScripts>(eri, node);
         script->AddObj(QStringLiteral("DB"), this);
-        return script.release();
+        return script;
     } catch (const std::exception& e) {
         // The callers report a missing script object themselves; the cause is only here.
         qvWarning(lcASDB, QStringLiteral("script of %1 not made: %2").arg(eri, qv::messageOf(e)));

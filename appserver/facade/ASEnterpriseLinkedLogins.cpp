@@ -1,0 +1,63 @@
+// The logins of a new session into the enterprise's linked enterprises. They go through facades
+// of the linked enterprises, so they are defined here, with the facade, rather than with the
+// enterprise; the login of the rights service calls them.
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
+#include "core/base/PCException.h"
+#include "core/base/PCValueList.h"
+#include "core/formula/PCExpression.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/QVText.h"
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASEnterprise"), message);
+}
+
+} // namespace
+
+void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
+    PCAttributeDef* def = getAttDef(getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
+    const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
+    if (!links)
+        return;
+    const std::shared_ptr<PCLoginSession> session = connection->Session;
+    if (!session)
+        raise(getCode(), QStringLiteral("必须首先登录系统"));
+    PCExpTkParserList resolvers{session->getTKParser()};
+    PCExpression expression;
+    for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
+            continue;
+        const QString code = child.Attributes(QStringLiteral("CODE"));
+        ASEnterprise* linked = getMarketplaceEnterprise(code);
+        const QString user = expression.replaceSysValue(child.Attributes(QStringLiteral("USER")), &resolvers);
+        const QString noCredentials = QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码");
+        QString password;
+        try {
+            password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
+        } catch (const Exception&) {
+            // The formula error would quote the password text.
+            raise(code, noCredentials);
+        }
+        if (qv::trimStr(user).isEmpty() || qv::trimStr(password).isEmpty())
+            raise(code, noCredentials);
+        // Every linked login gets LINK = "TRUE" alone: it must not log into links again, and one
+        // enterprise's session text is never handed to another. A facade of its own per login,
+        // because the enterprise's facade serves one call at a time and other requests use it.
+        PCValueList properties;
+        properties.SetValue(QStringLiteral("LINK"), QStringLiteral("TRUE"));
+        QString userProperty = properties.GetValuesStr();
+        const ASEnterprisePart<ASAppServer> facade = linked->createSysSvr();
+        facade->setSession(nullptr);
+        facade->Login(user, password, userProperty);
+        // The session lives on as the sub-session; the facade goes without logging it off.
+        facade->setSession(nullptr);
+        session->setEnterpriseSession(code, std::make_unique<PCLoginSession>(userProperty).release());
+    }
+}
