@@ -1,0 +1,329 @@
+// The wire texts of value lists, command batches and result batches, held against what an earlier
+// build wrote and read (tests/fixtures/batchtext). written.json: objects built here, the text they
+// were written as, and how that text read back. read.json: texts of other writers (odd spacing,
+// quotes, entities, comments, CDATA, declarations, malformed texts) and what reading them gave.
+// Both ways hold: what is written now is byte for byte what was written then, and every text
+// reads to the same values, errors and rewritten text as it did then.
+#include "core/base/PCCommands.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResults.h"
+#include "core/base/PCValueList.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/batchtext/");
+
+// ---- what an object holds, as one text --------------------------------------------------------
+
+QString errorLine(const std::exception& e) {
+    QString kind = QStringLiteral("Exception");
+    if (dynamic_cast<const XMLError*>(&e))
+        kind = QStringLiteral("XMLError");
+    else if (dynamic_cast<const PCException*>(&e))
+        kind = QStringLiteral("PCException");
+    else if (dynamic_cast<const ListIndexError*>(&e))
+        kind = QStringLiteral("ListIndexError");
+    return QStringLiteral("ERROR ") + kind + QStringLiteral(": ") + qv::messageOf(e) + QLatin1Char('\n');
+}
+
+template <typename F> QString guarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        return errorLine(e);
+    }
+}
+
+QString dumpValues(const PCValueList& l, const QString& indent = QString()) {
+    QString out = indent + QStringLiteral("count %1\n").arg(l.GetCount());
+    for (int i = 0; i < l.GetCount(); ++i) {
+        const QString name = guarded([&] { return l.GetValueNameByIndex(i); });
+        out += indent + QStringLiteral("[%1] ").arg(i) + name + QStringLiteral(" = ") +
+               guarded([&] { return l.GetValueByIndex(i); }) + QStringLiteral(" | by name: ") +
+               guarded([&] { return l.GetPropValue(name); }) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// The text an object writes after reading the given one: only told when it differs.
+QString rewritten(const QString& read, const QString& written) {
+    return read == written ? QStringLiteral("rewritten: same\n")
+                           : QStringLiteral("rewritten: ") + written + QLatin1Char('\n');
+}
+
+QString dumpCommand(const PCCommand& c) {
+    return QStringList{c.SN,   c.ERI,         c.Action,
+                       c.Verb, c.ServiceName, QString::number(c.IDs->Count()) + QLatin1Char(':') + c.getIDs()}
+               .join(QLatin1Char('|')) +
+           QLatin1Char('\n') + dumpValues(*c.ParamList, QStringLiteral("  "));
+}
+
+QString dumpCommands(const PCCommands& b, const QString& read) {
+    QString out = QStringLiteral("intran %1 errorcontinue %2 eri %3 session %4\n")
+                      .arg(b.InTran)
+                      .arg(b.ErrorContinue)
+                      .arg(b.ERI, b.SessionID);
+    out += dumpValues(*b.ClientInfoList, QStringLiteral("  "));
+    for (int i = 0; i < b.GetCommandCount(); ++i)
+        out += dumpCommand(*b.GetCommandByIndex(i));
+    return out + rewritten(read, b.GetStr());
+}
+
+QString dumpResult(const PCResult& r) {
+    return QStringList{r.CmdSN, QString::number(r.Succeed), r.ReturnValue,
+                       QString::number(r.MessageList->Count()) + QLatin1Char(':') + r.MessageList->GetSeparatorString()}
+               .join(QLatin1Char('|')) +
+           QLatin1Char('\n') + dumpValues(*r.ValueList, QStringLiteral("  "));
+}
+
+QString dumpResults(const PCResults& b, const QString& read) {
+    QString out = QStringLiteral("succeed %1\n").arg(b.Succeed);
+    for (int i = 0; i < b.GetCount(); ++i)
+        out += dumpResult(*b.GetItemsByIndex(i));
+    return out + rewritten(read, b.GetStr());
+}
+
+// Reading a text of each kind: the outcome (error included) and the state it left.
+QString readAs(const QString& kind, const QString& text) {
+    if (kind == QLatin1String("values")) {
+        QString out = QStringLiteral("constructed: ") + guarded([&] {
+                          const PCValueList l(text);
+                          return dumpValues(l) + rewritten(text, l.GetValuesStr());
+                      });
+        PCValueList l;
+        l.SetValue(QStringLiteral("BEFORE"), QStringLiteral("x"));
+        out += QStringLiteral("loaded: ") + guarded([&] {
+                   l.SetValuesStr(text);
+                   return QStringLiteral("ok\n");
+               });
+        out += QStringLiteral("count %1 text ").arg(l.GetCount()) + l.GetValuesStr() + QLatin1Char('\n');
+        out += QStringLiteral("added: ") + guarded([&] {
+                   l.SetValue(QStringLiteral("ADDED"), QStringLiteral("a<b"));
+                   l.SetValue(QStringLiteral("x"), QStringLiteral("second"));
+                   return l.GetPropValue(QStringLiteral("X")) + QStringLiteral(" text ") + l.GetValuesStr();
+               });
+        return out;
+    }
+    if (kind == QLatin1String("commands")) {
+        PCCommands b;
+        const QString outcome = guarded([&] {
+            b.SetStr(text);
+            return QStringLiteral("ok\n");
+        });
+        return outcome + dumpCommands(b, text);
+    }
+    if (kind == QLatin1String("command")) {
+        PCCommands b;
+        return guarded([&] {
+            const PCCommand* c = b.AddItem(-1, text);
+            return dumpCommand(*c) + rewritten(text, c->GetStr());
+        });
+    }
+    if (kind == QLatin1String("results")) {
+        PCResults b(nullptr);
+        const QString outcome = guarded([&] {
+            b.SetStr(text);
+            return QStringLiteral("ok\n");
+        });
+        return outcome + dumpResults(b, text);
+    }
+    PCResults b(nullptr);
+    return guarded([&] {
+        const PCResult* r = b.AddItem(-1, text);
+        return dumpResult(*r) + rewritten(text, r->GetStr());
+    });
+}
+
+// ---- objects built here and written --------------------------------------------------------------
+
+QString allControls() {
+    QString s;
+    for (int c = 1; c < 32; ++c)
+        s += QChar(c);
+    return s + QChar(127);
+}
+
+void fillTricky(PCValueList& l) {
+    l.SetValue(QStringLiteral("EMPTY"), QString());
+    l.SetValue(QStringLiteral("BLANKS"), QStringLiteral("   "));
+    l.SetValue(QStringLiteral("LEADING"), QStringLiteral(" x "));
+    l.SetValue(QStringLiteral("CRLF"), QStringLiteral("a\r\nb\rc\nd\r\n"));
+    l.SetValue(QStringLiteral("TAB"), QStringLiteral("\tx\t"));
+    l.SetValue(QStringLiteral("QUOTES"), QStringLiteral("\"double\" 'single'"));
+    l.SetValue(QStringLiteral("MARKUP"), QStringLiteral("<a href=\"x\">&amp; & < > ]]></a>"));
+    l.SetValue(QStringLiteral("ENTITYLIKE"), QStringLiteral("&lt; &#13; &#x41; &unknown;"));
+    l.SetValue(QStringLiteral("CHINESE"), QStringLiteral("中文 名称：张三，金额￥12.50"));
+    l.SetValue(QStringLiteral("中文名"), QStringLiteral("值"));
+    l.SetValue(QStringLiteral("CONTROLS"), allControls());
+    l.SetValue(QStringLiteral("EMOJI"), QStringLiteral("😀 𠀋"));
+    l.SetValue(QStringLiteral(" a.b-c_1 "), QStringLiteral("dotted name"));
+}
+
+void fillNested(PCValueList& l) {
+    PCValueList inner;
+    fillTricky(inner);
+    PCValueList middle;
+    middle.SetValue(QStringLiteral("INNER"), inner.GetValuesStr());
+    middle.SetValue(QStringLiteral("NOTE"), QStringLiteral("a\r\nb"));
+    l.SetValue(QStringLiteral("_USERCODE"), QStringLiteral("Z01"));
+    l.SetValue(QStringLiteral("__SUBSESSIONS"), middle.GetValuesStr());
+    l.SetValue(QStringLiteral("AFTER"), QStringLiteral("after"));
+}
+
+void fillBatch(PCCommands& b) {
+    b.InTran = true;
+    b.SetERI(QStringLiteral(" fin.voucher "));
+    b.SessionID = QStringLiteral("s\t\"<&>'\r\n中\x01");
+    b.ClientInfoList->SetValue(QStringLiteral("_USERID"), QStringLiteral("1001"));
+    b.ClientInfoList->SetValue(QStringLiteral("_USERNAME"), QStringLiteral("张三 <admin> & \"co\""));
+    b.ClientInfoList->SetValue(QStringLiteral("_HOSTNAME"), QStringLiteral("host-a"));
+    b.ClientInfoList->SetValue(QStringLiteral("ISDEBUG"), QString());
+    PCValueList tricky;
+    fillTricky(tricky);
+    PCCommand* c = b.AddItem(-1, QStringLiteral("DATASET"), QStringLiteral("FIN.VOUCHER.LIST"), QStringLiteral("QUERY"),
+                             QStringLiteral("Retrieve"), QStringLiteral(" a ~ b ~~c"), tricky.GetValuesStr());
+    c->SN = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+    c = b.AddItem(-1, QStringLiteral("S\t1"), QStringLiteral("M.E"), QStringLiteral("x\r\ny\n"),
+                  QStringLiteral("v \"q\" <&> '\x02'"), QString(), QString());
+    c->SN = QStringLiteral("{00000000-0000-0000-0000-000000000002}");
+    c = b.AddItem(-1, QStringLiteral("SYS"), QStringLiteral("_PP.APP.SVRAPP"), QString(), QStringLiteral("x"),
+                  QStringLiteral("1"), QString());
+    c->SN = QStringLiteral("{00000000-0000-0000-0000-000000000003}");
+    PCValueList nested;
+    fillNested(nested);
+    c->SetParams(QStringLiteral("asSession"), nested.GetValuesStr());
+    PCCommands inner;
+    inner.ClientInfoList->SetValue(QStringLiteral("_USERID"), QStringLiteral("7"));
+    inner.AddItem(-1, QStringLiteral("S"), QStringLiteral("M.E"), QString(), QStringLiteral("v"), QString(), QString())
+        ->SetParams(QStringLiteral("P"), QStringLiteral("a\r\n<b>&amp;"));
+    inner.GetCommandByIndex(0)->SN = QStringLiteral("{inner}");
+    c->SetParams(QStringLiteral("asBatch"), inner.GetStr());
+}
+
+void fillResults(PCResults& b) {
+    PCCommand c1(QStringLiteral("M.E"), QString(), QStringLiteral("v"));
+    c1.SN = QStringLiteral("{00000000-0000-0000-0000-00000000000A}");
+    PCResult* r = b.AddItem(-1, &c1);
+    r->ReturnValue = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<DATASET0><ROW A=\"1&amp;2\" "
+                                    "B='x'>text\r\nmore\x03</ROW></DATASET0>\r\n");
+    fillTricky(*r->ValueList);
+    PCCommand c2(QStringLiteral("M.E"), QString(), QStringLiteral("v"));
+    c2.SN = QStringLiteral("{sn \"2\" <&>}");
+    r = b.AddItem(-1, &c2);
+    r->MessageList->Add(QStringLiteral("第一条 错误"));
+    r->MessageList->Add(QStringLiteral("second <&> \"q\"\r\nline"));
+    r->SetSucceed(false);
+    r = b.AddItem(-1, &c1);
+    PCValueList nested;
+    fillNested(nested);
+    r->ValueList->SetValue(QStringLiteral("NESTED"), nested.GetValuesStr());
+    r->ReturnValue = QStringLiteral("   ");
+    b.AddItem(-1, &c2)->ReturnValue = QStringLiteral("\t\r\n");
+}
+
+struct Written {
+    const char* name;
+    const char* kind;
+    std::function<QString()> write;
+};
+
+const std::vector<Written>& writtenCases() {
+    static const std::vector<Written> cases = {
+        {"empty list", "values", [] { return PCValueList().GetValuesStr(); }},
+        {"tricky values", "values",
+         [] {
+             PCValueList l;
+             fillTricky(l);
+             return l.GetValuesStr();
+         }},
+        {"nested values", "values",
+         [] {
+             PCValueList l;
+             fillNested(l);
+             return l.GetValuesStr();
+         }},
+        {"loaded foreign list changed", "values",
+         [] {
+             PCValueList l(QStringLiteral("<OTHER A='1'><x>1</x>text<![CDATA[<c>]]><Y><Z/></Y></OTHER>"));
+             l.SetValue(QStringLiteral("new"), QStringLiteral("a\r\n<b>"));
+             return l.GetValuesStr();
+         }},
+        {"loaded list changed", "values",
+         [] {
+             PCValueList l(QStringLiteral("<?xml version='1.0'?>\n<VALUES>\n <A>1</A>\n <B/>\n</VALUES>"));
+             l.SetValue(QStringLiteral("a"), QStringLiteral("one"));
+             l.SetValue(QStringLiteral("C"), QStringLiteral("&"));
+             l.DeleteName(QStringLiteral("B"));
+             return l.GetValuesStr();
+         }},
+        {"empty batch", "commands", [] { return PCCommands().GetStr(); }},
+        {"batch", "commands",
+         [] {
+             PCCommands b;
+             fillBatch(b);
+             return b.GetStr();
+         }},
+        {"command", "command",
+         [] {
+             PCCommands b;
+             fillBatch(b);
+             return b.GetCommandByIndex(0)->GetStr();
+         }},
+        {"empty results", "results", [] { return PCResults(nullptr).GetStr(); }},
+        {"results", "results",
+         [] {
+             PCResults b(nullptr);
+             fillResults(b);
+             return b.GetStr();
+         }},
+        {"result", "result",
+         [] {
+             PCResults b(nullptr);
+             fillResults(b);
+             return b.GetItemsByIndex(0)->GetStr();
+         }},
+    };
+    return cases;
+}
+
+QJsonArray loadFixture(const QString& name) {
+    QFile f(kFixtures + name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "missing fixture " << name.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+} // namespace
+
+TEST(PCMessageXML, TextsWrittenByEarlierBuilds) {
+    const QJsonArray fixture = loadFixture(QStringLiteral("written.json"));
+    ASSERT_EQ(fixture.size(), qsizetype(writtenCases().size()));
+    for (qsizetype i = 0; i < fixture.size(); ++i) {
+        const Written& w = writtenCases()[size_t(i)];
+        const QJsonObject o = fixture[i].toObject();
+        ASSERT_EQ(o["name"].toString(), QString::fromUtf8(w.name));
+        const QString text = o["text"].toString();
+        EXPECT_EQ(w.write(), text) << w.name;
+        EXPECT_EQ(readAs(o["kind"].toString(), text), o["read"].toString()) << w.name;
+    }
+}
+
+TEST(PCMessageXML, TextsOfOtherWritersReadAsBefore) {
+    for (const QJsonValue& c : loadFixture(QStringLiteral("read.json"))) {
+        const QJsonObject o = c.toObject();
+        const QString kind = o["kind"].toString();
+        const QString text = o["text"].toString();
+        EXPECT_EQ(readAs(kind, text), o["read"].toString()) << kind.toStdString() << ": " << text.toStdString();
+    }
+}
