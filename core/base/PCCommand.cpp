@@ -29,9 +29,9 @@ PCCommand::PCCommand(PCCommands* batch, const QString& text)
         SetStr(text); // the parser skips the blanks around it
 }
 
-PCCommand::PCCommand(PCCommands* batch, const pugi::xml_node& element)
-    : PCObject(batch), IDs(new PCStringList), Batch(batch) {
-    readFrom(element);
+PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, const PCCommand* like)
+    : PCObject(batch), IDs(new PCStringList), ParamList(new PCValueList), Batch(batch) {
+    readFrom(doc, element, like);
 }
 
 PCCommand::PCCommand(const QString& eri, const QString& action, const QString& verb)
@@ -40,16 +40,16 @@ PCCommand::PCCommand(const QString& eri, const QString& action, const QString& v
 PCCommand::~PCCommand() = default;
 
 void PCCommand::appendTo(QString& out) const {
-    out += QLatin1String("<COMMAND");
-    PCMessageXML::appendAttr(out, "CMDSN", SN);
-    PCMessageXML::appendAttr(out, "ERI", ERI);
-    PCMessageXML::appendAttr(out, "ACTION", Action);
-    PCMessageXML::appendAttr(out, "VERB", Verb);
-    PCMessageXML::appendAttr(out, "IDS", IDs->GetSeparatorString());
-    PCMessageXML::appendAttr(out, "SERVICENAME", ServiceName);
-    out += QLatin1Char('>');
-    PCMessageXML::appendElement(out, "PARAMS", ParamList->GetValuesStr());
-    out += QLatin1String("</COMMAND>");
+    out += QStringView(u"<COMMAND");
+    PCMessageXML::appendAttr(out, u"CMDSN", SN);
+    PCMessageXML::appendAttr(out, u"ERI", ERI);
+    PCMessageXML::appendAttr(out, u"ACTION", Action);
+    PCMessageXML::appendAttr(out, u"VERB", Verb);
+    PCMessageXML::appendAttr(out, u"IDS", IDs->GetSeparatorString());
+    PCMessageXML::appendAttr(out, u"SERVICENAME", ServiceName);
+    out += QStringView(u"><PARAMS>");
+    ParamList->appendValuesStrAsText(out);
+    out += QStringView(u"</PARAMS></COMMAND>");
 }
 
 QString PCCommand::GetStr() const {
@@ -58,30 +58,27 @@ QString PCCommand::GetStr() const {
     return out;
 }
 
-void PCCommand::readFrom(const pugi::xml_node& element) {
-    SN = PCMessageXML::attr(element, "CMDSN");
-    ERI = PCMessageXML::attr(element, "ERI");
-    Action = PCMessageXML::attr(element, "ACTION");
-    Verb = PCMessageXML::attr(element, "VERB");
-    IDs->SetSeparatorString(PCMessageXML::attr(element, "IDS"));
-    ServiceName = PCMessageXML::attr(element, "SERVICENAME");
+void PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like) {
+    auto text = [&](const char* name, const QString PCCommand::*field) {
+        return PCMessageXML::shared(doc.attribute(element, QLatin1StringView(name)), like ? &(like->*field) : nullptr);
+    };
+    SN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
+    ERI = text("ERI", &PCCommand::ERI);
+    Action = text("ACTION", &PCCommand::Action);
+    Verb = text("VERB", &PCCommand::Verb);
+    IDs->SetSeparatorString(doc.attribute(element, QLatin1StringView("IDS")).toString());
+    ServiceName = text("SERVICENAME", &PCCommand::ServiceName);
     // A missing or empty PARAMS is no values text: the parser's error passes on.
-    const QString params = PCMessageXML::childText(element, "PARAMS");
-    if (!ParamList.Ptr() && !PCMessageXML::isBlank(params))
-        ParamList = new PCValueList(params); // read once, not made empty and then reloaded
-    else {
-        if (!ParamList.Ptr())
-            ParamList = new PCValueList;
-        ParamList->SetValuesStr(params);
-    }
+    ParamList->setValuesStr(doc.text(doc.child(element, QLatin1StringView("PARAMS"))),
+                            like ? like->ParamList.Ptr() : nullptr);
 }
 
 void PCCommand::SetStr(const QString& text) {
     if (PCMessageXML::isBlank(text))
         throw PCException(etError, QString(), QStringLiteral("PCCommand"), QStringLiteral("非法命令内容"));
-    QByteArray buffer; // outlives the document that points into it
-    pugi::xml_document doc;
-    readFrom(PCMessageXML::parse(doc, buffer, text));
+    PCMessageXML::Document doc;
+    doc.readMessage(text);
+    readFrom(doc, 0);
 }
 
 QString PCCommand::getIDs() const {

@@ -2,6 +2,7 @@
 // One request to the application server: which service runs it (ServiceName), on which
 // definition (ERI), what to do (Action, Verb), on which records (IDs) and with which named
 // parameters (ParamList). Commands travel in a batch (PCCommands) as one COMMANDS text.
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCStringList.h"
@@ -9,7 +10,6 @@
 #include "core/formula/PCExpTkParser.h"
 
 #include <QString>
-#include <pugixml.hpp>
 
 class PCCommands;
 class PCCommand;
@@ -41,8 +41,9 @@ public:
     // A command of the batch (its owner); a blank text gives an empty command with a new SN,
     // any other text is read with SetStr.
     PCCommand(PCCommands* batch, const QString& text);
-    // A command of the batch read from a parsed COMMAND element (no new SN is drawn).
-    PCCommand(PCCommands* batch, const pugi::xml_node& element);
+    // A command of the batch read from a COMMAND element of a read batch (no new SN is drawn);
+    // texts equal to those of `like` (the command read before) are shared with it.
+    PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
     // A command without batch and owner, e.g. for a service that runs one on its own.
     PCCommand(const QString& eri, const QString& action, const QString& verb);
     ~PCCommand() override;
@@ -81,10 +82,10 @@ public:
 
     QString GetSN() const { return SN; }
 
-    // Wire helpers for the batch: write this command into a batch text, read it from a parsed
-    // COMMAND element (the same rules as GetStr and SetStr without a second parse).
+    // Wire helpers for the batch: write this command into a batch text, read it from a COMMAND
+    // element of a read batch (the same rules as GetStr and SetStr without a second reading).
     void appendTo(QString& out) const;
-    void readFrom(const pugi::xml_node& element);
+    void readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
 
 private:
     QObject* paramListObject() const { return ParamList.Ptr(); }

@@ -76,16 +76,17 @@ PCCommand* PCCommands::GetCommandBySN(const QString& sn) const {
 
 QString PCCommands::GetStr() const {
     QString out;
-    out += QLatin1String("<COMMANDS");
-    PCMessageXML::appendAttr(out, "INTRAN", PCMessageXML::boolText(InTran));
-    PCMessageXML::appendAttr(out, "ERRORCONTINUE", PCMessageXML::boolText(ErrorContinue));
-    PCMessageXML::appendAttr(out, "ERI", ERI);
-    PCMessageXML::appendAttr(out, "SESSION", SessionID);
-    out += QLatin1Char('>');
-    PCMessageXML::appendElement(out, "CLIENTINFOS", ClientInfoList->GetValuesStr());
+    out += QStringView(u"<COMMANDS");
+    PCMessageXML::appendAttr(out, u"INTRAN", PCMessageXML::boolText(InTran));
+    PCMessageXML::appendAttr(out, u"ERRORCONTINUE", PCMessageXML::boolText(ErrorContinue));
+    PCMessageXML::appendAttr(out, u"ERI", ERI);
+    PCMessageXML::appendAttr(out, u"SESSION", SessionID);
+    out += QStringView(u"><CLIENTINFOS>");
+    ClientInfoList->appendValuesStrAsText(out);
+    out += QStringView(u"</CLIENTINFOS>");
     for (int i = 0; i < Commands->Count(); ++i)
         static_cast<const PCCommand*>(Commands->Objects(i))->appendTo(out);
-    out += QLatin1String("</COMMANDS>");
+    out += QStringView(u"</COMMANDS>");
     return out;
 }
 
@@ -93,18 +94,18 @@ void PCCommands::SetStr(const QString& text) {
     Clear();
     if (text.isEmpty())
         return;
-    QByteArray buffer; // outlives the document that points into it
-    pugi::xml_document doc;
-    const pugi::xml_node root = PCMessageXML::parse(doc, buffer, text);
-    InTran = PCMessageXML::readBool(root, "INTRAN");
-    ERI = qv::trimStr(PCMessageXML::attr(root, "ERI")).toUpper();
-    SessionID = PCMessageXML::attr(root, "SESSION");
-    ErrorContinue = PCMessageXML::readBool(root, "ERRORCONTINUE");
+    PCMessageXML::Document doc;
+    doc.readMessage(text);
+    InTran = qv::isTrueText(doc.attribute(0, QLatin1StringView("INTRAN")).toString());
+    ERI = qv::trimStr(doc.attribute(0, QLatin1StringView("ERI")).toString()).toUpper();
+    SessionID = doc.attribute(0, QLatin1StringView("SESSION")).toString();
+    ErrorContinue = qv::isTrueText(doc.attribute(0, QLatin1StringView("ERRORCONTINUE")).toString());
     // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
-    ClientInfoList->SetValuesStr(PCMessageXML::childText(root, "CLIENTINFOS"));
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-        if (PCMessageXML::isNamed(c, "COMMAND"))
-            place(-1, new PCCommand(this, c));
+    ClientInfoList->setValuesStr(doc.text(doc.child(0, QLatin1StringView("CLIENTINFOS"))));
+    const PCCommand* previous = nullptr;
+    for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
+        if (doc.isNamed(c, QLatin1StringView("COMMAND")))
+            previous = place(-1, new PCCommand(this, doc, c, previous));
 }
 
 void PCCommands::SetERI(const QString& eri) {

@@ -1,112 +1,555 @@
 #include "core/base/PCMessageXML.h"
 
-#include "platform/QVText.h"
+#include <QVarLengthArray>
 
+#include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// ---- escaping ------------------------------------------------------------------------------------
 
 namespace {
 
-// Extra characters that escaping adds for each code below 0x40 (index 0x40 stands for every
-// code above): 0 for characters written as they are. Element text keeps tab and line feed as
-// they are; attribute values escape them too, and the double quote.
-struct EscapeTable {
-    quint8 extra[0x41];
-    constexpr EscapeTable(bool attribute) : extra() {
-        for (int c = 0; c < 0x20; ++c)
-            extra[c] = c < 10 ? 3 : 4; // "&#9;", "&#13;"
-        if (!attribute) {
-            extra[int('\t')] = 0;
-            extra[int('\n')] = 0;
-        }
-        extra[int('&')] = 4;
-        extra[int('<')] = 3;
-        extra[int('>')] = 3;
-        if (attribute)
-            extra[int('"')] = 5;
-    }
-};
-constexpr EscapeTable kTextTable(false);
-constexpr EscapeTable kAttrTable(true);
+enum class Layer { Text, Attribute, Value };
 
-inline int extraOf(const EscapeTable& t, char16_t c) {
-    return t.extra[c < 0x40 ? c : 0x40];
+constexpr int copyLiteral(char16_t* out, const char* lit) {
+    int n = 0;
+    while (lit[n]) {
+        out[n] = char16_t(lit[n]);
+        ++n;
+    }
+    out[n] = 0;
+    return n;
 }
 
-void appendEscaped(QString& out, const QString& text, bool attribute) {
-    const EscapeTable& table = attribute ? kAttrTable : kTextTable;
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype extra = 0;
-    for (qsizetype i = 0; i < n; ++i) // branch-free count, so markup-heavy texts stay fast
-        extra += extraOf(table, s[i]);
-    if (extra == 0) {
-        out.append(text);
-        return;
+// Writes how one character is escaped in a layer; 0 when it is written as it is.
+constexpr int escapeOne(char16_t* out, int c, Layer layer) {
+    switch (c) {
+    case '&':
+        return copyLiteral(out, "&amp;");
+    case '<':
+        return copyLiteral(out, "&lt;");
+    case '>':
+        return copyLiteral(out, "&gt;");
+    case '"':
+        return layer == Layer::Attribute ? copyLiteral(out, "&quot;") : 0;
+    default:
+        break;
     }
-    // One allocation, then everything written in place: nested message texts are large and
-    // full of markup.
-    const qsizetype start = out.size();
-    out.resize(start + n + extra);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
-    auto put = [&o](const char* lit) {
-        while (*lit)
-            *o++ = char16_t(*lit++);
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (!extraOf(table, c)) {
-            *o++ = c; // runs between references are short in markup: no call per run
-            continue;
-        }
-        switch (c) {
-        case u'&':
-            put("&amp;");
-            break;
-        case u'<':
-            put("&lt;");
-            break;
-        case u'>':
-            put("&gt;");
-            break;
-        case u'"':
-            put("&quot;");
-            break;
-        default:
-            *o++ = u'&';
-            *o++ = u'#';
-            if (c >= 10)
-                *o++ = char16_t(u'0' + c / 10);
-            *o++ = char16_t(u'0' + c % 10);
-            *o++ = u';';
-        }
+    if (c >= 0x20 || (layer != Layer::Attribute && (c == '\t' || c == '\n')))
+        return 0;
+    int n = 0;
+    out[n++] = u'&';
+    out[n++] = u'#';
+    if (c >= 10 || layer == Layer::Value) // the XML library always writes two digits
+        out[n++] = char16_t(u'0' + c / 10);
+    out[n++] = char16_t(u'0' + c % 10);
+    out[n++] = u';';
+    out[n] = 0;
+    return n;
+}
+
+constexpr PCMessageXML::Escaping makeEscaping(Layer layer) {
+    PCMessageXML::Escaping e{};
+    for (int c = 0; c < 0x40; ++c) {
+        const int n = escapeOne(e.with[c], c, layer);
+        e.extra[c] = quint8(n ? n - 1 : 0);
     }
+    return e;
+}
+
+// The value layer's escaping, escaped again as message text.
+constexpr PCMessageXML::Escaping makeValueInText() {
+    PCMessageXML::Escaping e{};
+    for (int c = 0; c < 0x40; ++c) {
+        char16_t inner[PCMessageXML::kLongestEscape] = {char16_t(c), 0};
+        const bool escaped = escapeOne(inner, c, Layer::Value) != 0;
+        int n = 0;
+        for (const char16_t* i = inner; *i; ++i) {
+            char16_t outer[PCMessageXML::kLongestEscape] = {*i, 0};
+            escapeOne(outer, *i, Layer::Text);
+            for (const char16_t* o = outer; *o; ++o)
+                e.with[c][n++] = *o;
+        }
+        if (!escaped && n == 1) // written as it is in both layers
+            n = 0;
+        e.with[c][n] = 0;
+        e.extra[c] = quint8(n ? n - 1 : 0);
+    }
+    return e;
 }
 
 } // namespace
 
-void PCMessageXML::appendText(QString& out, const QString& text) {
-    appendEscaped(out, text, false);
+constinit const PCMessageXML::Escaping PCMessageXML::kText = makeEscaping(Layer::Text);
+constinit const PCMessageXML::Escaping PCMessageXML::kAttribute = makeEscaping(Layer::Attribute);
+constinit const PCMessageXML::Escaping PCMessageXML::kValue = makeEscaping(Layer::Value);
+constinit const PCMessageXML::Escaping PCMessageXML::kValueInText = makeValueInText();
+
+void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping& escaping) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i) // counted first: one allocation, then written in place
+        if (s[i] < 0x40)
+            extra += escaping.extra[s[i]];
+    if (extra == 0) {
+        out.append(text);
+        return;
+    }
+    const qsizetype start = out.size();
+    // Room for a whole escape past the end, so that each is copied at its full width.
+    out.resize(start + n + extra + kLongestEscape);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x40 || !escaping.extra[c]) {
+            *o++ = c; // runs between references are short in markup: no call per run
+            continue;
+        }
+        std::memcpy(o, escaping.with[c], sizeof escaping.with[c]);
+        o += escaping.extra[c] + 1;
+    }
+    out.resize(start + n + extra);
 }
 
-void PCMessageXML::appendAttr(QString& out, const char* name, const QString& value) {
-    out += QLatin1Char(' ');
-    out += QLatin1String(name);
-    out += QLatin1String("=\"");
-    appendEscaped(out, value, true);
-    out += QLatin1Char('"');
+void PCMessageXML::appendAttr(QString& out, QStringView name, const QString& value) {
+    out += u' ';
+    out += name;
+    out += QStringView(u"=\"");
+    appendEscaped(out, value, kAttribute);
+    out += u'"';
 }
 
-void PCMessageXML::appendElement(QString& out, const char* name, const QString& text) {
-    out += QLatin1Char('<');
-    out += QLatin1String(name);
-    out += QLatin1Char('>');
-    appendEscaped(out, text, false);
-    out += QLatin1String("</");
-    out += QLatin1String(name);
-    out += QLatin1Char('>');
+void PCMessageXML::appendElement(QString& out, QStringView name, const QString& text) {
+    out += u'<';
+    out += name;
+    out += u'>';
+    appendEscaped(out, text, kText);
+    out += QStringView(u"</");
+    out += name;
+    out += u'>';
 }
 
-pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, QByteArray& buffer, const QString& text) {
+bool PCMessageXML::isBlank(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() > ' ')
+            return false;
+    return true;
+}
+
+// ---- the in-place reader -------------------------------------------------------------------------
+
+namespace {
+
+// Classes of the characters below 0x80 as the XML library sees them; every character from 0x80
+// up is a name character (a well-formed surrogate pair counting as one).
+enum : quint8 { kSpace = 1, kNameStart = 2, kNameChar = 4, kTextStop = 8, kAttrStop = 16 };
+
+constexpr std::array<quint8, 0x80> makeClasses() {
+    std::array<quint8, 0x80> t{};
+    for (int c : {' ', '\t', '\n', '\r'})
+        t[size_t(c)] |= kSpace;
+    for (int c = 0; c < 0x80; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter || c == '_' || c == ':')
+            t[size_t(c)] |= kNameStart | kNameChar;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            t[size_t(c)] |= kNameChar;
+    }
+    for (int c : {'<', '&', '\r', '\0'})
+        t[size_t(c)] |= kTextStop;
+    for (int c : {'<', '&', '\r', '\n', '\t', '"', '\'', '\0'})
+        t[size_t(c)] |= kAttrStop;
+    return t;
+}
+constexpr std::array<quint8, 0x80> kClasses = makeClasses();
+
+inline bool isSurrogate(char16_t c) {
+    return (c & 0xF800) == 0xD800;
+}
+
+// A document read again and again (the value lists' reader) keeps a decoding buffer of up to this
+// many characters between reads.
+constexpr qsizetype kKeptBuffer = 64 * 1024;
+
+} // namespace
+
+class PCMessageXML::Document::Reader {
+public:
+    Reader(Document& doc, QStringView text)
+        : doc_(doc), p_(text.utf16()), end_(text.utf16() + text.size()), out_(doc.decoded_.get()) {}
+
+    // The whole text: at most processing instructions before the root in a message, one root
+    // element, blanks around. False for anything else.
+    bool document(bool message) {
+        skipSpace();
+        while (message && p_ + 1 < end_ && p_[0] == u'<' && p_[1] == u'?') {
+            p_ += 2;
+            if (!name())
+                return false;
+            const char16_t* q = p_;
+            while (q + 1 < end_ && *q && !(q[0] == u'?' && q[1] == u'>'))
+                ++q;
+            if (q + 1 >= end_ || !*q) // the parser stops at NUL
+                return false;
+            p_ = q + 2;
+            skipSpace();
+        }
+        if (p_ >= end_ || *p_ != u'<' || !startTag())
+            return false;
+        while (!open_.empty()) {
+            const Open top = open_.back();
+            const char16_t* mark = p_;
+            skipSpace();
+            if (p_ + 1 >= end_)
+                return false;
+            Element& e = doc_.elements_[size_t(top.element)];
+            // Blank text is dropped; in a message it is kept when it is all an element holds.
+            const bool keep =
+                *p_ != u'<' || (message && p_ != mark && p_[1] == u'/' && top.lastChild < 0 && !e.hasText);
+            if (keep) {
+                p_ = mark;
+                QStringView t;
+                if (!text(t))
+                    return false;
+                if (!e.hasText)
+                    e.text = t;
+                e.hasText = true;
+                continue;
+            }
+            if (p_[1] == u'/') {
+                if (!endTag(e.name))
+                    return false;
+                open_.pop_back();
+            } else if (!startTag()) {
+                return false; // comments, CDATA, instructions and declarations go to the parser
+            }
+        }
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    struct Open {
+        qint32 element;
+        qint32 lastChild;
+    };
+
+    void skipSpace() {
+        while (p_ < end_ && *p_ < 0x80 && (kClasses[*p_] & kSpace))
+            ++p_;
+    }
+
+    // Steps over a name; false when there is none or it holds a lone surrogate.
+    bool name() {
+        bool first = true;
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c < 0x80) {
+                if (!(kClasses[c] & (first ? kNameStart : kNameChar)))
+                    break;
+                ++p_;
+            } else if (!isSurrogate(c)) {
+                ++p_;
+            } else if (!pair()) {
+                return false;
+            }
+            first = false;
+        }
+        return !first;
+    }
+
+    // Steps over a surrogate pair; false for a lone surrogate.
+    bool pair() {
+        if (*p_ >= 0xDC00 || p_ + 1 >= end_ || (p_[1] & 0xFC00) != 0xDC00)
+            return false;
+        p_ += 2;
+        return true;
+    }
+
+    bool startTag() {
+        ++p_; // '<'
+        const char16_t* n = p_;
+        if (!name())
+            return false;
+        const qint32 index = qint32(doc_.elements_.size());
+        Element e;
+        e.name = QStringView(n, p_);
+        e.firstAttribute = qint32(doc_.attributes_.size());
+        bool open = true;
+        for (;;) {
+            const char16_t* before = p_;
+            skipSpace();
+            if (p_ >= end_)
+                return false;
+            if (*p_ == u'>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == u'/') {
+                if (p_ + 1 >= end_ || p_[1] != u'>')
+                    return false;
+                p_ += 2;
+                open = false;
+                break;
+            }
+            const char16_t* a = p_;
+            if (p_ == before || !name())
+                return false;
+            const QStringView attrName(a, p_);
+            skipSpace();
+            if (p_ >= end_ || *p_ != u'=')
+                return false;
+            ++p_;
+            skipSpace();
+            QStringView value;
+            if (p_ >= end_ || (*p_ != u'"' && *p_ != u'\'') || !attributeValue(value))
+                return false;
+            doc_.attributes_.push_back({attrName, value});
+        }
+        e.attributeCount = qint32(doc_.attributes_.size()) - e.firstAttribute;
+        doc_.elements_.push_back(e);
+        if (!open_.empty()) {
+            Open& parent = open_.back();
+            if (parent.lastChild < 0)
+                doc_.elements_[size_t(parent.element)].firstChild = index;
+            else
+                doc_.elements_[size_t(parent.lastChild)].nextSibling = index;
+            parent.lastChild = index;
+        }
+        if (open)
+            open_.push_back({index, -1});
+        return true;
+    }
+
+    bool endTag(QStringView expected) {
+        p_ += 2; // "</"
+        if (end_ - p_ < expected.size() || std::memcmp(p_, expected.utf16(), size_t(expected.size()) * 2) != 0)
+            return false;
+        p_ += expected.size();
+        skipSpace();
+        if (p_ >= end_ || *p_ != u'>')
+            return false;
+        ++p_;
+        return true;
+    }
+
+    // Steps over characters that need no decoding (copying them when asked), up to one of the
+    // stop class or the end; false at a lone surrogate.
+    template <bool copy> bool run(quint8 stops, char16_t*& o) {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c < 0x80) {
+                if (kClasses[c] & stops)
+                    return true;
+            } else if (isSurrogate(c)) {
+                if (!pair())
+                    return false;
+                if constexpr (copy) {
+                    *o++ = p_[-2];
+                    *o++ = p_[-1];
+                }
+                continue;
+            }
+            if constexpr (copy)
+                *o++ = c;
+            ++p_;
+        }
+        return true;
+    }
+
+    // Copies element text up to the next '<', '&', CR, NUL or surrogate, eight characters at a
+    // time. Decoding never lengthens a text, so the write position in the buffer stays at or
+    // before the read position in the text, and the eight characters always fit.
+    void textRun(char16_t*& o) {
+#ifdef __SSE2__
+        const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), cr = _mm_set1_epi16('\r');
+        const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi16(short(0xF800)),
+                      surrogate = _mm_set1_epi16(short(0xD800));
+        while (end_ - p_ >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, zero)),
+                                          _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
+            const int bits = _mm_movemask_epi8(stop);
+            if (bits == 0) {
+                p_ += 8;
+                o += 8;
+                continue;
+            }
+            const int n = __builtin_ctz(unsigned(bits)) / 2;
+            p_ += n;
+            o += n;
+            return;
+        }
+#endif
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c < 0x80 ? (kClasses[c] & kTextStop) != 0 : isSurrogate(c))
+                return;
+            *o++ = c;
+            ++p_;
+        }
+    }
+
+    // Element text up to the next '<', references and line ends decoded: a view into the text
+    // when nothing needed decoding, else into the buffer.
+    bool text(QStringView& out) {
+        const char16_t* start = p_;
+        char16_t* const begin = out_;
+        char16_t* o = begin;
+        bool decoded = false;
+        for (;;) {
+            textRun(o);
+            if (p_ >= end_)
+                return false;
+            const char16_t c = *p_;
+            if (c == u'<')
+                break;
+            decoded = true;
+            if (c == u'&') {
+                if (!reference(o))
+                    return false;
+            } else if (c == u'\r') { // CR LF and a lone CR read as LF
+                *o++ = u'\n';
+                if (++p_ < end_ && *p_ == u'\n')
+                    ++p_;
+            } else if (isSurrogate(c)) {
+                if (!pair())
+                    return false;
+                *o++ = p_[-2];
+                *o++ = p_[-1];
+            } else {
+                return false; // NUL
+            }
+        }
+        if (!decoded) {
+            out = QStringView(start, p_);
+            return true;
+        }
+        out = QStringView(begin, o);
+        out_ = o;
+        return true;
+    }
+
+    // Attribute value between quotes; blanks other than the space read as spaces (CR LF as one).
+    bool attributeValue(QStringView& out) {
+        const char16_t quote = *p_++;
+        const char16_t* start = p_;
+        char16_t* o = nullptr;
+        if (!run<false>(kAttrStop, o) || p_ >= end_)
+            return false;
+        if (*p_ == quote) {
+            out = QStringView(start, p_++);
+            return true;
+        }
+        char16_t* const begin = out_;
+        std::memcpy(begin, start, size_t(p_ - start) * 2);
+        o = begin + (p_ - start);
+        for (;;) {
+            const char16_t c = *p_;
+            if (c == quote)
+                break;
+            if (c == u'&') {
+                if (!reference(o))
+                    return false;
+            } else if (c == u'"' || c == u'\'') {
+                *o++ = c;
+                ++p_;
+            } else if (c == u'\t' || c == u'\n') {
+                *o++ = u' ';
+                ++p_;
+            } else if (c == u'\r') {
+                *o++ = u' ';
+                if (++p_ < end_ && *p_ == u'\n')
+                    ++p_;
+            } else {
+                return false; // '<' or NUL
+            }
+            if (!run<true>(kAttrStop, o) || p_ >= end_)
+                return false;
+        }
+        ++p_;
+        out = QStringView(begin, o);
+        out_ = o;
+        return true;
+    }
+
+    // The five predefined entities and character references to a character other than NUL
+    // or a surrogate; anything else the parser handles in its own way.
+    bool reference(char16_t*& o) {
+        const char16_t* q = p_ + 1;
+        if (q < end_ && *q == u'#') {
+            ++q;
+            const bool hex = q < end_ && *q == u'x';
+            if (hex)
+                ++q;
+            char32_t value = 0;
+            int digits = 0;
+            for (; q < end_ && *q != u';'; ++q) {
+                const char16_t c = *q;
+                const char16_t lower = c | 0x20;
+                int d;
+                if (c >= u'0' && c <= u'9')
+                    d = c - u'0';
+                else if (hex && lower >= u'a' && lower <= u'f')
+                    d = lower - u'a' + 10;
+                else
+                    return false;
+                if (++digits > 7)
+                    return false;
+                value = value * (hex ? 16 : 10) + char32_t(d);
+            }
+            if (q >= end_ || digits == 0 || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                return false;
+            if (value >= 0x10000) {
+                *o++ = char16_t(0xD800 + ((value - 0x10000) >> 10));
+                *o++ = char16_t(0xDC00 + ((value - 0x10000) & 0x3FF));
+            } else {
+                *o++ = char16_t(value);
+            }
+            p_ = q + 1;
+            return true;
+        }
+        static constexpr struct {
+            char16_t name[6]; // after '&', with the ';'
+            qsizetype length;
+            char16_t c;
+        } entities[] = {
+            {u"lt;", 3, u'<'}, {u"gt;", 3, u'>'}, {u"amp;", 4, u'&'}, {u"quot;", 5, u'"'}, {u"apos;", 5, u'\''}};
+        if (q >= end_)
+            return false;
+        for (const auto& entity : entities) {
+            if (*q != entity.name[0] || end_ - q < entity.length)
+                continue;
+            qsizetype i = 1;
+            while (i < entity.length && q[i] == entity.name[i])
+                ++i;
+            if (i == entity.length) {
+                *o++ = entity.c;
+                p_ = q + entity.length;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Document& doc_;
+    const char16_t* p_;
+    const char16_t* const end_;
+    char16_t* out_; // where the next decoded text goes
+    QVarLengthArray<Open, 32> open_;
+};
+
+namespace {
+// Parses a message text with the XML library, in place in the buffer (which must live as long as
+// the document); XMLError when the text is not well-formed or holds no element.
+pugi::xml_node parse(pugi::xml_document& doc, QByteArray& buffer, QStringView text) {
     buffer = text.toUtf8();
     // Parsed in place: the document points into the buffer. A text made only of blanks is kept
     // when it is all an element holds (a return value of blanks).
@@ -121,38 +564,139 @@ pugi::xml_node PCMessageXML::parse(pugi::xml_document& doc, QByteArray& buffer, 
     return root;
 }
 
-bool PCMessageXML::readBool(const pugi::xml_node& node, const char* name) {
-    return qv::isTrueText(attr(node, name));
+} // namespace
+
+PCMessageXML::Document::Document() = default;
+PCMessageXML::Document::~Document() = default;
+
+bool PCMessageXML::Document::read(QStringView text, bool message) {
+    elements_.clear();
+    attributes_.clear();
+    owned_.clear();
+    // About one element per 200 characters and an attribute per 60 in a batch of many commands.
+    elements_.reserve(size_t(text.size() / 200 + 8));
+    attributes_.reserve(size_t(text.size() / 60 + 8));
+    // Decoding only ever shortens a text, so a buffer of its length holds every decoded part.
+    if (decodedCapacity_ < text.size()) {
+        decoded_.reset(new char16_t[size_t(text.size())]);
+        decodedCapacity_ = text.size();
+    }
+    return Reader(*this, text).document(message);
 }
 
-QString PCMessageXML::attr(const pugi::xml_node& node, const char* name) {
-    return QString::fromUtf8(node.attribute(name).value());
+void PCMessageXML::Document::readMessage(QStringView text) {
+    if (read(text, true))
+        return;
+    QByteArray buffer;
+    pugi::xml_document doc;
+    readParsed(parse(doc, buffer, text));
 }
 
-QString PCMessageXML::childText(const pugi::xml_node& node, const char* name) {
-    const pugi::xml_node c = node.child(name);
-    const pugi::xml_node first = c.first_child();
-    // The usual case, one text and nothing else, converted once; anything else by the general rule.
-    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return QString::fromUtf8(first.value());
-    return XMLNode(c).Text();
-}
-
-bool PCMessageXML::isBlank(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() > ' ')
+bool PCMessageXML::Document::readValues(QStringView text) {
+    // As the value list's document loads it: trimmed, its own declaration (or first
+    // processing instruction) dropped, the rest read as one element.
+    while (!text.isEmpty() && text.front().unicode() <= ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= ' ')
+        text.chop(1);
+    if (text.size() >= 2 && text[0] == u'<' && text[1] == u'?') {
+        qsizetype end = 1;
+        while (end + 1 < text.size() && !(text[end] == u'?' && text[end + 1] == u'>'))
+            ++end;
+        if (end + 1 >= text.size())
             return false;
-    return true;
+        text = text.sliced(end + 2);
+    }
+    return read(text, false);
 }
 
-bool PCMessageXML::isNamed(const pugi::xml_node& node, const char* upperName) {
-    if (node.type() != pugi::node_element)
+void PCMessageXML::Document::shrink() {
+    if (decodedCapacity_ > kKeptBuffer) {
+        decoded_.reset();
+        decodedCapacity_ = 0;
+    }
+    if (elements_.capacity() > 1024) {
+        elements_ = {};
+        attributes_ = {};
+    }
+    owned_ = {};
+}
+
+QStringView PCMessageXML::Document::own(QString text) {
+    owned_.push_back(std::move(text)); // a moved QString keeps its characters where they are
+    return owned_.back();
+}
+
+void PCMessageXML::Document::readParsed(const pugi::xml_node& root) {
+    elements_.clear();
+    attributes_.clear();
+    owned_.clear();
+    auto make = [this](const pugi::xml_node& n) {
+        Element e;
+        e.name = own(XMLNode::fromUtf8(n.name()));
+        e.firstAttribute = qint32(attributes_.size());
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            attributes_.push_back({own(XMLNode::fromUtf8(a.name())), own(XMLNode::fromUtf8(a.value()))});
+        e.attributeCount = qint32(attributes_.size()) - e.firstAttribute;
+        QString text;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+                text += XMLNode::fromUtf8(c.value());
+                e.hasText = true;
+            }
+        e.text = own(std::move(text));
+        elements_.push_back(e);
+        return qint32(elements_.size() - 1);
+    };
+    // Walked with a list rather than recursion: a hostile text may nest deeply.
+    std::vector<std::pair<pugi::xml_node, qint32>> todo{{root, make(root)}};
+    while (!todo.empty()) {
+        const auto [node, index] = todo.back();
+        todo.pop_back();
+        qint32 last = -1;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const qint32 k = make(c);
+            (last < 0 ? elements_[size_t(index)].firstChild : elements_[size_t(last)].nextSibling) = k;
+            last = k;
+            todo.emplace_back(c, k);
+        }
+    }
+}
+
+QStringView PCMessageXML::Document::attribute(int element, QLatin1StringView name) const {
+    const Element& e = elements_[size_t(element)];
+    for (qint32 i = e.firstAttribute; i < e.firstAttribute + e.attributeCount; ++i)
+        if (attributes_[size_t(i)].name == name)
+            return attributes_[size_t(i)].value;
+    return QStringView();
+}
+
+int PCMessageXML::Document::child(int element, QLatin1StringView name) const {
+    for (int c = elements_[size_t(element)].firstChild; c >= 0; c = elements_[size_t(c)].nextSibling)
+        if (elements_[size_t(c)].name == name)
+            return c;
+    return -1;
+}
+
+QStringView PCMessageXML::Document::text(int element) const {
+    if (element < 0)
+        return QStringView();
+    const Element& e = elements_[size_t(element)];
+    if (e.firstChild >= 0)
+        throw XMLNode::holdsElementsError(e.name.toString());
+    return e.text;
+}
+
+bool PCMessageXML::Document::isNamed(int element, QLatin1StringView upperName) const {
+    const QStringView n = elements_[size_t(element)].name;
+    if (n.size() != upperName.size())
         return false;
-    const char* n = node.name();
-    if (std::strlen(n) != std::strlen(upperName))
-        return false;
-    for (; *n; ++n, ++upperName)
-        if ((*n >= 'a' && *n <= 'z' ? *n - 32 : *n) != *upperName)
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const char16_t c = n[i].unicode();
+        if ((c >= u'a' && c <= u'z' ? c - 32 : c) != char16_t(upperName[i].unicode()))
             return false;
+    }
     return true;
 }

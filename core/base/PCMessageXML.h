@@ -1,38 +1,114 @@
 #pragma once
-// Writing and reading helpers shared by the command and result messages. The messages are
-// written by hand (attribute order is part of the wire format, and a batch can carry megabytes
-// of nested escaped text) and read with the XML parser directly, so a batch is parsed once.
+// Writing and reading helpers shared by value lists and the command and result messages. The
+// texts are written by hand (attribute order is part of the wire format, and a batch can carry
+// megabytes of nested escaped text), each layer in one pass. They are read in place from the
+// caller's UTF-16 text by a small reader of the XML that the system's writers produce; a text
+// beyond that (comments, CDATA, declarations inside, unusual references, malformed texts) goes
+// to the XML parser, which reads or refuses it exactly as it always has.
 #include "core/base/XMLNode.h"
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringView>
+#include <memory>
 #include <pugixml.hpp>
+#include <vector>
 
 class PCMessageXML {
 public:
     PCMessageXML() = delete;
 
-    // Appends the text escaped as element content (&, <, >, and control characters as
-    // character references so that CR survives the parser's line-end handling).
-    static void appendText(QString& out, const QString& text);
+    static constexpr int kLongestEscape = 10;
+    // How the characters below 0x40 are written in one escaping (empty: as they are); every
+    // character from 0x40 up is written as it is.
+    struct Escaping {
+        char16_t with[0x40][kLongestEscape];
+        quint8 extra[0x40]; // characters added
+    };
+    // Element text of a message: &, <, >, and control characters but tab and line feed as
+    // references (CR too, so that it survives the reader's line-end handling).
+    static const Escaping kText;
+    // Attribute value of a message: as element text, plus the double quote, tab and line feed.
+    static const Escaping kAttribute;
+    // Element text of a values text, as the XML library writes it: &, <, >, and control
+    // characters but tab and line feed as two-digit references ("&#01;", "&#13;").
+    static const Escaping kValue;
+    // A values text's element text as it stands escaped inside a message: kValue, then kText.
+    static const Escaping kValueInText;
+
+    static void appendEscaped(QString& out, QStringView text, const Escaping& escaping);
+    // Appends the text escaped as element content.
+    static void appendText(QString& out, QStringView text) { appendEscaped(out, text, kText); }
     // Appends name="value" with a leading blank; the value escaped for a double-quoted attribute.
-    static void appendAttr(QString& out, const char* name, const QString& value);
+    static void appendAttr(QString& out, QStringView name, const QString& value);
     // <name>escaped text</name>
-    static void appendElement(QString& out, const char* name, const QString& text);
+    static void appendElement(QString& out, QStringView name, const QString& text);
 
-    // Parses a message text into the document, in place in the buffer (which must live as long
-    // as the document); raises XMLError when the text is not well-formed or holds no element.
-    // Gives the document element.
-    static pugi::xml_node parse(pugi::xml_document& doc, QByteArray& buffer, const QString& text);
-
-    // "TRUE"/"FALSE", and the reading rule: true exactly when trimmed and upper-cased it is "TRUE".
+    // "TRUE"/"FALSE"; reading is qv::isTrueText.
     static QString boolText(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
-    static bool readBool(const pugi::xml_node& node, const char* name);
-    static QString attr(const pugi::xml_node& node, const char* name);
-    // The text of the first child element of that name; empty when there is none.
-    static QString childText(const pugi::xml_node& node, const char* name);
     // Nothing but blanks and control characters (what trimming removes).
     static bool isBlank(QStringView text);
-    // Whether the element's name, trimmed and upper-cased, is the given upper-case name.
-    static bool isNamed(const pugi::xml_node& node, const char* upperName);
+    // The text as a string: the given one when it is equal (shared, not copied), else a copy.
+    // Batches repeat their names, services and verbs from command to command.
+    static QString shared(QStringView text, const QString* like) {
+        return like && *like == text ? *like : text.toString();
+    }
+
+    // A message or values text read into elements: names, attributes and texts as views into
+    // the text read (which must outlive the document) or into the document's own buffer where
+    // references and line ends had to be decoded. Element 0 is the root.
+    class Document {
+    public:
+        struct Element {
+            QStringView name;
+            QStringView text; // its text nodes joined (decoded), when it holds no element
+            qint32 firstAttribute = 0;
+            qint32 attributeCount = 0;
+            qint32 firstChild = -1; // first child element
+            qint32 nextSibling = -1;
+            bool hasText = false; // some text stands among its children
+        };
+
+        Document();
+        ~Document();
+        Document(const Document&) = delete;
+        Document& operator=(const Document&) = delete;
+
+        // Reads a command or result text as the XML parser would read it: the common subset in
+        // place, anything else through the parser, whose error (XMLError) passes on.
+        void readMessage(QStringView text);
+        // Reads a values text as a value list loads it (trimmed, a leading declaration dropped,
+        // one root element). False when the text is beyond the common subset or malformed: only
+        // the XML parser may then read or refuse it.
+        bool readValues(QStringView text);
+        // Gives back the decoding buffer when it grew large.
+        void shrink();
+
+        const Element& element(int index) const { return elements_[size_t(index)]; }
+        // The value of the element's first attribute of exactly that name; empty when missing.
+        QStringView attribute(int element, QLatin1StringView name) const;
+        // The first child element of exactly that name; -1 when there is none.
+        int child(int element, QLatin1StringView name) const;
+        // The text of the element (empty for -1); XMLError when it holds elements.
+        QStringView text(int element) const;
+        // Whether the element's name, upper-cased, is the given upper-case name.
+        bool isNamed(int element, QLatin1StringView upperName) const;
+
+    private:
+        struct Attribute {
+            QStringView name;
+            QStringView value;
+        };
+        class Reader;
+        bool read(QStringView text, bool message);
+        void readParsed(const pugi::xml_node& root);
+        QStringView own(QString text);
+
+        std::vector<Element> elements_;
+        std::vector<Attribute> attributes_;
+        std::unique_ptr<char16_t[]> decoded_;
+        qsizetype decodedCapacity_ = 0;
+        std::vector<QString> owned_; // texts of a document that the XML parser read
+    };
 };

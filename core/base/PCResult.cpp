@@ -15,22 +15,24 @@ PCResult::PCResult(PCResults* results, PCCommand* command)
     : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results), Succeed(true),
       CmdSN(command ? command->SN : QString()) {}
 
-PCResult::PCResult(PCResults* results, const pugi::xml_node& element)
+PCResult::PCResult(PCResults* results, const PCMessageXML::Document& doc, int element, const PCResult* like)
     : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results) {
-    readFrom(element);
+    readFrom(doc, element, like);
 }
 
 PCResult::~PCResult() = default;
 
 void PCResult::appendTo(QString& out) const {
-    out += QLatin1String("<RESULT");
-    PCMessageXML::appendAttr(out, "CMDSN", CmdSN);
-    PCMessageXML::appendAttr(out, "SUCCEED", PCMessageXML::boolText(Succeed));
-    out += QLatin1Char('>');
-    PCMessageXML::appendElement(out, "RETURNVALUE", ReturnValue);
-    PCMessageXML::appendElement(out, "VALUES", ValueList->GetValuesStr());
-    PCMessageXML::appendElement(out, "MESSAGE", MessageList->GetSeparatorString());
-    out += QLatin1String("</RESULT>");
+    out += QStringView(u"<RESULT");
+    PCMessageXML::appendAttr(out, u"CMDSN", CmdSN);
+    PCMessageXML::appendAttr(out, u"SUCCEED", PCMessageXML::boolText(Succeed));
+    out += u'>';
+    PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
+    out += QStringView(u"<VALUES>");
+    ValueList->appendValuesStrAsText(out);
+    out += QStringView(u"</VALUES>");
+    PCMessageXML::appendElement(out, u"MESSAGE", MessageList->GetSeparatorString());
+    out += QStringView(u"</RESULT>");
 }
 
 QString PCResult::GetStr() const {
@@ -39,24 +41,23 @@ QString PCResult::GetStr() const {
     return out;
 }
 
-void PCResult::readFrom(const pugi::xml_node& element) {
-    CmdSN = PCMessageXML::attr(element, "CMDSN");
-    Succeed = PCMessageXML::readBool(element, "SUCCEED");
-    ReturnValue = PCMessageXML::childText(element, "RETURNVALUE");
+void PCResult::readFrom(const PCMessageXML::Document& doc, int element, const PCResult* like) {
+    CmdSN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
+    Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
+    ReturnValue = doc.text(doc.child(element, QLatin1StringView("RETURNVALUE"))).toString();
     // A missing or empty VALUES is no values text: the parser's error passes on.
-    ValueList->SetValuesStr(PCMessageXML::childText(element, "VALUES"));
-    const pugi::xml_node message = element.child("MESSAGE");
-    if (!message)
-        throw PCException(etError, CmdSN, QStringLiteral("PCResult"), QStringLiteral("错误结果内容:缺少MESSAGE"));
-    MessageList->SetSeparatorString(XMLNode(message).Text());
+    ValueList->setValuesStr(doc.text(doc.child(element, QLatin1StringView("VALUES"))),
+                            like ? like->ValueList.Ptr() : nullptr);
+    // Like a missing return value, a missing MESSAGE reads as not set: no messages.
+    MessageList->SetSeparatorString(doc.text(doc.child(element, QLatin1StringView("MESSAGE"))).toString());
 }
 
 void PCResult::SetStr(const QString& text) {
     if (PCMessageXML::isBlank(text))
         throw PCException(etError, QString(), QStringLiteral("PCResult"), QStringLiteral("必须指定结果对应的命令"));
-    QByteArray buffer; // outlives the document that points into it
-    pugi::xml_document doc;
-    readFrom(PCMessageXML::parse(doc, buffer, text));
+    PCMessageXML::Document doc;
+    doc.readMessage(text);
+    readFrom(doc, 0);
 }
 
 void PCResult::SetSucceed(bool succeed) {

@@ -1,13 +1,13 @@
 #pragma once
 // The answer to one command: whether it succeeded, its return value (often a whole XML text),
 // named values and messages. Results travel in a result batch (PCResults) as one RESULTS text.
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCValueList.h"
 
 #include <QString>
-#include <pugixml.hpp>
 
 class PCCommand;
 class PCResults;
@@ -23,8 +23,9 @@ public:
     PCResult(PCResults* results, const QString& text);
     // A succeeded, empty result answering the command.
     PCResult(PCResults* results, PCCommand* command);
-    // A result of the batch read from a parsed RESULT element.
-    PCResult(PCResults* results, const pugi::xml_node& element);
+    // A result of the batch read from a RESULT element of a read result batch; names and
+    // values equal to those of `like` (the result read before) are shared with it.
+    PCResult(PCResults* results, const PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
     ~PCResult() override;
 
     PCPtr<PCValueList> ValueList;
@@ -41,8 +42,9 @@ public:
     QString GetValues(const QString& name) const;
     void SetValues(const QString& name, const QString& value);
 
+    // Wire helpers for the result batch, as for the commands of a batch.
     void appendTo(QString& out) const;
-    void readFrom(const pugi::xml_node& element);
+    void readFrom(const PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
 
 private:
     QObject* valueListObject() const { return ValueList.Ptr(); }

@@ -65,11 +65,11 @@ int PCResults::GetCount() const {
 
 QString PCResults::GetStr() const {
     QString out = QStringLiteral("<RESULTS");
-    PCMessageXML::appendAttr(out, "SUCCEED", PCMessageXML::boolText(Succeed));
-    out += QLatin1Char('>');
+    PCMessageXML::appendAttr(out, u"SUCCEED", PCMessageXML::boolText(Succeed));
+    out += u'>';
     for (int i = 0; i < Items->Count(); ++i)
         static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
-    out += QLatin1String("</RESULTS>");
+    out += QStringView(u"</RESULTS>");
     return out;
 }
 
@@ -77,11 +77,11 @@ void PCResults::SetStr(const QString& text) {
     Clear();
     if (PCMessageXML::isBlank(text))
         return;
-    QByteArray buffer; // outlives the document that points into it
-    pugi::xml_document doc;
-    const pugi::xml_node root = PCMessageXML::parse(doc, buffer, text);
-    Succeed = PCMessageXML::readBool(root, "SUCCEED");
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-        if (PCMessageXML::isNamed(c, "RESULT"))
-            place(-1, new PCResult(this, c));
+    PCMessageXML::Document doc;
+    doc.readMessage(text);
+    Succeed = qv::isTrueText(doc.attribute(0, QLatin1StringView("SUCCEED")).toString());
+    const PCResult* previous = nullptr;
+    for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
+        if (doc.isNamed(c, QLatin1StringView("RESULT")))
+            previous = place(-1, new PCResult(this, doc, c, previous));
 }

@@ -159,6 +159,8 @@ void PCStringList::split(const QString& text, bool emptySeparatorMeansWhole) {
         Add(rest);
         return;
     }
+    // Sized once: a batch splits the identifiers of every command it reads.
+    m_items.reserve(rest.count(Separator) + 1);
     qsizetype from = 0, at;
     while ((at = rest.indexOf(Separator, from)) >= 0) {
         Add(qv::trimStr(rest.mid(from, at - from)));

@@ -1,21 +1,39 @@
 #include "core/base/PCValueList.h"
 
 #include "core/base/PCException.h"
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCStringList.h"
 #include "platform/QVText.h"
 
 namespace {
-const QString kEmptyList = QStringLiteral("<VALUES> </VALUES>");
 
 [[noreturn]] void raise(const QString& message) {
     throw PCException(etError, QString(), QStringLiteral("PCValueList"), message);
 }
+
+// A name or value as the XML library stores it: up to its first NUL, a lone surrogate as "?".
+QString asStored(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() == 0 || c.isSurrogate())
+            return XMLNode::fromUtf8(text.toUtf8().constData());
+    return text;
+}
+
 } // namespace
 
-PCValueList::PCValueList() : PCObject(nullptr), m_xml(new PCXML(kEmptyList)) {}
+// The markup of a values text written plain, or escaped as the element text of a message.
+struct PCValueList::Markup {
+    QStringView declaration, open, close, endOpen, emptyClose, end;
+    const PCMessageXML::Escaping* names; // null: written as they are
+    const PCMessageXML::Escaping& values;
+};
 
-PCValueList::PCValueList(const QString& valuesText)
-    : PCObject(nullptr), m_xml(new PCXML(qv::trimStr(valuesText).isEmpty() ? kEmptyList : valuesText)) {}
+PCValueList::PCValueList() : PCObject(nullptr), rootName_(QStringLiteral("VALUES")) {}
+
+PCValueList::PCValueList(const QString& valuesText) : PCValueList() {
+    if (!PCMessageXML::isBlank(valuesText))
+        setValuesStr(valuesText);
+}
 
 PCValueList::~PCValueList() = default;
 
@@ -23,17 +41,27 @@ QString PCValueList::normName(const QString& name) {
     return qv::trimStr(name).toUpper();
 }
 
-XMLNode PCValueList::find(const QString& normalName) const {
-    return root().FindNode(normalName);
+qsizetype PCValueList::find(const QString& normalName) const {
+    const QString n = asStored(normalName);
+    for (qsizetype i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == n)
+            return i;
+    return -1;
 }
 
 bool PCValueList::ExistName(const QString& name) const {
-    return bool(find(normName(name)));
+    if (xml_)
+        return bool(root().FindNode(normName(name)));
+    return find(normName(name)) >= 0;
 }
 
 QString PCValueList::GetPropValue(const QString& name) const {
-    XMLNode n = find(normName(name));
-    return n ? n.Text() : QString();
+    if (xml_) {
+        XMLNode n = root().FindNode(normName(name));
+        return n ? n.Text() : QString();
+    }
+    const qsizetype i = find(normName(name));
+    return i < 0 ? QString() : entries_[i].value;
 }
 
 void PCValueList::SetValue(const QString& name, const QString& value) {
@@ -44,55 +72,228 @@ void PCValueList::SetValue(const QString& name, const QString& value) {
 }
 
 void PCValueList::SetPropValue(const QString& name, const QString& value) {
-    XMLNode n = find(normName(name));
-    if (!n)
+    if (xml_) {
+        XMLNode n = root().FindNode(normName(name));
+        if (!n)
+            raise(QStringLiteral("PCValueList Error"));
+        n.SetText(value);
+        return;
+    }
+    const qsizetype i = find(normName(name));
+    if (i < 0)
         raise(QStringLiteral("PCValueList Error"));
-    n.SetText(value);
+    QString stored = asStored(value);
+    if (stored.isEmpty() && !value.isEmpty()) {
+        // A text that starts with NUL leaves an empty text node, which is written apart from
+        // an empty element: only the document holds that.
+        toDocument();
+        SetPropValue(name, value);
+        return;
+    }
+    entries_[i].value = std::move(stored);
 }
 
 void PCValueList::AddName(const QString& name) {
     QString n = normName(name);
-    XMLNode r = root();
-    if (!r)
+    if (!hasContent())
         raise(QStringLiteral("PCValueList Error"));
-    if (find(n) || !XMLNode::isValidName(n))
+    const bool present = xml_ ? bool(root().FindNode(n)) : find(n) >= 0;
+    if (present || !XMLNode::isValidName(n))
         raise(QStringLiteral("XML节点名称错误:") + n);
-    r.AddChild(n);
+    if (xml_)
+        root().AddChild(n);
+    else
+        entries_.append({asStored(n), QString()});
 }
 
 void PCValueList::DeleteName(const QString& name) {
-    XMLNode n = find(normName(name));
-    if (!n)
+    if (xml_) {
+        XMLNode n = root().FindNode(normName(name));
+        if (!n)
+            raise(QStringLiteral("Node Do Not Exists"));
+        root().RemoveChild(n);
+        return;
+    }
+    const qsizetype i = find(normName(name));
+    if (i < 0)
         raise(QStringLiteral("Node Do Not Exists"));
-    root().RemoveChild(n);
+    entries_.remove(i);
+}
+
+void PCValueList::write(QString& out, const Markup& m) const {
+    auto name = [&](const QString& n) {
+        if (m.names)
+            PCMessageXML::appendEscaped(out, n, *m.names);
+        else
+            out += n;
+    };
+    out += m.declaration;
+    if (rootName_.isEmpty())
+        return;
+    out += m.open;
+    name(rootName_);
+    if (entries_.isEmpty()) {
+        out += m.emptyClose;
+    } else {
+        out += m.close;
+        for (const Entry& e : entries_) {
+            out += m.open;
+            name(e.name);
+            if (e.value.isEmpty()) {
+                out += m.emptyClose;
+                continue;
+            }
+            out += m.close;
+            PCMessageXML::appendEscaped(out, e.value, m.values);
+            out += m.endOpen;
+            name(e.name);
+            out += m.close;
+        }
+        out += m.endOpen;
+        name(rootName_);
+        out += m.close;
+    }
+    out += m.end;
 }
 
 QString PCValueList::GetValuesStr() const {
-    return m_xml->documentText();
+    if (xml_)
+        return xml_->documentText();
+    qsizetype size = 64 + 2 * rootName_.size();
+    for (const Entry& e : entries_)
+        size += 2 * e.name.size() + 5 + e.value.size();
+    static const Markup plain{QStringView(u"<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"),
+                              QStringView(u"<"),
+                              QStringView(u">"),
+                              QStringView(u"</"),
+                              QStringView(u"/>"),
+                              QStringView(u"\r\n"),
+                              nullptr,
+                              PCMessageXML::kValue};
+    QString out;
+    out.reserve(size);
+    write(out, plain);
+    return out;
+}
+
+void PCValueList::appendValuesStrAsText(QString& out) const {
+    static const Markup inText{QStringView(u"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&#13;\n"),
+                               QStringView(u"&lt;"),
+                               QStringView(u"&gt;"),
+                               QStringView(u"&lt;/"),
+                               QStringView(u"/&gt;"),
+                               QStringView(u"&#13;\n"),
+                               &PCMessageXML::kText,
+                               PCMessageXML::kValueInText};
+    if (xml_)
+        PCMessageXML::appendText(out, xml_->documentText());
+    else
+        write(out, inText);
 }
 
 void PCValueList::SetValuesStr(const QString& valuesText) {
-    m_xml->LoadFromXML(valuesText);
+    setValuesStr(valuesText);
+}
+
+void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) {
+    rootName_.clear();
+    entries_.clear();
+    xml_.reset();
+    // One reader per thread: a batch loads a values text per command.
+    thread_local PCMessageXML::Document reader;
+    const bool plain = reader.readValues(valuesText) && takePlain(reader, like);
+    reader.shrink();
+    if (plain)
+        return;
+    // Beyond the common form, or malformed: the XML library reads or refuses it (and the list
+    // is then left without content).
+    auto xml = std::make_unique<PCXML>();
+    xml->LoadFromXML(valuesText.toString());
+    if (!takePlain(xml->DocumentElement()))
+        xml_ = std::move(xml);
+}
+
+bool PCValueList::takePlain(const PCMessageXML::Document& doc, const PCValueList* like) {
+    static const QString values = QStringLiteral("VALUES");
+    const PCMessageXML::Document::Element& r = doc.element(0);
+    if (r.attributeCount || r.hasText)
+        return false;
+    if (like && like->xml_)
+        like = nullptr;
+    qsizetype i = 0;
+    for (int c = r.firstChild; c >= 0; c = doc.element(c).nextSibling, ++i) {
+        const PCMessageXML::Document::Element& e = doc.element(c);
+        if (e.attributeCount || e.firstChild >= 0) {
+            entries_.clear();
+            return false;
+        }
+        const Entry* same = like && i < like->entries_.size() ? &like->entries_[i] : nullptr;
+        entries_.append({PCMessageXML::shared(e.name, same ? &same->name : nullptr),
+                         PCMessageXML::shared(e.text, same ? &same->value : nullptr)});
+    }
+    rootName_ = PCMessageXML::shared(r.name, &values);
+    return true;
+}
+
+bool PCValueList::takePlain(const XMLNode& root) {
+    const pugi::xml_node r = root.node();
+    if (r.first_attribute())
+        return false;
+    QVarLengthArray<Entry, 4> entries;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || c.first_attribute())
+            return false;
+        QString value;
+        for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling()) {
+            // CDATA is written back as such, an empty text node as <A></A>: the document keeps both.
+            if (t.type() != pugi::node_pcdata || !*t.value())
+                return false;
+            value += XMLNode::fromUtf8(t.value());
+        }
+        entries.append({XMLNode::fromUtf8(c.name()), value});
+    }
+    rootName_ = XMLNode::fromUtf8(r.name());
+    entries_.clear();
+    entries_.append(entries.constData(), entries.size());
+    return true;
+}
+
+void PCValueList::toDocument() {
+    auto xml = std::make_unique<PCXML>(QLatin1Char('<') + rootName_ + QStringLiteral("/>"));
+    pugi::xml_node r = xml->DocumentElement().node();
+    for (const Entry& e : entries_) {
+        pugi::xml_node c = r.append_child(e.name.toUtf8().constData());
+        if (!e.value.isEmpty())
+            c.append_child(pugi::node_pcdata).set_value(e.value.toUtf8().constData());
+    }
+    xml_ = std::move(xml);
+    rootName_.clear();
+    entries_.clear();
 }
 
 void PCValueList::Clear() {
-    root().ClearChildren();
+    if (xml_)
+        root().ClearChildren();
+    else
+        entries_.clear();
 }
 
 int PCValueList::GetCount() const {
-    return root().ChildCount();
+    return xml_ ? root().ChildCount() : int(entries_.size());
 }
 
 QString PCValueList::GetValueNameByIndex(int index) const {
-    XMLNode r = root();
-    if (!r)
+    if (xml_)
+        return root().Child(index).NodeName();
+    if (index < 0 || index >= entries_.size())
         throw ListIndexError(index);
-    return r.Child(index).NodeName();
+    return entries_[index].name;
 }
 
 QString PCValueList::GetValueByIndex(int index) const {
-    XMLNode r = root();
-    if (!r)
+    if (xml_)
+        return root().Child(index).Text();
+    if (index < 0 || index >= entries_.size())
         throw ListIndexError(index);
-    return r.Child(index).Text();
+    return entries_[index].value;
 }

@@ -1,10 +1,17 @@
 #pragma once
-// Named texts held as one XML document: the root (VALUES) holds one child element per name,
-// the name trimmed and in upper case, its text the value. The values text travels inside
-// messages as escaped text, and a value may itself be a whole values text.
+// Named texts: a root element (VALUES) holding one child element per name, the name trimmed and
+// in upper case, its text the value. The values text travels inside messages as escaped text,
+// and a value may itself be a whole values text. The names and values are kept as plain data;
+// a loaded text that holds more than that (attributes, nested elements, CDATA, text beside the
+// elements) is kept as its XML document, so that it is read and written back as it stood.
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCXML.h"
+
+#include <QStringView>
+#include <QVarLengthArray>
+#include <memory>
 
 class PCValueList : public PCObject {
     Q_OBJECT
@@ -43,9 +50,27 @@ public:
     // Trimmed, upper-case form under which a name is stored.
     static QString normName(const QString& name);
 
-private:
-    XMLNode root() const { return m_xml->DocumentElement(); }
-    XMLNode find(const QString& normalName) const;
+    // Wire helpers of the messages: the values text appended as escaped element text in one
+    // pass, and SetValuesStr from a text held elsewhere (part of a message being read); names
+    // and values equal to those at the same place in `like` are shared with it.
+    void appendValuesStrAsText(QString& out) const;
+    void setValuesStr(QStringView valuesText, const PCValueList* like = nullptr);
 
-    PCPtr<PCXML> m_xml;
+private:
+    struct Entry {
+        QString name;
+        QString value;
+    };
+    struct Markup;
+    void write(QString& out, const Markup& markup) const;
+    qsizetype find(const QString& normalName) const;
+    XMLNode root() const { return xml_ ? xml_->DocumentElement() : XMLNode(); }
+    bool hasContent() const { return xml_ ? bool(root()) : !rootName_.isEmpty(); }
+    bool takePlain(const PCMessageXML::Document& doc, const PCValueList* like);
+    bool takePlain(const XMLNode& root);
+    void toDocument();
+
+    QString rootName_; // empty: no content
+    QVarLengthArray<Entry, 4> entries_;
+    std::unique_ptr<PCXML> xml_; // a loaded text beyond names and texts
 };

@@ -269,5 +269,5 @@ void PCXML::CopyNodeAtt(const XMLNode& source, const XMLNode& target) {
     if (!source || !target)
         return;
     for (pugi::xml_attribute a = source.node().first_attribute(); a; a = a.next_attribute())
-        target.SetAttribute(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+        target.SetAttribute(XMLNode::fromUtf8(a.name()), XMLNode::fromUtf8(a.value()));
 }

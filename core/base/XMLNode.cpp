@@ -2,13 +2,9 @@
 
 #include "core/base/PCStringList.h"
 
-#include <sstream>
+#include <string>
 
 namespace {
-QString fromUtf8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 void requireElement(const pugi::xml_node& n) {
     if (n.type() != pugi::node_element)
         throw XMLError(QStringLiteral("XML节点不是元素"));
@@ -40,6 +36,16 @@ bool XMLNode::isValidName(const QString& name) {
     return true;
 }
 
+QString XMLNode::fromUtf8(const char* utf8) {
+    if (utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF')
+        return QChar(0xFEFF) + fromUtf8(utf8 + 3);
+    return QString::fromUtf8(utf8);
+}
+
+XMLError XMLNode::holdsElementsError(const QString& elementName) {
+    return XMLError(QStringLiteral("XML元素%1含有子元素,没有文本").arg(elementName));
+}
+
 QString XMLNode::NodeName() const {
     if (IsText())
         return QStringLiteral("#text");
@@ -52,7 +58,7 @@ QString XMLNode::Text() const {
     if (IsText())
         return fromUtf8(m_node.value());
     if (hasElementChild(m_node))
-        throw XMLError(QStringLiteral("XML元素%1含有子元素,没有文本").arg(NodeName()));
+        throw holdsElementsError(NodeName());
     QString out;
     for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
@@ -79,23 +85,26 @@ void XMLNode::SetText(const QString& text) const {
 QString XMLNode::XML() const {
     if (!m_node)
         return QString();
-    std::ostringstream out;
+    struct Collect : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } out;
     m_node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-    std::string text = out.str();
     // The raw format emits no line breaks of its own, so a CR here comes from a text value; as a
     // reference it survives the reader's end-of-line normalisation (memo values keep their CR LF).
-    if (text.find('\r') != std::string::npos) {
-        std::string escaped;
-        escaped.reserve(text.size() + 16);
-        for (char c : text) {
-            if (c == '\r')
-                escaped += "&#13;";
-            else
-                escaped += c;
-        }
-        text.swap(escaped);
+    const std::string& text = out.text;
+    size_t cr = text.find('\r');
+    if (cr == std::string::npos)
+        return fromUtf8(text.c_str());
+    std::string escaped;
+    escaped.reserve(text.size() + 64);
+    size_t from = 0;
+    for (; cr != std::string::npos; from = cr + 1, cr = text.find('\r', from)) {
+        escaped.append(text, from, cr - from);
+        escaped += "&#13;";
     }
-    return QString::fromStdString(text);
+    escaped.append(text, from, std::string::npos);
+    return fromUtf8(escaped.c_str());
 }
 
 XMLNode XMLNode::ParentNode() const {

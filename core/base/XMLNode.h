@@ -72,6 +72,11 @@ public:
     void ClearChildren() const;
 
     static bool isValidName(const QString& name);
+    // A text of the XML library (UTF-8). Unlike QString::fromUtf8 it keeps a leading U+FEFF: at
+    // the start of a text or name it is a character, not a byte-order mark.
+    static QString fromUtf8(const char* utf8);
+    // The error of asking for the text of an element that holds elements.
+    static XMLError holdsElementsError(const QString& elementName);
 
 private:
     // A handle: changing the node through a const handle is changing the document, not the handle.

@@ -4,6 +4,7 @@
 // quotes, entities, comments, CDATA, declarations, malformed texts) and what reading them gave.
 // Both ways hold: what is written now is byte for byte what was written then, and every text
 // reads to the same values, errors and rewritten text as it did then.
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
 #include "core/base/PCResults.h"
@@ -326,4 +327,53 @@ TEST(PCMessageXML, TextsOfOtherWritersReadAsBefore) {
         const QString text = o["text"].toString();
         EXPECT_EQ(readAs(kind, text), o["read"].toString()) << kind.toStdString() << ": " << text.toStdString();
     }
+}
+
+// A batch writes each value list straight into its text in one pass: the same characters as the
+// list's own text escaped as element text, for plain lists and for loaded texts kept as documents.
+TEST(PCMessageXML, ValuesWrittenInOnePassAsTheirTextEscaped) {
+    PCValueList tricky;
+    fillTricky(tricky);
+    PCValueList nested;
+    fillNested(nested);
+    PCValueList noContent;
+    EXPECT_THROW(noContent.SetValuesStr(QString()), XMLError);
+    PCValueList foreign(QStringLiteral("<OTHER A='1'><X>1\r\n</X><![CDATA[<c>]]></OTHER>"));
+    for (const PCValueList* l : {&tricky, &nested, &noContent, &foreign}) {
+        QString oneLayer;
+        PCMessageXML::appendText(oneLayer, l->GetValuesStr());
+        QString onePass;
+        l->appendValuesStrAsText(onePass);
+        EXPECT_EQ(onePass, oneLayer);
+    }
+}
+
+// U+FEFF at the start of a value, name or attribute is a character like any other, kept both on
+// the quick path and when a comment sends the text through the XML library.
+TEST(PCMessageXML, ALeadingZeroWidthNoBreakSpaceIsKept) {
+    const QString v = QChar(0xFEFF) + QStringLiteral("x");
+    PCValueList plain;
+    plain.SetValue(QStringLiteral("A"), v);
+    PCValueList kept(QStringLiteral("<VALUES a='1'/>")); // held as a document
+    kept.SetValue(QStringLiteral("A"), v);
+    for (const PCValueList* l : {&plain, &kept}) {
+        EXPECT_EQ(l->GetPropValue(QStringLiteral("A")), v);
+        EXPECT_EQ(PCValueList(l->GetValuesStr()).GetPropValue(QStringLiteral("A")), v);
+    }
+    EXPECT_EQ(PCValueList(QStringLiteral("<VALUES><A><!-- c -->") + v + QStringLiteral("</A></VALUES>"))
+                  .GetPropValue(QStringLiteral("A")),
+              v);
+
+    PCCommands sent;
+    sent.AddItem(-1, v, v, v, v, v, QString())->SN = v;
+    for (const QString& text :
+         {sent.GetStr(), sent.GetStr().replace(QStringLiteral("<PARAMS>"), QStringLiteral("<!-- c --><PARAMS>"))}) {
+        PCCommands received(text);
+        const PCCommand* c = received.GetCommandByIndex(0);
+        EXPECT_EQ(QStringList({c->SN, c->ServiceName, c->ERI, c->Action, c->Verb, c->getIDs()}), QStringList(6, v));
+    }
+    PCResults results(nullptr);
+    PCCommand command(QStringLiteral("M.E"), QString(), QString());
+    results.AddItem(-1, &command)->ReturnValue = v;
+    EXPECT_EQ(PCResults(results.GetStr(), nullptr).GetItemsByIndex(0)->ReturnValue, v);
 }

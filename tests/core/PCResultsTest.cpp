@@ -115,12 +115,20 @@ TEST(PCResults, ReadingRulesAndMalformedResults) {
     const QString bad[] = {
         "<RESULT><MESSAGE/></RESULT>",                  // no VALUES
         "<RESULT><VALUES></VALUES><MESSAGE/></RESULT>", // empty VALUES
-        "<RESULT>" + values + "</RESULT>",              // no MESSAGE
         "<RESULT>" + values + "<MESSAGE/>",             // not well-formed
     };
     for (const QString& t : bad)
         EXPECT_THROW(b.AddItem(-1, t), Exception) << t.toStdString();
     EXPECT_EQ(b.GetCount(), 0);
+
+    // Like RETURNVALUE and SUCCEED, a missing MESSAGE is not set: no messages.
+    PCResult* noMessage = b.AddItem(-1, "<RESULT CMDSN='m'>" + values + "</RESULT>");
+    EXPECT_EQ(noMessage->MessageList->Count(), 0);
+    EXPECT_EQ(noMessage->CmdSN, "m");
+    noMessage->MessageList->Add("old");
+    noMessage->SetStr("<RESULT>" + values + "</RESULT>");
+    EXPECT_EQ(noMessage->MessageList->Count(), 0);
+    b.Clear();
 
     // Results read before a bad one stay.
     EXPECT_THROW(b.SetStr("<RESULTS><RESULT>" + values + "<MESSAGE/></RESULT><RESULT/></RESULTS>"), Exception);

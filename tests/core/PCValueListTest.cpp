@@ -130,3 +130,28 @@ TEST(PCValueList, LineBreaksSurviveTheText) {
     PCValueList copy(list.GetValuesStr());
     EXPECT_EQ(copy.GetPropValue("MEMO"), QStringLiteral("line1\r\nline2\rline3\nend"));
 }
+
+// Values are kept as the XML library keeps them, so that lists write the same text as always:
+// up to a NUL, a lone surrogate as "?"; a text that starts with NUL leaves an empty text node,
+// written apart from an empty value.
+TEST(PCValueList, ValuesAsTheXMLLibraryKeepsThem) {
+    struct Case {
+        QString value, read, element;
+    } cases[] = {
+        {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("ab"), QStringLiteral("<A>ab</A>")},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("a?b"),
+         QStringLiteral("<A>a?b</A>")},
+        {QStringLiteral("😀"), QStringLiteral("😀"), QStringLiteral("<A>😀</A>")},
+        {QChar(0) + QStringLiteral("x"), QString(), QStringLiteral("<A></A>")},
+        {QString(), QString(), QStringLiteral("<A/>")},
+    };
+    for (const Case& k : cases) {
+        PCValueList l;
+        l.SetValue(QStringLiteral("A"), k.value);
+        l.SetValue(QStringLiteral("B"), QStringLiteral("b"));
+        EXPECT_EQ(l.GetPropValue(QStringLiteral("A")), k.read);
+        EXPECT_EQ(l.GetValuesStr(), QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES>") +
+                                        k.element + QStringLiteral("<B>b</B></VALUES>\r\n"));
+        EXPECT_EQ(l.GetValueNameByIndex(1), QStringLiteral("B"));
+    }
+}
