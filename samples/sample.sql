@@ -67,6 +67,10 @@ insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (7, 7, 'VIEW', '查看', '<ACTION RIGHT="FALSE" DISABLECMDS="SAVE~DELETE"/>', '', null, '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (8, 6, 'BROWSE', '浏览', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 
+-- The model's own settings (.MODEL.MODEL): VERSIONING switches the designers' check-out guard on.
+insert into s_entity (entityid, packageid, ecode, ename, typecurver, entitydef, entitymemo, createby, createtime, modifyby, modifytime, estatus) values (3, 3, 'MODEL', '模型', '6.1', '', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (9, 3, 'MODEL', '模型设置', '<ATTRIBUTE TYPE="PS" PROGID=""><VERSIONING STATUS="FALSE"/></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+
 -- Tables registered by the entities.
 insert into s_table (tableid, entityid, ecode, ename) values (1, 1, 't_customer', '客户');
 insert into s_table (tableid, entityid, ecode, ename) values (2, 2, 't_order', '销售订单');
@@ -96,8 +100,8 @@ insert into s_employeerole (roleid, employeeid) values (2, 2);
 insert into s_employeerole (roleid, employeeid) values (2, 3);
 
 -- Counters: the model ids carry on after the rows above; order numbers of this month.
-insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ENTITYID', 3);
-insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ATTID', 9);
+insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ENTITYID', 4);
+insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ATTID', 10);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ACTIONID', 9);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_PACKAGEID', 4);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ROLEID', 3);

@@ -47,6 +47,11 @@ void ASMetaSvr::ExeCommand() {
         {"GetAllAttDef", [&] { answer(GetAllAttDef()); }},
         {"SetAllAttDefInfo", [&] { SetAllAttDefInfo(param("asDefs")); }},
         {"GetEntityDef", [&] { answer(GetEntityDef(param("asEntityCode"))); }},
+        {"SetEntityDef",
+         [&] {
+             requireAdministrator(QStringLiteral("SetEntityDef"));
+             SetEntityDef(param("asERI"), param("asDef"));
+         }},
         {"GetEntitys", [&] { answer(GetEntitys()); }},
         {"ExeSQL",
          [&] {
@@ -59,6 +64,49 @@ void ASMetaSvr::ExeCommand() {
              }
              ExeSQL(param("asSQL"));
          }},
+        {"GetActionDefInfo", [&] { answer(GetActionDefInfo(param("asActionID"))); }},
+        {"SetActionDefInfo",
+         [&] {
+             requireAdministrator(QStringLiteral("SetActionDefInfo"));
+             QString id = param("asActionID");
+             answer(SetActionDefInfo(param("asAttID"), id, param("asActionDef")));
+             if (res)
+                 res->SetValues(QStringLiteral("asActionID"), id);
+         }},
+        {"DeleteActionDef",
+         [&] {
+             requireAdministrator(QStringLiteral("DeleteActionDef"));
+             DeleteActionDef(param("asActionID"));
+         }},
+        {"GetAttDefInfo", [&] { answer(GetAttDefInfo(param("asAttID"))); }},
+        {"SetAttDefInfo",
+         [&] {
+             requireAdministrator(QStringLiteral("SetAttDefInfo"));
+             QString id = param("asAttID");
+             answer(SetAttDefInfo(param("asEntityID"), id, param("asAttDef")));
+             if (res)
+                 res->SetValues(QStringLiteral("asAttID"), id);
+         }},
+        {"DeleteAttDef",
+         [&] {
+             requireAdministrator(QStringLiteral("DeleteAttDef"));
+             DeleteAttDef(param("asAttID"));
+         }},
+        {"getCheckInfo",
+         [&] {
+             PCValueList info;
+             getCheckInfo(param("asEntityIDList"), info);
+             answer(info.GetValuesStr());
+         }},
+        {"setCheckInfo",
+         [&] {
+             requireAdministrator(QStringLiteral("setCheckInfo"));
+             // Letter for letter: only "true" checks out.
+             setCheckInfo(param("asEntityIDList"), param("aStatus") == QLatin1String("true"));
+             PCValueList info;
+             getCheckInfo(param("asEntityIDList"), info);
+             answer(info.GetValuesStr());
+         }},
     };
     for (const Row& row : rows) {
         if (cmd->isSameVerb(QLatin1String(row.first))) {
@@ -67,6 +115,16 @@ void ASMetaSvr::ExeCommand() {
         }
     }
     fail(QStringLiteral("错误服务命令"));
+}
+
+void ASMetaSvr::requireAdministrator(const QString& verb) const {
+    // These verbs store scripts and SQL that later run on the server.
+    const QString code = FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString();
+    if (FDBConnection->Session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
+        return;
+    qvInfo(lcASMeta, QStringLiteral("refused: ") + verb + QStringLiteral(" by ") +
+                         (FDBConnection->Session ? code : QStringLiteral("no session")));
+    fail(QStringLiteral("无权限执行此命令"));
 }
 
 void ASMetaSvr::SendCommand(PCCommand* command, PCResult* result) {

@@ -4,6 +4,7 @@
 // server's own definition caches. It lives for one command or one piece of work on one
 // connection and keeps nothing between calls.
 #include "appserver/base/ASService.h"
+#include "appserver/db/ASQuery.h"
 #include "appserver/meta/MetaTypeInfo.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 namespace Json {
 class Value;
 }
+class PCValueList;
 
 class ASMetaSvr : public ASService {
     Q_OBJECT
@@ -53,7 +55,82 @@ public:
     // Runs the statement text unchanged on the service's connection.
     void ExeSQL(const QString& sql);
 
+    // ---- storing definitions (ASMetaSvrWriter.cpp) ----
+    // The statement that notes the main table and its ID column ("TABLE.IDCOL") of a data
+    // attribute's definition in s_entity.tranmemo; empty when the definition names none.
+    QString updateTableInfoSQL(const QString& def, const QString& entityID);
+    // Stores a whole designer-form entity definition: the entity row (looked up by the ERI's
+    // entity code), its attributes and actions (matched by code, new ones numbered from the
+    // MODEL_ counters), role-1 grants of actions granted through rights; attributes and actions
+    // the text no longer lists are deleted with what hangs on them. The definition's own version
+    // is kept and handed to the definition cache; no check-out guard applies.
+    void SetEntityDef(const QString& eri, const QString& def);
+    // Raises the entity's version ("6." and the last part plus one; "6.1" for none), drops its
+    // instant report contents and tells the definition cache; the new version.
+    QString UpdateEntityVersion(const QString& entityID);
+    // keep true: deletes every attribute (action) of the parent that the "~" list does not name;
+    // false: deletes the listed ones. Their actions and role grants go with them.
+    void DeleteEntireAttribute(const QString& ids, bool keep, const QString& entityID);
+    void DeleteEntireAction(const QString& ids, bool keep, const QString& attributeID);
+    // Accepted; changes nothing.
+    void DeleteEntireEntity(const QString& ids, bool keep);
+
+    // ---- check-out and save guards (ASMetaSvrCheck.cpp) ----
+    // Entries "A<entityid>" = "holder id,holder name,check-out time" of the listed ("~", every
+    // one when empty) entities that someone holds.
+    void getCheckInfo(const QString& entityIDs, PCValueList& info);
+    // Checks the listed entities (every one when empty) out to the session's user when free, or
+    // checks in those the user holds (the maintenance account: those anyone holds).
+    void setCheckInfo(const QString& entityIDs, bool checkOut);
+    // While the VERSIONING switch of ".MODEL.MODEL" is on: true only when the session's user
+    // holds the entity (of the attribute, of the action). Always true with the switch off.
+    bool getEntityCanBeSave(const QString& entityCode);
+    bool getEntityCanBeSaveByID(const QString& entityID);
+    bool getAttCanBeSaveByID(const QString& attributeID);
+    bool getActCanBeSaveByID(const QString& actionID);
+    // The maintenance account: the settings item MAINTENANCECODE of SOFTWARE\Quorvane, "madmin"
+    // when absent. It may check in what others hold and counts as an administrator for the
+    // verbs that write the model.
+    static QString getMaintenanceCode();
+    static bool isMaintenanceUser(const QString& userCode);
+
+    // ---- definition info of actions and attributes (ASMetaSvrDefInfo.cpp) ----
+    // The ACTION / ATTRIBUTE envelope of the row: its columns as attributes, DEF (the stored
+    // definition), MEMO and SUBITEM (an attribute's actions).
+    QString GetActionDefInfo(const QString& actionID);
+    QString GetAttDefInfo(const QString& attributeID);
+    // Writes the row of the envelope (a new one for an empty ID, whose new ID comes back in the
+    // ID argument), grants an action to role 1 and raises the owning entity's version: the answer.
+    // A stored row is written only when its guard allows it.
+    QString SetActionDefInfo(const QString& attributeID, QString& actionID, const QString& def);
+    QString SetAttDefInfo(const QString& entityID, QString& attributeID, const QString& def);
+    // Deletes the action with its role grants; the attribute only when no action is left.
+    void DeleteActionDef(const QString& actionID);
+    void DeleteAttDef(const QString& attributeID);
+
 private:
+    bool versioningOn();
+    bool heldByCurrentUser(const QString& sql, const PCVariant& key);
+    // Refuses a verb that writes the model to anyone but an administrator.
+    void requireAdministrator(const QString& verb) const;
+
+    // The user name and ID of the bound session ("" without one).
+    QString sessionUserName() const;
+    QString sessionUserID() const;
+    // Tells the enterprise's definition cache (when there is one) that the entity changed.
+    void entityDefUpdated(const QString& entityCode, const QString& version);
+    // A new ID for the table's ID column from the counter.
+    QString newID(const QString& table, const QString& column, const QString& counter);
+    // The items of a "~" list, each checked to be a whole number, joined by ",".
+    static QString checkedIDList(const QString& ids);
+    // The checked IDs to delete: the list itself, or with keep the parent's rows it does not name.
+    QString rowsToDelete(const QString& ids, bool keep, const QString& table, const QString& idColumn,
+                         const QString& parentColumn, const QString& parentID);
+    // A whole number from a caller, or the conversion error.
+    static qint64 checkedID(const QString& id);
+    // The first column of the first row, through a query of its own.
+    QString valueOf(const QString& sql, const ASParams& params = {});
+
     QString entityCodeOf(const QString& argument) const;
     QString buildEntityDef(const QString& argument, bool designer);
 };

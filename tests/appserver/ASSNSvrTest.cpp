@@ -61,10 +61,10 @@ TEST_P(ASSNSvrTest, NumbersOfASequence) {
 }
 
 TEST_P(ASSNSvrTest, ColumnNumbersSkipValuesTheColumnHolds) {
-    // The sample's entity counter stands at 3, where no entity is stored.
+    // The sample's entity counter stands at 4, where no entity is stored.
     EXPECT_EQ(sn->GetCurSNField(QStringLiteral("s_entity"), QStringLiteral("entityid"), QVFieldType::Integer,
                                 QStringLiteral("MODEL_ENTITYID")),
-              QStringLiteral("3"));
+              QStringLiteral("4"));
     // A fresh sequence for a table holding 1 to 8 jumps past them.
     EXPECT_EQ(
         sn->GetCurSNField(QStringLiteral("s_action"), QStringLiteral("actionid"), QVFieldType::Integer, QString()),
@@ -86,10 +86,10 @@ TEST_P(ASSNSvrTest, ColumnNumbersSkipValuesTheColumnHolds) {
 
 TEST_P(ASSNSvrTest, ARolledBackTransactionGivesItsNumbersBack) {
     con->BeginTrans();
-    EXPECT_EQ(sn->GetCurSN(QString(), QStringLiteral("@MODEL_ATTID")), QStringLiteral("9"));
+    EXPECT_EQ(sn->GetCurSN(QString(), QStringLiteral("@MODEL_ATTID")), QStringLiteral("10"));
     EXPECT_EQ(sn->GetCurSN(QString(), QStringLiteral("@FRESH")), QStringLiteral("1"));
     con->RollbackTrans();
-    EXPECT_EQ(stored(QStringLiteral("@MODEL_ATTID")), QStringLiteral("9"));
+    EXPECT_EQ(stored(QStringLiteral("@MODEL_ATTID")), QStringLiteral("10"));
     EXPECT_EQ(stored(QStringLiteral("@FRESH")), QString());
 }
 
