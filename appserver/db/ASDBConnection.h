@@ -193,7 +193,7 @@ public:
     void setEditDataSet(ASNewIDReceiver* editDataSet);
     ASNewIDReceiver* getEditDataSet() const;
 
-    // Scripts and formulas of the connection itself (ASDBConnectionScripts.cpp).
+    // Scripts and formulas of the connection itself (script/ASDBConnectionScripts.cpp).
     // Makes both script type registers, the platform core's and the server's, exactly once per
     // process, whatever the threads that open their first connections at the same time.
     static void PrepareScript();

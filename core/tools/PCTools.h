@@ -87,6 +87,9 @@ public:
 
     static QString GetLocalHostName();
     static QString GetLocalIP();
+    // The hardware addresses of the network cards (platform/QVHost), each as six upper-case
+    // hexadecimal pairs joined by "-", the cards joined by "~"; the device library's reader
+    // answers the same.
     static QString GetLocalMac();
     static QString GetMacByIP(const QString& ip);
 

@@ -2,7 +2,6 @@
 #include "core/tools/PCTools.h"
 
 #include "core/base/PCException.h"
-#include "devices/QVPCDelBase/TPCHostInfo.h"
 #include "platform/QVHost.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -10,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,8 +155,10 @@ QString PCTools::GetLocalIP() {
 }
 
 QString PCTools::GetLocalMac() {
-    TPCHostInfo info;
-    return info.getAdapters();
+    QStringList cards;
+    for (const QByteArray& address : QVHost::adapterAddresses())
+        cards << QString::fromLatin1(address.left(6).toHex('-').toUpper());
+    return cards.join(QLatin1Char('~'));
 }
 
 QString PCTools::GetMacByIP(const QString& ip) {
