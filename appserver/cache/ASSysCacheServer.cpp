@@ -18,32 +18,6 @@ namespace {
     throw PCException(etError, subject, QStringLiteral("ASSysCacheServer"), message);
 }
 
-// A path inside the enterprise folder, or empty when the request would leave it: no absolute
-// path, no drive form, no "..", backslashes read as separators.
-QString confined(const QString& root, const QString& relative) {
-    QString rel = relative.trimmed();
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')) || rel.contains(QLatin1Char(':')))
-        return QString();
-    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (part == QLatin1String(".."))
-            return QString();
-    const QString path = QDir::cleanPath(root + parts.join(QLatin1Char('/')));
-    const QString cleanRoot = QDir::cleanPath(root) + QLatin1Char('/');
-    if (!path.startsWith(cleanRoot))
-        return QString();
-    // A link inside the folder must not lead out of it either.
-    const QFileInfo info(path);
-    if (info.exists()) {
-        const QString real = info.canonicalFilePath();
-        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
-        if (real.isEmpty() || !real.startsWith(realRoot))
-            return QString();
-    }
-    return path;
-}
-
 // The first folder of a path below the root (lower case), or empty.
 QString topFolderOf(const QString& path, const QString& root) {
     return path.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0).toLower();
@@ -56,7 +30,7 @@ ASSysCacheServer::ASSysCacheServer(ASEnterprise* enterprise) : ASSysCache(enterp
 QString ASSysCacheServer::getFilePath(const QString& folder, const QString& fileName) {
     const QString root = FEnterprise->GetPath();
     const QString shown = root + folder + QLatin1Char('/') + fileName;
-    const QString path = confined(root, folder + QLatin1Char('/') + fileName);
+    const QString path = ASEnterprise::ConfinedPath(root, folder + QLatin1Char('/') + fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         raise(shown, QStringLiteral("服务器文件不存在") + shown);
     return path;
@@ -65,7 +39,7 @@ QString ASSysCacheServer::getFilePath(const QString& folder, const QString& file
 QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
     const QString root = FEnterprise->GetPath();
     const QString shown = root + fileName;
-    const QString path = confined(root, fileName);
+    const QString path = ASEnterprise::ConfinedPath(root, fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         raise(shown, QStringLiteral("服务器文件不存在") + shown);
     if (!withSession) {

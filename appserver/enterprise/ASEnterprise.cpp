@@ -197,6 +197,30 @@ ASSessionBinder* ASEnterprise::getSessionBinder() {
     return marketplace_ ? marketplace_->getSessionMngr() : nullptr;
 }
 
+QString ASEnterprise::ConfinedPath(const QString& root, const QString& relative) {
+    QString rel = relative.trimmed();
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')) || rel.contains(QLatin1Char(':')))
+        return QString();
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (part == QLatin1String(".."))
+            return QString();
+    const QString path = QDir::cleanPath(root + parts.join(QLatin1Char('/')));
+    const QString cleanRoot = QDir::cleanPath(root) + QLatin1Char('/');
+    if (!path.startsWith(cleanRoot))
+        return QString();
+    // A link inside the folder must not lead out of it either.
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QString real = info.canonicalFilePath();
+        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
+        if (real.isEmpty() || !real.startsWith(realRoot))
+            return QString();
+    }
+    return path;
+}
+
 QString ASEnterprise::GetPath() {
     QString folder = enterpriseNode_ ? qv::trimStr(enterpriseNode_.Attributes(QStringLiteral("PATH"))) : QString();
     if (folder.isEmpty()) {

@@ -107,6 +107,9 @@ public:
     // profile once the client's login window has opened, else below the installation folder.
     // Neither checked nor created.
     QString GetPath();
+    // A path inside the folder, or empty when the relative path would leave it: no absolute
+    // path, no drive form, no "..", backslashes read as separators, no link leading out.
+    static QString ConfinedPath(const QString& root, const QString& relative);
     // The folders below it, created when missing; names that would leave them are refused.
     QString GetRptPath();
     QString getTmpFilePath(const QString& fileName);

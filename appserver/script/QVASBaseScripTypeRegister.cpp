@@ -28,6 +28,12 @@ PCScriptResult connectionCall(ASDBConnection* db, const QString& methodName, con
     return PCVariant();
 }
 
+// The classes of higher folders, in the order they were added.
+QList<ASScriptServerClass>& serverClasses() {
+    static QList<ASScriptServerClass> classes;
+    return classes;
+}
+
 // The first connection of the process makes the register through this maker.
 const bool makerInstalled = [] {
     ASDBConnection::setScriptTypeRegisterMaker([] {
@@ -54,9 +60,17 @@ QVASBaseScripTypeRegister::QVASBaseScripTypeRegister() {
     unit.AddMethod(connection, QStringLiteral("procedure ExeSQL(asSQL:String)"), call);
     unit.AddMethod(connection, QStringLiteral("function  CreateService(asERI:String):ASService"), call);
     unit.AddClass(QStringLiteral("ASService"), QStringLiteral("TComponent"));
+    for (const ASScriptServerClass& serverClass : serverClasses()) {
+        unit.AddClass(serverClass.name, serverClass.ancestor);
+        serverClass.declare(unit, serverClass.name, call);
+    }
 }
 
 QVASBaseScripTypeRegister::~QVASBaseScripTypeRegister() = default;
+
+void QVASBaseScripTypeRegister::AddServerClass(const ASScriptServerClass& serverClass) {
+    serverClasses().append(serverClass);
+}
 
 PCScriptResult QVASBaseScripTypeRegister::ffMethodCall(QObject* instance, const QString& className,
                                                        const QString& methodName, const QList<PCVariant>& args) {
@@ -67,5 +81,9 @@ PCScriptResult QVASBaseScripTypeRegister::Dispatch(QObject* instance, const QStr
                                                    const QString& methodName, const QList<PCVariant>& args) {
     if (auto* db = PCScriptGlobalUnit::Exactly<ASDBConnection>(instance, className, "ASDBConnection"))
         return connectionCall(db, methodName, args);
+    for (const ASScriptServerClass& serverClass : serverClasses())
+        if (instance && className == serverClass.name &&
+            QLatin1String(instance->metaObject()->className()) == serverClass.name)
+            return serverClass.call(instance, methodName, args);
     throw Exception(QStringLiteral("错误类定义") + className);
 }

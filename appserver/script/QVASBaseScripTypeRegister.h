@@ -12,7 +12,19 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QObject;
+
+// A class of a higher folder (a data service) known to scripts: its ancestor, the members it
+// declares in the unit (each answered through the dispatcher it is given) and its answers to them.
+struct ASScriptServerClass {
+    QString name;
+    QString ancestor;
+    std::function<void(PCScriptGlobalUnit& unit, const QString& className, const PCScriptMethodCall& dispatcher)>
+        declare;
+    std::function<PCScriptResult(QObject* instance, const QString& methodName, const QList<PCVariant>& args)> call;
+};
 
 class QVASBaseScripTypeRegister {
 public:
@@ -28,6 +40,10 @@ public:
     // answers nothing and does nothing.
     PCScriptResult ffMethodCall(QObject* instance, const QString& className, const QString& methodName,
                                 const QList<PCVariant>& args);
+
+    // Adds a class of a higher folder; added when its library part loads, so before the first
+    // register is made.
+    static void AddServerClass(const ASScriptServerClass& serverClass);
 
 private:
     static PCScriptResult Dispatch(QObject* instance, const QString& className, const QString& methodName,

@@ -420,11 +420,12 @@ PCVariant PCExpression::GetValueOfExp(PCExpTkParserList* resolvers, PCExpression
     }
 }
 
-QString PCExpression::replaceSysValue(const QString& text, PCExpTkParserList* resolvers) {
+QString PCExpression::replaceSysValue(const QString& text, PCExpTkParserList* resolvers, bool sqlLiterals) {
     // The text is read once from left to right: a value inserted for a formula is never scanned
     // again, so values holding braces are not evaluated and cannot make the replacement loop.
     QString out;
     qsizetype from = 0;
+    bool inLiteral = false; // inside a quoted SQL literal of the text itself
     for (;;) {
         qsizetype open = text.indexOf(QLatin1Char('{'), from);
         if (open < 0) {
@@ -437,9 +438,16 @@ QString PCExpression::replaceSysValue(const QString& text, PCExpTkParserList* re
             throw Exception(QStringLiteral("SQL 表达式没有关闭位置在") +
                             QString::number(out.size() + (open - from) + 1) + QStringLiteral(" 内容是:") + current);
         }
-        out += QStringView(text).mid(from, open - from);
+        const QStringView before = QStringView(text).mid(from, open - from);
+        out += before;
+        if (sqlLiterals)
+            inLiteral ^= before.count(QLatin1Char('\'')) % 2 == 1;
         PCExpression e;
-        out += pcformula::text(e.GetValueOfExp(text.mid(open + 1, close - open - 1), resolvers));
+        QString value = pcformula::text(e.GetValueOfExp(text.mid(open + 1, close - open - 1), resolvers));
+        // A value written into a literal stays inside it.
+        if (inLiteral)
+            value.replace(QLatin1Char('\''), QStringLiteral("''"));
+        out += value;
         from = close + 1;
     }
 }

@@ -29,7 +29,8 @@ public:
     // The formula that the tokenizer stands at; the tokenizer is left after it.
     PCVariant GetValueOfExp(PCExpTkParserList* resolvers, PCExpressionPos* tokenizer);
     // Every formula between braces replaced by its value as text. Inserted values are not scanned again.
-    QString replaceSysValue(const QString& text, PCExpTkParserList* resolvers);
+    // With sqlLiterals, a value inserted inside a quoted SQL literal of the text has its quotes doubled.
+    QString replaceSysValue(const QString& text, PCExpTkParserList* resolvers, bool sqlLiterals = false);
 
     // Half away from zero, in extended precision.
     static double roundA(double x, int places);

@@ -1,0 +1,303 @@
+// The transfer forms of a data-set service that outside programs read and write through the web
+// front ends: a page of rows as XML or JSON (all numbers as texts, "rows" null for an empty
+// range), record changes from XML or JSON with the key and version checks, and the REST reads.
+#include "appserver/data/ASDataSetSvr.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "platform/Exception.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// The rows a page is written from: the caller's query or the client data set.
+class PageSource {
+public:
+    PageSource(QVTable* table, ASQuery* query) : table_(table), query_(query) {}
+    int total() { return query_ ? query_->RecordCount() : table_->recordCount(); }
+    void first() { query_ ? query_->First() : table_->first(); }
+    bool eof() const { return query_ ? query_->Eof() : table_->eof(); }
+    void next() { query_ ? query_->Next() : table_->next(); }
+    int fieldCount() const { return query_ ? query_->FieldCount() : table_->fieldCount(); }
+    QString name(int i) const { return query_ ? query_->Field(i).name : table_->field(i)->name(); }
+    bool isNull(int i) const {
+        if (query_) {
+            const PCVariant v = query_->Value(i);
+            return v.isNull() || v.isEmpty();
+        }
+        return table_->field(i)->isNull();
+    }
+    // The field's text; blob fields in Base64 when asked (JSON).
+    QString text(int i, bool blobAsBase64) const {
+        if (query_)
+            return query_->Value(i).toString();
+        const QVField* f = table_->field(i);
+        if (blobAsBase64 && f->type() == QVFieldType::Blob)
+            return QString::fromLatin1(f->asBytes().toBase64());
+        return f->asString();
+    }
+
+private:
+    QVTable* table_;
+    ASQuery* query_;
+};
+
+// Walks the records of the page: from (1-based) and count, 0 or less meaning from the first
+// record and without limit. The source is left after the last record written, or at its end.
+template <typename Write> void walkPage(PageSource& source, int from, int count, Write write) {
+    int no = 1, written = 0;
+    for (source.first(); !source.eof(); source.next(), ++no) {
+        if (from > 0 && no < from)
+            continue;
+        write();
+        ++written;
+        if (count > 0 && written >= count) {
+            source.next();
+            return;
+        }
+    }
+}
+
+// A decimal integer of a request; anything else is the platform's integer-conversion error.
+int decimal(const QString& text) {
+    const QString t = qv::trimStr(text);
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok)
+        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(text));
+    return v;
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+QString fromUtf8(const Json::Value& v) {
+    return QString::fromStdString(v.asString());
+}
+
+bool blankJson(const Json::Value* v) {
+    return !v || v->isNull() || qv::trimStr(fromUtf8(*v)).isEmpty();
+}
+
+} // namespace
+
+// ---- pages ----
+
+void ASDataSetSvr::toXML(const XMLNode& element, int from, int count, ASQuery* query) {
+    PageSource source(getClientDS(), query);
+    source.first();
+    element.SetAttribute(QStringLiteral("FROM"), QString::number(from));
+    element.SetAttribute(QStringLiteral("COUNT"), QString::number(count));
+    element.SetAttribute(QStringLiteral("TOTAL"), QString::number(source.total()));
+    const int fields = source.fieldCount();
+    walkPage(source, from, count, [&] {
+        const XMLNode rec = element.AddChild(QStringLiteral("REC"));
+        for (int i = 0; i < fields; ++i)
+            if (!source.isNull(i))
+                rec.SetAttribute(source.name(i), source.text(i, false));
+    });
+}
+
+void ASDataSetSvr::toJSON(Json::Value& value, int from, int count, ASQuery* query, bool paged) {
+    Q_UNUSED(paged); // the page reads the same either way
+    PageSource source(getClientDS(), query);
+    source.first();
+    const std::string fromText = utf8(QString::number(from));
+    const std::string countText = utf8(QString::number(count));
+    const std::string totalText = utf8(QString::number(source.total()));
+    value["from"] = fromText;
+    value["count"] = countText;
+    value["total"] = totalText;
+    value["to"] = utf8(QString::number(qint64(from) + count - 1));
+    value["FROM"] = fromText;
+    value["COUNT"] = countText;
+    value["TOTAL"] = totalText;
+    Json::Value rows; // null when nothing is written
+    const int fields = source.fieldCount();
+    walkPage(source, from, count, [&] {
+        Json::Value rec;
+        for (int i = 0; i < fields; ++i)
+            if (!source.isNull(i))
+                rec[utf8(source.name(i))] = utf8(source.text(i, true));
+        rows.append(std::move(rec));
+    });
+    value["rows"] = std::move(rows);
+}
+
+// ---- changes ----
+
+bool ASDataSetSvr::findRecByID(const QString& id) {
+    return dataSet_->findRecByID(id);
+}
+
+void ASDataSetSvr::fromJSON(Json::Value value, bool allNew, bool checkVersion) {
+    dataSet_->fromJSON(std::move(value), allNew, checkVersion);
+}
+
+void ASDataSetSvr::fromXML(const XMLNode& element, bool allNew, bool checkVersion) {
+    QVTable& rows = *getClientDS();
+    if (!rows.active())
+        throw Exception(QStringLiteral("没有打开更新数据集"));
+    QVField* versionField = checkVersion ? dataSet_->version() : nullptr;
+    const QString idCol = dataSet_->GetIDCols();
+    QVField* keyField = idCol.isEmpty() ? nullptr : &rows.fieldByName(idCol);
+    // Records come from outside: as with JSON changes, only the columns the definition writes
+    // back are set from them.
+    const PCStringList updateCols(dataSet_->UpdateCols, QStringLiteral("~"));
+    auto settable = [&](const QVField& f) { return updateCols.IndexOf(f.name()) >= 0; };
+    auto setText = [](QVField& f, const QString& text) {
+        if (qv::upTrim(text) == QLatin1String("NULL"))
+            f.clear();
+        else
+            f.setAsString(text);
+    };
+
+    for (XMLNode rec = element.FirstChild(); rec; rec = rec.NextSibling()) {
+        if (!rec.IsElement() || qv::upTrim(rec.NodeName()) != QLatin1String("REC"))
+            continue;
+        const QString op = qv::upTrim(rec.Text());
+        auto locate = [&] {
+            const QString id = keyField ? qv::trimStr(rec.Attributes(idCol)) : QString();
+            if (id.isEmpty() || !findRecByID(id))
+                throw Exception(QStringLiteral("错误更新记录的ID") + rec.XML());
+        };
+        // Every attribute names a field: checked before anything of the record is changed.
+        std::vector<std::pair<QVField*, QString>> values;
+        for (int i = 0; i < rec.AttributeCount(); ++i)
+            values.emplace_back(&rows.fieldByName(rec.AttributeName(i)), rec.AttributeValue(i));
+        try {
+            if (allNew || op == QLatin1String("ADD")) {
+                rows.append();
+                for (auto& [field, text] : values)
+                    if (settable(*field))
+                        setText(*field, text);
+                dataSet_->endEdit();
+            } else if (op == QLatin1String("SET")) {
+                locate();
+                if (versionField) {
+                    const qint64 current = dataSet_->getVersion();
+                    if (current > 0 && decimal(rec.Attributes(versionField->name())) != current)
+                        throw Exception(QStringLiteral("数据记录版本错误,已经被其他人更新") + rec.XML());
+                    dataSet_->InCreaseVersion();
+                }
+                for (auto& [field, text] : values) {
+                    if (field == versionField || field == keyField || !settable(*field))
+                        continue;
+                    dataSet_->beginEdit();
+                    setText(*field, text);
+                }
+                dataSet_->endEdit();
+            }
+            if (op == QLatin1String("DEL")) {
+                locate();
+                rows.deleteRecord();
+            }
+        } catch (...) {
+            // The failing record is not applied: what it began is dropped, not posted later.
+            if (rows.editing())
+                rows.cancel();
+            throw;
+        }
+    }
+}
+
+// ---- REST reads ----
+
+void ASDataSetSvr::readRestParams(const XMLNode& root) {
+    PCDataSetParams* params = dataSet_->GetParams();
+    const XMLNode alias = root.FindNode(QStringLiteral("ALIAS"));
+    const QString aliasCode = alias ? qv::trimStr(alias.Text()) : QString();
+    params->SetAliasCode(aliasCode.isEmpty() ? QStringLiteral("DEFAULT") : aliasCode);
+    for (XMLNode p = root.FirstChild(); p; p = p.NextSibling()) {
+        if (!p.IsElement() || qv::upTrim(p.NodeName()) != QLatin1String("PARAM"))
+            continue;
+        const QString name = qv::trimStr(p.Attributes(QStringLiteral("NAME")));
+        const QString value = qv::trimStr(p.Text());
+        if (!name.isEmpty() && !value.isEmpty())
+            params->SetParams(name, value);
+    }
+    if (const XMLNode filter = root.FindNode(QStringLiteral("COLSFILTER")))
+        PCXML::ReplaceNode(params->Document()->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), filter.XML());
+}
+
+void ASDataSetSvr::readRestParams(const Json::Value& request) {
+    PCDataSetParams* params = dataSet_->GetParams();
+    const Json::Value* alias = request.find("ALIAS", "ALIAS" + 5);
+    params->SetAliasCode(blankJson(alias) ? QStringLiteral("DEFAULT") : fromUtf8(*alias));
+    if (const Json::Value* list = request.find("PARAM", "PARAM" + 5); list && !list->isNull()) {
+        for (const Json::Value& entry : *list) {
+            const QString name = qv::trimStr(fromUtf8(entry.get("NAME", Json::Value())));
+            const QString value = fromUtf8(entry.get("VALUE", Json::Value()));
+            if (!name.isEmpty() && !value.isEmpty())
+                params->SetParams(name, value);
+        }
+    }
+    if (const Json::Value* filter = request.find("COLSFILTER", "COLSFILTER" + 10); !blankJson(filter))
+        PCXML::ReplaceNode(params->Document()->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), fromUtf8(*filter));
+}
+
+int ASDataSetSvr::exeRestfulCommand(const QString& operation, const QString& params, QString& answer) {
+    if (qv::upTrim(operation) != QLatin1String("GET"))
+        throw Exception(QStringLiteral("错误操作") + operation);
+    PCXML request(params);
+    const XMLNode root = request.DocumentElement();
+    int from = 0, count = 0;
+    if (const XMLNode include = root.FindNode(QStringLiteral("INCLUDE"))) {
+        from = decimal(include.Attributes(QStringLiteral("FROM")));
+        count = decimal(include.Attributes(QStringLiteral("COUNT")));
+    }
+    readRestParams(root);
+    ASQuery query;
+    RetrieveToADOQuery(&query);
+    PCXML page(QStringLiteral("<DATASET/>"));
+    const XMLNode dataSet = page.DocumentElement();
+    dataSet.SetAttribute(QStringLiteral("ERI"), FERI);
+    toXML(dataSet, from, count, &query);
+    answer = page.documentText();
+    return 1;
+}
+
+int ASDataSetSvr::exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& answer,
+                                        const QString& page, const QString& rows) {
+    Json::Value request;
+    {
+        Json::CharReaderBuilder builder;
+        builder["allowComments"] = true;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        const std::string text = utf8(params);
+        std::string errors;
+        if (!reader->parse(text.data(), text.data() + text.size(), &request, &errors))
+            throw Exception(QStringLiteral("错误参数格式") + params);
+    }
+    if (qv::upTrim(operation) != QLatin1String("GET"))
+        throw Exception(QStringLiteral("错误操作") + operation);
+    int from = 0, count = 0;
+    bool paged = false;
+    if (qv::trimStr(page).isEmpty()) {
+        if (const Json::Value* include = request.find("INCLUDE", "INCLUDE" + 7); include && !include->isNull()) {
+            from = int(include->get("FROM", 0).asUInt());
+            count = int(include->get("COUNT", 0).asUInt());
+        }
+    } else {
+        const int perPage = decimal(rows);
+        from = (decimal(page) - 1) * perPage + 1;
+        count = perPage;
+        paged = true;
+    }
+    readRestParams(request);
+    ASQuery query;
+    RetrieveToADOQuery(&query);
+    answer["ERI"] = utf8(FERI);
+    toJSON(answer, from, count, &query, paged);
+    return 1;
+}

@@ -1,0 +1,232 @@
+// The data-set service on the sample enterprise, on SQLite and PostgreSQL, through DATASET
+// batches of the facade as the client sends them: header and lines, a pre-statement and system
+// values, the row limit, numbers drawn in formulas, client text under rights, field files and
+// each user's formats and aliases.
+#include "SampleFacade.h"
+#include "tests/TestErrors.h"
+
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/sn/ASSNSvr.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "platform/QVTable.h"
+
+#include <QDir>
+#include <QFile>
+
+class ASDataSetSvrSample : public SampleFacadeTest {
+protected:
+    void SetUp() override {
+        SampleFacadeTest::SetUp();
+        if (!db)
+            return;
+        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
+        conn = demo->getInvoker()->CreateDBConnection();
+    }
+    void TearDown() override {
+        conn.reset();
+        SampleFacadeTest::TearDown();
+    }
+    // The parameters a client's data set of the ERI starts with.
+    QString paramsOf(const QString& eri) { return PCDataSet(demo->getAttDef(eri)).Params->GetParamsStr(); }
+    // A session of zhangsan (no administrator) bound to the facade.
+    void actAsSales() {
+        sales =
+            std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-SALES"), QStringLiteral("2"),
+                                             QStringLiteral("zhangsan"), QStringLiteral("张三"), QString(), QString(),
+                                             QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
+        market->getSessionMngr()->AddSession(sales, conn.get());
+        facade->setSession(sales);
+    }
+
+    ASEnterprise* demo = nullptr;
+    std::unique_ptr<ASDBConnection> conn;
+    std::shared_ptr<PCLoginSession> sales;
+};
+
+TEST_P(ASDataSetSvrSample, OrderHeaderAnswersItsLinesInTheXmlData) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
+    PCDataSet client(demo->getAttDef(eri));
+    const QString first = facade->RetrieveDSByID(eri, paramsOf(eri), QStringLiteral(" 3 "));
+    client.SetXMLData(first);
+    EXPECT_EQ(client.GetIDs(), "3");
+    EXPECT_EQ(client.getFieldValue("customername").toString(), "O'Neil Trading");
+    PCDataSet* lines = client.GetSubDS(QStringLiteral("LINES"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetIDs(), "4~5~6");
+
+    // All orders: the lines are those of the first one.
+    client.SetXMLData(facade->RetrieveDS(eri, paramsOf(eri)));
+    EXPECT_EQ(client.GetDS()->recordCount(), 3);
+    client.GetDS()->first();
+    PCDataSet* firstLines = client.GetSubDS(QStringLiteral("LINES"));
+    EXPECT_EQ(firstLines->GetDS()->recordCount(),
+              conn->GetValue(QStringLiteral("select count(*) from t_orderline where orderid = ") + client.GetCurRecID())
+                  .toInt());
+
+    // No row: no sub data set read, the XML data still carries the empty header.
+    client.SetXMLData(facade->RetrieveDSByID(eri, paramsOf(eri), QStringLiteral("99")));
+    EXPECT_FALSE(client.GetHasData());
+}
+
+TEST_P(ASDataSetSvrSample, PreStatementAndSystemValuesTakeEffect) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.LARGE");
+    PCDataSet client(demo->getAttDef(eri));
+    for (const char* views : {"1", "2"}) {
+        client.SetXMLData(facade->RetrieveDS(eri, paramsOf(eri)));
+        client.Sort(QStringLiteral("orderid"), false);
+        EXPECT_EQ(client.GetIDs(), "2~3"); // amount >= {100 + 50}
+        client.GetDS()->first();
+        EXPECT_EQ(client.getFieldValue("views").toString(), views);
+    }
+    EXPECT_EQ(conn->GetValue("select min(viewer) from t_orderview"), "admin");
+    EXPECT_FALSE(conn->GetValue("select min(host) from t_orderview").isEmpty());
+
+    // ParseSQL answers the statement with its system values, and reads nothing.
+    QString sql, updateCols;
+    facade->ParseSQLDS(eri, paramsOf(eri), sql, updateCols);
+    EXPECT_TRUE(sql.contains(QStringLiteral("amount >= 150"))) << s(sql);
+    EXPECT_EQ(conn->GetValue("select count(*) from t_orderview"), "2");
+}
+
+TEST_P(ASDataSetSvrSample, RowLimitTruncatesSilently) {
+    ASDBConnection limited(demo, db->connectionText(), 2, 0);
+    limited.setSession(session);
+    PCCommands batch;
+    batch.SetERI(QStringLiteral("QVDEMO"));
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    PCCommand* command =
+        batch.AddItem(-1, QStringLiteral("DATASET"), eri, QString(), QStringLiteral("Retrieve"), QString(), QString());
+    command->SetParams(QStringLiteral("asParam"), paramsOf(eri));
+    PCResults results(&batch);
+    PCResult* result = results.AddItem(-1, command);
+    ASDataSetSvr service(&limited, eri);
+    service.DoCommand(command, result);
+    PCDataSet client(demo->getAttDef(eri));
+    client.SetXMLData(result->ReturnValue);
+    EXPECT_EQ(client.GetDS()->recordCount(), 2);
+}
+
+TEST_P(ASDataSetSvrSample, SerialNumbersInFormulasFollowTheDataSet) {
+    conn->setSession(session);
+    ASDataSetSvr service(conn.get(), QStringLiteral("QVDEMO.ORDER.LARGE"));
+    EXPECT_EQ(service.GetValues(QStringLiteral("SN('A7')")).toString(), "1");
+    EXPECT_EQ(service.GetValues(QStringLiteral(" sn ( 'A7' ) ")).toString(), "2");
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select currentvalue from s_serialnumber where sncode = ?"),
+                             {PCVariant(ASSNSvr::SequenceKey(QStringLiteral("QVDEMO.ORDER.LARGE"), "A7"))}),
+              "3");
+    // A column of the data set numbered against another table's rows gives nothing.
+    EXPECT_EQ(service.GetValues(QStringLiteral("SN('views')")).toString(), "");
+    EXPECT_EQ(service.GetValues(QStringLiteral("AttID('.ORDER.LINES')")).toString(), "5");
+    EXPECT_FALSE(service.GetValues(QStringLiteral("HOSTNAME")).toString().isEmpty());
+    EXPECT_EQ(service.GetValues(QStringLiteral("DSVALUELIST('.ORDER.LINES', 'product', 'orderid=3')")).toString(),
+              "Cable 2m,Adapter,Box");
+}
+
+TEST_P(ASDataSetSvrSample, ClientTextRunsForAdministratorsOrWhenTheDefinitionHoldsIt) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.LARGE");
+    EXPECT_EQ(facade->DBSQLVALUE(eri, QStringLiteral("select count(*) from t_order")), "3");
+    EXPECT_EQ(facade->ScriptValue(eri, QStringLiteral("Script.Result = DB.GetValue('select 40 + 2');")), "42");
+    actAsSales();
+    EXPECT_EQ(errorText([&] { facade->DBSQLVALUE(eri, QStringLiteral("select count(*) from t_order")); }),
+              "无权限执行此命令");
+    EXPECT_EQ(errorText([&] { facade->ScriptValue(eri, QStringLiteral("Script.Result = 1;")); }), "无权限执行此命令");
+    // The text of a formula of the definition (its quoted argument) is the client's formula text.
+    EXPECT_EQ(facade->DBSQLVALUE(eri, QStringLiteral("select count(*) from t_orderview where viewer = 'admin'")), "0");
+    EXPECT_EQ(errorText([&] { facade->DBSQLVALUE(eri, QStringLiteral("select count(*) from t_orderview")); }),
+              "无权限执行此命令");
+}
+
+TEST_P(ASDataSetSvrSample, FieldFilesComeOnlyFromPermittedFolders) {
+    QDir(folder.path()).mkpath(QStringLiteral("data"));
+    QFile inside(folder.filePath(QStringLiteral("data/note.txt")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("hello");
+    inside.close();
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("secret");
+    outside.close();
+
+    ASDataSetSvr service(conn.get(), QStringLiteral("QVDEMO.ORDER.LARGE"));
+    const QString expected = PCCompressor::CompressBinFileToString(inside.fileName());
+    const struct {
+        QString path;
+        QString answer;
+    } cases[] = {
+        {QStringLiteral("data/note.txt"), expected},
+        {QStringLiteral("data\\note.txt"), expected},
+        {inside.fileName(), expected},
+        {QStringLiteral("data/none.txt"), QString()},
+        {QStringLiteral("../") + QFileInfo(outside.fileName()).fileName(), QString()},
+        {outside.fileName(), QString()},
+        {folder.filePath(QStringLiteral("data/../../")) + QFileInfo(elsewhere.path()).fileName() +
+             QStringLiteral("/secret.txt"),
+         QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(service.loadFieldFile(QStringLiteral("f"), c.path), c.answer) << s(c.path);
+    const QString local = elsewhere.filePath(QStringLiteral("got.txt"));
+    EXPECT_EQ(facade->loadFieldFile(QStringLiteral("QVDEMO.ORDER.LARGE"), QStringLiteral("f"),
+                                    QStringLiteral("data/note.txt"), local),
+              local);
+    EXPECT_TRUE(QFileInfo(local).size() > 0);
+}
+
+TEST_P(ASDataSetSvrSample, EachUserKeepsFormatsAndAliases) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    const QString path = QStringLiteral("MAIN/ORDERS");
+    QString formatID;
+    facade->SaveLoginFormat(eri, "1", path, formatID, "<FORMAT CODE='W' NAME='宽' MEMO='m' ID='77'><COL/></FORMAT>");
+    EXPECT_FALSE(formatID.isEmpty());
+
+    PCXML list(facade->GetLoginFormat(eri, "1", path));
+    ASSERT_EQ(list.DocumentElement().ChildCount(), 1);
+    const XMLNode item = list.DocumentElement().FirstChild();
+    EXPECT_EQ(item.NodeName(), "FORMAT");
+    EXPECT_EQ(item.Attributes("ID"), formatID);
+    EXPECT_EQ(item.Attributes("NAME"), "宽");
+    EXPECT_EQ(item.ChildCount(), 1);
+    EXPECT_EQ(PCXML(facade->GetLoginAlias(eri, "1", path)).DocumentElement().ChildCount(), 0);
+
+    // One code per user, attribute and place, formats and aliases together.
+    QString aliasID;
+    EXPECT_EQ(errorText([&] { facade->SaveLoginAlias(eri, "1", path, aliasID, "<ALIAS CODE='W' NAME='a'/>"); }),
+              "代码重复");
+    QString again;
+    EXPECT_EQ(errorText([&] { facade->SaveLoginFormat(eri, "1", path, again, "<FORMAT CODE='W' NAME='b'/>"); }),
+              "代码重复");
+    // Its own row is left out of the check; the ID comes back trimmed.
+    QString same = QLatin1Char(' ') + formatID + QLatin1Char(' ');
+    facade->SaveLoginFormat(eri, "1", path, same, "<FORMAT CODE='W' NAME='新' MEMO=''/>");
+    EXPECT_EQ(same, formatID);
+    EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().FirstChild().Attributes("NAME"), "新");
+    facade->SaveLoginAlias(eri, "1", path, aliasID, "<ALIAS CODE='A1' NAME='a'/>");
+    EXPECT_EQ(conn->GetValue("select createby from s_reportinstance where reportinstanceid = ?", {PCVariant(aliasID)}),
+              "系统管理员");
+
+    // Another user reads and deletes nothing of them.
+    actAsSales();
+    EXPECT_FALSE(errorText([&] { facade->GetLoginFormat(eri, "1", path); }).isEmpty());
+    EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "2", path)).DocumentElement().ChildCount(), 0);
+    facade->DeleteLoginFormat(eri, formatID);
+    QString salesID;
+    facade->SaveLoginFormat(eri, "2", path, salesID, "<FORMAT CODE='W' NAME='张'/>");
+    facade->setSession(session);
+    EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().ChildCount(), 1);
+
+    facade->DeleteLoginAlias(eri, formatID); // either kind by its ID
+    facade->DeleteLoginFormat(eri, aliasID);
+    EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().ChildCount(), 0);
+    EXPECT_EQ(PCXML(facade->GetLoginAlias(eri, "1", path)).DocumentElement().ChildCount(), 0);
+    EXPECT_EQ(conn->GetValue("select count(*) from s_reportinstance"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDataSetSvrSample, QV_ENGINES);
