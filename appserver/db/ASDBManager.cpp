@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <vector>
 
@@ -118,7 +119,14 @@ void ASDBCon::Open() {
             throw Exception(ASDialect::errorText(m_db.lastError()));
         for (const QString& s : dialect->sessionSetup(CommandTimeout())) {
             QSqlQuery q(m_db);
-            if (!q.exec(s))
+            // A new database file that several connections open at once answers "busy" (5) to all
+            // but one while its journal mode changes, without waiting: such a step is tried again.
+            bool ok = q.exec(s);
+            for (int retry = 0; !ok && q.lastError().nativeErrorCode() == QLatin1String("5") && retry < 100; ++retry) {
+                QThread::msleep(20);
+                ok = q.exec(s);
+            }
+            if (!ok)
                 throw Exception(ASDialect::errorText(q.lastError()));
         }
         // Opening may have made the database file.
