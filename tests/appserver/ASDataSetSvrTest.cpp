@@ -351,3 +351,35 @@ TEST_F(ASDataSetSvrTest, VerbsOfTheServiceTable) {
             EXPECT_EQ(answer, QString::fromUtf8(c.answer));
     }
 }
+
+TEST_F(ASDataSetSvrTest, ScriptsTokensAndOtherWaysToTheRows) {
+    auto svr = service();
+    EXPECT_FALSE(svr->GetActive());
+    svr->SetActive(true);
+    EXPECT_EQ(svr->getDS()->recordCount(), 57);
+    svr->SetActive(false);
+    EXPECT_FALSE(svr->GetActive());
+
+    // Scripts see the service: formulas through Values[...], Retrieve, and no writing of Values.
+    EXPECT_EQ(svr->ScriptValue("Service.Retrieve(); Script.Result = Service.Values['code'] + '/' + "
+                               "Service.Values['qty * 2'];")
+                  .toString(),
+              "C1/2");
+    EXPECT_TRUE(errorOf([&] { svr->ScriptValue("Service.Values['qty'] = 3;"); }).contains("无法设置数据集的Values值"));
+    EXPECT_EQ(errorOf([&] { svr->ScriptValue("Script.Message = 'no'; Script.ReturnValue = -1;"); }),
+              "脚本报告错误,消息为:\rno");
+    EXPECT_TRUE(svr->ScriptValue("var x = 1;").toString().isEmpty());
+
+    // Column maxima of the update table, with key fields of the current record as conditions.
+    svr->Retrieve();
+    ASSERT_TRUE(svr->findRecByID("4"));
+    EXPECT_EQ(svr->GetValues("FIELDMAX('qty')").toString(), "57");
+    EXPECT_EQ(svr->GetValues("fieldmax('id', 'code~qty')").toString(), "4");
+    EXPECT_EQ(svr->GetValues("HostDate <= HostTime").toString(), "True");
+
+    // The statement's rows into a new table; a name that is no plain name is refused.
+    svr->getDataSet()->GetParams()->SetParams("MINQTY", "55");
+    svr->RetrieveToTable("t_copy");
+    EXPECT_EQ(connection->GetValue("select count(*) from t_copy"), "3");
+    EXPECT_TRUE(errorOf([&] { svr->RetrieveToTable("t_x; drop table t_item"); }).startsWith("错误的表名称"));
+}
