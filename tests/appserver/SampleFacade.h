@@ -21,7 +21,7 @@ protected:
         EngineTest::SetUp();
         if (!db)
             return;
-        market = openSampleMarket(install, folder.path(), db->connectionText());
+        market = openSampleMarket(install, folder.path(), db->connectionText(), enterpriseAttributes);
         ASEnterprise* demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
         std::unique_ptr<ASDBConnection> c = demo->getInvoker()->CreateDBConnection();
         session = std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-ADMIN"),
@@ -38,6 +38,8 @@ protected:
         market.reset();
     }
 
+    // Set by a test class before SetUp: more attributes of the ENTERPRISE element.
+    QString enterpriseAttributes;
     TestInstallation install;
     QTemporaryDir folder;
     std::unique_ptr<ASMarketplace> market;

@@ -12,15 +12,17 @@
 
 // Puts in the library's cache and facade, makes the sample database on the connection, writes a
 // deploy file naming it for QVDEMO with `folder` as the enterprise's path, and gives the
-// marketplace that reads that file.
+// marketplace that reads that file. `enterpriseAttributes` go into the ENTERPRISE element as they
+// stand (" EDITLOG='TRUE'").
 inline std::unique_ptr<ASMarketplace> openSampleMarket(const TestInstallation& install, const QString& folder,
-                                                       const QString& connectionText) {
+                                                       const QString& connectionText,
+                                                       const QString& enterpriseAttributes = QString()) {
     ASSysCache::InstallFactory();
     ASAppServer::InstallFactory();
     ASSampleLoader::createDatabase(connectionText, true);
-    install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
+    install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'%3><PR DEPLOY='D'/>"
                                            "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
                                            "</DEPLOYMENTS></ENTERPRISES>")
-                                .arg(folder, connectionText));
+                                .arg(folder, connectionText, enterpriseAttributes));
     return std::make_unique<ASMarketplace>(ttPR);
 }

@@ -1,0 +1,155 @@
+// The data service's deletion from every table of the definition, single field values, and
+// the edit marks through which clients tell each other who has a record open.
+#include "appserver/data/ASDataSvr.h"
+#include "appserver/data/ASDataSvrIDs.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/Exception.h"
+#include "platform/PCVariant.h"
+#include "platform/QVText.h"
+
+void ASDataSvr::DeleteRec(const QString& ids) {
+    const QStringList list = ASDataSvrIDs::split(ids);
+    // Nothing named, nothing to delete: no statement, no adapter.
+    if (list.isEmpty())
+        return;
+    QString maxCon;
+    if (!qv::trimStr(FMaxCon).isEmpty())
+        maxCon = FDBConnection->replaceSysValue(qv::trimStr(FMaxCon));
+    if (!CanChangeRec(ids))
+        throw Exception(QStringLiteral("数据不允许删除"));
+    OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));
+    const ASParams params = ASDataSvrIDs::bind(list);
+    const QString in = QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(")");
+    // The detail tables first, the main table last; one statement each in the batch's transaction.
+    for (auto t = FTables.rbegin(); t != FTables.rend(); ++t) {
+        QString sql =
+            QStringLiteral("  delete from ") + (*t)->FTableName + QStringLiteral(" where ") + (*t)->FMainIDCol + in;
+        if (!maxCon.isEmpty())
+            sql += QStringLiteral(" and ") + maxCon;
+        if (!qv::trimStr((*t)->FCon).isEmpty())
+            sql += QStringLiteral(" and ") + (*t)->FCon;
+        FDBConnection->ExeSQLInTran(sql, params);
+    }
+}
+
+void ASDataSvr::SetFieldValue(int id, const QString& field, const QString& value) {
+    // The main table's column; a table in front of it must be the main table.
+    QString column = field;
+    if (field.contains(QLatin1Char('.'))) {
+        QString table, idColumn;
+        tableAndColumn(field, table, column, idColumn);
+        if (qv::upTrim(table) != qv::upTrim(GetTableName(0)))
+            throw Exception(QStringLiteral("错误属性定义"));
+    }
+    column = ASDataSvrIDs::plainColumn(column);
+    const double closing = GetFDate();
+    if (closing > 0) {
+        const double dated = PCVariant(GetFieldValue(id, FFinalizeField)).toDateTime();
+        if (closing >= dated)
+            throw Exception(QStringLiteral("已经结帐，不允许改变记录状态"));
+    }
+    FDBConnection->ExeSQLInTran(QStringLiteral(" update ") + GetTableName(0) + QStringLiteral(" set ") + column +
+                                    QStringLiteral(" = ? where ") + GetIDName(0) + QStringLiteral(" = ?"),
+                                {PCVariant(value), PCVariant(qint64(id))});
+}
+
+QString ASDataSvr::GetTableFieldValue(const QString& id, const QString& tableAndField) {
+    QString table, column, idColumn;
+    tableAndColumn(tableAndField, table, column, idColumn);
+    return FDBConnection->GetValue(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
+                                       QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?"),
+                                   ASDataSvrIDs::bind({qv::trimStr(id)}));
+}
+
+QString ASDataSvr::GetFieldValuesOfIDs(const QString& ids, const QString& tableAndField) {
+    QString table, column, idColumn;
+    tableAndColumn(tableAndField, table, column, idColumn);
+    const QStringList list = ASDataSvrIDs::split(ids);
+    if (list.isEmpty())
+        return QString();
+    ASQuery q;
+    q.Params = ASDataSvrIDs::bind(list);
+    FDBConnection->RetrieveDS(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
+                                  QStringLiteral(" where ") + idColumn + QStringLiteral(" in (") +
+                                  ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(")"),
+                              &q);
+    QStringList values;
+    for (q.First(); !q.Eof(); q.Next())
+        values.append(q.AsString(column));
+    return values.join(QLatin1Char('~'));
+}
+
+bool ASDataSvr::editLogOn() const {
+    return FEnterprise && FEnterprise->getEditLog();
+}
+
+namespace {
+
+PCVariant userIDOf(const ASDBConnection* connection) {
+    const PCLoginSession* session = connection->Session.get();
+    const QString id = session ? qv::trimStr(session->getUserID()) : QString();
+    bool ok = false;
+    const qint64 number = id.toLongLong(&ok);
+    return ok ? PCVariant(number) : PCVariant(id);
+}
+
+} // namespace
+
+QString ASDataSvr::beginEdit(const QString& id) {
+    if (!editLogOn())
+        return QString();
+    const QString others = isEditing(id, true);
+    if (!qv::trimStr(others).isEmpty())
+        return others;
+    const ASParams record = ASDataSvrIDs::bind({qv::trimStr(id)});
+    const QString code =
+        FDBConnection->GetValue(QStringLiteral(" select ") + FEditLogField + QStringLiteral(" from ") +
+                                    GetTableName(0) + QStringLiteral(" where ") + GetIDName(0) + QStringLiteral(" = ?"),
+                                record);
+    FDBConnection->ExeSQL(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, "
+                                         "ecode) values (?, ?, getdate(), null, ?, ?)"),
+                          {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), userIDOf(FDBConnection),
+                           record.first(), PCVariant(code)});
+    return QString();
+}
+
+void ASDataSvr::endEdit(const QString& id) {
+    if (!editLogOn())
+        return;
+    FDBConnection->ExeSQL(
+        QStringLiteral("update s_editlog set endtime = getdate() where attributeid = ? and tranid = ? "
+                       "and endtime is null"),
+        {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), ASDataSvrIDs::bind({qv::trimStr(id)}).first()});
+}
+
+QString ASDataSvr::isEditing(const QString& ids, bool othersOnly) {
+    const QStringList list = ASDataSvrIDs::split(ids);
+    if (!editLogOn() || list.isEmpty())
+        return QString();
+    // The open marks of the listed records, found by a bound ID list (no temporary table, so a
+    // batch may ask as often as it likes).
+    ASParams params{PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64())};
+    params.append(ASDataSvrIDs::bind(list));
+    QString sql = QStringLiteral("select log.tranid as tranid, log.employeeid as employeeid, s_employee.ename as ename "
+                                 "from s_editlog log inner join s_employee on s_employee.employeeid = log.employeeid "
+                                 "where log.attributeid = ? and log.tranid in (") +
+                  ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(") and log.endtime is null");
+    if (othersOnly) {
+        sql += QStringLiteral(" and log.employeeid <> ?");
+        params.append(userIDOf(FDBConnection));
+    }
+    sql += QStringLiteral(" order by log.editlogid");
+    ASQuery q;
+    q.Params = params;
+    FDBConnection->RetrieveDS(sql, &q);
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString name = q.AsString(QStringLiteral("ename"));
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+    }
+    return names.join(QLatin1Char(','));
+}
