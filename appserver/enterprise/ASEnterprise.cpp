@@ -103,7 +103,7 @@ ASEnterprise::WfManagerFactory ASEnterprise::getWfManagerFactory() {
 ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
-    : PCObject(marketplace, code), marketplace_(marketplace) {
+    : PCObject(nullptr, code), marketplace_(marketplace) {
     enterpriseNode_ = marketplace->getEnterpriseNode(code);
     editLog_ = qv::isTrueText(enterpriseNode_.Attributes(QStringLiteral("EDITLOG")));
     const QString tie = marketplace->GetTieTypeStr();
@@ -123,7 +123,7 @@ ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
 }
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent)
-    : PCObject(marketplace, code), marketplace_(marketplace), parent_(parent) {
+    : PCObject(nullptr, code), marketplace_(marketplace), parent_(parent) {
     UseCacheFiles = false;
     if (SysSvrFactory make = factoryOf(&Factories::sysSvr))
         sysSvr_ = make(this, parent);
@@ -191,6 +191,10 @@ ASEnterprise* ASEnterprise::getMarketplaceEnterprise(const QString& code) {
     if (!marketplace_)
         raise(code, QStringLiteral("错误ERI,没有企业代码存在") + code);
     return marketplace_->GetEnterprise(code);
+}
+
+std::shared_ptr<ASMarketplace> ASEnterprise::holdMarketplace() const {
+    return marketplace_ ? marketplace_->weak_from_this().lock() : nullptr;
 }
 
 ASSessionBinder* ASEnterprise::getSessionBinder() {

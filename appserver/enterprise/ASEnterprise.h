@@ -60,8 +60,9 @@ public:
     static SysSvrFactory getSysSvrFactory();
     static WfManagerFactory getWfManagerFactory();
 
-    // An enterprise of the deploy file: its node and deployment are the marketplace's. A
-    // deployment TYPE other than DB and WS raises "错误配置文件,企业" + code + "没有指定链接类型".
+    // An enterprise of the deploy file: its node and deployment are the marketplace's, which owns
+    // it. A deployment TYPE other than DB and WS raises "错误配置文件,企业" + code +
+    // "没有指定链接类型".
     ASEnterprise(ASMarketplace* marketplace, const QString& code);
     // A linked enterprise: no deploy entry and no invoker; its facade (from the facade factory)
     // sends its batches through the parent's facade's invoker under the parent session's
@@ -77,7 +78,11 @@ public:
     void loadLinkedEnterpriseSessions(ASDBConnection* connection);
 
     QString getCode() const { return ObjectNo; }
+    // The marketplace that owns the enterprise (none for one made by hand).
     ASMarketplace* getMarketplace() const { return marketplace_; }
+    // A hold on the marketplace for the length of a batch, so that it (and this enterprise) is
+    // not freed under the batch; none when the process does not share its marketplace.
+    std::shared_ptr<ASMarketplace> holdMarketplace() const;
     // The ENTERPRISE element of the deploy document; null for an enterprise without one.
     XMLNode getEnterpriseNode() const { return enterpriseNode_; }
 

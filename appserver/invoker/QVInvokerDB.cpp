@@ -135,6 +135,9 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
 }
 
 void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsText) {
+    // The marketplace, and with it this invoker, outlives the batch even when the process lets it
+    // go meanwhile. Declared first, so it is let go last, after everything else of the batch.
+    const std::shared_ptr<ASMarketplace> hold = FEnterprise->holdMarketplace();
     PCCommands commands(commandsText);
     const QString code = FEnterprise->getCode();
 

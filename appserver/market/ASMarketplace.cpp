@@ -11,9 +11,10 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <mutex>
 
-PCPtr<ASMarketplace>& globleVariableASMarket = *new PCPtr<ASMarketplace>();
+std::shared_ptr<ASMarketplace>& globleVariableASMarket = *new std::shared_ptr<ASMarketplace>();
 
 namespace {
 
@@ -32,17 +33,17 @@ std::mutex& marketLock() {
     return lock;
 }
 
-// The marketplace that the definition hook answers for, so that only it clears the hook.
-const ASMarketplace* gHookOwner = nullptr;
+// The marketplace made last: only it hands the connection pool on when it goes, so one that
+// outlives its successor (a batch held it) leaves the successor's pool alone.
+std::atomic<const ASMarketplace*> gLatest{nullptr};
 
 ASMarketplace* marketplaceOf(QVTieType tieType) {
     std::lock_guard<std::mutex> guard(marketLock());
-    if (!globleVariableASMarket.Ptr()) {
+    if (!globleVariableASMarket) {
         // Only a marketplace that was built completely becomes the process's.
-        auto* market = new ASMarketplace(tieType);
-        globleVariableASMarket = market;
+        globleVariableASMarket = std::make_shared<ASMarketplace>(tieType);
     }
-    return globleVariableASMarket.Ptr();
+    return globleVariableASMarket.get();
 }
 
 } // namespace
@@ -56,34 +57,38 @@ ASMarketplace* GetWSMarketplace() {
 }
 
 void FreeMarketplace() {
-    std::lock_guard<std::mutex> guard(marketLock());
-    globleVariableASMarket = nullptr;
+    std::shared_ptr<ASMarketplace> released;
+    {
+        std::lock_guard<std::mutex> guard(marketLock());
+        released.swap(globleVariableASMarket);
+    }
+    // Destroyed here, outside the lock, unless a running batch still holds it: then at the end
+    // of that batch.
 }
 
-ASMarketplace::ASMarketplace(QVTieType tieType) : PCObject(nullptr), FTieType(tieType) {
-    FSessionMngr = new ASSessionMngr();
-    FClientValues = new PCStringList();
+ASMarketplace::ASMarketplace(QVTieType tieType)
+    : PCObject(nullptr), tieType_(tieType), sessionMngr_(std::make_unique<ASSessionMngr>()),
+      clientValues_(std::make_unique<PCStringList>()) {
+    gLatest = this;
     try {
         Load();
     } catch (...) {
+        // The enterprises made so far go as UnLoad takes them down: last first, with their
+        // pooled connections.
         UnLoad();
-        delete FSessionMngr;
-        FSessionMngr = nullptr;
         throw;
     }
 }
 
 ASMarketplace::~ASMarketplace() {
     UnLoad();
-    delete FSessionMngr;
-    FSessionMngr = nullptr;
+    sessionMngr_.reset();
     // The pool goes with the marketplace; a batch still running keeps the old one until it ends.
-    globleDBManager.store(std::make_shared<ASDBManager>());
+    const ASMarketplace* self = this;
+    if (gLatest.compare_exchange_strong(self, nullptr))
+        globleDBManager.store(std::make_shared<ASDBManager>());
     // Nothing may reach a marketplace that is gone: a late call of the hook fails cleanly.
-    if (gHookOwner == this) {
-        globleVariableGetAttDef = nullptr;
-        gHookOwner = nullptr;
-    }
+    globleVariableGetAttDef.uninstall(hook_);
 }
 
 QString ASMarketplace::DeployFilePath() {
@@ -92,12 +97,11 @@ QString ASMarketplace::DeployFilePath() {
 
 void ASMarketplace::Load() {
     UnLoad();
-    FEnterprises = new PCStringList();
-    FDeployDoc = new PCXML();
+    deployDoc_ = std::make_unique<PCXML>();
     const QString path = DeployFilePath();
     if (!QFileInfo(path).isFile())
         raise(path, QStringLiteral("路径设置错误") + path);
-    FDeployDoc->LoadFromFile(path);
+    deployDoc_->LoadFromFile(path);
     const XMLNode root = rootNode();
     if (!root)
         raise(path, QStringLiteral("配置文件错误"));
@@ -108,27 +112,21 @@ void ASMarketplace::Load() {
         const QString code = qv::trimStr(child.Attributes(QStringLiteral("CODE")));
         if (code.isEmpty())
             continue;
-        auto* enterprise = new ASEnterprise(this, code);
-        FEnterprises->AddObject(code, enterprise);
+        enterprises_.push_back(std::make_unique<ASEnterprise>(this, code));
     }
-    globleVariableGetAttDef = [this](const QString& eri) { return GetAttDef(eri); };
-    gHookOwner = this;
+    hook_ = globleVariableGetAttDef.install([this](const QString& eri) { return GetAttDef(eri); });
 }
 
 void ASMarketplace::UnLoad() {
-    if (FEnterprises) {
-        for (int i = FEnterprises->Count() - 1; i >= 0; --i) {
-            auto* enterprise = static_cast<ASEnterprise*>(FEnterprises->Objects(i));
-            FEnterprises->SetObjects(i, nullptr);
-            delete enterprise;
-            // After the enterprise's own last batch (the facade's log-off); the pointer is only compared.
-            globleDBManager.load()->RemoveEnterprise(enterprise);
-        }
-        delete FEnterprises;
-        FEnterprises = nullptr;
+    while (!enterprises_.empty()) {
+        std::unique_ptr<ASEnterprise> enterprise = std::move(enterprises_.back());
+        enterprises_.pop_back();
+        ASEnterprise* gone = enterprise.get();
+        enterprise.reset();
+        // After the enterprise's own last batch (the facade's log-off); the pointer is only compared.
+        globleDBManager.load()->RemoveEnterprise(gone);
     }
-    delete FDeployDoc;
-    FDeployDoc = nullptr;
+    deployDoc_.reset();
 }
 
 QString ASMarketplace::GetTieTypeStr(int tieType) {
@@ -143,11 +141,11 @@ QString ASMarketplace::GetTieTypeStr(int tieType) {
 }
 
 QString ASMarketplace::GetTieTypeStr() const {
-    return GetTieTypeStr(FTieType);
+    return GetTieTypeStr(tieType_);
 }
 
 XMLNode ASMarketplace::rootNode() const {
-    return FDeployDoc ? FDeployDoc->DocumentElement() : XMLNode();
+    return deployDoc_ ? deployDoc_->DocumentElement() : XMLNode();
 }
 
 QString ASMarketplace::GetAvailableEnterprises() const {
@@ -163,11 +161,11 @@ QString ASMarketplace::GetAvailableEnterprises() const {
 }
 
 ASEnterprise* ASMarketplace::GetEnterpriseOrNull(const QString& codeOrERI) const {
-    if (!FEnterprises)
-        return nullptr;
     const QString key = qv::trimStr(PCTools::ERIMDMCode(codeOrERI));
-    const int i = FEnterprises->IndexOf(key);
-    return i < 0 ? nullptr : static_cast<ASEnterprise*>(FEnterprises->Objects(i));
+    for (const std::unique_ptr<ASEnterprise>& enterprise : enterprises_)
+        if (enterprise->getCode().compare(key, Qt::CaseInsensitive) == 0)
+            return enterprise.get();
+    return nullptr;
 }
 
 ASEnterprise* ASMarketplace::GetEnterprise(const QString& codeOrERI) const {
@@ -178,13 +176,13 @@ ASEnterprise* ASMarketplace::GetEnterprise(const QString& codeOrERI) const {
 }
 
 int ASMarketplace::GetEnterpriseCount() const {
-    return FEnterprises ? FEnterprises->Count() : 0;
+    return int(enterprises_.size());
 }
 
 ASEnterprise* ASMarketplace::GetEnterpriseByIndex(int index) const {
-    if (!FEnterprises)
+    if (index < 0 || size_t(index) >= enterprises_.size())
         throw ListIndexError(index);
-    return static_cast<ASEnterprise*>(FEnterprises->Objects(index));
+    return enterprises_[size_t(index)].get();
 }
 
 PCAttributeDef* ASMarketplace::GetAttDef(const QString& eri) const {
@@ -221,10 +219,6 @@ XMLNode ASMarketplace::getEnterpriseDeployNode(const QString& code) const {
 }
 
 void ASMarketplace::addEnerprise(ASEnterprise* enterprise) {
-    if (!enterprise)
-        return;
-    if (!FEnterprises)
-        FEnterprises = new PCStringList();
-    enterprise->setParent(this);
-    FEnterprises->AddObject(qv::upTrim(enterprise->getCode()), enterprise);
+    if (enterprise)
+        enterprises_.emplace_back(enterprise);
 }

@@ -4,12 +4,19 @@
 // for the process's kind ("PR" a client process, "WS" a web server), owns the login-session
 // manager and keeps the deploy document for the enterprises and the client to read. It answers
 // the platform core's definition hook while it lives.
+//
+// The process's marketplace is shared-owned: a batch running in one of its enterprises holds it
+// (ASEnterprise::holdMarketplace), so FreeMarketplace on another thread lets it go only when the
+// last such batch has ended.
 #include "core/base/PCObject.h"
-#include "core/base/PCPtr.h"
 #include "core/base/PCStringList.h"
 #include "core/base/XMLNode.h"
 
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class ASEnterprise;
 class ASSessionMngr;
@@ -19,7 +26,7 @@ class PCXML;
 // The kind of process: 0 a client process (PR), 1 a web server (WS).
 enum QVTieType : quint8 { ttPR = 0, ttWS = 1 };
 
-class ASMarketplace : public PCObject {
+class ASMarketplace : public PCObject, public std::enable_shared_from_this<ASMarketplace> {
     Q_OBJECT
 
 public:
@@ -27,7 +34,8 @@ public:
     // failure of the load leaves the constructor with that error.
     explicit ASMarketplace(QVTieType tieType);
     // Unloads, frees the session manager with every session it holds (their rows stay open),
-    // replaces the connection pool by an empty one and clears the definition hook.
+    // replaces the connection pool by an empty one (unless a newer marketplace has been made
+    // meanwhile) and clears the definition hook it set.
     ~ASMarketplace() override;
 
     // Reads the deploy file, creates the enterprises and sets the definition hook.
@@ -36,7 +44,7 @@ public:
     // deploy document; twice does nothing.
     void UnLoad();
 
-    QVTieType GetTieType() const { return FTieType; }
+    QVTieType GetTieType() const { return tieType_; }
     // "PR", "WS" or empty.
     QString GetTieTypeStr() const;
     static QString GetTieTypeStr(int tieType);
@@ -54,13 +62,13 @@ public:
     XMLNode getEnterpriseNode(const QString& code) const;
     // The deployment ITEM the enterprise's entry for this kind of process names.
     XMLNode getEnterpriseDeployNode(const QString& code) const;
-    // Appends a linked enterprise under its own code (the marketplace owns it).
+    // Appends a linked enterprise under its own code; the marketplace owns it from then on.
     void addEnerprise(ASEnterprise* enterprise);
-    ASSessionMngr* getSessionMngr() const { return FSessionMngr; }
+    ASSessionMngr* getSessionMngr() const { return sessionMngr_.get(); }
     // The loaded deploy document; null after UnLoad.
-    PCXML* GetDeployDoc() const { return FDeployDoc; }
+    PCXML* GetDeployDoc() const { return deployDoc_.get(); }
     // Named texts of the client (never read by the server).
-    PCStringList* GetClientValues() const { return FClientValues.Ptr(); }
+    PCStringList* GetClientValues() const { return clientValues_.get(); }
 
     // Set by the client's login window: enterprises without PATH keep their files under the
     // user's profile.
@@ -73,11 +81,14 @@ public:
 private:
     XMLNode rootNode() const;
 
-    PCStringList* FEnterprises = nullptr;
-    PCXML* FDeployDoc = nullptr;
-    QVTieType FTieType;
-    ASSessionMngr* FSessionMngr = nullptr;
-    PCPtr<PCStringList> FClientValues;
+    // The document before the enterprises, which keep nodes of it: members go in reverse order.
+    std::unique_ptr<PCXML> deployDoc_;
+    std::vector<std::unique_ptr<ASEnterprise>> enterprises_;
+    QVTieType tieType_;
+    std::unique_ptr<ASSessionMngr> sessionMngr_;
+    std::unique_ptr<PCStringList> clientValues_;
+    // The definition hook as this marketplace set it, so that only it clears it.
+    std::shared_ptr<const std::function<PCAttributeDef*(const QString&)>> hook_;
 };
 
 // The process's marketplace, made by the first call of either entry function with that
@@ -89,5 +100,6 @@ ASMarketplace* GetWSMarketplace();
 void FreeMarketplace();
 
 // Empty until the first entry call; never destroyed at exit, when the database drivers that
-// its enterprises use may already be gone (FreeMarketplace before that).
-extern PCPtr<ASMarketplace>& globleVariableASMarket;
+// its enterprises use may already be gone (FreeMarketplace before that). Read and written under
+// the entry functions' lock.
+extern std::shared_ptr<ASMarketplace>& globleVariableASMarket;

@@ -25,9 +25,11 @@ bool isElementNamed(const XMLNode& n, const char* name) {
 }
 
 PCAttributeDef* lookUp(const QString& eri) {
-    if (!globleVariableGetAttDef)
+    // One reading of the hook: another thread may clear it between a test and a call.
+    const PCGetAttDefFunc hook = globleVariableGetAttDef.get();
+    if (!hook)
         throw Exception(QStringLiteral("无法获得属性定义") + eri);
-    return globleVariableGetAttDef(eri);
+    return hook(eri);
 }
 
 } // namespace

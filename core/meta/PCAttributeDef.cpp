@@ -9,8 +9,52 @@
 
 #include <QStringList>
 
+#include <utility>
+
 // Empty at load: nothing can resolve definitions before a provider installs itself.
-PCGetAttDefFunc globleVariableGetAttDef;
+PCGetAttDefHook globleVariableGetAttDef;
+
+PCGetAttDefHook& PCGetAttDefHook::operator=(PCGetAttDefFunc func) {
+    install(std::move(func));
+    return *this;
+}
+
+PCGetAttDefHook::Handle PCGetAttDefHook::install(PCGetAttDefFunc func) {
+    Handle made = func ? std::make_shared<const PCGetAttDefFunc>(std::move(func)) : nullptr;
+    Handle old;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        old = std::exchange(func_, made);
+    }
+    // The old function goes outside the lock, when the last call running it has returned.
+    return made;
+}
+
+void PCGetAttDefHook::uninstall(const Handle& installed) {
+    if (!installed)
+        return;
+    Handle old;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (func_ == installed)
+        old = std::exchange(func_, nullptr);
+}
+
+PCGetAttDefHook::Handle PCGetAttDefHook::current() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return func_;
+}
+
+PCAttributeDef* PCGetAttDefHook::operator()(const QString& eri) const {
+    const Handle func = current();
+    if (!func)
+        throw std::bad_function_call();
+    return (*func)(eri);
+}
+
+PCGetAttDefFunc PCGetAttDefHook::get() const {
+    const Handle func = current();
+    return func ? *func : PCGetAttDefFunc();
+}
 
 namespace {
 

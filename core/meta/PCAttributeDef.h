@@ -6,7 +6,10 @@
 
 #include "core/base/XMLNode.h"
 #include <QString>
+
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class PCActionDef;
 class PCAttributeDef;
@@ -15,10 +18,42 @@ class PCAttributeDef;
 enum PCAttType : int { atPS = 1, atPR = 2, atDS = 3, atLS = 4, atLR = 5 };
 
 // Maps an attribute ERI to its definition, which stays owned by whoever answers (the enterprise's
-// definition cache): callers neither free it nor keep it beyond one operation. Empty until the
-// application server has loaded its enterprises; test programs install their own provider.
+// definition cache): callers neither free it nor keep it beyond one operation.
 using PCGetAttDefFunc = std::function<PCAttributeDef*(const QString& eri)>;
-extern PCGetAttDefFunc globleVariableGetAttDef;
+
+// The process's definition hook. Batch threads call it while the application server sets and
+// clears it, so the function is swapped under a lock, and a call keeps the function it found
+// until it returns, whatever another thread installs meanwhile.
+class PCGetAttDefHook {
+public:
+    using Handle = std::shared_ptr<const PCGetAttDefFunc>;
+
+    PCGetAttDefHook() = default;
+    PCGetAttDefHook(const PCGetAttDefHook&) = delete;
+    PCGetAttDefHook& operator=(const PCGetAttDefHook&) = delete;
+
+    // Installs the function; an empty one clears the hook.
+    PCGetAttDefHook& operator=(PCGetAttDefFunc func);
+    // Installs the function and gives the handle that uninstall takes.
+    Handle install(PCGetAttDefFunc func);
+    // Clears the hook while it still holds the function of the handle (not one installed later).
+    void uninstall(const Handle& installed);
+    explicit operator bool() const { return current() != nullptr; }
+    // The definition from the installed function; std::bad_function_call when there is none.
+    PCAttributeDef* operator()(const QString& eri) const;
+    // A copy of the installed function (empty when none), to call later or to put back.
+    PCGetAttDefFunc get() const;
+
+private:
+    Handle current() const;
+
+    mutable std::mutex lock_;
+    Handle func_;
+};
+
+// Empty until the application server has loaded its enterprises; test programs install their own
+// provider.
+extern PCGetAttDefHook globleVariableGetAttDef;
 
 class PCAttributeDef : public PCObject {
     Q_OBJECT

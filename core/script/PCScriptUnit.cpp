@@ -52,9 +52,11 @@ void PCScriptUnit::Load() {
 void PCScriptUnit::importUnit(const XMLNode& importNode) {
     const QString eri = PCTools::GetFullERI(FERI, importNode.Attributes(QStringLiteral("ERI")));
     const QString path = importNode.Attributes(QStringLiteral("PATH"));
-    if (!globleVariableGetAttDef)
+    // One reading of the hook: another thread may clear it between a test and a call.
+    const PCGetAttDefFunc hook = globleVariableGetAttDef.get();
+    if (!hook)
         cannotImport(eri, path);
-    PCAttributeDef* def = globleVariableGetAttDef(eri);
+    PCAttributeDef* def = hook(eri);
     if (!def)
         cannotImport(eri, path);
     const XMLNode node = def->getSubDefNode(path);

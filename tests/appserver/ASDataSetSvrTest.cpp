@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         ServiceTestWorld::SetUp();
         // Data sets find their definitions (and those of their sub data sets) through the hook.
-        previousHook = globleVariableGetAttDef;
+        previousHook = globleVariableGetAttDef.get();
         globleVariableGetAttDef = [this](const QString& eri) { return ent->getAttDef(eri); };
         ent->addEntity(QStringLiteral("ENT.ITEM"), QString::fromUtf8(kItemEntity));
         connection->ExeSQL("create table t_item (id integer primary key, code varchar(20), qty integer, version "
@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<ASDataSetSvr> service(const char* attribute = "LIST") {
         return std::make_unique<ASDataSetSvr>(connection.get(), QStringLiteral("ENT.ITEM.") + attribute);
     }
-    decltype(globleVariableGetAttDef) previousHook;
+    PCGetAttDefFunc previousHook;
     QString seen() { return connection->GetValues("select id from t_seen order by id", "R", "D"); }
     QString field(ASDataSetSvr& s, const char* name) {
         return s.getClientDS()->fieldByName(QString::fromLatin1(name)).asString();

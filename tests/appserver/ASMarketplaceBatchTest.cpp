@@ -19,16 +19,20 @@
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
 #include "core/base/PCValueList.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -40,6 +44,19 @@ public:
         FCurResult->SetValues(QStringLiteral("ENT"), FDBConnection->getEnterprise()->getCode());
         FCurResult->SetValues(QStringLiteral("USER"),
                               FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString());
+    }
+};
+
+// The probe, once it has told the test that it runs, waits until the test lets it go on.
+class WaitingProbeService : public MarketProbeService {
+public:
+    using MarketProbeService::MarketProbeService;
+    static inline std::latch* started = nullptr;
+    static inline std::latch* proceed = nullptr;
+    void ExeCommand() override {
+        started->count_down();
+        proceed->wait();
+        MarketProbeService::ExeCommand();
     }
 };
 
@@ -97,12 +114,12 @@ protected:
 
     // Sends a probe batch of the enterprise under the session to the invoker of another one;
     // the probe's answer as enterprise "/" user.
-    QString run(ASMarketplace* market, const QString& via, const QString& batchERI, const QString& session) {
+    QString run(ASMarketplace* market, const QString& via, const QString& batchERI, const QString& session,
+                const QString& service = QStringLiteral("MKTPROBE")) {
         PCCommands commands;
         commands.SetERI(batchERI);
         commands.SessionID = session;
-        commands.AddItem(-1, QStringLiteral("MKTPROBE"), batchERI, QString(), QStringLiteral("Probe"), QString(),
-                         QString());
+        commands.AddItem(-1, service, batchERI, QString(), QStringLiteral("Probe"), QString(), QString());
         QString results;
         market->GetEnterprise(via)->getInvoker()->ExecuteCommands(commands.GetStr(), results);
         PCResults parsed(&commands);
@@ -128,6 +145,38 @@ TEST_P(ASMarketplaceBatchTest, ABatchOfTheSecondEnterpriseSentToTheFirstIsForwar
               QStringLiteral("错误登录Session!"));
     EXPECT_EQ(errorText([&] { run(market, QStringLiteral("ONE"), QStringLiteral("THREE"), QStringLiteral("S-2")); }),
               QStringLiteral("错误ERI,没有企业代码存在THREE"));
+}
+
+TEST_P(ASMarketplaceBatchTest, AMarketplaceLetGoUnderARunningBatchGoesWhenTheBatchEnds) {
+    ASMarketplace* market = GetPRMarketplace();
+    logIntoTwo(market);
+    std::latch started(1);
+    std::latch proceed(1);
+    WaitingProbeService::started = &started;
+    WaitingProbeService::proceed = &proceed;
+    ScopedServiceFactory waiting(QStringLiteral("MKTWAIT"), ASServiceFactoryOf<WaitingProbeService>());
+    QPointer<ASMarketplace> watch(market);
+    QString answer;
+    QString error;
+    std::thread batch([&] {
+        error = errorOf([&] {
+            answer = run(market, QStringLiteral("TWO"), QStringLiteral("TWO"), QStringLiteral("S-2"),
+                         QStringLiteral("MKTWAIT"));
+        });
+    });
+    started.wait();
+    FreeMarketplace();
+    // The process has let it go; the batch still holds it, its enterprise, invoker and session.
+    EXPECT_EQ(globleVariableASMarket, nullptr);
+    EXPECT_FALSE(watch.isNull());
+    EXPECT_TRUE(globleVariableGetAttDef);
+    proceed.count_down();
+    batch.join();
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(answer, QStringLiteral("TWO/zhang"));
+    // It went with the batch, and the definition hook with it.
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(globleVariableGetAttDef);
 }
 
 TEST_P(ASMarketplaceBatchTest, AFreshMarketplaceReloadsTheSessionUntilItsRowEnds) {
@@ -225,7 +274,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterpriseRunsThroughItsParent) {
     one->getSysSvr()->setSession(parentSession);
     auto* linked = new ASEnterprise(&market, QStringLiteral(" lnk "), one);
     EXPECT_EQ(market.GetEnterprise(QStringLiteral("LNK.A.B")), linked);
-    EXPECT_EQ(linked->parent(), &market);
+    EXPECT_EQ(linked->getMarketplace(), &market);
     EXPECT_EQ(linked->getInvoker(), nullptr);
     EXPECT_FALSE(linked->getIsDBInvoker());
     EXPECT_FALSE(linked->UseCacheFiles);

@@ -52,7 +52,7 @@ TEST_F(ASMarketplaceTest, LoadsTheEnterprisesOfTheProcessKind) {
     EXPECT_EQ(abc->getCode(), QStringLiteral("ABC"));
     EXPECT_EQ(pr.GetEnterprise(QStringLiteral("abc.SALES.LIST")), abc);
     EXPECT_EQ(pr.GetEnterprise(QStringLiteral(" abc ")), abc);
-    EXPECT_EQ(abc->parent(), &pr);
+    EXPECT_EQ(abc->getMarketplace(), &pr);
     EXPECT_TRUE(abc->getEditLog());
     EXPECT_FALSE(abc->getCompress());
     EXPECT_TRUE(abc->getIsDBInvoker());
@@ -152,17 +152,17 @@ TEST_F(ASMarketplaceTest, MissingDeployFileNamesThePath) {
 
 TEST_F(ASMarketplaceTest, EntryFunctionsMakeOneMarketplaceAndRetryAfterAFailure) {
     EXPECT_THROW(GetPRMarketplace(), Exception);
-    EXPECT_EQ(globleVariableASMarket.Ptr(), nullptr);
+    EXPECT_EQ(globleVariableASMarket.get(), nullptr);
     install.writeDeployFile(kDeploy);
     ASMarketplace* market = GetPRMarketplace();
     ASSERT_NE(market, nullptr);
-    EXPECT_EQ(globleVariableASMarket.Ptr(), market);
+    EXPECT_EQ(globleVariableASMarket.get(), market);
     // The first call's kind holds for the process.
     EXPECT_EQ(GetWSMarketplace(), market);
     EXPECT_EQ(market->GetTieType(), ttPR);
     ASSERT_NE(market->getSessionMngr(), nullptr);
     FreeMarketplace();
-    EXPECT_EQ(globleVariableASMarket.Ptr(), nullptr);
+    EXPECT_EQ(globleVariableASMarket.get(), nullptr);
 
     // Concurrent first calls of a web server get the one marketplace.
     std::vector<ASMarketplace*> got(8, nullptr);
@@ -172,7 +172,7 @@ TEST_F(ASMarketplaceTest, EntryFunctionsMakeOneMarketplaceAndRetryAfterAFailure)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(std::set<ASMarketplace*>(got.begin(), got.end()).size(), 1u);
-    EXPECT_EQ(got[0], globleVariableASMarket.Ptr());
+    EXPECT_EQ(got[0], globleVariableASMarket.get());
     EXPECT_EQ(got[0]->GetTieType(), ttWS);
 }
 

@@ -9,6 +9,10 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace {
 
 const char* const kEntity = R"(<ENTITY>
@@ -183,4 +187,41 @@ TEST(TestDefinitionProvider, ServesFixturesThroughTheHook) {
         }
     }
     EXPECT_FALSE(globleVariableGetAttDef);
+}
+
+// The definition hook is read on batch threads while the application server sets and clears it.
+TEST(PCGetAttDefHook, CallsRunWhileAnotherThreadInstallsAndClears) {
+    const PCGetAttDefFunc saved = globleVariableGetAttDef.get();
+    PCEntityDef def(QStringLiteral("M.E"), QStringLiteral("<ENTITY><ATTRIBUTE CODE='A'/></ENTITY>"));
+    PCAttributeDef* a = def.GetAttDef(QStringLiteral("A"));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            // Each function owns a payload that goes when the function goes.
+            auto payload = std::make_shared<QString>(QStringLiteral("payload %1").arg(i));
+            const PCGetAttDefHook::Handle handle = globleVariableGetAttDef.install(
+                [payload, a](const QString&) { return payload->startsWith(QLatin1String("payload")) ? a : nullptr; });
+            globleVariableGetAttDef.uninstall(handle);
+        }
+        done = true;
+    });
+    int wrong = 0;
+    while (!done) {
+        try {
+            if (globleVariableGetAttDef(QStringLiteral("M.E.A")) != a)
+                ++wrong;
+        } catch (const std::bad_function_call&) {
+        }
+    }
+    writer.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(globleVariableGetAttDef);
+
+    // Clearing takes away only the function of its own installation.
+    const PCGetAttDefHook::Handle first = globleVariableGetAttDef.install([a](const QString&) { return a; });
+    globleVariableGetAttDef = [](const QString&) -> PCAttributeDef* { return nullptr; };
+    globleVariableGetAttDef.uninstall(first);
+    ASSERT_TRUE(globleVariableGetAttDef);
+    EXPECT_EQ(globleVariableGetAttDef(QStringLiteral("M.E.A")), nullptr);
+    globleVariableGetAttDef = saved;
 }

@@ -82,7 +82,7 @@ TEST_F(PCScriptUnitTest, ImportsThatCannotBeResolved) {
     // Errors of the definition provider pass unchanged.
     EXPECT_EQ(errorOf("UNKNOWN"), "属性定义不存在M.E.Q");
     const XMLNode r = node("R");
-    PCGetAttDefFunc saved = globleVariableGetAttDef;
+    PCGetAttDefFunc saved = globleVariableGetAttDef.get();
     globleVariableGetAttDef = nullptr;
     try {
         PCScripts s(QStringLiteral("M.E.X"), r);
@@ -102,7 +102,7 @@ TEST_F(PCScriptUnitTest, ImportCyclesAreRefused) {
     // A provider that hands out a fresh definition on every request: the cycle is found by
     // ERI and path.
     std::vector<std::unique_ptr<PCEntityDef>> fresh;
-    PCGetAttDefFunc saved = globleVariableGetAttDef;
+    PCGetAttDefFunc saved = globleVariableGetAttDef.get();
     globleVariableGetAttDef = [&](const QString& eri) {
         fresh.push_back(std::make_unique<PCEntityDef>(QStringLiteral("M.E"), QString::fromUtf8(kEntityE)));
         return fresh.back()->GetAttDef(PCTools::ERIAttCode(eri));

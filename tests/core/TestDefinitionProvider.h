@@ -19,7 +19,7 @@
 
 class TestDefinitionProvider {
 public:
-    TestDefinitionProvider() : m_previous(globleVariableGetAttDef) {
+    TestDefinitionProvider() : m_previous(globleVariableGetAttDef.get()) {
         globleVariableGetAttDef = [this](const QString& eri) { return GetAttDef(eri); };
     }
     ~TestDefinitionProvider() { globleVariableGetAttDef = m_previous; }
