@@ -161,10 +161,37 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     m_dialect.installDeadline(m_db, &m_deadline->at);
 }
 
+// At most kMax statements stay prepared; a batch runs few texts over and over.
+struct ASDBConnection::PreparedStatements {
+    static constexpr qsizetype kMax = 64;
+    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    void forget(const QString& text) { queries.remove(text); }
+};
+
+QSqlQuery& ASDBConnection::preparedQuery(const QString& text, bool& ok) {
+    if (!prepared_)
+        prepared_ = std::make_unique<PreparedStatements>();
+    auto& queries = prepared_->queries;
+    const auto found = queries.constFind(text);
+    if (found != queries.constEnd()) {
+        ok = true;
+        return *found.value();
+    }
+    if (queries.size() >= PreparedStatements::kMax)
+        queries.clear();
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    ok = q->prepare(text);
+    // Kept also when preparing failed, so the caller reads its error; it is forgotten then.
+    return *queries.insert(text, std::move(q)).value();
+}
+
 ASDBConnection::~ASDBConnection() {
     // Services may still hold queries on the database.
     freeServices();
     m_query.Close();
+    prepared_.reset();
     // The pool resets the connection for the thread's next batch, or closes it.
     m_db = QSqlDatabase();
     m_lease->InTransaction = m_transLevel > 0;
@@ -208,20 +235,18 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
         noteTemporaryObjects(text);
         if (guard)
             runRaw(ASDialect::savepoint(kStatementSavepoint));
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        QSqlQuery once(m_db);
         setDeadline(timeout);
-        bool ok;
+        bool ok = true;
+        QSqlQuery& q = bound.isEmpty() ? once : preparedQuery(text, ok);
         if (bound.isEmpty()) {
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
             ok = q.exec(text);
-        } else {
-            ok = q.prepare(text);
-            if (ok) {
-                for (const PCVariant& v : bound)
-                    q.addBindValue(toQt(v, m_dialect));
-                ok = q.exec();
-            }
+        } else if (ok) {
+            for (qsizetype i = 0; i < bound.size(); ++i)
+                q.bindValue(int(i), toQt(bound[i], m_dialect));
+            ok = q.exec();
         }
         if (!ok) {
             setDeadline(0);
@@ -231,6 +256,10 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
                 QSqlQuery r(m_db);
                 r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
             }
+            // A statement that failed is prepared afresh next time (freed once the transaction
+            // is usable again).
+            if (!bound.isEmpty())
+                prepared_->forget(text);
             throw Exception(ASDialect::errorText(err));
         }
         if (rowsTo && s == statements.size() - 1 && q.isSelect()) {

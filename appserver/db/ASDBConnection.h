@@ -226,6 +226,10 @@ private:
     std::shared_ptr<ScriptState> scriptState_;
 
     struct Deadline;
+    // Statements with values, prepared once per connection and run again with new values.
+    struct PreparedStatements;
+    QSqlQuery& preparedQuery(const QString& text, bool& ok);
+    std::unique_ptr<PreparedStatements> prepared_;
     void freeServices();
     int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
     void runRaw(const QString& sql);

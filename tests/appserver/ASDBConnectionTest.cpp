@@ -160,6 +160,30 @@ TEST_P(ASDBConnectionTest, ValuesAreBound) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_when where at is null")), QStringLiteral("1"));
 }
 
+TEST_P(ASDBConnectionTest, StatementsWithValuesRunAgainAfterFailuresAndTableChanges) {
+    // The same texts run many times on one connection, inside a transaction as batches do.
+    con->BeginTrans();
+    const QString insert = QStringLiteral("insert into t_key (id, v) values (?, ?)");
+    const QString read = QStringLiteral("select v from t_key where id = ?");
+    con->ExeSQL(QStringLiteral("create table t_key (id integer primary key, v varchar(20))"));
+    con->ExeSQL(insert, {PCVariant(1), PCVariant(QStringLiteral("a"))});
+    EXPECT_FALSE(errorOf([&] { con->ExeSQL(insert, {PCVariant(1), PCVariant(QStringLiteral("b"))}); }).isEmpty());
+    con->ExeSQL(insert, {PCVariant(2), PCVariant(QStringLiteral("b"))});
+    EXPECT_EQ(con->GetValue(read, {PCVariant(2)}), QStringLiteral("b"));
+    // The table made again with other columns: the same text reads the new table.
+    con->ExeSQL(QStringLiteral("drop table t_key"));
+    con->ExeSQL(QStringLiteral("create table t_key (id integer, w integer, v varchar(20))"));
+    con->ExeSQL(QStringLiteral("insert into t_key (id, w, v) values (2, 5, 'c')"));
+    EXPECT_EQ(con->GetValue(read, {PCVariant(2)}), QStringLiteral("c"));
+    // A text that fails to prepare fails again, and its neighbours still run.
+    const QString broken = QStringLiteral("select nosuch from t_key where id = ?");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(errorOf([&] { con->GetValue(broken, {PCVariant(2)}); }).isEmpty());
+    EXPECT_EQ(con->GetValue(read, {PCVariant(2)}), QStringLiteral("c"));
+    con->CommitTrans();
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_key")), QStringLiteral("1"));
+}
+
 TEST_P(ASDBConnectionTest, ConcurrentBatchesQueueInsteadOfFailing) {
     con.reset();
     std::atomic<int> failures{0};
