@@ -194,6 +194,29 @@ TEST_P(ASMetaSvrWriterTest, NewRowsGrantsAndWhatTheTextNoLongerLists) {
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where ecode = 'BROKEN'")), QStringLiteral("0"));
 }
 
+TEST_P(ASMetaSvrWriterTest, TheERIChoosesTheRowAndNoCheckOutGuardApplies) {
+    // Versioning on and the customer held by the administrator: the whole-entity writer still stores.
+    conn->ExeSQL(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE><VERSIONING STATUS=\"TRUE\"/>"
+                                "</ATTRIBUTE>' where attributeid = 9"));
+    ASSERT_EQ(meta(admin, "setCheckInfo", {{"asEntityIDList", "1"}, {"aStatus", "true"}}).error, QString());
+    const QString att = QStringLiteral("<ATTRIBUTE CODE='DATA' NAME='客户数据2' estatus='1'><ACTIONS/></ATTRIBUTE>");
+    // The ERI names the stored row; the root's own code does not move it.
+    ASSERT_EQ(meta(keeper, "SetEntityDef",
+                   {{"asERI", "QVDEMO.CUSTOMER"}, {"asDef", entityText(QStringLiteral("OTHER"), att, "7.1")}})
+                  .error,
+              QString());
+    EXPECT_EQ(value(QStringLiteral("select ecode || ':' || typecurver || ':' || packageid from s_entity where "
+                                   "entityid = 1")),
+              QStringLiteral("CUSTOMER:7.1:1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_attribute where entityid = 1")), QStringLiteral("1"));
+    // An ERI that names no row makes one under the root's code.
+    ASSERT_EQ(
+        meta(admin, "SetEntityDef", {{"asERI", "QVDEMO.NOSUCH"}, {"asDef", entityText(QStringLiteral("FRESH"), att)}})
+            .error,
+        QString());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where ecode = 'FRESH'")), QStringLiteral("1"));
+}
+
 TEST_P(ASMetaSvrWriterTest, VersionRaises) {
     ASMetaSvr svc(conn.get(), QStringLiteral("QVDEMO"));
     conn->ExeSQL(QStringLiteral("insert into s_reportinstance (reportinstanceid, attributeid, reportinstancecontent) "
