@@ -1,22 +1,20 @@
 // qvrun: the system's job until the web front ends exist. It sets up the sample installation
-// (deploy file, SQLite database of the sample enterprise) when it is not there yet, logs the
-// sample administrator in through the session manager, runs a batch of metadata reads through
-// the in-process invoker of QVDEMO and prints the RESULTS text.
+// (deploy file, SQLite database of the sample enterprise, a maintenance code in the settings)
+// when it is not there yet, logs the sample administrator in through the system service, runs a batch of metadata reads
+// through the in-process invoker of QVDEMO and prints the RESULTS text.
 //   qvrun [--home DIR] [--replace]
 // --home names the installation folder (default: $QV_HOME, else install/ beside bin/);
 // --replace builds the database afresh.
-#include "appserver/db/ASDBConnection.h"
-#include "appserver/db/ASQuery.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/market/ASSessionMngr.h"
+#include "appserver/rights/ASRightSvr.h"
 #include "appserver/sample/ASSampleLoader.h"
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
-#include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
 #include <QCoreApplication>
@@ -24,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -76,27 +73,15 @@ void ensureDatabase(const QString& connectionText, bool replace) {
     say(QStringLiteral("sample enterprise ") + kEnterprise + QStringLiteral(" created"));
 }
 
-// A session of the sample administrator, registered and stored the way the rights service's
-// login does; the local run is the installation's own owner, so no password is asked.
-QString logIn(ASSessionMngr* sessions, ASDBConnection& connection) {
-    const QString id = connection.GetValue(QStringLiteral("select employeeid from s_employee where ecode = ?"),
-                                           {PCVariant(kAdministrator)});
-    if (id.isEmpty())
-        throw Exception(QStringLiteral("用户不存在:") + kAdministrator);
-    const QString name =
-        connection.GetValue(QStringLiteral("select ename from s_employee where employeeid = ?"), {PCVariant(id)});
-    QStringList roleIDs;
-    connection.RetrieveDS(QStringLiteral("select roleid from s_employeerole where employeeid = ?"), {PCVariant(id)});
-    for (ASQuery* q = connection.Query(); !q->Eof(); q->Next())
-        roleIDs << q->AsString(QStringLiteral("roleid"));
-    const QString roles = roleIDs.join(QLatin1Char(','));
-    const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    sessions->AddSession(std::make_shared<PCLoginSession>(kEnterprise, sessionID, id, kAdministrator, name,
-                                                          QStringLiteral("127.0.0.1"), PCTools::GetLocalHostName(),
-                                                          QString(), QString(), qv::nowSerial(), 0.0, QString(), roles,
-                                                          QString()),
-                         &connection);
-    return sessionID;
+// The sample administrator logs in through the system service, as a client does. The password
+// is the sample's unless QV_ADMIN_PASSWORD names another.
+std::shared_ptr<PCLoginSession> logIn(ASAppServer* facade) {
+    QString password = qEnvironmentVariable("QV_ADMIN_PASSWORD");
+    if (password.isEmpty())
+        password = kAdministrator;
+    QString properties;
+    facade->Login(kAdministrator, password, properties);
+    return facade->GetSession();
 }
 
 // The batch: the entity list and the actions that carry the type class BILL.
@@ -117,6 +102,7 @@ QString runBatch(QVInvoker* invoker, const QString& sessionID) {
 
 int run(bool replace) {
     ensureDeployFile();
+    ASRightSvr::EnsureMaintenanceCode();
     ASMarketplace* market = GetPRMarketplace();
     ASEnterprise* demo = market->GetEnterprise(kEnterprise);
     QVInvoker* invoker = demo->getInvoker();
@@ -125,17 +111,17 @@ int run(bool replace) {
     ensureDatabase(qv::trimStr(market->getEnterpriseDeployNode(kEnterprise).Attributes(QStringLiteral("CONSTR"))),
                    replace);
 
-    const std::unique_ptr<ASDBConnection> connection = invoker->CreateDBConnection();
-    const QString sessionID = logIn(market->getSessionMngr(), *connection);
+    ASAppServer* facade = demo->getSysSvr();
+    const QString sessionID = logIn(facade)->getSessionID();
     QString results;
     try {
         results = runBatch(invoker, sessionID);
     } catch (...) {
-        market->getSessionMngr()->LogOff(sessionID, connection.get());
+        facade->LogOff(QString());
         throw;
     }
     // The session ends with the run: no open session row is left behind.
-    market->getSessionMngr()->LogOff(sessionID, connection.get());
+    facade->LogOff(QString());
     say(results);
     return 0;
 }

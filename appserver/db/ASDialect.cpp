@@ -327,6 +327,11 @@ QString ASDialect::beginStatement() const {
     return m_engine == SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
+QString ASDialect::lockTableStatement(const QString& table) const {
+    // SQLite batches begin IMMEDIATE: no other writer until this transaction ends.
+    return m_engine == SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(quoteName(table));
+}
+
 bool ASDialect::failureDoomsTransaction() const {
     return m_engine == PostgreSQL;
 }

@@ -87,6 +87,10 @@ public:
 
     // Statement that opens a batch's transaction.
     QString beginStatement() const;
+    // Statement that keeps other transactions from writing the (checked) table until this one
+    // ends, so a number read from it stays unused; empty when the batch's transaction holds the
+    // whole database's write lock already.
+    QString lockTableStatement(const QString& table) const;
     // Whether a failed statement dooms the whole transaction; each statement inside one then runs
     // under a savepoint, so a failure stays with the statement, as the batches expect.
     bool failureDoomsTransaction() const;

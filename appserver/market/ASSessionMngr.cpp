@@ -104,12 +104,20 @@ void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConn
     ASSessionsOfEnterprise* group = groupOf(EnterpriseKeyOf(*session));
     const QString id = session->getSessionID();
     const std::shared_ptr<PCLoginSession> old = group->Find(id);
-    if (old != session) {
+    const bool filedNow = old != session;
+    if (filedNow) {
         if (old)
             LogOff(id, connection);
         group->Add(id, session);
     }
-    SaveSession(session, connection);
+    try {
+        SaveSession(session, connection);
+    } catch (...) {
+        // A session whose row could not be stored is no session: it must not stay filed.
+        if (filedNow)
+            group->Remove(id);
+        throw;
+    }
 }
 
 void ASSessionMngr::SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection) {

@@ -55,6 +55,8 @@ public:
 
     // Registers the session (the manager shares it with the batches bound to it) and stores its
     // row. A session of the same ID already in the enterprise's group is logged off first.
+    // When the row cannot be stored, the session filed here is taken out again and the error
+    // passes on.
     void AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection);
     // Ends the session's row and takes the registered session of its ID out of the registry;
     // "没有发现指定的Session对象,无法删除" + enterprise code when the enterprise has no group.

@@ -54,6 +54,10 @@ public:
     QString GetEntitys();
     // Runs the statement text unchanged on the service's connection.
     void ExeSQL(const QString& sql);
+    // Every stored password still in an older form becomes a hash (the rights service's
+    // UpdatePass with the configured maintenance code). No verb runs it. It works through the
+    // rights service, so it is defined with it (rights/ASMetaSvrRights.cpp).
+    void UpdateRightAtt();
 
     // ---- storing definitions (ASMetaSvrWriter.cpp) ----
     // The statement that notes the main table and its ID column ("TABLE.IDCOL") of a data

@@ -3,6 +3,7 @@
 #include "MarketTestWorld.h"
 #include "RecordingInvoker.h"
 #include "SampleMarket.h"
+#include "ScopedServiceFactory.h"
 #include "TestDatabases.h"
 
 #include "appserver/base/ASService.h"
@@ -243,7 +244,8 @@ protected:
     QTemporaryDir serverFolder;
     std::unique_ptr<ASMarketplace> market;
     ASEnterprise* server = nullptr;
-    ASServiceRegistration sys{QStringLiteral("SYS"), ASServiceFactoryOf<CacheSysService>()};
+    // Counts the file loads; the system service of the library comes back afterwards.
+    ScopedServiceFactory sys{QStringLiteral("SYS"), ASServiceFactoryOf<CacheSysService>()};
 };
 
 TEST_P(ASAppServerRoundTripTest, ClientCacheReadsDefinitionsAndFilesThroughTheFacade) {

@@ -1,0 +1,443 @@
+#include "appserver/rights/ASRightSvr.h"
+
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/rights/ASPasswordHash.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCValueList.h"
+#include "core/meta/PCActionDef.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVDateTime.h"
+#include "platform/QVSettings.h"
+#include "platform/QVText.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+ASServiceRegistration registration(QStringLiteral("RIGHT"), ASServiceFactoryOf<ASRightSvr>());
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASRightSvr"), message);
+}
+
+// Whether the organisation data set of the ERI is defined in the enterprise's cache.
+bool dataSetDefined(ASEnterprise* enterprise, const QString& fullERI) {
+    auto* cache = enterprise ? dynamic_cast<ASSysCache*>(enterprise->getCache()) : nullptr;
+    if (!cache)
+        return false;
+    try {
+        return cache->attDefExists(fullERI);
+    } catch (const Exception& e) {
+        // The cache raises for an entity it cannot find: then the enterprise has no such data set.
+        qvDebug(lcASRight, QStringLiteral("no data set %1: %2").arg(fullERI, e.message()));
+        return false;
+    }
+}
+
+// The organisation data sets (organisation login, password change, user properties) are
+// retrieved through the data-set service, which does not retrieve yet.
+[[noreturn]] void dataSetUnavailable(const QString& fullERI) {
+    raise(fullERI, QStringLiteral("数据集服务不能检索:") + fullERI);
+}
+
+} // namespace
+
+const char* const ASRightSvr::kLoginKindValue = "__LOGINKIND";
+
+ASRightSvr::ASRightSvr(ASDBConnection* connection, const QString& eri) : ASService(connection, eri) {}
+
+ASRightSvr::~ASRightSvr() = default;
+
+QString ASRightSvr::firstValue(const QString& sql, const ASParams& params) {
+    ASQuery q(FDBConnection);
+    q.SQL = sql;
+    q.Params = params;
+    q.Open();
+    return q.Eof() ? QString() : q.AsString(0);
+}
+
+PCLoginSession* ASRightSvr::session() const {
+    return FDBConnection->Session.get();
+}
+
+QString ASRightSvr::MaintenanceCode() {
+    return QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPDATEPASSCODE")).value_or(QString());
+}
+
+void ASRightSvr::EnsureMaintenanceCode() {
+    if (!qv::trimStr(MaintenanceCode()).isEmpty())
+        return;
+    static const char digits[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString code;
+    for (int i = 0; i < 4; ++i)
+        code += QLatin1Char(digits[QRandomGenerator::system()->bounded(int(sizeof digits) - 1)]);
+    QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPDATEPASSCODE"), code);
+}
+
+bool ASRightSvr::isAdministrator(const QString& userCode) {
+    const QString code = qv::upTrim(userCode);
+    return code == QLatin1String("ADMIN") || code == QLatin1String("MADMIN") || PCLoginSession::isAdmin(userCode);
+}
+
+void ASRightSvr::refuse(const QString& why) const {
+    PCLoginSession* s = session();
+    qvInfo(lcASRight, QStringLiteral("refused: %1 %2 for user %3")
+                          .arg(FCurCommand ? FCurCommand->Verb : QString(), why, s ? s->getUserCode() : QString()));
+    raise(FERI, QStringLiteral("无权限执行此命令"));
+}
+
+void ASRightSvr::requireRightAction(const char* action) const {
+    PCLoginSession* s = session();
+    if (!s)
+        raise(FERI, QStringLiteral("必须正确登录系统"));
+    if (isAdministrator(s->getUserCode()))
+        return;
+    const QString eri = PCTools::ERIMDMCode(FERI) + QStringLiteral(".ENTERPRISE.RIGHT");
+    if (!s->hasRight(eri, QLatin1String(action)))
+        refuse(QStringLiteral("without ") + QLatin1String(action));
+}
+
+void ASRightSvr::requireOwnUser(const QString& employeeID) const {
+    PCLoginSession* s = session();
+    if (!s)
+        raise(FERI, QStringLiteral("必须正确登录系统"));
+    if (qv::trimStr(employeeID) != qv::trimStr(s->getUserID()) && !isAdministrator(s->getUserCode()))
+        refuse(QStringLiteral("another user's"));
+}
+
+// ---- login ----
+
+QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& password) {
+    ASQuery q(FDBConnection);
+    q.SQL = QStringLiteral("select employeeid, loginpassword from s_employee where ecode = ? and loginstatus = '1'");
+    q.Params = {PCVariant(userCode)};
+    q.Open();
+    if (q.Eof()) {
+        qvInfo(lcASRight, QStringLiteral("login refused: no user %1").arg(userCode));
+        raise(userCode, QStringLiteral("错误用户名或密码"));
+    }
+    const QString id = qv::trimStr(q.AsString(0));
+    const QString stored = qv::trimStr(q.AsString(1));
+    if (!ASPasswordHash::verify(password, stored)) {
+        qvInfo(lcASRight, QStringLiteral("login refused: wrong password of %1").arg(userCode));
+        raise(userCode, QStringLiteral("错误用户名\r\n或密码"));
+    }
+    // An older stored form is replaced by the hash at once.
+    if (!ASPasswordHash::isHashed(stored))
+        FDBConnection->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+                              {PCVariant(ASPasswordHash::hash(password)), PCVariant(id)});
+    return id;
+}
+
+QString ASRightSvr::LoginToOrg(const QString& orgCode, const QString& userCode, const QString& password) {
+    Q_UNUSED(orgCode);
+    Q_UNUSED(userCode);
+    Q_UNUSED(password);
+    const QString eri = PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERLOGIN"));
+    if (!dataSetDefined(FEnterprise, eri))
+        raise(eri, QStringLiteral("不存在组织登录数据集"));
+    dataSetUnavailable(eri);
+}
+
+QString ASRightSvr::getOrgEmployeeID(const QString& loginCode, const QString& password) {
+    QString org, user;
+    PCTools::SeparateStr(loginCode, QLatin1Char(':'), org, user);
+    if (qv::trimStr(user).isEmpty())
+        return LoginToEnterprise(org, password);
+    return LoginToOrg(org, user, password);
+}
+
+QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, QString& userProperty) {
+    QString org, user;
+    PCTools::SeparateStr(loginCode, QLatin1Char(':'), org, user);
+    const bool orgUser = !qv::trimStr(user).isEmpty();
+    const QString employeeID = getOrgEmployeeID(loginCode, password);
+
+    ASQuery employee(FDBConnection);
+    employee.SQL = QStringLiteral(
+        "select s_employee.employeeid, s_employee.ename, s_employee.longinfirstcommand, s_dataarea.dataareadef"
+        " from s_employee left outer join s_dataarea on s_employee.dataareaid = s_dataarea.dataareaid"
+        " where s_employee.employeeid = ? and s_employee.loginstatus = '1'");
+    employee.Params = {PCVariant(employeeID)};
+    employee.Open();
+    if (employee.Eof())
+        raise(loginCode, QStringLiteral("错误用户名或密码"));
+    const QString userName = qv::trimStr(employee.AsString(1));
+    const QString defaultCommand = qv::trimStr(employee.AsString(2));
+    const QString dataAreaDef = qv::trimStr(employee.AsString(3));
+
+    PCValueList properties(userProperty);
+
+    ASQuery roles(FDBConnection);
+    roles.SQL = QStringLiteral("select roleid, employeeid from s_employeerole where employeeid = ?");
+    roles.Params = {PCVariant(employeeID)};
+    roles.Open();
+    if (roles.Eof())
+        raise(loginCode, QStringLiteral("用户拥有的权限不足以登录系统"));
+    QStringList roleIDs;
+    for (; !roles.Eof(); roles.Next())
+        roleIDs << qv::trimStr(roles.AsString(0));
+
+    const QString actions = properties.GetPropValue(QStringLiteral("NOACTIONS")) == QLatin1String("TRUE")
+                                ? QString()
+                                : GetLoginActions(employeeID, QString());
+
+    PCValueList* props = &properties;
+    if (orgUser)
+        properties.SetValue(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
+    const std::shared_ptr<PCLoginSession> session = AddSesison(
+        PCTools::ERIMDMCode(FERI), employeeID, loginCode, userName, properties.GetPropValue(QStringLiteral("HOSTNAME")),
+        properties.GetPropValue(QStringLiteral("HOSTADD")), QString(), dataAreaDef, defaultCommand,
+        roleIDs.join(QLatin1Char('~')), actions, props);
+    try {
+        session->setUserProperty(QStringLiteral("CLIENTRELEASE"),
+                                 properties.GetPropValue(QStringLiteral("CLIENTRELEASE")));
+        userProperty = session->getValueStr();
+    } catch (...) {
+        FEnterprise->getMarketplace()->getSessionMngr()->LogOff(session->getSessionID(), FDBConnection);
+        throw;
+    }
+    // The session ID is the session's key: it is not written out.
+    qvInfo(lcASRight, QStringLiteral("login of %1").arg(loginCode));
+    return session->getSessionID();
+}
+
+std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterpriseCode, const QString& employeeID,
+                                                       const QString& userCode, const QString& userName,
+                                                       const QString& hostName, const QString& hostMac,
+                                                       const QString& hostIP, const QString& dataAreaDef,
+                                                       const QString& defaultCommand, const QString& roleIDs,
+                                                       const QString& actions, PCValueList* userProperties) {
+    ASMarketplace* market = FEnterprise ? FEnterprise->getMarketplace() : nullptr;
+    ASSessionMngr* sessions = market ? market->getSessionMngr() : nullptr;
+    if (!sessions)
+        raise(enterpriseCode, QStringLiteral("无法获得会话管理器"));
+    const double now = qv::toSerial(FDBConnection->GetNow());
+    auto session =
+        std::make_shared<PCLoginSession>(enterpriseCode, PCTools::GetGUIDStr(), employeeID, userCode, userName, hostIP,
+                                         hostName, hostMac, dataAreaDef, now, now, defaultCommand, roleIDs, actions);
+    const std::shared_ptr<PCLoginSession> previous = FDBConnection->Session;
+    FDBConnection->setSession(session);
+    try {
+        if (userProperties && userProperties->GetPropValue(QLatin1String(kLoginKindValue)) == QLatin1String("ORG"))
+            session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
+        if (!userProperties || userProperties->GetPropValue(QStringLiteral("LINK")) != QLatin1String("TRUE")) {
+            try {
+                FEnterprise->loadLinkedEnterpriseSessions(FDBConnection);
+            } catch (const Exception& e) {
+                session->setUserProperty(QStringLiteral("ERRORMSG"), QStringLiteral("无法登陆链接企业:") + e.message());
+            }
+        }
+        const QString propertyERI = PCTools::GetFullERI(enterpriseCode, QStringLiteral(".RYDN.USERPROPERTY"));
+        if (dataSetDefined(FEnterprise, propertyERI))
+            dataSetUnavailable(propertyERI);
+        sessions->AddSession(session, FDBConnection);
+    } catch (...) {
+        FDBConnection->setSession(previous);
+        throw;
+    }
+    return session;
+}
+
+void ASRightSvr::LogLoginInfo(const QString& loginCode, const QString& loginName, const QString& hostMac,
+                              const QString& hostName, const QString& hostIP, const QString& memo) {
+    FDBConnection->ExeSQL(QStringLiteral("insert into s_loginlog (logincode, loginname, eventname, eventtime, hostip,"
+                                         " hostname, eventmemo, hostmac) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {PCVariant(loginCode), PCVariant(loginName), PCVariant(QStringLiteral("用户登录")),
+                           PCVariant(FDBConnection->GetNowStr()), PCVariant(hostIP), PCVariant(hostName),
+                           PCVariant(memo), PCVariant(hostMac)});
+}
+
+QString ASRightSvr::EncryptPass(const QString& password) {
+    return ASPasswordHash::EncryptPass(password);
+}
+
+QString ASRightSvr::DecryptPass(const QString& stored) {
+    return ASPasswordHash::DecryptPass(stored);
+}
+
+QString ASRightSvr::GetLoginActions(const QString& employeeID, const QString& eri) {
+    QString sql = QStringLiteral(
+        "select distinct s_entity.ecode as entitycode, s_attribute.ecode as attributecode,"
+        " s_action.ecode as actioncode from s_entity, s_attribute, s_action, s_roleaction, s_employeerole"
+        " where s_entity.entityid = s_attribute.entityid and s_attribute.attributeid = s_action.attributeid"
+        " and s_roleaction.actionid = s_action.actionid and s_roleaction.roleid = s_employeerole.roleid"
+        " and s_employeerole.employeeid = ?");
+    ASParams params{PCVariant(employeeID)};
+    const QString wanted = qv::upTrim(eri);
+    if (!wanted.isEmpty()) {
+        PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(wanted) : nullptr;
+        if (!def)
+            raise(wanted, QStringLiteral("属性定义不存在") + wanted);
+        sql += QStringLiteral(" and s_attribute.attributeid = ?");
+        params << PCVariant(def->GetAttID());
+    }
+    sql += QStringLiteral(" order by s_entity.ecode, s_attribute.ecode, s_action.ecode");
+    ASQuery q(FDBConnection);
+    q.SQL = sql;
+    q.Params = params;
+    q.Open();
+    const QString model = PCTools::ERIMDMCode(FERI);
+    PCValueList list;
+    QString current;
+    QStringList codes;
+    for (; !q.Eof(); q.Next()) {
+        const QString attERI = PCTools::GetERIFromPart(model, q.AsString(0), q.AsString(1));
+        if (attERI != current && !codes.isEmpty()) {
+            list.SetValue(current, codes.join(QLatin1Char('~')));
+            codes.clear();
+        }
+        current = attERI;
+        codes << qv::trimStr(q.AsString(2));
+    }
+    if (!codes.isEmpty())
+        list.SetValue(current, codes.join(QLatin1Char('~')));
+    return list.GetValuesStr();
+}
+
+// ---- verbs ----
+
+void ASRightSvr::ExeCommand() {
+    PCCommand* cmd = FCurCommand;
+    PCResult* result = FCurResult;
+    auto p = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
+    auto is = [cmd](const char* verb) { return cmd->isSameVerb(QLatin1String(verb)); };
+    if (!session())
+        raise(FERI, QStringLiteral("必须正确登录系统"));
+    if (is("ChangePassword")) {
+        requireOwnUser(p("asLoginID"));
+        ChangePassWord(p("asLoginID"), p("asOldPass"), p("asNewPass"));
+    } else if (is("LoginActions")) {
+        requireOwnUser(p("asLoginID"));
+        result->ReturnValue = GetLoginActions(p("asLoginID"), QString());
+    } else if (is("GetLoginParam")) {
+        requireOwnUser(p("asLoginID"));
+        result->ReturnValue = GetLoginParam(p("asLoginID"), p("asParamCode"));
+    } else if (is("SetLoginParam")) {
+        requireOwnUser(p("asLoginID"));
+        SetLoginParam(p("asLoginID"), p("asParamCode"), p("asParamValue"));
+    } else if (is("GetLoginInfo")) {
+        requireRightAction("RIGHTMNGR");
+        result->ReturnValue = GetLoginInfo(p("asLoginID"));
+    } else if (is("SetLoginInfo")) {
+        requireRightAction("RIGHTMNGR");
+        SetLoginInfo(p("asLoginID"), p("asLoginInfo"));
+    } else if (is("GetRoleInfo")) {
+        requireRightAction("ROLEMNGR");
+        result->ReturnValue = GetRoleInfo(p("asRoleID"));
+    } else if (is("SetRoleInfo")) {
+        requireRightAction("ROLEMNGR");
+        QString roleID = p("asRoleID");
+        SetRoleInfo(roleID, p("asRoleInfo"));
+        result->SetValues(QStringLiteral("asRoleID"), roleID);
+    } else if (is("DeleteRole")) {
+        requireRightAction("ROLEMNGR");
+        DeleteRole(p("asRoleID"));
+    } else if (is("GetDataAreaInfo")) {
+        requireRightAction("DATAAREA");
+        result->ReturnValue = GetDataAreaInfo(p("asDataAreaID"));
+    } else if (is("SetDataAreaInfo")) {
+        requireRightAction("DATAAREA");
+        QString id = p("asDataAreaID");
+        SetDataAreaInfo(id, p("asInfo"));
+        result->SetValues(QStringLiteral("asDataAreaID"), id);
+    } else if (is("DeleteDataArea")) {
+        requireRightAction("DATAAREA");
+        DeleteDataArea(p("asDataAreaID"));
+    } else if (is("GetDataAreas")) {
+        requireRightAction("DATAAREA");
+        result->ReturnValue = GetDataAreas();
+    } else if (is("LogOff")) {
+        const QString id = p("asSessionID");
+        if (qv::upTrim(id) != qv::upTrim(session()->getSessionID()) && !isAdministrator(session()->getUserCode()))
+            refuse(QStringLiteral("another session's log-off"));
+        ASMarketplace* market = FEnterprise ? FEnterprise->getMarketplace() : nullptr;
+        if (market && market->getSessionMngr())
+            market->getSessionMngr()->LogOff(id, FDBConnection);
+    } else {
+        raise(FERI, QStringLiteral("错误命令，权限管理"));
+    }
+}
+
+void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPass, const QString& newPass) {
+    PCLoginSession* s = session();
+    if (s && s->getUserProperty(QLatin1String(kLoginKindValue)) == QLatin1String("ORG")) {
+        const QString eri =
+            PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERCHANGEPASS"));
+        if (!dataSetDefined(FEnterprise, eri))
+            raise(eri, QStringLiteral("不存在组织修改密码数据集"));
+        dataSetUnavailable(eri);
+    }
+    const QString stored = firstValue(QStringLiteral("select loginpassword from s_employee where employeeid = ?"),
+                                      {PCVariant(employeeID)});
+    if (!ASPasswordHash::verify(oldPass, stored)) {
+        qvInfo(lcASRight, QStringLiteral("password change refused for employee %1").arg(employeeID));
+        raise(employeeID, QStringLiteral("错误用户名或密码"));
+    }
+    FDBConnection->ExeSQLInTran(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+                                {PCVariant(ASPasswordHash::hash(newPass)), PCVariant(employeeID)});
+}
+
+void ASRightSvr::UpdatePass(const QString& code) {
+    const QString expected = qv::upTrim(MaintenanceCode());
+    if (expected.isEmpty() || !ASPasswordHash::sameBytes(qv::upTrim(code).toUtf8(), expected.toUtf8())) {
+        qvInfo(lcASRight, QStringLiteral("password conversion refused: wrong maintenance code"));
+        raise(FERI, QStringLiteral("错误密码"));
+    }
+    ASQuery q(FDBConnection);
+    q.SQL = QStringLiteral("select loginpassword, employeeid from s_employee");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const QString stored = q.AsString(0);
+        if (ASPasswordHash::isHashed(stored))
+            continue;
+        FDBConnection->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+                              {PCVariant(ASPasswordHash::hash(DecryptPass(qv::trimStr(stored)))), q.Value(1)});
+    }
+}
+
+QString ASRightSvr::GetCommandActions(const QString& employeeID, const QString& eri, const QString& command) {
+    const PCValueList list(GetLoginActions(employeeID, eri));
+    QStringList codes = list.GetPropValue(qv::upTrim(eri)).split(QLatin1Char('~'), Qt::SkipEmptyParts);
+    if (qv::trimStr(command).isEmpty())
+        return codes.join(QLatin1Char('~'));
+    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(eri) : nullptr;
+    if (!def)
+        raise(eri, QStringLiteral("属性定义不存在") + eri);
+    for (qsizetype i = codes.size() - 1; i >= 0; --i) {
+        // A code the definition lacks stays: nothing disables it.
+        PCActionDef* action = def->GetActionDef(codes[i]);
+        if (action && !action->GetIsEnabledCommand(command))
+            codes.removeAt(i);
+    }
+    return codes.join(QLatin1Char('~'));
+}
+
+QString ASRightSvr::GetLoginParam(const QString& employeeID, const QString& code) {
+    return firstValue(QStringLiteral("select paramvalue from s_loginparams where employeeid = ? and paramcode = ?"),
+                      {PCVariant(employeeID), PCVariant(code)});
+}
+
+void ASRightSvr::SetLoginParam(const QString& employeeID, const QString& code, const QString& value) {
+    const QString count =
+        firstValue(QStringLiteral("select count(*) from s_loginparams where employeeid = ? and paramcode = ?"),
+                   {PCVariant(employeeID), PCVariant(code)});
+    if (count.toInt() > 0)
+        FDBConnection->ExeSQL(
+            QStringLiteral("update s_loginparams set paramvalue = ? where employeeid = ? and paramcode = ?"),
+            {PCVariant(value), PCVariant(employeeID), PCVariant(code)});
+    else
+        FDBConnection->ExeSQL(
+            QStringLiteral("insert into s_loginparams (employeeid, paramcode, paramvalue) values (?, ?, ?)"),
+            {PCVariant(employeeID), PCVariant(code), PCVariant(value)});
+}

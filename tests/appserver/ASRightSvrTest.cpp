@@ -1,0 +1,289 @@
+// Logins, passwords, rights administration and the system verbs on the sample enterprise,
+// through the facade and the enterprise's own invoker, on both engines.
+#include "SampleFacade.h"
+
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/meta/ASMetaSvr.h"
+#include "appserver/rights/ASPasswordHash.h"
+#include "appserver/rights/ASRightSvr.h"
+#include "core/base/PCValueList.h"
+#include "platform/Exception.h"
+#include "platform/QVSettings.h"
+
+#include <functional>
+
+namespace {
+
+QString errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+} // namespace
+
+class ASRightSvrTest : public SampleFacadeTest {
+protected:
+    ASEnterprise* demo() const { return market->GetEnterprise(QStringLiteral("QVDEMO")); }
+
+    // A facade of its own, logged in as the user.
+    ASEnterprisePart<ASAppServer> loginAs(const QString& code, const QString& password, QString* values = nullptr) {
+        ASEnterprisePart<ASAppServer> f = demo()->createSysSvr();
+        PCValueList sent;
+        sent.SetValue(QStringLiteral("HOSTNAME"), QStringLiteral("pc1"));
+        sent.SetValue(QStringLiteral("CLIENTRELEASE"), QStringLiteral("7.0"));
+        QString properties = sent.GetValuesStr();
+        f->Login(code, password, properties);
+        if (values)
+            *values = properties;
+        return f;
+    }
+
+    QString loginError(const QString& code, const QString& password) {
+        return errorOf([&] { loginAs(code, password); });
+    }
+
+    QString value(const QString& sql) {
+        const std::unique_ptr<ASDBConnection> c = db->connect();
+        return c->GetValue(sql);
+    }
+    void exec(const QString& sql, const ASParams& params = {}) {
+        const std::unique_ptr<ASDBConnection> c = db->connect();
+        c->ExeSQL(sql, params);
+    }
+};
+
+TEST_P(ASRightSvrTest, LoginAnswersASessionWithTheUsersRolesAndActionsOrRefusesWithTheRightText) {
+    QString values;
+    ASEnterprisePart<ASAppServer> sales = loginAs(QStringLiteral("zhangsan"), QStringLiteral("  1234 "), &values);
+    const PCValueList v(values);
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__USERID")), QStringLiteral("2"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__USERNAME")), QStringLiteral("张三"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__ROLEIDS")), QStringLiteral("2"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__HOSTNAME")), QStringLiteral("pc1"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("CLIENTRELEASE")), QStringLiteral("7.0"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__DATAAREADEF")),
+              QStringLiteral("<DATAAREA CODE=\"ALL\" NAME=\"全部数据\"/>"));
+    EXPECT_TRUE(sales->GetSession()->hasRight(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW")));
+    EXPECT_FALSE(sales->GetSession()->hasRight(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("AUDIT")));
+    EXPECT_FALSE(values.contains(QStringLiteral("1234")));
+    // The administrator's session carries role 1 and its actions.
+    EXPECT_EQ(session->getRoleIDs(), QStringLiteral("1"));
+    EXPECT_TRUE(session->hasRight(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("AUDIT")));
+
+    // A batch runs in the new session; its log-off ends the session's row.
+    EXPECT_GT(sales->GetSysDateTime(), 40000.0);
+    const QString id = sales->GetSession()->getSessionID();
+    EXPECT_EQ(
+        value(QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
+        QStringLiteral("1"));
+    sales->LogOff(QString());
+    EXPECT_EQ(
+        value(QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
+        QStringLiteral("0"));
+
+    struct Case {
+        const char* code;
+        const char* password;
+        QString message;
+    } cases[] = {
+        {"lisi", "1234", QStringLiteral("错误用户名或密码")},          // barred
+        {"nobody", "1234", QStringLiteral("错误用户名或密码")},        // unknown
+        {"zhangsan", "12345", QStringLiteral("错误用户名\r\n或密码")}, // wrong password
+        {"zhangsan:", "1234", QString()},                              // a colon alone: enterprise user
+        {"org:zhangsan", "1234", QStringLiteral("不存在组织登录数据集")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loginError(QString::fromUtf8(c.code), QString::fromUtf8(c.password)),
+                  c.message.isEmpty() ? QStringLiteral("(no error)") : c.message)
+            << c.code;
+    // A user without a role cannot log in.
+    exec(QStringLiteral("delete from s_employeerole where employeeid = 2"));
+    EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")),
+              QStringLiteral("用户拥有的权限不足以登录系统"));
+}
+
+TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
+    for (const QString& stored : {ASRightSvr::EncryptPass(QStringLiteral("Secret")), QStringLiteral("Secret")}) {
+        exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"), {PCVariant(stored)});
+        EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral(" secret")), QStringLiteral("(no error)"));
+        const QString now = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+        EXPECT_TRUE(ASPasswordHash::isHashed(now)) << now.toStdString();
+        EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("SECRET")), QStringLiteral("(no error)"));
+        EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")),
+                  QStringLiteral("错误用户名\r\n或密码"));
+    }
+}
+
+TEST_P(ASRightSvrTest, PasswordChangeChecksTheOldPasswordAndTheNewOneLogsIn) {
+    ASEnterprisePart<ASAppServer> sales = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    EXPECT_EQ(errorOf([&] { sales->ChangePassWord(QStringLiteral("2"), QStringLiteral("bad"), QStringLiteral("n")); }),
+              QStringLiteral("错误用户名或密码"));
+    // Another user's password only by an administrator.
+    EXPECT_EQ(
+        errorOf([&] { sales->ChangePassWord(QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("x")); }),
+        QStringLiteral("无权限执行此命令"));
+    sales->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("New Pass"));
+    EXPECT_TRUE(
+        ASPasswordHash::isHashed(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"))));
+    EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("new pass")), QStringLiteral("(no error)"));
+    EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")), QStringLiteral("错误用户名\r\n或密码"));
+}
+
+TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingAction) {
+    ASEnterprisePart<ASAppServer> sales = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    const QString refused = QStringLiteral("无权限执行此命令");
+    QString id = QStringLiteral("1");
+    const std::function<void()> calls[] = {
+        [&] { sales->GetLoginInfo(QStringLiteral("1")); },
+        [&] {
+            sales->SetLoginInfo(QStringLiteral("2"), QStringLiteral("<LOGIN loginstatus='1'><ROLES>1</ROLES></LOGIN>"));
+        },
+        [&] { sales->GetRoleInfo(QStringLiteral("1")); },
+        [&] { sales->SetRoleInfo(id, QStringLiteral("<ROLE ecode='X' ename='x'><RIGHT/></ROLE>")); },
+        [&] { sales->DeleteRole(QStringLiteral("3")); },
+        [&] { sales->GetDataAreas(); },
+        [&] { sales->SetDataAreaInfo(id, QStringLiteral("<DATAAREA CODE='X' NAME='x'/>")); },
+        [&] { sales->DeleteDataArea(QStringLiteral("1")); },
+        [&] { sales->GetLoginParam(QStringLiteral("1"), QStringLiteral("P")); },
+        [&] { sales->GetLoginActions(QStringLiteral("1")); },
+        [&] { sales->LogOff(session->getSessionID()); },
+        [&] { sales->setSysParam(QStringLiteral("P"), QStringLiteral("v")); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i)
+        EXPECT_EQ(errorOf(calls[i]), refused) << i;
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
+
+    // With the action RIGHTMNGR on .ENTERPRISE.RIGHT the login records open up, roles stay closed.
+    exec(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename) values (90, 0, 'RIGHT', 'r')"));
+    exec(
+        QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename) values (90, 90, 'RIGHTMNGR', 'r')"));
+    exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 90)"));
+    ASEnterprisePart<ASAppServer> manager = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    EXPECT_TRUE(manager->GetLoginInfo(QStringLiteral("1")).startsWith(QStringLiteral("<LOGIN")));
+    EXPECT_EQ(errorOf([&] { manager->GetRoleInfo(QStringLiteral("1")); }), refused);
+
+    // The user's own parameters and actions are the user's.
+    sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QStringLiteral("a"));
+    sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QStringLiteral("b"));
+    EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("GRID")), QStringLiteral("b"));
+    EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("NONE")), QString());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginparams")), QStringLiteral("1"));
+    EXPECT_TRUE(sales->GetLoginActions(QStringLiteral("2")).contains(QStringLiteral("QVDEMO.ORDER.EDIT")));
+}
+
+TEST_P(ASRightSvrTest, LoginInfoHandsOutNoPasswordAndAnEmptyOneKeepsTheStoredOne) {
+    const QString info = facade->GetLoginInfo(QStringLiteral("2"));
+    EXPECT_EQ(info, QStringLiteral("<LOGIN employeeid=\"2\" ecode=\"zhangsan\" ename=\"张三\" loginpassword=\"\" "
+                                   "loginstatus=\"1\" dataarea=\"1\"><ROLES>2</ROLES><COMMANDS/></LOGIN>"));
+    const QString before = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+    facade->SetLoginInfo(QStringLiteral("2"), info);
+    EXPECT_EQ(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), before);
+    EXPECT_EQ(facade->GetLoginInfo(QStringLiteral("2")), info);
+    // A new password is stored hashed; a blank data area stores none; roles are replaced.
+    facade->SetLoginInfo(QStringLiteral("2"), QStringLiteral("<LOGIN loginpassword='abc' loginstatus='1' dataarea=' '>"
+                                                             "<ROLES>1~2</ROLES><COMMANDS><C/></COMMANDS></LOGIN>"));
+    EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("ABC")), QStringLiteral("(no error)"));
+    EXPECT_EQ(facade->GetLoginInfo(QStringLiteral("2")),
+              QStringLiteral("<LOGIN employeeid=\"2\" ecode=\"zhangsan\" ename=\"张三\" loginpassword=\"\" "
+                             "loginstatus=\"1\" dataarea=\"\"><ROLES>1~2</ROLES><COMMANDS><C/></COMMANDS></LOGIN>"));
+    EXPECT_EQ(errorOf([&] { facade->GetLoginInfo(QStringLiteral("99")); }), QStringLiteral("登录用户不存在"));
+}
+
+TEST_P(ASRightSvrTest, RolesRoundTripAndTheSystemRolesAndRolesInUseStay) {
+    QString id = QStringLiteral("1");
+    facade->SetRoleInfo(id, QStringLiteral("<ROLE ecode='AUDITOR' ename='审核员'><RIGHT>6~8</RIGHT></ROLE>"));
+    EXPECT_NE(id, QStringLiteral("1"));
+    const QString info = facade->GetRoleInfo(id);
+    EXPECT_TRUE(info.contains(QStringLiteral("<ROLE roleid=\"%1\" ecode=\"AUDITOR\" ename=\"审核员\">").arg(id)))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("<RIGHT>6~8</RIGHT>"))) << info.toStdString();
+    // The same code updates that role, whatever ID was named.
+    QString other = QStringLiteral("2");
+    facade->SetRoleInfo(other, QStringLiteral("<ROLE ecode='AUDITOR' ename='审核'><RIGHT>8</RIGHT></ROLE>"));
+    EXPECT_EQ(other, id);
+    EXPECT_TRUE(facade->GetRoleInfo(id).contains(QStringLiteral("<RIGHT>8</RIGHT>")));
+
+    EXPECT_EQ(errorOf([&] { facade->DeleteRole(QStringLiteral(" 1 ")); }), QStringLiteral("不能删除系统角色"));
+    EXPECT_EQ(errorOf([&] { facade->DeleteRole(QStringLiteral("2")); }), QStringLiteral("不能删除系统角色"));
+    exec(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (?, 3)"), {PCVariant(id.toLongLong())});
+    EXPECT_EQ(errorOf([&] { facade->DeleteRole(id); }), QStringLiteral("角色已经分配给登录者不能删除"));
+    exec(QStringLiteral("delete from s_employeerole where employeeid = 3"));
+    facade->DeleteRole(id);
+    EXPECT_EQ(errorOf([&] { facade->GetRoleInfo(id); }), QStringLiteral("不存在角色定义"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = %1").arg(id)),
+              QStringLiteral("0"));
+}
+
+TEST_P(ASRightSvrTest, DataAreasGetNewNumbersUniqueCodesAndStayWhileInUse) {
+    QString id;
+    facade->SetDataAreaInfo(id, QStringLiteral("<DATAAREA CODE='NORTH' NAME='北区'><E/></DATAAREA>"));
+    EXPECT_EQ(id, QStringLiteral("2"));
+    const QString info = facade->GetDataAreaInfo(id);
+    EXPECT_TRUE(info.contains(QStringLiteral("<DATAAREA CODE=\"NORTH\" NAME=\"北区\" ID=\"2\">")))
+        << info.toStdString();
+    QString again;
+    EXPECT_EQ(errorOf([&] { facade->SetDataAreaInfo(again, QStringLiteral("<DATAAREA CODE='NORTH' NAME='x'/>")); }),
+              QStringLiteral("代码重复NORTH"));
+    // Its own ID and unchanged code store.
+    facade->SetDataAreaInfo(id, QStringLiteral("<DATAAREA CODE='NORTH' NAME='北'/>"));
+    EXPECT_TRUE(facade->GetDataAreas().contains(QStringLiteral("<DATAAREA ID=\"2\" CODE=\"NORTH\" NAME=\"北\"")))
+        << facade->GetDataAreas().toStdString();
+    EXPECT_EQ(errorOf([&] { facade->DeleteDataArea(QStringLiteral("1")); }),
+              QStringLiteral("本区域已经被使用无法删除"));
+    facade->DeleteDataArea(id);
+    EXPECT_EQ(errorOf([&] { facade->GetDataAreaInfo(id); }), QStringLiteral("无法或区域定义信息2"));
+}
+
+TEST_P(ASRightSvrTest, SystemVerbsAnswerThroughTheFacade) {
+    EXPECT_GT(facade->GetSysDateTime(), 40000.0);
+    const QString server = facade->GetServerName();
+    if (GetParam() == TestEngine::SQLite)
+        EXPECT_FALSE(server.isEmpty());
+    else
+        EXPECT_EQ(server, QString());
+    EXPECT_EQ(facade->getSysParam(QStringLiteral("QVDEMO_UPDATEID")), QStringLiteral("0"));
+    EXPECT_EQ(facade->getSysParam(QStringLiteral("O'NEW")), QString());
+    facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v1 "));
+    facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v2 "));
+    EXPECT_EQ(facade->getSysParam(QStringLiteral("O'NEW")), QStringLiteral("v2"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_sysparams where paramcode = 'O''NEW'")),
+              QStringLiteral("1"));
+    // Without a session only the login-free verbs run.
+    facade->setSession(nullptr);
+    EXPECT_EQ(errorOf([&] { facade->getSysParam(QStringLiteral("QVDEMO_UPDATEID")); }),
+              QStringLiteral("必须正确登录系统"));
+}
+
+TEST_P(ASRightSvrTest, UpdatePassNeedsTheConfiguredMaintenanceCode) {
+    exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
+         {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
+    const std::unique_ptr<ASDBConnection> c = demo()->getInvoker()->CreateDBConnection();
+    ASRightSvr rights(c.get(), QStringLiteral("QVDEMO"));
+    // Unset, every code is wrong.
+    EXPECT_EQ(errorOf([&] { rights.UpdatePass(QString()); }), QStringLiteral("错误密码"));
+    // The installation's set-up writes a random code once.
+    ASRightSvr::EnsureMaintenanceCode();
+    const QString made = ASRightSvr::MaintenanceCode();
+    EXPECT_EQ(made.size(), 4);
+    ASRightSvr::EnsureMaintenanceCode();
+    EXPECT_EQ(ASRightSvr::MaintenanceCode(), made);
+    QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPDATEPASSCODE"), QStringLiteral("a1b2"));
+    EXPECT_EQ(errorOf([&] { rights.UpdatePass(QStringLiteral("zzzz")); }), QStringLiteral("错误密码"));
+    rights.UpdatePass(QStringLiteral(" A1B2 "));
+    EXPECT_TRUE(
+        ASPasswordHash::isHashed(value(QStringLiteral("select loginpassword from s_employee where employeeid = 3"))));
+    // The META service's conversion passes the configured code.
+    exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
+         {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
+    ASMetaSvr(c.get(), QStringLiteral("QVDEMO")).UpdateRightAtt();
+    const QString stored = value(QStringLiteral("select loginpassword from s_employee where employeeid = 3"));
+    EXPECT_TRUE(ASPasswordHash::isHashed(stored));
+    EXPECT_TRUE(ASPasswordHash::verify(QStringLiteral("OLD"), stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASRightSvrTest, QV_ENGINES);
