@@ -35,14 +35,13 @@ protected:
     }
     // The parameters a client's data set of the ERI starts with.
     QString paramsOf(const QString& eri) { return PCDataSet(demo->getAttDef(eri)).Params->GetParamsStr(); }
-    // A session of zhangsan (no administrator) bound to the facade.
+    // zhangsan (no administrator) logged in through the facade; the administrator's session stays
+    // open for the test to bind again.
     void actAsSales() {
-        sales =
-            std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-SALES"), QStringLiteral("2"),
-                                             QStringLiteral("zhangsan"), QStringLiteral("张三"), QString(), QString(),
-                                             QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
-        market->getSessionMngr()->AddSession(sales, conn.get());
-        facade->setSession(sales);
+        facade->setSession(nullptr);
+        QString properties;
+        facade->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), properties);
+        sales = facade->GetSession();
     }
 
     ASEnterprise* demo = nullptr;

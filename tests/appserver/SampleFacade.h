@@ -4,8 +4,11 @@
 #include "SampleMarket.h"
 #include "TestDatabases.h"
 
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/facade/ASAppServer.h"
+#include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
 #include "core/session/PCLoginSession.h"
 
 #include <QTemporaryDir>
