@@ -29,13 +29,13 @@ std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnecti
 } // namespace
 
 ASService* ASDBConnection::CreateServiceA(const QString& serviceName, const QString& eri) {
-    const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
+    const QString fullERI = enterprise_ ? PCTools::GetFullERI(enterprise_->getCode(), eri) : eri;
     return KeepService(createByName(serviceName, this, fullERI));
 }
 
 std::unique_ptr<ASService> ASDBConnection::CreateServiceA(const QString& eri) {
-    const QString fullERI = m_enterprise ? PCTools::GetFullERI(m_enterprise->getCode(), eri) : eri;
-    PCAttributeDef* def = m_enterprise ? m_enterprise->getAttDef(fullERI) : nullptr;
+    const QString fullERI = enterprise_ ? PCTools::GetFullERI(enterprise_->getCode(), eri) : eri;
+    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(fullERI) : nullptr;
     if (!def)
         raise(fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
     const XMLNode root = def->getSubDefNode(QString());
@@ -61,20 +61,15 @@ ASService* ASDBConnection::CreateService(const QString& eri) {
 ASService* ASDBConnection::KeepService(std::unique_ptr<ASService> service) {
     if (!service)
         return nullptr;
-    if (!m_services)
-        m_services = new PCSet<ASService>(true);
+    if (!services_)
+        services_ = makeOwnedPtr<PCSet<ASService>>(std::make_unique<PCSet<ASService>>(true));
     ASService* kept = service.get();
-    m_services->Add(kept->GetERI(), service.release());
+    services_->Add(kept->GetERI(), service.release());
     return kept;
 }
 
 int ASDBConnection::GetServiceCount() const {
-    return m_services ? m_services->Count() : 0;
-}
-
-void ASDBConnection::freeServices() {
-    delete m_services;
-    m_services = nullptr;
+    return services_ ? services_->Count() : 0;
 }
 
 std::unique_ptr<PCScripts> ASDBConnection::CreateScript(const QString& eri, const XMLNode& node) {

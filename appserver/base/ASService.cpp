@@ -22,9 +22,7 @@ namespace {
 
 ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribute(connection, eri) {}
 
-ASService::~ASService() {
-    delete FRequirements;
-}
+ASService::~ASService() = default;
 
 void ASService::DoCommand(PCCommand* command, PCResult* result) {
     FCurCommand = command;
@@ -94,26 +92,27 @@ std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNod
 
 void ASService::ExeCommand() {}
 
-void ASService::AddRequirement(ASRequirement* requirement) {
-    if (!FRequirements)
-        FRequirements = new PCSet<ASRequirement>(true);
-    FRequirements->Add(requirement->GetERI(), requirement);
+void ASService::AddRequirement(std::unique_ptr<ASRequirement> requirement) {
+    if (!requirements_)
+        requirements_ = std::make_unique<PCSet<ASRequirement>>(true);
+    const QString eri = requirement->GetERI();
+    requirements_->Add(eri, requirement.release());
 }
 
 int ASService::GetRequirementCount() const {
-    return FRequirements ? FRequirements->Count() : 0;
+    return requirements_ ? requirements_->Count() : 0;
 }
 
 ASRequirement* ASService::GetRequirementByIndex(int index) const {
-    if (!FRequirements || index < 0 || index >= FRequirements->Count())
+    if (!requirements_ || index < 0 || index >= requirements_->Count())
         return nullptr;
-    return FRequirements->Items(index);
+    return requirements_->Items(index);
 }
 
 void ASService::CloseRequirement(ASRequirement* requirement) {
-    const int i = FRequirements ? FRequirements->IndexOfObject(requirement) : -1;
+    const int i = requirements_ ? requirements_->IndexOfObject(requirement) : -1;
     if (i < 0)
         raise(FERI, QStringLiteral("#3"));
-    FRequirements->Delete(i);
+    requirements_->Delete(i);
     delete requirement;
 }

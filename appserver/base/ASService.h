@@ -32,7 +32,7 @@ public:
     virtual void DoCommand(PCCommand* command, PCResult* result);
 
     // The service owns the requirement from then on.
-    void AddRequirement(ASRequirement* requirement);
+    void AddRequirement(std::unique_ptr<ASRequirement> requirement);
     int GetRequirementCount() const;
     ASRequirement* GetRequirementByIndex(int index) const;
     // Removes and frees it; "#3" for a requirement the service does not keep.
@@ -52,5 +52,5 @@ protected:
 private:
     void runScriptsOf(bool before);
 
-    PCSet<ASRequirement>* FRequirements = nullptr;
+    std::unique_ptr<PCSet<ASRequirement>> requirements_;
 };

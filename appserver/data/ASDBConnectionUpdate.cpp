@@ -92,7 +92,7 @@ private:
 
 ASDBConnection::ClientDSUpdate& ASDBConnection::clientDSUpdate() {
     if (!clientDSUpdate_) {
-        clientDSUpdate_ = std::make_shared<ClientDSUpdate>(*this);
+        clientDSUpdate_ = makeOwnedPtr<ClientDSUpdate>(std::make_unique<ClientDSUpdate>(*this));
         QVTableProvider& p = clientDSUpdate_->provider;
         p.onGetTableName = [this](QString& name) { GetTableName(name); };
         p.beforeUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k, bool& applied) {
@@ -202,8 +202,8 @@ void ASDBConnection::afterUpdateRec(QVChangeRecord&, QVUpdateKind kind) {
     } else {
         ASQuery q(this);
         q.SQL = QStringLiteral("select  @@Identity as FId ");
-        q.MaxRecords = m_maxRow;
-        q.CommandTimeout = m_maxTime;
+        q.MaxRecords = maxRow_;
+        q.CommandTimeout = maxTime_;
         openQuery(q);
         q.First();
         if (!q.Eof())

@@ -135,30 +135,30 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
 }
 
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : PCObject(nullptr), m_enterprise(enterprise), m_maxRow(maxRow), m_maxTime(maxTime),
-      m_deadline(std::make_unique<Deadline>()) {
+    : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime),
+      deadline_(std::make_unique<Deadline>()) {
     // Scripts of the server see the platform's and the server's classes, and the process's date
     // forms are fixed, from the first connection on.
     if (!fScriptTypePrepared)
         PrepareScript();
-    m_query.Connection = this;
-    m_query.MaxRecords = maxRow;
-    m_query.CommandTimeout = maxTime;
-    m_dbType = DialectOfConnectionText(connectionText);
+    query_.Connection = this;
+    query_.MaxRecords = maxRow;
+    query_.CommandTimeout = maxTime;
+    dbType_ = DialectOfConnectionText(connectionText);
     // The pool gives the thread's kept connection of the deployment, or a new one to open here.
-    m_lease = ASDBLease(enterprise, connectionText, maxRow, maxTime);
-    if (const std::optional<ASDialect>& dialect = m_lease->Item().Dialect())
-        m_dialect = *dialect;
-    if (!m_lease->Connected()) {
+    lease_ = ASDBLease(enterprise, connectionText, maxRow, maxTime);
+    if (const std::optional<ASDialect>& dialect = lease_->Item().Dialect())
+        dialect_ = *dialect;
+    if (!lease_->Connected()) {
         try {
-            m_lease->Open();
+            lease_->Open();
         } catch (const Exception& e) {
-            m_lease.reset();
+            lease_.reset();
             throw Exception(e.message() + QString::fromUtf8(kConnectError));
         }
     }
-    m_db = m_lease->Connection();
-    m_dialect.installDeadline(m_db, &m_deadline->at);
+    db_ = lease_->Connection();
+    dialect_.installDeadline(db_, &deadline_->at);
 }
 
 // At most kMax statements stay prepared; a batch runs few texts over and over.
@@ -179,7 +179,7 @@ QSqlQuery& ASDBConnection::preparedQuery(const QString& text, bool& ok) {
     }
     if (queries.size() >= PreparedStatements::kMax)
         queries.clear();
-    auto q = std::make_shared<QSqlQuery>(m_db);
+    auto q = std::make_shared<QSqlQuery>(db_);
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     ok = q->prepare(text);
@@ -188,27 +188,27 @@ QSqlQuery& ASDBConnection::preparedQuery(const QString& text, bool& ok) {
 }
 
 ASDBConnection::~ASDBConnection() {
-    // Services may still hold queries on the database.
-    freeServices();
-    m_query.Close();
+    // Services may still hold queries on the database; scripts may still reach services.
+    services_.reset();
+    query_.Close();
     prepared_.reset();
     // The pool resets the connection for the thread's next batch, or closes it.
-    m_db = QSqlDatabase();
-    m_lease->InTransaction = m_transLevel > 0;
-    m_lease->MayHoldTemporary = m_mayHoldTemp;
-    m_lease.reset();
+    db_ = QSqlDatabase();
+    lease_->InTransaction = transLevel_ > 0;
+    lease_->MayHoldTemporary = mayHoldTemp_;
+    lease_.reset();
 }
 
 // Temporary tables outlive the batch in a connection that is kept: a statement that may make
 // one has the connection checked before it serves another batch.
 void ASDBConnection::noteTemporaryObjects(const QString& sql) {
-    if (!m_mayHoldTemp && ASDialect::mayMakeTemporary(sql))
-        m_mayHoldTemp = true;
+    if (!mayHoldTemp_ && ASDialect::mayMakeTemporary(sql))
+        mayHoldTemp_ = true;
 }
 
 void ASDBConnection::runRaw(const QString& sql) {
     noteTemporaryObjects(sql);
-    QSqlQuery q(m_db);
+    QSqlQuery q(db_);
     if (!q.exec(sql))
         raiseFrom(q);
 }
@@ -218,13 +218,13 @@ void ASDBConnection::raiseFrom(const QSqlQuery& q) {
 }
 
 void ASDBConnection::setDeadline(int seconds) {
-    m_deadline->at.store(seconds > 0 ? ASDialect::deadlineClock() + qint64(seconds) * 1000 : 0);
+    deadline_->at.store(seconds > 0 ? ASDialect::deadlineClock() + qint64(seconds) * 1000 : 0);
 }
 
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout) {
-    const QList<EngineStatement> statements = engineStatements(m_dialect, sql);
+    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
     int affected = 0;
-    const bool guard = m_dialect.failureDoomsTransaction() && m_transLevel > 0;
+    const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
     if (rowsTo)
         rowsTo->setResult({}, {});
     for (qsizetype s = 0; s < statements.size(); ++s) {
@@ -235,7 +235,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
         noteTemporaryObjects(text);
         if (guard)
             runRaw(ASDialect::savepoint(kStatementSavepoint));
-        QSqlQuery once(m_db);
+        QSqlQuery once(db_);
         setDeadline(timeout);
         bool ok = true;
         QSqlQuery& q = bound.isEmpty() ? once : preparedQuery(text, ok);
@@ -245,7 +245,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             ok = q.exec(text);
         } else if (ok) {
             for (qsizetype i = 0; i < bound.size(); ++i)
-                q.bindValue(int(i), toQt(bound[i], m_dialect));
+                q.bindValue(int(i), toQt(bound[i], dialect_));
             ok = q.exec();
         }
         if (!ok) {
@@ -253,7 +253,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             const QSqlError err = q.lastError();
             q.finish();
             if (guard) {
-                QSqlQuery r(m_db);
+                QSqlQuery r(db_);
                 r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
             }
             // A statement that failed is prepared afresh next time (freed once the transaction
@@ -268,7 +268,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             for (int i = 0; i < rec.count(); ++i) {
                 const QSqlField f = rec.field(i);
                 fields.append(
-                    ASQueryField{f.name(), f.metaType().id(), dataTypeOf(f, m_dialect), f.length(), f.precision()});
+                    ASQueryField{f.name(), f.metaType().id(), dataTypeOf(f, dialect_), f.length(), f.precision()});
             }
             QList<QList<PCVariant>> rows;
             while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {
@@ -319,19 +319,19 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
     try {
         PCStringList update(updateFields), where(whereFields);
         clientDS.close();
-        m_query.Close();
-        m_query.SQL = sql;
-        m_query.Params.clear();
-        openQuery(m_query);
-        FillTable(m_query, clientDS);
+        query_.Close();
+        query_.SQL = sql;
+        query_.Params.clear();
+        openQuery(query_);
+        FillTable(query_, clientDS);
         for (int i = 0; i < update.Count(); ++i)
             clientDS.fieldByName(update[i]).setProviderFlags(clientDS.fieldByName(update[i]).providerFlags() |
                                                              QVInUpdate);
         for (int i = 0; i < where.Count(); ++i)
             clientDS.fieldByName(where[i]).setProviderFlags(clientDS.fieldByName(where[i]).providerFlags() | QVInWhere);
-        m_query.Close();
+        query_.Close();
     } catch (const Exception& e) {
-        m_query.Close();
+        query_.Close();
         throw Exception(e.message() + QStringLiteral(" sql 如下:") + sql);
     }
 }
@@ -340,8 +340,8 @@ void ASDBConnection::RetrieveDS(const QString& sql, QVTable& table, const ASPara
     ASQuery q(this);
     q.SQL = sql;
     q.Params = params;
-    q.MaxRecords = m_maxRow;
-    q.CommandTimeout = m_maxTime;
+    q.MaxRecords = maxRow_;
+    q.CommandTimeout = maxTime_;
     openQuery(q);
     FillTable(q, table);
 }
@@ -355,14 +355,14 @@ void ASDBConnection::GetRS(const QString& sql, ASQuery* query) {
 }
 
 QString ASDBConnection::GetValue(const QString& sql, const ASParams& params) {
-    m_query.Close();
-    m_query.SQL = sql;
-    m_query.Params = params;
-    openQuery(m_query);
-    m_query.First();
-    if (m_query.Eof() || m_query.FieldCount() == 0)
+    query_.Close();
+    query_.SQL = sql;
+    query_.Params = params;
+    openQuery(query_);
+    query_.First();
+    if (query_.Eof() || query_.FieldCount() == 0)
         return QString();
-    return m_query.Value(0).toString();
+    return query_.Value(0).toString();
 }
 
 QString ASDBConnection::GetValues(const QString& asSQL, const QString& asRecMark, const QString& asContentMark) {
@@ -372,25 +372,25 @@ QString ASDBConnection::GetValues(const QString& asSQL, const QString& asRecMark
         content = QStringLiteral("DATA");
     if (rec.isEmpty())
         rec = QStringLiteral("REC");
-    m_query.Close();
-    m_query.SQL = asSQL;
-    m_query.Params.clear();
-    openQuery(m_query);
+    query_.Close();
+    query_.SQL = asSQL;
+    query_.Params.clear();
+    openQuery(query_);
     PCXML doc(QStringLiteral("<") + content + QStringLiteral("/>"));
     const XMLNode root = doc.DocumentElement();
-    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
+    for (query_.First(); !query_.Eof(); query_.Next()) {
         const XMLNode r = root.AddChild(rec);
-        for (int i = 0; i < m_query.FieldCount(); ++i)
-            r.AddChild(m_query.Field(i).name).SetText(m_query.Value(i).toString());
+        for (int i = 0; i < query_.FieldCount(); ++i)
+            r.AddChild(query_.Field(i).name).SetText(query_.Value(i).toString());
     }
-    m_query.First();
+    query_.First();
     return doc.documentText();
 }
 
 void ASDBConnection::RetrieveDS(const QString& sql, ASQuery* query) {
     query->Connection = this;
-    query->CommandTimeout = m_maxTime;
-    query->MaxRecords = m_maxRow;
+    query->CommandTimeout = maxTime_;
+    query->MaxRecords = maxRow_;
     try {
         query->Close();
         query->SQL = sql;
@@ -401,22 +401,22 @@ void ASDBConnection::RetrieveDS(const QString& sql, ASQuery* query) {
 }
 
 void ASDBConnection::RetrieveDS(const QString& sql, const ASParams& params) {
-    m_query.Close();
-    m_query.SQL = sql;
-    m_query.Params = params;
-    openQuery(m_query);
+    query_.Close();
+    query_.SQL = sql;
+    query_.Params = params;
+    openQuery(query_);
 }
 
 int ASDBConnection::ExeSQL(const QString& sql, const ASParams& params) {
     try {
-        return execute(sql, params, nullptr, 0, m_maxTime);
+        return execute(sql, params, nullptr, 0, maxTime_);
     } catch (const Exception& e) {
         throw Exception(IsDebug ? e.message() + QStringLiteral(" sql 为") + sql : e.message());
     }
 }
 
 int ASDBConnection::ExeSQLInTran(const QString& sql, const ASParams& params) {
-    return execute(sql, params, nullptr, 0, m_maxTime);
+    return execute(sql, params, nullptr, 0, maxTime_);
 }
 
 void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optional<qint64> entityID) {
@@ -432,33 +432,33 @@ void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optio
 }
 
 int ASDBConnection::BeginTrans() {
-    if (m_transLevel == 0)
-        runRaw(m_dialect.beginStatement());
+    if (transLevel_ == 0)
+        runRaw(dialect_.beginStatement());
     else
-        runRaw(ASDialect::savepoint(levelSavepoint(m_transLevel)));
-    return ++m_transLevel;
+        runRaw(ASDialect::savepoint(levelSavepoint(transLevel_)));
+    return ++transLevel_;
 }
 
 void ASDBConnection::CommitTrans() {
-    if (m_transLevel == 0)
+    if (transLevel_ == 0)
         throw Exception(QStringLiteral("没有活动的事务"));
-    if (m_transLevel == 1)
+    if (transLevel_ == 1)
         runRaw(QStringLiteral("COMMIT"));
     else
-        runRaw(ASDialect::releaseSavepoint(levelSavepoint(m_transLevel - 1)));
-    --m_transLevel;
+        runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
+    --transLevel_;
 }
 
 void ASDBConnection::RollbackTrans() {
-    if (m_transLevel == 0)
+    if (transLevel_ == 0)
         throw Exception(QStringLiteral("没有活动的事务"));
-    if (m_transLevel == 1) {
+    if (transLevel_ == 1) {
         runRaw(QStringLiteral("ROLLBACK"));
     } else {
-        runRaw(ASDialect::rollbackToSavepoint(levelSavepoint(m_transLevel - 1)));
-        runRaw(ASDialect::releaseSavepoint(levelSavepoint(m_transLevel - 1)));
+        runRaw(ASDialect::rollbackToSavepoint(levelSavepoint(transLevel_ - 1)));
+        runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
     }
-    --m_transLevel;
+    --transLevel_;
 }
 
 QDateTime ASDBConnection::GetNow() {

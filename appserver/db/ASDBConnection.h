@@ -7,6 +7,7 @@
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
 #include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
 #include "platform/PCVariant.h"
 
 #include <QDateTime>
@@ -73,16 +74,16 @@ public:
     // Value of a name=value item of a connection text (name compared without case), "" when absent.
     static QString ConnectionTextValue(const QString& connectionText, const QString& name);
 
-    QString GetDBType() const { return m_dbType; }
-    bool getIsOracle() const { return m_dbType == QLatin1String("OR"); }
-    ASEnterprise* getEnterprise() const { return m_enterprise; }
-    const ASDialect& Dialect() const { return m_dialect; }
-    int MaxRow() const { return m_maxRow; }
-    int MaxTime() const { return m_maxTime; }
+    QString GetDBType() const { return dbType_; }
+    bool getIsOracle() const { return dbType_ == QLatin1String("OR"); }
+    ASEnterprise* getEnterprise() const { return enterprise_; }
+    const ASDialect& Dialect() const { return dialect_; }
+    int MaxRow() const { return maxRow_; }
+    int MaxTime() const { return maxTime_; }
     // The pooled connection this one holds (the pool entry); it goes back to the pool at the end.
-    ASDBCon* PoolEntry() const { return m_lease.get(); }
+    ASDBCon* PoolEntry() const { return lease_.get(); }
     // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows here.
-    ASQuery* Query() { return &m_query; }
+    ASQuery* Query() { return &query_; }
 
     // Fills a client data set (the table engine) with the statement's rows, at most the row limit:
     // every field writable and without provider flags, then the fields named in the "~" lists
@@ -106,13 +107,13 @@ public:
     int BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    int TransLevel() const { return m_transLevel; }
+    int TransLevel() const { return transLevel_; }
 
     QDateTime GetNow();
     QString GetNowStr();
 
     // A checked identifier in the engine's quoting; raises on a name outside [A-Za-z_][A-Za-z0-9_$#]*.
-    QString QuoteName(const QString& name) const { return m_dialect.quoteName(name); }
+    QString QuoteName(const QString& name) const { return dialect_.quoteName(name); }
 
     // Runs the query's statement with its values and limits; used by ASQuery::Open.
     void openQuery(ASQuery& query);
@@ -215,39 +216,39 @@ public:
     QString replaceSysValue(const QString& text);
 
 private:
+    // The parts below are completed in the files of the modules that use them; their deleters
+    // come from there, so the connection's own code needs no more of them than their names.
     struct ClientDSUpdate;
     ClientDSUpdate& clientDSUpdate();
     void writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses);
-    // Shared, so the connection's destructor needs nothing of it.
-    std::shared_ptr<ClientDSUpdate> clientDSUpdate_;
+    PCOwnedPtr<ClientDSUpdate> clientDSUpdate_{nullptr, nullptr};
     struct ScriptState;
     ScriptState& scriptState();
-    // Shared, so the connection's destructor needs nothing of it.
-    std::shared_ptr<ScriptState> scriptState_;
+    PCOwnedPtr<ScriptState> scriptState_{nullptr, nullptr};
 
     struct Deadline;
     // Statements with values, prepared once per connection and run again with new values.
     struct PreparedStatements;
     QSqlQuery& preparedQuery(const QString& text, bool& ok);
     std::unique_ptr<PreparedStatements> prepared_;
-    void freeServices();
     int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
     void runRaw(const QString& sql);
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
-    ASEnterprise* m_enterprise = nullptr;
-    QString m_dbType = QStringLiteral("MS");
-    ASDialect m_dialect;
+    ASEnterprise* enterprise_ = nullptr;
+    QString dbType_ = QStringLiteral("MS");
+    ASDialect dialect_;
     // The pooled connection (pool entry) and its opened handle.
-    ASDBLease m_lease;
-    QSqlDatabase m_db;
-    ASQuery m_query;
-    int m_maxRow = 0;
-    int m_maxTime = 0;
-    int m_transLevel = 0;
-    std::unique_ptr<Deadline> m_deadline;
-    PCSet<ASService>* m_services = nullptr;
-    bool m_mayHoldTemp = false;
+    ASDBLease lease_;
+    QSqlDatabase db_;
+    ASQuery query_;
+    int maxRow_ = 0;
+    int maxTime_ = 0;
+    int transLevel_ = 0;
+    std::unique_ptr<Deadline> deadline_;
+    // Services kept until the connection ends (made and freed by the service layer).
+    PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};
+    bool mayHoldTemp_ = false;
     void noteTemporaryObjects(const QString& sql);
 };

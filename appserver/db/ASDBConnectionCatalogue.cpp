@@ -142,7 +142,7 @@ int ASDBConnection::GetColumnFieldType(const QString& table, const QString& colu
     ASQuery q(this);
     q.SQL = QStringLiteral("select ") + QuoteName(column) + QStringLiteral(" from ") + QuoteName(table) +
             QStringLiteral(" where 1=0 ");
-    q.CommandTimeout = m_maxTime;
+    q.CommandTimeout = maxTime_;
     openQuery(q);
     const QList<QList<PCVariant>> rows = catalogueRows(*this, ASDialect::Catalogue::Columns, table);
     const QList<PCVariant>* row = columnRow(rows, column);
@@ -178,8 +178,8 @@ QString ASDBConnection::GetEmployeeDescribe(const QString& employeeID) {
     ASQuery q(this);
     q.SQL = QStringLiteral(" select ecode,ename from s_employee where employeeid = ?");
     q.Params = {PCVariant(wholeNumber(employeeID))};
-    q.CommandTimeout = m_maxTime;
-    q.MaxRecords = m_maxRow;
+    q.CommandTimeout = maxTime_;
+    q.MaxRecords = maxRow_;
     openQuery(q);
     q.First();
     if (q.Eof())
@@ -201,7 +201,7 @@ QString ASDBConnection::GetRoleID(const QString& codes) {
         q.SQL = QStringLiteral(" select roleid from s_role where ecode in (") +
                 QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(")");
         q.Params = part;
-        q.CommandTimeout = m_maxTime;
+        q.CommandTimeout = maxTime_;
         openQuery(q);
         for (q.First(); !q.Eof(); q.Next())
             ids.append(q.AsString(0));
@@ -210,7 +210,7 @@ QString ASDBConnection::GetRoleID(const QString& codes) {
 }
 
 QString ASDBConnection::GetDBServerName() {
-    const QString server = qv::upTrim(m_dialect.serverName(m_db.hostName()));
+    const QString server = qv::upTrim(dialect_.serverName(db_.hostName()));
     if (server.isEmpty())
         throw Exception(QStringLiteral("无法获得数据库服务器的名称"));
     if (server == QLatin1String("(LOCAL)"))

@@ -10,6 +10,7 @@
 // deployment TYPE); until one is installed the enterprise goes without that part and says so
 // when it is asked for it.
 #include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
 #include "core/base/XMLNode.h"
 
 #include <QRecursiveMutex>
@@ -31,9 +32,9 @@ class QVInvoker;
 // A part of the enterprise that a module above this one makes (its invoker, its facade, its
 // workflow manager): the enterprise owns it alone and destroys it with the deleter the making
 // module gave, so this module needs no more of the part than its name.
-template <typename T> using ASEnterprisePart = std::unique_ptr<T, void (*)(T*)>;
+template <typename T> using ASEnterprisePart = PCOwnedPtr<T>;
 template <typename T, typename Made> ASEnterprisePart<T> makeEnterprisePart(std::unique_ptr<Made> made) {
-    return ASEnterprisePart<T>(made.release(), [](T* part) { delete part; });
+    return makeOwnedPtr<T>(std::move(made));
 }
 
 class ASEnterprise : public PCObject {

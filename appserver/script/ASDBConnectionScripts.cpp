@@ -48,7 +48,7 @@ struct ASDBConnection::ScriptState {
 
 ASDBConnection::ScriptState& ASDBConnection::scriptState() {
     if (!scriptState_)
-        scriptState_ = std::make_shared<ScriptState>();
+        scriptState_ = makeOwnedPtr<ScriptState>(std::make_unique<ScriptState>());
     return *scriptState_;
 }
 
@@ -68,7 +68,7 @@ void ASDBConnection::PrepareScript() {
 PCScripts* ASDBConnection::getScripts() {
     ScriptState& state = scriptState();
     if (!state.script)
-        state.script = CreateScript(m_enterprise ? m_enterprise->getCode() : QString(), XMLNode());
+        state.script = CreateScript(enterprise_ ? enterprise_->getCode() : QString(), XMLNode());
     return state.script.get();
 }
 
@@ -76,7 +76,7 @@ void ASDBConnection::runScript(const QString& text) {
     if (text.trimmed().isEmpty())
         return;
     PCScripts* script = getScripts();
-    const QString code = m_enterprise ? m_enterprise->getCode() : QString();
+    const QString code = enterprise_ ? enterprise_->getCode() : QString();
     if (!script)
         raise(code, QStringLiteral("无法创建脚本对象:") + code);
     script->setScriptText(text);

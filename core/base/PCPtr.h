@@ -1,6 +1,7 @@
 #pragma once
 // Single-owner pointer: destroying it, or giving it another object, destroys what it holds.
 // Neither copied nor shared; it can be moved out of a function that built the object.
+#include <memory>
 #include <utility>
 
 template <typename T> class PCPtr {
@@ -34,3 +35,13 @@ public:
 private:
     T* m_p;
 };
+
+// A single owner whose deleter comes from the code that made the object, so the owner's own code
+// needs no more of the type than its name: for members whose class is completed in a module
+// layered above the owner's (the enterprise's invoker and facade, the connection's services).
+template <typename T> using PCOwnedPtr = std::unique_ptr<T, void (*)(T*)>;
+
+// Takes over what a unique pointer holds, with the deleter of the type known here.
+template <typename T, typename Made> PCOwnedPtr<T> makeOwnedPtr(std::unique_ptr<Made> made) {
+    return PCOwnedPtr<T>(made.release(), [](T* object) { delete object; });
+}

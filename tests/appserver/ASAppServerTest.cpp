@@ -218,13 +218,13 @@ public:
 // An enterprise reached through another's invoker, with a client cache.
 class ClientEnterprise : public ASEnterprise {
 public:
-    ClientEnterprise(const QString& code, QVInvoker* server) : ASEnterprise(code), m_server(server) {
+    ClientEnterprise(const QString& code, QVInvoker* server) : ASEnterprise(code), server_(server) {
         setCache(std::make_unique<ASSysCacheClient>(this));
     }
-    QVInvoker* getInvoker() override { return m_server; }
+    QVInvoker* getInvoker() override { return server_; }
 
 private:
-    QVInvoker* m_server;
+    QVInvoker* server_;
 };
 
 } // namespace

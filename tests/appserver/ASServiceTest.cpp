@@ -156,11 +156,11 @@ TEST_F(ASServiceTest, AttributeKnowsItsEnterpriseDefinitionAndEntity) {
 class CountedRequirement : public ASRequirement {
 public:
     CountedRequirement(ASService* service, const QString& eri, QStringList& freed)
-        : ASRequirement(service->GetDBConnection(), eri, service), m_freed(freed) {}
-    ~CountedRequirement() override { m_freed.append(GetERI()); }
+        : ASRequirement(service->GetDBConnection(), eri, service), freed_(freed) {}
+    ~CountedRequirement() override { freed_.append(GetERI()); }
 
 private:
-    QStringList& m_freed;
+    QStringList& freed_;
 };
 
 TEST_F(ASServiceTest, RequirementsBelongToTheirService) {
@@ -172,9 +172,8 @@ TEST_F(ASServiceTest, RequirementsBelongToTheirService) {
         auto* first = new CountedRequirement(&service, QStringLiteral("R1"), freed);
         auto* second = new CountedRequirement(&service, QStringLiteral("R2"), freed);
         auto* third = new CountedRequirement(&service, QStringLiteral("R3"), freed);
-        service.AddRequirement(first);
-        service.AddRequirement(second);
-        service.AddRequirement(third);
+        for (CountedRequirement* requirement : {first, second, third})
+            service.AddRequirement(std::unique_ptr<ASRequirement>(requirement));
         EXPECT_EQ(service.GetRequirementCount(), 3);
         EXPECT_EQ(service.GetRequirementByIndex(1), second);
         EXPECT_EQ(service.GetRequirementByIndex(3), nullptr);

@@ -22,19 +22,19 @@
 
 class TestInstallation {
 public:
-    TestInstallation() : m_oldHome(qgetenv("QV_HOME")), m_oldRegistry(qgetenv("QV_REGISTRY")) {
-        qputenv("QV_HOME", m_home.path().toLocal8Bit());
-        qputenv("QV_REGISTRY", (m_store.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
+    TestInstallation() : oldHome_(qgetenv("QV_HOME")), oldRegistry_(qgetenv("QV_REGISTRY")) {
+        qputenv("QV_HOME", home_.path().toLocal8Bit());
+        qputenv("QV_REGISTRY", (store_.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
     }
     ~TestInstallation() {
-        restore("QV_HOME", m_oldHome);
-        restore("QV_REGISTRY", m_oldRegistry);
+        restore("QV_HOME", oldHome_);
+        restore("QV_REGISTRY", oldRegistry_);
     }
     TestInstallation(const TestInstallation&) = delete;
     TestInstallation& operator=(const TestInstallation&) = delete;
 
     // The installation folder, ending with "/".
-    QString home() const { return m_home.path() + QLatin1Char('/'); }
+    QString home() const { return home_.path() + QLatin1Char('/'); }
 
     // Writes the deploy file (GB18030 bytes, as the system writes its files).
     void writeDeployFile(const QString& xml, const QString& relative = QStringLiteral("SET/QV.XML")) const {
@@ -53,26 +53,26 @@ private:
             qputenv(name, value);
     }
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_store;
-    QByteArray m_oldHome;
-    QByteArray m_oldRegistry;
+    QTemporaryDir home_;
+    QTemporaryDir store_;
+    QByteArray oldHome_;
+    QByteArray oldRegistry_;
 };
 
 // Entity definitions given as text, answered the way the definition cache answers.
 class TextDefinitionCache : public ASEnterpriseCache {
 public:
-    explicit TextDefinitionCache(const QString& enterpriseCode) : m_code(PCTools::ERIMDMCode(enterpriseCode)) {}
+    explicit TextDefinitionCache(const QString& enterpriseCode) : code_(PCTools::ERIMDMCode(enterpriseCode)) {}
 
     void addEntity(const QString& entityCode, const QString& xml) {
         const QString code = qv::trimStr(entityCode).toUpper();
-        m_texts[code] = xml;
-        m_defs[code] = std::make_unique<PCEntityDef>(m_code + QLatin1Char('.') + code, xml);
+        texts_[code] = xml;
+        defs_[code] = std::make_unique<PCEntityDef>(code_ + QLatin1Char('.') + code, xml);
     }
 
     PCAttributeDef* getAttDef(const QString& eri) override {
-        const auto it = m_defs.find(PCTools::ERIEntityCode(eri));
-        PCAttributeDef* def = it == m_defs.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
+        const auto it = defs_.find(PCTools::ERIEntityCode(eri));
+        PCAttributeDef* def = it == defs_.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
         if (!def)
             throw Exception(QStringLiteral("属性定义不存在") + eri);
         return def;
@@ -86,8 +86,8 @@ public:
 
     QString getSourceEntityDef(const QString& entityCode) override {
         ++sourceFetches;
-        const auto it = m_texts.find(qv::trimStr(entityCode).toUpper());
-        if (it == m_texts.end())
+        const auto it = texts_.find(qv::trimStr(entityCode).toUpper());
+        if (it == texts_.end())
             throw Exception(QStringLiteral("无法获得实体定义") + entityCode + QStringLiteral(",可能实体不存在"));
         return it->second;
     }
@@ -95,9 +95,9 @@ public:
     int sourceFetches = 0;
 
 private:
-    QString m_code;
-    std::map<QString, QString> m_texts;
-    std::map<QString, std::unique_ptr<PCEntityDef>> m_defs;
+    QString code_;
+    std::map<QString, QString> texts_;
+    std::map<QString, std::unique_ptr<PCEntityDef>> defs_;
 };
 
 // The enterprise definition ".ENTERPRISE.DEFAULT" with the METAID and NAME given (none when null).
@@ -115,7 +115,7 @@ inline QString enterpriseDefinition(const QString& metaID, const QString& name =
 class TextCacheFactory {
 public:
     explicit TextCacheFactory(const QString& metaID = QString(), const QString& name = QString())
-        : m_previous(ASEnterprise::getCacheFactory()) {
+        : previous_(ASEnterprise::getCacheFactory()) {
         ASEnterprise::setCacheFactory([this, metaID, name](ASEnterprise* enterprise, bool serverCache) {
             serverCaches[enterprise->getCode()] = serverCache;
             auto cache = std::make_unique<TextDefinitionCache>(enterprise->getCode());
@@ -123,12 +123,12 @@ public:
             return std::unique_ptr<ASEnterpriseCache>(std::move(cache));
         });
     }
-    ~TextCacheFactory() { ASEnterprise::setCacheFactory(m_previous); }
+    ~TextCacheFactory() { ASEnterprise::setCacheFactory(previous_); }
     TextCacheFactory(const TextCacheFactory&) = delete;
     TextCacheFactory& operator=(const TextCacheFactory&) = delete;
 
     std::map<QString, bool> serverCaches;
 
 private:
-    ASEnterprise::CacheFactory m_previous;
+    ASEnterprise::CacheFactory previous_;
 };

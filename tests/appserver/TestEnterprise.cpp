@@ -26,7 +26,7 @@ std::shared_ptr<PCLoginSession> TestSessionBinder::addSession(const QString& ent
                                                     QStringLiteral("用户") + userCode, QStringLiteral("10.0.0.7"),
                                                     QStringLiteral("host7"), QStringLiteral("00-11"), QString(), 0.0,
                                                     0.0, QString(), QString(), actions);
-    m_sessions[sessionID.trimmed().toUpper()] = session;
+    sessions_[sessionID.trimmed().toUpper()] = session;
     return session;
 }
 
@@ -36,8 +36,8 @@ void TestSessionBinder::CheckCommands(PCCommands* commands, ASDBConnection* conn
         connection->setSession(nullptr);
         return;
     }
-    const auto it = m_sessions.find(id);
-    if (it == m_sessions.end())
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end())
         throw Exception(QStringLiteral("错误登录Session!"));
     connection->setSession(it->second);
 }
@@ -48,45 +48,45 @@ void TestSessionBinder::CheckCommand(PCCommand* command, ASDBConnection* connect
 }
 
 TestEnterprise::TestEnterprise(TestMarketplace* marketplace, const QString& code, const QString& connectionText)
-    : ASEnterprise(code), m_marketplace(marketplace) {
+    : ASEnterprise(code), marketplace_(marketplace) {
     if (connectionText.isEmpty())
         return;
     PCXML doc(deployText(connectionText));
-    m_invoker = std::make_unique<QVInvokerDB>(this, doc.DocumentElement());
+    invoker_ = std::make_unique<QVInvokerDB>(this, doc.DocumentElement());
 }
 
 TestEnterprise::~TestEnterprise() = default;
 
 void TestEnterprise::addEntity(const QString& entityERI, const QString& xml) {
     const QString key = PCTools::EntityERI(entityERI);
-    m_entities[key] = std::make_unique<PCEntityDef>(key, xml);
+    entities_[key] = std::make_unique<PCEntityDef>(key, xml);
 }
 
 PCAttributeDef* TestEnterprise::getAttDef(const QString& eri) {
-    ++m_lookups;
-    const auto it = m_entities.find(PCTools::EntityERI(PCTools::GetFullERI(getCode(), eri)));
-    return it == m_entities.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
+    ++lookups_;
+    const auto it = entities_.find(PCTools::EntityERI(PCTools::GetFullERI(getCode(), eri)));
+    return it == entities_.end() ? nullptr : it->second->GetAttDef(PCTools::ERIAttCode(eri));
 }
 
 ASEnterprise* TestEnterprise::getMarketplaceEnterprise(const QString& code) {
-    return m_marketplace->find(code);
+    return marketplace_->find(code);
 }
 
 ASSessionBinder* TestEnterprise::getSessionBinder() {
-    return &m_marketplace->sessions;
+    return &marketplace_->sessions;
 }
 
 TestEnterprise* TestMarketplace::add(const QString& code, const QString& connectionText) {
     auto enterprise = std::make_unique<TestEnterprise>(this, code, connectionText);
     TestEnterprise* raw = enterprise.get();
-    m_enterprises[raw->getCode()] = std::move(enterprise);
+    enterprises_[raw->getCode()] = std::move(enterprise);
     return raw;
 }
 
 TestEnterprise* TestMarketplace::find(const QString& code) const {
     const QString key = PCTools::ERIMDMCode(code);
-    const auto it = m_enterprises.find(key);
-    if (it == m_enterprises.end())
+    const auto it = enterprises_.find(key);
+    if (it == enterprises_.end())
         throw Exception(QStringLiteral("错误ERI,没有企业代码存在") + key);
     return it->second.get();
 }

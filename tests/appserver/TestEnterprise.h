@@ -26,7 +26,7 @@ public:
     void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
 
 private:
-    std::map<QString, std::shared_ptr<PCLoginSession>> m_sessions;
+    std::map<QString, std::shared_ptr<PCLoginSession>> sessions_;
 };
 
 class TestEnterprise : public ASEnterprise {
@@ -37,20 +37,20 @@ public:
     TestEnterprise(TestMarketplace* marketplace, const QString& code, const QString& connectionText);
     ~TestEnterprise() override;
 
-    QVInvoker* getInvoker() override { return m_invoker.get(); }
+    QVInvoker* getInvoker() override { return invoker_.get(); }
     PCAttributeDef* getAttDef(const QString& eri) override;
     ASEnterprise* getMarketplaceEnterprise(const QString& code) override;
     ASSessionBinder* getSessionBinder() override;
 
     // Adds (or replaces) the definition of entity M.E.
     void addEntity(const QString& entityERI, const QString& xml);
-    int attDefLookups() const { return m_lookups; }
+    int attDefLookups() const { return lookups_; }
 
 private:
-    TestMarketplace* m_marketplace;
-    std::unique_ptr<QVInvoker> m_invoker;
-    std::map<QString, std::unique_ptr<PCEntityDef>> m_entities;
-    int m_lookups = 0;
+    TestMarketplace* marketplace_;
+    std::unique_ptr<QVInvoker> invoker_;
+    std::map<QString, std::unique_ptr<PCEntityDef>> entities_;
+    int lookups_ = 0;
 };
 
 class TestMarketplace {
@@ -61,7 +61,7 @@ public:
     TestSessionBinder sessions;
 
 private:
-    std::map<QString, std::unique_ptr<TestEnterprise>> m_enterprises;
+    std::map<QString, std::unique_ptr<TestEnterprise>> enterprises_;
 };
 
 // A deployment node of a database enterprise.

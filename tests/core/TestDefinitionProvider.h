@@ -19,10 +19,10 @@
 
 class TestDefinitionProvider {
 public:
-    TestDefinitionProvider() : m_previous(globleVariableGetAttDef.get()) {
+    TestDefinitionProvider() : previous_(globleVariableGetAttDef.get()) {
         globleVariableGetAttDef = [this](const QString& eri) { return GetAttDef(eri); };
     }
-    ~TestDefinitionProvider() { globleVariableGetAttDef = m_previous; }
+    ~TestDefinitionProvider() { globleVariableGetAttDef = previous_; }
     TestDefinitionProvider(const TestDefinitionProvider&) = delete;
     TestDefinitionProvider& operator=(const TestDefinitionProvider&) = delete;
 
@@ -31,15 +31,15 @@ public:
         const QString key = PCTools::EntityERI(entityERI);
         auto def = std::make_unique<PCEntityDef>(key, xml);
         PCEntityDef* raw = def.get();
-        m_entities[key] = std::move(def);
+        entities_[key] = std::move(def);
         return raw;
     }
 
     // The entity, read from its fixture file on first use; null when there is none.
     PCEntityDef* entity(const QString& entityERI) {
         const QString key = PCTools::EntityERI(entityERI);
-        auto it = m_entities.find(key);
-        if (it != m_entities.end())
+        auto it = entities_.find(key);
+        if (it != entities_.end())
             return it->second.get();
         QFile file(fixturesDir() + QStringLiteral("entities/") + key + QStringLiteral(".xml"));
         if (!file.open(QIODevice::ReadOnly))
@@ -67,6 +67,6 @@ public:
     }
 
 private:
-    PCGetAttDefFunc m_previous;
-    std::map<QString, std::unique_ptr<PCEntityDef>> m_entities;
+    PCGetAttDefFunc previous_;
+    std::map<QString, std::unique_ptr<PCEntityDef>> entities_;
 };
