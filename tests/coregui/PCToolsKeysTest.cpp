@@ -108,12 +108,31 @@ TEST_F(PCToolsKeysTest, Characters) {
     }
 }
 
-TEST(PCToolsKeysNoFocusTest, WithoutFocusNothingHappens) {
+// Counts every key event the application delivers, to whatever object.
+class KeyEventCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+            ++count;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+TEST(PCToolsKeysNoFocusTest, WithoutFocusNoKeyEventIsDelivered) {
     if (QGuiApplication::focusObject())
         GTEST_SKIP() << "a window still has the focus";
+    KeyEventCounter counter;
+    qApp->installEventFilter(&counter);
     PCTools::SendVKey(13);
     PCTools::SendVKeyCtrlKey(86);
+    PCTools::SendChar(QChar('a'));
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.count, 0);
 }
 
 } // namespace
