@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 QV_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format git
-  qt6-base-dev qt6-declarative-dev libqt6sql6-sqlite libqt6sql6-psql libqt6serialport6-dev libqt6svg6-dev
+  qt6-base-dev qt6-declarative-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev qt6-svg-dev
   libsqlite3-dev libpugixml-dev libjsoncpp-dev zlib1g-dev libjpeg-dev libcpp-httplib-dev libssl-dev libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql iproute2
