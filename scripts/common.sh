@@ -39,7 +39,7 @@ qv_build() {
   fi
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake --build "$QV_BUILD" -j "$(nproc)" "${targets[@]}"
+  cmake --build "$QV_BUILD" -j "${QV_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 # Fails when a tracked C++ source differs from what the root .clang-format writes.
