@@ -42,8 +42,9 @@ create table t_orderview (
 
 -- Packages: the enterprise row (entity 0), base data, sales, system.
 insert into s_entity (entityid, packageid, ecode, ename, typecurver, createby, createtime, modifyby, modifytime, estatus) values (0, null, 'ENTERPRISE', '示例企业', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
--- The enterprise definition: its model ID (the local folder's name) and its name.
-insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (8, 0, 'DEFAULT', '企业定义', '<ATTRIBUTE TYPE="PS" PROGID=""><METAID>QVDEMO</METAID><NAME>示例企业</NAME></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+-- The enterprise definition: its model ID (the local folder's name), its name, and the hosts that
+-- may upload to the definition repository when it serves as the home enterprise.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (8, 0, 'DEFAULT', '企业定义', '<ATTRIBUTE TYPE="PS" PROGID=""><METAID>QVDEMO</METAID><NAME>示例企业</NAME><UPLOAD>localhost~127.0.0.1</UPLOAD></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (1, null, 'BASE', '基础资料', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (2, null, 'SALES', '销售管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (3, null, 'SYSTEM', '系统管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
@@ -115,6 +116,9 @@ insert into s_serialnumber (sncode, currentvalue) values ('@ROLEID', 3);
 insert into s_serialnumber (sncode, currentvalue) values ('@REPORTINSTANCEID', 1);
 insert into s_serialnumber (sncode, currentvalue) values ('.ORDER.EDITBILLNO', 4);
 insert into s_sysparams (paramcode, paramvalue) values ('QVDEMO_UPDATEID', '0');
+
+-- A product of the definition repository.
+insert into c_cpdn (cpid, ecode, ename) values (1, 'QV6', 'Quorvane 6');
 
 -- Business rows.
 insert into t_customer (customerid, ecode, ename, phone, estatus, lockstatus, closestatus, xstatus, createby, createtime, modifyby, modifytime) values (1, 'C001', '华北贸易有限公司', '010-88886666', 1, '0', '0', 1, '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00');

@@ -236,13 +236,24 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
         if (guard)
             runRaw(ASDialect::savepoint(kStatementSavepoint));
         QSqlQuery once(db_);
+        // A statement whose origins are read runs once and not forward-only: the lookups of its
+        // origins run further statements on the connection while it is open.
+        const bool origins = rowsTo && rowsTo->WithOrigins && s == statements.size() - 1;
+        const bool keep = !bound.isEmpty() && !origins;
         setDeadline(timeout);
         bool ok = true;
-        QSqlQuery& q = bound.isEmpty() ? once : preparedQuery(text, ok);
-        if (bound.isEmpty()) {
-            q.setForwardOnly(true);
+        QSqlQuery& q = keep ? preparedQuery(text, ok) : once;
+        if (!keep) {
+            q.setForwardOnly(!origins);
             q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-            ok = q.exec(text);
+            if (bound.isEmpty()) {
+                ok = q.exec(text);
+            } else {
+                ok = q.prepare(text);
+                for (qsizetype i = 0; ok && i < bound.size(); ++i)
+                    q.bindValue(int(i), toQt(bound[i], dialect_));
+                ok = ok && q.exec();
+            }
         } else if (ok) {
             for (qsizetype i = 0; i < bound.size(); ++i)
                 q.bindValue(int(i), toQt(bound[i], dialect_));
@@ -258,7 +269,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             }
             // A statement that failed is prepared afresh next time (freed once the transaction
             // is usable again).
-            if (!bound.isEmpty())
+            if (keep)
                 prepared_->forget(text);
             throw Exception(ASDialect::errorText(err));
         }
@@ -267,8 +278,21 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
                 const QSqlField f = rec.field(i);
-                fields.append(
-                    ASQueryField{f.name(), f.metaType().id(), dataTypeOf(f, dialect_), f.length(), f.precision()});
+                ASQueryField field;
+                field.name = f.name();
+                field.metaType = f.metaType().id();
+                field.dataType = dataTypeOf(f, dialect_);
+                field.length = f.length();
+                field.precision = f.precision();
+                fields.append(field);
+            }
+            if (origins) {
+                const QList<ASDialect::ColumnOrigin> found = dialect_.columnOrigins(db_, q);
+                for (qsizetype i = 0; i < found.size() && i < fields.size(); ++i) {
+                    fields[i].baseTable = found[i].table;
+                    fields[i].baseColumn = found[i].column;
+                    fields[i].declaredType = found[i].declared;
+                }
             }
             QList<QList<PCVariant>> rows;
             while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {

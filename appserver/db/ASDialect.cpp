@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -786,6 +788,69 @@ QString ASDialect::catalogueStatement(Catalogue which) const {
         "join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.col join pg_attribute ra on ra.attrelid = "
         "con.confrelid and ra.attnum = k.refcol where con.contype = 'f' and upper(rtrim(c.relname)) = upper(?) and "
         "pg_table_is_visible(c.oid) order by 1, k.pos");
+}
+
+QString ASDialect::tableListStatement() const {
+    if (m_engine == SQLite)
+        return QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' "
+                              "escape '\\' order by name");
+    return QStringLiteral("select upper(table_name) from information_schema.tables where table_schema = "
+                          "current_schema() and table_type = 'BASE TABLE' order by 1");
+}
+
+namespace {
+
+// The engine's own handle of a statement that ran, when its type name is the expected one.
+template <typename T> T* resultHandle(const QSqlQuery& query, const char* typeName) {
+    const QSqlResult* result = query.result();
+    const QVariant h = result ? result->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<T* const*>(h.data());
+}
+
+QString fromC(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+QList<ASDialect::ColumnOrigin> ASDialect::columnOrigins(const QSqlDatabase& db, const QSqlQuery& query) const {
+    QList<ColumnOrigin> origins;
+    if (m_engine == SQLite) {
+        // Needs a library built with column metadata (Debian's is).
+        sqlite3_stmt* stmt = resultHandle<sqlite3_stmt>(query, "sqlite3_stmt*");
+        if (!stmt)
+            return origins;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            ColumnOrigin o{fromC(sqlite3_column_table_name(stmt, i)), fromC(sqlite3_column_origin_name(stmt, i)),
+                           fromC(sqlite3_column_decltype(stmt, i))};
+            if (o.table.isEmpty() || o.column.isEmpty())
+                o = ColumnOrigin();
+            origins.append(o);
+        }
+        return origins;
+    }
+    PGresult* res = resultHandle<PGresult>(query, "pg_result*");
+    if (!res)
+        return origins;
+    for (int i = 0; i < PQnfields(res); ++i) {
+        ColumnOrigin o;
+        const Oid table = PQftable(res, i);
+        const int column = PQftablecol(res, i);
+        if (table != InvalidOid && column > 0) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select upper(c.relname), upper(a.attname), format_type(a.atttypid, a.atttypmod) "
+                                     "from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                                     "where a.attrelid = ? and a.attnum = ?"));
+            q.addBindValue(qlonglong(table));
+            q.addBindValue(column);
+            if (q.exec() && q.next())
+                o = ColumnOrigin{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        }
+        origins.append(o);
+    }
+    return origins;
 }
 
 QVFieldType ASDialect::fieldTypeOfDeclared(const QString& declared) {

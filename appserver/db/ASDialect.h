@@ -18,6 +18,7 @@
 class QSqlDatabase;
 class QSqlError;
 class QSqlField;
+class QSqlQuery;
 
 class ASDialect {
 public:
@@ -121,6 +122,18 @@ public:
     // TABLE_COLUMN[_COLUMN…]_FKEY. Primary-key columns count as accepting no nulls on both.
     enum class Catalogue { Columns, ForeignKeys };
     QString catalogueStatement(Catalogue which) const;
+    // The user tables of the database, one name a row, by name: the current schema's base tables
+    // (names upper-cased, as the catalogue answers them), or a database file's own tables.
+    QString tableListStatement() const;
+    // Where each result column of a statement that ran comes from: base table, base column and
+    // declared type, each empty for a computed column; names as the catalogue answers them. The
+    // query must not be forward-only (the lookups may run further statements on the connection).
+    struct ColumnOrigin {
+        QString table;
+        QString column;
+        QString declared;
+    };
+    QList<ColumnOrigin> columnOrigins(const QSqlDatabase& db, const QSqlQuery& query) const;
     // Field type of a column's declared type ("varchar(20)", "timestamp(0) without time zone" …);
     // Unknown for an empty declaration.
     static QVFieldType fieldTypeOfDeclared(const QString& declared);

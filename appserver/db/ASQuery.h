@@ -19,6 +19,11 @@ struct ASQueryField {
     int dataType = 1;
     int length = -1;
     int precision = -1;
+    // Where the column comes from, read only for a query that asks (WithOrigins); empty for a
+    // computed column.
+    QString baseTable;
+    QString baseColumn;
+    QString declaredType;
 };
 
 class ASQuery {
@@ -29,8 +34,9 @@ public:
     ASDBConnection* Connection = nullptr;
     QString SQL;
     ASParams Params;
-    int MaxRecords = 0;     // 0: every row
-    int CommandTimeout = 0; // seconds, 0: no limit
+    int MaxRecords = 0;       // 0: every row
+    int CommandTimeout = 0;   // seconds, 0: no limit
+    bool WithOrigins = false; // fill each field's base table, base column and declared type
 
     // Runs SQL on Connection (RetrieveDS of the connection) and stands on the first row.
     void Open();

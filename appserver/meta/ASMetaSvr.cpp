@@ -114,6 +114,8 @@ void ASMetaSvr::ExeCommand() {
             return;
         }
     }
+    if (ExeDesignerCommand())
+        return;
     fail(QStringLiteral("错误服务命令"));
 }
 

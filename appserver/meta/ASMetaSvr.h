@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class XMLNode;
+
 namespace Json {
 class Value;
 }
@@ -111,6 +113,42 @@ public:
     // Deletes the action with its role grants; the attribute only when no action is left.
     void DeleteActionDef(const QString& actionID);
     void DeleteAttDef(const QString& attributeID);
+
+    // ---- the model designer's tables, SQL, rights and repository (ASMetaSvrDesigner.cpp) ----
+    // Runs the verbs of those files; false when the verb is none of theirs.
+    bool ExeDesignerCommand();
+
+    // Table dictionary (ASMetaSvrTables.cpp): the table's columns (with the dictionary's NAME and
+    // REQUIRED) and the tables its foreign keys reach, under aliases unique within the document.
+    QString GetTableInfo(const QString& table);
+    // Merges the designer's names, visibility and selections into TABLES of ".MODEL.MODEL" and
+    // stores the definition as a save of the attribute does.
+    void SetTableInfo(const QString& table, const QString& content);
+    // The database's user tables joined by "~".
+    QString GetTableListOfDB();
+    // The dictionary's COL (TABLE) element of the table (and column); null when it has none.
+    XMLNode GetColDefNode(const QString& table, const QString& column);
+    XMLNode GetTableDefNode(const QString& table);
+
+    // SQL analysis (ASMetaSvrParseSQL.cpp): the statement, run with its pre-statement and every
+    // parameter as NULL, described as COLS (type, size, base column, dictionary name) and TABLES.
+    QString ParseSQL(QString& preSQL, QString& sql, const QString& updateTableName);
+
+    // Rights attributes (ASMetaSvrRights.cpp).
+    // actionright of every action from the RIGHT of its stored definition ("1" or NULL).
+    void UpdateActionRight();
+    // The disabled commands of every action coded DELETE: the record commands of the data service.
+    void UpdateDataAtt();
+    // PACKAGE (with sub-packages) then ENTITY elements below the parent package (top level: empty).
+    void UpdateRightAttSub(const XMLNode& parent, const QString& packageID);
+
+    // Definition repository (ASMetaSvrRepository.cpp) of the products in c_cpdn, c_cpst, c_stdy.
+    QString RpsGetEntitys(const QString& product);
+    QString RpsGetEntityDef(const QString& product, const QString& entityCode, const QString& version);
+    // Stores one version of an entity definition; only from a host that the home enterprise
+    // QVHOME6 lists in UPLOAD of its default definition.
+    void RpsSetEntityDef(const QString& product, const QString& hostID, const QString& entityCode,
+                         const QString& version, const QString& def);
 
 private:
     bool versioningOn();

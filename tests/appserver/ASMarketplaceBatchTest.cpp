@@ -301,7 +301,7 @@ TEST(ASMarketplaceSample, SampleDeployFileServesABatch) {
     copy.close();
     {
         ASMarketplace ws(ttWS);
-        EXPECT_EQ(ws.GetAvailableEnterprises(), QStringLiteral("QVDEMO"));
+        EXPECT_EQ(ws.GetAvailableEnterprises(), QStringLiteral("QVDEMO~QVHOME6"));
         EXPECT_TRUE(ws.GetEnterprise(QStringLiteral("qvdemo"))->getCompress());
     }
     ASMarketplace pr(ttPR);

@@ -206,7 +206,7 @@ TEST_P(ASMetaSvrTest, SendCommandDispatchesAndClearsTheCurrentCommand) {
     svc->SendCommand(cmd, result);
     EXPECT_EQ(result->ReturnValue, QString());
 
-    for (const char* verb : {"GetEntityDefs", "GetTableInfo", "UpdateRightAtt"}) {
+    for (const char* verb : {"GetEntityDefs", "NoSuchVerb"}) {
         cmd->Verb = QLatin1String(verb);
         EXPECT_EQ(errorOf([&] { svc->SendCommand(cmd, result); }), QStringLiteral("错误服务命令")) << verb;
         EXPECT_EQ(svc->GetCurCommand(), nullptr);
