@@ -60,25 +60,39 @@ void ASSysSvr::ExeCommand() {
         result->SetValues(QStringLiteral("asUserProperty"), userProperty);
         return;
     }
+    if (is("Update")) {
+        result->ReturnValue = Update(p("asMetaID"), p("asUpdateIDs"), p("asType"));
+        return;
+    }
 
-    PCLoginSession* session = FDBConnection->Session.get();
-    if (!session)
+    if (!FDBConnection->Session)
         raise(FERI, QStringLiteral("必须正确登录系统"));
     if (is("getSysParam")) {
         result->ReturnValue = getSysParms(p("asParamCode"));
     } else if (is("setSysParam")) {
-        if (!ASRightSvr::isAdministrator(session->getUserCode())) {
-            qvInfo(lcASSystem, QStringLiteral("refused: setSysParam for user %1").arg(session->getUserCode()));
-            raise(FERI, QStringLiteral("无权限执行此命令"));
-        }
+        requireAdministrator();
         setSysParams(p("asParamCode"), p("asParamValue"));
     } else if (is("Now")) {
         result->ReturnValue = qv::floatToStr(qv::toSerial(FDBConnection->GetNow()));
     } else if (is("ServerName")) {
         result->ReturnValue =
             DataSourceOf(FDBConnection->PoolEntry() ? FDBConnection->PoolEntry()->ConnectionString() : QString());
+    } else if (is("ApplyUpdate")) {
+        requireAdministrator();
+        result->ReturnValue = ApplyUpdate(p("asDataXML"));
     } else {
         raise(FERI, QStringLiteral("错误命令") + cmd->Verb);
+    }
+}
+
+void ASSysSvr::requireAdministrator() const {
+    const PCLoginSession* session = FDBConnection->Session.get();
+    if (!session)
+        raise(FERI, QStringLiteral("必须正确登录系统"));
+    if (!ASRightSvr::isAdministrator(session->getUserCode())) {
+        qvInfo(lcASSystem, QStringLiteral("refused: %1 for user %2")
+                               .arg(FCurCommand ? FCurCommand->Verb : QString(), session->getUserCode()));
+        raise(FERI, QStringLiteral("无权限执行此命令"));
     }
 }
 
