@@ -69,12 +69,13 @@ protected:
             return;
         setUpdateKey(QStringLiteral("publisher-key-1"));
         exec(QStringLiteral(
-            "insert into c_cpdn (cpid, ecode, ename) values (1, 'QVDEMO', '示例'), (2, 'OTHER', '其他')"));
+            "insert into c_cpdn (cpid, ecode, ename) values (101, 'QVDEMO', '示例'), (102, 'OTHER', '其他')"));
         exec(QStringLiteral("insert into c_xtsjlx (xtsjlxid, ename) values (1, '补丁')"));
         exec(QStringLiteral(
             "insert into t_xtsjfw (xtsjfwid, ecode, tranmemo, trantime, xtsjlxid, cpid, estatus) values"
-            " (11, '2.0', '旧版', '2024-03-01 10:00:00', 1, 1, 7), (12, '2.1', null, '2024-05-06 08:30:00', 1, 1, 7),"
-            " (21, '1.0', 'x', '2024-01-01 00:00:00', 1, 2, 7), (22, '1.1', 'y', '2024-02-01 00:00:00', 1, 2, 1)"));
+            " (11, '2.0', '旧版', '2024-03-01 10:00:00', 1, 101, 7), (12, '2.1', null, '2024-05-06 08:30:00', 1, 101, "
+            "7),"
+            " (21, '1.0', 'x', '2024-01-01 00:00:00', 1, 102, 7), (22, '1.1', 'y', '2024-02-01 00:00:00', 1, 102, 1)"));
         const QByteArray script = "insert into s_sysparams (paramcode, paramvalue) values ('UPD_A', 'a')\r\nGO\r\n"
                                   "insert into s_sysparams (paramcode, paramvalue) values ('UPD_B', 'b')\r\n";
         // Text files of a package are in the system's file encoding.
@@ -175,7 +176,7 @@ TEST_P(ASSysSvrUpdateTest, ASignedPackageRunsItsScriptsStoresDefinitionsPlacesFi
     expectNothingApplied();
 
     // The receiving side compares METAID trimmed and in any case.
-    exec(QStringLiteral("update c_cpdn set ecode = ' qvdemo ' where cpid = 1"));
+    exec(QStringLiteral("update c_cpdn set ecode = ' qvdemo ' where cpid = 101"));
     const QString package = update(QString(), QStringLiteral("12"), QStringLiteral("1"));
     ASSERT_TRUE(package.contains(QStringLiteral("METAID=\" qvdemo \"")));
     EXPECT_EQ(facade->ApplyUpdate(package), QStringLiteral("12"));
