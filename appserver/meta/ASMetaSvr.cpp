@@ -34,6 +34,16 @@ void ASMetaSvr::ExeCommand() {
             res->ReturnValue = value;
     };
 
+    // A Set verb of a tree item: an administrator's work; the item's ID goes in and comes back
+    // (the new one for a new item) under the same parameter.
+    auto save = [&](const char* verb, const char* idName, const std::function<void(QString&)>& store) {
+        requireAdministrator(QLatin1String(verb));
+        QString id = param(idName);
+        store(id);
+        if (res)
+            res->SetValues(QLatin1String(idName), id);
+    };
+
     // The verbs of the model designer that this service serves; the first match runs.
     using Row = std::pair<const char*, std::function<void()>>;
     const Row rows[] = {
@@ -67,11 +77,8 @@ void ASMetaSvr::ExeCommand() {
         {"GetActionDefInfo", [&] { answer(GetActionDefInfo(param("asActionID"))); }},
         {"SetActionDefInfo",
          [&] {
-             requireAdministrator(QStringLiteral("SetActionDefInfo"));
-             QString id = param("asActionID");
-             answer(SetActionDefInfo(param("asAttID"), id, param("asActionDef")));
-             if (res)
-                 res->SetValues(QStringLiteral("asActionID"), id);
+             save("SetActionDefInfo", "asActionID",
+                  [&](QString& id) { answer(SetActionDefInfo(param("asAttID"), id, param("asActionDef"))); });
          }},
         {"DeleteActionDef",
          [&] {
@@ -81,16 +88,44 @@ void ASMetaSvr::ExeCommand() {
         {"GetAttDefInfo", [&] { answer(GetAttDefInfo(param("asAttID"))); }},
         {"SetAttDefInfo",
          [&] {
-             requireAdministrator(QStringLiteral("SetAttDefInfo"));
-             QString id = param("asAttID");
-             answer(SetAttDefInfo(param("asEntityID"), id, param("asAttDef")));
-             if (res)
-                 res->SetValues(QStringLiteral("asAttID"), id);
+             save("SetAttDefInfo", "asAttID",
+                  [&](QString& id) { answer(SetAttDefInfo(param("asEntityID"), id, param("asAttDef"))); });
          }},
         {"DeleteAttDef",
          [&] {
              requireAdministrator(QStringLiteral("DeleteAttDef"));
              DeleteAttDef(param("asAttID"));
+         }},
+        {"GetEnerpriseDefInfo", [&] { answer(GetEnerpriseDefInfo()); }},
+        {"GetEntityDefInfo", [&] { answer(GetEntityDefInfo(param("asEntityID"))); }},
+        {"SetEntityDefInfo",
+         [&] {
+             save("SetEntityDefInfo", "asEntityID",
+                  [&](QString& id) { answer(SetEntityDefInfo(id, param("asEntityDef"))); });
+         }},
+        {"DeleteEntityDef",
+         [&] {
+             requireAdministrator(QStringLiteral("DeleteEntityDef"));
+             DeleteEntityDef(param("asEntityID"));
+         }},
+        {"GetPackageDefInfo", [&] { answer(GetPackageDefInfo(param("asPackageID"))); }},
+        {"SetPackageDefInfo",
+         [&] {
+             save("SetPackageDefInfo", "asPackageID",
+                  [&](QString& id) { SetPackageDefInfo(id, param("asPackageDef")); });
+         }},
+        {"DeletePackageDef",
+         [&] {
+             requireAdministrator(QStringLiteral("DeletePackageDef"));
+             DeletePackageDef(param("asPackageID"));
+         }},
+        {"GetRoleDefInfo", [&] { answer(GetRoleDefInfo(param("asRoleID"))); }},
+        {"SetRoleDefInfo",
+         [&] { save("SetRoleDefInfo", "asRoleID", [&](QString& id) { SetRoleDefInfo(id, param("asRoleDef")); }); }},
+        {"DeleteRoleDef",
+         [&] {
+             requireAdministrator(QStringLiteral("DeleteRoleDef"));
+             DeleteRoleDef(param("asRoleID"));
          }},
         {"getCheckInfo",
          [&] {

@@ -114,6 +114,30 @@ public:
     void DeleteActionDef(const QString& actionID);
     void DeleteAttDef(const QString& attributeID);
 
+    // ---- definition info of entities, the enterprise, packages and roles (ASMetaSvrDefInfo.cpp) ----
+    // The ENTITY envelope: the row with its package's code, DEF, MEMO and one SUBITEM per
+    // attribute ("8" data set, "9" editor, "2" any other).
+    QString GetEntityDefInfo(const QString& entityID);
+    // The ENTERPRISE envelope: entity 0's code and name and the top-level packages.
+    QString GetEnerpriseDefInfo();
+    // Writes the entity row (a new one, numbered and checked out to the session's user, for an
+    // empty ID, whose new ID comes back in the argument) and raises its version: the answer. A
+    // stored entity is written only when its guard allows it.
+    QString SetEntityDefInfo(QString& entityID, const QString& def);
+    // Refused while the entity has attributes.
+    void DeleteEntityDef(const QString& entityID);
+    // The PACKAGE envelope, listing child packages, entities and roles.
+    QString GetPackageDefInfo(const QString& packageID);
+    void SetPackageDefInfo(QString& packageID, const QString& def);
+    // Refused while the package holds entities, packages or roles.
+    void DeletePackageDef(const QString& packageID);
+    // The ROLE envelope with one RIGHT/ITEM per granted action.
+    QString GetRoleDefInfo(const QString& roleID);
+    // Writes the role row and replaces its grants by the ITEMs of RIGHT.
+    void SetRoleDefInfo(QString& roleID, const QString& def);
+    // The role's grants, then its row.
+    void DeleteRoleDef(const QString& roleID);
+
     // ---- the model designer's tables, SQL, rights and repository (ASMetaSvrDesigner.cpp) ----
     // Runs the verbs of those files; false when the verb is none of theirs.
     bool ExeDesignerCommand();
@@ -168,8 +192,22 @@ private:
     // The checked IDs to delete: the list itself, or with keep the parent's rows it does not name.
     QString rowsToDelete(const QString& ids, bool keep, const QString& table, const QString& idColumn,
                          const QString& parentColumn, const QString& parentID);
+    // The row a Set verb writes: a new one for an empty ID, numbered from the counter (the ID
+    // then names it), else the stored row, which must exist (`missing` otherwise). The columns
+    // get the values either way; a new row also gets the created ones. Names are the caller's
+    // constants, never a request's.
+    struct ModelRow {
+        const char* table;
+        const char* idColumn;
+        const char* counter;
+        const char* missing;
+    };
+    void writeModelRow(const ModelRow& row, QString& id, const QList<const char*>& columns, const ASParams& values,
+                       const QList<const char*>& created, const ASParams& createdValues);
     // A whole number from a caller, or the conversion error.
     static qint64 checkedID(const QString& id);
+    // NULL for a blank text, else the checked whole number (a parent reference of a row).
+    static PCVariant optionalID(const QString& id);
     // The first column of the first row, through a query of its own.
     QString valueOf(const QString& sql, const ASParams& params = {});
 

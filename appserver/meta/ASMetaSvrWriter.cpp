@@ -85,6 +85,10 @@ qint64 ASMetaSvr::checkedID(const QString& id) {
     return value;
 }
 
+PCVariant ASMetaSvr::optionalID(const QString& id) {
+    return id.trimmed().isEmpty() ? PCVariant::null() : PCVariant(checkedID(id));
+}
+
 QString ASMetaSvr::checkedIDList(const QString& ids) {
     QStringList items;
     for (const QString& item : ids.split(QLatin1Char('~'))) {
