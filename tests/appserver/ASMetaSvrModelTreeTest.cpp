@@ -235,6 +235,8 @@ TEST_P(ASMetaSvrModelTreeTest, PackagesListChildrenAndAreSavedWithTheSessionsAud
     EXPECT_EQ(errorOf([&] { facade->SetPackageDefInfo(missing, doc.documentText()); }),
               QStringLiteral("无此实体定义记录"));
     EXPECT_EQ(errorOf([&] { facade->GetPackageDefInfo(QStringLiteral("70")); }), QStringLiteral("无此实体定义记录"));
+    // Every package row has an ID: an empty one names none.
+    EXPECT_EQ(errorOf([&] { facade->GetPackageDefInfo(QStringLiteral(" ")); }), QStringLiteral("无此实体定义记录"));
 }
 
 TEST_P(ASMetaSvrModelTreeTest, DeletionsAreRefusedWhileChildrenRemain) {
@@ -290,6 +292,11 @@ TEST_P(ASMetaSvrModelTreeTest, RoleGrantsAreReplacedByWhatRightLists) {
             ids << q->AsString(0);
         return ids;
     };
+    // The envelope as read stores back unchanged grants.
+    QString same = QStringLiteral("2");
+    facade->SetRoleDefInfo(same, doc.documentText());
+    EXPECT_EQ(grants(same), granted);
+    EXPECT_EQ(value(QStringLiteral("select ecode from s_role where roleid = 2")), QStringLiteral("SALES"));
     const QString created = value(QStringLiteral("select createtime from s_role where roleid = 2"));
     const struct {
         const char* right;
