@@ -1,8 +1,9 @@
-// qvrun: the system's job until the web front ends exist. It sets up the sample installation
-// (deploy file, SQLite database of the sample enterprise, a maintenance code in the settings)
-// when it is not there yet, logs the sample administrator in through the system service, runs a batch of metadata reads
-// through the in-process invoker of QVDEMO and prints the RESULTS text.
-//   qvrun [--home DIR] [--replace]
+// qvrun: sets up the sample installation (deploy file, SQLite database of the sample enterprise,
+// a maintenance code in the settings) when it is not there yet, logs the sample administrator in
+// through the system service, runs a batch of metadata reads through the in-process invoker of
+// QVDEMO and prints the RESULTS text; with --serve it then becomes the web host of the
+// installation (qvwebhost beside it), which serves until it is stopped.
+//   qvrun [--home DIR] [--replace] [--serve [--port N]]
 // --home names the installation folder (default: $QV_HOME, else install/ beside bin/);
 // --replace builds the database afresh.
 #include "appserver/enterprise/ASEnterprise.h"
@@ -23,8 +24,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,7 +56,20 @@ void ensureDeployFile() {
     if (source.isEmpty())
         throw Exception(QStringLiteral("文件不存在:SET/QV.XML"));
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (!QFile::copy(source, target))
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("文件不存在:") + source);
+    // The run installation's web server serves the same SQLite database as its client entry.
+    QByteArray text = in.readAll();
+    const qsizetype pr = text.indexOf("<PR DEPLOY=\"");
+    const qsizetype ws = text.indexOf("<WS DEPLOY=\"");
+    if (pr >= 0 && ws >= 0) {
+        const qsizetype prEnd = text.indexOf('"', pr + 12);
+        const qsizetype wsEnd = text.indexOf('"', ws + 12);
+        text.replace(ws + 12, wsEnd - ws - 12, text.mid(pr + 12, prEnd - pr - 12));
+    }
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
         throw Exception(QStringLiteral("无法写入文件:") + target);
     say(QStringLiteral("deploy file: ") + target);
 }
@@ -131,15 +148,20 @@ int run(bool replace) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bool replace = false;
-    QString home;
+    bool serve = false;
+    QString home, port;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--replace")) {
             replace = true;
         } else if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
             home = args[++i];
+        } else if (args[i] == QLatin1String("--serve")) {
+            serve = true;
+        } else if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
+            port = args[++i];
         } else {
-            std::fprintf(stderr, "usage: qvrun [--home DIR] [--replace]\n");
+            std::fprintf(stderr, "usage: qvrun [--home DIR] [--replace] [--serve [--port N]]\n");
             return 2;
         }
     }
@@ -166,5 +188,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvrun: %s\n", e.message().toUtf8().constData());
     }
     FreeMarketplace();
-    return code;
+    if (code != 0 || !serve)
+        return code;
+    // The installation is ready: the web host takes over this process.
+    const QByteArray host = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/qvwebhost"));
+    const QByteArray folder = QFile::encodeName(PCTools::GetPath());
+    const QByteArray portText = port.toLocal8Bit();
+    std::vector<char*> hostArgs{const_cast<char*>(host.constData()), const_cast<char*>("--home"),
+                                const_cast<char*>(folder.constData())};
+    if (!port.isEmpty()) {
+        hostArgs.push_back(const_cast<char*>("--port"));
+        hostArgs.push_back(const_cast<char*>(portText.constData()));
+    }
+    hostArgs.push_back(nullptr);
+    std::fflush(stdout);
+    execv(host.constData(), hostArgs.data());
+    std::fprintf(stderr, "qvrun: cannot start %s\n", host.constData());
+    return 1;
 }

@@ -119,10 +119,13 @@ public:
         takeOut(answer, QStringLiteral("asResult"), asResult);
         return returned(answer);
     }
-    int disconnect(const QString& asEnterpriseCode, const QString& asSessionID, const QString& asResult) override {
-        return returned(call(QStringLiteral("disconnect"), {{QStringLiteral("asEnterpriseCode"), asEnterpriseCode},
-                                                            {QStringLiteral("asSessionID"), asSessionID},
-                                                            {QStringLiteral("asResult"), asResult}}));
+    int disconnect(const QString& asEnterpriseCode, const QString& asSessionID, QString& asResult) override {
+        const QVSoapMessage answer =
+            call(QStringLiteral("disconnect"), {{QStringLiteral("asEnterpriseCode"), asEnterpriseCode},
+                                                {QStringLiteral("asSessionID"), asSessionID},
+                                                {QStringLiteral("asResult"), asResult}});
+        takeOut(answer, QStringLiteral("asResult"), asResult);
+        return returned(answer);
     }
     int exeRestfulCommand(const QString& asSessionID, const QString& asERI, const QString& asOperation,
                           const QString& asParams, QString& asResult) override {

@@ -16,7 +16,7 @@ public:
                             QString& asResults, QString& asMessage) = 0;
     virtual int connect(const QString& asEnterpriseCode, const QString& asUserCode, const QString& asUserPass,
                         QString& asUserPropertys, QString& asResult) = 0;
-    virtual int disconnect(const QString& asEnterpriseCode, const QString& asSessionID, const QString& asResult) = 0;
+    virtual int disconnect(const QString& asEnterpriseCode, const QString& asSessionID, QString& asResult) = 0;
     virtual int exeRestfulCommand(const QString& asSessionID, const QString& asERI, const QString& asOperation,
                                   const QString& asParams, QString& asResult) = 0;
     virtual int exeRestfulCommandJson(const QString& asSessionID, const QString& asERI, const QString& asOperation,

@@ -238,6 +238,9 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         {"appserver/db/Planted.cpp", "tests/TestErrors.h", true, true},
         {"devices/QVPCDelBase/Planted.cpp", "core/tools/PCTools.h", true, false},
         {"appserver/db/Planted.cpp", "platform/PCVariant.h", true, false},
+        {"appserver/invoker/Planted.cpp", "web/common/QVWebExtension.h", true, true},
+        {"web/soap/Planted.cpp", "client/base/PPMarketplace.h", true, true},
+        {"web/common/Planted.cpp", "appserver/db/ASQuery.h", true, false},
     };
     for (const Case& c : cases) {
         std::vector<Source> sources = c.tiers ? real : realAppserver;

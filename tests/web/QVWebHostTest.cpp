@@ -1,0 +1,317 @@
+// The web host with both extension libraries, spoken to over loopback sockets by real clients:
+// the web-service invoker for batches, the SOAP proxy for the other operations, cpp-httplib for
+// the HTTP/JSON interface; on SQLite and PostgreSQL.
+#include "WebHostWorld.h"
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
+#include "appserver/invoker/IQVWebInvokerModual.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/invoker/QVInvokerWS.h"
+#include "appserver/market/ASMarketplace.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
+#include "core/base/PCXML.h"
+#include "platform/QVSettings.h"
+#include "tests/TestApplication.h"
+
+#include <QVariant>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("服务器返回错误信息如下:");
+
+QString batchOf(const QString& session, const QStringList& verbs) {
+    PCCommands commands;
+    commands.SetERI(QStringLiteral("QVDEMO"));
+    commands.SessionID = session;
+    for (const QString& verb : verbs)
+        commands.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), verb, QString(), QString());
+    return commands.GetStr();
+}
+
+int countRows(const TestDatabase& db, const QString& sql) {
+    return db.connect()->GetValue(sql).toInt();
+}
+
+} // namespace
+
+// Batches of a client whose enterprise is deployed as "WS" with the host's address.
+TEST_P(WebHostTest, BatchesThroughTheWebServiceInvoker) {
+    const struct {
+        const char* attributes;
+        bool secondFails;
+    } cases[] = {{"", false}, {" COMPRESS='TRUE'", false}, {"", true}, {" COMPRESS='TRUE'", true}};
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString session, properties;
+    ASSERT_EQ(soap->connect("QVDEMO", "admin", "admin", properties, session), 1) << session.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + (c.secondFails ? " failing" : " plain"));
+        world->writeDeployFile(world->host.soapURL(), QString::fromUtf8(c.attributes));
+        ASMarketplace client(ttPR);
+        QVInvoker* invoker = client.GetEnterprise("QVDEMO")->getInvoker();
+        ASSERT_TRUE(qobject_cast<QVInvokerWS*>(invoker));
+        const QString batch =
+            batchOf(session, {QStringLiteral("GetEntitys"),
+                              c.secondFails ? QStringLiteral("NoSuchVerb") : QStringLiteral("GetEntitys")});
+        QString resultsText;
+        QString error;
+        try {
+            invoker->ExecuteCommands(batch, resultsText);
+        } catch (const Exception& e) {
+            error = e.message();
+        }
+        PCCommands request(batch);
+        PCResults results(resultsText, &request);
+        ASSERT_EQ(results.GetCount(), 2) << resultsText.toStdString();
+        EXPECT_TRUE(results.GetItemsByIndex(0)->Succeed);
+        EXPECT_EQ(results.GetItemsByIndex(1)->Succeed, !c.secondFails);
+        if (c.secondFails)
+            EXPECT_TRUE(error.startsWith(kPrefix + QStringLiteral("\r\n"))) << error.toStdString();
+        else
+            EXPECT_EQ(error, QString());
+    }
+    // A blank enterprise code asks for the served enterprises, never compressed.
+    QString list, message = QStringLiteral("COMPRESS=TRUE");
+    EXPECT_EQ(soap->ExeCommands(" ", "SYS", QString(), list, message), 1);
+    EXPECT_EQ(list, QStringLiteral("QVDEMO~OTHER"));
+    EXPECT_EQ(message, QStringLiteral("COMPRESS=TRUE"));
+}
+
+TEST_P(WebHostTest, ConnectAndDisconnectOverHttp) {
+    const httplib::Params good{{"asEnterpriseCode", "QVDEMO"}, {"asUserCode", "zhangsan"}, {"asUserPass", "1234"}};
+    for (const char* method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
+        const httplib::Result r = world->http(method, "/connect", good);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        const Json::Value answer = parseJson(r->body);
+        EXPECT_EQ(answer["result"].asString(), "ok");
+        const QString session = jsonText(answer["value"]["sessionid"]);
+        EXPECT_FALSE(session.isEmpty());
+        EXPECT_TRUE(jsonText(answer["value"]["userproperty"]).contains(session));
+        const Json::Value off =
+            world->json("/disconnect", {{"asEnterpriseCode", "QVDEMO"}, {"asSessionID", session.toStdString()}});
+        EXPECT_EQ(off["result"].asString(), "ok");
+        // A session ends by its log-off: it is no longer accepted.
+        const Json::Value after = world->rest(session, "QVDEMO.ORDER.BROWSEDS", "get", "{}");
+        EXPECT_EQ(after["result"].asString(), "error");
+        EXPECT_TRUE(jsonText(after["message"]).endsWith(QStringLiteral("错误登录Session!")));
+    }
+    const Json::Value wrong =
+        world->json("/connect", {{"asEnterpriseCode", "QVDEMO"}, {"asUserCode", "zhangsan"}, {"asUserPass", "nope"}});
+    EXPECT_EQ(wrong["result"].asString(), "error");
+    EXPECT_TRUE(jsonText(wrong["message"]).startsWith(kPrefix + QStringLiteral("\r")));
+    EXPECT_EQ(
+        world->json("/disconnect", {{"asEnterpriseCode", "QVDEMO"}, {"asSessionID", "unknown"}})["result"].asString(),
+        "ok");
+
+    // Lookup failures are the framework's error answer, not JSON; a POST reads only its body.
+    auto c = world->host.client();
+    const httplib::Result postQuery =
+        c->Post("/QVHTTPLib/connect?asEnterpriseCode=QVDEMO&asUserCode=zhangsan&asUserPass=1234", "", "text/plain");
+    ASSERT_TRUE(postQuery);
+    EXPECT_EQ(postQuery->status, 500);
+    EXPECT_EQ(QString::fromStdString(postQuery->body), QStringLiteral("必须提供企业代码"));
+    const httplib::Result unknown = world->http("POST", "/connect", {{"asEnterpriseCode", "NOPE"}});
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 500);
+}
+
+// Single requests: the session, the ERI's enterprise, the definition and the user's right are
+// checked before any service runs.
+TEST_P(WebHostTest, RestRequestsOverHttp) {
+    const QString admin = world->login("admin", "admin");
+    const QString sales = world->login("zhangsan", "1234");
+    const struct {
+        QString session;
+        const char* eri;
+        const char* op;
+        const char* params;
+        const char* error; // "" when the answer is result "ok"
+    } cases[] = {
+        {admin, "QVDEMO.ORDER.BROWSEDS", " GET ", "{}", ""},
+        {sales, "QVDEMO.ORDER.BROWSEDS", "get", "{}", ""},
+        {sales, "qvdemo.order.edit", " MetaGet", "{\"PARAM\":\"ORDER\"}", ""},
+        {sales, "QVDEMO.CUSTOMER.BROWSEDS", "get", "{}", "无权限执行此命令"},
+        {sales, "QVDEMO.CUSTOMER.EDIT", "METAGET", "{\"PARAM\":\"CUSTOMER\"}", "无权限执行此命令"},
+        // Other operations need the action they name, "DEFAULT" when they name none.
+        {sales, "QVDEMO.ORDER.EDIT", "process", "{\"ACTION\":\"AUDIT\"}", "无权限执行此命令"},
+        {sales, "QVDEMO.ORDER.EDIT", "process", "{\"PARAM\":\"1\"}", "无权限执行此命令"},
+        {admin, "QVDEMO.ORDER.EDIT", "frobnicate", "{}", "错误属性类型,不支持的接口"},
+        {" ", "QVDEMO.ORDER.BROWSEDS", "get", "{}", "必须首先登录系统"},
+        {"NO-SUCH-SESSION", "QVDEMO.ORDER.BROWSEDS", "get", "{}", "错误登录Session!"},
+        {admin, "OTHER.ORDER.BROWSEDS", "get", "{}", "错误登录Session!"},
+        {admin, "QVDEMO.ORDER.NOSUCH", "get", "{}", "属性定义不存在"},
+        {admin, "QVDEMO.ORDER.BROWSEDS", "put", "{}", "错误操作put"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.eri) + " " + c.op + " " + c.params + " " + c.session.toStdString());
+        const Json::Value answer = world->rest(c.session, c.eri, c.op, c.params);
+        if (*c.error == 0) {
+            EXPECT_EQ(answer["result"].asString(), "ok") << answer.toStyledString();
+            EXPECT_FALSE(answer.isMember("message"));
+        } else {
+            EXPECT_EQ(answer["result"].asString(), "error");
+            const QString message = jsonText(answer["message"]);
+            EXPECT_TRUE(message.startsWith(kPrefix + QStringLiteral("\r")) &&
+                        message.contains(QString::fromUtf8(c.error)))
+                << message.toStdString();
+        }
+    }
+    // An action the user holds passes the right check.
+    const Json::Value held = world->rest(sales, "QVDEMO.ORDER.EDIT", "process", "{\"ACTION\":\"NEW\"}");
+    EXPECT_FALSE(jsonText(held["message"]).contains(QStringLiteral("无权限执行此命令"))) << held.toStyledString();
+    // Page and rows go to the data-set service.
+    const Json::Value page = world->rest(admin, "QVDEMO.ORDER.BROWSEDS", "get", "{}", {{"page", "2"}, {"rows", "1"}});
+    ASSERT_EQ(page["rows"].size(), 1u) << page.toStyledString();
+    EXPECT_EQ(page["from"].asString(), "2");
+
+    // A request whose ERI names no served enterprise gets the framework's error answer.
+    const httplib::Result r = world->http("POST", "/exeRestfulCommand",
+                                          {{"asSessionID", admin.toStdString()}, {"asERI", "NOPE.ORDER.BROWSEDS"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(QString::fromStdString(r->body), QStringLiteral("错误ERI,没有企业代码存在NOPE"));
+}
+
+// What a request writes is committed with it: the LARGE data set's pre-statement notes each read.
+TEST_P(WebHostTest, RestRequestCommitsWhatItWrote) {
+    const QString admin = world->login("admin", "admin");
+    const int before = countRows(*db, QStringLiteral("select count(*) from t_orderview"));
+    EXPECT_EQ(world->rest(admin, "QVDEMO.ORDER.LARGE", "get", "{\"ALIAS\":\"\"}")["result"].asString(), "ok");
+    // A failing one (rows that are no number) leaves nothing behind.
+    EXPECT_EQ(
+        world->rest(admin, "QVDEMO.ORDER.LARGE", "get", "{}", {{"page", "1"}, {"rows", "x"}})["result"].asString(),
+        "error");
+    EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_orderview")), before + 1);
+}
+
+TEST_P(WebHostTest, RestRequestsOverSoap) {
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString session, properties;
+    ASSERT_EQ(soap->connect("QVDEMO", "admin", "admin", properties, session), 1);
+    EXPECT_TRUE(properties.contains(session));
+
+    QString xml;
+    ASSERT_EQ(
+        soap->exeRestfulCommand(session, "QVDEMO.ORDER.BROWSEDS", "get", "<R><INCLUDE FROM='1' COUNT='2'/></R>", xml),
+        1)
+        << xml.toStdString();
+    const PCXML page(xml);
+    EXPECT_EQ(page.DocumentElement().Attributes("ERI"), QStringLiteral("QVDEMO.ORDER.BROWSEDS"));
+    EXPECT_EQ(page.DocumentElement().ChildCount(), 2);
+
+    QString json;
+    ASSERT_EQ(soap->exeRestfulCommandJson(session, "QVDEMO.ORDER.BROWSEDS", "get", "{}", json), 1);
+    EXPECT_EQ(parseJson(json.toStdString())["result"].asString(), "ok");
+
+    // Failures inside the request: -1 and the message without a line break after the prefix.
+    QString failed;
+    EXPECT_EQ(soap->exeRestfulCommandJson(session, "QVDEMO.ORDER.NOSUCH", "get", "{}", failed), -1);
+    EXPECT_TRUE(failed.startsWith(kPrefix + QStringLiteral("属性定义不存在"))) << failed.toStdString();
+    // A lookup failure is a SOAP fault, which the proxy raises.
+    QString fault;
+    try {
+        soap->exeRestfulCommand(session, "NOPE.ORDER.BROWSEDS", "get", "<R/>", fault);
+        ADD_FAILURE() << "no fault";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("错误ERI,没有企业代码存在NOPE"));
+    }
+    QString wrong, none;
+    EXPECT_EQ(soap->connect("QVDEMO", "admin", "nope", none, wrong), -1);
+    EXPECT_TRUE(wrong.startsWith(kPrefix + QStringLiteral("\r")));
+    EXPECT_FALSE(wrong.startsWith(kPrefix + QStringLiteral("\r\n")));
+    QString off;
+    EXPECT_EQ(soap->disconnect("QVDEMO", session, off), 1);
+    EXPECT_EQ(soap->disconnect("NOPE", session, off), -1);
+    EXPECT_EQ(off, kPrefix + QStringLiteral("\r错误ERI,没有企业代码存在NOPE"));
+    EXPECT_EQ(soap->enterprises(), QStringLiteral("QVDEMO~OTHER"));
+}
+
+TEST_P(WebHostTest, PagesAndHeaders) {
+    auto c = world->host.client();
+    const struct {
+        const char* path;
+        int status;
+        const char* contentType;
+        bool crossOrigin;
+        const char* contains;
+    } cases[] = {
+        {"/QVHTTPLib/enterprises", 200, "application/json; charset=utf-8", true, "\"QVDEMO\""},
+        {"/qvhttplib/Enterprises", 200, "application/json; charset=utf-8", true, "\"OTHER\""},
+        {"/QVHTTPLib/info", 200, "text/html; charset=utf-8", false, "Quorvane HTTP Interface 接口"},
+        {"/QVHTTPLib/nothing", 404, nullptr, false, ""},
+        {"/QVWebLib6/", 200, "text/html; charset=utf-8", false, "IQVWebInvokerModual"},
+        {"/QVWebLib6/wsdl/IQVWebInvokerModual", 200, "text/xml; charset=utf-8", false, "IQVWebInvokerModualPort"},
+        {"/elsewhere", 404, nullptr, false, ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.path);
+        const httplib::Result r = c->Get(t.path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, t.status);
+        if (t.contentType) {
+            EXPECT_EQ(r->get_header_value("Content-Type"), t.contentType);
+        }
+        EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), t.crossOrigin);
+        if (t.crossOrigin) {
+            EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+        }
+        EXPECT_NE(r->body.find(t.contains), std::string::npos) << r->body;
+    }
+    const Json::Value list = parseJson(c->Get("/QVHTTPLib/enterprises")->body);
+    ASSERT_TRUE(list.isArray());
+    EXPECT_EQ(list.size(), 2u);
+    const httplib::Result bad = c->Post("/QVWebLib6/soap/IQVWebInvokerModual", "<not soap", "text/xml");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 500);
+    EXPECT_NE(bad->body.find("Fault"), std::string::npos);
+}
+
+// The cross-origin value is a setting; the host stops cleanly on SIGTERM.
+TEST_P(WebHostTest, CrossOriginSettingAndStop) {
+    world->host.stop();
+    EXPECT_EQ(world->host.exitCode(), 0);
+    QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ACCESSCONTROLALLOWORIGIN"),
+                      QStringLiteral("https://shop.example"));
+    ASSERT_TRUE(world->host.start());
+    const httplib::Result r = world->host.client()->Get("/QVHTTPLib/enterprises");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "https://shop.example");
+}
+
+// Eight clients at once, each on its own keep-alive connection, reading and writing.
+TEST_P(WebHostTest, EightClientsInParallel) {
+    const QString admin = world->login("admin", "admin");
+    const int before = countRows(*db, QStringLiteral("select count(*) from t_orderview"));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> clients;
+    const int perClient = 10;
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&] {
+            auto c = world->host.client();
+            c->set_keep_alive(true);
+            for (int n = 0; n < perClient; ++n) {
+                const char* eri = n % 2 ? "QVDEMO.ORDER.LARGE" : "QVDEMO.ORDER.BROWSEDS";
+                const httplib::Result r =
+                    c->Post("/QVHTTPLib/exeRestfulCommand", httplib::Params{{"asSessionID", admin.toStdString()},
+                                                                            {"asERI", eri},
+                                                                            {"asOperation", "get"},
+                                                                            {"asParams", "{}"}});
+                if (!r || r->status != 200 || parseJson(r->body)["result"].asString() != "ok")
+                    ++failures;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_orderview")), before + 8 * perClient / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebHostTest, QV_ENGINES);

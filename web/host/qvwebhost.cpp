@@ -1,0 +1,260 @@
+// qvwebhost: the web server of the application server. It loads the extension libraries
+// (QVWebLib6, the SOAP service; QVHTTPLib, the HTTP/JSON interface) from beside the program,
+// mounts each under the path its settings item names, and serves HTTP/1.1 on a pool of worker
+// threads until it is stopped (SIGINT, SIGTERM).
+//   qvwebhost [--home DIR] [--address ADDR] [--port N] [--threads N]
+// --home names the installation folder (default: $QV_HOME, else the folder above bin/); the
+// address defaults to 127.0.0.1; port 0 takes a free port. Settings under
+// SOFTWARE\Quorvane\WebHost: QVWebLib6 and QVHTTPLib (mount paths, default "/QVWebLib6" and
+// "/QVHTTPLib"), PORT (default 8080), THREADS (default 8).
+#include "platform/QVLog.h"
+#include "platform/QVSettings.h"
+#include "web/common/QVWebExtension.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <httplib.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcWebHost, "qv.web.host")
+
+namespace {
+
+const QString kSettingsKey = QStringLiteral("SOFTWARE\\Quorvane\\WebHost");
+
+QString setting(const QString& item, const QString& fallback) {
+    const QString value = QVSettings::read(kSettingsKey, item).value_or(QString()).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
+// One loaded extension library and the path it is mounted under.
+struct Extension {
+    QString name;
+    std::string mount;
+    void* handle = nullptr;
+    QVWebExtensionStartFn start = nullptr;
+    QVWebExtensionRequestFn request = nullptr;
+    QVWebExtensionStopFn stop = nullptr;
+};
+
+bool load(Extension& ext, const QString& folder) {
+    const QString file = folder + QStringLiteral("/lib") + ext.name + QStringLiteral(".so");
+    ext.handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!ext.handle) {
+        std::fprintf(stderr, "qvwebhost: cannot load %s: %s\n", qPrintable(file), dlerror());
+        return false;
+    }
+    ext.start = reinterpret_cast<QVWebExtensionStartFn>(dlsym(ext.handle, QV_WEB_EXTENSION_START));
+    ext.request = reinterpret_cast<QVWebExtensionRequestFn>(dlsym(ext.handle, QV_WEB_EXTENSION_REQUEST));
+    ext.stop = reinterpret_cast<QVWebExtensionStopFn>(dlsym(ext.handle, QV_WEB_EXTENSION_STOP));
+    if (!ext.start || !ext.request || !ext.stop) {
+        std::fprintf(stderr, "qvwebhost: %s lacks the extension entry points\n", qPrintable(file));
+        return false;
+    }
+    QVWebExtensionInfo info{};
+    info.size = sizeof info;
+    if (ext.start(&info) != 1) {
+        std::fprintf(stderr, "qvwebhost: %s did not start\n", qPrintable(file));
+        return false;
+    }
+    return true;
+}
+
+// The request as the control block's call-backs see it.
+struct Exchange {
+    const httplib::Request* req;
+    std::string contentType = "text/plain";
+    std::string content;
+    httplib::Response* res;
+};
+
+const char* getHeader(void* host, const char* name) {
+    const auto& headers = static_cast<Exchange*>(host)->req->headers;
+    const auto it = headers.find(name);
+    return it == headers.end() ? nullptr : it->second.c_str();
+}
+
+void setHeader(void* host, const char* name, const char* value) {
+    auto* ex = static_cast<Exchange*>(host);
+    if (strcasecmp(name, "Content-Type") == 0)
+        ex->contentType = value;
+    else
+        ex->res->set_header(name, value);
+}
+
+void writeContent(void* host, const char* data, size_t length) {
+    static_cast<Exchange*>(host)->content.append(data, length);
+}
+
+void serve(const Extension& ext, const httplib::Request& req, httplib::Response& res) {
+    std::string pathInfo = req.path.size() > ext.mount.size() ? req.path.substr(ext.mount.size()) : std::string("/");
+    const auto mark = req.target.find('?');
+    const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+    Exchange ex{&req, "text/plain", std::string(), &res};
+    QVWebControlBlock block{};
+    block.size = sizeof block;
+    block.method = req.method.c_str();
+    block.scriptName = ext.mount.c_str();
+    block.pathInfo = pathInfo.c_str();
+    block.queryString = query.c_str();
+    block.body = req.body.data();
+    block.bodyLength = req.body.size();
+    block.host = &ex;
+    block.getHeader = getHeader;
+    block.status = 200;
+    block.setHeader = setHeader;
+    block.writeContent = writeContent;
+    if (ext.request(&block) != 1) {
+        res.status = 404;
+        res.set_content("Not Found", "text/plain");
+        return;
+    }
+    res.status = block.status;
+    res.set_content(std::move(ex.content), ex.contentType.c_str());
+}
+
+// The mount as a pattern of the path, without regard to case, with anything below it.
+std::string mountPattern(const std::string& mount) {
+    std::string pattern;
+    for (const char c : mount) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            pattern += '[';
+            pattern += char(std::tolower(static_cast<unsigned char>(c)));
+            pattern += char(std::toupper(static_cast<unsigned char>(c)));
+            pattern += ']';
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-') {
+            pattern += c;
+        } else {
+            pattern += '\\';
+            pattern += c;
+        }
+    }
+    return pattern + "(/.*)?";
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: qvwebhost [--home DIR] [--address ADDR] [--port N] [--threads N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The worker threads inherit the blocked signals; the main thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QString home, address = QStringLiteral("127.0.0.1"), port, threads;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i + 1 >= args.size())
+            return usage();
+        if (a == QLatin1String("--home"))
+            home = args[++i];
+        else if (a == QLatin1String("--address"))
+            address = args[++i];
+        else if (a == QLatin1String("--port"))
+            port = args[++i];
+        else if (a == QLatin1String("--threads"))
+            threads = args[++i];
+        else
+            return usage();
+    }
+    if (!home.isEmpty())
+        qputenv("QV_HOME", QFileInfo(home).absoluteFilePath().toLocal8Bit());
+    if (port.isEmpty())
+        port = setting(QStringLiteral("PORT"), QStringLiteral("8080"));
+    if (threads.isEmpty())
+        threads = setting(QStringLiteral("THREADS"), QStringLiteral("8"));
+    bool portOk = false, threadsOk = false;
+    const int portNumber = port.toInt(&portOk);
+    const int threadCount = threads.toInt(&threadsOk);
+    if (!portOk || portNumber < 0 || portNumber > 65535 || !threadsOk || threadCount < 1)
+        return usage();
+
+    std::vector<Extension> extensions(2);
+    extensions[0].name = QStringLiteral("QVWebLib6");
+    extensions[1].name = QStringLiteral("QVHTTPLib");
+    httplib::Server server;
+    server.new_task_queue = [threadCount] { return new httplib::ThreadPool(size_t(threadCount)); };
+    for (Extension& ext : extensions) {
+        QString mount = setting(ext.name, QLatin1Char('/') + ext.name);
+        if (!mount.startsWith(QLatin1Char('/')))
+            mount.prepend(QLatin1Char('/'));
+        while (mount.size() > 1 && mount.endsWith(QLatin1Char('/')))
+            mount.chop(1);
+        ext.mount = mount.toStdString();
+        if (!load(ext, QCoreApplication::applicationDirPath()))
+            return 1;
+        const std::string pattern = mountPattern(ext.mount);
+        const auto handler = [&ext](const httplib::Request& req, httplib::Response& res) { serve(ext, req, res); };
+        server.Get(pattern, handler);
+        server.Post(pattern, handler);
+        server.Put(pattern, handler);
+        server.Patch(pattern, handler);
+        server.Delete(pattern, handler);
+        server.Options(pattern, handler);
+    }
+
+    const int bound = portNumber == 0 ? server.bind_to_any_port(address.toStdString())
+                                      : (server.bind_to_port(address.toStdString(), portNumber) ? portNumber : -1);
+    if (bound <= 0) {
+        std::fprintf(stderr, "qvwebhost: cannot listen on %s:%d\n", qPrintable(address), portNumber);
+        return 1;
+    }
+    const QString base = QStringLiteral("http://%1:%2").arg(address).arg(bound);
+    std::printf("qvwebhost: serving on %s\n", qPrintable(base));
+    const QString soap = base + QString::fromStdString(extensions[0].mount);
+    const QString json = base + QString::fromStdString(extensions[1].mount);
+    std::printf("  SOAP service:  %s/soap/IQVWebInvokerModual\n", qPrintable(soap));
+    std::printf("  WSDL:          %s/wsdl/IQVWebInvokerModual\n", qPrintable(soap));
+    std::printf("  HTTP/JSON:     %s/connect, /disconnect, /exeRestfulCommand, /enterprises, /info\n",
+                qPrintable(json));
+    std::printf("stop with Ctrl+C\n");
+    std::fflush(stdout);
+
+    std::atomic<bool> listening{true};
+    std::thread listener([&server, &listening] {
+        server.listen_after_bind();
+        listening = false;
+    });
+    // A stop before the server runs would be lost.
+    while (listening && !server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int signal = 0;
+    while (listening) {
+        const timespec wait{0, 200 * 1000 * 1000};
+        siginfo_t info;
+        signal = sigtimedwait(&stopSignals, &info, &wait);
+        if (signal > 0)
+            break;
+    }
+    server.stop();
+    listener.join();
+    qvInfo(lcWebHost, signal > 0 ? QStringLiteral("stopped by signal") : QStringLiteral("stopped"));
+    for (auto it = extensions.rbegin(); it != extensions.rend(); ++it)
+        it->stop();
+    return 0;
+}

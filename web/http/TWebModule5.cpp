@@ -1,0 +1,141 @@
+#include "web/http/TWebModule5.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/rights/ASRightSvr.h"
+#include "core/base/PCStringList.h"
+#include "platform/QVLog.h"
+#include "platform/QVSettings.h"
+#include "platform/QVText.h"
+#include "web/common/QVWebExchange.h"
+#include "web/common/QVWebLog.h"
+#include "web/common/QVWebRestDispatch.h"
+
+#include <QMutex>
+
+#include <memory>
+
+namespace {
+
+QMutex gSettingsLock;
+QString gAllowOrigin = QStringLiteral("*");
+
+QString allowOrigin() {
+    QMutexLocker guard(&gSettingsLock);
+    return gAllowOrigin;
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// The answer of a failure caught by an action.
+void failed(Json::Value& answer, const QString& message) {
+    answer["message"] = utf8(QVWebRest::errorPrefix() + QStringLiteral("\r") + message);
+    answer["result"] = "error";
+}
+
+} // namespace
+
+void TWebModule5::readSettings() {
+    const QString value =
+        QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ACCESSCONTROLALLOWORIGIN"))
+            .value_or(QStringLiteral("*"));
+    QMutexLocker guard(&gSettingsLock);
+    gAllowOrigin = value;
+}
+
+void TWebModule5::WriteJsonResponse(QVWebExchange& exchange, const Json::Value& answer) {
+    exchange.setHeader(QStringLiteral("Access-Control-Allow-Origin"), allowOrigin());
+    exchange.setContent(QByteArray::fromStdString(QVWebRest::styled(answer)),
+                        QStringLiteral("application/json; charset=utf-8"));
+}
+
+bool TWebModule5::dispatch(QVWebExchange& exchange) {
+    static const struct {
+        const char* path;
+        void (*action)(QVWebExchange&);
+    } actions[] = {
+        {"/connect", WebModule5connectAction},
+        {"/disconnect", WebModule5disconnectAction},
+        {"/exeRestfulCommand", WebModule5exeRestfulCommandAction},
+        {"/enterprises", WebModule5enterprisesAction},
+        {"/info", WebModule5infoAction},
+    };
+    const QString path = exchange.pathInfo();
+    for (const auto& a : actions)
+        if (path.compare(QLatin1String(a.path), Qt::CaseInsensitive) == 0) {
+            a.action(exchange);
+            return true;
+        }
+    return false;
+}
+
+void TWebModule5::WebModule5connectAction(QVWebExchange& exchange) {
+    const QString enterpriseCode = exchange.field(QStringLiteral("asEnterpriseCode"));
+    const QString userPass = exchange.field(QStringLiteral("asUserPass"));
+    const QString userCode = exchange.field(QStringLiteral("asUserCode"));
+    // Errors of the lookup reach the host as errors (its error page), not as JSON.
+    std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(enterpriseCode)->CreateDBConnection();
+    Json::Value answer(Json::objectValue);
+    try {
+        ASRightSvr rights(connection.get(), enterpriseCode);
+        QString properties;
+        const QString sessionID = rights.LoginNew(userCode, userPass, properties);
+        answer["result"] = "ok";
+        answer["value"]["sessionid"] = utf8(sessionID);
+        answer["value"]["userproperty"] = utf8(properties);
+    } catch (const Exception& e) {
+        failed(answer, e.message());
+    }
+    WriteJsonResponse(exchange, answer);
+}
+
+void TWebModule5::WebModule5disconnectAction(QVWebExchange& exchange) {
+    const QString enterpriseCode = exchange.field(QStringLiteral("asEnterpriseCode"));
+    const QString sessionID = exchange.field(QStringLiteral("asSessionID"));
+    std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(enterpriseCode)->CreateDBConnection();
+    Json::Value answer(Json::objectValue);
+    try {
+        GetWSMarketplace()->getSessionMngr()->LogOff(sessionID, connection.get());
+        answer["result"] = "ok";
+    } catch (const Exception& e) {
+        failed(answer, e.message());
+    }
+    WriteJsonResponse(exchange, answer);
+}
+
+void TWebModule5::WebModule5exeRestfulCommandAction(QVWebExchange& exchange) {
+    const QVWebRest::Request request{
+        exchange.field(QStringLiteral("asSessionID")), exchange.field(QStringLiteral("asERI")),
+        exchange.field(QStringLiteral("asOperation")), exchange.field(QStringLiteral("asParams")),
+        exchange.field(QStringLiteral("page")),        exchange.field(QStringLiteral("rows"))};
+    Json::Value answer(Json::objectValue);
+    try {
+        QVWebRest::RunRestfulCommand(QVWebRest::FrontEnd::Http, request, &answer, nullptr);
+    } catch (const QVWebRest::Failure& e) {
+        failed(answer, e.message());
+    }
+    WriteJsonResponse(exchange, answer);
+}
+
+void TWebModule5::WebModule5enterprisesAction(QVWebExchange& exchange) {
+    const PCStringList codes(GetWSMarketplace()->GetAvailableEnterprises(), QStringLiteral("~"));
+    Json::Value answer; // null while nothing is appended
+    for (int i = 0; i < codes.Count(); ++i)
+        answer.append(utf8(codes.Strings(i)));
+    WriteJsonResponse(exchange, answer);
+}
+
+void TWebModule5::WebModule5infoAction(QVWebExchange& exchange) {
+    exchange.setContent(
+        QStringLiteral("<h1> Quorvane HTTP Interface 接口</h1> \tString connect(string asEnterpriseCode, "
+                       "string asUserCode, string asUserPass, string asUserPropertys)  <br/>\tString "
+                       "disconnect(string asEnterpriseCode, string asSessionID)  <br/>\tString "
+                       "exeRestfulCommand(string asSessionID, string asERI, string asOperation, string "
+                       "asParams) <br/>\tString enterprises()")
+            .toUtf8(),
+        QStringLiteral("text/html; charset=utf-8"));
+}

@@ -1,0 +1,107 @@
+#include "web/soap/TQVWebInvokerModualImpl.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/market/ASSessionMngr.h"
+#include "appserver/rights/ASRightSvr.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+#include "web/common/QVWebRestDispatch.h"
+
+#include <memory>
+
+TQVWebInvokerModualImpl& TQVWebInvokerModualImpl::instance() {
+    static TQVWebInvokerModualImpl impl;
+    return impl;
+}
+
+int TQVWebInvokerModualImpl::ExeCommands(const QString& asEnterpriseCode, const QString& asPath,
+                                         const QString& asParams, QString& asResults, QString& asMessage) {
+    Q_UNUSED(asPath);
+    const bool compressed = !asMessage.isEmpty();
+    QString results;
+    try {
+        ASMarketplace* market = GetWSMarketplace();
+        if (qv::trimStr(asEnterpriseCode).isEmpty()) {
+            asResults = market->GetAvailableEnterprises();
+            return 1;
+        }
+        const QString commands = compressed ? PCTools::DeCompressStrForWS(asParams) : asParams;
+        ASEnterprise* enterprise = market->GetEnterprise(asEnterpriseCode);
+        // The marketplace outlives the batch even when the library lets it go meanwhile.
+        const std::shared_ptr<ASMarketplace> hold = enterprise->holdMarketplace();
+        QVInvoker* invoker = enterprise->getInvoker();
+        if (!invoker)
+            throw Exception(QStringLiteral("无法找到调用对象") + asEnterpriseCode);
+        invoker->ExecuteCommands(commands, results);
+        asResults = compressed ? PCTools::CompressStrForWS(results) : results;
+        return 1;
+    } catch (const Exception& e) {
+        asMessage = QVWebRest::errorPrefix() + QStringLiteral("\r\n") + e.message();
+        asResults = compressed ? PCTools::CompressStrForWS(results) : results;
+        return -1;
+    }
+}
+
+int TQVWebInvokerModualImpl::connect(const QString& asEnterpriseCode, const QString& asUserCode,
+                                     const QString& asUserPass, QString& asUserPropertys, QString& asResult) {
+    try {
+        std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(asEnterpriseCode)->CreateDBConnection();
+        ASRightSvr rights(connection.get(), asEnterpriseCode);
+        asResult = rights.LoginNew(asUserCode, asUserPass, asUserPropertys);
+        return 1;
+    } catch (const Exception& e) {
+        asResult = QVWebRest::errorPrefix() + QStringLiteral("\r") + e.message();
+        return -1;
+    }
+}
+
+int TQVWebInvokerModualImpl::disconnect(const QString& asEnterpriseCode, const QString& asSessionID,
+                                        QString& asResult) {
+    try {
+        std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(asEnterpriseCode)->CreateDBConnection();
+        GetWSMarketplace()->getSessionMngr()->LogOff(asSessionID, connection.get());
+        return 1;
+    } catch (const Exception& e) {
+        asResult = QVWebRest::errorPrefix() + QStringLiteral("\r") + e.message();
+        return -1;
+    }
+}
+
+int TQVWebInvokerModualImpl::restful(const QString& asSessionID, const QString& asERI, const QString& asOperation,
+                                     const QString& asParams, QString& asResult, bool json) {
+    const QVWebRest::Request request{asSessionID, asERI, asOperation, asParams, QString(), QString()};
+    try {
+        if (json) {
+            Json::Value answer(Json::objectValue);
+            QVWebRest::RunRestfulCommand(QVWebRest::FrontEnd::Soap, request, &answer, nullptr);
+            asResult = QString::fromStdString(QVWebRest::styled(answer));
+        } else {
+            QString answer;
+            QVWebRest::RunRestfulCommand(QVWebRest::FrontEnd::Soap, request, nullptr, &answer);
+            asResult = answer;
+        }
+        return 1;
+    } catch (const QVWebRest::Failure& e) {
+        asResult = QVWebRest::errorPrefix() + e.message();
+        return -1;
+    }
+}
+
+int TQVWebInvokerModualImpl::exeRestfulCommand(const QString& asSessionID, const QString& asERI,
+                                               const QString& asOperation, const QString& asParams, QString& asResult) {
+    return restful(asSessionID, asERI, asOperation, asParams, asResult, false);
+}
+
+int TQVWebInvokerModualImpl::exeRestfulCommandJson(const QString& asSessionID, const QString& asERI,
+                                                   const QString& asOperation, const QString& asParams,
+                                                   QString& asResult) {
+    return restful(asSessionID, asERI, asOperation, asParams, asResult, true);
+}
+
+QString TQVWebInvokerModualImpl::enterprises() {
+    return GetWSMarketplace()->GetAvailableEnterprises();
+}
