@@ -4,6 +4,7 @@
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
+#include "appserver/system/ASSysSvr.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
@@ -285,8 +286,7 @@ QString ASDataSvr::GetTableRefColIEAction(const QString& table, int index) const
 
 double ASDataSvr::GetFDate() {
     const QString code = PCTools::GetRelativeEntityERI(FERI) + kClosingDateSuffix;
-    const QString stored = FDBConnection->GetValue(
-        QStringLiteral("select paramvalue from s_sysparams where paramcode = ?"), {PCVariant(code)});
+    const QString stored = ASSysSvr(FDBConnection, FERI).getSysParms(code);
     if (qv::trimStr(stored).isEmpty())
         return 0;
     return PCVariant(qv::trimStr(stored)).toDouble();
@@ -294,11 +294,7 @@ double ASDataSvr::GetFDate() {
 
 void ASDataSvr::SetFDate(double date) {
     const QString code = PCTools::GetRelativeEntityERI(FERI) + kClosingDateSuffix;
-    const QString value = qv::floatToStr(date);
-    if (FDBConnection->ExeSQL(QStringLiteral("update s_sysparams set paramvalue = ? where paramcode = ?"),
-                              {PCVariant(value), PCVariant(code)}) <= 0)
-        FDBConnection->ExeSQL(QStringLiteral("insert into s_sysparams (paramcode, paramvalue) values (?, ?)"),
-                              {PCVariant(code), PCVariant(value)});
+    ASSysSvr(FDBConnection, FERI).setSysParams(code, qv::floatToStr(date));
 }
 
 QString ASDataSvr::GetEntityCode() const {
