@@ -4,6 +4,7 @@
 // (and its sub data sets, adapters and field files) through the batch's connection, evaluates
 // formulas over the rows with its own token functions, writes and reads the transfer pages of
 // the web front ends, keeps each user's display formats and aliases, and writes changes back.
+#include "appserver/base/ASDataSetRows.h"
 #include "appserver/base/ASService.h"
 #include "appserver/db/ASDBConnection.h"
 #include "core/formula/PCExpTkParser.h"
@@ -23,7 +24,7 @@ namespace Json {
 class Value;
 }
 
-class ASDataSetSvr : public ASService {
+class ASDataSetSvr : public ASService, public ASDataSetRows {
     Q_OBJECT
 
 public:
@@ -48,6 +49,8 @@ public:
     // The rows, then (when there are rows) the sub data sets and the after-retrieve adapters,
     // then the field files. SYS_GROUPBY reads the distinct combinations of those columns.
     void Retrieve();
+    // The alias of the definition and the parameters, then Retrieve; the client data set's rows.
+    QList<Row> retrieveRows(const QString& alias, const Row& params) override;
     void RetrieveDSByID(const QString& asParam, const QString& asIDs);
     // The records of the "~" list of IDs under the current parameters; the user filter is lost.
     void RetrieveDSByID(const QString& asIDs);

@@ -71,6 +71,23 @@ void ASDataSetSvr::Retrieve(const QString& asParam) {
     Retrieve();
 }
 
+QList<ASDataSetRows::Row> ASDataSetSvr::retrieveRows(const QString& alias, const Row& params) {
+    dataSet_->GetParams()->SetAliasCode(alias);
+    PCDataSetParams* values = ParamsOf(dataSet_.get());
+    for (const auto& [name, value] : params)
+        values->SetParams(name, value);
+    Retrieve();
+    QList<Row> rows;
+    QVTable& table = *getClientDS();
+    for (table.first(); !table.eof(); table.next()) {
+        Row row;
+        for (int i = 0; i < table.fieldCount(); ++i)
+            row.append({table.field(i)->name(), table.field(i)->asString()});
+        rows.append(row);
+    }
+    return rows;
+}
+
 void ASDataSetSvr::Retrieve() {
     PCDataSetParams* params = dataSet_->GetParams();
     QString preSQL, sql;

@@ -44,10 +44,12 @@ bool dataSetDefined(ASEnterprise* enterprise, const QString& fullERI) {
     }
 }
 
-// The organisation data sets (organisation login, password change, user properties) are
-// retrieved through the data-set service, which does not retrieve yet.
-[[noreturn]] void dataSetUnavailable(const QString& fullERI) {
-    raise(fullERI, QStringLiteral("数据集服务不能检索:") + fullERI);
+// The text of the row's column of that name (any case); empty without one.
+QString columnText(const ASDataSetRows::Row& row, const QString& name) {
+    for (const auto& [column, value] : row)
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QString();
 }
 
 } // namespace
@@ -139,14 +141,27 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
     return id;
 }
 
+QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDataSetRows::Row& params) {
+    const std::unique_ptr<ASService> service = FDBConnection->CreateServiceA(eri);
+    auto* dataSet = dynamic_cast<ASDataSetRows*>(service.get());
+    if (!dataSet)
+        raise(eri, QStringLiteral("不支持的类型") + eri);
+    return dataSet->retrieveRows(QStringLiteral("DEFAULT"), params);
+}
+
 QString ASRightSvr::LoginToOrg(const QString& orgCode, const QString& userCode, const QString& password) {
-    Q_UNUSED(orgCode);
-    Q_UNUSED(userCode);
-    Q_UNUSED(password);
     const QString eri = PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERLOGIN"));
     if (!dataSetDefined(FEnterprise, eri))
         raise(eri, QStringLiteral("不存在组织登录数据集"));
-    dataSetUnavailable(eri);
+    // The data set checks the password itself: exactly one row names the employee.
+    const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("usercode"), userCode},
+                                                             {QStringLiteral("orgcode"), orgCode},
+                                                             {QStringLiteral("password"), password}});
+    if (rows.size() != 1) {
+        qvInfo(lcASRight, QStringLiteral("login refused: organisation user %1:%2").arg(orgCode, userCode));
+        raise(orgCode + QLatin1Char(':') + userCode, QStringLiteral("登录者错误!"));
+    }
+    return qv::trimStr(columnText(rows.first(), QStringLiteral("employeeid")));
 }
 
 QString ASRightSvr::getOrgEmployeeID(const QString& loginCode, const QString& password) {
@@ -193,8 +208,8 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
                                 : GetLoginActions(employeeID, QString());
 
     PCValueList* props = &properties;
-    if (orgUser)
-        properties.SetValue(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
+    // The kind is the server's finding, whatever the client sent under that name.
+    properties.SetValue(QLatin1String(kLoginKindValue), orgUser ? QStringLiteral("ORG") : QString());
     const std::shared_ptr<PCLoginSession> session = AddSesison(
         PCTools::ERIMDMCode(FERI), employeeID, loginCode, userName, properties.GetPropValue(QStringLiteral("HOSTNAME")),
         properties.GetPropValue(QStringLiteral("HOSTADD")), QString(), dataAreaDef, defaultCommand,
@@ -239,8 +254,13 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
             }
         }
         const QString propertyERI = PCTools::GetFullERI(enterpriseCode, QStringLiteral(".RYDN.USERPROPERTY"));
-        if (dataSetDefined(FEnterprise, propertyERI))
-            dataSetUnavailable(propertyERI);
+        if (dataSetDefined(FEnterprise, propertyERI)) {
+            const QList<ASDataSetRows::Row> rows =
+                dataSetRows(propertyERI, {{QStringLiteral("employeeid"), employeeID}});
+            if (!rows.isEmpty())
+                for (const auto& [name, value] : rows.first())
+                    session->setUserProperty(name, value);
+        }
         sessions->AddSession(session, FDBConnection);
     } catch (...) {
         FDBConnection->setSession(previous);
@@ -376,7 +396,15 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
             PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERCHANGEPASS"));
         if (!dataSetDefined(FEnterprise, eri))
             raise(eri, QStringLiteral("不存在组织修改密码数据集"));
-        dataSetUnavailable(eri);
+        // The data set changes the password itself: exactly one row says it did.
+        const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("employeeid"), employeeID},
+                                                                 {QStringLiteral("oldpassword"), oldPass},
+                                                                 {QStringLiteral("password"), newPass}});
+        if (rows.size() != 1) {
+            qvInfo(lcASRight, QStringLiteral("password change refused for organisation employee %1").arg(employeeID));
+            raise(employeeID, QStringLiteral("登录者错误!"));
+        }
+        return;
     }
     const QString stored = firstValue(QStringLiteral("select loginpassword from s_employee where employeeid = ?"),
                                       {PCVariant(employeeID)});

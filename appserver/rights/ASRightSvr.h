@@ -7,6 +7,7 @@
 // at login and replaced at once. Administration verbs run for the administrators ("ADMIN",
 // "MADMIN") or for a user holding the matching action on ".ENTERPRISE.RIGHT"; a user's own
 // password, actions and login parameters only for that user unless an administrator asks.
+#include "appserver/base/ASDataSetRows.h"
 #include "appserver/base/ASService.h"
 
 #include <QString>
@@ -96,4 +97,6 @@ private:
     void requireOwnUser(const QString& employeeID) const;
     [[noreturn]] void refuse(const QString& why) const;
     QString firstValue(const QString& sql, const QList<class PCVariant>& params = {});
+    // The rows of the enterprise's data set of the ERI under the alias "DEFAULT".
+    QList<ASDataSetRows::Row> dataSetRows(const QString& eri, const ASDataSetRows::Row& params);
 };

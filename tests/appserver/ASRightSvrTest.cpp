@@ -12,6 +12,8 @@
 #include "platform/QVSettings.h"
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -237,6 +239,120 @@ TEST_P(ASRightSvrTest, DataAreasGetNewNumbersUniqueCodesAndStayWhileInUse) {
               QStringLiteral("本区域已经被使用无法删除"));
     facade->DeleteDataArea(id);
     EXPECT_EQ(errorOf([&] { facade->GetDataAreaInfo(id); }), QStringLiteral("无法或区域定义信息2"));
+}
+
+TEST_P(ASRightSvrTest, OrganisationUsersLogInAndChangePasswordsThroughTheEnterprisesDataSets) {
+    // The enterprise's own data sets: the login's and the password change's checks are theirs.
+    const QString login = QStringLiteral(
+        "<ATTRIBUTE CODE='USERLOGIN' NAME='组织登录' estatus='1' TYPE='DS'><RETRIEVE>"
+        "<SQL>select s_employee.employeeid from s_employee where s_employee.ecode = :usercode"
+        " and :orgcode = 'NORTH' and :password = 'org-pass'</SQL>"
+        "<PARAMS><PARAM CODE='usercode' TYPE='INSQL' DATATYPE='1'/><PARAM CODE='orgcode' TYPE='INSQL' DATATYPE='1'/>"
+        "<PARAM CODE='password' TYPE='INSQL' DATATYPE='1'/></PARAMS>"
+        "<COLUMNS><COL CODE='employeeid' DBNAME='s_employee.employeeid' DATATYPE='3'/></COLUMNS></RETRIEVE>"
+        "<ALIASES><ALIAS CODE='DEFAULT'/></ALIASES><ACTIONS/></ATTRIBUTE>");
+    const QString change = QStringLiteral(
+        "<ATTRIBUTE CODE='USERCHANGEPASS' NAME='组织改密' estatus='1' TYPE='DS'><RETRIEVE>"
+        "<PRESQL>update s_employee set longinfirstcommand = :password where employeeid = :employeeid"
+        " and :oldpassword = 'org-pass'</PRESQL>"
+        "<SQL>select s_employee.employeeid from s_employee where s_employee.employeeid = :employeeid"
+        " and :oldpassword = 'org-pass'</SQL>"
+        "<PARAMS><PARAM CODE='employeeid' TYPE='INSQL' DATATYPE='3'/><PARAM CODE='oldpassword' TYPE='INSQL' "
+        "DATATYPE='1'/><PARAM CODE='password' TYPE='INSQL' DATATYPE='1'/></PARAMS>"
+        "<COLUMNS><COL CODE='employeeid' DBNAME='s_employee.employeeid' DATATYPE='3'/></COLUMNS></RETRIEVE>"
+        "<ALIASES><ALIAS CODE='DEFAULT'/></ALIASES><ACTIONS/></ATTRIBUTE>");
+    const QString property =
+        QStringLiteral("<ENTITY ecode='RYDN' ename='人员' estatus='1' typecurver='6.1' packagecode='SALES'><ATTRIBUTES>"
+                       "<ATTRIBUTE CODE='USERPROPERTY' NAME='人员属性' estatus='1' TYPE='DS'><RETRIEVE>"
+                       "<SQL>select s_employee.ecode as ygbh, s_employee.ename as ygmc from s_employee"
+                       " where s_employee.employeeid = :employeeid</SQL>"
+                       "<PARAMS><PARAM CODE='employeeid' TYPE='INSQL' DATATYPE='3'/></PARAMS>"
+                       "<COLUMNS><COL CODE='ygbh' DBNAME='s_employee.ecode' DATATYPE='1'/>"
+                       "<COL CODE='ygmc' DBNAME='s_employee.ename' DATATYPE='1'/></COLUMNS></RETRIEVE>"
+                       "<ALIASES><ALIAS CODE='DEFAULT'/></ALIASES><ACTIONS/></ATTRIBUTE></ATTRIBUTES>"
+                       "<DEF><ENTITYDEF MAINTABLE='s_employee'/></DEF><MEMO>m</MEMO></ENTITY>");
+    {
+        const std::unique_ptr<ASDBConnection> c = demo()->getInvoker()->CreateDBConnection();
+        c->setSession(session);
+        ASMetaSvr meta(c.get(), QStringLiteral("QVDEMO"));
+        QString enterprise = meta.GetEntityDef(QStringLiteral("ENTERPRISE"));
+        enterprise.replace(QStringLiteral("typecurver=\"6.1\""), QStringLiteral("typecurver=\"6.2\""));
+        enterprise.replace(QStringLiteral("</ATTRIBUTES>"), login + change + QStringLiteral("</ATTRIBUTES>"));
+        meta.SetEntityDef(QStringLiteral("QVDEMO.ENTERPRISE"), enterprise);
+        meta.SetEntityDef(QStringLiteral("QVDEMO.RYDN"), property);
+    }
+
+    const struct {
+        const char* code;
+        const char* password;
+        const char* message;
+    } refused[] = {
+        {"NORTH:zhangsan", "1234", "登录者错误!"},     // the data set's password, not the stored one
+        {"SOUTH:zhangsan", "org-pass", "登录者错误!"}, // another organisation
+        {"NORTH:nobody", "org-pass", "登录者错误!"},
+        {"NORTH:lisi", "org-pass", "错误用户名或密码"}, // barred in the enterprise
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(loginError(QString::fromUtf8(c.code), QString::fromUtf8(c.password)), QString::fromUtf8(c.message))
+            << c.code;
+
+    QString values;
+    ASEnterprisePart<ASAppServer> org = loginAs(QStringLiteral("NORTH:zhangsan"), QStringLiteral("org-pass"), &values);
+    const PCValueList v(values);
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__USERID")), QStringLiteral("2"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("__USERCODE")), QStringLiteral("NORTH:zhangsan"));
+    // The user-property data set's first row became session values.
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("ygbh")), QStringLiteral("zhangsan"));
+    EXPECT_EQ(v.GetPropValue(QStringLiteral("ygmc")), QStringLiteral("张三"));
+    EXPECT_FALSE(values.contains(QStringLiteral("org-pass")));
+
+    // An organisation user's password changes through the change data set, never the stored hash.
+    const QString stored = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+    EXPECT_EQ(errorOf([&] { org->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("n")); }),
+              QStringLiteral("登录者错误!"));
+    org->ChangePassWord(QStringLiteral("2"), QStringLiteral("org-pass"), QStringLiteral("new-org-pass"));
+    EXPECT_EQ(value(QStringLiteral("select longinfirstcommand from s_employee where employeeid = 2")),
+              QStringLiteral("new-org-pass"));
+    EXPECT_EQ(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), stored);
+
+    // An enterprise user stays one, whatever login kind the client claims.
+    PCValueList claimed;
+    claimed.SetValue(QStringLiteral("__LOGINKIND"), QStringLiteral("ORG"));
+    QString properties = claimed.GetValuesStr();
+    ASEnterprisePart<ASAppServer> plain = demo()->createSysSvr();
+    plain->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), properties);
+    plain->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("5678"));
+    EXPECT_NO_THROW(loginAs(QStringLiteral("zhangsan"), QStringLiteral("5678")));
+}
+
+TEST_P(ASRightSvrTest, ConcurrentBatchesGetDistinctNewDataAreaIDs) {
+    constexpr int kAreas = 6;
+    ASEnterprisePart<ASAppServer> facades[] = {loginAs(QStringLiteral("admin"), QStringLiteral("admin")),
+                                               loginAs(QStringLiteral("admin"), QStringLiteral("admin"))};
+    QStringList ids[2];
+    QString errors[2];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                for (int i = 0; i < kAreas; ++i) {
+                    QString id;
+                    facades[t]->SetDataAreaInfo(id, QStringLiteral("<DATAAREA CODE='T%1_%2' NAME='x'/>").arg(t).arg(i));
+                    ids[t] << id;
+                }
+            } catch (const Exception& e) {
+                errors[t] = e.message();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(errors[0], QString());
+    EXPECT_EQ(errors[1], QString());
+    QStringList all = ids[0] + ids[1];
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), 2 * kAreas) << (ids[0] + ids[1]).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(distinct dataareaid) from s_dataarea")),
+              QString::number(2 * kAreas + 1));
 }
 
 TEST_P(ASRightSvrTest, SystemVerbsAnswerThroughTheFacade) {
