@@ -4,6 +4,7 @@
 // or foreign package, a folder outside the enterprise folder and a user without the
 // administrative right change nothing.
 #include "SampleFacade.h"
+#include "tests/TestErrors.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
@@ -20,15 +21,6 @@
 #include <functional>
 
 namespace {
-
-QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 void setUpdateKey(const QString& key) {
     QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPDATEKEY"), key);
