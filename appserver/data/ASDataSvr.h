@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+class PCStringList;
+class PCValueList;
+template <typename T> class PCSet;
 namespace Json {
 class Value;
 }
@@ -43,6 +46,17 @@ public:
 
 private:
     QStringList FOperations;
+};
+
+// The old-to-new ID map of one table while a history version is copied: "id" + old ID -> new ID.
+class ASTableIDMap : public PCObject {
+    Q_OBJECT
+
+public:
+    ASTableIDMap();
+    ~ASTableIDMap() override;
+
+    std::unique_ptr<PCValueList> FValues;
 };
 
 class ASDataSvr : public ASService {
@@ -98,6 +112,18 @@ public:
     QString beginEdit(const QString& id);
     void endEdit(const QString& id);
     QString isEditing(const QString& ids, bool othersOnly);
+
+    // History versions (ASDataSvrHistory.cpp): the record copied under new negative IDs in every
+    // table; the answer is the new main ID, "=" and the version label.
+    QString SaveAsNewVersion(const QString& asID);
+    void GenerateHistoryVersion(const QString& asID, const QString& table, const QString& idCol,
+                                PCSet<ASTableIDMap>* maps, PCStringList* reverse);
+
+    // Pictures and attachments as compressed text (ASDataSvrContent.cpp).
+    QString getGraphFieldContent(const QString& asTableAndField, const QString& asID, const QString& asType,
+                                 QString& asFileName);
+    QString getBlobleFieldContent(const QString& asTableAndField, const QString& asID, QString& asFileName);
+    void setBlobleFileContent(const QString& asTableAndField, const QString& asID, const QString& asContent);
 
     // Verbs and REST.
     void ExeCommand() override;

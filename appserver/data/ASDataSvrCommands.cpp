@@ -78,8 +78,19 @@ void ASDataSvr::ExeCommand() {
         endEdit(param("asID"));
     } else if (is("isEditing")) {
         result->ReturnValue = isEditing(param("asIDList"), false);
+    } else if (is("SaveAsNewVersion")) {
+        result->ReturnValue = SaveAsNewVersion(param("asID"));
+    } else if (is("getGraphFieldContent")) {
+        QString fileName;
+        result->ReturnValue = getGraphFieldContent(param("asTableAndField"), param("asID"), param("asType"), fileName);
+        result->SetValues(QStringLiteral("asFileName"), fileName);
+    } else if (is("getBlobleFieldContent")) {
+        QString fileName;
+        result->ReturnValue = getBlobleFieldContent(param("asTableAndField"), param("asID"), fileName);
+        result->SetValues(QStringLiteral("asFileName"), fileName);
+    } else if (is("setBlobleFileContent")) {
+        setBlobleFileContent(param("asTableAndField"), param("asID"), param("asContent"));
     } else {
-        // History versions and field contents are not served yet, like any unknown verb.
         throw Exception(QStringLiteral("错误服务命令"));
     }
 }

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <tuple>
 
 namespace {
 
@@ -295,11 +296,16 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
                 }
             }
             QList<QList<PCVariant>> rows;
+            QList<std::tuple<int, int, QByteArray>> bytes;
             while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {
                 QList<PCVariant> row;
                 row.reserve(rec.count());
-                for (int i = 0; i < rec.count(); ++i)
-                    row.append(fromQt(q.value(i)));
+                for (int i = 0; i < rec.count(); ++i) {
+                    const QVariant v = q.value(i);
+                    if (rowsTo->KeepBytes && v.metaType().id() == QMetaType::QByteArray)
+                        bytes.append({int(rows.size()), i, v.toByteArray()});
+                    row.append(fromQt(v));
+                }
                 rows.append(std::move(row));
             }
             if (q.lastError().isValid()) {
@@ -307,6 +313,8 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
                 raiseFrom(q);
             }
             rowsTo->setResult(std::move(fields), std::move(rows));
+            for (const auto& [row, field, value] : bytes)
+                rowsTo->setBytes(row, field, value);
         } else if (q.numRowsAffected() > 0) {
             affected += q.numRowsAffected();
         }

@@ -14,6 +14,7 @@ void ASQuery::Close() {
     m_pos = 0;
     m_fields.clear();
     m_rows.clear();
+    m_bytes.clear();
 }
 
 int ASQuery::FindField(const QString& name) const {
@@ -40,6 +41,7 @@ PCVariant ASQuery::FieldByName(const QString& name) const {
 void ASQuery::setResult(QList<ASQueryField> fields, QList<QList<PCVariant>> rows) {
     m_fields = std::move(fields);
     m_rows = std::move(rows);
+    m_bytes.clear();
     m_pos = 0;
     m_active = true;
 }

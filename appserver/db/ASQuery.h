@@ -4,6 +4,8 @@
 // read the rows afterwards, as many server services do.
 #include "platform/PCVariant.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,6 +39,9 @@ public:
     int MaxRecords = 0;       // 0: every row
     int CommandTimeout = 0;   // seconds, 0: no limit
     bool WithOrigins = false; // fill each field's base table, base column and declared type
+    // Set before the statement runs: binary values also keep their bytes, which Value (a text)
+    // cannot carry unchanged.
+    bool KeepBytes = false;
 
     // Runs SQL on Connection (RetrieveDS of the connection) and stands on the first row.
     void Open();
@@ -70,13 +75,20 @@ public:
     QString AsString(int field) const { return Value(field).toString(); }
     QString AsString(const QString& name) const { return FieldByName(name).toString(); }
     const QList<QList<PCVariant>>& Rows() const { return m_rows; }
+    // With KeepBytes: the field of the current row holds a binary value, and its bytes.
+    bool IsBytes(int field) const { return m_bytes.contains(bytesKey(field)); }
+    QByteArray Bytes(int field) const { return m_bytes.value(bytesKey(field)); }
 
     // Used by the connection when it has run the statement.
     void setResult(QList<ASQueryField> fields, QList<QList<PCVariant>> rows);
+    void setBytes(int row, int field, const QByteArray& bytes) { m_bytes.insert(qint64(row) << 32 | field, bytes); }
 
 private:
+    qint64 bytesKey(int field) const { return qint64(m_pos) << 32 | field; }
+
     bool m_active = false;
     int m_pos = 0;
     QList<ASQueryField> m_fields;
     QList<QList<PCVariant>> m_rows;
+    QHash<qint64, QByteArray> m_bytes;
 };

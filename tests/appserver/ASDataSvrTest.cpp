@@ -384,9 +384,9 @@ TEST_P(ASDataSvrSample, VerbsAreMatchedWithoutCaseAndUnknownOnesFail) {
               QStringLiteral("SO202401-0002"));
     EXPECT_EQ(run("GetFinalizeDate", {}), QStringLiteral("0"));
     EXPECT_EQ(run("CanChangeRec", {{QStringLiteral("asIDList"), QStringLiteral("1")}}), QStringLiteral("FALSE"));
-    EXPECT_EQ(run("SaveAsNewVersion", {{QStringLiteral("asID"), QStringLiteral("2")}}),
+    EXPECT_EQ(run("SaveAsNewVersions", {{QStringLiteral("asID"), QStringLiteral("2")}}),
               QStringLiteral("!错误服务命令"));
-    EXPECT_EQ(run("getBlobleFieldContent", {}), QStringLiteral("!错误服务命令"));
+    EXPECT_EQ(run("getBlobFieldContent", {}), QStringLiteral("!错误服务命令"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDataSvrSample, QV_ENGINES);
