@@ -14,6 +14,7 @@
 #include "core/base/PCResults.h"
 #include "core/base/PCXML.h"
 #include "platform/QVSettings.h"
+#include "platform/QVText.h"
 #include "tests/TestApplication.h"
 
 #include <QVariant>
@@ -178,6 +179,30 @@ TEST_P(WebHostTest, RestRequestsOverHttp) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
     EXPECT_EQ(QString::fromStdString(r->body), QStringLiteral("错误ERI,没有企业代码存在NOPE"));
+}
+
+// The front ends word a few answers differently: an attribute that is not public, and the line
+// break after the error prefix. Request fields are GB18030 bytes; answers are UTF-8.
+TEST_P(WebHostTest, FrontEndsDifferWhereTheyShould) {
+    db->connect()->ExeSQL(QStringLiteral(
+        "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, typecurver, estatus) values "
+        "(90, 2, 'SECRET', 'x', '<ATTRIBUTE TYPE=\"DS\" INVISIBLE=\" true \"/>', '6.1', 1)"));
+    const QString admin = world->login("admin", "admin");
+    const Json::Value http = world->rest(admin, "QVDEMO.ORDER.SECRET", "get", "{}");
+    EXPECT_EQ(jsonText(http["message"]), kPrefix + QStringLiteral("\r非公开属性QVDEMO.ORDER.SECRET"));
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString answer;
+    EXPECT_EQ(soap->exeRestfulCommandJson(admin, "QVDEMO.ORDER.SECRET", "get", "{}", answer), -1);
+    EXPECT_EQ(answer, kPrefix + QStringLiteral("(*非公开属性*)QVDEMO.ORDER.SECRET"));
+
+    const QString eri = QStringLiteral("QVDEMO.ORDER.订单");
+    const std::string body = "asSessionID=" + admin.toStdString() + "&asOperation=get&asParams=%7B%7D&asERI=" +
+                             QString::fromLatin1(qv::toGB(eri).toPercentEncoding()).toStdString();
+    const httplib::Result r =
+        world->host.client()->Post("/QVHTTPLib/exeRestfulCommand", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(jsonText(parseJson(r->body)["message"]), kPrefix + QStringLiteral("\r属性定义不存在") + eri);
 }
 
 // What a request writes is committed with it: the LARGE data set's pre-statement notes each read.

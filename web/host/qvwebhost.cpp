@@ -199,6 +199,11 @@ int main(int argc, char** argv) {
     extensions[1].name = QStringLiteral("QVHTTPLib");
     httplib::Server server;
     server.new_task_queue = [threadCount] { return new httplib::ThreadPool(size_t(threadCount)); };
+    // Headers and content go out as separate writes; without this each keep-alive answer waits
+    // for the client's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
+    // The library's default closes a keep-alive connection after five requests.
+    server.set_keep_alive_max_count(1000);
     for (Extension& ext : extensions) {
         QString mount = setting(ext.name, QLatin1Char('/') + ext.name);
         if (!mount.startsWith(QLatin1Char('/')))
