@@ -4,8 +4,10 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
 #include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/script/PCScripts.h"
@@ -38,6 +40,33 @@ void ASService::DoCommand(PCCommand* command, PCResult* result) {
     }
     FCurCommand = nullptr;
     FCurResult = nullptr;
+}
+
+QString ASService::DoOwnCommand(const QString& serviceName, const QString& action, const QString& verb,
+                                const QString& ids, const QList<std::pair<QString, QString>>& params) {
+    PCCommands batch;
+    batch.SetERI(FERI);
+    PCCommand* command = batch.AddItem(-1, serviceName, FERI, action, verb, ids, QString());
+    for (const auto& [name, value] : params)
+        command->SetParams(name, value);
+    PCResults results(&batch);
+    PCResult* result = results.AddItem(-1, command);
+    result->SetSucceed(true);
+    // A script of a running command may call here: its command stays the current one afterwards.
+    PCCommand* outerCommand = FCurCommand;
+    PCResult* outerResult = FCurResult;
+    const auto restore = [&] {
+        FCurCommand = outerCommand;
+        FCurResult = outerResult;
+    };
+    try {
+        DoCommand(command, result);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return result->ReturnValue;
 }
 
 void ASService::BeforeInstCommand() {

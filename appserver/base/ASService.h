@@ -6,7 +6,11 @@
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
 
+#include <QList>
+#include <QString>
+
 #include <memory>
+#include <utility>
 
 class ASRequirement;
 class PCCommand;
@@ -37,6 +41,12 @@ public:
     ASRequirement* GetRequirementByIndex(int index) const;
     // Removes and frees it; "#3" for a requirement the service does not keep.
     void CloseRequirement(ASRequirement* requirement);
+
+    // Runs one command of this service's own (a batch of one, ERI the service's) through
+    // DoCommand, so the definition's scripts run around it as around a client's; a running
+    // command stays the current one afterwards. The answer is the result's return value.
+    QString DoOwnCommand(const QString& serviceName, const QString& action, const QString& verb, const QString& ids,
+                         const QList<std::pair<QString, QString>>& params);
 
     PCCommand* GetCurCommand() const { return FCurCommand; }
     PCResult* GetCurResult() const { return FCurResult; }

@@ -97,29 +97,7 @@ void ASDataSvr::ExeCommand() {
 
 QString ASDataSvr::runOwnCommand(const QString& action, const QString& verb, const QString& ids,
                                  const QList<std::pair<QString, QString>>& params) {
-    PCCommands batch;
-    batch.SetERI(FERI);
-    PCCommand* command = batch.AddItem(-1, QStringLiteral("DATA"), FERI, action, verb, ids, QString());
-    for (const auto& [name, value] : params)
-        command->SetParams(name, value);
-    PCResults results(&batch);
-    PCResult* result = results.AddItem(-1, command);
-    result->SetSucceed(true);
-    // A script of a running command may call here: its command stays the current one afterwards.
-    PCCommand* outerCommand = FCurCommand;
-    PCResult* outerResult = FCurResult;
-    const auto restore = [&] {
-        FCurCommand = outerCommand;
-        FCurResult = outerResult;
-    };
-    try {
-        DoCommand(command, result);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-    return result->ReturnValue;
+    return DoOwnCommand(QStringLiteral("DATA"), action, verb, ids, params);
 }
 
 void ASDataSvr::DoCommandSetStatus(const QString& ids, int status) {

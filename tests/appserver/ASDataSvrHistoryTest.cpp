@@ -30,22 +30,15 @@ QByteArray readFile(const QString& path) {
 
 } // namespace
 
-class ASDataSvrHistory : public SampleFacadeTest {
+class ASDataSvrHistory : public SampleDataTest {
 protected:
     void SetUp() override {
-        SampleFacadeTest::SetUp();
+        SampleDataTest::SetUp();
         if (!db)
             return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
         for (const char* column :
              {"photo bytea", "sourceid integer", "attachname varchar(100)", "notename varchar(100)", "notetext text"})
             conn->ExeSQL(QStringLiteral("alter table t_order add ") + QLatin1String(column));
-    }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
     }
     // Appends to the order's data definition before it is first read.
     void define(const QString& xml) {
@@ -61,23 +54,9 @@ protected:
     }
     QString value(const QString& sql) { return conn->GetValue(sql).trimmed(); }
     QString rows(const char* table) { return value(QStringLiteral("select count(*) from ") + QLatin1String(table)); }
-    // Each row of the statement as its columns joined by "|", rows joined by "; ".
-    QString table(const QString& sql) {
-        ASQuery q;
-        conn->RetrieveDS(sql, &q);
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList cells;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                cells.append(q.Value(i).isNull() ? QStringLiteral("null") : q.AsString(i));
-            out.append(cells.join(QLatin1Char('|')));
-        }
-        return out.join(QStringLiteral("; "));
-    }
+    QString table(const QString& sql) { return SampleDataTest::rows(sql); }
 
     const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
 };
 
 TEST_P(ASDataSvrHistory, VersionCopiesHeaderAndLinesUnderNewNegativeIDs) {
