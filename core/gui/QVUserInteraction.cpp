@@ -56,6 +56,52 @@ QVUserInteraction::Answer QVUserInteraction::message(const QString& text, const 
     return askYesNo ? Yes : Ok;
 }
 
+int QVUserInteraction::firstButton(int flags) {
+    switch (flags & 0xF) {
+    case 2:
+        return 3; // Abort
+    case 3:
+    case 4:
+        return 6; // Yes
+    case 5:
+        return 4; // Retry
+    default:
+        return 1; // OK
+    }
+}
+
+int QVUserInteraction::messageBox(const QString& text, const QString& caption, int flags) {
+    const int type = flags & 0xF;
+    switch (message(text, caption, type == 3 || type == 4)) {
+    case Yes:
+        return 6;
+    case No:
+        return 7;
+    case Cancel:
+        return 2;
+    default:
+        return firstButton(flags);
+    }
+}
+
+bool QVUserInteraction::lineInput(const QString& caption, QString&) {
+    qvInfo(lcCoreGui, QStringLiteral("line input not shown: ") + caption);
+    return false;
+}
+
+QString QVUserInteraction::select(const QString& caption, const QString&, bool) {
+    qvInfo(lcCoreGui, QStringLiteral("selection not shown: ") + caption);
+    return QString();
+}
+
+void QVUserInteraction::sysMessage(const QString& text) {
+    qvInfo(lcCoreGui, text);
+}
+
+void QVUserInteraction::webPage(const QString& caption, const QString& address, int, int) {
+    qvInfo(lcCoreGui, QStringLiteral("web page not shown: ") + caption + QStringLiteral(" ") + address);
+}
+
 void QVUserInteraction::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
 }

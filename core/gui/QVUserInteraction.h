@@ -1,7 +1,8 @@
 #pragma once
-// The one seam through which the core reaches the user's desktop: clipboard, message boxes and
-// the pauses between retries. The client installs its own (with widgets); tests install a
-// scripted one that can refuse the clipboard or answer a question.
+// The one seam through which the core and the client reach the user's desktop: clipboard,
+// message boxes, the client's small input windows, pop-up web pages and the pauses between
+// retries. The client installs its own (with widgets); tests install a scripted one that can
+// refuse the clipboard or answer a question.
 #include <QString>
 
 class QImage;
@@ -24,6 +25,24 @@ public:
     // A message for the user. Without a window system the text goes to the log and the
     // answer is the first button's.
     virtual Answer message(const QString& text, const QString& caption, bool askYesNo);
+    // A message box with the flags of the standard Windows one (buttons in the low four bits: 0
+    // OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel; the icon
+    // in 0x10-0x40; the default button in 0x100/0x200). The answer is the pressed button's
+    // identifier: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. Here it goes through
+    // message() and answers as that one does.
+    virtual int messageBox(const QString& text, const QString& caption, int flags);
+    // Asks for a text in a multi-line box; true and the new text when confirmed. Here: false.
+    virtual bool lineInput(const QString& caption, QString& text);
+    // One of the choices ("~"-joined) or, with free entry, any typed text; empty when cancelled.
+    // Here: empty.
+    virtual QString select(const QString& caption, const QString& choices, bool freeEntry);
+    // An error or system message in its own window. Here: the log.
+    virtual void sysMessage(const QString& text);
+    // A web page in a modal pop-up browser of that size. Here: the log.
+    virtual void webPage(const QString& caption, const QString& address, int height, int width);
+
+    // The identifier of the first button of a message box's flags.
+    static int firstButton(int flags);
 
     virtual void pause(int milliseconds);
 

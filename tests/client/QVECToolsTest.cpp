@@ -1,5 +1,5 @@
 // Value helpers, the client's exception and the prompt for a value (offscreen, with a picture).
-#include "ClientTestWorld.h"
+#include "UserTestWorld.h"
 
 #include "client/base/framework/PPException.h"
 #include "client/base/framework/QVECTools.h"
@@ -18,15 +18,7 @@ namespace {
 
 // Runs the action on the prompt window once it is shown modally, and keeps its picture.
 void onPrompt(const std::function<void(TPPPromptForValue*)>& action, const QString& picture = QString()) {
-    QTimer::singleShot(0, [action, picture] {
-        auto* dialog = qobject_cast<TPPPromptForValue*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        action(dialog);
-        if (!picture.isEmpty()) {
-            QDir().mkpath(QStringLiteral("screenshots"));
-            EXPECT_TRUE(dialog->grab().save(QStringLiteral("screenshots/") + picture));
-        }
-    });
+    onModal<TPPPromptForValue>(action, picture);
 }
 
 } // namespace

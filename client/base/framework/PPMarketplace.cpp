@@ -13,7 +13,6 @@
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
-#include "core/gui/QVUserInteraction.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -103,20 +102,6 @@ int PPMarketplace::Load() {
 }
 
 void PPMarketplace::UnLoad() {}
-
-int PPMarketplace::MessageBoxA(const QString& text, const QString& caption, int flags) {
-    const bool yesNo = (flags & 0xF) == 4;
-    switch (QVUserInteraction::current().message(text, caption, yesNo)) {
-    case QVUserInteraction::Yes:
-        return 6;
-    case QVUserInteraction::No:
-        return 7;
-    case QVUserInteraction::Cancel:
-        return 2;
-    default:
-        return 1;
-    }
-}
 
 // ---- registry ----
 

@@ -15,8 +15,11 @@
 #include <memory>
 #include <unordered_map>
 
+class Exception;
 class PCAttributeDef;
 class PCStringList;
+class PPDataPack;
+class XMLNode;
 class PPAttribute;
 class PPDomainSheetSvr;
 class PPEntity;
@@ -54,9 +57,67 @@ public:
     // Makes the client object of the class (compared trimmed, any case): (entity, ERI, class
     // name, parameter); PCException "错误ERI" + ERI (kind 3) for a class it does not know.
     virtual PPAttribute* CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param);
-    // A message box: the answer is the standard one (1 OK, 2 Cancel, 6 Yes, 7 No); flags 4 asks
-    // yes or no.
+    // A message box with the flags of the standard Windows one, through the user-interaction
+    // seam; text and caption (empty: "系统信息") translated. The answer is the pressed button's
+    // identifier (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
     virtual int MessageBoxA(const QString& text, const QString& caption, int flags);
+    // The modal pop-up browser of that size, centred on the desktop, at the address.
+    virtual void showWebPage(const QString& caption, const QString& address, int height, int width);
+
+    // ---- global commands and the user (PPMarketplaceUser.cpp) ----
+    // Runs each CMD child of the node, in order, on the sheet through the global command
+    // service: DOMAIN completed with the sheet's enterprise code, the sheet as environment,
+    // the packet given or a new selection packet for each. "全局命令执行,必须制定SheetSvr"
+    // without a sheet once there is a command; an error of a command ends the walk.
+    void ExeGlobleCommand(PPDomainSheetSvr* sheet, const XMLNode& node, PPDataPack* packet);
+    // The line-input window; a confirmed text replaces the text (trimmed), a cancel keeps it.
+    void GetLineInput(const QString& caption, QString& text);
+    // One of the "~"-joined choices (with free entry: any typed text); empty when cancelled or
+    // when the choices are blank (nothing is shown then).
+    QString PromptForSelect(const QString& caption, const QString& choices, bool freeEntry);
+    // With free entry the list's items are the choices; without, the list holds name=value
+    // items: the values are shown and the name of the first item of the chosen value answers.
+    QString PromptForSelect(const QString& caption, PCStringList* list, bool freeEntry);
+    // Translates the error's message (in place) and shows it in the system message window.
+    void ShowSysMessage(Exception& error);
+    // Appends the translated message to the error log; the error is not changed.
+    void LogException(const Exception& error);
+    void SetStatusMsg(int panel, const QString& text);
+    // 1 to 99 show the main window's progress bar at that position; other values hide it.
+    void SetProgress(int value);
+    // Lets the application handle pending events.
+    void FreshMDIForm();
+    bool GetTaskTimer() const;
+    void SetTaskTimer(bool on);
+    QString GetTaskName() const;
+    void SetTaskName(const QString& name);
+    QString GetTaskMessage() const;
+    // Answers 1 and does nothing else.
+    int PictureMetaFileClipboard(const QString& text, int& width, int& height);
+    // With the access code of the settings (item SYSINFOCODE of SOFTWARE\Quorvane), the result
+    // becomes the day number of now, Base64 three times, "~", the first text Base64 eight times,
+    // "~", the second text Base64 five times; with another code it is left as it was. The
+    // layers hide the texts from a casual look only: they are no protection.
+    void GetSystemInfo(const QString& text, const QString& accessCode, const QString& first, const QString& second,
+                       QString& result);
+    // The access code GetSystemInfo asks for.
+    static QString SystemInfoAccessCode();
+
+    // ---- HTTP calls (PPMarketplaceHttp.cpp) ----
+    // Posts the form fields ("name=value" each) and answers the JSON answer's message when its
+    // result is ok; errors are shown in a message window, then raised.
+    QString HttpCall(const QString& address, const QStringList& fields);
+    // The same without showing anything; answers returnvalue (empty when absent).
+    QString HttpCallSrp(const QString& address, const QStringList& fields);
+    // Whether the enterprise's deployment server is configured (SRP with URL, DPLID, SYSTEMID).
+    bool hasSrp(const QString& enterpriseCode);
+    // hasSrp and RELOAD "TRUE": updates carry the definitions.
+    bool reloadSrp(const QString& enterpriseCode);
+    QString HttpCallSrpMetaInfo(const QString& enterpriseCode);
+    void HttpCallSrpUpdateMeta(const QString& enterpriseCode, const QString& definitions, bool fullUpdate);
+    void HttpCallSrpSynMeta(const QString& enterpriseCode, const QString& text);
+    QString HttpCallSrpExportJasper(const QString& enterpriseCode, const QString& dataSetERI,
+                                    const QString& formatCode);
 
     // ---- registry ----
     // "不能重复注册MetaDataMngr" when a manager of the code is there already.

@@ -1,10 +1,19 @@
 #pragma once
-// The main window's frame service "_PP.MDI.SVRMDI".
+// The main window's frame service "_PP.MDI.SVRMDI": the status line and the open sheets.
 #include "client/base/framework/PPService.h"
+
+class PPDomainSheetSvr;
 
 class PPDomainMDIFrmSvr : public PPService {
     Q_OBJECT
 
 public:
     PPDomainMDIFrmSvr(PPEntity* entity, const QString& code);
+
+    // The main window shows the text in that panel of its status line (nothing without one).
+    void SetStatusMsg(int panel, const QString& text);
+    // The sheets open in the main window, in the order of its child windows.
+    int GetSheetCount() const;
+    // Null beyond the count.
+    PPDomainSheetSvr* GetSheetSvrByIndex(int index) const;
 };

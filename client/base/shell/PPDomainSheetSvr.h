@@ -7,6 +7,7 @@
 
 class PCStringList;
 class PPAttribute;
+class PPMetaDataMngr;
 class TPPSheet;
 
 class PPDomainSheetSvr : public PPService {
@@ -31,6 +32,9 @@ public:
     // idle work of the registered ones in order.
     void AppIdleEvent();
     void BroadcastMsg(PPDataPack* packet) override;
+
+    // The metadata manager of the enterprise the sheet shows; not owned.
+    PPMetaDataMngr* MetaDataMngr = nullptr;
 
 private:
     TPPSheet* window_;                       // not owned

@@ -3,8 +3,12 @@
 // menu and the marketplace's one-second timer.
 #include <QMainWindow>
 
+#include <QElapsedTimer>
+
+class QLabel;
 class QMdiArea;
 class QMenu;
+class QProgressBar;
 class QTimer;
 
 class TPPMDIForm : public QMainWindow {
@@ -20,8 +24,25 @@ public:
     int MDIChildCount() const;
     QMdiArea* MdiArea() const { return mdiArea_; }
 
+    // The status line's panels: 0 the task timer, 1 free, 2 the user, 3 the date.
+    static constexpr int StatusPanelCount = 4;
+    void SetStatusText(int panel, const QString& text);
+    QString GetStatusText(int panel) const;
+    // 1 to 99 show the progress bar at that position; other values hide it.
+    void ShowProgress(int value);
+    bool ProgressVisible() const;
+    int ProgressValue() const;
+    // The task timer: switching it on restarts the elapsed time and clears panel 0 and the task
+    // message; each tick shows the task name and the elapsed time in panel 0.
+    bool GetTimer() const;
+    void SetTimer(bool on);
+    QString TaskName;
+    QString TaskMessage;
+
     // The marketplace's timer (1 second); its handler and its switching belong to the marketplace.
     QTimer* Timer2;
+    // The task timer (1 second).
+    QTimer* Timer1;
     QMenu* mn_File;
     QMenu* mn_Edit;
     QMenu* mn_View;
@@ -31,7 +52,12 @@ public:
     QMenu* mn_Help;
 
 private:
+    void timer1Tick();
+
     QMdiArea* mdiArea_;
+    QLabel* panels_[StatusPanelCount];
+    QProgressBar* progress_;
+    QElapsedTimer elapsed_;
 };
 
 // The main window while it exists.

@@ -1,0 +1,28 @@
+#pragma once
+// The system message window ("系统信息"): shows an error or message text, rewritten with the
+// replacements of errorMessage.ini in the installation folder, in a read-only box.
+#include <QDialog>
+
+class Exception;
+class QPlainTextEdit;
+class QPushButton;
+
+class TPPSysMessage : public QDialog {
+    Q_OBJECT
+
+public:
+    TPPSysMessage(QWidget* owner, const Exception& error);
+    TPPSysMessage(QWidget* owner, const QString& message);
+
+    // The text as shown.
+    QString Message() const { return message_; }
+    // Each name of the name=value lines of errorMessage.ini found in the text is replaced by its
+    // value, in the file's order; a text without carriage return gets "\r\n" for every "\n".
+    static QString Rewrite(const QString& message);
+
+    QPlainTextEdit* mm_Message;
+    QPushButton* btn_OK;
+
+private:
+    QString message_;
+};

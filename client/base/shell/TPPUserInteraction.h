@@ -1,0 +1,23 @@
+#pragma once
+// The client's side of the user-interaction seam: message boxes, line input, selection lists
+// and system messages as modal Qt windows. The program installs it once the application
+// object exists; the default seam (log only) stays in use where no window can be shown.
+#include "core/gui/QVUserInteraction.h"
+
+class QMessageBox;
+
+class TPPUserInteraction : public QVUserInteraction {
+public:
+    int messageBox(const QString& text, const QString& caption, int flags) override;
+    bool lineInput(const QString& caption, QString& text) override;
+    QString select(const QString& caption, const QString& choices, bool freeEntry) override;
+    void sysMessage(const QString& text) override;
+    Answer message(const QString& text, const QString& caption, bool askYesNo) override;
+    void webPage(const QString& caption, const QString& address, int height, int width) override;
+
+    // The message box of the flags (buttons, icon, default button), not yet shown; the caller
+    // owns it. Its buttons answer the identifiers through ButtonID.
+    static QMessageBox* MakeMessageBox(const QString& text, const QString& caption, int flags);
+    // The identifier of the box's clicked button (2 when none was clicked: closed).
+    static int ButtonID(QMessageBox* box);
+};

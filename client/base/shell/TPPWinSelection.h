@@ -1,0 +1,32 @@
+#pragma once
+// The selection window: a list of choices and an entry box (shown and editable only with free
+// entry); a click copies the item into the box, confirming takes the box's text, cancelling
+// gives an empty text.
+#include <QDialog>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+class TPPWinSelection : public QDialog {
+    Q_OBJECT
+
+public:
+    // choices: items joined by "~". result: set on confirmation ("确定", Enter or a double-click)
+    // to the entry box, on cancel ("取消" or Escape) to an empty text.
+    TPPWinSelection(QWidget* owner, bool freeEntry, QString& result, const QString& choices);
+
+    void reject() override;
+
+    QListWidget* lb_Items;
+    QWidget* pn_Entry;
+    QLineEdit* ed_Entry;
+    QPushButton* btn_OK;
+    QPushButton* btn_Cancel;
+
+private:
+    void confirm();
+
+    QString& result_;
+};

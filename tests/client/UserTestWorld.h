@@ -1,0 +1,83 @@
+#pragma once
+// The user's side for the client tests: presentation files copied into the test's XML folder, a
+// scripted user-interaction seam, the real widget seam, and a hook that works a modal window
+// once it is shown and keeps its picture.
+#include "ClientTestWorld.h"
+
+#include "client/base/shell/TPPUserInteraction.h"
+#include "core/gui/QVUserInteraction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// Copies the presentation files of the fixtures (UTF-8) into the installation folder's XML/ in the
+// client's code page, as the program finds them.
+inline void copyPresentationFiles(const TestProfile& profile) {
+    const QDir source(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/presentation"));
+    for (const QString& name : source.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+        QFile file(source.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        profile.writeHomeFile(QStringLiteral("XML/") + name, QString::fromUtf8(file.readAll()));
+    }
+}
+
+// Installs an interaction while it lives.
+template <typename T> class Installed : public T {
+public:
+    Installed() { previous_ = QVUserInteraction::install(this); }
+    ~Installed() override { QVUserInteraction::install(previous_); }
+
+private:
+    QVUserInteraction* previous_ = nullptr;
+};
+
+// A user whose answers are scripted; every question is noted as "kind:caption:text".
+class ScriptedUser : public QVUserInteraction {
+public:
+    int messageBox(const QString& text, const QString& caption, int flags) override {
+        asked << QStringLiteral("box:%1:%2:%3").arg(caption, text).arg(flags);
+        return boxAnswer;
+    }
+    bool lineInput(const QString& caption, QString& text) override {
+        asked << QStringLiteral("line:") + caption + QLatin1Char(':') + text;
+        if (!lineAnswer)
+            return false;
+        text = *lineAnswer;
+        return true;
+    }
+    QString select(const QString& caption, const QString& choices, bool freeEntry) override {
+        asked << QStringLiteral("select:%1:%2:%3").arg(caption, choices, freeEntry ? "free" : "fixed");
+        return selectAnswer;
+    }
+    void sysMessage(const QString& text) override { asked << QStringLiteral("sys:") + text; }
+    void webPage(const QString& caption, const QString& address, int height, int width) override {
+        asked << QStringLiteral("web:%1:%2:%3x%4").arg(caption, address).arg(height).arg(width);
+    }
+
+    QStringList asked;
+    int boxAnswer = 1;
+    std::optional<QString> lineAnswer;
+    QString selectAnswer;
+};
+
+using ScriptedUserInstalled = Installed<ScriptedUser>;
+using WidgetUserInstalled = Installed<TPPUserInteraction>;
+
+// Works the modal window of class T once it is shown, then saves its picture (when named) as
+// screenshots/<picture> in the test's folder.
+template <typename T> void onModal(const std::function<void(T*)>& action, const QString& picture = QString()) {
+    QTimer::singleShot(0, [action, picture] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        action(window);
+        if (!picture.isEmpty()) {
+            QDir().mkpath(QStringLiteral("screenshots"));
+            EXPECT_TRUE(window->grab().save(QStringLiteral("screenshots/") + picture));
+        }
+    });
+}
