@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A 3 x 2 JPEG: the top row red, the bottom row blue.
@@ -104,6 +107,32 @@ TEST_P(ASDataSvrHistory, NewIDsContinueBelowTheLowestOfEachTable) {
     conn->ExeSQL(QStringLiteral("update t_order set orderid = -1 where orderid = 2"));
     EXPECT_EQ(facade->SaveAsNewVersion(eri, QString(), QStringLiteral("-1")), QStringLiteral("-2="));
     EXPECT_EQ(rows("t_orderline"), QStringLiteral("6"));
+}
+
+TEST_P(ASDataSvrHistory, ConcurrentVersionsTakeDifferentIDs) {
+    define(QStringLiteral("<VERSION ERI='.ORDER.DATA' VERSIONEXP='ecode'/>"));
+    // The first batch versions order 1 and holds its transaction open while a second batch, on
+    // a thread and connection of its own, versions order 2: it must wait and go on below -20.
+    conn->BeginTrans();
+    EXPECT_EQ(ASDataSvr(conn.get(), eri).SaveAsNewVersion(QStringLiteral("1")), QStringLiteral("-20=SO202401-0001"));
+    QString second;
+    QString secondError;
+    std::thread other([&] {
+        secondError = errorText([&] {
+            std::unique_ptr<ASDBConnection> own = demo->getInvoker()->CreateDBConnection();
+            own->setSession(session);
+            own->BeginTrans();
+            second = ASDataSvr(own.get(), eri).SaveAsNewVersion(QStringLiteral("2"));
+            own->CommitTrans();
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    conn->CommitTrans();
+    other.join();
+    EXPECT_EQ(secondError, QStringLiteral("<no error>"));
+    EXPECT_EQ(second, QStringLiteral("-21=SO202401-0002"));
+    EXPECT_EQ(table(QStringLiteral("select orderid, ecode from t_order where orderid < 0 order by orderid desc")),
+              QStringLiteral("-20|SO202401-0001; -21|SO202401-0002"));
 }
 
 TEST_P(ASDataSvrHistory, VersionDefinitionFaults) {
