@@ -23,21 +23,26 @@ const QString kBadAttachment = QStringLiteral("错误附件字段定义");
 // A field reference: table "." column, or table ":" ID column "." column; parts not trimmed.
 struct FieldReference {
     QString table;
-    QString idColumn; // empty unless the ":" form names it
+    QString idColumn; // the named one, else the definition's ID column of the table
     QString column;
-    bool namedID = false;
+    // The table is one of the data definition's, whatever the form: a client reads no other
+    // table through a reference (passwords stand in some).
+    bool valid = false;
 };
 
-FieldReference splitReference(const QString& reference, bool idForm) {
+FieldReference resolveReference(const QString& reference, bool idForm, const ASDataSvr& service) {
     FieldReference r;
     QString left;
     PCTools::SeparateStr(reference, QLatin1Char('.'), left, r.column);
-    if (idForm && left.contains(QLatin1Char(':'))) {
+    const bool namedID = idForm && left.contains(QLatin1Char(':'));
+    if (namedID)
         PCTools::SeparateStr(left, QLatin1Char(':'), r.table, r.idColumn);
-        r.namedID = true;
-    } else {
+    else
         r.table = left;
-    }
+    const QString definedID = service.GetTableIDName(r.table);
+    if (!namedID)
+        r.idColumn = definedID;
+    r.valid = !r.table.isEmpty() && !r.idColumn.isEmpty() && !definedID.isEmpty();
     return r;
 }
 
@@ -55,6 +60,14 @@ void checkPlain(const QString& name) {
 void checkRecordID(const QString& id) {
     if (id.contains(QLatin1Char('\\')) || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char(':')))
         throw Exception(QStringLiteral("错误的记录ID:") + id);
+}
+
+// Names go into statements, the record ID into file names.
+void checkNames(const FieldReference& r, const QString& id) {
+    checkPlain(r.table);
+    checkPlain(r.idColumn);
+    checkPlain(r.column);
+    checkRecordID(id);
 }
 
 // A file name stored in a record, used for a path only as a bare name.
@@ -85,20 +98,12 @@ bool named(const XMLNode& node, const char* name) {
 QString ASDataSvr::getGraphFieldContent(const QString& asTableAndField, const QString& asID, const QString& asType,
                                         QString& asFileName) {
     asFileName.clear();
-    FieldReference ref = splitReference(asTableAndField, true);
-    // Whatever form it is written in, the picture comes from a table of this entity's data
-    // definition: a client names no other table (passwords stand in some).
-    const QString definedID = GetTableIDName(ref.table);
-    if (!ref.namedID)
-        ref.idColumn = definedID;
-    if (ref.table.isEmpty() || ref.idColumn.isEmpty() || definedID.isEmpty())
+    const FieldReference ref = resolveReference(asTableAndField, true, *this);
+    if (!ref.valid)
         throw Exception(kBadPicture);
     if (qv::trimStr(asID).isEmpty())
         throw Exception(QStringLiteral("必须提供图形字段对应记录ID"));
-    checkPlain(ref.table);
-    checkPlain(ref.idColumn);
-    checkPlain(ref.column);
-    checkRecordID(asID);
+    checkNames(ref, asID);
 
     ASQuery q;
     q.KeepBytes = true;
@@ -126,17 +131,10 @@ QString ASDataSvr::getGraphFieldContent(const QString& asTableAndField, const QS
 
 QString ASDataSvr::getBlobleFieldContent(const QString& asTableAndField, const QString& asID, QString& asFileName) {
     asFileName.clear();
-    FieldReference ref = splitReference(asTableAndField, true);
-    const QString definedID = GetTableIDName(ref.table);
-    if (!ref.namedID)
-        ref.idColumn = definedID;
-    // The file name answered is a column value: only tables of this entity's definition are read.
-    if (ref.table.isEmpty() || ref.idColumn.isEmpty() || definedID.isEmpty())
+    const FieldReference ref = resolveReference(asTableAndField, true, *this);
+    if (!ref.valid)
         throw Exception(kBadAttachment);
-    checkPlain(ref.table);
-    checkPlain(ref.idColumn);
-    checkPlain(ref.column);
-    checkRecordID(asID);
+    checkNames(ref, asID);
 
     const QString where =
         QStringLiteral(" from ") + ref.table + QStringLiteral(" where ") + ref.idColumn + QStringLiteral(" = ?");
@@ -168,14 +166,12 @@ QString ASDataSvr::getBlobleFieldContent(const QString& asTableAndField, const Q
 }
 
 void ASDataSvr::setBlobleFileContent(const QString& asTableAndField, const QString& asID, const QString& asContent) {
-    const FieldReference ref = splitReference(asTableAndField, false);
-    const QString idColumn = GetTableIDName(ref.table);
-    if (ref.table.isEmpty() || idColumn.isEmpty())
+    // Only the "." form: a reference with an ID column names no table of the definition.
+    const FieldReference ref = resolveReference(asTableAndField, false, *this);
+    if (!ref.valid)
         throw Exception(kBadAttachment);
-    checkPlain(ref.table);
-    checkPlain(idColumn);
-    checkPlain(ref.column);
-    checkRecordID(asID);
+    checkNames(ref, asID);
+    const QString& idColumn = ref.idColumn;
 
     const QString where =
         QStringLiteral(" from ") + ref.table + QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?");

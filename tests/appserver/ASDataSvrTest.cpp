@@ -76,16 +76,13 @@ TEST_F(ASDataSvrDefinitionTest, ReferenceColumnsAreCountedOverEveryTableOfTheNam
 // ---------------------------------------------------------------------------------------------
 // The sample order on both engines.
 
-class ASDataSvrSample : public SampleFacadeTest {
+class ASDataSvrSample : public SampleDataTest {
 protected:
     ASDataSvrSample() { enterpriseAttributes = QStringLiteral(" EDITLOG='TRUE'"); }
     void SetUp() override {
-        SampleFacadeTest::SetUp();
+        SampleDataTest::SetUp();
         if (!db)
             return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
         // Before the order's definition is first read: its data definition gets the closing-date
         // field and two adapters that retrieve the data set EVENT, whose pre-statement writes the
         // number of orders at that moment into t_orderevent (one row per record and adapter).
@@ -107,10 +104,6 @@ protected:
                          "PARAMNAME=\"orderid\" OPERATION=\" Status7 \"/><ADAPTER CODE=\"DELETED\" "
                          "DSERI=\".ORDER.EVENT\" PARAMNAME=\"orderid\" OPERATION=\"lock0~DELETE\"/>"))});
     }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
-    }
     QString value(const QString& sql) { return conn->GetValue(sql).trimmed(); }
     QString orders() { return value(QStringLiteral("select count(*) from t_order")); }
     QString lines() { return value(QStringLiteral("select count(*) from t_orderline")); }
@@ -125,8 +118,6 @@ protected:
     }
 
     const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
 };
 
 TEST_P(ASDataSvrSample, AuditChangesOnlyThePlainRecordAndRunsTheAuditAdapterOnce) {
