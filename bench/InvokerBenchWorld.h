@@ -1,6 +1,9 @@
 #pragma once
-// A database enterprise for invoker benchmarks: one SQLite file with 100 rows in t_bench, a
-// service "BENCHREAD" that reads one row, one session, and a one-command batch reading row 42.
+// A database enterprise for invoker benchmarks: a database (a SQLite file unless another is given)
+// with 100 rows in t_bench, a service "BENCHREAD" that reads one row, one session, and a
+// one-command batch reading row 42.
+#include "BenchDatabase.h"
+
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -11,9 +14,8 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCXML.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -47,7 +49,9 @@ public:
         invoker = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
     }
     QVInvoker* getInvoker() override { return invoker.get(); }
-    PCAttributeDef* getAttDef(const QString&) override { return nullptr; }
+    // Definitions come from the process's hook (a benchmark whose commands name attributes
+    // installs one).
+    PCAttributeDef* getAttDef(const QString& eri) override { return globleVariableGetAttDef(eri); }
     ASEnterprise* getMarketplaceEnterprise(const QString&) override { return nullptr; }
     ASSessionBinder* getSessionBinder() override { return &sessions; }
 
@@ -56,12 +60,12 @@ public:
 };
 
 struct InvokerBenchWorld {
-    QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("bench.db"));
-    BenchEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file};
+    std::unique_ptr<BenchDatabase> db;
+    BenchEnterprise enterprise;
     QString batch;
 
-    InvokerBenchWorld() {
+    explicit InvokerBenchWorld(std::unique_ptr<BenchDatabase> database = BenchDatabase::create(BenchDatabase::SQLite))
+        : db(std::move(database)), enterprise(db->connectionText()) {
         ASDBConnection setup(&enterprise, enterprise.invoker->GetConnectionText(), 0, 0);
         setup.ExeSQL(QStringLiteral("create table t_bench(id integer primary key, v varchar(40))"));
         for (int i = 1; i <= 100; ++i)

@@ -640,6 +640,18 @@ bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
     return true;
 }
 
+void QVTableStore::squeeze() {
+    m_flags.shrink_to_fit();
+    m_seq.shrink_to_fit();
+    m_natural.shrink_to_fit();
+    for (Column& c : m_cols) {
+        c.nulls.shrink_to_fit();
+        forEachRowVector(c, [](auto& v) { v.shrink_to_fit(); });
+        c.text.shrink_to_fit();
+        c.bytes.shrink_to_fit();
+    }
+}
+
 size_t QVTableStore::memoryUsed() const {
     size_t n = m_flags.capacity() + m_seq.capacity() * sizeof(double) + m_natural.capacity() * sizeof(quint32) +
                m_free.capacity() * sizeof(quint32) + m_journal.capacity() * sizeof(quint32) +

@@ -162,6 +162,8 @@ public:
 
     // Bytes held by the rows (capacity of every array), for memory figures.
     size_t memoryUsed() const;
+    // Gives back what the arrays hold beyond their rows (after rows were loaded in bulk).
+    void squeeze();
 
 private:
     enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };

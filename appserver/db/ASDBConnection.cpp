@@ -35,28 +35,46 @@ struct EngineStatement {
 };
 
 // Splitting and rewriting a text gives the same statements every time: services run the same
-// texts over and over, so each thread keeps the forms it made (a bounded number of texts). The
-// list is handed out as a shared copy, which a later insertion cannot invalidate.
+// texts over and over, so each thread keeps the forms it made, up to kFormBytes of texts; the
+// forms of one very long text are made for its run alone. The list is handed out as a shared
+// copy, which a later insertion cannot invalidate.
 QList<EngineStatement> engineStatements(const ASDialect& dialect, const QString& sql) {
-    static constexpr qsizetype kMaxTexts = 512;
-    thread_local QHash<QString, QList<EngineStatement>> cache[2];
-    QHash<QString, QList<EngineStatement>>& forms = cache[int(dialect.engine())];
-    const auto found = forms.constFind(sql);
-    if (found != forms.constEnd())
+    static constexpr qsizetype kFormBytes = 4 * 1024 * 1024;
+    struct Forms {
+        QHash<QString, QList<EngineStatement>> byText;
+        qsizetype bytes = 0;
+    };
+    thread_local Forms cache[2];
+    Forms& forms = cache[int(dialect.engine())];
+    const auto found = forms.byText.constFind(sql);
+    if (found != forms.byText.constEnd())
         return found.value();
     QList<EngineStatement> made;
+    // What the entry holds: the text, the forms and their value positions, and the entry itself.
+    qsizetype bytes = sql.size() * qsizetype(sizeof(QChar)) + 64;
     for (const ASSQLTokens& statement : ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql))) {
-        const ASSQLTokens st = dialect.rewrite(statement);
+        ASSQLTokens st = dialect.rewrite(statement);
         EngineStatement e;
-        for (const ASSQLToken& t : st)
+        for (ASSQLToken& t : st) {
             if (t.kind == ASSQLToken::Param)
                 e.paramIndexes.append(t.paramIndex);
+            // Comments go: the driver looks for values in a text it prepares and takes a quote
+            // inside a comment for the start of a literal.
+            if (t.space.contains(QLatin1String("--")) || t.space.contains(QLatin1String("/*")))
+                t.space = QStringLiteral(" ");
+        }
         e.text = ASSQLSplitter::render(st).trimmed();
+        bytes += e.text.size() * qsizetype(sizeof(QChar)) + e.paramIndexes.size() * qsizetype(sizeof(int)) + 64;
         made.append(std::move(e));
     }
-    if (forms.size() >= kMaxTexts)
-        forms.clear();
-    return forms.insert(sql, std::move(made)).value();
+    if (bytes > kFormBytes / 16)
+        return made;
+    if (forms.bytes + bytes > kFormBytes) {
+        forms.byText.clear();
+        forms.bytes = 0;
+    }
+    forms.bytes += bytes;
+    return forms.byText.insert(sql, std::move(made)).value();
 }
 
 PCVariant fromQt(const QVariant& v) {
@@ -110,6 +128,195 @@ int dataTypeOf(const QSqlField& f, const ASDialect& dialect) {
     }
 }
 
+QList<ASQueryField> fieldsOf(const QSqlRecord& rec, const ASDialect& dialect) {
+    QList<ASQueryField> fields;
+    fields.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        ASQueryField field;
+        field.name = f.name();
+        field.metaType = f.metaType().id();
+        field.dataType = dataTypeOf(f, dialect);
+        field.length = f.length();
+        field.precision = f.precision();
+        fields.append(std::move(field));
+    }
+    return fields;
+}
+
+// A fresh table with a column for each field: every column writable and without provider flags.
+void defineTable(const QList<ASQueryField>& fields, QVTable& table) {
+    table.close();
+    table.clearFieldDefs();
+    for (const ASQueryField& f : fields) {
+        QVFieldDef& d = table.addFieldDef(f.name, QVFieldType(f.dataType),
+                                          f.dataType == int(QVFieldType::String) && f.length > 0 ? f.length : 0);
+        d.providerFlags = 0;
+        d.readOnly = false;
+    }
+    table.createTable();
+}
+
+// How a value of a result goes into a column: the common pairs of value and column straight into
+// the column's storage, every other one through the table's own conversion.
+enum class LoadKind { Int, Double, Text, Converted };
+
+LoadKind loadKindOf(const QVFieldDef& def) {
+    if (qvft::isDateTime(def.type) || def.type == QVFieldType::Currency)
+        return LoadKind::Converted;
+    switch (qvft::storageOf(def.type)) {
+    case QVStorage::Int8:
+    case QVStorage::Int16:
+    case QVStorage::Int32:
+    case QVStorage::Int64:
+        return LoadKind::Int;
+    case QVStorage::Double:
+        return LoadKind::Double;
+    case QVStorage::Text:
+        return LoadKind::Text;
+    default:
+        return LoadKind::Converted;
+    }
+}
+
+void loadValue(QVTableLoader& load, int col, LoadKind kind, const QVariant& v) {
+    if (v.isNull()) {
+        load.setNull(col);
+        return;
+    }
+    switch (kind) {
+    case LoadKind::Int:
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            load.setInt(col, v.toLongLong());
+            return;
+        default:
+            break;
+        }
+        break;
+    case LoadKind::Double:
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            load.setDouble(col, v.toDouble());
+            return;
+        }
+        break;
+    case LoadKind::Text:
+        if (v.typeId() == QMetaType::QString) {
+            load.setText(col, *static_cast<const QString*>(v.constData()));
+            return;
+        }
+        break;
+    case LoadKind::Converted:
+        break;
+    }
+    load.setValue(col, fromQt(v));
+}
+
+// A value of the engine's current row into its column, as loadValue takes the driver's value of it.
+void loadEngineValue(QVTableLoader& load, int col, LoadKind kind, const ASEngineRows& row) {
+    switch (row.kind(col)) {
+    case ASEngineRows::Null:
+        load.setNull(col);
+        return;
+    case ASEngineRows::Int:
+        if (kind == LoadKind::Int)
+            load.setInt(col, row.intAt(col));
+        else
+            loadValue(load, col, kind, QVariant(qlonglong(row.intAt(col))));
+        return;
+    case ASEngineRows::Double:
+        if (kind == LoadKind::Double)
+            load.setDouble(col, row.doubleAt(col));
+        else
+            loadValue(load, col, kind, QVariant(row.doubleAt(col)));
+        return;
+    case ASEngineRows::Text:
+        if (kind == LoadKind::Text)
+            load.setText(col, row.textAt(col));
+        else
+            loadValue(load, col, kind, QVariant(row.textAt(col).toString()));
+        return;
+    case ASEngineRows::Other:
+        loadValue(load, col, kind, row.valueAt(col));
+        return;
+    }
+}
+
+// One statement run on the connection: the pooled connection's kept statement where the engine
+// keeps it, else one made for this run; finished (its rows and locks let go) when the run ends.
+class StatementRun {
+public:
+    // A statement that is not kept may be run scrollable (not forward-only).
+    StatementRun(ASDBCon& con, const QSqlDatabase& db, const QString& text, bool keep, bool rowsAllowed,
+                 bool forwardOnly = true)
+        : con_(con), db_(db), text_(text), rowsAllowed_(rowsAllowed), forwardOnly_(forwardOnly) {
+        if (keep)
+            prepareKept();
+        if (!query_)
+            useOwn();
+    }
+    ~StatementRun() { finish(); }
+    StatementRun(const StatementRun&) = delete;
+    StatementRun& operator=(const StatementRun&) = delete;
+
+    QSqlQuery& query() { return *query_; }
+    bool kept() const { return !own_; }
+
+    bool exec(const QList<QVariant>& values) {
+        if (own_) {
+            if (values.isEmpty())
+                return own_->exec(text_);
+            if (!own_->prepare(text_))
+                return false;
+        }
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query_->bindValue(int(i), values[i]);
+        return query_->exec();
+    }
+    // The kept statement prepared anew (its plan no longer fits the tables).
+    void renew() {
+        finish();
+        query_ = nullptr;
+        con_.Forget(text_);
+        prepareKept();
+        if (!query_)
+            useOwn();
+    }
+    void finish() {
+        if (query_)
+            query_->finish();
+    }
+
+private:
+    void useOwn() {
+        own_.emplace(db_);
+        own_->setForwardOnly(forwardOnly_);
+        own_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        query_ = &*own_;
+    }
+    void prepareKept() {
+        QSqlError error;
+        query_ = con_.Prepared(text_, error, rowsAllowed_);
+        if (!query_ && error.isValid())
+            throw Exception(ASDialect::errorText(error));
+    }
+
+    ASDBCon& con_;
+    const QSqlDatabase& db_;
+    const QString& text_;
+    bool rowsAllowed_;
+    bool forwardOnly_;
+    std::optional<QSqlQuery> own_;
+    QSqlQuery* query_ = nullptr;
+};
+
 } // namespace
 
 struct ASDBConnection::Deadline {
@@ -145,9 +352,10 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     query_.Connection = this;
     query_.MaxRecords = maxRow;
     query_.CommandTimeout = maxTime;
-    dbType_ = DialectOfConnectionText(connectionText);
-    // The pool gives the thread's kept connection of the deployment, or a new one to open here.
+    // The pool gives the thread's kept connection of the deployment, or a new one to open here;
+    // what the connection text tells comes with it, worked out once for the deployment.
     lease_ = ASDBLease(enterprise, connectionText, maxRow, maxTime);
+    dbType_ = lease_->Item().DBType();
     if (const std::optional<ASDialect>& dialect = lease_->Item().Dialect())
         dialect_ = *dialect;
     if (!lease_->Connected()) {
@@ -162,37 +370,10 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     dialect_.installDeadline(db_, &deadline_->at);
 }
 
-// At most kMax statements stay prepared; a batch runs few texts over and over.
-struct ASDBConnection::PreparedStatements {
-    static constexpr qsizetype kMax = 64;
-    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
-    void forget(const QString& text) { queries.remove(text); }
-};
-
-QSqlQuery& ASDBConnection::preparedQuery(const QString& text, bool& ok) {
-    if (!prepared_)
-        prepared_ = std::make_unique<PreparedStatements>();
-    auto& queries = prepared_->queries;
-    const auto found = queries.constFind(text);
-    if (found != queries.constEnd()) {
-        ok = true;
-        return *found.value();
-    }
-    if (queries.size() >= PreparedStatements::kMax)
-        queries.clear();
-    auto q = std::make_shared<QSqlQuery>(db_);
-    q->setForwardOnly(true);
-    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    ok = q->prepare(text);
-    // Kept also when preparing failed, so the caller reads its error; it is forgotten then.
-    return *queries.insert(text, std::move(q)).value();
-}
-
 ASDBConnection::~ASDBConnection() {
     // Services may still hold queries on the database; scripts may still reach services.
     services_.reset();
     query_.Close();
-    prepared_.reset();
     // The pool resets the connection for the thread's next batch, or closes it.
     db_ = QSqlDatabase();
     lease_->InTransaction = transLevel_ > 0;
@@ -209,9 +390,18 @@ void ASDBConnection::noteTemporaryObjects(const QString& sql) {
 
 void ASDBConnection::runRaw(const QString& sql) {
     noteTemporaryObjects(sql);
-    QSqlQuery q(db_);
-    if (!q.exec(sql))
-        raiseFrom(q);
+    if (ASDialect::mayChangeSchema(sql))
+        lease_->SchemaMayHaveChanged();
+    QSqlError error;
+    {
+        StatementRun run(*lease_.get(), db_, sql, dialect_.keepsPreparedStatement(false), transLevel_ > 0);
+        if (run.exec({}))
+            return;
+        error = run.query().lastError();
+    }
+    // A kept statement that failed is prepared afresh next time: the driver would not run it again.
+    lease_->Forget(sql);
+    throw Exception(ASDialect::errorText(error));
 }
 
 void ASDBConnection::raiseFrom(const QSqlQuery& q) {
@@ -222,104 +412,61 @@ void ASDBConnection::setDeadline(int seconds) {
     deadline_->at.store(seconds > 0 ? ASDialect::deadlineClock() + qint64(seconds) * 1000 : 0);
 }
 
-int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout) {
+int ASDBConnection::execute(const QString& sql, const ASParams& params, const std::function<void(QSqlQuery&)>& read,
+                            int timeout, bool origins) {
     const QList<EngineStatement> statements = engineStatements(dialect_, sql);
     int affected = 0;
     const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
-    if (rowsTo)
-        rowsTo->setResult({}, {});
     for (qsizetype s = 0; s < statements.size(); ++s) {
-        ASParams bound;
-        for (const int index : statements[s].paramIndexes)
-            bound.append(index >= 0 && index < params.size() ? params[index] : PCVariant());
-        const QString& text = statements[s].text;
-        noteTemporaryObjects(text);
+        const EngineStatement& statement = statements[s];
+        QList<QVariant> values;
+        values.reserve(statement.paramIndexes.size());
+        for (const int index : statement.paramIndexes)
+            values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
+        noteTemporaryObjects(statement.text);
+        if (ASDialect::mayChangeSchema(statement.text))
+            lease_->SchemaMayHaveChanged();
         if (guard)
             runRaw(ASDialect::savepoint(kStatementSavepoint));
-        QSqlQuery once(db_);
-        // A statement whose origins are read runs once and not forward-only: the lookups of its
-        // origins run further statements on the connection while it is open.
-        const bool origins = rowsTo && rowsTo->WithOrigins && s == statements.size() - 1;
-        const bool keep = !bound.isEmpty() && !origins;
-        setDeadline(timeout);
-        bool ok = true;
-        QSqlQuery& q = keep ? preparedQuery(text, ok) : once;
-        if (!keep) {
-            q.setForwardOnly(!origins);
-            q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-            if (bound.isEmpty()) {
-                ok = q.exec(text);
-            } else {
-                ok = q.prepare(text);
-                for (qsizetype i = 0; ok && i < bound.size(); ++i)
-                    q.bindValue(int(i), toQt(bound[i], dialect_));
-                ok = ok && q.exec();
+        try {
+            // A kept statement that gives rows serves only inside a transaction, where no other
+            // connection changes the schema between its check and its run, and not after this
+            // batch may have made temporary tables, whose changes no stamp shows.
+            // A statement whose origins are read runs once and not forward-only: the lookups of its
+            // origins run further statements on the connection while it is open.
+            const bool scrollable = origins && s == statements.size() - 1;
+            StatementRun run(*lease_.get(), db_, statement.text,
+                             !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
+                             transLevel_ > 0 && !mayHoldTemp_, !scrollable);
+            setDeadline(timeout);
+            bool ok = run.exec(values);
+            if (!ok && run.kept() && dialect_.isStalePlan(run.query().lastError())) {
+                if (guard) {
+                    QSqlQuery r(db_);
+                    r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
+                }
+                run.renew();
+                ok = run.exec(values);
             }
-        } else if (ok) {
-            for (qsizetype i = 0; i < bound.size(); ++i)
-                q.bindValue(int(i), toQt(bound[i], dialect_));
-            ok = q.exec();
-        }
-        if (!ok) {
+            if (!ok)
+                raiseFrom(run.query());
+            if (read && s == statements.size() - 1 && run.query().isSelect())
+                read(run.query());
+            else if (run.query().numRowsAffected() > 0)
+                affected += run.query().numRowsAffected();
+        } catch (...) {
             setDeadline(0);
-            const QSqlError err = q.lastError();
-            q.finish();
+            // A failure inside the transaction stays with the statement.
             if (guard) {
                 QSqlQuery r(db_);
                 r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
             }
-            // A statement that failed is prepared afresh next time (freed once the transaction
-            // is usable again).
-            if (keep)
-                prepared_->forget(text);
-            throw Exception(ASDialect::errorText(err));
-        }
-        if (rowsTo && s == statements.size() - 1 && q.isSelect()) {
-            QList<ASQueryField> fields;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) {
-                const QSqlField f = rec.field(i);
-                ASQueryField field;
-                field.name = f.name();
-                field.metaType = f.metaType().id();
-                field.dataType = dataTypeOf(f, dialect_);
-                field.length = f.length();
-                field.precision = f.precision();
-                fields.append(field);
-            }
-            if (origins) {
-                const QList<ASDialect::ColumnOrigin> found = dialect_.columnOrigins(db_, q);
-                for (qsizetype i = 0; i < found.size() && i < fields.size(); ++i) {
-                    fields[i].baseTable = found[i].table;
-                    fields[i].baseColumn = found[i].column;
-                    fields[i].declaredType = found[i].declared;
-                }
-            }
-            QList<QList<PCVariant>> rows;
-            QList<std::tuple<int, int, QByteArray>> bytes;
-            while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {
-                QList<PCVariant> row;
-                row.reserve(rec.count());
-                for (int i = 0; i < rec.count(); ++i) {
-                    const QVariant v = q.value(i);
-                    if (rowsTo->KeepBytes && v.metaType().id() == QMetaType::QByteArray)
-                        bytes.append({int(rows.size()), i, v.toByteArray()});
-                    row.append(fromQt(v));
-                }
-                rows.append(std::move(row));
-            }
-            if (q.lastError().isValid()) {
-                setDeadline(0);
-                raiseFrom(q);
-            }
-            rowsTo->setResult(std::move(fields), std::move(rows));
-            for (const auto& [row, field, value] : bytes)
-                rowsTo->setBytes(row, field, value);
-        } else if (q.numRowsAffected() > 0) {
-            affected += q.numRowsAffected();
+            // A kept statement that failed is prepared afresh next time (the driver would not
+            // run it again), let go once the transaction is usable again.
+            lease_->Forget(statement.text);
+            throw;
         }
         setDeadline(0);
-        q.finish();
         if (guard)
             runRaw(ASDialect::releaseSavepoint(kStatementSavepoint));
     }
@@ -328,19 +475,96 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASQuery*
 
 void ASDBConnection::openQuery(ASQuery& query) {
     query.Close();
-    execute(query.SQL, query.Params, &query, query.MaxRecords, query.CommandTimeout);
+    query.setResult({}, {});
+    const int maxRows = query.MaxRecords;
+    execute(
+        query.SQL, query.Params,
+        [&](QSqlQuery& q) {
+            QList<ASQueryField> fields = fieldsOf(q.record(), dialect_);
+            if (query.WithOrigins) {
+                const QList<ASDialect::ColumnOrigin> found = dialect_.columnOrigins(db_, q);
+                for (qsizetype i = 0; i < found.size() && i < fields.size(); ++i) {
+                    fields[i].baseTable = found[i].table;
+                    fields[i].baseColumn = found[i].column;
+                    fields[i].declaredType = found[i].declared;
+                }
+            }
+            const qsizetype columns = fields.size();
+            QList<QList<PCVariant>> rows;
+            QList<std::tuple<int, int, QByteArray>> bytes;
+            while ((maxRows <= 0 || rows.size() < maxRows) && q.next()) {
+                QList<PCVariant> row;
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i) {
+                    const QVariant v = q.value(i);
+                    if (query.KeepBytes && v.metaType().id() == QMetaType::QByteArray)
+                        bytes.append({int(rows.size()), i, v.toByteArray()});
+                    row.append(fromQt(v));
+                }
+                rows.append(std::move(row));
+            }
+            if (q.lastError().isValid())
+                raiseFrom(q);
+            query.setResult(std::move(fields), std::move(rows));
+            for (const auto& [row, field, value] : bytes)
+                query.setBytes(row, field, value);
+        },
+        query.CommandTimeout, query.WithOrigins);
+}
+
+void ASDBConnection::fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout) {
+    bool filled = false;
+    try {
+        execute(
+            sql, params,
+            [&](QSqlQuery& q) {
+                defineTable(fieldsOf(q.record(), dialect_), table);
+                std::vector<LoadKind> kinds;
+                for (const QVFieldDef& def : table.fieldDefs())
+                    kinds.push_back(loadKindOf(def));
+                const int columns = int(kinds.size());
+                QVTableLoader load(table);
+                int rows = 0;
+                if ((maxRows <= 0 || rows < maxRows) && q.next()) {
+                    for (int i = 0; i < columns; ++i)
+                        loadValue(load, i, kinds[size_t(i)], q.value(i));
+                    load.commit();
+                    ++rows;
+                    // The rows after the first straight from the engine where it can, else
+                    // through the driver.
+                    if (std::unique_ptr<ASEngineRows> engine = dialect_.engineRows(q)) {
+                        for (; (maxRows <= 0 || rows < maxRows) && engine->next(); ++rows) {
+                            for (int i = 0; i < columns; ++i)
+                                loadEngineValue(load, i, kinds[size_t(i)], *engine);
+                            load.commit();
+                        }
+                    } else {
+                        for (; (maxRows <= 0 || rows < maxRows) && q.next(); ++rows) {
+                            for (int i = 0; i < columns; ++i)
+                                loadValue(load, i, kinds[size_t(i)], q.value(i));
+                            load.commit();
+                        }
+                    }
+                }
+                if (q.lastError().isValid())
+                    raiseFrom(q);
+                // Rows arrive one by one, in arrays that grew by doubling.
+                table.store().squeeze();
+                filled = true;
+            },
+            timeout);
+    } catch (...) {
+        // No half-filled table outlives the failure.
+        table.close();
+        throw;
+    }
+    if (!filled)
+        defineTable({}, table);
+    table.first();
 }
 
 void ASDBConnection::FillTable(const ASQuery& query, QVTable& table) {
-    table.close();
-    table.clearFieldDefs();
-    for (const ASQueryField& f : query.Fields()) {
-        QVFieldDef& d = table.addFieldDef(f.name, QVFieldType(f.dataType),
-                                          f.dataType == int(QVFieldType::String) && f.length > 0 ? f.length : 0);
-        d.providerFlags = 0;
-        d.readOnly = false;
-    }
-    table.createTable();
+    defineTable(query.Fields(), table);
     for (const QList<PCVariant>& row : query.Rows())
         table.appendLoaded(row);
     table.first();
@@ -354,8 +578,7 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
         query_.Close();
         query_.SQL = sql;
         query_.Params.clear();
-        openQuery(query_);
-        FillTable(query_, clientDS);
+        fillTable(sql, {}, clientDS, query_.MaxRecords, query_.CommandTimeout);
         for (int i = 0; i < update.Count(); ++i)
             clientDS.fieldByName(update[i]).setProviderFlags(clientDS.fieldByName(update[i]).providerFlags() |
                                                              QVInUpdate);
@@ -369,13 +592,7 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
 }
 
 void ASDBConnection::RetrieveDS(const QString& sql, QVTable& table, const ASParams& params) {
-    ASQuery q(this);
-    q.SQL = sql;
-    q.Params = params;
-    q.MaxRecords = maxRow_;
-    q.CommandTimeout = maxTime_;
-    openQuery(q);
-    FillTable(q, table);
+    fillTable(sql, params, table, maxRow_, maxTime_);
 }
 
 void ASDBConnection::GetRS(const QString& sql, ASQuery* query) {
@@ -441,14 +658,14 @@ void ASDBConnection::RetrieveDS(const QString& sql, const ASParams& params) {
 
 int ASDBConnection::ExeSQL(const QString& sql, const ASParams& params) {
     try {
-        return execute(sql, params, nullptr, 0, maxTime_);
+        return execute(sql, params, nullptr, maxTime_);
     } catch (const Exception& e) {
         throw Exception(IsDebug ? e.message() + QStringLiteral(" sql 为") + sql : e.message());
     }
 }
 
 int ASDBConnection::ExeSQLInTran(const QString& sql, const ASParams& params) {
-    return execute(sql, params, nullptr, 0, maxTime_);
+    return execute(sql, params, nullptr, maxTime_);
 }
 
 void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optional<qint64> entityID) {
@@ -464,10 +681,13 @@ void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optio
 }
 
 int ASDBConnection::BeginTrans() {
-    if (transLevel_ == 0)
+    if (transLevel_ == 0) {
         runRaw(dialect_.beginStatement());
-    else
+        // Other connections may have changed the schema before this transaction.
+        lease_->SchemaMayHaveChanged();
+    } else {
         runRaw(ASDialect::savepoint(levelSavepoint(transLevel_)));
+    }
     return ++transLevel_;
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -227,11 +228,14 @@ private:
     PCOwnedPtr<ScriptState> scriptState_{nullptr, nullptr};
 
     struct Deadline;
-    // Statements with values, prepared once per connection and run again with new values.
-    struct PreparedStatements;
-    QSqlQuery& preparedQuery(const QString& text, bool& ok);
-    std::unique_ptr<PreparedStatements> prepared_;
-    int execute(const QString& sql, const ASParams& params, ASQuery* rowsTo, int maxRows, int timeout);
+    // Runs every statement of the text; `read` reads the rows of the last one when it gives rows
+    // (run scrollable with `origins`, for reading where its columns come from). The number of
+    // rows the others changed.
+    int execute(const QString& sql, const ASParams& params, const std::function<void(QSqlQuery&)>& read, int timeout,
+                bool origins = false);
+    // The statement's rows, at most maxRows (0: all), straight into a fresh table.
+    void fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
+    // A statement without values or rows (transactions, savepoints).
     void runRaw(const QString& sql);
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);

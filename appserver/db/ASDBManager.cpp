@@ -49,8 +49,6 @@ struct ThreadIdle {
             }
             std::unique_ptr<ASDBCon> con = std::move(idle[i]);
             idle.erase(idle.begin() + qsizetype(i));
-            if (con->DatabaseIdentity() != item.DatabaseIdentity())
-                continue; // the database file was replaced
             QString error;
             if (!item.Dialect()->probe(con->Connection(), error)) {
                 qvWarning(lcASDB, QStringLiteral("pooled connection %1 failed its probe and is closed: %2")
@@ -77,48 +75,44 @@ std::atomic<std::shared_ptr<ASDBManager>>& globleDBManager =
     *new std::atomic<std::shared_ptr<ASDBManager>>(std::make_shared<ASDBManager>());
 
 ASDBItem::ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : PCObject(nullptr), m_enterprise(enterprise), m_connectionText(connectionText), m_maxRow(maxRow),
-      m_maxTime(maxTime) {
+    : PCObject(nullptr), enterprise_(enterprise), connectionText_(connectionText), maxRow_(maxRow), maxTime_(maxTime),
+      dbType_(ASDBConnection::DialectOfConnectionText(connectionText)) {
     ASDialect::Engine engine;
     if (ASDialect::engineOfProvider(
             ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Provider")).trimmed(), engine)) {
-        m_dialect.emplace(engine);
-        m_reusable = m_dialect->mayKeep(connectionText);
-        m_databaseFile = m_dialect->databaseFiles(connectionText).value(0);
+        dialect_.emplace(engine);
+        reusable_ = dialect_->mayKeep(connectionText);
+        databaseFile_ = dialect_->databaseFiles(connectionText).value(0);
     }
 }
 
 ASDBItem::~ASDBItem() = default;
 
-QByteArray ASDBItem::DatabaseIdentity() const {
-    return m_databaseFile.isEmpty() ? QByteArray() : ASDialect::fileIdentity(m_databaseFile);
-}
-
 ASDBCon::ASDBCon(std::shared_ptr<ASDBItem> item)
-    : PCObject(nullptr), m_item(std::move(item)), m_name(QStringLiteral("qvdb_%1").arg(++gPooledNo)),
-      m_thread(std::this_thread::get_id()) {
-    m_item->m_connections.fetch_add(1, std::memory_order_acq_rel);
+    : PCObject(nullptr), item_(std::move(item)), name_(QStringLiteral("qvdb_%1").arg(++gPooledNo)),
+      thread_(std::this_thread::get_id()) {
+    item_->connections_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ASDBCon::~ASDBCon() {
     InUse = false;
     Close();
-    m_item->m_connections.fetch_sub(1, std::memory_order_acq_rel);
+    item_->connections_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void ASDBCon::Open() {
     Close();
-    const std::optional<ASDialect>& dialect = m_item->Dialect();
+    const std::optional<ASDialect>& dialect = item_->Dialect();
     if (!dialect)
         throw Exception(QStringLiteral("不支持的数据库提供者:") +
                         ASDBConnection::ConnectionTextValue(ConnectionString(), QStringLiteral("Provider")).trimmed());
-    m_db = QSqlDatabase::addDatabase(dialect->driverName(), m_name);
+    db_ = QSqlDatabase::addDatabase(dialect->driverName(), name_);
     try {
-        dialect->configure(m_db, ConnectionString());
-        if (!m_db.open())
-            throw Exception(ASDialect::errorText(m_db.lastError()));
+        dialect->configure(db_, ConnectionString());
+        if (!db_.open())
+            throw Exception(ASDialect::errorText(db_.lastError()));
         for (const QString& s : dialect->sessionSetup(CommandTimeout())) {
-            QSqlQuery q(m_db);
+            QSqlQuery q(db_);
             // A new database file that several connections open at once answers "busy" (5) to all
             // but one while its journal mode changes, without waiting: such a step is tried again.
             bool ok = q.exec(s);
@@ -129,37 +123,99 @@ void ASDBCon::Open() {
             if (!ok)
                 throw Exception(ASDialect::errorText(q.lastError()));
         }
-        // Opening may have made the database file.
-        m_identity = m_item->DatabaseIdentity();
     } catch (const Exception&) {
         Close();
         throw;
     }
 }
 
+QSqlQuery* ASDBCon::Prepared(const QString& text, QSqlError& error, bool rowsAllowed) {
+    const auto found = statementIndex_.constFind(text);
+    if (found != statementIndex_.constEnd()) {
+        Kept& kept = *found.value();
+        if (kept.givesRows) {
+            if (!rowsAllowed)
+                return nullptr;
+            if (kept.schema < 0 || kept.schema != checkedStamp()) {
+                Forget(text);
+                return Prepared(text, error, rowsAllowed);
+            }
+        }
+        statements_.splice(statements_.begin(), statements_, found.value());
+        return kept.query.get();
+    }
+    auto query = std::make_unique<QSqlQuery>(db_);
+    query->setForwardOnly(true);
+    query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query->prepare(text)) {
+        error = query->lastError();
+        return nullptr;
+    }
+    const ASDialect& dialect = *item_->Dialect();
+    const bool givesRows = dialect.stampsSchema() && dialect.givesRows(*query);
+    const qint64 schema = givesRows && rowsAllowed ? checkedStamp() : -1;
+    // A text this long is rarely run twice; it is kept until the next statement is asked for.
+    constexpr qsizetype kLongText = 4096;
+    if (!statements_.empty() && statements_.front().text.size() > kLongText)
+        Forget(statements_.front().text);
+    if (int(statements_.size()) >= kMaxStatements)
+        Forget(statements_.back().text);
+    statements_.push_front(Kept{text, std::move(query), givesRows, schema});
+    statementIndex_.insert(text, statements_.begin());
+    if (givesRows && schema < 0)
+        return nullptr;
+    return statements_.front().query.get();
+}
+
+qint64 ASDBCon::checkedStamp() {
+    if (checkedStamp_ < 0) {
+        if (!stamp_)
+            stamp_ = item_->Dialect()->schemaStamp(db_);
+        checkedStamp_ = stamp_ ? stamp_->read() : -1;
+    }
+    return checkedStamp_;
+}
+
+void ASDBCon::Forget(const QString& text) {
+    const auto found = statementIndex_.find(text);
+    if (found == statementIndex_.end())
+        return;
+    statements_.erase(found.value());
+    statementIndex_.erase(found);
+}
+
 void ASDBCon::Close() {
-    if (!m_db.isValid())
+    statementIndex_.clear();
+    if (!onOwnThread(*this)) {
+        // Kept statements belong to the connection's thread as much as the connection.
+        for (Kept& k : statements_)
+            (void)k.query.release();
+        (void)stamp_.release();
+    }
+    statements_.clear();
+    stamp_.reset();
+    checkedStamp_ = -1;
+    if (!db_.isValid())
         return;
     if (!onOwnThread(*this)) {
         // Qt Sql forbids it; the connection is left to Qt rather than closed under its thread.
-        qvWarning(lcASDB, QStringLiteral("pooled connection %1 not closed: freed on another thread").arg(m_name));
-        m_db = QSqlDatabase();
+        qvWarning(lcASDB, QStringLiteral("pooled connection %1 not closed: freed on another thread").arg(name_));
+        db_ = QSqlDatabase();
         return;
     }
-    m_db.close();
-    m_db = QSqlDatabase();
-    m_identity.clear();
-    QSqlDatabase::removeDatabase(m_name);
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
 }
 
 ASDBManager::ASDBManager() : PCObject(nullptr) {}
 
 ASDBManager::~ASDBManager() {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::shared_ptr<ASDBItem>& item : std::as_const(m_items))
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::shared_ptr<ASDBItem>& item : std::as_const(items_))
             item->MarkStale();
-        m_items.clear();
+        items_.clear();
     }
     tIdle.dropStale();
 }
@@ -175,13 +231,13 @@ ASDBCon* ASDBManager::GetDBCon(ASEnterprise* enterprise, const QString& connecti
     }
     // A new connection is made under the lock, so that a deployment without connections is
     // never forgotten between finding it and counting the new one.
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(lock_);
     const Key key{enterprise, connectionText, maxTime};
-    auto found = m_items.constFind(key);
-    if (found == m_items.constEnd()) {
-        if (m_items.size() >= kForgetItemsAt)
-            m_items.removeIf([](const auto& it) { return it.value()->ConnectionCount() == 0; });
-        found = m_items.insert(key, std::make_shared<ASDBItem>(enterprise, connectionText, maxRow, maxTime));
+    auto found = items_.constFind(key);
+    if (found == items_.constEnd()) {
+        if (items_.size() >= kForgetItemsAt)
+            items_.removeIf([](const auto& it) { return it.value()->ConnectionCount() == 0; });
+        found = items_.insert(key, std::make_shared<ASDBItem>(enterprise, connectionText, maxRow, maxTime));
     }
     auto* con = new ASDBCon(found.value());
     con->InUse = true;
@@ -216,9 +272,25 @@ void ASDBManager::FreeDBCon(ASDBCon* connection) {
 
 void ASDBManager::RemoveEnterprise(ASEnterprise* enterprise) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_items.removeIf([enterprise](const auto& it) {
+        std::lock_guard<std::mutex> guard(lock_);
+        items_.removeIf([enterprise](const auto& it) {
             if (it.value()->Enterprise() != enterprise)
+                return false;
+            it.value()->MarkStale();
+            return true;
+        });
+    }
+    tIdle.dropStale();
+}
+
+void ASDBManager::ForgetDatabase(const QString& connectionText) {
+    const ASDBItem probe(nullptr, connectionText, 0, 0);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        items_.removeIf([&](const auto& it) {
+            const ASDBItem& item = *it.value();
+            if (item.ConnectionText() != connectionText &&
+                (probe.DatabaseFile().isEmpty() || item.DatabaseFile() != probe.DatabaseFile()))
                 return false;
             it.value()->MarkStale();
             return true;
@@ -236,38 +308,38 @@ int ASDBManager::IdleCount() {
 }
 
 int ASDBManager::ItemCount() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return int(m_items.size());
+    std::lock_guard<std::mutex> guard(lock_);
+    return int(items_.size());
 }
 
 int ASDBManager::ConnectionCount(ASEnterprise* enterprise) const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(lock_);
     int n = 0;
-    for (const std::shared_ptr<ASDBItem>& item : m_items)
+    for (const std::shared_ptr<ASDBItem>& item : items_)
         if (item->Enterprise() == enterprise)
             n += item->ConnectionCount();
     return n;
 }
 
 ASDBLease::ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : m_pool(globleDBManager.load()) {
-    m_con = m_pool->GetDBCon(enterprise, connectionText, maxRow, maxTime);
+    : pool_(globleDBManager.load()) {
+    con_ = pool_->GetDBCon(enterprise, connectionText, maxRow, maxTime);
 }
 
 ASDBLease::ASDBLease(ASDBLease&& other) noexcept
-    : m_pool(std::move(other.m_pool)), m_con(std::exchange(other.m_con, nullptr)) {}
+    : pool_(std::move(other.pool_)), con_(std::exchange(other.con_, nullptr)) {}
 
 ASDBLease& ASDBLease::operator=(ASDBLease&& other) noexcept {
     if (this != &other) {
         reset();
-        m_pool = std::move(other.m_pool);
-        m_con = std::exchange(other.m_con, nullptr);
+        pool_ = std::move(other.pool_);
+        con_ = std::exchange(other.con_, nullptr);
     }
     return *this;
 }
 
 void ASDBLease::reset() {
-    if (m_con)
-        m_pool->FreeDBCon(std::exchange(m_con, nullptr));
-    m_pool.reset();
+    if (con_)
+        pool_->FreeDBCon(std::exchange(con_, nullptr));
+    pool_.reset();
 }

@@ -5,10 +5,11 @@
 //
 // Qt Sql lets a connection be opened, used and closed only by the thread that opened it. So each
 // thread keeps its own idle connections, keyed by deployment (enterprise, connection text, time
-// limit) and database file, at most ASDBManager::kMaxIdle of them, and closes them itself: when a
-// deployment went stale (its enterprise was removed, or the pool replaced), at its next take of a
-// connection or when it gives one back; and all of them when the thread ends. No thread ever
-// touches another thread's connections.
+// limit), at most ASDBManager::kMaxIdle of them, and closes them itself: when a deployment went
+// stale (its enterprise was removed, its database made anew, or the pool replaced), at its next
+// take of a connection or when it gives one back; and all of them when the thread ends. No thread
+// ever touches another thread's connections. What a deployment's connection text tells (branch,
+// engine, database file) is worked out once, when the pool first meets the deployment.
 #include "appserver/db/ASDialect.h"
 #include "core/base/PCObject.h"
 
@@ -18,12 +19,15 @@
 #include <QString>
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 class ASEnterprise;
+class QSqlError;
+class QSqlQuery;
 
 // One deployment of the pool: the connections of an enterprise (none for tools and tests) made
 // with one connection text and time limit, and what the text tells worked out once.
@@ -35,35 +39,38 @@ public:
     ~ASDBItem() override;
 
     // Compared by identity only; not owned.
-    ASEnterprise* Enterprise() const { return m_enterprise; }
-    QString ConnectionText() const { return m_connectionText; }
-    int MaxRow() const { return m_maxRow; }
-    int MaxTime() const { return m_maxTime; }
+    ASEnterprise* Enterprise() const { return enterprise_; }
+    QString ConnectionText() const { return connectionText_; }
+    int MaxRow() const { return maxRow_; }
+    int MaxTime() const { return maxTime_; }
+    // The dialect branch of the text ("MS" or "OR", ASDBConnection::DialectOfConnectionText).
+    const QString& DBType() const { return dbType_; }
     // The engine of the text's Provider; none when no engine fits (opening then fails).
-    const std::optional<ASDialect>& Dialect() const { return m_dialect; }
+    const std::optional<ASDialect>& Dialect() const { return dialect_; }
     // Whether a connection may serve a later batch (not one to an in-memory database).
-    bool Reusable() const { return m_reusable; }
-    // The database file of the text as it is now (ASDialect::fileIdentity); empty for a server.
-    QByteArray DatabaseIdentity() const;
+    bool Reusable() const { return reusable_; }
+    // The database file the text opens; empty for a server.
+    const QString& DatabaseFile() const { return databaseFile_; }
 
     // Set when the enterprise is removed or the pool replaced; for good.
-    bool Stale() const { return m_stale.load(std::memory_order_acquire); }
-    void MarkStale() { m_stale.store(true, std::memory_order_release); }
+    bool Stale() const { return stale_.load(std::memory_order_acquire); }
+    void MarkStale() { stale_.store(true, std::memory_order_release); }
     // Pooled connections of the deployment that exist, in use or idle, on every thread.
-    int ConnectionCount() const { return m_connections.load(std::memory_order_acquire); }
+    int ConnectionCount() const { return connections_.load(std::memory_order_acquire); }
 
 private:
     friend class ASDBCon;
 
-    ASEnterprise* m_enterprise;
-    QString m_connectionText;
-    int m_maxRow;
-    int m_maxTime;
-    std::optional<ASDialect> m_dialect;
-    bool m_reusable = false;
-    QString m_databaseFile;
-    std::atomic<bool> m_stale{false};
-    std::atomic<int> m_connections{0};
+    ASEnterprise* enterprise_;
+    QString connectionText_;
+    int maxRow_;
+    int maxTime_;
+    QString dbType_;
+    std::optional<ASDialect> dialect_;
+    bool reusable_ = false;
+    QString databaseFile_;
+    std::atomic<bool> stale_{false};
+    std::atomic<int> connections_{0};
 };
 
 // One pooled connection: a Qt Sql connection of one thread for one deployment. It is made
@@ -77,21 +84,41 @@ public:
     ~ASDBCon() override;
 
     // Name of the Qt Sql connection; unique in the process.
-    QString ConnectionName() const { return m_name; }
-    QString ConnectionString() const { return m_item->ConnectionText(); }
-    int CommandTimeout() const { return m_item->MaxTime(); }
-    ASDBItem& Item() const { return *m_item; }
-    std::thread::id Thread() const { return m_thread; }
+    QString ConnectionName() const { return name_; }
+    QString ConnectionString() const { return item_->ConnectionText(); }
+    int CommandTimeout() const { return item_->MaxTime(); }
+    ASDBItem& Item() const { return *item_; }
+    std::thread::id Thread() const { return thread_; }
 
     // Opens the connection with the deployment's text and runs the engine's session set-up;
     // raises the cause (the connection stays closed).
     void Open();
     // The opened handle; invalid until Open.
-    const QSqlDatabase& Connection() const { return m_db; }
-    bool Connected() const { return m_db.isValid() && m_db.isOpen(); }
-    // The database's identity when it was opened.
-    const QByteArray& DatabaseIdentity() const { return m_identity; }
+    const QSqlDatabase& Connection() const { return db_; }
+    bool Connected() const { return db_.isValid() && db_.isOpen(); }
+    // Closes the connection and drops its kept statements.
     void Close();
+
+    // Statements prepared once and kept while the connection lives, so that a batch does not
+    // make the engine parse and plan its statements again: the connection's statement of the
+    // text, forward-only, prepared on first use. Null with the driver's error in `error` when
+    // preparing fails; null without an error when the caller should run a statement of its own:
+    // a statement that gives rows is handed out only when the caller allows it (inside a
+    // transaction, where no other connection changes the schema between the check and the run)
+    // and only while the schema it was prepared under holds, on an engine that stamps its
+    // schema, since the driver cannot take a kept statement whose columns changed under it. Beyond
+    // kMaxStatements the longest unused one goes; a long text (a generated list) is kept only
+    // until the next one is asked for. Whoever runs a kept statement finishes it before the
+    // connection serves anything else.
+    static constexpr int kMaxStatements = 64;
+    QSqlQuery* Prepared(const QString& text, QSqlError& error, bool rowsAllowed);
+    // Drops the kept statement of the text (its plan no longer fits the tables).
+    void Forget(const QString& text);
+    // The schema may have changed since it was last checked (a transaction begins, or the
+    // connection ran a statement that may change it): a kept statement giving rows is checked
+    // against the stamp before it runs again. Within a transaction the check is made once.
+    void SchemaMayHaveChanged() { checkedStamp_ = -1; }
+    int PreparedCount() const { return int(statements_.size()); }
 
     // Set while a database connection holds it.
     bool InUse = false;
@@ -101,11 +128,25 @@ public:
     bool MayHoldTemporary = false;
 
 private:
-    std::shared_ptr<ASDBItem> m_item;
-    QString m_name;
-    std::thread::id m_thread;
-    QSqlDatabase m_db;
-    QByteArray m_identity;
+    struct Kept {
+        QString text;
+        std::unique_ptr<QSqlQuery> query;
+        bool givesRows = false;
+        // The schema stamp it was prepared under; -1 none that can be trusted.
+        qint64 schema = -1;
+    };
+    // The stamp as checked since the schema last may have changed.
+    qint64 checkedStamp();
+
+    std::shared_ptr<ASDBItem> item_;
+    QString name_;
+    std::thread::id thread_;
+    QSqlDatabase db_;
+    // The most recently used first.
+    std::list<Kept> statements_;
+    QHash<QString, std::list<Kept>::iterator> statementIndex_;
+    std::unique_ptr<ASSchemaStamp> stamp_;
+    qint64 checkedStamp_ = -1;
 };
 
 class ASDBManager : public PCObject, public std::enable_shared_from_this<ASDBManager> {
@@ -129,6 +170,10 @@ public:
     // The enterprise is going: its deployments go stale, and the calling thread closes its idle
     // connections of them now.
     void RemoveEnterprise(ASEnterprise* enterprise);
+    // The database of the connection text is about to be made anew (its file replaced, or the
+    // server's database dropped): every deployment on that database file, or with that text, goes
+    // stale the same way, so no kept connection serves the old database.
+    void ForgetDatabase(const QString& connectionText);
 
     // Closes the calling thread's idle connections (done anyway when the thread ends).
     static void ReleaseThread();
@@ -149,8 +194,8 @@ private:
     };
     friend size_t qHash(const Key& key, size_t seed) noexcept;
 
-    mutable std::mutex m_lock;
-    QHash<Key, std::shared_ptr<ASDBItem>> m_items;
+    mutable std::mutex lock_;
+    QHash<Key, std::shared_ptr<ASDBItem>> items_;
 };
 
 // A pooled connection held for one database connection: taken from the process's pool, given
@@ -164,15 +209,15 @@ public:
     ASDBLease& operator=(ASDBLease&& other) noexcept;
     ~ASDBLease() { reset(); }
 
-    ASDBCon* get() const { return m_con; }
-    ASDBCon* operator->() const { return m_con; }
-    explicit operator bool() const { return m_con != nullptr; }
+    ASDBCon* get() const { return con_; }
+    ASDBCon* operator->() const { return con_; }
+    explicit operator bool() const { return con_ != nullptr; }
     // Gives the connection back now.
     void reset();
 
 private:
-    std::shared_ptr<ASDBManager> m_pool;
-    ASDBCon* m_con = nullptr;
+    std::shared_ptr<ASDBManager> pool_;
+    ASDBCon* con_ = nullptr;
 };
 
 // The pool of the process. The marketplace's destructor replaces it by an empty one; a batch

@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -16,7 +15,6 @@
 #include <QSqlResult>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -195,6 +193,49 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(h.data());
 }
 
+class SQLiteRows final : public ASEngineRows {
+public:
+    explicit SQLiteRows(sqlite3_stmt* statement) : statement_(statement) {}
+
+    bool next() override {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+        throw Exception(message == QLatin1String("interrupted") ? QStringLiteral("执行超时") : message);
+    }
+    Kind kind(int column) const override {
+        switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_NULL:
+            return Null;
+        case SQLITE_INTEGER:
+            return Int;
+        case SQLITE_FLOAT:
+            return Double;
+        case SQLITE_TEXT:
+            return Text;
+        default:
+            return Other;
+        }
+    }
+    qint64 intAt(int column) const override { return sqlite3_column_int64(statement_, column); }
+    double doubleAt(int column) const override { return sqlite3_column_double(statement_, column); }
+    QStringView textAt(int column) const override {
+        const void* units = sqlite3_column_text16(statement_, column);
+        const int bytes = sqlite3_column_bytes16(statement_, column);
+        return QStringView(static_cast<const QChar*>(units), bytes / qsizetype(sizeof(QChar)));
+    }
+    QVariant valueAt(int column) const override {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                          sqlite3_column_bytes(statement_, column));
+    }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
 int sqliteProgress(void* deadline) {
     const qint64 at = static_cast<const std::atomic<qint64>*>(deadline)->load(std::memory_order_relaxed);
     return at != 0 && ASDialect::deadlineClock() > at ? 1 : 0;
@@ -264,13 +305,6 @@ bool ASDialect::mayKeep(const QString& connectionText) const {
     return m_engine != SQLite || !isInMemory(databaseFileOf(connectionText));
 }
 
-QByteArray ASDialect::fileIdentity(const QString& file) {
-    struct stat st;
-    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return QByteArray();
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
-}
-
 bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
     // A database file does not go away under an open connection; a server may drop one.
     if (m_engine == SQLite)
@@ -307,6 +341,86 @@ bool ASDialect::resetTemporaries(const QSqlDatabase& db) const {
     return q.exec(QStringLiteral("DISCARD TEMP"));
 }
 
+namespace {
+
+// The engine's own handle of a statement (prepared or run), when its type name is the expected one.
+template <typename T> T* resultHandle(const QSqlQuery& query, const char* typeName) {
+    const QSqlResult* result = query.result();
+    const QVariant h = result ? result->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<T* const*>(h.data());
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& query) {
+    return resultHandle<sqlite3_stmt>(query, "sqlite3_stmt*");
+}
+
+} // namespace
+
+namespace {
+
+class SQLiteSchemaStamp final : public ASSchemaStamp {
+public:
+    explicit SQLiteSchemaStamp(sqlite3* handle) {
+        if (sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &statement_, nullptr) != SQLITE_OK)
+            statement_ = nullptr;
+    }
+    ~SQLiteSchemaStamp() override { sqlite3_finalize(statement_); }
+    qint64 read() override {
+        if (!statement_)
+            return -1;
+        const qint64 stamp = sqlite3_step(statement_) == SQLITE_ROW ? sqlite3_column_int64(statement_, 0) : -1;
+        sqlite3_reset(statement_);
+        return stamp;
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ASSchemaStamp> ASDialect::schemaStamp(const QSqlDatabase& db) const {
+    sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr;
+    if (!handle)
+        return nullptr;
+    return std::make_unique<SQLiteSchemaStamp>(handle);
+}
+
+bool ASDialect::mayChangeSchema(const QString& sql) {
+    static const char* const plain[] = {"SELECT", "INSERT", "UPDATE", "DELETE",    "WITH",
+                                        "VALUES", "BEGIN",  "COMMIT", "SAVEPOINT", "RELEASE"};
+    const QStringView text = QStringView(sql).trimmed();
+    qsizetype n = 0;
+    while (n < text.size() && text[n].isLetter())
+        ++n;
+    const QStringView first = text.left(n);
+    for (const char* word : plain)
+        if (first.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+bool ASDialect::givesRows(const QSqlQuery& prepared) const {
+    if (m_engine != SQLite)
+        return false;
+    sqlite3_stmt* statement = sqliteStatement(prepared);
+    // Unknown: as if it gave rows, so that it is checked.
+    return !statement || sqlite3_column_count(statement) > 0;
+}
+
+std::unique_ptr<ASEngineRows> ASDialect::engineRows(const QSqlQuery& query) const {
+    if (m_engine != SQLite)
+        return nullptr;
+    // The driver has stepped the statement to the query's current row, and reads no further
+    // until the query moves: from here the statement steps on under this reader.
+    sqlite3_stmt* statement = sqliteStatement(query);
+    if (!statement)
+        return nullptr;
+    return std::make_unique<SQLiteRows>(statement);
+}
+
 void ASDialect::installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const {
     // PostgreSQL has the deployment's statement_timeout of the session set-up.
     if (sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr)
@@ -332,6 +446,11 @@ QString ASDialect::beginStatement() const {
 QString ASDialect::lockTableStatement(const QString& table) const {
     // SQLite batches begin IMMEDIATE: no other writer until this transaction ends.
     return m_engine == SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(quoteName(table));
+}
+
+bool ASDialect::isStalePlan(const QSqlError& error) const {
+    // "cached plan must not change result type": a table of the statement changed its columns.
+    return m_engine == PostgreSQL && error.nativeErrorCode() == QLatin1String("0A000");
 }
 
 bool ASDialect::failureDoomsTransaction() const {
@@ -800,15 +919,6 @@ QString ASDialect::tableListStatement() const {
 
 namespace {
 
-// The engine's own handle of a statement that ran, when its type name is the expected one.
-template <typename T> T* resultHandle(const QSqlQuery& query, const char* typeName) {
-    const QSqlResult* result = query.result();
-    const QVariant h = result ? result->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0)
-        return nullptr;
-    return *static_cast<T* const*>(h.data());
-}
-
 QString fromC(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
 }
@@ -819,7 +929,7 @@ QList<ASDialect::ColumnOrigin> ASDialect::columnOrigins(const QSqlDatabase& db, 
     QList<ColumnOrigin> origins;
     if (m_engine == SQLite) {
         // Needs a library built with column metadata (Debian's is).
-        sqlite3_stmt* stmt = resultHandle<sqlite3_stmt>(query, "sqlite3_stmt*");
+        sqlite3_stmt* stmt = sqliteStatement(query);
         if (!stmt)
             return origins;
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {

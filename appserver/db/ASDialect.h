@@ -12,13 +12,42 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVariant>
 
 #include <atomic>
+#include <memory>
 
 class QSqlDatabase;
 class QSqlError;
 class QSqlField;
 class QSqlQuery;
+
+// The rows of a query read straight from the engine's statement, without the driver's copy of
+// every value into a value object: many rows cost the engine's own work and little more.
+class ASEngineRows {
+public:
+    // What a value is, as the driver would give it: null, an integer, a floating-point number, a
+    // text, or anything else (valueAt).
+    enum Kind { Null, Int, Double, Text, Other };
+    virtual ~ASEngineRows() = default;
+    // Moves to the next row; false after the last. Raises the engine's error.
+    virtual bool next() = 0;
+    virtual Kind kind(int column) const = 0;
+    virtual qint64 intAt(int column) const = 0;
+    virtual double doubleAt(int column) const = 0;
+    // Valid until the next call on the reader.
+    virtual QStringView textAt(int column) const = 0;
+    virtual QVariant valueAt(int column) const = 0;
+};
+
+// Reads a connection's schema stamp: a number that changes whenever the schema does.
+class ASSchemaStamp {
+public:
+    virtual ~ASSchemaStamp() = default;
+    // -1 when it cannot be read.
+    virtual qint64 read() = 0;
+};
 
 class ASDialect {
 public:
@@ -64,9 +93,6 @@ public:
     // Whether a connection of the text may serve a later batch: an in-memory database lives only
     // as long as its one connection.
     bool mayKeep(const QString& connectionText) const;
-    // A database file as it is now (device and inode), so that a file replaced under a kept
-    // connection is not served by it; empty when there is none.
-    static QByteArray fileIdentity(const QString& file);
     // Whether a kept connection still answers (a server may drop an idle one); the cause when not.
     bool probe(const QSqlDatabase& db, QString& error) const;
     // The message of a driver error: its first line (a server adds position and state on further
@@ -92,6 +118,26 @@ public:
     // ends, so a number read from it stays unused; empty when the batch's transaction holds the
     // whole database's write lock already.
     QString lockTableStatement(const QString& table) const;
+    // A reader of the query's rows after its current one (the query has given that row through
+    // next()), straight from the engine; none where the engine has no such way or the query is
+    // not the engine's. The query stays with the reader and is finished by its owner.
+    std::unique_ptr<ASEngineRows> engineRows(const QSqlQuery& query) const;
+
+    // Whether a statement is prepared once and kept by its connection. A server that prepares
+    // by name keeps only statements with values: the driver rewrites "?" in the text it prepares.
+    bool keepsPreparedStatement(bool withValues) const { return m_engine == SQLite || withValues; }
+    // Whether the engine has a stamp of its schema that a kept statement giving rows (givesRows)
+    // is checked against before it runs again: the driver of such an engine reads the columns of
+    // a statement before the engine sees a changed schema. The stamp reader of a connection
+    // (none where the engine has no stamp) belongs to the connection and goes before it closes.
+    bool stampsSchema() const { return m_engine == SQLite; }
+    std::unique_ptr<ASSchemaStamp> schemaStamp(const QSqlDatabase& db) const;
+    bool givesRows(const QSqlQuery& prepared) const;
+    // Whether a statement may change the schema: anything but queries, row changes and the
+    // transaction control that keeps what was done (a roll-back may undo a change).
+    static bool mayChangeSchema(const QString& sql);
+    // Whether a kept statement failed because its plan no longer fits the tables (prepare again).
+    bool isStalePlan(const QSqlError& error) const;
     // Whether a failed statement dooms the whole transaction; each statement inside one then runs
     // under a savepoint, so a failure stays with the statement, as the batches expect.
     bool failureDoomsTransaction() const;

@@ -1,6 +1,7 @@
 #include "appserver/sample/ASSampleLoader.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDBManager.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
@@ -55,6 +56,8 @@ void ASSampleLoader::createDatabase(const QString& connectionText, bool replace)
     if (!ASDialect::engineOfProvider(ASDBConnection::ConnectionTextValue(connectionText, QStringLiteral("Provider")),
                                      engine))
         throw Exception(QStringLiteral("不支持的数据库提供者"));
+    // No connection kept by this process may serve the database that goes.
+    globleDBManager.load()->ForgetDatabase(connectionText);
     const ASDialect dialect(engine);
     const QStringList files = dialect.databaseFiles(connectionText);
     if (!files.isEmpty()) {

@@ -34,20 +34,20 @@ class Steps {
 public:
     void reach(int step) {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_step = step;
+            std::lock_guard<std::mutex> guard(lock_);
+            step_ = step;
         }
-        m_changed.notify_all();
+        changed_.notify_all();
     }
     void await(int step) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [&] { return m_step >= step; });
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return step_ >= step; });
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_step = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int step_ = 0;
 };
 
 class ASDBManagerTest : public EngineTest {
@@ -211,7 +211,10 @@ TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
         killer->GetValue(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where pid <> "
                                         "pg_backend_pid() and datname = current_database()"));
     } else {
-        // The database is made anew, as the sample loader does: its files go, a new one comes.
+        // The database is made anew, as the sample loader does: the pool is told, the files go
+        // and a new one comes.
+        globleDBManager.load()->ForgetDatabase(db->connectionText());
+        EXPECT_FALSE(QSqlDatabase::contains(first));
         const QString file = ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source"));
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(file + QLatin1String(suffix));

@@ -60,15 +60,15 @@ public:
 class WorldEnterprise : public ASEnterprise {
 public:
     WorldEnterprise(PoolWorld* world, const QString& code, const QString& connectionText);
-    QVInvoker* getInvoker() override { return m_invoker.get(); }
+    QVInvoker* getInvoker() override { return invoker_.get(); }
     PCAttributeDef* getAttDef(const QString&) override { return nullptr; }
     ASEnterprise* getMarketplaceEnterprise(const QString& code) override;
-    ASSessionBinder* getSessionBinder() override { return &m_sessions; }
+    ASSessionBinder* getSessionBinder() override { return &sessions_; }
 
 private:
-    PoolWorld* m_world;
-    OneSession m_sessions;
-    std::unique_ptr<QVInvokerDB> m_invoker;
+    PoolWorld* world_;
+    OneSession sessions_;
+    std::unique_ptr<QVInvokerDB> invoker_;
 };
 
 // The enterprises of the run, found by code under a lock. A batch that reaches an enterprise keeps
@@ -82,44 +82,44 @@ public:
                                                         delete e;
                                                         globleDBManager.load()->RemoveEnterprise(e);
                                                     });
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_enterprises[code] = std::move(enterprise);
+        std::lock_guard<std::mutex> guard(lock_);
+        enterprises_[code] = std::move(enterprise);
     }
     void remove(const QString& code) {
         std::shared_ptr<WorldEnterprise> gone;
-        std::lock_guard<std::mutex> guard(m_lock);
-        const auto it = m_enterprises.find(code);
-        if (it != m_enterprises.end()) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto it = enterprises_.find(code);
+        if (it != enterprises_.end()) {
             gone = std::move(it->second);
-            m_enterprises.erase(it);
+            enterprises_.erase(it);
         }
     }
     // The enterprise, pinned for the calling thread's batch; null when there is none.
     WorldEnterprise* pin(const QString& code) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const auto it = m_enterprises.find(code);
-        tPinned = it == m_enterprises.end() ? nullptr : it->second;
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto it = enterprises_.find(code);
+        tPinned = it == enterprises_.end() ? nullptr : it->second;
         return tPinned.get();
     }
     static void unpin() { tPinned.reset(); }
 
 private:
-    std::mutex m_lock;
-    std::map<QString, std::shared_ptr<WorldEnterprise>> m_enterprises;
+    std::mutex lock_;
+    std::map<QString, std::shared_ptr<WorldEnterprise>> enterprises_;
     static thread_local std::shared_ptr<WorldEnterprise> tPinned;
 };
 
 thread_local std::shared_ptr<WorldEnterprise> PoolWorld::tPinned;
 
 WorldEnterprise::WorldEnterprise(PoolWorld* world, const QString& code, const QString& connectionText)
-    : ASEnterprise(code), m_world(world) {
+    : ASEnterprise(code), world_(world) {
     PCXML deploy(QStringLiteral("<DEPLOY TYPE='DB'/>"));
     deploy.DocumentElement().SetAttribute(QStringLiteral("CONSTR"), connectionText);
-    m_invoker = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
+    invoker_ = std::make_unique<QVInvokerDB>(this, deploy.DocumentElement());
 }
 
 ASEnterprise* WorldEnterprise::getMarketplaceEnterprise(const QString& code) {
-    return m_world->pin(code);
+    return world_->pin(code);
 }
 
 // Warnings of Qt Sql (a connection used or closed on another thread, one removed while in use)
@@ -128,15 +128,15 @@ class SqlWarnings {
 public:
     SqlWarnings() {
         s_self = this;
-        m_previous = qInstallMessageHandler(&SqlWarnings::handle);
+        previous_ = qInstallMessageHandler(&SqlWarnings::handle);
     }
     ~SqlWarnings() {
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(previous_);
         s_self = nullptr;
     }
     QStringList taken() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_warnings;
+        std::lock_guard<std::mutex> guard(lock_);
+        return warnings_;
     }
 
 private:
@@ -145,17 +145,17 @@ private:
         const bool sql = category.startsWith(QLatin1String("qt.sql")) || category == QLatin1String("qv.appserver.db") ||
                          message.contains(QLatin1String("QSql"));
         if (type != QtDebugMsg && type != QtInfoMsg && sql && s_self) {
-            std::lock_guard<std::mutex> guard(s_self->m_lock);
-            s_self->m_warnings.append(message);
+            std::lock_guard<std::mutex> guard(s_self->lock_);
+            s_self->warnings_.append(message);
         }
-        if (s_self && s_self->m_previous)
-            s_self->m_previous(type, context, message);
+        if (s_self && s_self->previous_)
+            s_self->previous_(type, context, message);
     }
 
     static inline SqlWarnings* s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_lock;
-    QStringList m_warnings;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex lock_;
+    QStringList warnings_;
 };
 
 class ASDBPoolTest : public EngineTest {};

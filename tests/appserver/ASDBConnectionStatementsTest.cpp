@@ -1,0 +1,141 @@
+// Statements kept by a pooled connection across batches, and rows streamed from a query into a
+// table: both must give what a statement prepared for one run and rows read through the driver
+// give.
+#include "TestDatabases.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDBManager.h"
+#include "platform/Exception.h"
+#include "platform/QVTable.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+class ASDBConnectionStatements : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db->connect()->ExeSQL(QStringLiteral("create table t_kept (id integer, v varchar(20))"));
+        db->connect()->ExeSQL(QStringLiteral("insert into t_kept (id, v) values (1, 'one'), (2, 'two')"));
+        // Each test starts with a connection that keeps nothing yet.
+        ASDBManager::ReleaseThread();
+    }
+    void TearDown() override { ASDBManager::ReleaseThread(); }
+
+    bool keepsAll() const { return GetParam() == TestEngine::SQLite; }
+};
+
+TEST_P(ASDBConnectionStatements, AKeptStatementServesTheNextBatches) {
+    const QString read = QStringLiteral("select v from t_kept where id = ?");
+    int kept = 0;
+    for (int batch = 0; batch < 3; ++batch) {
+        auto c = db->connect();
+        c->BeginTrans();
+        EXPECT_EQ(c->GetValue(read, {PCVariant(batch % 2 + 1)}),
+                  batch % 2 ? QStringLiteral("two") : QStringLiteral("one"));
+        c->CommitTrans();
+        if (batch == 0)
+            kept = c->PoolEntry()->PreparedCount();
+        else
+            EXPECT_EQ(c->PoolEntry()->PreparedCount(), kept) << "batch " << batch;
+    }
+    // The statement with values is kept everywhere; the file engine keeps BEGIN and COMMIT too.
+    EXPECT_EQ(kept, keepsAll() ? 3 : 1);
+}
+
+TEST_P(ASDBConnectionStatements, AKeptStatementFollowsAChangedTable) {
+    const QString all = QStringLiteral("select * from t_kept where id = ?");
+    int inserted = 0;
+    // The statement's columns and the value of its last one, in a transaction or not.
+    auto run = [&](bool inTransaction) {
+        auto c = db->connect();
+        if (inTransaction)
+            c->BeginTrans();
+        c->RetrieveDS(all, {PCVariant(2)});
+        const int columns = c->Query()->FieldCount();
+        const QString last = columns > 0 ? c->Query()->AsString(columns - 1) : QString();
+        if (inTransaction) {
+            // The transaction is still good.
+            c->ExeSQL(QStringLiteral("insert into t_kept (id, v) values (?, 'more')"), {PCVariant(10 + ++inserted)});
+            c->CommitTrans();
+        }
+        return std::make_pair(columns, last);
+    };
+    run(true); // kept under the table as it is
+    int columns = 2;
+    for (const bool inTransaction : {true, false}) {
+        const QString column = QStringLiteral("w%1").arg(columns++);
+        db->connect()->ExeSQL(QStringLiteral("alter table t_kept add column %1 varchar(20)").arg(column));
+        db->connect()->ExeSQL(QStringLiteral("update t_kept set %1 = 'new'").arg(column));
+        EXPECT_EQ(run(inTransaction), std::make_pair(columns, QStringLiteral("new"))) << inTransaction;
+    }
+    EXPECT_EQ(db->connect()->GetValue(QStringLiteral("select count(*) from t_kept")), QString::number(2 + inserted));
+}
+
+TEST_P(ASDBConnectionStatements, QuotesAndColonsInCommentsLeaveTheValuesInPlace) {
+    const QString sql[] = {
+        QStringLiteral("select v -- the row's value: :id\nfrom t_kept where id = ?"),
+        QStringLiteral("select v /* it's 'quoted' :v */ from t_kept /* don't */ where id = ? and v <> ':x'"),
+    };
+    for (const QString& text : sql) {
+        auto c = db->connect();
+        EXPECT_EQ(c->GetValue(text, {PCVariant(2)}), QStringLiteral("two")) << text.toStdString();
+    }
+}
+
+// Values of every kind, in rows beyond the first (those come straight from the engine where it can).
+TEST_P(ASDBConnectionStatements, StreamedRowsEqualRowsReadThroughTheDriver) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table t_mix (i integer, f float, s varchar(20), m varchar(20), n integer)"));
+    const QString insert = QStringLiteral("insert into t_mix values (?, ?, ?, ?, ?)");
+    c->ExeSQL(insert, {PCVariant(1), PCVariant(1.5), PCVariant(QStringLiteral("一")), PCVariant(), PCVariant()});
+    c->ExeSQL(insert, {PCVariant(2), PCVariant(), PCVariant(QString()), PCVariant(QStringLiteral("x")), PCVariant(7)});
+    c->ExeSQL(insert, {PCVariant(123456789), PCVariant(-0.25), PCVariant(QStringLiteral("O'Brien")),
+                       PCVariant(QStringLiteral("")), PCVariant(0)});
+    if (keepsAll()) // a file engine keeps a blob in a text column
+        c->ExeSQL(QStringLiteral("insert into t_mix values ('77', 3, 4.5, x'4142', '8')"));
+    // The column of an expression takes the kind of its first value; later ones are converted.
+    const QString sql = QStringLiteral("select i, f, s, m, n, coalesce(f, i) as cf, i + f as sum from t_mix "
+                                       "order by coalesce(f, -1), i");
+    QVTable streamed;
+    c->RetrieveDS(sql, streamed);
+    c->RetrieveDS(sql);
+    QVTable read;
+    ASDBConnection::FillTable(*c->Query(), read);
+    ASSERT_EQ(streamed.fieldCount(), read.fieldCount());
+    ASSERT_EQ(streamed.recordCount(), keepsAll() ? 4 : 3);
+    ASSERT_EQ(streamed.recordCount(), read.recordCount());
+    for (int f = 0; f < read.fieldCount(); ++f)
+        EXPECT_EQ(streamed.field(f)->typeCode(), read.field(f)->typeCode()) << f;
+    read.first();
+    for (streamed.first(); !streamed.eof(); streamed.next(), read.next())
+        for (int f = 0; f < read.fieldCount(); ++f) {
+            EXPECT_EQ(streamed.field(f)->isNull(), read.field(f)->isNull()) << streamed.recNo() << "/" << f;
+            EXPECT_EQ(streamed.field(f)->asString(), read.field(f)->asString()) << streamed.recNo() << "/" << f;
+        }
+}
+
+TEST_P(ASDBConnectionStatements, ATimeLimitStopsAStreamedRetrievalAndLeavesNoTable) {
+    auto limited = db->connect(0, 1);
+    // Rows that each take a while, without end.
+    const QString slow =
+        GetParam() == TestEngine::SQLite
+            ? QStringLiteral(
+                  "with recursive c(x) as (select 1 union all select x + 1 from c) select x, (with recursive "
+                  "d(y) as (select 1 union all select y + 1 from d where y < 20000) select count(*) from d) "
+                  "from c")
+            : QStringLiteral("select x, pg_sleep(0.01) from generate_series(1, 100000) x");
+    QVTable table;
+    EXPECT_THROW(limited->RetrieveDS(slow, table), Exception);
+    EXPECT_FALSE(table.active());
+    EXPECT_EQ(limited->GetValue(QStringLiteral("select count(*) from t_kept")), QStringLiteral("2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionStatements, QV_ENGINES);
+
+} // namespace
