@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 #include <QSqlResult>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -303,6 +305,13 @@ QStringList ASDialect::sessionSetup(int timeLimit) const {
 
 bool ASDialect::mayKeep(const QString& connectionText) const {
     return m_engine != SQLite || !isInMemory(databaseFileOf(connectionText));
+}
+
+QByteArray ASDialect::fileIdentity(const QString& file) {
+    struct stat st;
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }
 
 bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {

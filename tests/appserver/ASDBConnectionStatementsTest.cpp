@@ -48,6 +48,29 @@ TEST_P(ASDBConnectionStatements, AKeptStatementServesTheNextBatches) {
     EXPECT_EQ(kept, keepsAll() ? 3 : 1);
 }
 
+// A kept statement left with rows unread (a row limit) must not hold on to what it read: the
+// next run, in the next transaction, sees rows another connection committed in between.
+TEST_P(ASDBConnectionStatements, AKeptStatementReadInPartGivesNoOldRows) {
+    const QString from = QStringLiteral("select id, v from t_kept where id >= ? order by id");
+    auto limited = db->connect(1);
+    for (int id = 3; id <= 4; ++id) {
+        limited->BeginTrans();
+        QVTable table;
+        limited->RetrieveDS(from, table, {PCVariant(1)});
+        EXPECT_EQ(table.recordCount(), 1);
+        limited->CommitTrans();
+        // Another pooled connection, while the first is still held.
+        db->connect()->ExeSQL(QStringLiteral("insert into t_kept (id, v) values (?, 'new')"), {PCVariant(id)});
+        limited->BeginTrans();
+        limited->RetrieveDS(from, table, {PCVariant(id)});
+        ASSERT_EQ(table.recordCount(), 1) << id;
+        EXPECT_EQ(table.fieldByName(QStringLiteral("v")).asString(), QStringLiteral("new")) << id;
+        EXPECT_EQ(limited->GetValue(QStringLiteral("select count(*) from t_kept where id >= ?"), {PCVariant(1)}),
+                  QString::number(id));
+        limited->CommitTrans();
+    }
+}
+
 TEST_P(ASDBConnectionStatements, AKeptStatementFollowsAChangedTable) {
     const QString all = QStringLiteral("select * from t_kept where id = ?");
     int inserted = 0;

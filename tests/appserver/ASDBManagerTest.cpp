@@ -197,35 +197,40 @@ TEST_P(ASDBManagerTest, AThreadKeepsAtMostTheCapOfIdleConnections) {
 }
 
 TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
-    PoolEnterprise ent;
-    QString first;
-    {
-        auto c = connect(&ent);
-        first = pooledName(*c);
-        c->ExeSQL(QStringLiteral("create table t_old(v integer)"));
-    }
     const bool server = GetParam() == TestEngine::PostgreSQL;
-    if (server) {
-        // The server drops the idle connection.
-        auto killer = connect(nullptr);
-        killer->GetValue(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where pid <> "
-                                        "pg_backend_pid() and datname = current_database()"));
-    } else {
-        // The database is made anew, as the sample loader does: the pool is told, the files go
-        // and a new one comes.
-        globleDBManager.load()->ForgetDatabase(db->connectionText());
-        EXPECT_FALSE(QSqlDatabase::contains(first));
-        const QString file = ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source"));
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
+    // A file engine's database is made anew with the pool told (as the sample loader does) or
+    // behind its back.
+    for (const bool told : server ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
+        PoolEnterprise ent;
+        QString first;
+        {
+            auto c = connect(&ent);
+            first = pooledName(*c);
+            c->ExeSQL(QStringLiteral("create table t_old(v integer)"));
+        }
+        if (server) {
+            // The server drops the idle connection.
+            auto killer = connect(nullptr);
+            killer->GetValue(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where "
+                                            "pid <> pg_backend_pid() and datname = current_database()"));
+        } else {
+            if (told) {
+                globleDBManager.load()->ForgetDatabase(db->connectionText());
+                EXPECT_FALSE(QSqlDatabase::contains(first));
+            }
+            const QString file =
+                ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source"));
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+        }
+        auto c = connect(&ent);
+        EXPECT_NE(pooledName(*c), first) << told;
+        EXPECT_FALSE(QSqlDatabase::contains(first)) << told;
+        if (server)
+            EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_old")), QStringLiteral("0"));
+        else
+            EXPECT_THROW(c->GetValue(QStringLiteral("select count(*) from t_old")), Exception) << told;
     }
-    auto c = connect(&ent);
-    EXPECT_NE(pooledName(*c), first);
-    EXPECT_FALSE(QSqlDatabase::contains(first));
-    if (server)
-        EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_old")), QStringLiteral("0"));
-    else
-        EXPECT_THROW(c->GetValue(QStringLiteral("select count(*) from t_old")), Exception);
 }
 
 TEST_P(ASDBManagerTest, AFailedOpenLeavesNothingInThePool) {
