@@ -32,6 +32,7 @@ struct Factories {
     QHash<QString, ASEnterprise::InvokerFactory> invokers; // by deployment TYPE
     ASEnterprise::SysSvrFactory sysSvr;
     ASEnterprise::WfManagerFactory wfManager;
+    ASEnterprise::WfFlowsSavedHook wfFlowsSaved;
 };
 
 Factories& factories() {
@@ -82,6 +83,10 @@ void ASEnterprise::setWfManagerFactory(WfManagerFactory factory) {
     setFactory(&Factories::wfManager, std::move(factory));
 }
 
+void ASEnterprise::setWfFlowsSavedHook(WfFlowsSavedHook hook) {
+    setFactory(&Factories::wfFlowsSaved, std::move(hook));
+}
+
 ASEnterprise::CacheFactory ASEnterprise::getCacheFactory() {
     return factoryOf(&Factories::cache);
 }
@@ -98,6 +103,10 @@ ASEnterprise::SysSvrFactory ASEnterprise::getSysSvrFactory() {
 
 ASEnterprise::WfManagerFactory ASEnterprise::getWfManagerFactory() {
     return factoryOf(&Factories::wfManager);
+}
+
+ASEnterprise::WfFlowsSavedHook ASEnterprise::getWfFlowsSavedHook() {
+    return factoryOf(&Factories::wfFlowsSaved);
 }
 
 ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}

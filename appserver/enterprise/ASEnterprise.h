@@ -50,16 +50,25 @@ public:
     // an enterprise of the deploy file.
     using SysSvrFactory = std::function<ASEnterprisePart<ASAppServer>(ASEnterprise* enterprise, ASEnterprise* parent)>;
     using WfManagerFactory = std::function<ASEnterprisePart<ASWfManager>(ASEnterprise* enterprise)>;
+    // Called by the edit service after a save through the flow-definition edit form (ERI: the
+    // enterprise code followed by ".WFFLOW.EDIT") has committed and begun a new transaction, when
+    // the enterprise has a workflow manager: ids are the saved flows' IDs joined by "~". The
+    // workflow engine installs it (it reloads those flows); the edit service sits below it.
+    using WfFlowsSavedHook =
+        std::function<void(ASEnterprise& enterprise, ASDBConnection& connection, const QString& ids)>;
     // Installed by the modules that build these parts; an empty factory removes one.
     static void setCacheFactory(CacheFactory factory);
     // The invoker of a deployment TYPE ("DB", "WS"; trimmed, any case).
     static void setInvokerFactory(const QString& deployType, InvokerFactory factory);
     static void setSysSvrFactory(SysSvrFactory factory);
     static void setWfManagerFactory(WfManagerFactory factory);
+    // An empty hook removes it.
+    static void setWfFlowsSavedHook(WfFlowsSavedHook hook);
     static CacheFactory getCacheFactory();
     static InvokerFactory getInvokerFactory(const QString& deployType);
     static SysSvrFactory getSysSvrFactory();
     static WfManagerFactory getWfManagerFactory();
+    static WfFlowsSavedHook getWfFlowsSavedHook();
 
     // An enterprise of the deploy file: its node and deployment are the marketplace's, which owns
     // it. A deployment TYPE other than DB and WS raises "错误配置文件,企业" + code +

@@ -47,7 +47,7 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     EXPECT_EQ(root.Attributes(QStringLiteral("packagecode")), QStringLiteral("SALES"));
     EXPECT_EQ(root.Attributes(QStringLiteral("ename")), QStringLiteral("销售订单"));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")), XMLNode()); // no designer parts
-    EXPECT_EQ(root.ChildCount(), 5);                            // DATA, LINES, BROWSEDS, EDIT, LARGE
+    EXPECT_EQ(root.ChildCount(), 8); // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -100,7 +100,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 5);
+    ASSERT_EQ(atts.ChildCount(), 8);
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))

@@ -1,0 +1,346 @@
+// The edited data sets of an edit form, their attachment and reference columns, and how a changed
+// key (an automatic number, a generated ID) reaches every row that still holds the old value.
+#include "appserver/edit/ASEditDataSet.h"
+
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
+#include "appserver/edit/ASEditSvr.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCException.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASEditSvr"), message);
+}
+
+// A one-based index attribute of the definition as a zero-based DefIndex; -1 when it is empty.
+int defIndexOf(const QString& text) {
+    const QString t = qv::trimStr(text);
+    if (t.isEmpty())
+        return -1;
+    return PCVariant(t).toInt() - 1;
+}
+
+// Puts the value into the column of the table's current row (edit and post).
+void setCell(PCDataSet* dataSet, const QString& column, const PCVariant& value) {
+    QVField& field = dataSet->GetDS()->fieldByName(column);
+    dataSet->beginEdit();
+    field.setValue(value);
+    dataSet->endEdit();
+}
+
+// Removes a regular file; a link, a folder or a missing file is left alone, so nothing outside
+// the data folder is ever reached through a link.
+void removeRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return;
+    QFile::remove(path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ASEditDataSet
+
+ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defIndex) : EditSvr(editSvr) {
+    const QString fullERI = PCTools::GetFullERI(editSvr->GetERI(), node.Attributes(QStringLiteral("ERI")));
+    Alias = node.Attributes(QStringLiteral("ALIAS"));
+    DataSetSvr = std::make_unique<ASDataSetSvr>(editSvr->GetDBConnection(), fullERI);
+    // A blank alias keeps the data set's own parameters (a definition need not name aliases).
+    if (!qv::trimStr(Alias).isEmpty())
+        ASDataSetSvr::ParamsOf(DataSetSvr->getDataSet())->SetAliasCode(Alias);
+    DefIndex = defIndex;
+    SaveToDB = qv::upTrim(node.Attributes(QStringLiteral("SAVETODB"))) != QLatin1String("FALSE");
+    Code = node.Attributes(QStringLiteral("CODE"));
+    Type = node.Attributes(QStringLiteral("TYPE"));
+    const QString type = qv::upTrim(Type);
+    if (type == QLatin1String("CROSSTABLE") || type == QLatin1String("POSTEDIT") ||
+        type == QLatin1String("POSTRETRIEVE"))
+        SaveToDB = false;
+    DefNode = node;
+
+    int position = 0;
+    for (XMLNode c = PCXML::getSubNodeByPath(node, "ATTENDEES").FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        const int p = position++;
+        if (qv::upTrim(c.NodeName()) != QLatin1String("ATTENDEE") ||
+            c.Attributes(QStringLiteral("BLOBFIELD")).isEmpty() ||
+            c.Attributes(QStringLiteral("FILEPATHEXP")).isEmpty())
+            continue;
+        Attachments.Add(QString::number(p), new ASEditDataSetAttachment(this, c));
+    }
+    position = 0;
+    for (XMLNode c = PCXML::getSubNodeByPath(node, "REFCOLS").FirstChild(); c; c = c.NextSibling()) {
+        if (!c.IsElement())
+            continue;
+        const int p = position++;
+        if (qv::upTrim(c.NodeName()) != QLatin1String("COL") ||
+            qv::trimStr(c.Attributes(QStringLiteral("COLCODE"))).isEmpty() ||
+            qv::trimStr(c.Attributes(QStringLiteral("REFCOLCODE"))).isEmpty())
+            continue;
+        RefValues.Add(QString::number(p), new ASEditRefValues(this, c));
+    }
+}
+
+ASEditDataSet::~ASEditDataSet() {
+    // The connection must not be left pointing at a data set that is gone.
+    if (ASDBConnection* connection = EditSvr->GetDBConnection(); connection && connection->getEditDataSet() == this)
+        connection->setEditDataSet(nullptr);
+}
+
+QVTable* ASEditDataSet::table() const {
+    QVTable* t = DataSetSvr->getClientDS();
+    return t && t->active() ? t : nullptr;
+}
+
+QString ASEditDataSet::GeneratedCol() const {
+    return DataSetSvr->getDataSet()->GeneratedCol;
+}
+
+void ASEditDataSet::RefValueChanged(const QString& column, const QString& oldValue, const QString& newValue) {
+    if (!SaveToDB)
+        return;
+    for (int i = 0; i < EditSvr->GetDataSetCount(); ++i) {
+        ASEditDataSet* other = EditSvr->GetEditDataSet(i);
+        for (int r = 0; r < other->RefValues.Count(); ++r)
+            other->RefValues.Items(r)->ValueChanged(DefIndex, column, newValue, oldValue);
+    }
+}
+
+void ASEditDataSet::ReplaceIDValue(const QString& column, const QString& oldID, const QString& newID) {
+    QVTable* t = table();
+    bool found = false;
+    if (t) {
+        QVField& field = t->fieldByName(column);
+        for (t->first(); !t->eof(); t->next())
+            if (field.asString() == oldID) {
+                found = true;
+                break;
+            }
+    }
+    if (!found)
+        raise(EditSvr->GetERI(), QStringLiteral("没有发现更新的ID记录"));
+    setCell(DataSetSvr->getDataSet(), column, PCVariant(newID));
+    t->first();
+    EditSvr->FieldChanged(DefIndex, column, newID, oldID);
+    RefValueChanged(column, oldID, newID);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASEditRefValues
+
+ASEditRefValues::ASEditRefValues(ASEditDataSet* owner, const XMLNode& node)
+    : RefColCode(node.Attributes(QStringLiteral("REFCOLCODE"))), ColCode(node.Attributes(QStringLiteral("COLCODE"))),
+      OwnerDataSet(owner) {
+    const QString source = qv::trimStr(node.Attributes(QStringLiteral("SOURCE")));
+    SourceIndex = source.isEmpty() ? 0 : defIndexOf(source);
+}
+
+void ASEditRefValues::FillFromFirstDataSet() {
+    if (SourceIndex != 0 || !OwnerDataSet->SaveToDB)
+        return;
+    QVTable* own = OwnerDataSet->table();
+    QVTable* header = OwnerDataSet->EditSvr->GetEditDataSet(0)->table();
+    if (!own)
+        return;
+    const int recNo = own->recNo();
+    const PCVariant value = header && !header->isEmpty() ? header->fieldByName(RefColCode).value() : PCVariant::null();
+    PCDataSet* rows = OwnerDataSet->DataSetSvr->getDataSet();
+    own->fieldByName(ColCode);
+    for (own->first(); !own->eof(); own->next())
+        setCell(rows, ColCode, value);
+    if (recNo > 0)
+        own->setRecNo(recNo);
+}
+
+void ASEditRefValues::ValueChanged(int sourceIndex, const QString& column, const QString& newValue,
+                                   const QString& oldValue) {
+    if (!OwnerDataSet->SaveToDB || qv::upTrim(column) != qv::upTrim(RefColCode) || SourceIndex != sourceIndex)
+        return;
+    QVTable* own = OwnerDataSet->table();
+    if (!own)
+        return;
+    const int recNo = own->recNo();
+    QVField& target = own->fieldByName(ColCode);
+    const QString old = qv::upTrim(oldValue);
+    PCDataSet* rows = OwnerDataSet->DataSetSvr->getDataSet();
+    for (own->first(); !own->eof(); own->next())
+        if (sourceIndex == 0 || qv::upTrim(target.asString()) == old)
+            setCell(rows, ColCode, PCVariant(newValue));
+    if (recNo > 0)
+        own->setRecNo(recNo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASEditDataSetAttachment
+
+ASEditDataSetAttachment::ASEditDataSetAttachment(ASEditDataSet* owner, const XMLNode& node)
+    : CodeCol(qv::trimStr(node.Attributes(QStringLiteral("CODECOL")))),
+      ContentField(qv::trimStr(node.Attributes(QStringLiteral("BLOBFIELD")))),
+      FilePathExp(qv::trimStr(node.Attributes(QStringLiteral("FILEPATHEXP")))),
+      IsImage(qv::upTrim(node.Attributes(QStringLiteral("ISIMAGE"))) == QLatin1String("TRUE")),
+      NotSaveInField(qv::upTrim(node.Attributes(QStringLiteral("NOTSAVEINFIELD"))) == QLatin1String("TRUE")),
+      OwnerDataSet(owner) {}
+
+QString ASEditDataSetAttachment::GetFilePath() {
+    const QString text = OwnerDataSet->DataSetSvr->GetValues(FilePathExp).toString();
+    if (qv::trimStr(text).isEmpty())
+        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("没有制定附件或图片文件名称"));
+    const QString given = qv::trimStr(text);
+    const QString givenFolder = QFileInfo(given).path();
+    auto refuse = [&]() {
+        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("无法创建数据文件路径") + givenFolder);
+    };
+
+    // The path is read below the enterprise's data folder; nothing may lead out of it.
+    ASEnterprise* enterprise = OwnerDataSet->EditSvr->GetEnterprise();
+    if (!enterprise)
+        refuse();
+    const QString root = enterprise->GetPath() + QStringLiteral("data/");
+    if (!QDir().mkpath(root))
+        refuse();
+    const QString path = ASEnterprise::ConfinedPath(root, given);
+    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+        refuse();
+    const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
+    auto inside = [&realRoot](const QString& folder) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        return !real.isEmpty() && (real + QLatin1Char('/')).startsWith(realRoot);
+    };
+    // The deepest folder that exists already must lie inside (a link on the way could lead out),
+    // then the rest is made and checked again.
+    const QString folder = QFileInfo(path).path();
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && existing.size() > realRoot.size())
+        existing = QFileInfo(existing).path();
+    if (!inside(existing) || !QDir().mkpath(folder) || !inside(folder))
+        refuse();
+    return path;
+}
+
+void ASEditDataSetAttachment::SaveFiles() {
+    QVTable* t = OwnerDataSet->table();
+    if (!t)
+        return;
+    t->first();
+    if (!t->findField(ContentField) || (!IsImage && !t->findField(CodeCol)))
+        raise(OwnerDataSet->EditSvr->GetERI(),
+              QStringLiteral("二进制字段不存在") + CodeCol + QStringLiteral("或者") + ContentField);
+    for (t->first(); !t->eof(); t->next())
+        saveRow(*t);
+    deleteFilesOfDeletedRows();
+}
+
+void ASEditDataSetAttachment::saveRow(QVTable& t) {
+    const QString path = GetFilePath();
+    if (!IsImage && t.fieldByName(CodeCol).isNull()) {
+        removeRegularFile(path);
+        return;
+    }
+    QVField& content = t.fieldByName(ContentField);
+    if (content.isNull())
+        return;
+    // A link in place of the file is not written through.
+    if (QFileInfo(path).isSymLink())
+        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("无法创建数据文件路径") + QFileInfo(path).path());
+    if (IsImage) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content.asBytes()) < 0)
+            throw Exception(QStringLiteral("无法写入文件:") + path);
+    } else {
+        PCCompressor::DeCompressStringToBinFile(path, content.asString());
+    }
+    if (NotSaveInField) {
+        PCDataSet* rows = OwnerDataSet->DataSetSvr->getDataSet();
+        rows->beginEdit();
+        content.clear();
+        rows->endEdit();
+    }
+}
+
+void ASEditDataSetAttachment::deleteFilesOfDeletedRows() {
+    // Deleted rows are out of the cursor's reach: they are brought back with their stored values
+    // for the path formula, and the data set is put back as it was afterwards.
+    QVTable* t = OwnerDataSet->table();
+    QVTableStore& store = t->store();
+    QSet<quint32> deleted;
+    for (quint32 s = 0; s < store.slotCount(); ++s)
+        if (store.isLive(s) && store.status(s) == QVRecordStatus::Deleted)
+            deleted.insert(s);
+    if (deleted.isEmpty())
+        return;
+    PCDataSet* rows = OwnerDataSet->DataSetSvr->getDataSet();
+    const QString snapshot = rows->GetXMLData();
+    const QString nullFields = rows->getUpdatedNullField();
+    auto restore = [&]() {
+        rows->SetXMLData(snapshot);
+        rows->setUpdatedNullField(nullFields);
+    };
+    try {
+        for (const quint32 s : deleted)
+            store.revertRow(s);
+        for (t->first(); !t->eof(); t->next())
+            if (deleted.contains(quint32(t->currentSlot())))
+                removeRegularFile(GetFilePath());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASEditSvr: propagation
+
+void ASEditSvr::FieldChanged(int masterIndex, const QString& column, const QString& newValue, const QString& oldValue) {
+    const XMLNode relations = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.RELATIONS"));
+    if (!relations)
+        return;
+    for (XMLNode r = relations.FirstChild(); r; r = r.NextSibling()) {
+        if (!r.IsElement() || qv::upTrim(r.Attributes(QStringLiteral("ISEDITOR"))) != QLatin1String("TRUE") ||
+            qv::upTrim(r.Attributes(QStringLiteral("MASTERTYPE"))) != QLatin1String("EDIT"))
+            continue;
+        if (defIndexOf(r.Attributes(QStringLiteral("MASTERINDEX"))) != masterIndex)
+            continue;
+        QString detailCol, masterCol;
+        PCTools::SeparateStr(r.Attributes(QStringLiteral("RELFIELDS")), QLatin1Char('='), detailCol, masterCol);
+        if (qv::upTrim(masterCol) != qv::upTrim(column))
+            continue;
+        ASEditDataSet* detail = GetEditDataSetByDefIndex(defIndexOf(r.Attributes(QStringLiteral("DSINDEX"))));
+        QVTable* t = detail->table();
+        if (!t)
+            continue;
+        detailCol = qv::trimStr(detailCol);
+        QVField& field = t->fieldByName(detailCol);
+        PCDataSet* rows = detail->DataSetSvr->getDataSet();
+        for (t->first(); !t->eof(); t->next())
+            if (field.asString() == oldValue)
+                setCell(rows, detailCol, PCVariant(newValue));
+    }
+}
+
+void ASEditSvr::fillFirstDataSetValue() {
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* dataSet = DataSets.Items(i);
+        for (int r = 0; r < dataSet->RefValues.Count(); ++r)
+            dataSet->RefValues.Items(r)->FillFromFirstDataSet();
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// One data set of an edit form (the document header, its lines, ...), with the column behaviour
+// that a save needs besides the rows: attachment columns written to files, and reference columns
+// that copy a value of another edited data set. While the connection writes its inserts it is the
+// connection's edited data set, and takes the IDs the database generates for its new rows.
+#include "appserver/data/ASNewIDReceiver.h"
+#include "core/base/PCSet.h"
+#include "core/base/XMLNode.h"
+#include "platform/PCVariant.h"
+
+#include <QString>
+
+#include <memory>
+
+class ASDataSetSvr;
+class ASEditDataSet;
+class ASEditSvr;
+class QVTable;
+
+// An attachment or picture column of an edited data set: its content goes to a file whose path a
+// formula over the row gives, below the enterprise's data folder.
+class ASEditDataSetAttachment {
+public:
+    ASEditDataSetAttachment(ASEditDataSet* owner, const XMLNode& node);
+
+    // The file of the data set's current row: the formula's text as a path below the enterprise's
+    // data folder, whose folder exists afterwards. "没有制定附件或图片文件名称" for an empty text,
+    // "无法创建数据文件路径" + folder for a folder that cannot be made or lies outside.
+    QString GetFilePath();
+    // Writes the content of every row to its file, or deletes the file of a row without content
+    // code or of a deleted row.
+    void SaveFiles();
+
+    QString CodeCol;
+    QString ContentField;
+    QString FilePathExp;
+    bool IsImage = false;
+    bool NotSaveInField = false;
+    ASEditDataSet* OwnerDataSet;
+
+private:
+    void saveRow(QVTable& table);
+    void deleteFilesOfDeletedRows();
+};
+
+// A column of an edited data set that takes its value from a column of another one (as a rule the
+// header's ID or number copied into every line).
+class ASEditRefValues {
+public:
+    ASEditRefValues(ASEditDataSet* owner, const XMLNode& node);
+
+    // From the header (position 0) at its current row into every row of the own data set; only
+    // for a source DefIndex of 0.
+    void FillFromFirstDataSet();
+    // A column of the data set with that DefIndex changed from old to new: every row of the own
+    // data set that held the old value takes the new one (every row when the source is the first
+    // data set of the definition).
+    void ValueChanged(int sourceIndex, const QString& column, const QString& newValue, const QString& oldValue);
+
+    QString RefColCode;
+    QString ColCode;
+    int SourceIndex = 0;
+    ASEditDataSet* OwnerDataSet;
+};
+
+class ASEditDataSet : public ASNewIDReceiver {
+public:
+    ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defIndex);
+    ~ASEditDataSet() override;
+    ASEditDataSet(const ASEditDataSet&) = delete;
+    ASEditDataSet& operator=(const ASEditDataSet&) = delete;
+
+    // Tells every reference column of the edit form that a column of this data set changed.
+    void RefValueChanged(const QString& column, const QString& oldValue, const QString& newValue);
+    // The generated ID of an inserted row replaces its provisional one, here and wherever the
+    // definition links it; "没有发现更新的ID记录" when no row holds the provisional ID.
+    void ReplaceIDValue(const QString& column, const QString& oldID, const QString& newID) override;
+    // The data set's generated column (COL GENERATED="TRUE" of its definition).
+    QString GeneratedCol() const override;
+
+    // The rows; null while the data set has none loaded.
+    QVTable* table() const;
+
+    std::unique_ptr<ASDataSetSvr> DataSetSvr;
+    int DefIndex = 0;
+    QString Code;
+    QString Type;
+    QString Alias;
+    ASEditSvr* EditSvr;
+    bool SaveToDB = true;
+    XMLNode DefNode;
+    PCSet<ASEditDataSetAttachment> Attachments{true};
+    PCSet<ASEditRefValues> RefValues{true};
+};

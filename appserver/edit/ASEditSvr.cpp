@@ -1,0 +1,194 @@
+#include "appserver/edit/ASEditSvr.h"
+
+#include "appserver/base/ASServiceRegistry.h"
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/data/ASDataSvr.h"
+#include "appserver/script/QVASBaseScripTypeRegister.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCException.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/meta/PCAttributeDef.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("ASEditSvr"), message);
+}
+
+const ASServiceRegistration editRegistration(QStringLiteral("EDIT"), ASServiceFactoryOf<ASEditSvr>());
+
+// Scripts reach the edited data sets by position ("EditDS[0]" is the header); they cannot replace one.
+const bool scriptClassAdded = [] {
+    ASScriptServerClass c;
+    c.name = QStringLiteral("ASEditSvr");
+    c.ancestor = QStringLiteral("ASService");
+    c.declare = [](PCScriptGlobalUnit& unit, const QString& name, const PCScriptMethodCall& dispatcher) {
+        unit.AddIndexProperty(name, QStringLiteral("EditDS"), QStringLiteral("Integer"), QStringLiteral("ASDataSetSvr"),
+                              dispatcher);
+    };
+    c.call = [](QObject* instance, const QString& methodName, const QList<PCVariant>& args) -> PCScriptResult {
+        auto* service = qobject_cast<ASEditSvr*>(instance);
+        if (PCScriptGlobalUnit::SameMember(methodName, "EDITDS.GET"))
+            return PCScriptResult(service->getDataSetByIndex(args.value(0).toInt()));
+        if (PCScriptGlobalUnit::SameMember(methodName, "EDITDS.SET"))
+            throw Exception(QStringLiteral("无法设定编辑属性数据集的值"));
+        return PCVariant();
+    };
+    QVASBaseScripTypeRegister::AddServerClass(c);
+    return true;
+}();
+
+} // namespace
+
+ASEditSvr::ASEditSvr(ASDBConnection* connection, const QString& eri)
+    : ASService(connection, eri), DataSvr(std::make_unique<ASDataSvr>(connection, eri)) {
+    Q_UNUSED(scriptClassAdded);
+    LoadDef();
+}
+
+ASEditSvr::~ASEditSvr() = default;
+
+void ASEditSvr::LoadDef() {
+    DataSets.FreeAll();
+    const XMLNode editDS = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS"));
+    if (!editDS)
+        raise(FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
+    CheckStatus = qv::upTrim(editDS.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
+    int defIndex = -1;
+    for (XMLNode child = editDS.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("DATASET"))
+            continue;
+        ++defIndex;
+        const QString type = qv::upTrim(child.Attributes(QStringLiteral("TYPE")));
+        if (type == QLatin1String("CROSSTABLE") || type == QLatin1String("POSTRETRIEVE"))
+            continue;
+        auto dataSet = std::make_unique<ASEditDataSet>(this, child, defIndex);
+        const QString code = dataSet->Code;
+        DataSets.Add(code, dataSet.release());
+    }
+}
+
+ASDataSetSvr* ASEditSvr::getDataSetByIndex(int index) const {
+    return DataSets.Items(index)->DataSetSvr.get();
+}
+
+ASEditDataSet* ASEditSvr::GetEditDataSetByDefIndex(int defIndex) const {
+    for (int i = 0; i < DataSets.Count(); ++i)
+        if (DataSets.Items(i)->DefIndex == defIndex)
+            return DataSets.Items(i);
+    raise(FERI, QStringLiteral("错误索引") + QString::number(defIndex));
+}
+
+ASDataSetSvr* ASEditSvr::GetDataSetSvrByDefIndex(int defIndex) const {
+    return GetEditDataSetByDefIndex(defIndex)->DataSetSvr.get();
+}
+
+XMLNode ASEditSvr::GetDSNodeAndIndex(const QString& code, int& defIndex) const {
+    defIndex = -1;
+    const QString wanted = qv::upTrim(code);
+    const XMLNode editDS = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS"));
+    if (editDS) {
+        for (XMLNode child = editDS.FirstChild(); child; child = child.NextSibling()) {
+            if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("DATASET"))
+                continue;
+            ++defIndex;
+            if (qv::upTrim(child.Attributes(QStringLiteral("CODE"))) == wanted)
+                return child;
+        }
+    }
+    raise(FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
+}
+
+ASEditDataSet* ASEditSvr::FindDataSet(const QString& code) const {
+    return DataSets.Find(code);
+}
+
+void ASEditSvr::DoCommand(PCCommand* command, PCResult* result) {
+    FCurCommand = command;
+    FCurResult = result;
+    try {
+        ExeCommand();
+    } catch (...) {
+        FCurCommand = nullptr;
+        FCurResult = nullptr;
+        throw;
+    }
+    FCurCommand = nullptr;
+    FCurResult = nullptr;
+}
+
+void ASEditSvr::ExeCommand() {
+    PCCommand* command = FCurCommand;
+    if (command->isSameVerb(QStringLiteral("SaveEditDS"))) {
+        const bool post = qv::upTrim(command->GetParams(QStringLiteral("abPost"))) == QLatin1String("TRUE");
+        FCurResult->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
+    } else if (command->isSameVerb(QStringLiteral("RetrieveRec"))) {
+        FCurResult->ReturnValue = RetrieveRec(command->GetParams(QStringLiteral("asID")));
+    } else {
+        raise(FERI, QStringLiteral("错误服务命令"));
+    }
+}
+
+QString ASEditSvr::SaveEditds(const QString& packet, bool post) {
+    RestoreDS(packet);
+    Save(post);
+    return GetAnswer();
+}
+
+void ASEditSvr::RestoreDS(const QString& packet) {
+    const PCValueList values(packet);
+    for (int i = 0; i < values.GetCount(); ++i) {
+        const QString name = qv::trimStr(values.GetValueNameByIndex(i));
+        if (name.startsWith(QLatin1String("__")))
+            continue;
+        int defIndex = -1;
+        GetDSNodeAndIndex(name, defIndex);
+        // A data set of the definition that is not edited (cross table, post-retrieve) has no rows
+        // to take; the client sends none, and one that does is passed over.
+        ASEditDataSet* dataSet = DataSets.Find(name);
+        if (!dataSet)
+            continue;
+        PCDataSet* rows = dataSet->DataSetSvr->getDataSet();
+        // Without parameters in the packet the data set keeps its own.
+        const QString params = values.GetPropValue(QStringLiteral("__") + name);
+        if (!qv::trimStr(params).isEmpty())
+            ASDataSetSvr::ParamsOf(rows)->SetParamsStr(params);
+        const QString nullFields = values.GetPropValue(QStringLiteral("__nullvalue__") + name);
+        rows->SetXMLData(values.GetValueByIndex(i));
+        rows->setUpdatedNullField(nullFields);
+        rows->SetFilter(QString());
+    }
+}
+
+QString ASEditSvr::RetrieveRec(const QString& ids) {
+    Retrieve(ids);
+    return GetAnswer();
+}
+
+void ASEditSvr::Retrieve(const QString& ids) {
+    PCStringList items(ids, QStringLiteral("~"));
+    items.Separator = QStringLiteral(",");
+    const QString joined = items.GetSeparatorString();
+    const QString paramCode = qv::trimStr(
+        GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.IDPARAMCODE")).Attributes(QStringLiteral("EDIT")));
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASDataSetSvr* svr = DataSets.Items(i)->DataSetSvr.get();
+        ASDataSetSvr::ParamsOf(svr->getDataSet())->SetParams(paramCode, joined);
+        svr->Retrieve();
+    }
+}
+
+QString ASEditSvr::GetAnswer() const {
+    PCValueList answer;
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* dataSet = DataSets.Items(i);
+        answer.SetValue(dataSet->Code, dataSet->DataSetSvr->getDataSet()->GetXMLData());
+    }
+    return answer.GetValuesStr();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The edit service ("EDIT"): saves and reads back one record of an edit form, a document made of
+// several data sets (as a rule a header and its lines). The client's save packet is loaded into
+// the edited data sets and written through one fixed pipeline inside the caller's transaction:
+// scripts, status check, automatic numbers, duplicate checks, stamps, attachment files, the
+// writes (header first, deletions last), post actions and conditions, the after-save steps, and a
+// fresh read of the stored record.
+//
+// Server code writes records through it as well: construct it on the batch's connection for an
+// edit ERI, set ActionCode, Retrieve ("-1" for a new record), change the rows of its data sets and
+// Save, or hand it a save packet through SaveEditds.
+#include "appserver/base/ASService.h"
+#include "appserver/edit/ASEditDataSet.h"
+#include "core/base/PCSet.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ASDataSetSvr;
+class ASDataSvr;
+
+class ASEditSvr : public ASService {
+    Q_OBJECT
+
+public:
+    // The steps of a save that the modules above this one carry out (message adapters, posting):
+    // each runs when installed and does nothing otherwise.
+    using AfterSaveHook = std::function<void(ASEditSvr& editSvr)>;
+    static void setAfterSaveAdapterHook(AfterSaveHook hook);
+    static void setAfterSaveTranJZHook(AfterSaveHook hook);
+
+    // Reads the edit definition; errors of the definition and of its data sets pass on.
+    ASEditSvr(ASDBConnection* connection, const QString& eri);
+    ~ASEditSvr() override;
+
+    void LoadDef();
+    // The edited data set at that position (0: the header); "List index out of bounds" outside.
+    ASDataSetSvr* getDataSetByIndex(int index) const;
+    // The edited data set whose DATASET element is at that zero-based position among all of
+    // them; "错误索引" + index when it is not edited.
+    ASDataSetSvr* GetDataSetSvrByDefIndex(int defIndex) const;
+    ASEditDataSet* GetEditDataSetByDefIndex(int defIndex) const;
+    // The DATASET element of the code and its DefIndex; "错误属性定义,编辑属性定义错误" + ERI
+    // when the definition holds none.
+    XMLNode GetDSNodeAndIndex(const QString& code, int& defIndex) const;
+    // The edited data set of the code (trimmed, any case); none when it is not edited.
+    ASEditDataSet* FindDataSet(const QString& code) const;
+    int GetDataSetCount() const { return DataSets.Count(); }
+    ASEditDataSet* GetEditDataSet(int index) const { return DataSets.Items(index); }
+
+    // Runs the verb only: the scripts run at their places inside Save.
+    void DoCommand(PCCommand* command, PCResult* result) override;
+    void ExeCommand() override;
+
+    QString SaveEditds(const QString& packet, bool post);
+    void RestoreDS(const QString& packet);
+    QString RetrieveRec(const QString& ids);
+    void Retrieve(const QString& ids);
+    // Every edited data set's rows as a values text under its code.
+    QString GetAnswer() const;
+
+    // ---- the save pipeline (ASEditSvrSave.cpp) ----
+    void Save(bool post);
+    bool CanUpdateRecords();
+    bool IsNewData() const { return FirstRecordStatus == 2; }
+    void Update();
+    void FillAutoValue();
+    void CheckRepeat();
+    void FillEditValue();
+    static void SetEmptyFieldValue(ASDataSetSvr* dataSetSvr, const QString& fieldName, const PCVariant& value,
+                                   bool onlyIfEmpty);
+    void ExePostAction(const XMLNode& actions);
+    void CheckPostCondition(const XMLNode& conditions);
+    void AfterSaveAdapter();
+    void AfterSaveTranJZ();
+
+    // ---- propagation of changed keys (ASEditDataSet.cpp) ----
+    void FieldChanged(int masterIndex, const QString& column, const QString& newValue, const QString& oldValue);
+    void fillFirstDataSetValue();
+
+    ASDataSvr* GetDataSvr() const { return DataSvr.get(); }
+    bool GetCheckStatus() const { return CheckStatus; }
+
+    // Set by server callers that save without a command of their own.
+    QString ActionCode;
+    // Update status of the header's first row when the save began (2: a new document).
+    qint8 FirstRecordStatus = 0;
+
+private:
+    void attachmentFiles();
+    void workflowDefinitionSaved(const QString& ids);
+
+    std::unique_ptr<ASDataSvr> DataSvr;
+    PCSet<ASEditDataSet> DataSets{true};
+    bool CheckStatus = true;
+};

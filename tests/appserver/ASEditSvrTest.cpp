@@ -1,0 +1,371 @@
+// The edit service: its definition (edited data sets, indexes, flags) on definitions given as
+// text, and the sample order saved through "SaveEditDS" batches of the facade on SQLite and
+// PostgreSQL: generated IDs reaching the lines, numbers, stamps, the status check, post actions
+// and conditions, attachment files, and the order of the writes.
+#include "SampleFacade.h"
+#include "ServiceTestWorld.h"
+#include "tests/TestErrors.h"
+
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/edit/ASEditSvr.h"
+#include "appserver/script/QVASBaseScripTypeRegister.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCompressor.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCValueList.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/meta/PCAttributeDef.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QDir>
+#include <QFile>
+
+// ---------------------------------------------------------------------------------------------
+// The definition, on definitions given as text.
+
+class ASEditSvrDefinitionTest : public ServiceTestWorld {
+protected:
+    void SetUp() override {
+        ServiceTestWorld::SetUp();
+        // Data sets find their definitions through the process-wide hook.
+        previousHook = globleVariableGetAttDef.get();
+        globleVariableGetAttDef = [this](const QString& eri) { return ent->getAttDef(eri); };
+        connection->ExeSQL(QStringLiteral("create table t_doc (docid integer primary key, code varchar(20))"));
+    }
+    void TearDown() override { globleVariableGetAttDef = previousHook; }
+    PCGetAttDefFunc previousHook;
+    // The data definition every entity of an edit form has.
+    const QString dataDef = QStringLiteral("<ATTRIBUTE CODE='DATA' TYPE='DS'><TABLES><TABLE CODE='t_doc' "
+                                           "IDCOL='docid'/></TABLES></ATTRIBUTE>");
+    // ENT.DOC with a data set R over t_doc and the edit attribute EDIT of the given EDITDS content.
+    std::unique_ptr<ASEditSvr> define(const QString& editDS, const QString& rest = QString()) {
+        ent->addEntity(
+            QStringLiteral("ENT.DOC"),
+            QStringLiteral("<ENTITY CODE='DOC'><ATTRIBUTE CODE='R' TYPE='DS'><RETRIEVE><SQL>select docid, code "
+                           "from t_doc where docid = :id</SQL><IDCOLS>docid</IDCOLS><UPDATE TABLE='t_doc' "
+                           "WHERECOL='docid'/><COLUMNS><COL CODE='docid' DBNAME='t_doc.docid' DATATYPE='3'/>"
+                           "<COL CODE='code' DBNAME='t_doc.code' DATATYPE='1'/></COLUMNS><PARAMS><PARAM "
+                           "CODE='id' DATATYPE='1'/></PARAMS></RETRIEVE></ATTRIBUTE>%3<ATTRIBUTE CODE='EDIT' "
+                           "TYPE='ED'><DATASETS>%1%2</DATASETS></ATTRIBUTE></ENTITY>")
+                .arg(editDS, rest, dataDef));
+        return std::make_unique<ASEditSvr>(connection.get(), QStringLiteral("ENT.DOC.EDIT"));
+    }
+};
+
+TEST_F(ASEditSvrDefinitionTest, EditedDataSetsKeepTheirPositionInTheDefinition) {
+    auto svc =
+        define(QStringLiteral("<EDITDS><DATASET CODE='head' ERI='.DOC.R'/><X/><DATASET CODE='cross' ERI='.DOC.R' "
+                              "TYPE=' crossTable '/><DATASET CODE='LINES' ERI='.DOC.R' TYPE='PostEdit'/>"
+                              "<DATASET CODE='other' ERI='.DOC.R' SAVETODB=' false '/></EDITDS>"));
+    ASSERT_EQ(svc->GetDataSetCount(), 3);
+    EXPECT_EQ(svc->GetEditDataSet(1)->Code, QStringLiteral("LINES"));
+    EXPECT_EQ(svc->GetEditDataSet(1)->DefIndex, 2);
+    EXPECT_EQ(svc->GetDataSetSvrByDefIndex(2), svc->getDataSetByIndex(1));
+    EXPECT_EQ(errorText([&] { svc->GetDataSetSvrByDefIndex(1); }), QStringLiteral("错误索引1"));
+    EXPECT_TRUE(svc->GetEditDataSet(0)->SaveToDB);
+    EXPECT_FALSE(svc->GetEditDataSet(1)->SaveToDB);
+    EXPECT_FALSE(svc->GetEditDataSet(2)->SaveToDB);
+    int defIndex = 0;
+    EXPECT_EQ(svc->GetDSNodeAndIndex(QStringLiteral(" Cross "), defIndex).Attributes(QStringLiteral("CODE")),
+              QStringLiteral("cross"));
+    EXPECT_EQ(defIndex, 1);
+    EXPECT_EQ(errorText([&] { svc->GetDSNodeAndIndex(QStringLiteral("none"), defIndex); }),
+              QStringLiteral("错误属性定义,编辑属性定义错误ENT.DOC.EDIT"));
+    EXPECT_EQ(errorText([&] { svc->getDataSetByIndex(3); }), QStringLiteral("List index out of bounds (3)"));
+
+    struct Case {
+        const char* attribute;
+        bool checkStatus;
+    };
+    for (const Case& c : {Case{"CHECKSTATUS=' false '", false}, Case{"CHECKSTATUS='no'", true}, Case{"", true}})
+        EXPECT_EQ(
+            define(
+                QStringLiteral("<EDITDS %1><DATASET CODE='h' ERI='.DOC.R'/></EDITDS>").arg(QLatin1String(c.attribute)))
+                ->GetCheckStatus(),
+            c.checkStatus)
+            << c.attribute;
+    EXPECT_EQ(errorText([&] { define(QStringLiteral("<NOEDITDS/>")); }),
+              QStringLiteral("错误属性定义,编辑属性定义错误ENT.DOC.EDIT"));
+}
+
+TEST_F(ASEditSvrDefinitionTest, PacketsVerbsAndTheAnswer) {
+    auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='head' ERI='.DOC.R'/><DATASET CODE='cross' ERI='.DOC.R' "
+                                     "TYPE='CROSSTABLE'/></EDITDS>"),
+                      QStringLiteral("<IDPARAMCODE EDIT=' id '/>"));
+    // The IDs of a retrieval reach every edited data set joined by ",".
+    svc->Retrieve(QStringLiteral(" 12 ~ 15 "));
+    EXPECT_EQ(svc->getDataSetByIndex(0)->getDataSet()->GetParams()->GetParams(QStringLiteral("id")),
+              QStringLiteral("12,15"));
+    // The answer names each data set by its code upper-cased, and reads back as a packet.
+    connection->ExeSQL(QStringLiteral("insert into t_doc values (1, 'A')"));
+    const PCValueList answer(svc->RetrieveRec(QStringLiteral("1")));
+    ASSERT_EQ(answer.GetCount(), 1);
+    EXPECT_EQ(answer.GetValueNameByIndex(0), QStringLiteral("HEAD"));
+
+    PCValueList packet(answer.GetValuesStr());
+    packet.SetValue(QStringLiteral("__head"), QString());
+    packet.SetValue(QStringLiteral("__nullvalue__head"), QString());
+    // A data set of the definition that is not edited is passed over, one of no definition is an error.
+    packet.SetValue(QStringLiteral("cross"), answer.GetValueByIndex(0));
+    svc->RestoreDS(packet.GetValuesStr());
+    EXPECT_EQ(svc->getDataSetByIndex(0)->getClientDS()->recordCount(), 1);
+    packet.SetValue(QStringLiteral("stranger"), QString());
+    EXPECT_EQ(errorText([&] { svc->RestoreDS(packet.GetValuesStr()); }),
+              QStringLiteral("错误属性定义,编辑属性定义错误ENT.DOC.EDIT"));
+
+    EXPECT_EQ(errorText([&] { svc->Save(false); }), QStringLiteral("{必须指定活动代码}ENT.DOC.EDIT"));
+    PCCommand other(QStringLiteral("ENT.DOC.EDIT"), QString(), QStringLiteral("Delete"));
+    PCResult result(nullptr, &other);
+    EXPECT_EQ(errorText([&] { svc->DoCommand(&other, &result); }), QStringLiteral("错误服务命令"));
+    EXPECT_EQ(svc->GetCurCommand(), nullptr);
+
+    // Scripts read an edited data set by position and cannot replace it.
+    ASDBConnection::PrepareScript();
+    QVASBaseScripTypeRegister& reg = *globleVariableQVASBaseScripTypeRegister;
+    EXPECT_EQ(
+        reg.ffMethodCall(svc.get(), QStringLiteral("ASEditSvr"), QStringLiteral("EDITDS.GET"), {PCVariant(0)}).object,
+        svc->getDataSetByIndex(0));
+    EXPECT_EQ(errorText([&] {
+                  reg.ffMethodCall(svc.get(), QStringLiteral("ASEditSvr"), QStringLiteral("EDITDS.SET"),
+                                   {PCVariant(0), PCVariant()});
+              }),
+              QStringLiteral("无法设定编辑属性数据集的值"));
+}
+
+TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAreReadAgain) {
+    ent->addEntity(
+        QStringLiteral("ENT.WFFLOW"),
+        QStringLiteral("<ENTITY CODE='WFFLOW'><ATTRIBUTE CODE='EDIT' TYPE='ED'><DATASETS><EDITDS CHECKSTATUS="
+                       "'FALSE'><DATASET CODE='h' ERI='.DOC.R'/></EDITDS><IDPARAMCODE EDIT='id'/></DATASETS>"
+                       "</ATTRIBUTE>%1</ENTITY>")
+            .arg(dataDef));
+    define(QStringLiteral("<EDITDS/>"));
+    ASEditSvr svc(connection.get(), QStringLiteral("ent.wfflow.edit"));
+    svc.ActionCode = QStringLiteral("DEFAULT");
+    svc.Retrieve(QStringLiteral("-1"));
+    QVTable* t = svc.getDataSetByIndex(0)->getClientDS();
+    t->append();
+    t->fieldByName(u"docid").setValue(5);
+    t->fieldByName(u"code").setValue(QStringLiteral("F"));
+    t->post();
+    connection->BeginTrans();
+    svc.Save(false);
+    connection->RollbackTrans();
+    EXPECT_EQ(connection->GetValue(QStringLiteral("select code from t_doc where docid = 5")), QStringLiteral("F"));
+    EXPECT_EQ(svc.GetCurCommand(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sample order on both engines.
+
+class ASEditSvrSample : public SampleFacadeTest {
+protected:
+    void SetUp() override {
+        SampleFacadeTest::SetUp();
+        if (!db)
+            return;
+        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
+        conn = demo->getInvoker()->CreateDBConnection();
+        conn->setSession(session);
+        // Before the definitions are first read: a second edit form of the order without the status
+        // check, with an incomplete post condition before the sample's and a post action that
+        // audits the saved order.
+        conn->ExeSQL(
+            QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, "
+                           "typecurver, createby, createtime, modifyby, modifytime, estatus) select 91, 2, 'EDITFREE', "
+                           "'EDITFREE', replace(replace(replace(attributedef, 'CHECKSTATUS=\"TRUE\"', "
+                           "'CHECKSTATUS=\"false\"'), 'STATUS=\"1\"', 'STATUS=\"7\"'), '<POSTCONS>', "
+                           "'<POSTCONS><POSTCON CONDSERI=\"\"><EXPRESSION>1 == 2</EXPRESSION></POSTCON>'), '', '6.1', "
+                           "createby, createtime, modifyby, modifytime, 1 from s_attribute where attributeid = 7"));
+    }
+    void TearDown() override {
+        conn.reset();
+        SampleFacadeTest::TearDown();
+    }
+    QString value(const QString& sql) { return conn->GetValue(sql).trimmed(); }
+
+    // A client's editor: the record of the IDs ("-1": empty), ready to change and send.
+    std::unique_ptr<ASEditSvr> editor(const QString& ids, const QString& eri = QStringLiteral("QVDEMO.ORDER.EDIT")) {
+        auto e = std::make_unique<ASEditSvr>(conn.get(), eri);
+        e->Retrieve(ids);
+        return e;
+    }
+    static QVTable& rows(ASEditSvr& e, int index) { return *e.getDataSetByIndex(index)->getClientDS(); }
+    static void addLine(ASEditSvr& e, const QString& orderID, int lineNo, double qty,
+                        const QString& attachName = QString(), const QString& content = QString()) {
+        QVTable& t = rows(e, 1);
+        t.append();
+        t.fieldByName(u"orderlineid").setValue(-lineNo);
+        t.fieldByName(u"orderid").setValue(orderID);
+        t.fieldByName(u"lineno").setValue(lineNo);
+        t.fieldByName(u"product").setValue(QStringLiteral("P%1").arg(lineNo));
+        t.fieldByName(u"qty").setValue(qty);
+        if (!attachName.isEmpty()) {
+            t.fieldByName(u"attachname").setValue(attachName);
+            t.fieldByName(u"attachment").setValue(PCCompressor::CompressString(content));
+        }
+        t.post();
+    }
+    // A new order with its lines of the given quantities (an attachment on the first line when named).
+    std::unique_ptr<ASEditSvr> newOrder(const QList<double>& quantities, const QString& attachName = QString()) {
+        auto e = editor(QStringLiteral("-1"));
+        QVTable& h = rows(*e, 0);
+        h.append();
+        h.fieldByName(u"orderid").setValue(-1);
+        h.fieldByName(u"customerid").setValue(2);
+        h.fieldByName(u"createby").setValue(QStringLiteral("someone else"));
+        h.post();
+        for (int i = 0; i < quantities.size(); ++i)
+            addLine(*e, QStringLiteral("-1"), i + 1, quantities[i], i == 0 ? attachName : QString(),
+                    QStringLiteral("内容%1").arg(i));
+        return e;
+    }
+    QString save(ASEditSvr& e, const QString& eri = QStringLiteral("QVDEMO.ORDER.EDIT"),
+                 const QString& action = QStringLiteral("NEW")) {
+        return facade->SaveEditds(eri, action, e.GetAnswer(), false);
+    }
+    QString lines(const QString& orderID) {
+        QVTable t;
+        conn->RetrieveDS(
+            QStringLiteral("select lineno, orderid, headid, attachment from t_orderline where orderid = ") + orderID +
+                QStringLiteral(" order by lineno"),
+            t);
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.field(0)->asString() + ':' + t.field(1)->asString() + ':' + t.field(2)->asString() + ':' +
+                       (t.field(3)->isNull() ? QStringLiteral("null") : QStringLiteral("content"));
+        return out.join('~');
+    }
+    QString dataFile(const QString& name) { return demo->GetPath() + QStringLiteral("data/orders/") + name; }
+
+    ASEnterprise* demo = nullptr;
+    std::unique_ptr<ASDBConnection> conn;
+};
+
+TEST_P(ASEditSvrSample, ANewOrderTakesItsGeneratedIDNumberAndStampsIntoEveryLine) {
+    auto e = newOrder({2, 3}, QStringLiteral("a.txt"));
+    const PCValueList answer(save(*e));
+    ASSERT_EQ(answer.GetCount(), 2);
+    EXPECT_EQ(answer.GetValueNameByIndex(1), QStringLiteral("LINES"));
+    const QString id = value(QStringLiteral("select max(orderid) from t_order"));
+    EXPECT_EQ(id, QStringLiteral("4"));
+    // Links (RELATIONS) and the reference column (REFCOLS) hold the generated ID.
+    EXPECT_EQ(lines(id), QStringLiteral("1:4:4:null~2:4:4:null"));
+    // The number comes from its formula: the sample's counter of this month stood at 4.
+    EXPECT_EQ(value(QStringLiteral("select ecode from t_order where orderid = 4")), QStringLiteral("SO1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_order where orderid = 4 and estatus = 1 and lockstatus = "
+                                   "'0' and closestatus = '0' and xstatus = 0 and createby = '系统管理员' and "
+                                   "modifyby = '系统管理员' and createtime is not null and modifytime is not null")),
+              QStringLiteral("1"));
+    // The answer is the stored record.
+    ASEditSvr stored(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    stored.RestoreDS(answer.GetValuesStr());
+    EXPECT_EQ(rows(stored, 0).fieldByName(u"orderid").asString(), id);
+    EXPECT_EQ(rows(stored, 1).recordCount(), 2);
+    // The attachment went to its file, not into the table.
+    QFile file(dataFile(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), qv::toGB(QStringLiteral("内容0")));
+}
+
+TEST_P(ASEditSvrSample, AChangedOrderWritesInsertsAndChangesBeforeItsDeletions) {
+    save(*newOrder({1, 2}, QStringLiteral("b.txt")));
+    ASSERT_TRUE(QFile::exists(dataFile(QStringLiteral("b.txt"))));
+    auto e = editor(QStringLiteral("4"));
+    QVTable& h = rows(*e, 0);
+    h.edit();
+    h.fieldByName(u"memo").setValue(QStringLiteral("改过"));
+    h.post();
+    QVTable& l = rows(*e, 1);
+    ASSERT_TRUE(l.locate(QStringLiteral("lineno"), {PCVariant(1)}));
+    l.deleteRecord();
+    addLine(*e, QStringLiteral("4"), 3, 5);
+    const PCValueList answer(save(*e, QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("MODIFY")));
+    EXPECT_EQ(value(QStringLiteral("select memo from t_order where orderid = 4")), QStringLiteral("改过"));
+    EXPECT_EQ(lines(QStringLiteral("4")), QStringLiteral("2:4:4:null~3:4:4:null"));
+    ASEditSvr stored(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    stored.RestoreDS(answer.GetValuesStr());
+    EXPECT_EQ(rows(stored, 1).recordCount(), 2);
+    // The deleted line's attachment file went with it.
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("b.txt"))));
+
+    // With a line number unique per order, a line deleted and one added under its number in the
+    // same save collide: the insert runs before the delete.
+    conn->ExeSQL(QStringLiteral("create unique index ux_line on t_orderline (orderid, lineno)"));
+    auto again = editor(QStringLiteral("4"));
+    QVTable& l2 = rows(*again, 1);
+    ASSERT_TRUE(l2.locate(QStringLiteral("lineno"), {PCVariant(2)}));
+    l2.deleteRecord();
+    addLine(*again, QStringLiteral("4"), 2, 1);
+    EXPECT_NE(errorText([&] { save(*again, QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("MODIFY")); }),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(lines(QStringLiteral("4")), QStringLiteral("2:4:4:null~3:4:4:null"));
+}
+
+TEST_P(ASEditSvrSample, AnAuditedOrderIsRefusedWhileTheStatusCheckIsOn) {
+    struct Case {
+        const char* eri;
+        const char* error;
+        const char* statusAfter;
+    };
+    // The second form has the check off and a post action that audits the saved order.
+    const Case cases[] = {
+        {"QVDEMO.ORDER.EDIT", "记录不符合修改条件", "7"},
+        {"QVDEMO.ORDER.EDITFREE", "<no error>", "7"},
+    };
+    for (const Case& c : cases) {
+        auto e = editor(QStringLiteral("1"), QLatin1String(c.eri));
+        QVTable& h = rows(*e, 0);
+        h.edit();
+        h.fieldByName(u"memo").setValue(QString::fromLatin1(c.eri));
+        h.post();
+        EXPECT_EQ(errorText([&] { save(*e, QLatin1String(c.eri), QStringLiteral("MODIFY")); }),
+                  QString::fromUtf8(c.error))
+            << c.eri;
+        EXPECT_EQ(value(QStringLiteral("select estatus from t_order where orderid = 1")), QLatin1String(c.statusAfter));
+    }
+    EXPECT_EQ(value(QStringLiteral("select memo from t_order where orderid = 1")),
+              QStringLiteral("QVDEMO.ORDER.EDITFREE"));
+    // A new order through the second form is audited after its writes.
+    save(*newOrder({1}), QStringLiteral("QVDEMO.ORDER.EDITFREE"));
+    EXPECT_EQ(value(QStringLiteral("select estatus from t_order where orderid = 4")), QStringLiteral("7"));
+}
+
+TEST_P(ASEditSvrSample, AFailingPostConditionRollsTheWholeSaveBack) {
+    for (const char* eri : {"QVDEMO.ORDER.EDIT", "QVDEMO.ORDER.EDITFREE"}) {
+        EXPECT_EQ(errorText([&] {
+                      save(*newOrder({1, 0, -2}, QStringLiteral("c.txt")), QLatin1String(eri));
+                  }),
+                  QStringLiteral("数据不符合条件,原因是:数量不大于零的明细行数:2"))
+            << eri;
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_order")), QStringLiteral("3"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline")), QStringLiteral("6"));
+    }
+}
+
+TEST_P(ASEditSvrSample, AttachmentPathsStayInsideTheDataFolder) {
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(demo->GetPath() + QStringLiteral("data/orders")));
+    ASSERT_TRUE(QFile::link(outside, dataFile(QStringLiteral("out"))));
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"../x.txt", "无法创建数据文件路径orders/.."},
+        {"sub/../../../x.txt", "无法创建数据文件路径orders/sub/../../.."},
+        {"out/x.txt", "无法创建数据文件路径orders/out"},
+        {"sub/y.txt", "<no error>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorText([&] { save(*newOrder({1}, QLatin1String(c.name))); }), QString::fromUtf8(c.error))
+            << c.name;
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("sub/y.txt"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASEditSvrSample, QV_ENGINES);
