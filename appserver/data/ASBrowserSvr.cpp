@@ -59,16 +59,16 @@ void ASBrowserSvr::ExeCommand() {
 
 QString ASBrowserSvr::LoadView(const QString& asERI, const QString& asAction) {
     PCXML answer(QStringLiteral("<ITEM/>"));
-    // The view read is always the service's own attribute; asERI only names it.
-    const QString eri = PCTools::GetFullERI(FERI, asERI);
-    if (qv::upTrim(eri) != qv::upTrim(FERI))
+    // The view read is always the service's own attribute; asERI only names it, and the items
+    // record it as the caller wrote it.
+    if (qv::upTrim(asERI) != qv::upTrim(FERI))
         throw Exception(QStringLiteral("视图ERI与命令ERI不一致:") + asERI);
     const XMLNode action = actionNode(GetAttributeDef(), FERI, asAction);
     const XMLNode root = action.ChildCount() > 0 ? action.Child(0) : XMLNode();
     if (!isItem(root))
         throw Exception(QStringLiteral("错误视图定义"));
-    QStringList expanding{viewKey(eri, asAction)};
-    LoadView(eri, asAction, root, answer.DocumentElement(), expanding);
+    QStringList expanding{viewKey(asERI, asAction)};
+    LoadView(asERI, asAction, root, answer.DocumentElement(), expanding);
     return answer.documentText();
 }
 

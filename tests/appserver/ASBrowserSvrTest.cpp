@@ -115,12 +115,16 @@ TEST_P(ASBrowserSvrSample, ViewFaultsAndVerbs) {
         {"QVDEMO.ORDER.VIEW", "BAD", "错误视图定义"},
         {"QVDEMO.ORDER.VIEW", "NOSUCH", "视图动作定义不存在:QVDEMO.ORDER.VIEW.NOSUCH"},
         {"QVDEMO.ORDER.DATA", "DEFAULT", "视图ERI与命令ERI不一致:QVDEMO.ORDER.DATA"},
+        {"..VIEW", "DEFAULT", "视图ERI与命令ERI不一致:..VIEW"},
         {" qvdemo.order.view ", "MORE", "<no error>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorText([&] { svc.LoadView(QLatin1String(c.eri), QLatin1String(c.action)); }),
                   QString::fromUtf8(c.error))
             << c.action;
+    // The items record the view's ERI as the request wrote it.
+    const QString more = root(svc.LoadView(QStringLiteral(" qvdemo.order.view "), QStringLiteral("MORE")));
+    EXPECT_TRUE(more.contains(QStringLiteral("REFERI=\" qvdemo.order.view \" REFACTION=\"MORE\""))) << s(more);
     // Any other verb answers nothing and fails nothing.
     facade->NewCommand(QStringLiteral("BROWSER"), QStringLiteral("Refresh"), view, QStringLiteral("DEFAULT"));
     EXPECT_EQ(errorText([&] { facade->ExeCommands(); }), QStringLiteral("<no error>"));
