@@ -48,6 +48,8 @@ insert into s_entity (entityid, packageid, ecode, ename, typecurver, createby, c
 -- The enterprise definition: its model ID (the local folder's name), its name, and the hosts that
 -- may upload to the definition repository when it serves as the home enterprise.
 insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (8, 0, 'DEFAULT', '企业定义', '<ATTRIBUTE TYPE="PS" PROGID=""><METAID>QVDEMO</METAID><NAME>示例企业</NAME><UPLOAD>localhost~127.0.0.1</UPLOAD></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+-- The enterprise's start view, which the client opens after a login without a command of its own.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (48, 0, 'VIEW', '企业首页', '<ATTRIBUTE TYPE="PS" PROGID="PPBROWSERSVR"/>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (1, null, 'BASE', '基础资料', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (2, null, 'SALES', '销售管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_package (packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, modifytime, estatus) values (3, null, 'SYSTEM', '系统管理', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);

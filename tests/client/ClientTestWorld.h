@@ -3,6 +3,8 @@
 // store in temporary folders (restored afterwards), a marketplace with the program's abstract
 // operations filled in, and metadata managers whose definitions are given as text.
 #include "tests/TestErrors.h"
+// Its PrintTo shows QString values in failure messages; its engines serve the fixtures that need one.
+#include "TestDatabases.h"
 
 #include "client/base/framework/PPMarketplace.h"
 #include "client/base/framework/PPMetaDataMngr.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,8 +27,24 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
+// The presentation files of the fixtures (UTF-8) in XML/ of the installation folder, in the
+// client's code page as the program finds them; a dictionary given replaces the LANGUAGE
+// attribute of "_PP.APP".
+inline void writePresentationFiles(const QString& home, const QString& dictionary = QString()) {
+    const QDir source(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/presentation"));
+    QDir().mkpath(home + QStringLiteral("XML"));
+    for (const QString& name : source.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+        QFile in(source.filePath(name));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(in.readAll());
+        if (!dictionary.isEmpty() && name == QLatin1String("_PP_APP.xml"))
+            text.replace(QRegularExpression(QStringLiteral("<ATTRIBUTE CODE=\"LANGUAGE\".*</ATTRIBUTE>"),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         dictionary);
+        QFile out(home + QStringLiteral("XML/") + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(qv::toGB(text));
+    }
 }
 
 // USERPROFILE, QV_HOME and QV_REGISTRY point into temporary folders while it lives.
@@ -59,6 +78,7 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(qv::toGB(text));
     }
+    void writePresentation(const QString& dictionary = QString()) const { writePresentationFiles(home(), dictionary); }
     static QString readFile(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? qv::fromGB(f.readAll()) : QString();

@@ -20,9 +20,8 @@ class PPCommandTest : public ServiceWorld {
 protected:
     void SetUp() override {
         ServiceWorld::SetUp();
-        profile.writeHomeFile(QStringLiteral("XML/_PP_APP.xml"),
-                              QStringLiteral("<APP><ATTRIBUTE CODE='LANGUAGE'><I CODE='打开' en='Open'/>"
-                                             "<I CODE='打开单据' en='Open the bill'/></ATTRIBUTE></APP>"));
+        profile.writePresentation(QStringLiteral("<ATTRIBUTE CODE='LANGUAGE'><I CODE='打开' en='Open'/>"
+                                                 "<I CODE='打开单据' en='Open the bill'/></ATTRIBUTE>"));
         ASSERT_EQ(market.Load(), 1);
         market.setLanguage(QStringLiteral("en"));
         doc.LoadFromXML(kCommand);

@@ -101,6 +101,7 @@ TEST_F(PPMarketplaceFactoryTest, TheBaseFactoryMakesTheClientCoresClasses) {
 TEST_F(PPMarketplaceFactoryTest, OpenEntityEditorGoesThroughTheGlobalCommandService) {
     TPPMDIForm form;
     Marketplace = &market;
+    profile.writePresentation();
     ASSERT_EQ(market.Load(), 1);
     PPMetaDataMngrPP* pp = market.GetPresentationMngr();
     NotingGlobleCommandSvr gcs(pp->GetEntity(QStringLiteral("APP")), QStringLiteral("SVRGCM"));
@@ -129,6 +130,7 @@ TEST_F(PPMarketplaceFactoryTest, OpenEntityEditorGoesThroughTheGlobalCommandServ
 
 TEST_F(PPMarketplaceFactoryTest, TokenResolversForwardToTheirObjects) {
     defs.addEntity(QStringLiteral("DEMO.ORDER"), QStringLiteral("<ORDER><ATTRIBUTE CODE='LIST' TYPE='DS'/></ORDER>"));
+    profile.writePresentation();
     ASSERT_EQ(market.Load(), 1);
     Answering<PPDomainDataSetSvr> dataSetSvr(order, QStringLiteral("LIST"));
     Answering<PPDocView> view;

@@ -208,6 +208,7 @@ TEST_F(PPMarketplaceTest, SerialNumbersAreUniqueAcrossThreads) {
 }
 
 TEST_F(PPMarketplaceTest, LoadRegistersThePresentationManagerOrReportsAndUnloads) {
+    profile.writePresentation();
     EXPECT_EQ(market.Load(), 1);
     EXPECT_EQ(market.splashes, 1);
     ASSERT_NE(market.GetPresentationMngr(), nullptr);

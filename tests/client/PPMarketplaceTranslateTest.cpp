@@ -9,10 +9,10 @@
 namespace {
 
 // Presentation dictionary: 保存 has English, 删除 has none, 打开 appears twice (first wins).
-const QString kPresentation = QStringLiteral(
-    "<APP><ATTRIBUTE CODE='LANGUAGE' TYPES='cn~en~jp'>"
-    "<I CODE=' 保存 ' en=' Save ' jp='保存する'/><I CODE='删除' en=''/><I CODE='打开' en='Open'/>"
-    "<I CODE='打开' en='Second'/><I CODE='循环' en='(*循环*)'/><I CODE='文件' en='File'/></ATTRIBUTE></APP>");
+const QString kPresentation =
+    QStringLiteral("<ATTRIBUTE CODE='LANGUAGE' TYPES='cn~en~jp'>"
+                   "<I CODE=' 保存 ' en=' Save ' jp='保存する'/><I CODE='删除' en=''/><I CODE='打开' en='Open'/>"
+                   "<I CODE='打开' en='Second'/><I CODE='循环' en='(*循环*)'/><I CODE='文件' en='File'/></ATTRIBUTE>");
 // Enterprise dictionary: 订单 has English, 客户 has none; 保存 is answered by the presentation one.
 const QString kEnterprise = QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE='LANGUAGE'>"
                                            "<I CODE='订单' en='Order'/><I CODE='客户' en=''/><I CODE='保存' en='Keep'/>"
@@ -21,7 +21,7 @@ const QString kEnterprise = QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE='LANGUAG
 class PPMarketplaceTranslateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        profile.writeHomeFile(QStringLiteral("XML/_PP_APP.xml"), kPresentation);
+        profile.writePresentation(kPresentation);
         ASSERT_EQ(market.Load(), 1);
         auto* ent = new TestManagerCOMP(&market);
         ent->setCode(QStringLiteral("ENT1"));

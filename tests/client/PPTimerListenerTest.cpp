@@ -118,9 +118,7 @@ TEST_F(PPTimerListenerTest, TheTimerRunsOnlyWhileListenersAreRegistered) {
 }
 
 TEST_F(PPTimerListenerTest, MainWindowCaptionsFollowTheLanguage) {
-    profile.writeHomeFile(
-        QStringLiteral("XML/_PP_APP.xml"),
-        QStringLiteral("<APP><ATTRIBUTE CODE='LANGUAGE'><I CODE='文件' en='File'/></ATTRIBUTE></APP>"));
+    profile.writePresentation(QStringLiteral("<ATTRIBUTE CODE='LANGUAGE'><I CODE='文件' en='File'/></ATTRIBUTE>"));
     ASSERT_EQ(market->Load(), 1);
     market->setLanguage(QStringLiteral("en"));
     market->OnAfterLogin(QStringLiteral("ENT1"));

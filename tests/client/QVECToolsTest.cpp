@@ -50,9 +50,7 @@ TEST(QVECToolsTest, ValueHelpersReadEmptyAndNullAsNothing) {
 
 TEST(QVECToolsTest, PPExceptionCarriesTheTranslatedMessage) {
     TestProfile profile;
-    profile.writeHomeFile(
-        QStringLiteral("XML/_PP_APP.xml"),
-        QStringLiteral("<APP><ATTRIBUTE CODE='LANGUAGE'><I CODE='保存' en='Save'/></ATTRIBUTE></APP>"));
+    profile.writePresentation(QStringLiteral("<ATTRIBUTE CODE='LANGUAGE'><I CODE='保存' en='Save'/></ATTRIBUTE>"));
     TestMarketplace market;
     ASSERT_EQ(market.Load(), 1);
     market.setLanguage(QStringLiteral("en"));

@@ -15,15 +15,8 @@
 #include <functional>
 #include <optional>
 
-// Copies the presentation files of the fixtures (UTF-8) into the installation folder's XML/ in the
-// client's code page, as the program finds them.
 inline void copyPresentationFiles(const TestProfile& profile) {
-    const QDir source(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/presentation"));
-    for (const QString& name : source.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
-        QFile file(source.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        profile.writeHomeFile(QStringLiteral("XML/") + name, QString::fromUtf8(file.readAll()));
-    }
+    profile.writePresentation();
 }
 
 // Installs an interaction while it lives.

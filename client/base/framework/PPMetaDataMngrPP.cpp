@@ -1,5 +1,14 @@
 #include "client/base/framework/PPMetaDataMngrPP.h"
 
+#include "client/base/dataset/PPDomainAttendeeSvr.h"
+#include "client/base/dataset/PPDomainDataAreaSvr.h"
+#include "client/base/framework/PPDomainAppSvr.h"
+#include "client/base/framework/PPEntity.h"
+#include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/services/PPDomainDataSvr.h"
+#include "client/base/shell/PPDomainGlobleCommandSvr.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
@@ -22,7 +31,46 @@ PPMetaDataMngrPP::PPMetaDataMngrPP(PPMarketplace* marketplace)
     languageDictionaryERI_ = QStringLiteral("_PP.APP.LANGUAGE");
 }
 
-PPMetaDataMngrPP::~PPMetaDataMngrPP() = default;
+PPMetaDataMngrPP::~PPMetaDataMngrPP() {
+    while (!services_.empty())
+        services_.pop_back();
+}
+
+template <typename T> T* PPMetaDataMngrPP::createService(const QString& eri) {
+    std::unique_ptr<PPAttribute> made(GetEntity(eri)->CreateAtt(eri, nullptr));
+    T* service = qobject_cast<T*>(made.get());
+    services_.push_back(std::move(made));
+    return service;
+}
+
+void PPMetaDataMngrPP::Load() {
+    PPMetaDataMngr::Load();
+    afterLogin_ = false;
+    try {
+        AppSvr = createService<PPDomainAppSvr>(QStringLiteral("_PP.APP.SVRAPP"));
+        RightSvr = createService<PPDomainRightSvr>(QStringLiteral("_PP.APP.SVRRIT"));
+    } catch (...) {
+        UnLoad();
+        throw;
+    }
+}
+
+void PPMetaDataMngrPP::OnAfterLogin(const QString&) {
+    if (afterLogin_)
+        return;
+    try {
+        GlobleCommandSvr = createService<PPDomainGlobleCommandSvr>(QStringLiteral("_PP.APP.SVRGCM"));
+        MDIFrmSvr = createService<PPDomainMDIFrmSvr>(QStringLiteral("_PP.MDI.SVRMDI"));
+        MenuAndToolBarSvr = createService<PPDomainMenuAndToolBarSvr>(QStringLiteral("_PP.MDI.SVRMTB"));
+        AttendeeSvr = createService<PPDomainAttendeeSvr>(QStringLiteral("_PP.ATD.SVRATD"));
+        DataSvr = createService<PPDomainDataSvr>(QStringLiteral("_PP.DAT.SVRDAT"));
+        DataAreaSvr = createService<PPDomainDataAreaSvr>(QStringLiteral("_PP.DAT.SVRAREA"));
+        afterLogin_ = true;
+    } catch (...) {
+        UnLoad();
+        throw;
+    }
+}
 
 QString PPMetaDataMngrPP::FileOfEntity(const QString& mdmCode, const QString& entityCode) {
     return PCTools::GetPathOf(QStringLiteral("XML")) + QLatin1Char('/') + mdmCode + QLatin1Char('_') + entityCode +

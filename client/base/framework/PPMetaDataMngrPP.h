@@ -7,8 +7,10 @@
 #include "core/base/PCSet.h"
 
 #include <memory>
+#include <vector>
 
 class PCEntityDef;
+class PPAttribute;
 class PPDomainAppSvr;
 class PPDomainAttendeeSvr;
 class PPDomainDataAreaSvr;
@@ -17,13 +19,22 @@ class PPDomainGlobleCommandSvr;
 class PPDomainMDIFrmSvr;
 class PPDomainMenuAndToolBarSvr;
 class PPDomainRightSvr;
+class PPService;
 
 class PPMetaDataMngrPP : public PPMetaDataMngr {
     Q_OBJECT
 
 public:
     explicit PPMetaDataMngrPP(PPMarketplace* marketplace);
+    // Destroys the services it created (the last first), then the definitions.
     ~PPMetaDataMngrPP() override;
+
+    // Creates the application and rights services ("_PP.APP.SVRAPP", "_PP.APP.SVRRIT"); on an
+    // error UnLoad runs and the error passes on.
+    void Load() override;
+    // Once: the global command, main window, menu and toolbar, lookup, record and data-area
+    // services. A failed run leaves what it made and runs again at the next login.
+    void OnAfterLogin(const QString& enterpriseCode) override;
 
     // "无法获得表现端元数据定义" + ERI as passed when the entity's file lacks the attribute.
     PCAttributeDef* GetAttDefs(const QString& eri) override;
@@ -49,6 +60,12 @@ public:
     PPDomainDataAreaSvr* DataAreaSvr = nullptr;
 
 private:
+    // Makes the service of the ERI through its entity; null when the definition names a class
+    // that is not a T. The manager keeps it until it goes.
+    template <typename T> T* createService(const QString& eri);
+
     std::unique_ptr<PCSet<PCEntityDef>> definitions_; // owns the entity definitions
+    std::vector<std::unique_ptr<PPAttribute>> services_;
+    bool afterLogin_ = false;
     XMLNode dictionary_;
 };

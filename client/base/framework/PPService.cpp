@@ -58,8 +58,9 @@ bool PPService::EnvIDChanged(PPCommand* command, PPDataPack* packet) {
 }
 
 void PPService::BroadcastMsg(PPDataPack* packet) {
+    bool handled = false;
     if (packet && packet->Type == 7 && Activity)
-        Activity->BroadcastMsg(packet);
+        Activity->BroadcastMsg(packet, handled);
 }
 
 bool PPService::CanClose() {

@@ -1,3 +1,59 @@
 #include "client/base/login/PPDomainRightSvr.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/framework/PPMarketplace.h"
+#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/framework/QVECLogging.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/QVText.h"
+
 PPDomainRightSvr::PPDomainRightSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
+
+PPMetaDataMngrCOMP* PPDomainRightSvr::Login(const QString& enterpriseCode, const QString& loginCode,
+                                            const QString& password) {
+    const QString code = qv::upTrim(enterpriseCode);
+    auto* manager = new PPMetaDataMngrCOMP(Marketplace); // the marketplace's child
+    try {
+        manager->Load();
+        ASAppServer* facade = GetPRMarketplace()->GetEnterprise(code)->getSysSvr();
+        QString sessionText;
+        facade->Login(loginCode, password, sessionText);
+        manager->Logined(code, sessionText);
+        Marketplace->OnAfterLogin(code);
+    } catch (...) {
+        if (Marketplace->GetMetaDataMngr(code) == manager) {
+            LogOff(manager);
+        } else {
+            manager->UnLoad();
+            delete manager;
+        }
+        throw;
+    }
+    return manager;
+}
+
+void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {
+    if (PCLoginSession* session = manager->getSession()) {
+        // The linked enterprises' managers hold sub-sessions of this session: they go first.
+        if (PCSet<PCLoginSession>* subs = session->getSubSessions())
+            for (int i = subs->Count() - 1; i >= 0; --i) {
+                PPMetaDataMngrCOMP* sub = Marketplace->GetMetaDataMngrCOMP(subs->Items(i)->getEnterpriseCode());
+                if (sub && sub->getSession() == subs->Items(i))
+                    LogOff(sub);
+            }
+        if (!session->getParentSession()) {
+            try {
+                ASAppServer* facade = manager->GetAppServer();
+                if (facade->GetSession() && facade->GetSession()->getSessionID() == session->getSessionID())
+                    facade->LogOff(QString());
+            } catch (const std::exception& e) {
+                // The server ends a session it no longer hears from; the manager closes anyway.
+                qvWarning(lcECBase,
+                          QStringLiteral("log-off of %1 failed: %2").arg(manager->GetMDMCode(), qv::messageOf(e)));
+            }
+        }
+    }
+    Marketplace->CloseMDM(manager);
+}

@@ -1,0 +1,78 @@
+// The client logging in through the running web host (a "WS" deployment of QVDEMO) on each
+// engine: the enterprise manager's session, definitions and first command come over SOAP, and a
+// web-service job runs a batch there.
+#include "ClientTestWorld.h"
+
+#include "WebHostWorld.h"
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/framework/PPThreadable.h"
+#include "client/base/login/PPDomainRightSvr.h"
+#include "core/base/PCCommands.h"
+#include "core/session/PCLoginSession.h"
+
+namespace {
+
+class WebHostLoginTest : public WebHostTest {
+protected:
+    void SetUp() override {
+        WebHostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        userProfile_ = qgetenv("USERPROFILE");
+        qputenv("USERPROFILE", profile_.path().toLocal8Bit());
+        writePresentationFiles(world->install.home());
+        // The host also serves the home enterprise QVHOME6, under which web-service jobs send their
+        // batches (read at its first request, which is still to come).
+        world->install.writeDeployFile(
+            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO'><PR DEPLOY='W'/><WS DEPLOY='D'/></ENTERPRISE>"
+                           "<ENTERPRISE CODE='QVHOME6'><WS DEPLOY='D'/></ENTERPRISE><DEPLOYMENTS>"
+                           "<ITEM CODE='D' TYPE='DB' CONSTR='%1'/><ITEM CODE='W' TYPE='WS' URL='%2'/></DEPLOYMENTS>"
+                           "</ENTERPRISES>")
+                .arg(db->connectionText(), world->host.soapURL()));
+    }
+    void TearDown() override {
+        FreeMarketplace();
+        if (userProfile_.isNull())
+            qunsetenv("USERPROFILE");
+        else
+            qputenv("USERPROFILE", userProfile_);
+        WebHostTest::TearDown();
+    }
+
+    QTemporaryDir profile_;
+    QByteArray userProfile_;
+};
+
+} // namespace
+
+TEST_P(WebHostLoginTest, LoginAndJobsGoThroughTheHost) {
+    TestMarketplace market;
+    ASSERT_EQ(market.Load(), 1);
+    PPDomainRightSvr* rights = market.GetPresentationMngr()->RightSvr;
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_EQ(market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")), manager);
+    EXPECT_FALSE(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker());
+    EXPECT_EQ(manager->getSession()->getUserCode(), QStringLiteral("admin"));
+    EXPECT_TRUE(manager->getLoginFirstCommand().contains(QStringLiteral("BrsOpenView")));
+    manager->setLoginParam(QStringLiteral("LASTVIEW"), QStringLiteral("网页"));
+    EXPECT_EQ(manager->getLoginParam(QStringLiteral("LASTVIEW")), QStringLiteral("网页"));
+
+    // A ready batch run at the host's address (one of the verbs that need no session).
+    PPThreadable batch;
+    batch.SetCommands(QStringLiteral("QVHOME6"), true, false);
+    batch.AddCommand(QStringLiteral("SYS"), QStringLiteral("QVHOME6"), QString(), QStringLiteral("getMetaDirByCache"),
+                     QString(), QString());
+    PPAsynWSCall call;
+    call.URL = world->host.soapURL();
+    call.Commands = batch.GetCommands()->GetStr();
+    call.Process();
+    EXPECT_TRUE(call.Results.contains(QStringLiteral("RESULT"), Qt::CaseInsensitive)) << call.Results.toStdString();
+
+    rights->LogOff(manager);
+    EXPECT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebHostLoginTest, QV_ENGINES);
