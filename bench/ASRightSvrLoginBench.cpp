@@ -2,19 +2,14 @@
 // check, the user's roles and actions, the session's row) against one password hash at the
 // iteration count of the settings, in the same run. The counter "ratio" is login time over hash
 // time (aim: at most 1.5): the slow hash is meant to be nearly the whole cost of a login.
-#include "BenchApplication.h"
+#include "SampleBenchMarket.h"
 
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/rights/ASPasswordHash.h"
-#include "appserver/sample/ASSampleLoader.h"
-#include "platform/QVText.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,23 +25,7 @@ struct World {
     QString constr = QStringLiteral("Provider=SQLite;Data Source=") + home.filePath(QStringLiteral("bench.db"));
     std::unique_ptr<ASMarketplace> market;
 
-    World() {
-        benchApplication();
-        qputenv("QV_HOME", home.path().toLocal8Bit());
-        qputenv("QV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
-        ASSampleLoader::createDatabase(constr, true);
-        QDir().mkpath(home.filePath(QStringLiteral("SET")));
-        QFile deploy(home.filePath(QStringLiteral("SET/QV.XML")));
-        deploy.open(QIODevice::WriteOnly);
-        deploy.write(qv::toGB(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
-                                             "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
-                                             "</DEPLOYMENTS></ENTERPRISES>")
-                                  .arg(home.path(), constr)));
-        deploy.close();
-        market = std::make_unique<ASMarketplace>(ttPR);
-    }
+    World() { market = openSampleBenchMarket(home, constr); }
 
     qint64 loginNs() {
         ASEnterprisePart<ASAppServer> facade = market->GetEnterprise(QStringLiteral("QVDEMO"))->createSysSvr();

@@ -46,7 +46,7 @@ protected:
             QStringLiteral("<ENTITY CODE='DOC'><ATTRIBUTE CODE='R' TYPE='DS'><RETRIEVE><SQL>select docid, code "
                            "from t_doc where docid = :id</SQL><IDCOLS>docid</IDCOLS><UPDATE TABLE='t_doc' "
                            "WHERECOL='docid'/><COLUMNS><COL CODE='docid' DBNAME='t_doc.docid' DATATYPE='3'/>"
-                           "<COL CODE='code' DBNAME='t_doc.code' DATATYPE='1'/></COLUMNS><PARAMS><PARAM "
+                           "<COL CODE='code' DBNAME='t_doc.code' DATATYPE='1' NAME='编码'/></COLUMNS><PARAMS><PARAM "
                            "CODE='id' DATATYPE='1'/></PARAMS></RETRIEVE></ATTRIBUTE>%3<ATTRIBUTE CODE='EDIT' "
                            "TYPE='ED'><DATASETS>%1%2</DATASETS></ATTRIBUTE></ENTITY>")
                 .arg(editDS, rest, dataDef));
@@ -132,6 +132,76 @@ TEST_F(ASEditSvrDefinitionTest, PacketsVerbsAndTheAnswer) {
                                    {PCVariant(0), PCVariant()});
               }),
               QStringLiteral("无法设定编辑属性数据集的值"));
+}
+
+TEST_F(ASEditSvrDefinitionTest, NumbersReachEveryDataSetThatDefinesThemAndKeepTypedOnes) {
+    // The header defines no numbers; the data set after it still gets its own.
+    auto svc = define(QStringLiteral("<EDITDS CHECKSTATUS='FALSE'><DATASET CODE='a' ERI='.DOC.R'/><DATASET CODE='b' "
+                                     "ERI='.DOC.R'><AUTONOCOL><COL CODE='code' FORMAT=\"'N' + docid\" DEFAULT=' * '/>"
+                                     "</AUTONOCOL></DATASET></EDITDS>"),
+                      QStringLiteral("<IDPARAMCODE EDIT='id'/>"));
+    svc->ActionCode = QStringLiteral("DEFAULT");
+    svc->Retrieve(QStringLiteral("-1"));
+    auto add = [&](int index, int id, const QString& code) {
+        QVTable* t = svc->getDataSetByIndex(index)->getClientDS();
+        t->append();
+        t->fieldByName(u"docid").setValue(id);
+        t->fieldByName(u"code").setValue(code);
+        t->post();
+    };
+    add(0, 6, QStringLiteral("*"));
+    add(1, 7, QStringLiteral("*"));
+    add(1, 8, QStringLiteral("typed"));
+    svc->Save(false);
+    QVTable rows;
+    connection->RetrieveDS(QStringLiteral("select code from t_doc order by docid"), rows);
+    QStringList codes;
+    for (rows.first(); !rows.eof(); rows.next())
+        codes << rows.field(0)->asString();
+    EXPECT_EQ(codes.join('~'), QStringLiteral("*~N7~typed"));
+}
+
+TEST_F(ASEditSvrDefinitionTest, StoredValuesRefuseNumbersAndDuplicates) {
+    connection->ExeSQL(QStringLiteral("insert into t_doc values (1, 'A')"));
+    struct Case {
+        const char* dataSet; // the DATASET element's content
+        const char* code;    // of the new row
+        const char* error;
+    };
+    const Case cases[] = {
+        // A number that is stored already: at once with REPEATERROR, else after the retries.
+        {"<AUTONOCOL><COL CODE='code' FORMAT=\"'A'\" DISTINCT='TRUE' REPEATERROR=' true '/></AUTONOCOL>", "",
+         "数据输入重复:编码 :A"},
+        {"<AUTONOCOL><COL CODE='code' FORMAT=\"'A'\" DISTINCT='TRUE'/></AUTONOCOL>", "", "数据输入重复:编码 :A"},
+        {"<AUTONOCOL><COL CODE='code' FORMAT=\"'A'\"/></AUTONOCOL>", "", "<no error>"},
+        // A checked column: a new row may not repeat a stored value.
+        {"<DISTINCTCOLSSVR> x ~ code </DISTINCTCOLSSVR>", "A", "Field 'x' not found"},
+        {"<DISTINCTCOLSSVR>code</DISTINCTCOLSSVR>", "A", "数据输入重复编码 :A"},
+        {"<DISTINCTCOLSSVR>code</DISTINCTCOLSSVR>", "B", "<no error>"},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='h' ERI='.DOC.R'>%1</DATASET></EDITDS>")
+                              .arg(QString::fromUtf8(c.dataSet)),
+                          QStringLiteral("<IDPARAMCODE EDIT='id'/>"));
+        svc->ActionCode = QStringLiteral("DEFAULT");
+        svc->Retrieve(QStringLiteral("-1"));
+        QVTable* t = svc->getDataSetByIndex(0)->getClientDS();
+        t->append();
+        t->fieldByName(u"docid").setValue(++id);
+        t->fieldByName(u"code").setValue(QString::fromUtf8(c.code));
+        t->post();
+        EXPECT_EQ(errorText([&] { svc->Save(false); }), QString::fromUtf8(c.error)) << c.dataSet;
+    }
+    // A stored row keeps its own value: its own record does not count (the unchecked number above
+    // stored a second "A", so only "B" is still unique).
+    auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='h' ERI='.DOC.R'><DISTINCTCOLSSVR>code</DISTINCTCOLSSVR>"
+                                     "</DATASET></EDITDS>"),
+                      QStringLiteral("<IDPARAMCODE EDIT='id'/>"));
+    svc->ActionCode = QStringLiteral("DEFAULT");
+    svc->Retrieve(QString::number(id)); // the last case's row, "B"
+    ASSERT_EQ(svc->getDataSetByIndex(0)->getClientDS()->recordCount(), 1);
+    EXPECT_EQ(errorText([&] { svc->Save(false); }), QStringLiteral("<no error>"));
 }
 
 TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAreReadAgain) {

@@ -1,0 +1,144 @@
+// A new sample order of 1 header and 20 lines saved by a "SaveEditDS" batch through the facade and
+// the in-process invoker on SQLite (the whole pipeline: number, checks, stamps, generated IDs read
+// back, post action and condition, the fresh read), against the same 21 rows written by bound
+// QSqlQuery INSERTs in one transaction on the same file, in the same run. The counter "ratio" is
+// save time over bare time (aim: at most 10).
+#include "SampleBenchMarket.h"
+
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/edit/ASEditSvr.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
+#include "appserver/invoker/QVInvoker.h"
+#include "appserver/market/ASMarketplace.h"
+#include "core/base/PCValueList.h"
+#include "platform/QVTable.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kLines = 20;
+const QString kEditERI = QStringLiteral("QVDEMO.ORDER.EDIT");
+
+struct World {
+    QTemporaryDir home;
+    QString file = home.filePath(QStringLiteral("bench.db"));
+    QString constr = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    std::unique_ptr<ASMarketplace> market;
+    ASEnterprisePart<ASAppServer> facade{nullptr, nullptr};
+    QString packet;
+    QSqlDatabase bare;
+
+    World() {
+        market = openSampleBenchMarket(home, constr);
+        ASEnterprise* demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
+        facade = demo->createSysSvr();
+        QString properties;
+        facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);
+        packet = newOrderPacket(*demo);
+        bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit-bench-bare"));
+        bare.setDatabaseName(file);
+        if (!bare.open())
+            throw std::runtime_error("cannot open the bench database");
+    }
+    ~World() {
+        bare.close();
+        bare = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit-bench-bare"));
+        if (facade)
+            facade->LogOff(QString());
+    }
+
+    // The client's packet of a new order: the edit form's empty data sets with the rows appended.
+    static QString newOrderPacket(ASEnterprise& demo) {
+        std::unique_ptr<ASDBConnection> connection = demo.getInvoker()->CreateDBConnection();
+        ASEditSvr editor(connection.get(), kEditERI);
+        editor.Retrieve(QStringLiteral("-1"));
+        QVTable& head = *editor.getDataSetByIndex(0)->getClientDS();
+        head.append();
+        head.fieldByName(u"orderid").setValue(-1);
+        head.fieldByName(u"customerid").setValue(1);
+        head.fieldByName(u"amount").setValue(210.0);
+        head.post();
+        QVTable& lines = *editor.getDataSetByIndex(1)->getClientDS();
+        for (int i = 1; i <= kLines; ++i) {
+            lines.append();
+            lines.fieldByName(u"orderlineid").setValue(-i);
+            lines.fieldByName(u"orderid").setValue(-1);
+            lines.fieldByName(u"lineno").setValue(i);
+            lines.fieldByName(u"product").setValue(QStringLiteral("产品%1").arg(i));
+            lines.fieldByName(u"qty").setValue(i);
+            lines.fieldByName(u"price").setValue(1.0);
+            lines.fieldByName(u"amount").setValue(double(i));
+            lines.post();
+        }
+        return editor.GetAnswer();
+    }
+
+    qint64 saveNs() {
+        QElapsedTimer t;
+        t.start();
+        const QString answer = facade->SaveEditds(kEditERI, QStringLiteral("NEW"), packet, false);
+        const qint64 elapsed = t.nsecsElapsed();
+        // Checked outside the timing: the stored record came back whole.
+        if (PCValueList(answer).GetCount() != 2)
+            throw std::runtime_error("the save answered no record");
+        return elapsed;
+    }
+
+    qint64 bareNs() {
+        QElapsedTimer t;
+        t.start();
+        bare.transaction();
+        QSqlQuery head(bare);
+        head.prepare(QStringLiteral("insert into t_order (ecode, customerid, amount, estatus, lockstatus, closestatus, "
+                                    "xstatus, createby, createtime, modifyby, modifytime) values (?, ?, ?, 1, '0', "
+                                    "'0', 0, ?, ?, ?, ?)"));
+        const QString now = QStringLiteral("2026-01-01 00:00:00");
+        for (const QVariant& v :
+             {QVariant(QStringLiteral("BARE")), QVariant(1), QVariant(210.0), QVariant(QStringLiteral("系统管理员")),
+              QVariant(now), QVariant(QStringLiteral("系统管理员")), QVariant(now)})
+            head.addBindValue(v);
+        if (!head.exec())
+            throw std::runtime_error("bare header insert failed");
+        const QVariant id = head.lastInsertId();
+        QSqlQuery line(bare);
+        line.prepare(QStringLiteral("insert into t_orderline (orderid, lineno, product, qty, price, amount, headid) "
+                                    "values (?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 1; i <= kLines; ++i) {
+            for (const QVariant& v : {id, QVariant(i), QVariant(QStringLiteral("产品%1").arg(i)), QVariant(i),
+                                      QVariant(1.0), QVariant(double(i)), id})
+                line.addBindValue(v);
+            if (!line.exec())
+                throw std::runtime_error("bare line insert failed");
+        }
+        bare.commit();
+        return t.nsecsElapsed();
+    }
+};
+
+void BM_SaveNewOrderAgainstBareInserts(benchmark::State& state) {
+    World world;
+    world.saveNs(); // definitions cached, connection pooled, scripts prepared: the clock measures saves
+    for (auto _ : state) {
+        const qint64 save = world.saveNs();
+        const qint64 bare = world.bareNs();
+        state.counters["save_ms"] = double(save) / 1e6;
+        state.counters["bare_ms"] = double(bare) / 1e6;
+        state.counters["ratio"] = double(save) / double(bare);
+    }
+}
+BENCHMARK(BM_SaveNewOrderAgainstBareInserts)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
