@@ -205,6 +205,31 @@ TEST_P(WebHostTest, FrontEndsDifferWhereTheyShould) {
     EXPECT_EQ(jsonText(parseJson(r->body)["message"]), kPrefix + QStringLiteral("\r属性定义不存在") + eri);
 }
 
+// A view attribute of the browser service answers its view through both front ends.
+TEST_P(WebHostTest, BrowserViewsOverRest) {
+    const auto connection = db->connect();
+    connection->ExeSQL(QStringLiteral(
+        "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, typecurver, estatus) values "
+        "(91, 2, 'VIEW', 'x', '<ATTRIBUTE TYPE=\"PR\" SVRERI=\"_PP.BWR.SVRBWR\"/>', '6.1', 1)"));
+    connection->ExeSQL(QStringLiteral(
+        "insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, "
+        "typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (91, 91, "
+        "'DEFAULT', 'x', '<ACTION RIGHT=\"TRUE\"><ITEM TYPE=\"FOLDER\" CAPTION=\"views\"><ITEM TYPE=\"DATASET\"/>"
+        "</ITEM></ACTION>', '', '1', '', '', '6.1', '', 'test', '2024-01-02 09:00:00', 'test', '2024-01-02 09:00:00', "
+        "1)"));
+    connection->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (1, 91)"));
+    const QString admin = world->login("admin", "admin");
+    const QString item = QStringLiteral("<ITEM TYPE=\"DATASET\" REFERI=\"QVDEMO.ORDER.VIEW\" REFACTION=\"DEFAULT\"/>");
+    const Json::Value http = world->rest(admin, "QVDEMO.ORDER.VIEW", "get", "{\"PARAM\":\"\"}");
+    EXPECT_EQ(http["result"].asString(), "ok") << http.toStyledString();
+    EXPECT_TRUE(jsonText(http["value"]).contains(item)) << http.toStyledString();
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString xml;
+    ASSERT_EQ(soap->exeRestfulCommand(admin, "QVDEMO.ORDER.VIEW", "get", "<R><PARAM>DEFAULT</PARAM></R>", xml), 1)
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(item)) << xml.toStdString();
+}
+
 // What a request writes is committed with it: the LARGE data set's pre-statement notes each read.
 TEST_P(WebHostTest, RestRequestCommitsWhatItWrote) {
     const QString admin = world->login("admin", "admin");

@@ -1,5 +1,6 @@
 #include "web/common/QVWebRestDispatch.h"
 
+#include "appserver/data/ASBrowserSvr.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
@@ -115,9 +116,12 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
     } else if (op == QLatin1String("METAGET")) {
         ASMetaSvr service(connection, request.eri);
         runService(service, request, json, xml);
+    } else if (qv::upTrim(root.Attributes(QStringLiteral("SVRERI"))) == QLatin1String("_PP.BWR.SVRBWR")) {
+        ASBrowserSvr service(connection, request.eri);
+        runService(service, request, json, xml);
     } else {
-        // Edit forms (TYPE "ED"), posting ("PROCESS", "UNPROCESS") and the browser service
-        // (SVRERI "_PP.BWR.SVRBWR") have no REST entry points in this server yet.
+        // Edit forms (TYPE "ED") and posting ("PROCESS", "UNPROCESS") have no REST entry points
+        // in this server yet.
         throw Exception(QStringLiteral("错误属性类型,不支持的接口"));
     }
     if (json)
