@@ -6,6 +6,8 @@
 // Its PrintTo shows QString values in failure messages; its engines serve the fixtures that need one.
 #include "TestDatabases.h"
 
+#include "appserver/sample/ASSampleLoader.h"
+
 #include "client/base/framework/PPMarketplace.h"
 #include "client/base/framework/PPMetaDataMngr.h"
 #include "client/base/framework/PPMetaDataMngrCOMP.h"
@@ -79,6 +81,16 @@ public:
         f.write(qv::toGB(text));
     }
     void writePresentation(const QString& dictionary = QString()) const { writePresentationFiles(home(), dictionary); }
+    // The sample enterprise QVDEMO on a new SQLite database of the installation folder, served in
+    // this process (deploy file SET/QV.XML).
+    void writeSampleEnterprise() const {
+        const QString constr = QStringLiteral("Provider=SQLite;Data Source=") + home() + QStringLiteral("demo.db");
+        ASSampleLoader::createDatabase(constr, true);
+        writeHomeFile(QStringLiteral("SET/QV.XML"),
+                      QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/></ENTERPRISE>"
+                                     "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
+                          .arg(home() + QStringLiteral("ent"), constr));
+    }
     static QString readFile(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? qv::fromGB(f.readAll()) : QString();

@@ -7,7 +7,6 @@
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/framework/PPActivity.h"
 #include "client/base/framework/PPCommand.h"
@@ -32,14 +31,7 @@ namespace {
 class LoginWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString constr =
-            QStringLiteral("Provider=SQLite;Data Source=") + profile.home() + QStringLiteral("demo.db");
-        ASSampleLoader::createDatabase(constr, true);
-        profile.writeHomeFile(
-            QStringLiteral("SET/QV.XML"),
-            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/></ENTERPRISE>"
-                           "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
-                .arg(profile.home() + QStringLiteral("ent"), constr));
+        profile.writeSampleEnterprise();
         copyPresentationFiles(profile);
         ASSERT_EQ(market.Load(), 1);
         pp = market.GetPresentationMngr();

@@ -83,7 +83,7 @@ QJsonObject info(const char* dpl, const char* path, const char* operation) {
 class MarketplaceHttpTest : public ::testing::Test {
 protected:
     // The enterprise QVDEMO with a DEFAULT definition holding the deployment nodes given.
-    void enterprise(const QString& nodes) {
+    static void enterprise(PPMarketplace& market, const QString& nodes) {
         auto* demo = new TestManagerCOMP(&market);
         demo->setCode(QStringLiteral("QVDEMO"));
         demo->addEntity(QStringLiteral("ENTERPRISE"),
@@ -155,7 +155,8 @@ TEST_F(MarketplaceHttpTest, FormFieldsArriveAsNamedValues) {
 }
 
 TEST_F(MarketplaceHttpTest, DeploymentServerCallsCarryInfoAndParam) {
-    enterprise(srp() + QStringLiteral("<SRPDEPLOY URL='%1' DPLID='D2' SYSTEMID='S2'/>").arg(server.url("/deploy")));
+    enterprise(market,
+               srp() + QStringLiteral("<SRPDEPLOY URL='%1' DPLID='D2' SYSTEMID='S2'/>").arg(server.url("/deploy")));
     EXPECT_TRUE(market.hasSrp(QStringLiteral("qvdemo")));
     EXPECT_TRUE(market.reloadSrp(QStringLiteral("QVDEMO")));
     server.answer(QStringLiteral(R"({"result":"ok","returnvalue":"<REPORT/>"})"));
@@ -215,11 +216,7 @@ TEST_F(MarketplaceHttpTest, AnUnconfiguredDeploymentSendsNothing) {
     };
     for (const auto& c : cases) {
         TestMarketplace fresh; // a marketplace of its own for each enterprise definition
-        auto* demo = new TestManagerCOMP(&fresh);
-        demo->setCode(QStringLiteral("QVDEMO"));
-        demo->addEntity(QStringLiteral("ENTERPRISE"),
-                        QStringLiteral("<ENTITY><ATTRIBUTE CODE='DEFAULT'>%1</ATTRIBUTE></ENTITY>").arg(c.nodes));
-        fresh.RegisterMDM(demo);
+        enterprise(fresh, c.nodes);
         EXPECT_EQ(fresh.hasSrp(QStringLiteral("QVDEMO")), c.reload) << c.name;
         EXPECT_EQ(fresh.reloadSrp(QStringLiteral("QVDEMO")), c.reload) << c.name;
         if (!c.reload) {

@@ -3,17 +3,10 @@
 #include "ClientTestWorld.h"
 
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/sample/ASSampleLoader.h"
 
 TEST(PPMarketplaceServerTest, AttDefExistsAsksTheEnterprisesDefinitionCache) {
     TestProfile profile;
-    const QString constr = QStringLiteral("Provider=SQLite;Data Source=") + profile.home() + QStringLiteral("demo.db");
-    ASSampleLoader::createDatabase(constr, true);
-    profile.writeHomeFile(
-        QStringLiteral("SET/QV.XML"),
-        QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/></ENTERPRISE>"
-                       "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
-            .arg(profile.home() + QStringLiteral("ent"), constr));
+    profile.writeSampleEnterprise();
     TestMarketplace market;
     const struct {
         const char* eri;

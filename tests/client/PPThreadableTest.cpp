@@ -6,7 +6,6 @@
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "client/base/framework/PPThreadable.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
@@ -20,14 +19,7 @@ namespace {
 class JobWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString constr =
-            QStringLiteral("Provider=SQLite;Data Source=") + profile.home() + QStringLiteral("demo.db");
-        ASSampleLoader::createDatabase(constr, true);
-        profile.writeHomeFile(
-            QStringLiteral("SET/QV.XML"),
-            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/></ENTERPRISE>"
-                           "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
-                .arg(profile.home() + QStringLiteral("ent"), constr));
+        profile.writeSampleEnterprise();
         facade = GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getSysSvr();
         QString properties;
         facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);

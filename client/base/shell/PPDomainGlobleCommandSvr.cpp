@@ -2,13 +2,87 @@
 
 #include "client/base/framework/PPCommand.h"
 #include "client/base/framework/PPDataPack.h"
+#include "client/base/framework/PPEntity.h"
+#include "client/base/framework/PPMarketplace.h"
+#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
 #include "core/base/PCException.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
 #include "platform/QVText.h"
 
 #include <memory>
 
+namespace {
+
+[[noreturn]] void raise(const QString& subject, const QString& message) {
+    throw PCException(etError, subject, QStringLiteral("PPDomainGlobleCommandSvr"), message);
+}
+
+} // namespace
+
 PPDomainGlobleCommandSvr::PPDomainGlobleCommandSvr(PPEntity* entity, const QString& code)
     : PPService(entity, code, nullptr) {}
+
+void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
+    const QString eri = qv::upTrim(command->DomainERI);
+    PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(eri);
+    if (manager && manager->getSession() && !qv::trimStr(command->ActionCode).isEmpty() &&
+        !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode)))
+        raise(eri, QStringLiteral("无权限执行此命令"));
+    auto* sheet = qobject_cast<PPDomainSheetSvr*>(command->EnvService);
+    GetServiceOfReq(eri, command->ActionCode, sheet)->DoCommand(command, packet);
+}
+
+PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const QString& actionCode,
+                                                     PPDomainSheetSvr* sheet) {
+    PCAttributeDef* def = Marketplace->GetAttDefByERI(eri);
+    if (qv::trimStr(def->GetDefNode().Attributes(QStringLiteral("SVRERI"))).isEmpty())
+        raise(eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
+    const QString serviceERI = qv::upTrim(def->GetServiceERI());
+    PPEntity* entity = Marketplace->GetEntityByERI(serviceERI);
+    const QString code = entity->AttCode(serviceERI);
+    const auto make = [&]() -> PPService* { return qobject_cast<PPService*>(entity->CreateAtt(serviceERI, sheet)); };
+    // The services of the attribute, in the order they were made.
+    QList<PPService*> services;
+    PPService* independent = nullptr;
+    PCSet<PPAttribute>* live = entity->getAttributes();
+    for (int i = 0; i < live->Count(); ++i)
+        if (auto* s = qobject_cast<PPService*>(live->Items(i)); s && qv::upTrim(s->GetAttCode()) == code) {
+            services << s;
+            if (!independent && !s->Sheet)
+                independent = s;
+        }
+    if (!independent)
+        return make();
+    switch (independent->ServiceOption) {
+    case 0:
+    case 2:
+        return independent;
+    case 1:
+        if (!sheet)
+            raise(eri, QStringLiteral("必须提供服务所在的窗口"));
+        for (PPService* s : services)
+            if (s->Sheet == sheet)
+                return s;
+        return make();
+    case 3:
+        for (PPService* s : services)
+            if (s->HasRequirement(eri))
+                return s;
+        return make();
+    case 4:
+        for (PPService* s : services)
+            if (s->HasReqAction(eri, actionCode) && !s->Embedded)
+                return s;
+        return make();
+    case 5:
+    case 6: // a sheet of its own is the shell's to open; the service goes on the sheet given
+        return make();
+    default:
+        raise(eri, QStringLiteral("命令执行服务没有确定的服务选项"));
+    }
+}
 
 void PPDomainGlobleCommandSvr::ExeCommand(const QString& eri, const QString& verb, const QString& actionCode,
                                           PPDataPack* packet) {
