@@ -137,7 +137,14 @@ void ASEditSvr::Save(bool post) {
         AfterSaveTranJZ();
     AfterInstCommandSuc();
     const QString ids = DataSets.Items(0)->DataSetSvr->getDataSet()->GetIDs();
-    Retrieve(ids);
+    if (qv::trimStr(ids).isEmpty()) {
+        // The header's rows were all deleted: nothing is stored any more, and a retrieval with no
+        // ID would be no statement at all.
+        for (int i = 0; i < DataSets.Count(); ++i)
+            DataSets.Items(i)->DataSetSvr->getDataSet()->clearRecords();
+    } else {
+        Retrieve(ids);
+    }
     if (FEnterprise && qv::upTrim(FERI) == qv::upTrim(FEnterprise->getCode() + QStringLiteral(".WFFLOW.EDIT")))
         workflowDefinitionSaved(ids);
 }

@@ -254,6 +254,17 @@ protected:
         conn.reset();
         SampleFacadeTest::TearDown();
     }
+    // A third form without the post actions and conditions (which read the header's ID).
+    void addFormWithoutPostSave() {
+        QString def = conn->GetValue(QStringLiteral("select attributedef from s_attribute where attributeid = 7"));
+        const qsizetype from = def.indexOf(QStringLiteral("<POSTSAVE>"));
+        const QString end = QStringLiteral("</POSTSAVE>");
+        def.remove(from, def.indexOf(end) + end.size() - from);
+        conn->ExeSQL(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, "
+                                    "attributememo, typecurver, estatus) values (92, 2, 'EDITPLAIN', 'EDITPLAIN', ?, "
+                                    "'', '6.1', 1)"),
+                     {PCVariant(def)});
+    }
     QString value(const QString& sql) { return conn->GetValue(sql).trimmed(); }
 
     // A client's editor: the record of the IDs ("-1": empty), ready to change and send.
@@ -372,6 +383,26 @@ TEST_P(ASEditSvrSample, AChangedOrderWritesInsertsAndChangesBeforeItsDeletions) 
     EXPECT_NE(errorText([&] { save(*again, QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("MODIFY")); }),
               QStringLiteral("<no error>"));
     EXPECT_EQ(lines(QStringLiteral("4")), QStringLiteral("2:4:4:null~3:4:4:null"));
+}
+
+TEST_P(ASEditSvrSample, ADeletedOrderGoesWithItsLinesAndAnswersNoRows) {
+    addFormWithoutPostSave();
+    const QString eri = QStringLiteral("QVDEMO.ORDER.EDITPLAIN");
+    auto e = editor(QStringLiteral("3"), eri);
+    QVTable& l = rows(*e, 1);
+    while (!l.isEmpty()) {
+        l.first();
+        l.deleteRecord();
+    }
+    rows(*e, 0).first();
+    rows(*e, 0).deleteRecord();
+    const PCValueList answer(save(*e, eri, QStringLiteral("MODIFY")));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_order where orderid = 3")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline where orderid = 3")), QStringLiteral("0"));
+    ASEditSvr stored(conn.get(), eri);
+    stored.RestoreDS(answer.GetValuesStr());
+    EXPECT_EQ(rows(stored, 0).recordCount(), 0);
+    EXPECT_EQ(rows(stored, 1).recordCount(), 0);
 }
 
 TEST_P(ASEditSvrSample, AnAuditedOrderIsRefusedWhileTheStatusCheckIsOn) {
