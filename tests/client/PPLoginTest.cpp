@@ -18,10 +18,13 @@
 #include "client/base/services/PPDomainDataSvr.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSheet.h"
 #include "core/base/PCXML.h"
 #include "core/session/PCLoginSession.h"
 
+#include <QMdiArea>
 #include <QRegularExpression>
 
 namespace {
@@ -124,6 +127,8 @@ TEST_F(LoginWorld, LoginRegistersTheEnterpriseManagerWithItsSession) {
     EXPECT_EQ(manager->replaceSysValue(QStringLiteral("a{_HOSTNAME}b{_USERCODE}")),
               QStringLiteral("a") + server + QStringLiteral("badmin"));
     EXPECT_EQ(manager->replaceSysValue(QStringLiteral("no braces")), QStringLiteral("no braces"));
+    // A value is never scanned again: an inserted brace opens no formula.
+    EXPECT_EQ(manager->replaceSysValue(QStringLiteral("x{'{'}y{'{_HOSTNAME'}")), QStringLiteral("x{y{_HOSTNAME"));
     EXPECT_EQ(errorText([&] { manager->replaceSysValue(QStringLiteral("a{_HOSTNAME")); }),
               QStringLiteral("表达式没有关闭位置在2 内容是:a{_HOSTNAME"));
     EXPECT_TRUE(
@@ -206,6 +211,33 @@ TEST_F(LoginWorld, LinkedEnterprisesOpenTheirOwnManagersAndCloseWithTheLogin) {
     }
     pp->RightSvr->LogOff(manager);
     EXPECT_EQ(market.GetMetaDataMngrCount(), 1);
+}
+
+TEST_F(LoginWorld, BroadcastReachesEveryOpenSheet) {
+    TPPMDIForm form;
+    Marketplace = &market;
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    // Two sheets in the main window, each with a service that notes the packets it gets.
+    struct Listener : PPService {
+        Listener(PPEntity* e, PPDomainSheetSvr* s, QStringList& got)
+            : PPService(e, QStringLiteral("L"), s), got_(got) {}
+        void BroadcastMsg(PPDataPack* p) override { got_ << Sheet->GetAttCode() + QString::number(p->Type); }
+        QStringList& got_;
+    };
+    QStringList got;
+    PPEntity* mdi = pp->GetEntity(QStringLiteral("MDI"));
+    for (const char* code : {"S1", "S2"}) {
+        auto* window = new TPPSheet;
+        form.MdiArea()->addSubWindow(window);
+        auto* sheet = new PPDomainSheetSvr(mdi, QString::fromLatin1(code), window);
+        new Listener(mdi, sheet, got); // the sheet's from now on
+    }
+    ASSERT_EQ(pp->MDIFrmSvr->GetSheetCount(), 2);
+    PPDataPack packet(dptReread);
+    manager->BroadcastMsg(&packet);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("S16"), QStringLiteral("S26")}));
+    for (int i = pp->MDIFrmSvr->GetSheetCount() - 1; i >= 0; --i)
+        delete pp->MDIFrmSvr->GetSheetSvrByIndex(i);
 }
 
 TEST_F(LoginWorld, ActivityChecksTheActionAndRunsTheServerSteps) {
