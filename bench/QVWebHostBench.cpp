@@ -1,10 +1,11 @@
 // Throughput of the web host over loopback with eight parallel keep-alive clients, against a
 // bare cpp-httplib server in the same process answering the same body: (a) "/enterprises"
 // through the host and QVHTTPLib (aim: ratio at most 1.5); (b) "/exeRestfulCommand" "get" of
-// one order of the sample on SQLite (report; aim: ratio at most 10). Each iteration sends 200
-// requests per client to each server; the counters give requests per second and the ratio of
-// echo rate to host rate.
+// one order of the sample (header and lines, through its edit form) on SQLite (report; aim: ratio at most 10). Each
+// iteration sends 200 requests per client to each server; the counters give requests per second and the ratio of echo
+// rate to host rate.
 #include "BenchApplication.h"
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/sample/ASSampleLoader.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,12 @@ struct World {
         qputenv("QV_REGISTRY", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
         const QString constr = QStringLiteral("Provider=SQLite;Data Source=%1/qvdemo.db").arg(dir.path());
         ASSampleLoader::createDatabase(constr, true);
+        // The sample order's edit form as a REST resource (TYPE "ED").
+        ASDBConnection(nullptr, constr, 0, 0)
+            .ExeSQL(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, "
+                                   "typecurver, estatus) select 91, 2, 'RESTEDIT', ename, replace(attributedef, "
+                                   "'TYPE=\"PS\"', 'TYPE=\"ED\"'), typecurver, estatus from s_attribute where "
+                                   "attributeid = 7"));
         QDir().mkpath(dir.path() + QStringLiteral("/SET"));
         QFile deploy(dir.path() + QStringLiteral("/SET/QV.XML"));
         deploy.open(QIODevice::WriteOnly);
@@ -157,11 +164,9 @@ void BM_RestGetOneOrderVsEcho(benchmark::State& state) {
     const std::string session = world().session;
     compare(state, [session](httplib::Client& c) {
         return c.Post("/QVHTTPLib/exeRestfulCommand", httplib::Params{{"asSessionID", session},
-                                                                      {"asERI", "QVDEMO.ORDER.BROWSEDS"},
+                                                                      {"asERI", "QVDEMO.ORDER.RESTEDIT"},
                                                                       {"asOperation", "get"},
-                                                                      {"asParams", "{}"},
-                                                                      {"page", "1"},
-                                                                      {"rows", "1"}});
+                                                                      {"asParams", R"({"PARAM":"1"})"}});
     });
 }
 BENCHMARK(BM_RestGetOneOrderVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -19,6 +19,9 @@
 #include <memory>
 
 class ASDataSetSvr;
+namespace Json {
+class Value;
+}
 class ASDataSvr;
 
 class ASEditSvr : public ASService {
@@ -60,6 +63,21 @@ public:
     void Retrieve(const QString& ids);
     // Every edited data set's rows as a values text under its code.
     QString GetAnswer() const;
+
+    // ---- the record as a REST resource (ASEditSvrRest.cpp) ----
+    // "add", "get" or "set" (trimmed, any case) of one record: ACTION (else "DEFAULT") becomes
+    // ActionCode, PARAM the record ID, DATASETS the rows to write; the answer is the record as
+    // stored afterwards. Runs inside the caller's transaction; every failure raises.
+    int exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult);
+    int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer);
+    // One DATASET per edited data set (CODE, ERI, FROM, COUNT, TOTAL, its rows).
+    void toXML(const XMLNode& element);
+    // Hands each DATASET child whose CODE names an edited data set to that data set's service.
+    void fromXML(const XMLNode& element, bool appendAll, bool checkVersion);
+    // The member DATASETS: one object per edited data set, as the data-set service writes a page.
+    void toJSON(Json::Value& value);
+    // Does for the elements of the array DATASETS what fromXML does for DATASET children.
+    void fromJSON(const Json::Value& value, bool appendAll, bool checkVersion);
 
     // ---- the save pipeline (ASEditSvrSave.cpp) ----
     void Save(bool post);

@@ -230,6 +230,94 @@ TEST_P(WebHostTest, BrowserViewsOverRest) {
     EXPECT_TRUE(xml.contains(item)) << xml.toStdString();
 }
 
+// The sample order's edit form as a REST resource (TYPE "ED"), without the status check so a
+// saved order, which its post action locks, can be changed again.
+void addRestEditForm(const TestDatabase& db) {
+    db.connect()->ExeSQL(QStringLiteral(
+        "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, typecurver, estatus) select 92, "
+        "2, "
+        "'RESTEDIT', ename, replace(replace(attributedef, 'TYPE=\"PS\"', 'TYPE=\"ED\"'), 'CHECKSTATUS=\"TRUE\"', "
+        "'CHECKSTATUS=\"false\"'), typecurver, estatus from s_attribute where attributeid = 7"));
+}
+
+QString valueOf(const TestDatabase& db, const QString& sql) {
+    return db.connect()->GetValue(sql).trimmed();
+}
+
+// One order added, read, changed and refused over HTTP, then read over SOAP in the XML form.
+TEST_P(WebHostTest, EditRecordRoundTrip) {
+    addRestEditForm(*db);
+    const QString admin = world->login("admin", "admin");
+    const QString eri = QStringLiteral("QVDEMO.ORDER.RESTEDIT");
+    // A generated ID is never taken from a request: lines join a stored order.
+    const Json::Value added = world->rest(admin, eri, "add",
+                                          R"({"ACTION":"NEW","DATASETS":[{"CODE":"data","DATA":[)"
+                                          R"({"__OPERATION":"add","customerid":"2"}]},{"CODE":"NOSUCH"}]})");
+    ASSERT_EQ(added["result"].asString(), "ok") << added.toStyledString();
+    ASSERT_EQ(added["DATASETS"].size(), 2u);
+    const Json::Value head = added["DATASETS"][0];
+    EXPECT_EQ(head["CODE"].asString(), "DATA");
+    EXPECT_EQ(head["to"].asString(), "-1");
+    const QString id = jsonText(head["rows"][0]["orderid"]);
+    EXPECT_EQ(id, valueOf(*db, QStringLiteral("select max(orderid) from t_order")));
+    // The save pipeline filled the number of the stored record.
+    EXPECT_FALSE(jsonText(head["rows"][0]["ecode"]).isEmpty());
+    EXPECT_EQ(jsonText(head["rows"][0]["ecode"]),
+              valueOf(*db, QStringLiteral("select ecode from t_order where orderid = ") + id));
+
+    const auto params = [&](const QString& sets) {
+        return QStringLiteral(R"({"PARAM":"%1","DATASETS":[%2]})").arg(id, sets);
+    };
+    const auto change = [&](const char* memo, const char* line) {
+        return params(QStringLiteral(R"({"CODE":"DATA","DATA":[{"__OPERATION":"set","orderid":"%1","memo":"%2"}]},)"
+                                     R"({"CODE":"LINES","DATA":[{"__OPERATION":"add","orderid":"%1",%3}]})")
+                          .arg(id, QString::fromUtf8(memo), QString::fromUtf8(line)));
+    };
+    const Json::Value set = world->rest(admin, eri, "set", change("web", R"("lineno":"1","product":"P1","qty":"2")"));
+    ASSERT_EQ(set["result"].asString(), "ok") << set.toStyledString();
+    EXPECT_EQ(jsonText(set["DATASETS"][0]["rows"][0]["memo"]), QStringLiteral("web"));
+    EXPECT_EQ(set["DATASETS"][1]["total"].asString(), "1");
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select memo from t_order where orderid = ") + id), QStringLiteral("web"));
+
+    const Json::Value got = world->rest(admin, eri, " GET ", params(QString()));
+    ASSERT_EQ(got["result"].asString(), "ok");
+    EXPECT_EQ(jsonText(got["DATASETS"][1]["rows"][0]["product"]), QStringLiteral("P1"));
+
+    // A line of no quantity fails the post condition after the writes: nothing of it stays.
+    const Json::Value refused = world->rest(admin, eri, "set", change("lost", R"("lineno":"2","qty":"0")"));
+    EXPECT_EQ(refused["result"].asString(), "error");
+    EXPECT_TRUE(jsonText(refused["message"]).contains(QStringLiteral("数量不大于零的明细行数")))
+        << refused.toStyledString();
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select memo from t_order where orderid = ") + id), QStringLiteral("web"));
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select count(*) from t_orderline where orderid = ") + id),
+              QStringLiteral("1"));
+
+    const struct {
+        const char* op;
+        const char* params;
+        const char* error;
+    } wrong[] = {{"get", "{}", "必须提供ID参数"},
+                 {"del", R"({"PARAM":"1"})", "错误操作命令del"},
+                 {"get", "{oops", "错误参数格式"},
+                 {"get", R"({"PARAM":{"x":1}})", "错误参数格式"}};
+    for (const auto& w : wrong)
+        EXPECT_TRUE(jsonText(world->rest(admin, eri, w.op, w.params)["message"]).contains(QString::fromUtf8(w.error)))
+            << w.op << " " << w.params;
+
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString xml;
+    ASSERT_EQ(soap->exeRestfulCommand(admin, eri, "get", QStringLiteral("<R><PARAM> %1 </PARAM></R>").arg(id), xml), 1)
+        << xml.toStdString();
+    const PCXML record(xml);
+    const XMLNode root = record.DocumentElement();
+    EXPECT_EQ(root.NodeName(), QStringLiteral("DATASETS"));
+    EXPECT_EQ(root.Attributes("ERI"), eri);
+    ASSERT_EQ(root.ChildCount(), 2);
+    EXPECT_EQ(root.Child(1).Attributes("CODE"), QStringLiteral("LINES"));
+    EXPECT_EQ(root.Child(1).Attributes("TOTAL"), QString::number(root.Child(1).ChildCount()));
+    EXPECT_EQ(root.Child(0).Child(0).Attributes("memo"), QStringLiteral("web"));
+}
+
 // What a request writes is committed with it: the LARGE data set's pre-statement notes each read.
 TEST_P(WebHostTest, RestRequestCommitsWhatItWrote) {
     const QString admin = world->login("admin", "admin");
@@ -338,30 +426,45 @@ TEST_P(WebHostTest, CrossOriginSettingAndStop) {
 
 // Eight clients at once, each on its own keep-alive connection, reading and writing.
 TEST_P(WebHostTest, EightClientsInParallel) {
-    const QString admin = world->login("admin", "admin");
+    addRestEditForm(*db);
+    const std::string admin = world->login("admin", "admin").toStdString();
     const int before = countRows(*db, QStringLiteral("select count(*) from t_orderview"));
     std::atomic<int> failures{0};
     std::vector<std::thread> clients;
-    const int perClient = 10;
+    const int perClient = 12;
     for (int i = 0; i < 8; ++i)
-        clients.emplace_back([&] {
+        clients.emplace_back([&, i] {
             auto c = world->host.client();
             c->set_keep_alive(true);
+            // Reads of a list, reads that write (LARGE notes each read), and changes of one of
+            // the three sample orders, which other clients change at the same time.
+            const std::string order = std::to_string(i % 3 + 1);
             for (int n = 0; n < perClient; ++n) {
-                const char* eri = n % 2 ? "QVDEMO.ORDER.LARGE" : "QVDEMO.ORDER.BROWSEDS";
-                const httplib::Result r =
-                    c->Post("/QVHTTPLib/exeRestfulCommand", httplib::Params{{"asSessionID", admin.toStdString()},
-                                                                            {"asERI", eri},
-                                                                            {"asOperation", "get"},
-                                                                            {"asParams", "{}"}});
-                if (!r || r->status != 200 || parseJson(r->body)["result"].asString() != "ok")
+                httplib::Params fields{{"asSessionID", admin}};
+                if (n % 3 == 0) {
+                    fields.insert({{"asERI", "QVDEMO.ORDER.BROWSEDS"}, {"asOperation", "get"}, {"asParams", "{}"}});
+                } else if (n % 3 == 1) {
+                    fields.insert({{"asERI", "QVDEMO.ORDER.LARGE"}, {"asOperation", "get"}, {"asParams", "{}"}});
+                } else {
+                    fields.insert({{"asERI", "QVDEMO.ORDER.RESTEDIT"},
+                                   {"asOperation", "set"},
+                                   {"asParams", R"({"PARAM":")" + order +
+                                                    R"(","DATASETS":[{"CODE":"DATA","DATA":[{"__OPERATION":"set",)"
+                                                    R"("orderid":")" +
+                                                    order + R"(","memo":"client )" + std::to_string(i) + R"("}]}]})"}});
+                }
+                const httplib::Result r = c->Post("/QVHTTPLib/exeRestfulCommand", fields);
+                if (!r || r->status != 200 || parseJson(r->body)["result"].asString() != "ok") {
                     ++failures;
+                    ADD_FAILURE() << (r ? r->body : std::string("no answer"));
+                }
             }
         });
     for (std::thread& t : clients)
         t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_orderview")), before + 8 * perClient / 2);
+    EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_orderview")), before + 8 * perClient / 3);
+    EXPECT_TRUE(valueOf(*db, QStringLiteral("select memo from t_order where orderid = 1")).startsWith("client "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebHostTest, QV_ENGINES);

@@ -4,6 +4,7 @@
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
@@ -110,6 +111,9 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
             service.exeRestfulCommandJson(request.operation, request.params, *json, request.page, request.rows);
         else
             service.exeRestfulCommand(request.operation, request.params, *xml);
+    } else if (type == QLatin1String("ED")) {
+        ASEditSvr service(connection, request.eri);
+        runService(service, request, json, xml);
     } else if (att == QLatin1String("DATA")) {
         ASDataSvr service(connection, request.eri);
         runService(service, request, json, xml);
@@ -120,8 +124,7 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
         ASBrowserSvr service(connection, request.eri);
         runService(service, request, json, xml);
     } else {
-        // Edit forms (TYPE "ED") and posting ("PROCESS", "UNPROCESS") have no REST entry points
-        // in this server yet.
+        // Posting ("PROCESS", "UNPROCESS") has no REST entry points in this server yet.
         throw Exception(QStringLiteral("错误属性类型,不支持的接口"));
     }
     if (json)

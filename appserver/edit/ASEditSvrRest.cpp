@@ -1,0 +1,139 @@
+// The edit form's record as a REST resource of the web front ends: "add", "get" and "set" in XML
+// or JSON, through Retrieve and the whole save pipeline, inside the front end's transaction.
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/edit/ASEditSvr.h"
+#include "core/base/PCXML.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// The record ID checked, then the operation: a new record or a changed one goes through Save
+// (posting not asked for) after the request's data sets were applied.
+void runOperation(ASEditSvr& svr, const QString& operation, const QString& id, const std::function<void(bool)>& apply) {
+    const QString op = qv::upTrim(operation);
+    if (op != QLatin1String("ADD") && id.isEmpty())
+        throw Exception(QStringLiteral("必须提供ID参数"));
+    if (op == QLatin1String("ADD")) {
+        svr.Retrieve(QStringLiteral("-1"));
+        apply(true);
+        svr.Save(false);
+    } else if (op == QLatin1String("GET")) {
+        svr.Retrieve(id);
+    } else if (op == QLatin1String("SET")) {
+        svr.Retrieve(id);
+        apply(false);
+        svr.Save(false);
+    } else {
+        throw Exception(QStringLiteral("错误操作命令") + operation);
+    }
+}
+
+QString actionOrDefault(const QString& action) {
+    return action.isEmpty() ? QStringLiteral("DEFAULT") : action;
+}
+
+// A member as text: absent or null is empty, a number or flag its text; an array or object is
+// no text the request may carry there.
+QString textMember(const Json::Value& object, const char* name, const QString& params) {
+    const Json::Value* value = object.find(name, name + std::strlen(name));
+    if (!value || value->isNull())
+        return QString();
+    if (value->isArray() || value->isObject())
+        throw Exception(QStringLiteral("错误参数格式") + params);
+    return QString::fromStdString(value->asString());
+}
+
+} // namespace
+
+int ASEditSvr::exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult) {
+    const PCXML request(asParams);
+    PCXML answer(QStringLiteral("<DATASETS/>"));
+    const XMLNode root = request.DocumentElement();
+    const XMLNode action = root.FindNode(QStringLiteral("ACTION"));
+    ActionCode = actionOrDefault(action ? qv::trimStr(action.Text()) : QString());
+    const XMLNode param = root.FindNode(QStringLiteral("PARAM"));
+    const QString id = param ? qv::trimStr(param.Text()) : QString();
+    const XMLNode dataSets = root.FindNode(QStringLiteral("DATASETS"));
+    runOperation(*this, asOperation, id, [&](bool appendAll) {
+        if (dataSets)
+            fromXML(dataSets, appendAll, !appendAll);
+    });
+    answer.DocumentElement().SetAttribute(QStringLiteral("ERI"), FERI);
+    toXML(answer.DocumentElement());
+    asResult = answer.documentText();
+    return 1;
+}
+
+int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer) {
+    Json::CharReaderBuilder builder;
+    Json::Value request;
+    std::string errors;
+    std::istringstream in(asParams.toStdString());
+    if (!Json::parseFromStream(builder, in, &request, &errors) || !request.isObject())
+        throw Exception(QStringLiteral("错误参数格式") + asParams);
+    ActionCode = actionOrDefault(textMember(request, "ACTION", asParams));
+    const QString id = textMember(request, "PARAM", asParams);
+    runOperation(*this, asOperation, id, [&](bool appendAll) { fromJSON(request, appendAll, !appendAll); });
+    toJSON(answer);
+    return 1;
+}
+
+void ASEditSvr::toXML(const XMLNode& element) {
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* ds = DataSets.Items(i);
+        const XMLNode node = element.AddChild(QStringLiteral("DATASET"));
+        node.SetAttribute(QStringLiteral("CODE"), ds->Code);
+        node.SetAttribute(QStringLiteral("ERI"), ds->DataSetSvr->GetERI());
+        ds->DataSetSvr->toXML(node, 0, 0);
+    }
+}
+
+void ASEditSvr::toJSON(Json::Value& value) {
+    Json::Value sets(Json::arrayValue);
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* ds = DataSets.Items(i);
+        Json::Value set;
+        set["CODE"] = ds->Code.toStdString();
+        set["ERI"] = ds->DataSetSvr->GetERI().toStdString();
+        ds->DataSetSvr->toJSON(set, 0, 0);
+        sets.append(std::move(set));
+    }
+    value["DATASETS"] = std::move(sets);
+}
+
+void ASEditSvr::fromXML(const XMLNode& element, bool appendAll, bool checkVersion) {
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* ds = DataSets.Items(i);
+        for (XMLNode child = element.FirstChild(); child; child = child.NextSibling())
+            if (child.IsElement() && child.NodeName() == QLatin1String("DATASET") &&
+                qv::upTrim(child.Attributes(QStringLiteral("CODE"))) == qv::upTrim(ds->Code)) {
+                ds->DataSetSvr->fromXML(child, appendAll, checkVersion);
+                break;
+            }
+    }
+}
+
+void ASEditSvr::fromJSON(const Json::Value& value, bool appendAll, bool checkVersion) {
+    const Json::Value* sets = value.isObject() ? value.find("DATASETS", "DATASETS" + 8) : nullptr;
+    if (!sets || !sets->isArray())
+        return;
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* ds = DataSets.Items(i);
+        for (const Json::Value& set : *sets) {
+            const Json::Value* code = set.isObject() ? set.find("CODE", "CODE" + 4) : nullptr;
+            if (code && code->isString() &&
+                qv::upTrim(QString::fromStdString(code->asString())) == qv::upTrim(ds->Code)) {
+                ds->DataSetSvr->fromJSON(set, appendAll, checkVersion);
+                break;
+            }
+        }
+    }
+}
