@@ -204,6 +204,31 @@ TEST_F(ASEditSvrDefinitionTest, StoredValuesRefuseNumbersAndDuplicates) {
     EXPECT_EQ(errorText([&] { svc->Save(false); }), QStringLiteral("<no error>"));
 }
 
+TEST_F(ASEditSvrDefinitionTest, AfterSaveStepsSeeTheWrittenRecordAndPostingNeedsThePostFlag) {
+    QStringList seen;
+    auto record = [&](const char* step) {
+        return [&seen, step, this](ASEditSvr&) {
+            seen << QLatin1String(step) + ':' + connection->GetValue(QStringLiteral("select count(*) from t_doc"));
+        };
+    };
+    ASEditSvr::setAfterSaveAdapterHook(record("adapter"));
+    ASEditSvr::setAfterSaveTranJZHook(record("posting"));
+    auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='h' ERI='.DOC.R'/></EDITDS>"),
+                      QStringLiteral("<IDPARAMCODE EDIT='id'/>"));
+    svc->ActionCode = QStringLiteral("DEFAULT");
+    for (const bool post : {false, true}) {
+        svc->Retrieve(QStringLiteral("-1"));
+        QVTable* t = svc->getDataSetByIndex(0)->getClientDS();
+        t->append();
+        t->fieldByName(u"docid").setValue(post ? 2 : 1);
+        t->post();
+        svc->Save(post);
+    }
+    ASEditSvr::setAfterSaveAdapterHook(nullptr);
+    ASEditSvr::setAfterSaveTranJZHook(nullptr);
+    EXPECT_EQ(seen, QStringList({"adapter:1", "adapter:2", "posting:2"}));
+}
+
 TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAreReadAgain) {
     ent->addEntity(
         QStringLiteral("ENT.WFFLOW"),
