@@ -15,7 +15,7 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql iproute2
   fonts-wqy-microhei
-  qt6-webengine-dev xvfb
+  qt6-webengine-dev xvfb xauth
 )
 
 qv_install_deps() {
