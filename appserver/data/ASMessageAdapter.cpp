@@ -17,33 +17,34 @@ ASMessageAdapterItem::ASMessageAdapterItem(ASMessageAdapter* adapter, const XMLN
         throw Exception(QStringLiteral("Adpater 必须指定IDEXP 属性"));
 }
 
-ASMessageAdapterItemNotify::ASMessageAdapterItemNotify(ASMessageAdapter* adapter, const XMLNode& node)
-    : ASMessageAdapterItem(adapter, node),
-      serviceERI_(PCTools::GetFullERI(adapter->getERI(), qv::trimStr(node.Attributes(QStringLiteral("SERVICEERI"))))),
-      operation_(qv::trimStr(node.Attributes(QStringLiteral("OPERATION")))),
-      updateCondition_(qv::trimStr(node.Attributes(QStringLiteral("MESSAGEUPDATECONDITION")))) {
-    if (operation_.isEmpty())
-        operation_ = QStringLiteral("C");
+namespace {
+
+ASMessageAdapter::ItemFactory& itemFactory() {
+    static ASMessageAdapter::ItemFactory factory;
+    return factory;
 }
 
-ASMessageAdapterItemEvent::ASMessageAdapterItemEvent(ASMessageAdapter* adapter, const XMLNode& node)
-    : ASMessageAdapterItem(adapter, node), entity_(qv::trimStr(node.Attributes(QStringLiteral("ENTITY")))),
-      event_(node.Attributes(QStringLiteral("EVENT"))) {
-    if (entity_.isEmpty())
-        entity_ = adapter->getEntityCode();
-    for (XMLNode p = node.FirstChild(); p; p = p.NextSibling()) {
-        if (!p.IsElement() || qv::upTrim(p.NodeName()) != QLatin1String("PARAM"))
-            continue;
-        const QString code = qv::trimStr(p.Attributes(QStringLiteral("CODE")));
-        const QString value = qv::trimStr(p.Attributes(QStringLiteral("VALUE")));
-        if (code.isEmpty() || value.isEmpty())
-            continue;
-        auto same = [&code](const auto& entry) { return entry.first == code; };
-        if (auto it = std::find_if(params_.begin(), params_.end(), same); it != params_.end())
-            it->second = value;
-        else
-            params_.emplace_back(code, value);
+} // namespace
+
+void ASMessageAdapter::setItemFactory(ItemFactory factory) {
+    itemFactory() = std::move(factory);
+}
+
+bool ASMessageAdapter::ConditionHolds(ASDataSetSvr* dataSet, const QString& condition) {
+    if (condition.isEmpty())
+        return true;
+    const PCVariant value = dataSet->GetValues(condition);
+    if (value.isUnassigned())
+        return false;
+    if (value.isString()) {
+        const QString text = qv::upTrim(value.toString());
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        return isNumber ? number != 0 : text == QLatin1String("TRUE");
     }
+    if (value.type() == PCVariant::Type::Bool)
+        return value.toBool();
+    return value.toDouble() != 0;
 }
 
 ASMessageAdapter::ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node)
@@ -60,10 +61,10 @@ ASMessageAdapter::ASMessageAdapter(ASDBConnection* connection, const QString& er
     for (XMLNode child = node.FirstChild(); child; child = child.NextSibling()) {
         if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("ITEM"))
             continue;
-        if (qv::trimStr(child.Attributes(QStringLiteral("SERVICEERI"))).isEmpty())
-            items_.push_back(std::make_unique<ASMessageAdapterItemEvent>(this, child));
-        else
-            items_.push_back(std::make_unique<ASMessageAdapterItemNotify>(this, child));
+        if (!itemFactory())
+            throw Exception(QStringLiteral("{错误元数据定义}") + child.XML());
+        const bool notify = !qv::trimStr(child.Attributes(QStringLiteral("SERVICEERI"))).isEmpty();
+        items_.push_back(itemFactory()(this, child, notify));
     }
 }
 

@@ -3,13 +3,15 @@
 // turned into messages and workflow events. An ADAPTER element of a definition names the
 // adapter's own data set (DSERI under DSALIAS), the parameter that receives each key value
 // (PARAMNAME) and its items: notification items (SERVICEERI) and workflow-event items.
-// The items read their settings but generate nothing yet: the message service and the
-// workflow engine they hand their records to are not part of this server so far.
+// The items themselves (notification and event) belong to the message module above this one,
+// which installs the factory that makes them; this base only reads the element, keeps the items
+// and runs them.
 #include "core/base/PCObject.h"
 #include "core/base/XMLNode.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,42 +28,30 @@ public:
     // The messages or events made for the records of the adapter's data set.
     virtual int GenerateMessage() = 0;
 
+    QString getCondition() const { return condition_; }
+    QString getIDExp() const { return idExp_; }
+
 protected:
     QString condition_;
     ASMessageAdapter* adapter_;
     QString idExp_;
 };
 
-class ASMessageAdapterItemNotify : public ASMessageAdapterItem {
-    Q_OBJECT
-
-public:
-    ASMessageAdapterItemNotify(ASMessageAdapter* adapter, const XMLNode& node);
-    int GenerateMessage() override { return 0; }
-
-private:
-    QString serviceERI_;
-    QString operation_;
-    QString updateCondition_;
-};
-
-class ASMessageAdapterItemEvent : public ASMessageAdapterItem {
-    Q_OBJECT
-
-public:
-    ASMessageAdapterItemEvent(ASMessageAdapter* adapter, const XMLNode& node);
-    int GenerateMessage() override { return 0; }
-
-private:
-    std::vector<std::pair<QString, QString>> params_;
-    QString entity_;
-    QString event_;
-};
-
 class ASMessageAdapter : public PCObject {
     Q_OBJECT
 
 public:
+    // Makes the item of an ITEM element: a notification item when its SERVICEERI is not blank,
+    // else an event item. Installed by the message module; without one an ITEM raises
+    // "{错误元数据定义}" and the element's XML.
+    using ItemFactory = std::function<std::unique_ptr<ASMessageAdapterItem>(ASMessageAdapter* adapter,
+                                                                            const XMLNode& node, bool notify)>;
+    static void setItemFactory(ItemFactory factory);
+
+    // A CONDITION formula on the current record of the data set: empty passes; otherwise its value
+    // is a truth value (true, or a number other than 0, or a text that reads as either).
+    static bool ConditionHolds(ASDataSetSvr* dataSet, const QString& condition);
+
     // "{错误元数据定义}" and the element's XML without PARAMNAME.
     ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node);
     ~ASMessageAdapter() override;
@@ -71,6 +61,9 @@ public:
     ASDataSetSvr* getDataSet() const { return dataSet_.get(); }
     QString getERI() const { return eri_; }
     QString getEntityCode() const { return entityCode_; }
+    ASDBConnection* getConnection() const { return connection_; }
+    int getItemCount() const { return int(items_.size()); }
+    ASMessageAdapterItem* getItem(int index) const { return items_.at(index).get(); }
 
 protected:
     QString eri_;

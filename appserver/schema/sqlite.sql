@@ -276,3 +276,30 @@ create table t_xtsjfwmx (
     wjnr text
 );
 create index ix_t_xtsjfwmx_xtsjfwid on t_xtsjfwmx (xtsjfwid);
+
+-- Messages: one row per message (its type, the source record it tells of, its texts), and one
+-- row per message and employee with that employee's own status and time of handling.
+create table s_message (
+    messageid integer primary key autoincrement,
+    messagetype varchar(50),
+    messagename varchar(100),
+    tranid varchar(50),
+    title varchar(200),
+    content varchar(2000),
+    createby varchar(50),
+    createtime datetime,
+    modifyby varchar(50),
+    modifytime datetime,
+    estatus integer
+);
+create index ix_s_message_type_tranid on s_message (messagetype, tranid);
+
+create table s_messageemployee (
+    messageemployeeid integer primary key autoincrement,
+    messageid integer,
+    employeeid integer,
+    trantime datetime,
+    estatus varchar(20)
+);
+create index ix_s_messageemployee_messageid on s_messageemployee (messageid);
+create index ix_s_messageemployee_employeeid on s_messageemployee (employeeid);
