@@ -154,7 +154,7 @@ private:
         request.operation = operation;
         request.nameSpace = Namespace;
         for (const auto& [name, value] : in)
-            request.parts.append(QVSoapPart{name, value, false});
+            request.parts.append(QVSoapPart{name, value});
         return QVSoapEnvelope::read(transport_->Post(SoapAction(operation), QVSoapEnvelope::write(request)));
     }
     static void takeOut(const QVSoapMessage& answer, const QString& name, QString& out) {

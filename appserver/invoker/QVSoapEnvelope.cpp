@@ -9,7 +9,6 @@
 namespace {
 
 const char* const kEnvelopeNS = "http://schemas.xmlsoap.org/soap/envelope/";
-const char* const kEncodingNS = "http://schemas.xmlsoap.org/soap/encoding/";
 
 QString localName(const pugi::xml_node& n) {
     const QString name = QString::fromUtf8(n.name());
@@ -57,12 +56,7 @@ pugi::xml_node newBody(pugi::xml_document& doc) {
     decl.append_attribute("encoding") = "utf-8";
     pugi::xml_node env = doc.append_child("SOAP-ENV:Envelope");
     env.append_attribute("xmlns:SOAP-ENV") = kEnvelopeNS;
-    env.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
-    env.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-    env.append_attribute("xmlns:SOAP-ENC") = kEncodingNS;
-    pugi::xml_node body = env.append_child("SOAP-ENV:Body");
-    body.append_attribute("SOAP-ENV:encodingStyle") = kEncodingNS;
-    return body;
+    return env.append_child("SOAP-ENV:Body");
 }
 
 QByteArray bytesOf(const pugi::xml_document& doc) {
@@ -97,7 +91,6 @@ QByteArray QVSoapEnvelope::write(const QVSoapMessage& message) {
     op.append_attribute("xmlns:NS1") = message.nameSpace.toUtf8().constData();
     for (const QVSoapPart& p : message.parts) {
         pugi::xml_node part = op.append_child(p.name.toUtf8().constData());
-        part.append_attribute("xsi:type") = p.integer ? "xsd:int" : "xsd:string";
         part.text().set(p.value.toUtf8().constData());
     }
     return bytesOf(doc);
@@ -130,6 +123,6 @@ QVSoapMessage QVSoapEnvelope::read(const QByteArray& text) {
     message.nameSpace = namespaceOf(op);
     for (pugi::xml_node c = op.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element)
-            message.parts.append(QVSoapPart{localName(c), textOf(c), false});
+            message.parts.append(QVSoapPart{localName(c), textOf(c)});
     return message;
 }

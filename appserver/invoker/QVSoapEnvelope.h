@@ -1,8 +1,9 @@
 #pragma once
-// SOAP 1.1 envelopes of the rpc/encoded form the web service speaks: the body holds one element
-// named after the operation (its answer: the operation and "Response") in the interface's
-// namespace, with one typed child per part; a failure is a Fault with its faultstring. Both
-// ends of the web-service invoker write and read them here.
+// SOAP 1.1 envelopes of the document/literal form the web service speaks: the body holds one
+// element named after the operation (its answer: the operation and "Response") in the
+// interface's namespace, with one unqualified child per part; a failure is a Fault with its
+// faultstring. Both ends of the web service (the invoker's client, the web library) write and
+// read them here.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,7 +11,6 @@
 struct QVSoapPart {
     QString name;
     QString value;
-    bool integer = false; // xsd:int, else xsd:string
 };
 
 struct QVSoapMessage {

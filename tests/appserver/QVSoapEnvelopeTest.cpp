@@ -8,10 +8,12 @@ TEST(QVSoapEnvelope, TextsComeBackAsWritten) {
     QVSoapMessage m;
     m.operation = "ExeCommandsResponse";
     m.nameSpace = "urn:QVWebInvokerModual-IQVWebInvokerModual";
-    m.parts = {{"return", "-1", true},
-               {"asResults", "<RESULTS A=\"1\">&amp;\r\n\t中文</RESULTS>", false},
-               {"asMessage", "", false}};
-    const QVSoapMessage back = QVSoapEnvelope::read(QVSoapEnvelope::write(m));
+    m.parts = {{"return", "-1"}, {"asResults", "<RESULTS A=\"1\">&amp;\r\n\t中文</RESULTS>"}, {"asMessage", ""}};
+    const QByteArray written = QVSoapEnvelope::write(m);
+    // Document style, literal: parts are plain elements, without encoding rules or types.
+    EXPECT_FALSE(written.contains("encodingStyle"));
+    EXPECT_FALSE(written.contains("xsi:type"));
+    const QVSoapMessage back = QVSoapEnvelope::read(written);
     EXPECT_EQ(back.operation, m.operation);
     EXPECT_EQ(back.nameSpace, m.nameSpace);
     ASSERT_EQ(back.parts.size(), 3);

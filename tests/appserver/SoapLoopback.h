@@ -80,9 +80,9 @@ private:
             QVSoapMessage out;
             out.operation = in.operation + QStringLiteral("Response");
             out.nameSpace = IQVWebInvokerModual::Namespace;
-            out.parts = {{IQVWebInvokerModual::ReturnName, QString::number(answer), true},
-                         {"asResults", compressed ? PCTools::CompressStrForWS(results) : results, false},
-                         {"asMessage", message, false}};
+            out.parts = {{IQVWebInvokerModual::ReturnName, QString::number(answer)},
+                         {"asResults", compressed ? PCTools::CompressStrForWS(results) : results},
+                         {"asMessage", message}};
             res.set_content(QVSoapEnvelope::write(out).toStdString(), "text/xml; charset=utf-8");
         } catch (const Exception& e) {
             res.status = 500;

@@ -76,9 +76,9 @@ QVSoapMessage invoke(const QVSoapMessage& request) {
     QVSoapMessage answer;
     answer.operation = request.operation + QStringLiteral("Response");
     answer.nameSpace = IQVWebInvokerModual::Namespace;
-    answer.parts.append(QVSoapPart{IQVWebInvokerModual::ReturnName, result, !op->textResult});
+    answer.parts.append(QVSoapPart{IQVWebInvokerModual::ReturnName, result});
     for (qsizetype i = 0; i < op->inOut.size(); ++i)
-        answer.parts.append(QVSoapPart{op->inOut[i], out[i], false});
+        answer.parts.append(QVSoapPart{op->inOut[i], out[i]});
     return answer;
 }
 
