@@ -49,8 +49,6 @@ struct ThreadIdle {
             }
             std::unique_ptr<ASDBCon> con = std::move(idle[i]);
             idle.erase(idle.begin() + qsizetype(i));
-            if (con->DatabaseIdentity() != item.DatabaseIdentity())
-                continue; // the database file was replaced
             QString error;
             if (!item.Dialect()->probe(con->Connection(), error)) {
                 qvWarning(lcASDB, QStringLiteral("pooled connection %1 failed its probe and is closed: %2")
@@ -90,10 +88,6 @@ ASDBItem::ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int 
 
 ASDBItem::~ASDBItem() = default;
 
-QByteArray ASDBItem::DatabaseIdentity() const {
-    return databaseFile_.isEmpty() ? QByteArray() : ASDialect::fileIdentity(databaseFile_);
-}
-
 ASDBCon::ASDBCon(std::shared_ptr<ASDBItem> item)
     : PCObject(nullptr), item_(std::move(item)), name_(QStringLiteral("qvdb_%1").arg(++gPooledNo)),
       thread_(std::this_thread::get_id()) {
@@ -129,8 +123,6 @@ void ASDBCon::Open() {
             if (!ok)
                 throw Exception(ASDialect::errorText(q.lastError()));
         }
-        // Opening may have made the database file.
-        identity_ = item_->DatabaseIdentity();
     } catch (const Exception&) {
         Close();
         throw;
@@ -213,7 +205,6 @@ void ASDBCon::Close() {
     }
     db_.close();
     db_ = QSqlDatabase();
-    identity_.clear();
     QSqlDatabase::removeDatabase(name_);
 }
 

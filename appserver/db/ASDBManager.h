@@ -51,8 +51,6 @@ public:
     bool Reusable() const { return reusable_; }
     // The database file the text opens; empty for a server.
     const QString& DatabaseFile() const { return databaseFile_; }
-    // The database file as it is now (ASDialect::fileIdentity); empty for a server.
-    QByteArray DatabaseIdentity() const;
 
     // Set when the enterprise is removed or the pool replaced; for good.
     bool Stale() const { return stale_.load(std::memory_order_acquire); }
@@ -98,8 +96,6 @@ public:
     // The opened handle; invalid until Open.
     const QSqlDatabase& Connection() const { return db_; }
     bool Connected() const { return db_.isValid() && db_.isOpen(); }
-    // The database's identity when it was opened.
-    const QByteArray& DatabaseIdentity() const { return identity_; }
     // Closes the connection and drops its kept statements.
     void Close();
 
@@ -146,7 +142,6 @@ private:
     QString name_;
     std::thread::id thread_;
     QSqlDatabase db_;
-    QByteArray identity_;
     // The most recently used first.
     std::list<Kept> statements_;
     QHash<QString, std::list<Kept>::iterator> statementIndex_;

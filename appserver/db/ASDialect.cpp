@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -16,7 +15,6 @@
 #include <QSqlResult>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -307,17 +305,19 @@ bool ASDialect::mayKeep(const QString& connectionText) const {
     return m_engine != SQLite || !isInMemory(databaseFileOf(connectionText));
 }
 
-QByteArray ASDialect::fileIdentity(const QString& file) {
-    struct stat st;
-    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return QByteArray();
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
-}
-
 bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
-    // A database file does not go away under an open connection; a server may drop one.
-    if (m_engine == SQLite)
+    // A server may drop a connection; a database file may be deleted or replaced under one,
+    // which would then go on with the old file: the engine compares the file's name with what
+    // it opened (one look at the file system).
+    if (m_engine == SQLite) {
+        int moved = 0;
+        sqlite3* handle = sqliteHandle(db);
+        if (handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+            error = QStringLiteral("the database file was replaced");
+            return false;
+        }
         return true;
+    }
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT 1")))
         return true;

@@ -93,10 +93,8 @@ public:
     // Whether a connection of the text may serve a later batch: an in-memory database lives only
     // as long as its one connection.
     bool mayKeep(const QString& connectionText) const;
-    // A database file as it is now (device and inode), so that a file replaced under a kept
-    // connection is not served by it; empty when there is none.
-    static QByteArray fileIdentity(const QString& file);
-    // Whether a kept connection still answers (a server may drop an idle one); the cause when not.
+    // Whether a kept connection still answers (a server may drop an idle one) and still has the
+    // database file it opened; the cause when not.
     bool probe(const QSqlDatabase& db, QString& error) const;
     // The message of a driver error: its first line (a server adds position and state on further
     // lines); the engine's interruption at a deadline reads "执行超时".
