@@ -65,10 +65,29 @@ QString PCValueList::GetPropValue(const QString& name) const {
 }
 
 void PCValueList::SetValue(const QString& name, const QString& value) {
-    QString n = normName(name);
-    if (!ExistName(n))
-        AddName(n);
-    SetPropValue(n, value);
+    const QString n = normName(name);
+    if (xml_ || !hasContent()) {
+        if (!ExistName(n))
+            AddName(n);
+        SetPropValue(n, value);
+        return;
+    }
+    // The plain list: the name normalised and looked up once (a batch sets its client
+    // information this way on every run), with AddName's and SetPropValue's rules.
+    qsizetype i = find(n);
+    if (i < 0) {
+        if (!XMLNode::isValidName(n))
+            raise(QStringLiteral("XML节点名称错误:") + n);
+        entries_.append({asStored(n), QString()});
+        i = entries_.size() - 1;
+    }
+    QString stored = asStored(value);
+    if (stored.isEmpty() && !value.isEmpty()) {
+        toDocument();
+        SetPropValue(n, value);
+        return;
+    }
+    entries_[i].value = std::move(stored);
 }
 
 void PCValueList::SetPropValue(const QString& name, const QString& value) {
