@@ -2,10 +2,12 @@
 
 #include "core/base/PCLog.h"
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -100,6 +102,13 @@ void QVUserInteraction::sysMessage(const QString& text) {
 
 void QVUserInteraction::webPage(const QString& caption, const QString& address, int, int) {
     qvInfo(lcCoreGui, QStringLiteral("web page not shown: ") + caption + QStringLiteral(" ") + address);
+}
+
+bool QVUserInteraction::openUrl(const QUrl& url) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QDesktopServices::openUrl(url);
+    qvInfo(lcCoreGui, QStringLiteral("not opened: ") + url.toDisplayString());
+    return false;
 }
 
 void QVUserInteraction::pause(int milliseconds) {

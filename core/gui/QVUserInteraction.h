@@ -7,6 +7,7 @@
 
 class QImage;
 class QMimeData;
+class QUrl;
 
 class QVUserInteraction {
 public:
@@ -40,6 +41,10 @@ public:
     virtual void sysMessage(const QString& text);
     // A web page in a modal pop-up browser of that size. Here: the log.
     virtual void webPage(const QString& caption, const QString& address, int height, int width);
+
+    // Opens a document, a folder or an address with the desktop's program for it, never through a
+    // shell; false when nothing could open it. Without a window system: the log and false.
+    virtual bool openUrl(const QUrl& url);
 
     // The identifier of the first button of a message box's flags.
     static int firstButton(int flags);

@@ -25,7 +25,10 @@
 #include "core/session/PCLoginSession.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -238,6 +241,64 @@ TEST_F(LoginWorld, BroadcastReachesEveryOpenSheet) {
     EXPECT_EQ(got, (QStringList{QStringLiteral("S16"), QStringLiteral("S26")}));
     for (int i = pp->MDIFrmSvr->GetSheetCount() - 1; i >= 0; --i)
         delete pp->MDIFrmSvr->GetSheetSvrByIndex(i);
+}
+
+TEST_F(LoginWorld, ExecOpensTheReplacedTextThroughTheDesktop) {
+    TPPMDIForm form;
+    Marketplace = &market;
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    ASSERT_NE(manager, nullptr);
+    // The active sheet shows the logged-in enterprise: its manager replaces the formulas.
+    auto* window = new TPPSheet;
+    form.MdiArea()->addSubWindow(window);
+    form.show();
+    auto* sheet = new PPDomainSheetSvr(pp->GetEntity(QStringLiteral("MDI")), QStringLiteral("S1"), window);
+    sheet->MetaDataMngr = manager;
+    form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().first());
+    ASSERT_EQ(form.MdiArea()->currentSubWindow()->widget(), window);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Monthly Report.PDF"));
+
+    const struct {
+        QString verb;
+        QString opened; // empty: nothing is opened
+        QString error = QString();
+    } cases[] = {
+        {QStringLiteral("EXEC https://example.com/Reports/Q1?Id=AbC"),
+         QStringLiteral("https://example.com/Reports/Q1?Id=AbC")},
+        {QStringLiteral("exec www.example.com/Help"), QStringLiteral("http://www.example.com/Help")},
+        {QStringLiteral("EXEC ") + file, QUrl::fromLocalFile(file).toString()},
+        {QStringLiteral("EXEChttps://example.com/U/{_USERCODE}/Home"),
+         QStringLiteral("https://example.com/U/admin/Home")},
+        // Blanks around the text, also those a formula gives, are trimmed after the replacement.
+        {QStringLiteral("EXEC{'  '}https://example.com/A{' '}  "), QStringLiteral("https://example.com/A")},
+        {QStringLiteral("EXEC   "), QString()},
+        {QStringLiteral("EXEC{''}"), QString()},
+        {QStringLiteral("EXIT"), QString()},
+        {QStringLiteral("EXEC https://example.com/{_USERCODE"), QString(),
+         QStringLiteral("表达式没有关闭位置在22 内容是: https://example.com/{_USERCODE")},
+    };
+    for (const auto& c : cases) {
+        user.asked.clear();
+        PCXML doc;
+        doc.LoadFromXML(QStringLiteral("<CMD VERB=\"%1\"/>").arg(c.verb));
+        PPCommand command(nullptr, doc.DocumentElement());
+        PPDataPack packet(dptCommand);
+        EXPECT_EQ(errorText([&] { pp->MDIFrmSvr->DoCommand(&command, &packet); }),
+                  c.error.isEmpty() ? QStringLiteral("<no error>") : c.error)
+            << c.verb.toStdString();
+        EXPECT_EQ(user.asked, c.opened.isEmpty() ? QStringList() : QStringList{QStringLiteral("open:") + c.opened})
+            << c.verb.toStdString();
+    }
+
+    // Without a sheet of an enterprise the text stands as written.
+    delete sheet;
+    user.asked.clear();
+    PPCommand command(QString(), QString(), QStringLiteral(" EXEC https://example.com/Plain "));
+    PPDataPack packet(dptCommand);
+    pp->MDIFrmSvr->DoCommand(&command, &packet);
+    EXPECT_EQ(user.asked, QStringList{QStringLiteral("open:https://example.com/Plain")});
+    pp->RightSvr->LogOff(manager);
 }
 
 TEST_F(LoginWorld, ActivityChecksTheActionAndRunsTheServerSteps) {

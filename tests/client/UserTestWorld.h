@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,10 @@ public:
     void sysMessage(const QString& text) override { asked << QStringLiteral("sys:") + text; }
     void webPage(const QString& caption, const QString& address, int height, int width) override {
         asked << QStringLiteral("web:%1:%2:%3x%4").arg(caption, address).arg(height).arg(width);
+    }
+    bool openUrl(const QUrl& url) override {
+        asked << QStringLiteral("open:") + url.toString();
+        return true;
     }
 
     QStringList asked;

@@ -56,7 +56,8 @@ PPCommand::PPCommand(PPDomainMenuAndToolBarIReq* owner, const XMLNode& node)
     Code = node.Attributes(QStringLiteral("CODE")).toUpper();
     DomainERI = node.Attributes(QStringLiteral("DOMAIN")).toUpper();
     ActionCode = node.Attributes(QStringLiteral("ACTION")).toUpper();
-    Verb = node.Attributes(QStringLiteral("VERB")).toUpper();
+    writtenVerb_ = node.Attributes(QStringLiteral("VERB"));
+    Verb = writtenVerb_.toUpper();
     setText(translated(node.Attributes(QStringLiteral("NAME"))));
     ShortName = translated(node.Attributes(QStringLiteral("SHORTNAME")));
     const QString hint = translated(node.Attributes(QStringLiteral("HINT")));
@@ -96,7 +97,7 @@ PPCommand::PPCommand(PPDomainMenuAndToolBarIReq* owner, const XMLNode& node)
 
 PPCommand::PPCommand(const QString& domainERI, const QString& actionCode, const QString& verb)
     : QAction(nullptr), DomainERI(domainERI), ActionCode(actionCode), Verb(qv::upTrim(verb)),
-      SubCommands(std::make_unique<PCSet<PPCommand>>(false)) {
+      SubCommands(std::make_unique<PCSet<PPCommand>>(false)), writtenVerb_(qv::trimStr(verb)) {
     SetfBusying(false);
 }
 

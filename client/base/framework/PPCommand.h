@@ -38,6 +38,9 @@ public:
     PPDomainMenuAndToolBarIReq* GetReq() const;
     // Whether the idle pass calls UpdCommand (commands built from a node).
     bool HasUpdateEvent() const { return updateEvent_; }
+    // The verb as the definition or the caller wrote it: Verb is upper case for comparing, but the
+    // text after some verbs (a path or an address) keeps its case.
+    const QString& writtenVerb() const { return writtenVerb_; }
 
     // Copies NAME, SHORTNAME, HINT, ICON, OPTIONS and SHORTCUT that are not blank in the source.
     static void ReplaceCommandAtt(const XMLNode& target, const XMLNode& source);
@@ -62,4 +65,5 @@ public:
 
 private:
     bool updateEvent_ = false;
+    QString writtenVerb_;
 };

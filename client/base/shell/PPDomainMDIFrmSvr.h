@@ -16,4 +16,9 @@ public:
     int GetSheetCount() const;
     // Null beyond the count.
     PPDomainSheetSvr* GetSheetSvrByIndex(int index) const;
+
+protected:
+    // EXEC commands: the text after "EXEC", its formulas replaced by the enterprise manager of the
+    // active sheet and trimmed, is opened by the desktop (a path as a file, otherwise an address).
+    void ExeCommand(PPCommand* command, PPDataPack* packet) override;
 };
