@@ -1,9 +1,10 @@
 // Messages for 1,000 source records generated through a notify item of a message adapter (the
 // adapter's data set read once, each record's message data set read, an editor emptied, filled and
 // saved through the edit pipeline), against saving the same 1,000 message records through the edit
-// service directly (the same editor emptied, one row set, saved) in the same run, on a SQLite file;
-// both are rolled back after each run. The counter "ratio" is adapter time over direct time (aim:
-// at most 1.5).
+// service directly as server code writes a record (an editor made, emptied, one row set, saved) in
+// the same run, on a SQLite file; all are rolled back after each run. The counter "ratio" is adapter
+// time over direct time (aim: at most 1.5); "ratio_reused" compares with one editor reused for every
+// record instead.
 #include "InvokerBenchWorld.h"
 
 #include "appserver/data/ASDataSetSvr.h"
@@ -104,13 +105,17 @@ struct World {
         return elapsed;
     }
 
-    qint64 directNs() {
+    qint64 directNs(bool reuse) {
         connection.BeginTrans();
         QElapsedTimer t;
         t.start();
-        ASEditSvr editor(&connection, QStringLiteral("BENCH.E.EDIT"));
-        editor.ActionCode = QStringLiteral("SAVE");
+        std::unique_ptr<ASEditSvr> kept;
         for (int i = 1; i <= kRecords; ++i) {
+            if (!kept || !reuse) {
+                kept = std::make_unique<ASEditSvr>(&connection, QStringLiteral("BENCH.E.EDIT"));
+                kept->ActionCode = QStringLiteral("SAVE");
+            }
+            ASEditSvr& editor = *kept;
             editor.Retrieve(QStringLiteral("-1"));
             QVTable& rows = *editor.getDataSetByIndex(0)->getClientDS();
             rows.append();
@@ -132,10 +137,12 @@ void BM_NotifyItemAgainstDirectSaves(benchmark::State& state) {
     World world;
     for (auto _ : state) {
         const qint64 adapter = world.adapterNs();
-        const qint64 direct = world.directNs();
+        const qint64 direct = world.directNs(false);
+        const qint64 reused = world.directNs(true);
         state.counters["adapter_ms"] = double(adapter) / 1e6;
         state.counters["direct_ms"] = double(direct) / 1e6;
         state.counters["ratio"] = double(adapter) / double(direct);
+        state.counters["ratio_reused"] = double(adapter) / double(reused);
     }
 }
 BENCHMARK(BM_NotifyItemAgainstDirectSaves)->Iterations(3)->Unit(benchmark::kMillisecond);
