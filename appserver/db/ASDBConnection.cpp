@@ -680,9 +680,20 @@ void ASDBConnection::ExeSQLWidthSyntaxAnalysis(const QString& script, std::optio
     }
 }
 
+void ASDBConnection::ExeSQLInBatches(const QString& script, std::optional<qint64> entityID) {
+    const QString id = entityID ? QString::number(*entityID) : QString();
+    for (const ASSQLSplitter::GoStep& step : ASSQLSplitter::splitGoBatches(script, entityID ? &id : nullptr))
+        if (!step.isGo)
+            ExeSQL(step.sql);
+}
+
+QString ASDBConnection::ConnectionText() const {
+    return lease_->ConnectionString();
+}
+
 int ASDBConnection::BeginTrans() {
     if (transLevel_ == 0) {
-        runRaw(dialect_.beginStatement());
+        runRaw(dialect_.beginStatement(serializable_));
         // Other connections may have changed the schema before this transaction.
         lease_->SchemaMayHaveChanged();
     } else {

@@ -104,6 +104,24 @@ public:
     // Runs a script batch by batch at the word GO, committing and beginning a new transaction at
     // each GO; ":ENTITYID" becomes the entity ID when one is given (the data service's).
     void ExeSQLWidthSyntaxAnalysis(const QString& script, std::optional<qint64> entityID = std::nullopt);
+    // The same with GO separating statements only: everything stays in the caller's transaction.
+    void ExeSQLInBatches(const QString& script, std::optional<qint64> entityID = std::nullopt);
+
+    // The connection's next transaction begins serializable where the engine knows levels; the
+    // level ends with the connection (a pooled one taken again starts at the default).
+    void SetSerializable() { serializable_ = true; }
+    bool Serializable() const { return serializable_; }
+    // The connection text the connection was opened with.
+    QString ConnectionText() const;
+
+    // Stored procedures (ASDBConnectionCatalogue.cpp). StoreProcExists above asks the catalogue, or the
+    // process's registry where the engine keeps its procedures there. Registers a procedure script
+    // for this database (only where the engine keeps procedures in the process).
+    void RegisterStoreProc(const QString& name, const QString& script);
+    // Runs the procedure with the value for its parameter errorcontinue, on this connection and
+    // inside its transaction, and gives its return value. A missing procedure raises
+    // "存储过程不存在:" and the name.
+    int CallStoreProc(const QString& name, int errorContinue);
 
     int BeginTrans();
     void CommitTrans();
@@ -250,6 +268,7 @@ private:
     int maxRow_ = 0;
     int maxTime_ = 0;
     int transLevel_ = 0;
+    bool serializable_ = false;
     std::unique_ptr<Deadline> deadline_;
     // Services kept until the connection ends (made and freed by the service layer).
     PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};

@@ -3,6 +3,7 @@
 // the system tables. The engine's catalogue statements come from the dialect; every name and
 // value a caller gives is bound or checked and quoted.
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASStoreProcRegistry.h"
 
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
@@ -11,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -51,6 +53,16 @@ bool acceptsNoNulls(const QList<PCVariant>& row, int at) {
 
 } // namespace
 
+namespace {
+
+// The database a connection reaches, as the procedure registry keys it: the database file.
+QString procedureDatabase(const ASDBConnection& connection) {
+    const QStringList files = connection.Dialect().databaseFiles(connection.ConnectionText());
+    return files.isEmpty() ? connection.ConnectionText() : QFileInfo(files.first()).absoluteFilePath();
+}
+
+} // namespace
+
 bool ASDBConnection::DBObjectExists(const QString& name, const QString& type) {
     const QString count = GetValue(QStringLiteral(" SELECT count(*) FROM   sysobjects         where type=? and "
                                                   "RTrim(Upper(name))=?"),
@@ -63,7 +75,45 @@ bool ASDBConnection::TableExists(const QString& name) {
 }
 
 bool ASDBConnection::StoreProcExists(const QString& name) {
+    if (dialect_.keepsProceduresInProcess())
+        return ASStoreProcRegistry::Find(procedureDatabase(*this), name).has_value();
     return DBObjectExists(name, QStringLiteral("P"));
+}
+
+void ASDBConnection::RegisterStoreProc(const QString& name, const QString& script) {
+    if (!dialect_.keepsProceduresInProcess())
+        throw Exception(QStringLiteral("存储过程必须在数据库中创建:") + name);
+    ASStoreProcRegistry::Register(procedureDatabase(*this), name, script);
+}
+
+int ASDBConnection::CallStoreProc(const QString& name, int errorContinue) {
+    if (!dialect_.keepsProceduresInProcess())
+        return GetValue(dialect_.procedureCallStatement(name), {PCVariant(errorContinue)}).trimmed().toInt();
+    const std::optional<QString> script = ASStoreProcRegistry::Find(procedureDatabase(*this), name);
+    if (!script)
+        throw Exception(QStringLiteral("存储过程不存在:") + name.trimmed());
+    // Each ":errorcontinue" becomes a bound value; the last statement gives the return value.
+    QList<ASSQLTokens> statements = ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(*script));
+    QString value;
+    for (qsizetype s = 0; s < statements.size(); ++s) {
+        ASSQLTokens& st = statements[s];
+        int count = 0;
+        for (qsizetype i = 0; i + 1 < st.size(); ++i) {
+            if (st[i].isPunct(":") && st[i + 1].isWord("errorcontinue") && !st[i + 1].hasSpace()) {
+                st[i].kind = ASSQLToken::Param;
+                st[i].text = QStringLiteral("?");
+                st[i].paramIndex = count++;
+                st.remove(i + 1);
+            }
+        }
+        const QString sql = ASSQLSplitter::render(st);
+        const ASParams values(count, PCVariant(errorContinue));
+        if (s + 1 == statements.size())
+            value = GetValue(sql, values);
+        else
+            ExeSQL(sql, values);
+    }
+    return value.trimmed().toInt();
 }
 
 void ASDBConnection::GetColumnsOfTable(const QString& table, PCStringList* list) {

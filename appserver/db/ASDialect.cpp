@@ -4,6 +4,7 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -446,10 +447,19 @@ qint64 ASDialect::deadlineClock() {
         .count();
 }
 
-QString ASDialect::beginStatement() const {
+QString ASDialect::beginStatement(bool serializable) const {
     // Concurrent batches on one SQLite file queue for the write lock at their start
     // instead of failing half-way when a read lock cannot be upgraded.
-    return m_engine == SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (m_engine == SQLite)
+        return QStringLiteral("BEGIN IMMEDIATE");
+    return serializable ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN");
+}
+
+QString ASDialect::procedureCallStatement(const QString& name) const {
+    if (!isValidName(name.trimmed()))
+        throw Exception(QStringLiteral("错误的数据库对象名称:") + name.trimmed());
+    // Unquoted, as the creating statement names it: the server folds it the same way.
+    return QStringLiteral("select ") + name.trimmed() + QStringLiteral("(?)");
 }
 
 QString ASDialect::lockTableStatement(const QString& table) const {
@@ -552,6 +562,27 @@ ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens&
         }
         return out;
     }
+    // A date written in a style (CONVERT(datetime, '2024.01.05', 102)) is read in that style and
+    // given as the engines keep date-times.
+    if (sf && !textType && (base.contains(QLatin1String("date")) || base.contains(QLatin1String("time"))) &&
+        expr.size() == 1 && expr.first().kind == ASSQLToken::String) {
+        QString qtPattern = QLatin1String(sf->sqlite);
+        qtPattern.replace(QLatin1String("%Y"), QLatin1String("yyyy"))
+            .replace(QLatin1String("%m"), QLatin1String("MM"))
+            .replace(QLatin1String("%d"), QLatin1String("dd"))
+            .replace(QLatin1String("%H"), QLatin1String("HH"))
+            .replace(QLatin1String("%M"), QLatin1String("mm"))
+            .replace(QLatin1String("%S"), QLatin1String("ss"))
+            .replace(QLatin1String("%f"), QLatin1String("ss.zzz"));
+        const QString value = stripLiteral(expr.first().text).trimmed();
+        QDateTime at = QDateTime::fromString(value, qtPattern);
+        if (!at.isValid())
+            at = QDateTime(QDate::fromString(value, qtPattern), QTime(0, 0));
+        if (at.isValid()) {
+            const QString iso = quoteLiteral(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            return lex(m_engine == SQLite ? iso : QStringLiteral("CAST(") + iso + QStringLiteral(" AS timestamp(0))"));
+        }
+    }
     QString target;
     if (m_engine == SQLite) {
         if (textType || base.contains(QLatin1String("date")) || base.contains(QLatin1String("time")))
@@ -629,6 +660,19 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 r.text = m_engine == SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce");
                 put(r);
                 continue;
+            }
+            // The server trims numbers too: the argument is given as text.
+            if ((t.isWord("rtrim") || t.isWord("ltrim")) && call && m_engine == PostgreSQL) {
+                const qsizetype close = matchClose(in, i + 1);
+                const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
+                if (args.size() == 1) {
+                    ASSQLTokens r = lex(t.text + QStringLiteral("(CAST("));
+                    append(r, rewriteTokens(args[0]), QString());
+                    r.append(lex(QStringLiteral("AS text))")));
+                    putAll(r, t.space);
+                    i = close;
+                    continue;
+                }
             }
             if (t.isWord("len") && call) {
                 ASSQLToken r = t;
@@ -859,6 +903,13 @@ void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
             }
         }
     }
+    // The column type datetime is the server's timestamp to the second (the file engine takes
+    // any type name).
+    if (m_engine == PostgreSQL && t.size() > 2 && t[0].isWord("create") &&
+        (t[1].isWord("table") || t[2].isWord("table")))
+        for (ASSQLToken& c : t)
+            if (c.isWord("datetime") || c.isWord("smalldatetime"))
+                c.text = QStringLiteral("timestamp(0)");
     if (!t[0].isWord("select"))
         return;
     // SELECT TOP n ...  ->  SELECT ... LIMIT n
@@ -900,10 +951,102 @@ void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
     }
 }
 
+namespace {
+
+// Index of the "(" that the ")" at `close` ends; -1 when there is none.
+qsizetype matchOpen(const ASSQLTokens& t, qsizetype close) {
+    int depth = 0;
+    for (qsizetype i = close; i >= 0; --i) {
+        if (t[i].isPunct(")"))
+            ++depth;
+        else if (t[i].isPunct("(") && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool endsOperand(const ASSQLToken& t) {
+    return t.isPunct(")") || t.kind == ASSQLToken::String || t.kind == ASSQLToken::Number ||
+           t.kind == ASSQLToken::QuotedName || t.kind == ASSQLToken::Param ||
+           (t.kind == ASSQLToken::Word && !isClauseWord(t) && !t.isWord("select") && !t.isWord("case") &&
+            !t.isWord("when") && !t.isWord("then") && !t.isWord("else") && !t.isWord("not") && !t.isWord("is"));
+}
+
+// Whether the operand [from, to] is text for certain: a literal, a text function's value or a
+// cast to a character type.
+bool textOperand(const ASSQLTokens& t, qsizetype from, qsizetype to) {
+    if (from == to)
+        return t[from].kind == ASSQLToken::String;
+    static const char* const textFunctions[] = {"rtrim",  "ltrim",     "trim",    "upper",    "lower",
+                                                "substr", "substring", "replace", "strftime", "to_char"};
+    if (t[from].isAnyWord(textFunctions) && from + 1 <= to && t[from + 1].isPunct("("))
+        return true;
+    if (t[from].isWord("cast") && to - from >= 4) {
+        for (qsizetype i = to - 1; i > from; --i)
+            if (t[i].isWord("as"))
+                return i + 1 < to &&
+                       (t[i + 1].text.contains(QLatin1String("char"), Qt::CaseInsensitive) || t[i + 1].isWord("text"));
+    }
+    return false;
+}
+
+} // namespace
+
+// "a + b" joins texts on the server the statements were written for; the engines here add
+// numbers with "+" and join texts with "||". A chain of "+" with an operand that is text for
+// certain joins texts, so each of its "+" becomes "||".
+void ASDialect::rewriteConcatenation(ASSQLTokens& t) {
+    struct Plus {
+        qsizetype at, leftStart, rightEnd;
+        bool text;
+    };
+    QList<Plus> pluses;
+    for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+        if (!t[i].isPunct("+") || !endsOperand(t[i - 1]))
+            continue;
+        qsizetype l = i - 1;
+        if (t[l].isPunct(")")) {
+            l = matchOpen(t, l);
+            if (l < 0)
+                continue;
+            if (l > 0 && t[l - 1].kind == ASSQLToken::Word && !isClauseWord(t[l - 1]))
+                --l;
+        }
+        while (l >= 2 && t[l - 1].isPunct(".") && t[l - 2].kind != ASSQLToken::Punct)
+            l -= 2;
+        qsizetype r = i + 1;
+        if (t[r].kind == ASSQLToken::Word && r + 1 < t.size() && t[r + 1].isPunct("(")) {
+            r = matchClose(t, r + 1);
+        } else if (t[r].isPunct("(")) {
+            r = matchClose(t, r);
+        } else {
+            while (r + 2 < t.size() && t[r + 1].isPunct(".") && t[r + 2].kind != ASSQLToken::Punct)
+                r += 2;
+        }
+        if (r < 0)
+            continue;
+        pluses.append({i, l, r, textOperand(t, l, i - 1) || textOperand(t, i + 1, r)});
+    }
+    // A chain: the right operand of one "+" ends right before the next "+".
+    for (qsizetype a = 0; a < pluses.size();) {
+        qsizetype b = a;
+        bool text = pluses[a].text;
+        while (b + 1 < pluses.size() && pluses[b].rightEnd + 1 == pluses[b + 1].at) {
+            ++b;
+            text = text || pluses[b].text;
+        }
+        if (text)
+            for (qsizetype k = a; k <= b; ++k)
+                t[pluses[k].at].text = QStringLiteral("||");
+        a = b + 1;
+    }
+}
+
 ASSQLTokens ASDialect::rewrite(const ASSQLTokens& statement) const {
     ASSQLTokens t = rewriteTokens(statement);
     rewriteSelectLists(t);
     rewriteStatementForms(t);
+    rewriteConcatenation(t);
     return t;
 }
 

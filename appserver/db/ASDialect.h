@@ -113,8 +113,15 @@ public:
     // Milliseconds of a steady clock.
     static qint64 deadlineClock();
 
-    // Statement that opens a batch's transaction.
-    QString beginStatement() const;
+    // Statement that opens a batch's transaction; serializable where the engine knows levels (a
+    // file engine's transaction holds the whole database's write lock already).
+    QString beginStatement(bool serializable = false) const;
+    // Stored procedures: a server keeps them in its catalogue and runs them by a call statement;
+    // the file engine has none, so procedures are statement scripts kept in this process
+    // (ASStoreProcRegistry) and run on the caller's connection.
+    bool keepsProceduresInProcess() const { return m_engine == SQLite; }
+    // Statement that calls the (checked) procedure with one bound value and gives its return value.
+    QString procedureCallStatement(const QString& name) const;
     // Statement that keeps other transactions from writing the (checked) table until this one
     // ends, so a number read from it stays unused; empty when the batch's transaction holds the
     // whole database's write lock already.
@@ -195,6 +202,7 @@ private:
     ASSQLTokens rewriteTokens(const ASSQLTokens& in) const;
     void rewriteSelectLists(ASSQLTokens& t) const;
     void rewriteStatementForms(ASSQLTokens& t) const;
+    static void rewriteConcatenation(ASSQLTokens& t);
     ASSQLTokens nowTokens() const;
     ASSQLTokens convertTokens(const QString& type, const ASSQLTokens& expr, const QString& style) const;
 

@@ -49,6 +49,10 @@ void ASSampleLoader::loadSchema(ASDBConnection& connection) {
 
 void ASSampleLoader::loadSample(ASDBConnection& connection) {
     runFile(connection, sampleFolder() + QStringLiteral("sample.sql"));
+    // What only the engine's own SQL can say (its procedures) follows in the engine's sample file.
+    const QString engineSample = sampleFolder() + QStringLiteral("sample-") + connection.Dialect().schemaScript();
+    if (QFile::exists(engineSample))
+        runFile(connection, engineSample);
 }
 
 void ASSampleLoader::createDatabase(const QString& connectionText, bool replace) {

@@ -1,7 +1,7 @@
 #pragma once
 // Builds a fresh enterprise database: the system tables of the engine (its script in schema/),
-// then the sample enterprise (samples/sample.sql). The run command, the integration tests
-// and the benchmarks start from it.
+// then the sample enterprise (samples/sample.sql, then the engine's own samples/sample-<schema script>). The run
+// command, the integration tests and the benchmarks start from it.
 #include <QString>
 
 class ASDBConnection;

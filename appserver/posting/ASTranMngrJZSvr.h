@@ -1,0 +1,80 @@
+#pragma once
+// The posting manager, service "TRANJZ": one command is one posting run over the documents of an
+// entity. It chooses the documents (the command's IDs, or those whose business date lies in a
+// date range, with the action's FILTER), keeps those every posting requirement accepts, lets
+// every posting service post or un-post them and gives them their new posting status, and runs
+// the data message adapters ("jz1" after posting, "jz0" after un-posting) once per kept
+// document. Everything happens on the caller's connection and inside its transaction; the run's
+// temporary tables carry the objects' IDs in their names.
+#include "appserver/base/ASService.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ASDataSvr;
+class ASMessageAdapterData;
+class ASTranJZSvr;
+class PCStringList;
+
+class ASTranMngrJZSvr : public ASService {
+    Q_OBJECT
+
+public:
+    ASTranMngrJZSvr(ASDBConnection* connection, const QString& eri);
+    ~ASTranMngrJZSvr() override;
+
+    // Runs ExeCommand alone: the run runs the scripts itself at its fixed points.
+    void DoCommand(PCCommand* command, PCResult* result) override;
+    // The posting run; its message lines go to the current result.
+    void ExeCommand() override;
+
+    // Post or un-post the documents ("~" list) as one private command of the manager's own ERI;
+    // the kept IDs joined with "~". A failure raises the run's message lines joined with "~",
+    // followed by the cause.
+    QString Process(const QString& action, const QString& ids);
+    QString UnProcess(const QString& action, const QString& ids);
+    // One line of the current result's message list.
+    void AddMessage(const QString& text);
+
+    // The steps of the run.
+    void CreateServices();
+    void GenerateIDTable();
+    QString GetBookableIDs();
+    void Book();
+    void UpdateBookStatus();
+    void OperationAdapter(const QString& ids, const QString& operation);
+
+    // What the posting services and requirements read.
+    QString GetIDTableName() const { return idTable_; }
+    bool GetBookDirection() const { return bookDirection_; }
+    bool GetBookStep() const { return bookStep_; }
+    bool GetReqAudit() const { return reqAudit_; }
+    int GetMaxError() const { return maxError_; }
+    QString GetFilter() const { return filter_; }
+    ASDataSvr* GetDataSvr() const { return dataSvr_.get(); }
+    // The IDs kept by the last run.
+    PCStringList* GetBookableIDList() const { return bookableIDs_.get(); }
+    // A service that posts after its own work; the run then leaves the isolation level alone.
+    void SetCallService(ASService* service) { callService_ = service; }
+    ASService* GetCallService() const { return callService_; }
+
+private:
+    QString runPrivate(const QString& action, const QString& ids, const QString& verb);
+    void clearRun();
+
+    std::vector<std::unique_ptr<ASMessageAdapterData>> adapters_;
+    std::vector<std::unique_ptr<ASTranJZSvr>> services_;
+    std::unique_ptr<ASDataSvr> dataSvr_;
+    bool bookDirection_ = true;
+    bool bookStep_ = true;
+    bool reqAudit_ = false;
+    QString idTable_;
+    double beginDate_ = 0;
+    double endDate_ = 0;
+    QString filter_;
+    int maxError_ = 0;
+    std::unique_ptr<PCStringList> bookableIDs_;
+    ASService* callService_ = nullptr; // not owned
+};
