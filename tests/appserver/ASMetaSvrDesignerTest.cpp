@@ -370,8 +370,9 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            ASSERT_EQ(package.ChildCount(), 2);
+            ASSERT_EQ(package.ChildCount(), 3); // QUOTE, ORDER, the stock ledger STOCK
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
+            EXPECT_EQ(package.Child(2).Attributes(QStringLiteral("LABEL")), QStringLiteral("库存台账"));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

@@ -47,8 +47,8 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     EXPECT_EQ(root.Attributes(QStringLiteral("packagecode")), QStringLiteral("SALES"));
     EXPECT_EQ(root.Attributes(QStringLiteral("ename")), QStringLiteral("销售订单"));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")), XMLNode()); // no designer parts
-    // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG
-    EXPECT_EQ(root.ChildCount(), 11);
+    // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG, POST, STOCKREQ
+    EXPECT_EQ(root.ChildCount(), 13);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -85,9 +85,9 @@ TEST_P(ASMetaSvrTest, MetaDirectoryGivesEveryEntityWithItsVersion) {
     con->ExeSQL(QStringLiteral("update s_entity set typecurver = '12 ' where ecode = 'ORDER'"));
     QStringList entries = svc->retrieveMetaDir().split(QLatin1Char('~'));
     entries.sort();
-    EXPECT_EQ(entries,
-              QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("ENTERPRISE=6.1"),
-                           QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"), QStringLiteral("ORDER=12")}));
+    EXPECT_EQ(entries, QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("ENTERPRISE=6.1"),
+                                    QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"),
+                                    QStringLiteral("ORDER=12"), QStringLiteral("STOCK=6.1")}));
     con->ExeSQL(QStringLiteral("delete from s_entity"));
     EXPECT_EQ(svc->retrieveMetaDir(), QString());
 }
@@ -102,7 +102,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 11);
+    ASSERT_EQ(atts.ChildCount(), 13);
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))
@@ -122,18 +122,18 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
 TEST_P(ASMetaSvrTest, AllDefinitionsAndTheEntityList) {
     PCXML all(svc->GetAllAttDef());
     EXPECT_EQ(all.DocumentElement().Attributes(QStringLiteral("CODE")), QStringLiteral("QVDEMO"));
-    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 5);
+    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 6);
     // A model code with quotes and markup characters reaches the answer as the code itself.
     const QString odd = QStringLiteral("Q'V\"<&D");
     ASMetaSvr oddSvc(con.get(), odd);
     PCXML oddAll(oddSvc.GetAllAttDef());
     EXPECT_EQ(oddAll.DocumentElement().Attributes(QStringLiteral("CODE")), odd);
-    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 5);
+    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 6);
 
     const QString list = svc->GetEntitys();
     EXPECT_FALSE(list.startsWith(QLatin1String("<?")));
     PCXML doc(list);
-    ASSERT_EQ(doc.DocumentElement().ChildCount(), 5);
+    ASSERT_EQ(doc.DocumentElement().ChildCount(), 6);
     const XMLNode first = doc.DocumentElement().Child(0);
     const char* const names[] = {"entityid", "ecode",      "ename",    "estatus",   "typecurver",
                                  "modifyby", "modifytime", "createby", "createtime"};

@@ -200,6 +200,13 @@ TEST_P(ASTranJZSample, ProcedureErrorsAreDecodedAndTheWholeRunRollsBack) {
 }
 
 TEST_P(ASTranJZSample, DateRangeAndFilterChooseTheOrders) {
+    // The action LARGE keeps the orders from 100 on.
+    exec(
+        QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, "
+                       "typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, "
+                       "estatus) values (390, 311, 'LARGE', 'LARGE', ?, '', '1', '', '', '6.1', '', 'test', "
+                       "'2024-01-02 09:00:00', 'test', '2024-01-02 09:00:00', 1)"),
+        {PCVariant(QStringLiteral("<ACTION RIGHT=\"TRUE\"><FILTER> t_order.amount &gt;= 100 </FILTER></ACTION>"))});
     struct Case {
         const char* action;
         QString begin;
