@@ -6,6 +6,7 @@
 #include "tests/TestErrors.h"
 
 #include "appserver/db/ASDialect.h"
+#include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/posting/ASTranMngrJZSvr.h"
 #include "core/base/PCCommand.h"
@@ -298,3 +299,29 @@ TEST_P(ASTranJZSample, DirectCallsCheckTheirIDsAndBindTheUserName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASTranJZSample, QV_ENGINES);
+
+// A save of the order's edit form posts the order when it is asked to, inside the save.
+class ASTranJZAfterSave : public ASTranJZSample {};
+
+TEST_P(ASTranJZAfterSave, SaveWithPostPostsTheSavedOrder) {
+    struct Case {
+        const char* id;
+        bool post;
+        const char* status;
+    };
+    const Case cases[] = {{"2", false, "1"}, {"3", true, "2"}};
+    for (const Case& c : cases) {
+        ASEditSvr edit(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+        edit.ActionCode = QStringLiteral("MODIFY");
+        conn->BeginTrans();
+        edit.Retrieve(QLatin1String(c.id));
+        edit.Save(c.post);
+        EXPECT_EQ(value(QStringLiteral("select estatus from t_order where orderid = ") + QLatin1String(c.id)),
+                  QLatin1String(c.status));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_stockline where ywid = ") + QLatin1String(c.id)),
+                  QLatin1String(c.post ? "3" : "0"));
+        conn->CommitTrans();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASTranJZAfterSave, QV_ENGINES);
