@@ -324,4 +324,31 @@ TEST_P(ASTranJZAfterSave, SaveWithPostPostsTheSavedOrder) {
     }
 }
 
+TEST_P(ASTranJZAfterSave, AdaptersRunAfterTheSaveByTheirOperation) {
+    exec(QStringLiteral("create table t_postevent (orders integer)"));
+    exec(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, "
+                        "typecurver, createby, createtime, modifyby, modifytime, estatus) values (390, 2, 'PEVENT', "
+                        "'PEVENT', ?, '', '6.1', 'test', '2024-01-02 09:00:00', 'test', '2024-01-02 09:00:00', 1)"),
+         {PCVariant(QStringLiteral(
+             "<ATTRIBUTE TYPE=\"DS\"><RETRIEVE><PRESQL>insert into t_postevent (orders) values (1)</PRESQL>"
+             "<SQL>select orderid from t_order where orderid = :orderid</SQL><IDCOLS>orderid</IDCOLS><COLUMNS><COL "
+             "CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\" NAME=\"ID\"/></COLUMNS><PARAMS><PARAM "
+             "CODE=\"orderid\" DATATYPE=\"3\" NAME=\"ID\"/></PARAMS></RETRIEVE></ATTRIBUTE>"))});
+    // Three adapters: every save, new documents only, changes of stored ones only; one whose key is empty.
+    editDefinition("ORDER", "EDIT", QStringLiteral("</EDITDS>"),
+                   QStringLiteral("<ADAPTER CODE=\"A\" DSERI=\".ORDER.PEVENT\" PARAMNAME=\"orderid\"/><ADAPTER "
+                                  "CODE=\"B\" DSERI=\".ORDER.PEVENT\" PARAMNAME=\"orderid\" OPERATION=\" new \"/>"
+                                  "<ADAPTER CODE=\"C\" DSERI=\".ORDER.PEVENT\" PARAMNAME=\"orderid\" "
+                                  "OPERATION=\"Modify\" IDEXP=\"orderid\"/><ADAPTER CODE=\"D\" "
+                                  "DSERI=\".ORDER.PEVENT\" PARAMNAME=\"orderid\" IDEXP=\"memo\"/></EDITDS>"));
+    ASEditSvr edit(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    edit.ActionCode = QStringLiteral("MODIFY");
+    conn->BeginTrans();
+    edit.Retrieve(QStringLiteral("2"));
+    edit.Save(false);
+    // A and C ran; D's key (the order's empty memo) gave nothing.
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_postevent")), QStringLiteral("2"));
+    conn->RollbackTrans();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASTranJZAfterSave, QV_ENGINES);
