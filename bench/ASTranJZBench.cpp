@@ -3,28 +3,22 @@
 // written out by hand and run on the same connection, on a SQLite file; both are rolled back
 // after each run. The counter "ratio" is service time over script time, measured in the same run
 // (aim: at most 2).
-#include "BenchApplication.h"
+#include "SampleBenchMarket.h"
 
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/posting/ASTranMngrJZSvr.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/QVDateTime.h"
-#include "platform/QVText.h"
 
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -74,21 +68,7 @@ struct World {
                                          QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
 
     World() {
-        benchApplication();
-        qputenv("QV_HOME", home.path().toLocal8Bit());
-        qputenv("QV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
-        ASSampleLoader::createDatabase(constr, true);
-        QDir().mkpath(home.filePath(QStringLiteral("SET")));
-        QFile deploy(home.filePath(QStringLiteral("SET/QV.XML")));
-        deploy.open(QIODevice::WriteOnly);
-        deploy.write(qv::toGB(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
-                                             "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
-                                             "</DEPLOYMENTS></ENTERPRISES>")
-                                  .arg(home.path(), constr)));
-        deploy.close();
-        market = std::make_unique<ASMarketplace>(ttPR);
+        market = openSampleBenchMarket(home, constr);
         connection = market->GetEnterprise(QStringLiteral("QVDEMO"))->getInvoker()->CreateDBConnection();
         connection->setSession(session);
         connection->BeginTrans();
