@@ -246,20 +246,34 @@ QString ASTranMngrJZSvr::runPrivate(const QString& action, const QString& ids, c
     const QString act = action.isEmpty() ? QStringLiteral("DEFAULT") : action;
     if (ids.isEmpty())
         throw Exception(QStringLiteral("必须提供ID参数"));
+    QString lines;
+    try {
+        runCommand(act, ids, verb, lines);
+    } catch (const std::exception& e) {
+        // The lines so far, and the cause as the last line.
+        const QString cause = qv::messageOf(e);
+        throw Exception(lines.isEmpty() ? cause : lines + QLatin1Char('~') + cause);
+    }
+    return bookableIDs_->GetSeparatorString();
+}
+
+void ASTranMngrJZSvr::runCommand(const QString& action, const QString& ids, const QString& verb, QString& lines) {
     PCCommands batch;
-    PCCommand* command = batch.AddItem(-1, QStringLiteral("TRANJZ"), FERI, act, verb, ids, QString());
+    PCCommand* command = batch.AddItem(-1, QStringLiteral("TRANJZ"), FERI, action, verb, ids, QString());
     PCResults results(&batch);
     PCResult* result = results.AddItem(-1, command);
     result->SetSucceed(true);
+    const auto joined = [result] {
+        QStringList all;
+        for (int i = 0; i < result->MessageList->Count(); ++i)
+            all.append(result->MessageList->Strings(i));
+        return all.join(QLatin1Char('~'));
+    };
     try {
         DoCommand(command, result);
-    } catch (const std::exception& e) {
-        // The lines so far, and the cause as the last line.
-        QStringList lines;
-        for (int i = 0; i < result->MessageList->Count(); ++i)
-            lines.append(result->MessageList->Strings(i));
-        lines.append(qv::messageOf(e));
-        throw Exception(lines.join(QLatin1Char('~')));
+    } catch (...) {
+        lines = joined();
+        throw;
     }
-    return bookableIDs_->GetSeparatorString();
+    lines = joined();
 }

@@ -17,6 +17,9 @@ class ASDataSvr;
 class ASMessageAdapterData;
 class ASTranJZSvr;
 class PCStringList;
+namespace Json {
+class Value;
+}
 
 class ASTranMngrJZSvr : public ASService {
     Q_OBJECT
@@ -35,6 +38,12 @@ public:
     // followed by the cause.
     QString Process(const QString& action, const QString& ids);
     QString UnProcess(const QString& action, const QString& ids);
+    // The web front ends' entry points: operation "process" or "unprocess" (any case, padded or
+    // not) on the IDs of PARAM under ACTION ("DEFAULT" when empty), read from an XML or a JSON
+    // text. The run's message lines joined with "~" become the text answer or the member value,
+    // also when the run fails; the failure then passes on unchanged. Both answer 1.
+    int exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult);
+    int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer);
     // One line of the current result's message list.
     void AddMessage(const QString& text);
 
@@ -62,6 +71,10 @@ public:
 
 private:
     QString runPrivate(const QString& action, const QString& ids, const QString& verb);
+    // One private command of the manager's own ERI through DoCommand; lines gets the result's
+    // message lines joined with "~", also when the run fails, before the failure passes on.
+    void runCommand(const QString& action, const QString& ids, const QString& verb, QString& lines);
+    void runRestful(const QString& operation, const QString& action, const QString& ids, QString& lines);
     void clearRun();
 
     std::vector<std::unique_ptr<ASMessageAdapterData>> adapters_;

@@ -18,6 +18,8 @@
 
 #include <QDate>
 
+#include <json/value.h>
+
 TEST(ASTranJZDialect, PostingStatementsTakeEachEnginesForm) {
     struct Case {
         ASDialect::Engine engine;
@@ -295,6 +297,45 @@ TEST_P(ASTranJZSample, DirectCallsCheckTheirIDsAndBindTheUserName) {
     // A manager runs once per connection (its ID table stays with the connection).
     ASTranMngrJZSvr second(conn.get(), eri);
     EXPECT_EQ(second.UnProcess(QStringLiteral("DEFAULT"), QStringLiteral("2~1")), QStringLiteral("2"));
+    conn->RollbackTrans();
+}
+
+// The web front ends' entry points, each case on a manager of its own inside one transaction.
+TEST_P(ASTranJZSample, RestfulEntryPointsPostAndAnswerTheLines) {
+    const QString done = (counts(1, 1) << finished).join(QLatin1Char('~'));
+    const struct {
+        bool json;
+        const char* op;
+        const char* params;
+        const char* status; // of order 3 afterwards
+        QString answer;     // or the error
+    } cases[] = {
+        {true, " PROCESS ", R"({"PARAM":"3"})", "2", done},
+        {false, "unprocess", "<R><ACTION> DEFAULT </ACTION><PARAM> 3 </PARAM></R>", "1", done},
+        {false, " Process", "<R><PARAM>3</PARAM></R>", "2", done},
+        {true, "UnProcess", R"({"ACTION":null,"PARAM":"3"})", "1", done},
+        {false, "post", "<R><PARAM>3</PARAM></R>", "1", QStringLiteral("错误命令")},
+        {false, "process", "<R><PARAM>  </PARAM></R>", "1", QStringLiteral("必须提供ID参数")},
+        {true, "process", "{}", "1", QStringLiteral("必须提供ID参数")},
+        {true, "process", "no json", "1", QStringLiteral("错误参数格式no json")},
+    };
+    conn->BeginTrans();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.params);
+        ASTranMngrJZSvr manager(conn.get(), eri);
+        QString answer;
+        const QString error = errorText([&] {
+            if (c.json) {
+                Json::Value value;
+                EXPECT_EQ(manager.exeRestfulCommandJson(QLatin1String(c.op), QLatin1String(c.params), value), 1);
+                answer = QString::fromStdString(value["value"].asString());
+            } else {
+                EXPECT_EQ(manager.exeRestfulCommand(QLatin1String(c.op), QLatin1String(c.params), answer), 1);
+            }
+        });
+        EXPECT_EQ(error == QStringLiteral("<no error>") ? answer : error, c.answer);
+        EXPECT_EQ(value(QStringLiteral("select estatus from t_order where orderid = 3")), QLatin1String(c.status));
+    }
     conn->RollbackTrans();
 }
 

@@ -318,6 +318,72 @@ TEST_P(WebHostTest, EditRecordRoundTrip) {
     EXPECT_EQ(root.Child(0).Child(0).Attributes("memo"), QStringLiteral("web"));
 }
 
+// Orders posted over HTTP and un-posted over SOAP through the order's posting manager; a run
+// refused by the ledger's procedure answers its lines so far and leaves nothing behind.
+TEST_P(WebHostTest, PostingRunsOverHttpAndSoap) {
+    const QString admin = world->login("admin", "admin");
+    const QString eri = QStringLiteral("QVDEMO.ORDER.POST");
+    const auto lines = [](int range, int kept, bool finished) {
+        QStringList all{QStringLiteral("范围内共有记录数 %1 条。").arg(range),
+                        QStringLiteral("其中符合条件的记录数为 %1 条。").arg(kept)};
+        if (finished)
+            all << QStringLiteral("成功完成 订单出库 处理。");
+        return all.join(QLatin1Char('~'));
+    };
+    const auto status = [&](const char* id) {
+        return valueOf(*db, QStringLiteral("select estatus from t_order where orderid = ") + QLatin1String(id));
+    };
+
+    // Both orders in one run, the operation in any case and padded, no ACTION.
+    const Json::Value posted = world->rest(admin, eri, " Process ", R"({"PARAM":"2~3"})");
+    ASSERT_EQ(posted["result"].asString(), "ok") << posted.toStyledString();
+    EXPECT_EQ(jsonText(posted["value"]), lines(2, 2, true));
+    EXPECT_EQ(status("2"), QStringLiteral("2"));
+    EXPECT_EQ(status("3"), QStringLiteral("2"));
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select count(*) from t_stockline where ywid = 3")), QStringLiteral("3"));
+
+    // The XML form trims PARAM and takes ACTION.
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString xml;
+    ASSERT_EQ(
+        soap->exeRestfulCommand(admin, eri, "unprocess", "<R><ACTION> DEFAULT </ACTION><PARAM> 3 </PARAM></R>", xml), 1)
+        << xml.toStdString();
+    EXPECT_EQ(xml, lines(1, 1, true));
+    EXPECT_EQ(status("3"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select count(*) from t_stockline where ywid = 3")), QStringLiteral("0"));
+
+    const struct {
+        const char* op;
+        const char* params;
+        const char* error;
+    } wrong[] = {{"post", R"({"PARAM":"3"})", "错误属性类型,不支持的接口"},
+                 {"process", R"({"ACTION":"DEFAULT"})", "必须提供ID参数"},
+                 {"process", R"({"PARAM":""})", "必须提供ID参数"},
+                 {"process", "[oops", "错误参数格式"},
+                 {"unprocess", R"({"PARAM":["3"]})", "错误参数格式"}};
+    for (const auto& w : wrong) {
+        const Json::Value answer = world->rest(admin, eri, w.op, w.params);
+        EXPECT_EQ(answer["result"].asString(), "error") << w.op << " " << w.params;
+        EXPECT_TRUE(jsonText(answer["message"]).contains(QString::fromUtf8(w.error))) << answer.toStyledString();
+    }
+    EXPECT_EQ(status("3"), QStringLiteral("1"));
+
+    // A negative quantity makes the ledger's procedure refuse the run after the count lines.
+    db->connect()->ExeSQL(QStringLiteral("update t_orderline set qty = -5 where orderlineid = 4"));
+    const Json::Value refused = world->rest(admin, eri, "process", R"({"PARAM":"3"})");
+    EXPECT_EQ(refused["result"].asString(), "error");
+    EXPECT_TRUE(jsonText(refused["message"]).contains(QStringLiteral("存储过程执行错误!!")))
+        << refused.toStyledString();
+    EXPECT_TRUE(jsonText(refused["value"]).startsWith(lines(1, 1, false))) << refused.toStyledString();
+    EXPECT_EQ(status("3"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf(*db, QStringLiteral("select count(*) from t_stockline where ywid = 3")), QStringLiteral("0"));
+    // Over SOAP the same failure answers only the error.
+    QString failed;
+    EXPECT_EQ(soap->exeRestfulCommand(admin, eri, "process", "<R><PARAM>3</PARAM></R>", failed), -1);
+    EXPECT_TRUE(failed.contains(QStringLiteral("存储过程执行错误!!"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("范围内共有记录数"))) << failed.toStdString();
+}
+
 // What a request writes is committed with it: the LARGE data set's pre-statement notes each read.
 TEST_P(WebHostTest, RestRequestCommitsWhatItWrote) {
     const QString admin = world->login("admin", "admin");

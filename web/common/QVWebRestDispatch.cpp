@@ -10,6 +10,7 @@
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/meta/ASMetaSvr.h"
+#include "appserver/posting/ASTranMngrJZSvr.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
@@ -117,6 +118,9 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
     } else if (att == QLatin1String("DATA")) {
         ASDataSvr service(connection, request.eri);
         runService(service, request, json, xml);
+    } else if (op == QLatin1String("PROCESS") || op == QLatin1String("UNPROCESS")) {
+        ASTranMngrJZSvr service(connection, request.eri);
+        runService(service, request, json, xml);
     } else if (op == QLatin1String("METAGET")) {
         ASMetaSvr service(connection, request.eri);
         runService(service, request, json, xml);
@@ -124,7 +128,6 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
         ASBrowserSvr service(connection, request.eri);
         runService(service, request, json, xml);
     } else {
-        // Posting ("PROCESS", "UNPROCESS") has no REST entry points in this server yet.
         throw Exception(QStringLiteral("错误属性类型,不支持的接口"));
     }
     if (json)
