@@ -1,17 +1,15 @@
 // The edit form's record as a REST resource of the web front ends: "add", "get" and "set" in XML
 // or JSON, through Retrieve and the whole save pipeline, inside the front end's transaction.
+#include "appserver/base/ASRestJson.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/edit/ASEditSvr.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
-#include <cstring>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -40,17 +38,6 @@ QString actionOrDefault(const QString& action) {
     return action.isEmpty() ? QStringLiteral("DEFAULT") : action;
 }
 
-// A member as text: absent or null is empty, a number or flag its text; an array or object is
-// no text the request may carry there.
-QString textMember(const Json::Value& object, const char* name, const QString& params) {
-    const Json::Value* value = object.find(name, name + std::strlen(name));
-    if (!value || value->isNull())
-        return QString();
-    if (value->isArray() || value->isObject())
-        throw Exception(QStringLiteral("错误参数格式") + params);
-    return QString::fromStdString(value->asString());
-}
-
 } // namespace
 
 int ASEditSvr::exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult) {
@@ -73,14 +60,9 @@ int ASEditSvr::exeRestfulCommand(const QString& asOperation, const QString& asPa
 }
 
 int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer) {
-    Json::CharReaderBuilder builder;
-    Json::Value request;
-    std::string errors;
-    std::istringstream in(asParams.toStdString());
-    if (!Json::parseFromStream(builder, in, &request, &errors) || !request.isObject())
-        throw Exception(QStringLiteral("错误参数格式") + asParams);
-    ActionCode = actionOrDefault(textMember(request, "ACTION", asParams));
-    const QString id = textMember(request, "PARAM", asParams);
+    const Json::Value request = ASRestJson::parseRequest(asParams);
+    ActionCode = actionOrDefault(ASRestJson::textMember(request, "ACTION", asParams));
+    const QString id = ASRestJson::textMember(request, "PARAM", asParams);
     runOperation(*this, asOperation, id, [&](bool appendAll) { fromJSON(request, appendAll, !appendAll); });
     toJSON(answer);
     return 1;

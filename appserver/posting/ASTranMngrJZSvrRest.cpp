@@ -1,30 +1,12 @@
 // Posting as a REST resource of the web front ends: one request posts or un-posts the documents
 // it names, inside the front end's transaction, and answers the run's message lines.
+#include "appserver/base/ASRestJson.h"
 #include "appserver/posting/ASTranMngrJZSvr.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
-#include <json/reader.h>
 #include <json/value.h>
-
-#include <cstring>
-#include <sstream>
-
-namespace {
-
-// A member as text: absent or null is empty, a number or flag its text; an array or object is
-// no text the request may carry there.
-QString textMember(const Json::Value& object, const char* name, const QString& params) {
-    const Json::Value* value = object.find(name, name + std::strlen(name));
-    if (!value || value->isNull())
-        return QString();
-    if (value->isArray() || value->isObject())
-        throw Exception(QStringLiteral("错误参数格式") + params);
-    return QString::fromStdString(value->asString());
-}
-
-} // namespace
 
 void ASTranMngrJZSvr::runRestful(const QString& operation, const QString& action, const QString& ids, QString& lines) {
     if (ids.isEmpty())
@@ -52,14 +34,9 @@ int ASTranMngrJZSvr::exeRestfulCommand(const QString& asOperation, const QString
 }
 
 int ASTranMngrJZSvr::exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer) {
-    Json::CharReaderBuilder builder;
-    Json::Value request;
-    std::string errors;
-    std::istringstream in(asParams.toStdString());
-    if (!Json::parseFromStream(builder, in, &request, &errors) || !request.isObject())
-        throw Exception(QStringLiteral("错误参数格式") + asParams);
-    const QString action = textMember(request, "ACTION", asParams);
-    const QString ids = textMember(request, "PARAM", asParams);
+    const Json::Value request = ASRestJson::parseRequest(asParams);
+    const QString action = ASRestJson::textMember(request, "ACTION", asParams);
+    const QString ids = ASRestJson::textMember(request, "PARAM", asParams);
     QString lines;
     try {
         runRestful(asOperation, action, ids, lines);
