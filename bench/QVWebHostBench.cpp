@@ -5,7 +5,6 @@
 // iteration sends 200 requests per client to each server; the counters give requests per second and the ratio of echo
 // rate to host rate.
 #include "BenchApplication.h"
-#include "appserver/db/ASDBConnection.h"
 #include "appserver/sample/ASSampleLoader.h"
 
 #include <QElapsedTimer>
@@ -43,12 +42,6 @@ struct World {
         qputenv("QV_REGISTRY", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
         const QString constr = QStringLiteral("Provider=SQLite;Data Source=%1/qvdemo.db").arg(dir.path());
         ASSampleLoader::createDatabase(constr, true);
-        // The sample order's edit form as a REST resource (TYPE "ED").
-        ASDBConnection(nullptr, constr, 0, 0)
-            .ExeSQL(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, "
-                                   "typecurver, estatus) select 91, 2, 'RESTEDIT', ename, replace(attributedef, "
-                                   "'TYPE=\"PS\"', 'TYPE=\"ED\"'), typecurver, estatus from s_attribute where "
-                                   "attributeid = 7"));
         QDir().mkpath(dir.path() + QStringLiteral("/SET"));
         QFile deploy(dir.path() + QStringLiteral("/SET/QV.XML"));
         deploy.open(QIODevice::WriteOnly);
@@ -164,7 +157,7 @@ void BM_RestGetOneOrderVsEcho(benchmark::State& state) {
     const std::string session = world().session;
     compare(state, [session](httplib::Client& c) {
         return c.Post("/QVHTTPLib/exeRestfulCommand", httplib::Params{{"asSessionID", session},
-                                                                      {"asERI", "QVDEMO.ORDER.RESTEDIT"},
+                                                                      {"asERI", "QVDEMO.ORDER.EDIT"},
                                                                       {"asOperation", "get"},
                                                                       {"asParams", R"({"PARAM":"1"})"}});
     });

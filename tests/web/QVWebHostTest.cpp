@@ -138,13 +138,16 @@ TEST_P(WebHostTest, RestRequestsOverHttp) {
     } cases[] = {
         {admin, "QVDEMO.ORDER.BROWSEDS", " GET ", "{}", ""},
         {sales, "QVDEMO.ORDER.BROWSEDS", "get", "{}", ""},
-        {sales, "qvdemo.order.edit", " MetaGet", "{\"PARAM\":\"ORDER\"}", ""},
+        // An edit attribute is served by its edit service before the operation is looked at.
+        {sales, "qvdemo.order.edit", " MetaGet", "{\"PARAM\":\"ORDER\"}", "错误操作命令 MetaGet"},
+        {admin, "qvdemo.order.post", " MetaGet", "{\"PARAM\":\"ORDER\"}", ""},
         {sales, "QVDEMO.CUSTOMER.BROWSEDS", "get", "{}", "无权限执行此命令"},
         {sales, "QVDEMO.CUSTOMER.EDIT", "METAGET", "{\"PARAM\":\"CUSTOMER\"}", "无权限执行此命令"},
         // Other operations need the action they name, "DEFAULT" when they name none.
         {sales, "QVDEMO.ORDER.EDIT", "process", "{\"ACTION\":\"AUDIT\"}", "无权限执行此命令"},
         {sales, "QVDEMO.ORDER.EDIT", "process", "{\"PARAM\":\"1\"}", "无权限执行此命令"},
-        {admin, "QVDEMO.ORDER.EDIT", "frobnicate", "{}", "错误属性类型,不支持的接口"},
+        {admin, "QVDEMO.ORDER.POST", "frobnicate", "{}", "错误属性类型,不支持的接口"},
+        {admin, "QVDEMO.ORDER.EDIT", "process", "{\"PARAM\":\"1\"}", "错误操作命令process"},
         {" ", "QVDEMO.ORDER.BROWSEDS", "get", "{}", "必须首先登录系统"},
         {"NO-SUCH-SESSION", "QVDEMO.ORDER.BROWSEDS", "get", "{}", "错误登录Session!"},
         {admin, "OTHER.ORDER.BROWSEDS", "get", "{}", "错误登录Session!"},
@@ -230,14 +233,11 @@ TEST_P(WebHostTest, BrowserViewsOverRest) {
     EXPECT_TRUE(xml.contains(item)) << xml.toStdString();
 }
 
-// The sample order's edit form as a REST resource (TYPE "ED"), without the status check so a
-// saved order, which its post action locks, can be changed again.
-void addRestEditForm(const TestDatabase& db) {
-    db.connect()->ExeSQL(QStringLiteral(
-        "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, typecurver, estatus) select 92, "
-        "2, "
-        "'RESTEDIT', ename, replace(replace(attributedef, 'TYPE=\"PS\"', 'TYPE=\"ED\"'), 'CHECKSTATUS=\"TRUE\"', "
-        "'CHECKSTATUS=\"false\"'), typecurver, estatus from s_attribute where attributeid = 7"));
+// The sample order's edit form without its status check, so a saved order, which its post
+// action locks, can be changed again.
+void dropStatusCheck(const TestDatabase& db) {
+    db.connect()->ExeSQL(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
+                                        "'CHECKSTATUS=\"TRUE\"', 'CHECKSTATUS=\"false\"') where attributeid = 7"));
 }
 
 QString valueOf(const TestDatabase& db, const QString& sql) {
@@ -246,9 +246,9 @@ QString valueOf(const TestDatabase& db, const QString& sql) {
 
 // One order added, read, changed and refused over HTTP, then read over SOAP in the XML form.
 TEST_P(WebHostTest, EditRecordRoundTrip) {
-    addRestEditForm(*db);
+    dropStatusCheck(*db);
     const QString admin = world->login("admin", "admin");
-    const QString eri = QStringLiteral("QVDEMO.ORDER.RESTEDIT");
+    const QString eri = QStringLiteral("QVDEMO.ORDER.EDIT");
     // A generated ID is never taken from a request: lines join a stored order.
     const Json::Value added = world->rest(admin, eri, "add",
                                           R"({"ACTION":"NEW","DATASETS":[{"CODE":"data","DATA":[)"
@@ -492,7 +492,7 @@ TEST_P(WebHostTest, CrossOriginSettingAndStop) {
 
 // Eight clients at once, each on its own keep-alive connection, reading and writing.
 TEST_P(WebHostTest, EightClientsInParallel) {
-    addRestEditForm(*db);
+    dropStatusCheck(*db);
     const std::string admin = world->login("admin", "admin").toStdString();
     const int before = countRows(*db, QStringLiteral("select count(*) from t_orderview"));
     std::atomic<int> failures{0};
@@ -512,7 +512,7 @@ TEST_P(WebHostTest, EightClientsInParallel) {
                 } else if (n % 3 == 1) {
                     fields.insert({{"asERI", "QVDEMO.ORDER.LARGE"}, {"asOperation", "get"}, {"asParams", "{}"}});
                 } else {
-                    fields.insert({{"asERI", "QVDEMO.ORDER.RESTEDIT"},
+                    fields.insert({{"asERI", "QVDEMO.ORDER.EDIT"},
                                    {"asOperation", "set"},
                                    {"asParams", R"({"PARAM":")" + order +
                                                     R"(","DATASETS":[{"CODE":"DATA","DATA":[{"__OPERATION":"set",)"
