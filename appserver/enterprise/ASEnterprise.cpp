@@ -155,9 +155,19 @@ QVInvoker* ASEnterprise::getInvoker() {
     // Every batch asks; only the first ones of a database enterprise take the lock.
     if (dbInvoker_ && !wfCreated_.load(std::memory_order_acquire)) {
         QMutexLocker guard(&lock_);
-        if (!wfCreated_.load(std::memory_order_relaxed)) {
-            if (WfManagerFactory make = factoryOf(&Factories::wfManager))
-                wfManager_ = make(this);
+        // The manager reads its flows through this invoker while it is made: that call finds it
+        // being made on this thread and goes on; other threads wait for it.
+        if (!wfCreated_.load(std::memory_order_relaxed) && !wfMaking_) {
+            if (WfManagerFactory make = factoryOf(&Factories::wfManager)) {
+                wfMaking_ = true;
+                try {
+                    wfManager_ = make(this);
+                } catch (...) {
+                    wfMaking_ = false;
+                    throw;
+                }
+                wfMaking_ = false;
+            }
             wfCreated_.store(true, std::memory_order_release);
         }
     }

@@ -172,6 +172,7 @@ private:
     bool compress_ = false;
     ASEnterprisePart<ASWfManager> wfManager_{nullptr, nullptr};
     std::atomic<bool> wfCreated_{false};
+    bool wfMaking_ = false; // guarded by lock_
     bool editLog_ = false;
     bool dbInvoker_ = false;
     QRecursiveMutex lock_; // the facade and the workflow manager are made once (a factory may call back)

@@ -306,3 +306,104 @@ create table s_messageemployee (
 );
 create index ix_s_messageemployee_messageid on s_messageemployee (messageid);
 create index ix_s_messageemployee_employeeid on s_messageemployee (employeeid);
+-- Workflow definitions: flows on an entity, their objects (1 task, 2 event, 3 gateway), the
+-- transitions between objects and the employees or roles allowed on each task.
+create table s_wfflow (
+    flowid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    entityid integer,
+    tranmemo varchar(400),
+    mainds varchar(200),
+    closestatus varchar(1),
+    estatus integer,
+    constraint pk_s_wfflow primary key (flowid)
+);
+
+create table s_wfObject (
+    flobjid integer,
+    flowid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    type integer,
+    constr varchar(400),
+    contstr text,
+    idstr varchar(400),
+    s_w_flobjid integer,
+    operation integer,
+    isenforce varchar(10),
+    tranmemo varchar(400),
+    entityid integer,
+    constraint pk_s_wfObject primary key (flobjid)
+);
+create index ix_s_wfObject_flowid on s_wfObject (flowid);
+
+create table s_wftransition (
+    wftransitionid integer,
+    flowid integer,
+    ecode varchar(50),
+    ename varchar(100),
+    constr varchar(400),
+    flobjid integer,
+    s_w_flobjid integer,
+    constraint pk_s_wftransition primary key (wftransitionid)
+);
+create index ix_s_wftransition_flowid on s_wftransition (flowid);
+
+create table s_wfuser (
+    wfuserid integer,
+    flobjid integer,
+    employeeid integer,
+    roleid integer,
+    constraint pk_s_wfuser primary key (wfuserid)
+);
+create index ix_s_wfuser_flobjid on s_wfuser (flobjid);
+
+-- Workflow instances: one row per record on its way through a flow, one per object reached, one
+-- per transition taken and one per further user of an active task.
+create table s_wfFlowInst (
+    flowinstid serial primary key,
+    flowid integer,
+    tranid varchar(50),
+    wfstatus integer,
+    begintime timestamp(0),
+    endtime timestamp(0),
+    version integer,
+    tranmemo varchar(400),
+    estatus integer,
+    lockstatus varchar(1)
+);
+create index ix_s_wfFlowInst_flowid_tranid on s_wfFlowInst (flowid, tranid);
+
+create table s_wfObjectInst (
+    wfobjectinstid serial primary key,
+    flowinstid integer,
+    flobjid integer,
+    wfstatus integer,
+    begintime timestamp(0),
+    endtime timestamp(0),
+    employeeid integer,
+    tranid varchar(50),
+    tranmemo varchar(400),
+    estatus integer,
+    lockstatus varchar(1)
+);
+create index ix_s_wfObjectInst_flowinstid on s_wfObjectInst (flowinstid);
+
+create table s_wfTranInst (
+    wftraninstid serial primary key,
+    flowinstid integer,
+    wftransitionid integer,
+    wfobjectinstid integer,
+    s_w_wfobjectinstid integer
+);
+create index ix_s_wfTranInst_flowinstid on s_wfTranInst (flowinstid);
+
+create table s_wfUserInst (
+    wfuserinstid serial primary key,
+    wfobjectinstid integer,
+    flowinstid integer,
+    employeeid integer
+);
+create index ix_s_wfUserInst_wfobjectinstid on s_wfUserInst (wfobjectinstid);
+create index ix_s_wfUserInst_flowinstid on s_wfUserInst (flowinstid);

@@ -308,8 +308,10 @@ TEST(ASMarketplaceSample, SampleDeployFileServesABatch) {
     ASEnterprise* demo = pr.GetEnterprise(QStringLiteral("QVDEMO.CUSTOMER.LIST"));
     EXPECT_TRUE(demo->getEditLog());
     EXPECT_FALSE(demo->getCompress());
+    // The invoker's first call makes the workflow manager, whose look for flows opens the
+    // (still empty) database.
     auto* invoker = static_cast<QVInvokerDB*>(demo->getInvoker());
-    ASSampleLoader::createDatabase(invoker->GetConnectionText());
+    ASSampleLoader::createDatabase(invoker->GetConnectionText(), true);
     EXPECT_TRUE(QFileInfo::exists(install.home() + QStringLiteral("data/qvdemo.db")));
     {
         std::unique_ptr<ASDBConnection> c = invoker->CreateDBConnection();

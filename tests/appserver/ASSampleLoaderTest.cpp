@@ -21,7 +21,7 @@ protected:
 TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
               QStringLiteral("示例企业"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("26"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("36"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("7"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
@@ -61,7 +61,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 6);
+    EXPECT_EQ(con->Query()->RecordCount(), 8);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.
