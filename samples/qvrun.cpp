@@ -122,11 +122,12 @@ int run(bool replace) {
     ASRightSvr::EnsureMaintenanceCode();
     ASMarketplace* market = GetPRMarketplace();
     ASEnterprise* demo = market->GetEnterprise(kEnterprise);
-    QVInvoker* invoker = demo->getInvoker();
-    if (!invoker || !demo->getIsDBInvoker())
+    if (!demo->getIsDBInvoker())
         throw Exception(QStringLiteral("企业") + kEnterprise + QStringLiteral("没有数据库部署"));
+    // Before the invoker's first call, which makes the workflow manager and reads the flows.
     ensureDatabase(qv::trimStr(market->getEnterpriseDeployNode(kEnterprise).Attributes(QStringLiteral("CONSTR"))),
                    replace);
+    QVInvoker* invoker = demo->getInvoker();
 
     ASAppServer* facade = demo->getSysSvr();
     const QString sessionID = logIn(facade)->getSessionID();

@@ -263,15 +263,22 @@ ASWfFlowInst::ASWfFlowInst(ASWfFlowDef* flowDef, ASWfFlowEvent* flowEvent, const
     if (!qv::trimStr(instID).isEmpty())
         load(instID);
     this->recordID = recordID;
-    if (!flowDef->mainDSERI.isEmpty()) {
-        mainDS_ = std::make_unique<ASDataSetSvr>(getConnection(), flowDef->mainDSERI);
-        PCDataSetParams* params = ASDataSetSvr::ParamsOf(mainDS_->getDataSet());
+}
+
+ASDataSetSvr* ASWfFlowInst::getMainDS() {
+    // Read when a formula first asks for it: most events never do, and the read is a query.
+    ASWfFlowDef* flow = getFlowDef();
+    if (!mainDS_ && !flow->mainDSERI.isEmpty()) {
+        auto service = std::make_unique<ASDataSetSvr>(getConnection(), flow->mainDSERI);
+        PCDataSetParams* params = ASDataSetSvr::ParamsOf(service->getDataSet());
         // No alias code: the data set's own statement.
-        if (!qv::trimStr(flowDef->mainDSAlias).isEmpty())
-            params->SetAliasCode(flowDef->mainDSAlias);
-        params->SetParams(flowDef->mainDSParam, recordID);
-        mainDS_->Retrieve();
+        if (!qv::trimStr(flow->mainDSAlias).isEmpty())
+            params->SetAliasCode(flow->mainDSAlias);
+        params->SetParams(flow->mainDSParam, recordID);
+        service->Retrieve();
+        mainDS_ = std::move(service);
     }
+    return mainDS_.get();
 }
 
 ASWfFlowInst::~ASWfFlowInst() {

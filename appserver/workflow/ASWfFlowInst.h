@@ -164,7 +164,8 @@ public:
     ASWfFlowDef* getFlowDef() const;
     ASWfFlowEvent* getFlowEvent() const { return flowEvent_; }
     ASDBConnection* getConnection() const;
-    ASDataSetSvr* getMainDS() const { return mainDS_.get(); }
+    // The flow's main data set on the instance's record, read on the first call; none without one.
+    ASDataSetSvr* getMainDS();
     const PCSet<ASWfCompInst>& getCompInsts() const { return compInsts_; }
     const PCSet<ASWfTranInst>& getTranInsts() const { return tranInsts_; }
     // The request's user.
