@@ -379,8 +379,8 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
             EXPECT_EQ(order.Attributes(QStringLiteral("ERI")), QStringLiteral(".ORDER.BROWSEDS"));
         }
         if (code == QLatin1String("SYSTEM")) {
-            // MODEL's report data set, then the MESSAGE entity.
-            ASSERT_EQ(package.ChildCount(), 2);
+            // MODEL's report data set, then the workflow entities WFFLOW and WORKFLOWINST and the MESSAGE entity.
+            ASSERT_EQ(package.ChildCount(), 4);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("TYPE")), QStringLiteral("REPT"));
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("ERI")), QStringLiteral(".MODEL.REPTDS"));
         }

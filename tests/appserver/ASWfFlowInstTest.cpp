@@ -149,6 +149,14 @@ TEST_P(ASWfFlowInstTest, EventScriptsSeeTheFlowAndVetoTheBatch) {
     EXPECT_EQ(course(QStringLiteral("1")), QStringLiteral("1|S4 T1"));
 }
 
+TEST_P(ASWfFlowInstTest, TaskEventReachedByATransitionAppliesNothing) {
+    // S leads straight to D, T's event: D completes without T's instance, and T stays untouched.
+    changeDefinitions({QStringLiteral("insert into s_wftransition (wftransitionid, flowid, ecode, ename, constr, "
+                                      "flobjid, s_w_flobjid) values (3, 1, 'SD', 'skip', '', 1, 3)")});
+    fire(QStringLiteral("SAVE"), QStringLiteral("3"));
+    EXPECT_EQ(course(QStringLiteral("3")), QStringLiteral("1|S4 T1 D4"));
+}
+
 TEST_P(ASWfFlowInstTest, FlowsThatListenToThemselvesStopWithAnError) {
     // X waits for S's own flow event and leads back to T, whose activation fires S's event again.
     changeDefinitions(
