@@ -3,25 +3,17 @@
 // transition's row), in one transaction; against writing the same rows with the same bound
 // statements (generated ids read back) and nothing else, in the same run. Both are rolled back
 // after each run. The counter "ratio" is event time over bare-write time (aim: at most 2).
-#include "BenchApplication.h"
+#include "SampleBenchMarket.h"
 
-#include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
-#include "appserver/market/ASMarketplace.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "appserver/workflow/ASWfEvent.h"
 #include "appserver/workflow/ASWfManager.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/QVDateTime.h"
-#include "platform/QVText.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -40,22 +32,8 @@ struct World {
     std::unique_ptr<ASDBConnection> connection;
 
     World() {
-        benchApplication();
-        qputenv("QV_HOME", home.path().toLocal8Bit());
-        qputenv("QV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
-        ASSysCache::InstallFactory();
-        ASAppServer::InstallFactory();
         ASWfManager::InstallFactory();
-        ASSampleLoader::createDatabase(constr, true);
-        QDir().mkpath(home.filePath(QStringLiteral("SET")));
-        QFile deploy(home.filePath(QStringLiteral("SET/QV.XML")));
-        deploy.open(QIODevice::WriteOnly);
-        deploy.write(qv::toGB(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/>"
-                                             "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
-                                             "</DEPLOYMENTS></ENTERPRISES>")
-                                  .arg(home.path(), constr)));
-        deploy.close();
-        market = std::make_unique<ASMarketplace>(ttPR);
+        market = openSampleBenchMarket(home, constr);
         demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
         connection = demo->getInvoker()->CreateDBConnection();
         connection->setSession(

@@ -175,6 +175,15 @@ void ASWfManager::InstallFactory() {
     ASEnterprise::setWfManagerFactory([](ASEnterprise* enterprise) {
         return makeEnterprisePart<ASWfManager>(std::make_unique<ASWfManager>(enterprise));
     });
+    // The edit service has committed the saved flows: the next event runs on them.
+    ASEnterprise::setWfFlowsSavedHook([](ASEnterprise& enterprise, ASDBConnection&, const QString& ids) {
+        ASWfManager* manager = enterprise.getWfManager();
+        if (!manager)
+            return;
+        for (const QString& id : ids.split(QLatin1Char('~')))
+            if (!qv::trimStr(id).isEmpty())
+                manager->loadWorkflows(id);
+    });
 }
 
 ASWfManager::ASWfManager(ASEnterprise* enterprise) : PCObject(nullptr, enterprise->getCode()), enterprise_(enterprise) {

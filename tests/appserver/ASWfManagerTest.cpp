@@ -3,7 +3,13 @@
 #include "ASWfWorldTest.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/edit/ASEditSvr.h"
+#include "appserver/market/ASSessionMngr.h"
 #include "appserver/workflow/ASWfFlowDef.h"
+#include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
+#include "platform/QVTable.h"
 
 TEST(ASWfEventDefPath, PartsOfPaths) {
     struct Case {
@@ -137,6 +143,35 @@ TEST_P(ASWfManagerTest, ReloadsFollowTheDatabase) {
     // What a running event holds stays whole.
     ASSERT_NE(before->findFlow(QStringLiteral("1")), nullptr);
     EXPECT_EQ(before->findFlow(QStringLiteral("1"))->getCompDefs().Count(), 4);
+}
+
+TEST_P(ASWfManagerTest, SavingAFlowThroughItsEditReloadsItAtOnce) {
+    market->getSessionMngr()->AddSession(conn->Session, conn.get());
+    ASEditSvr editor(conn.get(), QStringLiteral("QVDEMO.WFFLOW.EDIT"));
+    editor.Retrieve(QStringLiteral("1"));
+    QVTable& head = *editor.getDataSetByIndex(0)->getClientDS();
+    ASSERT_EQ(head.recordCount(), 1);
+    head.edit();
+    head.fieldByName(u"tranmemo").setValue(QStringLiteral("新{ORDER}"));
+    head.post();
+
+    // The save commits before the batch goes on: the failing command after it leaves it saved.
+    PCCommands batch;
+    batch.SetERI(QStringLiteral("QVDEMO"));
+    batch.SessionID = QStringLiteral("S-admin");
+    PCCommand* save = batch.AddItem(-1, QStringLiteral("EDIT"), QStringLiteral("QVDEMO.WFFLOW.EDIT"), QString(),
+                                    QStringLiteral("SaveEditDS"), QString(), QString());
+    save->SetParams(QStringLiteral("asClientDS"), editor.GetAnswer());
+    save->SetParams(QStringLiteral("abPost"), QStringLiteral("FALSE"));
+    batch.AddItem(-1, QStringLiteral("NOSUCHSERVICE"), QStringLiteral("QVDEMO.WFFLOW.EDIT"), QString(),
+                  QStringLiteral("Run"), QString(), QString());
+    QString results;
+    EXPECT_EQ(errorText([&] { demo->getInvoker()->ExecuteCommands(batch.GetStr(), results); }),
+              QStringLiteral("无法创建服务对象"));
+    EXPECT_EQ(value(QStringLiteral("select tranmemo from s_wfflow where flowid = 1")), QStringLiteral("新{ORDER}"));
+    EXPECT_EQ(flow()->memo, QStringLiteral("新{ORDER}"));
+    fire(QStringLiteral("SAVE"), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("select tranmemo from s_wfFlowInst where tranid = '3'")), QStringLiteral("新3"));
 }
 
 TEST_P(ASWfManagerTest, NoWorkflowTablesNoFlows) {
