@@ -31,8 +31,9 @@ public:
     // The steps of a save that the modules above this one carry out (message adapters, posting):
     // each runs when installed and does nothing otherwise.
     using AfterSaveHook = std::function<void(ASEditSvr& editSvr)>;
-    static void setAfterSaveAdapterHook(AfterSaveHook hook);
-    static void setAfterSaveTranJZHook(AfterSaveHook hook);
+    // Each setter answers the hook it replaced, so a caller can put it back.
+    static AfterSaveHook setAfterSaveAdapterHook(AfterSaveHook hook);
+    static AfterSaveHook setAfterSaveTranJZHook(AfterSaveHook hook);
 
     // Reads the edit definition; errors of the definition and of its data sets pass on.
     ASEditSvr(ASDBConnection* connection, const QString& eri);

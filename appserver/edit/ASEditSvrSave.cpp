@@ -63,9 +63,10 @@ ASEditSvr::AfterSaveHook hookOf(ASEditSvr::AfterSaveHook Hooks::*member) {
     return hooks().*member;
 }
 
-void setHook(ASEditSvr::AfterSaveHook Hooks::*member, ASEditSvr::AfterSaveHook hook) {
+ASEditSvr::AfterSaveHook setHook(ASEditSvr::AfterSaveHook Hooks::*member, ASEditSvr::AfterSaveHook hook) {
     std::lock_guard<std::mutex> guard(hooks().lock);
-    hooks().*member = std::move(hook);
+    std::swap(hooks().*member, hook);
+    return hook;
 }
 
 // The number of stored records of the table whose column holds the value, leaving out the record
@@ -87,12 +88,12 @@ int storedCount(ASDBConnection* connection, const QString& table, const QString&
 
 } // namespace
 
-void ASEditSvr::setAfterSaveAdapterHook(AfterSaveHook hook) {
-    setHook(&Hooks::adapter, std::move(hook));
+ASEditSvr::AfterSaveHook ASEditSvr::setAfterSaveAdapterHook(AfterSaveHook hook) {
+    return setHook(&Hooks::adapter, std::move(hook));
 }
 
-void ASEditSvr::setAfterSaveTranJZHook(AfterSaveHook hook) {
-    setHook(&Hooks::tranJZ, std::move(hook));
+ASEditSvr::AfterSaveHook ASEditSvr::setAfterSaveTranJZHook(AfterSaveHook hook) {
+    return setHook(&Hooks::tranJZ, std::move(hook));
 }
 
 void ASEditSvr::Save(bool post) {

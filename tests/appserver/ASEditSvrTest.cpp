@@ -211,8 +211,9 @@ TEST_F(ASEditSvrDefinitionTest, AfterSaveStepsSeeTheWrittenRecordAndPostingNeeds
             seen << QLatin1String(step) + ':' + connection->GetValue(QStringLiteral("select count(*) from t_doc"));
         };
     };
-    ASEditSvr::setAfterSaveAdapterHook(record("adapter"));
-    ASEditSvr::setAfterSaveTranJZHook(record("posting"));
+    // The installed steps (posting's) come back afterwards, so later tests in this process still post.
+    auto installedAdapter = ASEditSvr::setAfterSaveAdapterHook(record("adapter"));
+    auto installedTranJZ = ASEditSvr::setAfterSaveTranJZHook(record("posting"));
     auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='h' ERI='.DOC.R'/></EDITDS>"),
                       QStringLiteral("<IDPARAMCODE EDIT='id'/>"));
     svc->ActionCode = QStringLiteral("DEFAULT");
@@ -224,8 +225,8 @@ TEST_F(ASEditSvrDefinitionTest, AfterSaveStepsSeeTheWrittenRecordAndPostingNeeds
         t->post();
         svc->Save(post);
     }
-    ASEditSvr::setAfterSaveAdapterHook(nullptr);
-    ASEditSvr::setAfterSaveTranJZHook(nullptr);
+    ASEditSvr::setAfterSaveAdapterHook(std::move(installedAdapter));
+    ASEditSvr::setAfterSaveTranJZHook(std::move(installedTranJZ));
     EXPECT_EQ(seen, QStringList({"adapter:1", "adapter:2", "posting:2"}));
 }
 
