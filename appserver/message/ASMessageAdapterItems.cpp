@@ -1,7 +1,11 @@
 #include "appserver/message/ASMessageAdapterItems.h"
 
 #include "appserver/data/ASDataSetSvr.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/message/ASMessageSvr.h"
+#include "appserver/workflow/ASWfEvent.h"
+#include "appserver/workflow/ASWfManager.h"
+#include "core/base/PCVariantList.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVTable.h"
@@ -69,6 +73,29 @@ ASMessageAdapterItemEvent::ASMessageAdapterItemEvent(ASMessageAdapter* adapter, 
 }
 
 int ASMessageAdapterItemEvent::GenerateMessage() {
-    // Events have no receiver until the workflow engine is part of the server.
-    return 0;
+    ASDataSetSvr* dataSet = adapter_->getDataSet();
+    ASDBConnection* connection = adapter_->getConnection();
+    QVTable& rows = *dataSet->getClientDS();
+    int fired = 0;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        if (!ASMessageAdapter::ConditionHolds(dataSet, condition_))
+            continue;
+        const QString eventCode = dataSet->replaceSysValue(event_);
+        const QString entityCode = dataSet->replaceSysValue(entity_);
+        const QString id = dataSet->GetValues(idExp_).toString();
+        if (qv::trimStr(id).isEmpty())
+            continue;
+        ASWfEntityEvent event(connection, dataSet, entityCode, eventCode);
+        PCVariantList* params = event.getParams();
+        params->setValue(entityCode, PCVariant(id));
+        for (const auto& [code, formula] : params_)
+            params->setValue(code, dataSet->GetValues(formula));
+        ASEnterprise* enterprise = connection->getEnterprise();
+        ASWfManager* manager = enterprise ? enterprise->getWfManager() : nullptr;
+        if (!manager)
+            throw Exception(QStringLiteral("{没有工作流管理器,无法触发事件}") + event.getCode());
+        manager->getDispather()->fireEvent(&event);
+        ++fired;
+    }
+    return fired;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The two kinds of item of a message adapter. A notification item hands every record of the
 // adapter's data set that passes its CONDITION to the message service of its SERVICEERI; an event
-// item reads the workflow entity event it is to fire per record (nothing fires it yet: the
-// workflow engine is not part of this server so far).
+// item fires one workflow entity event per such record on the enterprise's workflow manager.
 // Both are made by the factory this module installs into the adapter base.
 #include "appserver/data/ASMessageAdapter.h"
 
@@ -35,7 +34,9 @@ class ASMessageAdapterItemEvent : public ASMessageAdapterItem {
 
 public:
     ASMessageAdapterItemEvent(ASMessageAdapter* adapter, const XMLNode& node);
-    // Fires nothing yet: 0.
+    // One entity event per record with an id: the id under the entity code, then the PARAM
+    // values. The number of events fired. An enterprise without a workflow manager cannot take
+    // them: "{没有工作流管理器,无法触发事件}" and the event's code.
     int GenerateMessage() override;
 
     QString getEntity() const { return entity_; }

@@ -1,6 +1,6 @@
 // Messages: adapters and their items, the message service's GENERATOR tree and modes, and the
 // message manager, first on definitions given as text, then on the sample enterprise on SQLite
-// and PostgreSQL through the invoker: auditing an order writes its message.
+// and PostgreSQL through the invoker: auditing an order writes its message and advances its flow.
 #include "SampleFacade.h"
 #include "ServiceTestWorld.h"
 #include "tests/TestErrors.h"
@@ -12,8 +12,11 @@
 #include "appserver/message/ASMessageAdapterItems.h"
 #include "appserver/message/ASMessageMngrSvr.h"
 #include "appserver/message/ASMessageSvr.h"
+#include "appserver/workflow/ASWfEvent.h"
+#include "appserver/workflow/ASWfManager.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCResult.h"
+#include "core/base/PCVariantList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
@@ -183,20 +186,8 @@ TEST_F(ASMessageDefinitionTest, MessageAndManagerDefinitionsAreChecked) {
 // ---------------------------------------------------------------------------------------------
 // The sample enterprise on both engines.
 
-class ASMessageSample : public SampleFacadeTest {
+class ASMessageSample : public SampleDataTest {
 protected:
-    void SetUp() override {
-        SampleFacadeTest::SetUp();
-        if (!db)
-            return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
-    }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
-    }
     QString value(const QString& sql, const ASParams& params = {}) { return conn->GetValue(sql, params).trimmed(); }
     // Values of a statement's first column joined by "~".
     QString column(const QString& sql, const ASParams& params = {}) {
@@ -222,13 +213,24 @@ protected:
                                      "employeeid"),
                       {PCVariant(messageID.toLongLong())});
     }
+    // Starts the sample flow for the order, as saving it would.
+    void startFlow(const QString& orderID) {
+        ASWfEntityEvent event(conn.get(), nullptr, QStringLiteral("ORDER"), QStringLiteral("SAVE"));
+        event.getParams()->setValue(QStringLiteral("ORDER"), PCVariant(orderID));
+        demo->getWfManager()->getDispather()->fireEvent(&event);
+    }
+    QString flowStatus(const QString& orderID) {
+        return value(QStringLiteral("select max(wfstatus) from s_wfFlowInst where flowid = 1 and tranid = ?"),
+                     {PCVariant(orderID)});
+    }
+
     const QString orderData = QStringLiteral("QVDEMO.ORDER.DATA");
     const QString mngr = QStringLiteral("QVDEMO.MESSAGE.MNGR");
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
 };
 
-TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessage) {
+TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessageAndAdvancesItsFlow) {
+    startFlow(QStringLiteral("2"));
+    EXPECT_EQ(flowStatus(QStringLiteral("2")), QStringLiteral("1"));
     EXPECT_EQ(audit(QStringLiteral("2")), QStringLiteral("2"));
     const QString message = messagesOf(QStringLiteral("2"));
     ASSERT_FALSE(message.isEmpty());
@@ -241,6 +243,8 @@ TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessage) {
     EXPECT_EQ(
         value(QStringLiteral("select createby from s_message where messageid = ?"), {PCVariant(message.toLongLong())}),
         QStringLiteral("系统管理员"));
+    // et:ORDER/AUDIT completed the task, and with it the flow.
+    EXPECT_EQ(flowStatus(QStringLiteral("2")), QStringLiteral("4"));
 
     // Auditing again after an un-audit (mode UC) updates that message from the changed order.
     conn->ExeSQL(QStringLiteral("update t_order set ecode = 'SO-X' where orderid = 2"));
@@ -253,12 +257,12 @@ TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessage) {
               QStringLiteral("订单SO-X已审核|订单SO-X等待处理"));
 }
 
-TEST_P(ASMessageSample, AFailingMessageRollsTheAuditBack) {
+TEST_P(ASMessageSample, AFailingMessageOrEventRollsTheAuditBack) {
     struct Case {
         const char* table;
         const char* away;
     };
-    const Case cases[] = {{"s_messageemployee", "t_away1"}, {"s_message", "t_away2"}};
+    const Case cases[] = {{"s_messageemployee", "t_away1"}, {"s_wfFlowInst", "t_away2"}};
     for (const Case& c : cases) {
         conn->ExeSQL(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(c.table), QLatin1String(c.away)));
         EXPECT_NE(errorText([&] { audit(QStringLiteral("3")); }), QStringLiteral("<no error>")) << c.table;

@@ -28,7 +28,8 @@ protected:
 };
 
 TEST_P(ASWfFlowInstTest, SaveStartsTheFlowAndDoneCompletesIt) {
-    EXPECT_EQ(fire(QStringLiteral("SAVE"), QStringLiteral("3")), 2);
+    // S, D and the audit event A listen on the entity dispatcher.
+    EXPECT_EQ(fire(QStringLiteral("SAVE"), QStringLiteral("3")), 3);
     EXPECT_EQ(course(QStringLiteral("3")), QStringLiteral("1|S4 T1"));
     EXPECT_EQ(flowRow(QStringLiteral("version")), QStringLiteral("0"));
     EXPECT_EQ(flowRow(QStringLiteral("tranmemo")), QStringLiteral("订单3审批"));

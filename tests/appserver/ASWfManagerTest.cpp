@@ -55,7 +55,7 @@ TEST_P(ASWfManagerTest, SampleFlowLoadsWhole) {
     EXPECT_EQ(f->mainDSERI, QStringLiteral("QVDEMO.WFFLOW.ORDERMAIN"));
     EXPECT_EQ(f->mainDSAlias, QString());
     EXPECT_EQ(f->mainDSParam, QStringLiteral("orderid"));
-    EXPECT_EQ(f->getCompDefs().Count(), 4);
+    EXPECT_EQ(f->getCompDefs().Count(), 5); // S, T, D, E and the audit event A
     EXPECT_EQ(f->getTranDefs().Count(), 2);
 
     auto* s = dynamic_cast<ASWfEventDef*>(f->getCompDefByCode(QStringLiteral(" s ")));
@@ -74,7 +74,7 @@ TEST_P(ASWfManagerTest, SampleFlowLoadsWhole) {
     for (const char* user : {"1", "2", "3"})
         EXPECT_TRUE(t->isValidUser(QLatin1String(user))) << user;
     EXPECT_FALSE(t->isValidUser(QStringLiteral("4")));
-    EXPECT_EQ(manager->getDefinitions()->getEntityDispatcher()->getListenerCount(), 2);
+    EXPECT_EQ(manager->getDefinitions()->getEntityDispatcher()->getListenerCount(), 3);
 }
 
 TEST_P(ASWfManagerTest, FlagsAndOperationsAsStored) {
@@ -142,7 +142,7 @@ TEST_P(ASWfManagerTest, ReloadsFollowTheDatabase) {
     EXPECT_EQ(flow("2"), before->findFlow(QStringLiteral("2")));
     // What a running event holds stays whole.
     ASSERT_NE(before->findFlow(QStringLiteral("1")), nullptr);
-    EXPECT_EQ(before->findFlow(QStringLiteral("1"))->getCompDefs().Count(), 4);
+    EXPECT_EQ(before->findFlow(QStringLiteral("1"))->getCompDefs().Count(), 5);
 }
 
 TEST_P(ASWfManagerTest, SavingAFlowThroughItsEditReloadsItAtOnce) {
