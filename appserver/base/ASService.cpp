@@ -26,13 +26,11 @@ ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribu
 
 ASService::~ASService() = default;
 
-void ASService::DoCommand(PCCommand* command, PCResult* result) {
+void ASService::RunAsCurrent(PCCommand* command, PCResult* result, const std::function<void()>& work) {
     FCurCommand = command;
     FCurResult = result;
     try {
-        BeforeInstCommand();
-        ExeCommand();
-        AfterInstCommandSuc();
+        work();
     } catch (...) {
         FCurCommand = nullptr;
         FCurResult = nullptr;
@@ -40,6 +38,14 @@ void ASService::DoCommand(PCCommand* command, PCResult* result) {
     }
     FCurCommand = nullptr;
     FCurResult = nullptr;
+}
+
+void ASService::DoCommand(PCCommand* command, PCResult* result) {
+    RunAsCurrent(command, result, [this] {
+        BeforeInstCommand();
+        ExeCommand();
+        AfterInstCommandSuc();
+    });
 }
 
 QString ASService::DoOwnCommand(const QString& serviceName, const QString& action, const QString& verb,

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -52,6 +53,10 @@ public:
     PCResult* GetCurResult() const { return FCurResult; }
 
 protected:
+    // Sets the current command and result while `work` runs and clears them on every path; for
+    // services whose DoCommand runs its verb without the scripts around it.
+    void RunAsCurrent(PCCommand* command, PCResult* result, const std::function<void()>& work);
+
     // A script object for the ERI and node through the connection, to be run at once; none
     // raises "无法创建脚本对象:" and the ERI.
     std::unique_ptr<PCScripts> NewScript(const QString& eri, const XMLNode& scriptNode) const;

@@ -110,17 +110,7 @@ ASEditDataSet* ASEditSvr::FindDataSet(const QString& code) const {
 }
 
 void ASEditSvr::DoCommand(PCCommand* command, PCResult* result) {
-    FCurCommand = command;
-    FCurResult = result;
-    try {
-        ExeCommand();
-    } catch (...) {
-        FCurCommand = nullptr;
-        FCurResult = nullptr;
-        throw;
-    }
-    FCurCommand = nullptr;
-    FCurResult = nullptr;
+    RunAsCurrent(command, result, [this] { ExeCommand(); });
 }
 
 void ASEditSvr::ExeCommand() {

@@ -52,17 +52,7 @@ ASTranMngrJZSvr::ASTranMngrJZSvr(ASDBConnection* connection, const QString& eri)
 ASTranMngrJZSvr::~ASTranMngrJZSvr() = default;
 
 void ASTranMngrJZSvr::DoCommand(PCCommand* command, PCResult* result) {
-    FCurCommand = command;
-    FCurResult = result;
-    try {
-        ExeCommand();
-    } catch (...) {
-        FCurCommand = nullptr;
-        FCurResult = nullptr;
-        throw;
-    }
-    FCurCommand = nullptr;
-    FCurResult = nullptr;
+    RunAsCurrent(command, result, [this] { ExeCommand(); });
 }
 
 void ASTranMngrJZSvr::clearRun() {
