@@ -5,6 +5,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
@@ -15,6 +16,7 @@
 #include "core/session/PCLoginSession.h"
 #include "platform/PCVariant.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 
 #include <QDate>
 
@@ -389,6 +391,40 @@ TEST_P(ASTranJZAfterSave, AdaptersRunAfterTheSaveByTheirOperation) {
     edit.Save(false);
     // A and C ran; D's key (the order's empty memo) gave nothing.
     EXPECT_EQ(value(QStringLiteral("select count(*) from t_postevent")), QStringLiteral("2"));
+    conn->RollbackTrans();
+}
+
+TEST_P(ASTranJZAfterSave, ANewOrdersAfterSaveEventStartsTheOrderFlow) {
+    // An after-save adapter of the order's edit form for new documents whose event item fires
+    // et:ORDER/SAVE for the saved order: the sample flow starts at S and its task T becomes active.
+    editDefinition("ORDER", "EDIT", QStringLiteral("</EDITDS>"),
+                   QStringLiteral("<ADAPTER CODE=\"W\" DSERI=\".ORDER.MSGHEAD\" DSALIAS=\"DEFAULT\" "
+                                  "PARAMNAME=\"orderid\" OPERATION=\"NEW\" IDEXP=\"orderid\"><ITEM EVENT=\"SAVE\" "
+                                  "IDEXP=\"orderid\"/></ADAPTER></EDITDS>"));
+    auto instancesOf = [&](const QString& id) {
+        return value(QStringLiteral("select count(*) from s_wfFlowInst where flowid = 1 and tranid = '%1'").arg(id));
+    };
+    ASEditSvr edit(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    edit.ActionCode = QStringLiteral("NEW");
+    conn->BeginTrans();
+    edit.Retrieve(QStringLiteral("-1"));
+    QVTable* head = edit.getDataSetByIndex(0)->getClientDS();
+    head->append();
+    head->fieldByName(u"customerid").setValue(2);
+    head->post();
+    edit.Save(false);
+    const QString id = value(QStringLiteral("select max(orderid) from t_order"));
+    EXPECT_EQ(instancesOf(id), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_wfObjectInst oi, s_wfFlowInst fi where oi.flowinstid = "
+                                   "fi.flowinstid and fi.tranid = '%1' and oi.flobjid = 2")
+                        .arg(id)),
+              QStringLiteral("1"));
+    // A change of a stored order is no new document: no flow starts for it.
+    ASEditSvr change(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    change.ActionCode = QStringLiteral("MODIFY");
+    change.Retrieve(QStringLiteral("2"));
+    change.Save(false);
+    EXPECT_EQ(instancesOf(QStringLiteral("2")), QStringLiteral("0"));
     conn->RollbackTrans();
 }
 
