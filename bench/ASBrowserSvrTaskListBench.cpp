@@ -37,17 +37,10 @@ const char* const kDefinition =
     "<ATTRIBUTE CODE='DATA' TYPE='DS'><TABLES><TABLE CODE='t_tasks' IDCOL='id'/></TABLES></ATTRIBUTE>"
     "<ATTRIBUTE CODE='FLOW' TYPE='PS' ID='77'/></E>";
 
-class TaskEnterprise : public BenchEnterprise {
-public:
-    using BenchEnterprise::BenchEnterprise;
-    PCAttributeDef* getAttDef(const QString& eri) override { return entity.GetAttDef(PCTools::ERIAttCode(eri)); }
-    PCEntityDef entity{QStringLiteral("BENCH.E"), QString::fromLatin1(kDefinition)};
-};
-
 struct World {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("tasks.db"));
-    TaskEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file};
+    EntityBenchEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file, kDefinition};
     std::unique_ptr<ASDBConnection> connection;
 
     World() {

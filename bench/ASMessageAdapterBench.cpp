@@ -58,17 +58,10 @@ const char* const kAdapter =
     "<ADAPTER CODE='A' DSERI='.E.ALL' DSALIAS='DEFAULT' PARAMNAME='k'><ITEM SERVICEERI='.E.MSG' IDEXP='id'/>"
     "</ADAPTER>";
 
-class MessageEnterprise : public BenchEnterprise {
-public:
-    using BenchEnterprise::BenchEnterprise;
-    PCAttributeDef* getAttDef(const QString& eri) override { return entity.GetAttDef(PCTools::ERIAttCode(eri)); }
-    PCEntityDef entity{QStringLiteral("BENCH.E"), QString::fromLatin1(kDefinition)};
-};
-
 struct World {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("msg.db"));
-    MessageEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file};
+    EntityBenchEnterprise enterprise{QStringLiteral("Provider=SQLite;Data Source=") + file, kDefinition};
     ASDBConnection connection{&enterprise, enterprise.invoker->GetConnectionText(), 0, 0};
     PCXML adapterXML{QString::fromLatin1(kAdapter)};
 

@@ -15,7 +15,9 @@
 #include "core/base/PCResult.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/meta/PCEntityDef.h"
 #include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
 
 #include <memory>
 
@@ -57,6 +59,16 @@ public:
 
     OneSession sessions;
     std::unique_ptr<QVInvokerDB> invoker;
+};
+
+// A bench enterprise whose attributes come from one entity text, looked up by the ERI's attribute
+// code.
+class EntityBenchEnterprise : public BenchEnterprise {
+public:
+    EntityBenchEnterprise(const QString& constr, const char* definition)
+        : BenchEnterprise(constr), entity(QStringLiteral("BENCH.E"), QString::fromLatin1(definition)) {}
+    PCAttributeDef* getAttDef(const QString& eri) override { return entity.GetAttDef(PCTools::ERIAttCode(eri)); }
+    PCEntityDef entity;
 };
 
 struct InvokerBenchWorld {

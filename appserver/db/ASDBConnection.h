@@ -110,7 +110,6 @@ public:
     // The connection's next transaction begins serializable where the engine knows levels; the
     // level ends with the connection (a pooled one taken again starts at the default).
     void SetSerializable() { serializable_ = true; }
-    bool Serializable() const { return serializable_; }
     // The connection text the connection was opened with.
     QString ConnectionText() const;
 

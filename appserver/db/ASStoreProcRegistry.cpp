@@ -34,8 +34,3 @@ std::optional<QString> ASStoreProcRegistry::Find(const QString& database, const 
         return std::nullopt;
     return found.value();
 }
-
-void ASStoreProcRegistry::Remove(const QString& database, const QString& name) {
-    const std::lock_guard<std::mutex> hold(registryLock());
-    procedures().remove(keyOf(database, name));
-}

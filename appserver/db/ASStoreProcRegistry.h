@@ -13,5 +13,4 @@ public:
     // Puts the script under the database and name, replacing one registered before.
     static void Register(const QString& database, const QString& name, const QString& script);
     static std::optional<QString> Find(const QString& database, const QString& name);
-    static void Remove(const QString& database, const QString& name);
 };

@@ -256,15 +256,12 @@ TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAr
 // ---------------------------------------------------------------------------------------------
 // The sample order on both engines.
 
-class ASEditSvrSample : public SampleFacadeTest {
+class ASEditSvrSample : public SampleDataTest {
 protected:
     void SetUp() override {
-        SampleFacadeTest::SetUp();
+        SampleDataTest::SetUp();
         if (!db)
             return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
         // Before the definitions are first read: a second edit form of the order without the status
         // check, with an incomplete post condition before the sample's and a post action that
         // audits the saved order.
@@ -275,10 +272,6 @@ protected:
                            "'CHECKSTATUS=\"false\"'), 'STATUS=\"1\"', 'STATUS=\"7\"'), '<POSTCONS>', "
                            "'<POSTCONS><POSTCON CONDSERI=\"\"><EXPRESSION>1 == 2</EXPRESSION></POSTCON>'), '', '6.1', "
                            "createby, createtime, modifyby, modifytime, 1 from s_attribute where attributeid = 7"));
-    }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
     }
     // A third form without the post actions and conditions (which read the header's ID).
     void addFormWithoutPostSave() {
@@ -346,9 +339,6 @@ protected:
         return out.join('~');
     }
     QString dataFile(const QString& name) { return demo->GetPath() + QStringLiteral("data/orders/") + name; }
-
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
 };
 
 TEST_P(ASEditSvrSample, ANewOrderTakesItsGeneratedIDNumberAndStampsIntoEveryLine) {

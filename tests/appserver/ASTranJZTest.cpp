@@ -50,20 +50,8 @@ TEST(ASTranJZDialect, PostingStatementsTakeEachEnginesForm) {
         EXPECT_EQ(ASDialect(c.engine).rewrite(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-class ASTranJZSample : public SampleFacadeTest {
+class ASTranJZSample : public SampleDataTest {
 protected:
-    void SetUp() override {
-        SampleFacadeTest::SetUp();
-        if (!db)
-            return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
-    }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
-    }
     QString value(const QString& sql) { return conn->GetValue(sql).trimmed(); }
     void exec(const QString& sql, const ASParams& params = {}) { conn->ExeSQL(sql, params); }
     // Replaces a text in a stored definition; the cache reads the entity afresh.
@@ -103,8 +91,6 @@ protected:
 
     const QString eri = QStringLiteral("QVDEMO.ORDER.POST");
     const QString finished = QStringLiteral("成功完成 订单出库 处理。");
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
 };
 
 TEST_P(ASTranJZSample, ProcessPostsTheOrdersNotYetPostedIntoTheLedger) {

@@ -186,9 +186,10 @@ QString PPMetaDataMngrCOMP::getLoginFirstCommand() {
     PCXML doc(command);
     if (doc.DocumentElement().HasChildNodes())
         return command;
+    // The start view's definitions are loaded before the command that opens it is handed out.
     GetAttDefs(GetMDMCode() + QStringLiteral(".ENTERPRISE.VIEW"));
-    return QStringLiteral("<COMMANDS>\t\t\t\t<CMD VERB='BrsOpenView' PARAM='' DOMAIN='.ENTERPRISE.VIEW' ACTION='") +
-           QString() + QStringLiteral("'/>\t\t  </COMMANDS>");
+    return QStringLiteral("<COMMANDS>\t\t\t\t<CMD VERB='BrsOpenView' PARAM='' DOMAIN='.ENTERPRISE.VIEW' "
+                          "ACTION=''/>\t\t  </COMMANDS>");
 }
 
 QString PPMetaDataMngrCOMP::GetCurRecDataOfOp(const QString& eri) const {
