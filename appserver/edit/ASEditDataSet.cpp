@@ -220,18 +220,8 @@ QString ASEditDataSetAttachment::GetFilePath() {
     const QString path = ASEnterprise::ConfinedPath(root, given);
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         refuse();
-    const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
-    auto inside = [&realRoot](const QString& folder) {
-        const QString real = QFileInfo(folder).canonicalFilePath();
-        return !real.isEmpty() && (real + QLatin1Char('/')).startsWith(realRoot);
-    };
-    // The deepest folder that exists already must lie inside (a link on the way could lead out),
-    // then the rest is made and checked again.
-    const QString folder = QFileInfo(path).path();
-    QString existing = folder;
-    while (!QFileInfo::exists(existing) && existing.size() > realRoot.size())
-        existing = QFileInfo(existing).path();
-    if (!inside(existing) || !QDir().mkpath(folder) || !inside(folder))
+    // The folders still missing are made, then the path is confined again now that they exist.
+    if (!QDir().mkpath(QFileInfo(path).path()) || ASEnterprise::ConfinedPath(root, given).isEmpty())
         refuse();
     return path;
 }

@@ -233,14 +233,22 @@ QString ASEnterprise::ConfinedPath(const QString& root, const QString& relative)
     const QString cleanRoot = QDir::cleanPath(root) + QLatin1Char('/');
     if (!path.startsWith(cleanRoot))
         return QString();
-    // A link inside the folder must not lead out of it either.
-    const QFileInfo info(path);
-    if (info.exists()) {
-        const QString real = info.canonicalFilePath();
-        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
-        if (real.isEmpty() || !real.startsWith(realRoot))
-            return QString();
-    }
+    // A link inside the folder must not lead out of it either: the deepest part of the path that
+    // exists already (a link counts, even one whose target is gone) must resolve inside the root.
+    // What does not exist yet below it is made later by the caller, inside.
+    QString existing = path;
+    auto present = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    };
+    while (existing.size() >= cleanRoot.size() && !present(existing))
+        existing = QFileInfo(existing).path();
+    if (!present(existing))
+        return path; // not even the root exists: nothing below it can lead out
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (real.isEmpty() || realRoot.isEmpty() || (real != realRoot && !real.startsWith(realRoot + QLatin1Char('/'))))
+        return QString();
     return path;
 }
 

@@ -118,6 +118,44 @@ TEST_F(ASEnterpriseTest, FoldersAreMadeBelowTheEnterpriseFolder) {
               QStringLiteral("无法创建数据文件路径") + base + QStringLiteral("data"));
 }
 
+TEST_F(ASEnterpriseTest, ConfinedPathResolvesTheDeepestExistingFolder) {
+    const QString base = install.home() + QStringLiteral("confine/");
+    const QString root = base + QStringLiteral("root/");
+    const QString outside = base + QStringLiteral("outside");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("in")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("in/out")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/none"), root + QStringLiteral("dangling")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("in"), root + QStringLiteral("inner")));
+    struct Case {
+        const char* relative;
+        const char* expected; // below root; "-" when refused
+    };
+    const Case cases[] = {
+        {"new/sub/file.txt", "new/sub/file.txt"},
+        {"in/new/file.txt", "in/new/file.txt"},
+        {"in\\x.txt", "in/x.txt"},
+        {"inner/new/file.txt", "inner/new/file.txt"},
+        {"in/out/file.txt", "-"},
+        {"in/out/new/deeper/file.txt", "-"},
+        {"in/out", "-"},
+        {"dangling", "-"},
+        {"dangling/file.txt", "-"},
+        {"../x.txt", "-"},
+        {"/etc/passwd", "-"},
+        {"c:x.txt", "-"},
+        {"", "-"},
+    };
+    for (const Case& c : cases) {
+        const QString expected = qstrcmp(c.expected, "-") == 0 ? QString() : root + QLatin1String(c.expected);
+        EXPECT_EQ(ASEnterprise::ConfinedPath(root, QLatin1String(c.relative)), expected) << c.relative;
+    }
+    // A root that does not exist yet still takes paths below it.
+    EXPECT_EQ(ASEnterprise::ConfinedPath(base + QStringLiteral("later/"), QStringLiteral("a/b.txt")),
+              base + QStringLiteral("later/a/b.txt"));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
 TEST_F(ASEnterpriseTest, ClearCacheEmptiesAndClearRptSetsTheReportsAside) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)"), QStringLiteral("(web)")));
     ASMarketplace market(ttPR);
