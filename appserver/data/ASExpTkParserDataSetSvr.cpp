@@ -172,9 +172,10 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
         const QString field = args.arg(1).toString();
         const QString params = argText(args, 2);
         ASDataSetSvr other(FDBConnection, PCTools::GetFullERI(FERI, eri));
-        for (const QString& item : params.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const PCStringList items(params, QStringLiteral(","));
+        for (int i = 0; i < items.Count(); ++i) {
             QString code, value;
-            PCTools::SeparateStr(qv::trimStr(item), QLatin1Char('='), code, value);
+            PCTools::SeparateStr(items.Strings(i), QLatin1Char('='), code, value);
             if (qv::trimStr(code).isEmpty())
                 throw Exception(QStringLiteral("ValueList 函数必须指定参数名称"));
             ParamsOf(other.getDataSet())->SetParams(qv::trimStr(code), qv::trimStr(value));

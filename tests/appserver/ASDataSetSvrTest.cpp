@@ -383,3 +383,26 @@ TEST_F(ASDataSetSvrTest, ScriptsTokensAndOtherWaysToTheRows) {
     EXPECT_EQ(connection->GetValue("select count(*) from t_copy"), "3");
     EXPECT_TRUE(errorOf([&] { svr->RetrieveToTable("t_x; drop table t_item"); }).startsWith("错误的表名称"));
 }
+
+TEST_F(ASDataSetSvrTest, ValueListsNameEveryParameterTheyGive) {
+    struct Case {
+        const char* params;
+        const char* answer; // or the error's end
+    };
+    const Case cases[] = {
+        {"", "C1,C2,C0"},
+        {" MINQTY = 57 ", "C0"},
+        {"=5", "ValueList 函数必须指定参数名称"},
+        {"MINQTY=56,,", "ValueList 函数必须指定参数名称"},
+        {"MINQTY=56, ,MINQTY=57", "ValueList 函数必须指定参数名称"},
+    };
+    for (const Case& c : cases) {
+        auto svr = service();
+        const QString formula = QStringLiteral("DSVALUELIST('.ITEM.LIST', 'code', '%1')").arg(QLatin1String(c.params));
+        QString answer;
+        const QString error = errorOf([&] { answer = svr->GetValues(formula).toString(); });
+        EXPECT_EQ(error.isEmpty() ? answer : error.mid(error.indexOf(QLatin1String("ValueList"))),
+                  QString::fromUtf8(c.answer))
+            << c.params;
+    }
+}
