@@ -123,7 +123,7 @@ public:
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
     void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
     void UnLoad() override { ++unloads; }
-    int MessageBoxA(const QString& text, const QString&, int) override {
+    int MessageBoxA(const QString& text, int) override {
         messages << text;
         return 1;
     }

@@ -153,6 +153,14 @@ TEST_F(LoginWorld, LoginRegistersTheEnterpriseManagerWithItsSession) {
     EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getSysSvr()->GetSession(), nullptr);
 }
 
+TEST_F(LoginWorld, TheStatusLineShowsTheLoginOnceItCompletes) {
+    TPPMDIForm form;
+    Marketplace = &market;
+    ASSERT_NE(login("admin", "admin"), nullptr);
+    EXPECT_EQ(form.GetStatusText(2), QStringLiteral("[admin]系统管理员"));
+    EXPECT_TRUE(form.GetStatusText(3).contains(QStringLiteral("(*星期"))) << form.GetStatusText(3).toStdString();
+}
+
 TEST_F(LoginWorld, AFailedLoginLeavesNoManager) {
     EXPECT_FALSE(errorText([&] { login("admin", "wrong"); }).isEmpty());
     EXPECT_EQ(market.GetMetaDataMngrCount(), 1); // the presentation manager only

@@ -99,7 +99,7 @@ TEST_F(MarketplaceUserTest, GlobalCommandListWithoutSheetOrWithAFailingCommand) 
 TEST_F(MarketplaceUserTest, QuestionsGoThroughTheSeamTranslated) {
     market.setLanguage(QStringLiteral("en"));
     user.boxAnswer = 6;
-    EXPECT_EQ(market.PPMarketplace::MessageBoxA(QStringLiteral("(*星期三*)?"), QString(), 4), 6);
+    EXPECT_EQ(market.PPMarketplace::MessageBoxA(QStringLiteral("(*星期三*)?"), 4), 6);
     EXPECT_EQ(market.PromptForSelect(QStringLiteral("标题"), QStringLiteral("  "), true), QString());
     user.selectAnswer = QStringLiteral("y");
     PCStringList list(QStringLiteral("A=x~B=y~C=y"), QStringLiteral("~"));

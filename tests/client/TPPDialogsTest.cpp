@@ -71,7 +71,7 @@ TEST(TPPDialogsTest, MessageBoxOfTheMarketplaceShowsTranslatedTexts) {
             box->button(QMessageBox::No)->click();
         },
         QStringLiteral("MessageBoxYesNoCancel.png"));
-    EXPECT_EQ(market.PPMarketplace::MessageBoxA(QStringLiteral("保存修改吗?"), QString(), 0x23), 7);
+    EXPECT_EQ(market.PPMarketplace::MessageBoxA(QStringLiteral("保存修改吗?"), 0x23), 7);
 }
 
 TEST(TPPDialogsTest, LineInputTakesTheTrimmedTextOrKeepsTheOld) {

@@ -78,7 +78,7 @@ PPCommand::PPCommand(PPDomainMenuAndToolBarIReq* owner, const XMLNode& node)
             ExeCommand(this);
         } catch (const std::exception& e) {
             if (Marketplace)
-                Marketplace->MessageBoxA(qv::messageOf(e), QStringLiteral("系统信息"), 0);
+                Marketplace->MessageBoxA(qv::messageOf(e), 0);
         }
     });
     const QString shortcut = node.Attributes(QStringLiteral("SHORTCUT"));

@@ -73,6 +73,9 @@ void PPMarketplace::SheetOpened(PPDomainSheetSvr*) {}
 void PPMarketplace::OnAfterLogin(const QString& enterpriseCode) {
     if (presentationMngr_)
         presentationMngr_->OnAfterLogin(enterpriseCode);
+    // The status line shows who is logged in where.
+    if (PPMetaDataMngrCOMP* manager = GetMetaDataMngrCOMP(enterpriseCode))
+        manager->CheckValid();
     if (PPMDIForm)
         PPMDIForm->LanguageChanged();
     ready_ = true;
@@ -95,7 +98,7 @@ int PPMarketplace::Load() {
             delete presentationMngr_;
             presentationMngr_ = nullptr;
         }
-        MessageBoxA(qv::messageOf(e), QString(), 0);
+        MessageBoxA(qv::messageOf(e), 0);
         UnLoad();
         return -1;
     }

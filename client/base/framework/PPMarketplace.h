@@ -58,9 +58,9 @@ public:
     // name, parameter); PCException "错误ERI" + ERI (kind 3) for a class it does not know.
     virtual PPAttribute* CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param);
     // A message box with the flags of the standard Windows one, through the user-interaction
-    // seam; text and caption (empty: "系统信息") translated. The answer is the pressed button's
+    // seam; the text and the caption "系统信息" translated. The answer is the pressed button's
     // identifier (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
-    virtual int MessageBoxA(const QString& text, const QString& caption, int flags);
+    virtual int MessageBoxA(const QString& text, int flags);
     // The modal pop-up browser of that size, centred on the desktop, at the address.
     virtual void showWebPage(const QString& caption, const QString& address, int height, int width);
 

@@ -33,8 +33,8 @@ namespace {
 
 } // namespace
 
-int PPMarketplace::MessageBoxA(const QString& text, const QString& caption, int flags) {
-    const QString title = Translate(caption.isEmpty() ? QStringLiteral("系统信息") : caption, QString());
+int PPMarketplace::MessageBoxA(const QString& text, int flags) {
+    const QString title = Translate(QStringLiteral("系统信息"), QString());
     return QVUserInteraction::current().messageBox(Translate(text, QString()), title, flags);
 }
 

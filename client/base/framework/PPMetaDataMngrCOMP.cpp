@@ -42,7 +42,7 @@ void PPMetaDataMngrCOMP::Logined(const QString& enterpriseCode, const QString& s
         session_ = std::make_shared<PCLoginSession>(sessionText);
         const QString message = session_->getUserProperty(QStringLiteral("ERRORMSG"));
         if (!qv::trimStr(message).isEmpty())
-            GetMarketplace()->MessageBoxA(message, QString(), 0);
+            GetMarketplace()->MessageBoxA(message, 0);
     }
     if (!session_)
         raise(enterpriseCode, QStringLiteral("必须正确登录系统"));
