@@ -64,7 +64,8 @@ ASMessageAdapterItemEvent::ASMessageAdapterItemEvent(ASMessageAdapter* adapter, 
         const QString value = qv::trimStr(p.Attributes(QStringLiteral("VALUE")));
         if (code.isEmpty() || value.isEmpty())
             continue;
-        auto same = [&code](const auto& entry) { return entry.first == code; };
+        // Codes name values as a value list does: trimmed and in any letter case.
+        auto same = [&code](const auto& entry) { return entry.first.compare(code, Qt::CaseInsensitive) == 0; };
         if (auto it = std::find_if(params_.begin(), params_.end(), same); it != params_.end())
             it->second = value;
         else

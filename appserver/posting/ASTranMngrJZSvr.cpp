@@ -210,12 +210,13 @@ void ASTranMngrJZSvr::UpdateBookStatus() {
 void ASTranMngrJZSvr::OperationAdapter(const QString& ids, const QString& operation) {
     if (adapters_.empty())
         return;
-    const QStringList list = ids.split(QLatin1Char('~'));
+    // A run that kept no document hands its adapters no key at all.
+    const PCStringList list(ids, QStringLiteral("~"));
     for (const auto& adapter : adapters_) {
         if (!adapter->RequireAdapter(operation))
             continue;
-        for (const QString& id : list)
-            adapter->GenerateMessage(id);
+        for (int i = 0; i < list.Count(); ++i)
+            adapter->GenerateMessage(list.Strings(i));
     }
 }
 

@@ -71,7 +71,8 @@ TEST_F(ASMessageDefinitionTest, AdapterItemsAreReadByKind) {
     auto a = adapter(QStringLiteral(
         "<ADAPTER CODE=' A ' DSERI='.DOC.R' DSALIAS='DEFAULT' PARAMNAME=' code '><item IDEXP='docid'/>"
         "<OTHER IDEXP='docid'/><Item SERVICEERI='  ' IDEXP='docid' EVENT=' Done ' ENTITY=''><PARAM CODE='a' "
-        "VALUE='1'/><PARAM CODE='b' VALUE=' '/><param CODE='a' VALUE='2'/><PARAM CODE='' VALUE='3'/></Item>"
+        "VALUE='1'/><PARAM CODE='b' VALUE=' '/><param CODE='a' VALUE='2'/><PARAM CODE='' VALUE='3'/><PARAM CODE='A' "
+        "VALUE='4'/></Item>"
         "<ITEM SERVICEERI='.DOC.MSG' IDEXP='docid' MESSAGEUPDATECONDITION=' qty > 0 '/>"
         "<ITEM SERVICEERI='X.Y.Z' IDEXP='docid' OPERATION=' uc '/></ADAPTER>"));
     ASSERT_EQ(a->getItemCount(), 4);
@@ -82,7 +83,8 @@ TEST_F(ASMessageDefinitionTest, AdapterItemsAreReadByKind) {
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->getEvent(), QStringLiteral(" Done "));
     ASSERT_EQ(event->getParams().size(), 1u);
-    EXPECT_EQ(event->getParams()[0].second, QStringLiteral("2"));
+    // A repeated code, in any letter case, replaces the earlier value.
+    EXPECT_EQ(event->getParams()[0].second, QStringLiteral("4"));
     auto* notify = dynamic_cast<ASMessageAdapterItemNotify*>(a->getItem(2));
     ASSERT_NE(notify, nullptr);
     EXPECT_EQ(notify->getServiceERI(), QStringLiteral("ENT.DOC.MSG"));

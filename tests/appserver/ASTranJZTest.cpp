@@ -255,7 +255,9 @@ TEST_P(ASTranJZSample, AdaptersRunForTheirOperationAlsoOnInformation) {
         const char* verb;
         const char* events; // the posted orders each event saw, in order
     };
-    const Case cases[] = {{"PROCESSINFO", "0,0"}, {"Process", "2,2"}, {"UNPROCESSINFO", "2,2"}, {"UnProcess", "0,0"}};
+    // The last run keeps no order (none is posted any more): its adapters see no key at all.
+    const Case cases[] = {
+        {"PROCESSINFO", "0,0"}, {"Process", "2,2"}, {"UNPROCESSINFO", "2,2"}, {"UnProcess", "0,0"}, {"UnProcess", ""}};
     for (const Case& c : cases) {
         exec(QStringLiteral("delete from t_postevent"));
         EXPECT_EQ(run(QLatin1String(c.verb), QString(), QStringLiteral("2~3")).error, QString()) << c.verb;
