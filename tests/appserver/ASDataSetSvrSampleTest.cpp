@@ -20,19 +20,8 @@
 #include <QDir>
 #include <QFile>
 
-class ASDataSetSvrSample : public SampleFacadeTest {
+class ASDataSetSvrSample : public SampleDataTest {
 protected:
-    void SetUp() override {
-        SampleFacadeTest::SetUp();
-        if (!db)
-            return;
-        demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
-        conn = demo->getInvoker()->CreateDBConnection();
-    }
-    void TearDown() override {
-        conn.reset();
-        SampleFacadeTest::TearDown();
-    }
     // The parameters a client's data set of the ERI starts with.
     QString paramsOf(const QString& eri) { return PCDataSet(demo->getAttDef(eri)).Params->GetParamsStr(); }
     // zhangsan (no administrator) logged in through the facade; the administrator's session stays
@@ -44,8 +33,6 @@ protected:
         sales = facade->GetSession();
     }
 
-    ASEnterprise* demo = nullptr;
-    std::unique_ptr<ASDBConnection> conn;
     std::shared_ptr<PCLoginSession> sales;
 };
 
@@ -113,7 +100,6 @@ TEST_P(ASDataSetSvrSample, RowLimitTruncatesSilently) {
 }
 
 TEST_P(ASDataSetSvrSample, SerialNumbersInFormulasFollowTheDataSet) {
-    conn->setSession(session);
     ASDataSetSvr service(conn.get(), QStringLiteral("QVDEMO.ORDER.LARGE"));
     EXPECT_EQ(service.GetValues(QStringLiteral("SN('A7')")).toString(), "1");
     EXPECT_EQ(service.GetValues(QStringLiteral(" sn ( 'A7' ) ")).toString(), "2");

@@ -3,7 +3,6 @@
 #include "SampleFacade.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/invoker/QVInvoker.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "appserver/rights/ASPasswordHash.h"
 #include "appserver/rights/ASRightSvr.h"
@@ -28,13 +27,11 @@ QString errorOf(const std::function<void()>& call) {
 
 } // namespace
 
-class ASRightSvrTest : public SampleFacadeTest {
+class ASRightSvrTest : public SampleDataTest {
 protected:
-    ASEnterprise* demo() const { return market->GetEnterprise(QStringLiteral("QVDEMO")); }
-
     // A facade of its own, logged in as the user.
     ASEnterprisePart<ASAppServer> loginAs(const QString& code, const QString& password, QString* values = nullptr) {
-        ASEnterprisePart<ASAppServer> f = demo()->createSysSvr();
+        ASEnterprisePart<ASAppServer> f = demo->createSysSvr();
         PCValueList sent;
         sent.SetValue(QStringLiteral("HOSTNAME"), QStringLiteral("pc1"));
         sent.SetValue(QStringLiteral("CLIENTRELEASE"), QStringLiteral("7.0"));
@@ -47,15 +44,6 @@ protected:
 
     QString loginError(const QString& code, const QString& password) {
         return errorOf([&] { loginAs(code, password); });
-    }
-
-    QString value(const QString& sql) {
-        const std::unique_ptr<ASDBConnection> c = db->connect();
-        return c->GetValue(sql);
-    }
-    void exec(const QString& sql, const ASParams& params = {}) {
-        const std::unique_ptr<ASDBConnection> c = db->connect();
-        c->ExeSQL(sql, params);
     }
 };
 
@@ -81,11 +69,13 @@ TEST_P(ASRightSvrTest, LoginAnswersASessionWithTheUsersRolesAndActionsOrRefusesW
     EXPECT_GT(sales->GetSysDateTime(), 40000.0);
     const QString id = sales->GetSession()->getSessionID();
     EXPECT_EQ(
-        value(QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
+        conn->GetValue(
+            QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
         QStringLiteral("1"));
     sales->LogOff(QString());
     EXPECT_EQ(
-        value(QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
+        conn->GetValue(
+            QStringLiteral("select count(*) from s_loginsession where sessionid = '%1' and endtime is null").arg(id)),
         QStringLiteral("0"));
 
     struct Case {
@@ -104,16 +94,17 @@ TEST_P(ASRightSvrTest, LoginAnswersASessionWithTheUsersRolesAndActionsOrRefusesW
                   c.message.isEmpty() ? QStringLiteral("(no error)") : c.message)
             << c.code;
     // A user without a role cannot log in.
-    exec(QStringLiteral("delete from s_employeerole where employeeid = 2"));
+    conn->ExeSQL(QStringLiteral("delete from s_employeerole where employeeid = 2"));
     EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")),
               QStringLiteral("用户拥有的权限不足以登录系统"));
 }
 
 TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
     for (const QString& stored : {ASRightSvr::EncryptPass(QStringLiteral("Secret")), QStringLiteral("Secret")}) {
-        exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"), {PCVariant(stored)});
+        conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"),
+                     {PCVariant(stored)});
         EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral(" secret")), QStringLiteral("(no error)"));
-        const QString now = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+        const QString now = conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
         EXPECT_TRUE(ASPasswordHash::isHashed(now)) << now.toStdString();
         EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("SECRET")), QStringLiteral("(no error)"));
         EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")),
@@ -130,8 +121,8 @@ TEST_P(ASRightSvrTest, PasswordChangeChecksTheOldPasswordAndTheNewOneLogsIn) {
         errorOf([&] { sales->ChangePassWord(QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("x")); }),
         QStringLiteral("无权限执行此命令"));
     sales->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("New Pass"));
-    EXPECT_TRUE(
-        ASPasswordHash::isHashed(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"))));
+    EXPECT_TRUE(ASPasswordHash::isHashed(
+        conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2"))));
     EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("new pass")), QStringLiteral("(no error)"));
     EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")), QStringLiteral("错误用户名\r\n或密码"));
 }
@@ -158,13 +149,14 @@ TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingActio
     };
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(errorOf(calls[i]), refused) << i;
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
 
     // With the action RIGHTMNGR on .ENTERPRISE.RIGHT the login records open up, roles stay closed.
-    exec(QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename) values (90, 0, 'RIGHT', 'r')"));
-    exec(
+    conn->ExeSQL(
+        QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename) values (90, 0, 'RIGHT', 'r')"));
+    conn->ExeSQL(
         QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename) values (90, 90, 'RIGHTMNGR', 'r')"));
-    exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 90)"));
+    conn->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 90)"));
     ASEnterprisePart<ASAppServer> manager = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
     EXPECT_TRUE(manager->GetLoginInfo(QStringLiteral("1")).startsWith(QStringLiteral("<LOGIN")));
     EXPECT_EQ(errorOf([&] { manager->GetRoleInfo(QStringLiteral("1")); }), refused);
@@ -174,7 +166,7 @@ TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingActio
     sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QStringLiteral("b"));
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("GRID")), QStringLiteral("b"));
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("NONE")), QString());
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginparams")), QStringLiteral("1"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_loginparams")), QStringLiteral("1"));
     EXPECT_TRUE(sales->GetLoginActions(QStringLiteral("2")).contains(QStringLiteral("QVDEMO.ORDER.EDIT")));
 }
 
@@ -182,9 +174,9 @@ TEST_P(ASRightSvrTest, LoginInfoHandsOutNoPasswordAndAnEmptyOneKeepsTheStoredOne
     const QString info = facade->GetLoginInfo(QStringLiteral("2"));
     EXPECT_EQ(info, QStringLiteral("<LOGIN employeeid=\"2\" ecode=\"zhangsan\" ename=\"张三\" loginpassword=\"\" "
                                    "loginstatus=\"1\" dataarea=\"1\"><ROLES>2</ROLES><COMMANDS/></LOGIN>"));
-    const QString before = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+    const QString before = conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
     facade->SetLoginInfo(QStringLiteral("2"), info);
-    EXPECT_EQ(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), before);
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), before);
     EXPECT_EQ(facade->GetLoginInfo(QStringLiteral("2")), info);
     // A new password is stored hashed; a blank data area stores none; roles are replaced.
     facade->SetLoginInfo(QStringLiteral("2"), QStringLiteral("<LOGIN loginpassword='abc' loginstatus='1' dataarea=' '>"
@@ -212,12 +204,13 @@ TEST_P(ASRightSvrTest, RolesRoundTripAndTheSystemRolesAndRolesInUseStay) {
 
     EXPECT_EQ(errorOf([&] { facade->DeleteRole(QStringLiteral(" 1 ")); }), QStringLiteral("不能删除系统角色"));
     EXPECT_EQ(errorOf([&] { facade->DeleteRole(QStringLiteral("2")); }), QStringLiteral("不能删除系统角色"));
-    exec(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (?, 3)"), {PCVariant(id.toLongLong())});
+    conn->ExeSQL(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (?, 3)"),
+                 {PCVariant(id.toLongLong())});
     EXPECT_EQ(errorOf([&] { facade->DeleteRole(id); }), QStringLiteral("角色已经分配给登录者不能删除"));
-    exec(QStringLiteral("delete from s_employeerole where employeeid = 3"));
+    conn->ExeSQL(QStringLiteral("delete from s_employeerole where employeeid = 3"));
     facade->DeleteRole(id);
     EXPECT_EQ(errorOf([&] { facade->GetRoleInfo(id); }), QStringLiteral("不存在角色定义"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = %1").arg(id)),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = %1").arg(id)),
               QStringLiteral("0"));
 }
 
@@ -272,9 +265,7 @@ TEST_P(ASRightSvrTest, OrganisationUsersLogInAndChangePasswordsThroughTheEnterpr
                        "<ALIASES><ALIAS CODE='DEFAULT'/></ALIASES><ACTIONS/></ATTRIBUTE></ATTRIBUTES>"
                        "<DEF><ENTITYDEF MAINTABLE='s_employee'/></DEF><MEMO>m</MEMO></ENTITY>");
     {
-        const std::unique_ptr<ASDBConnection> c = demo()->getInvoker()->CreateDBConnection();
-        c->setSession(session);
-        ASMetaSvr meta(c.get(), QStringLiteral("QVDEMO"));
+        ASMetaSvr meta(conn.get(), QStringLiteral("QVDEMO"));
         QString enterprise = meta.GetEntityDef(QStringLiteral("ENTERPRISE"));
         enterprise.replace(QStringLiteral("typecurver=\"6.1\""), QStringLiteral("typecurver=\"6.2\""));
         enterprise.replace(QStringLiteral("</ATTRIBUTES>"), login + change + QStringLiteral("</ATTRIBUTES>"));
@@ -307,19 +298,19 @@ TEST_P(ASRightSvrTest, OrganisationUsersLogInAndChangePasswordsThroughTheEnterpr
     EXPECT_FALSE(values.contains(QStringLiteral("org-pass")));
 
     // An organisation user's password changes through the change data set, never the stored hash.
-    const QString stored = value(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
+    const QString stored = conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2"));
     EXPECT_EQ(errorOf([&] { org->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("n")); }),
               QStringLiteral("登录者错误!"));
     org->ChangePassWord(QStringLiteral("2"), QStringLiteral("org-pass"), QStringLiteral("new-org-pass"));
-    EXPECT_EQ(value(QStringLiteral("select longinfirstcommand from s_employee where employeeid = 2")),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select longinfirstcommand from s_employee where employeeid = 2")),
               QStringLiteral("new-org-pass"));
-    EXPECT_EQ(value(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), stored);
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 2")), stored);
 
     // An enterprise user stays one, whatever login kind the client claims.
     PCValueList claimed;
     claimed.SetValue(QStringLiteral("__LOGINKIND"), QStringLiteral("ORG"));
     QString properties = claimed.GetValuesStr();
-    ASEnterprisePart<ASAppServer> plain = demo()->createSysSvr();
+    ASEnterprisePart<ASAppServer> plain = demo->createSysSvr();
     plain->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), properties);
     plain->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("5678"));
     EXPECT_NO_THROW(loginAs(QStringLiteral("zhangsan"), QStringLiteral("5678")));
@@ -351,7 +342,7 @@ TEST_P(ASRightSvrTest, ConcurrentBatchesGetDistinctNewDataAreaIDs) {
     QStringList all = ids[0] + ids[1];
     all.removeDuplicates();
     EXPECT_EQ(all.size(), 2 * kAreas) << (ids[0] + ids[1]).join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(value(QStringLiteral("select count(distinct dataareaid) from s_dataarea")),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(distinct dataareaid) from s_dataarea")),
               QString::number(2 * kAreas + 1));
 }
 
@@ -367,7 +358,7 @@ TEST_P(ASRightSvrTest, SystemVerbsAnswerThroughTheFacade) {
     facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v1 "));
     facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v2 "));
     EXPECT_EQ(facade->getSysParam(QStringLiteral("O'NEW")), QStringLiteral("v2"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_sysparams where paramcode = 'O''NEW'")),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_sysparams where paramcode = 'O''NEW'")),
               QStringLiteral("1"));
     // Without a session only the login-free verbs run.
     facade->setSession(nullptr);
@@ -376,10 +367,9 @@ TEST_P(ASRightSvrTest, SystemVerbsAnswerThroughTheFacade) {
 }
 
 TEST_P(ASRightSvrTest, UpdatePassNeedsTheConfiguredMaintenanceCode) {
-    exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
-         {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
-    const std::unique_ptr<ASDBConnection> c = demo()->getInvoker()->CreateDBConnection();
-    ASRightSvr rights(c.get(), QStringLiteral("QVDEMO"));
+    conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
+                 {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
+    ASRightSvr rights(conn.get(), QStringLiteral("QVDEMO"));
     // Unset, every code is wrong.
     EXPECT_EQ(errorOf([&] { rights.UpdatePass(QString()); }), QStringLiteral("错误密码"));
     // The installation's set-up writes a random code once.
@@ -391,13 +381,13 @@ TEST_P(ASRightSvrTest, UpdatePassNeedsTheConfiguredMaintenanceCode) {
     QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPDATEPASSCODE"), QStringLiteral("a1b2"));
     EXPECT_EQ(errorOf([&] { rights.UpdatePass(QStringLiteral("zzzz")); }), QStringLiteral("错误密码"));
     rights.UpdatePass(QStringLiteral(" A1B2 "));
-    EXPECT_TRUE(
-        ASPasswordHash::isHashed(value(QStringLiteral("select loginpassword from s_employee where employeeid = 3"))));
+    EXPECT_TRUE(ASPasswordHash::isHashed(
+        conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 3"))));
     // The META service's conversion passes the configured code.
-    exec(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
-         {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
-    ASMetaSvr(c.get(), QStringLiteral("QVDEMO")).UpdateRightAtt();
-    const QString stored = value(QStringLiteral("select loginpassword from s_employee where employeeid = 3"));
+    conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 3"),
+                 {PCVariant(ASRightSvr::EncryptPass(QStringLiteral("old")))});
+    ASMetaSvr(conn.get(), QStringLiteral("QVDEMO")).UpdateRightAtt();
+    const QString stored = conn->GetValue(QStringLiteral("select loginpassword from s_employee where employeeid = 3"));
     EXPECT_TRUE(ASPasswordHash::isHashed(stored));
     EXPECT_TRUE(ASPasswordHash::verify(QStringLiteral("OLD"), stored));
 }

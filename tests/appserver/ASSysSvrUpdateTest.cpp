@@ -53,17 +53,17 @@ QString edited(const QString& package, const std::function<void(const XMLNode&)>
 
 } // namespace
 
-class ASSysSvrUpdateTest : public SampleFacadeTest {
+class ASSysSvrUpdateTest : public SampleDataTest {
 protected:
     void SetUp() override {
-        SampleFacadeTest::SetUp();
+        SampleDataTest::SetUp();
         if (!db)
             return;
         setUpdateKey(QStringLiteral("publisher-key-1"));
-        exec(QStringLiteral(
+        conn->ExeSQL(QStringLiteral(
             "insert into c_cpdn (cpid, ecode, ename) values (101, 'QVDEMO', '示例'), (102, 'OTHER', '其他')"));
-        exec(QStringLiteral("insert into c_xtsjlx (xtsjlxid, ename) values (1, '补丁')"));
-        exec(QStringLiteral(
+        conn->ExeSQL(QStringLiteral("insert into c_xtsjlx (xtsjlxid, ename) values (1, '补丁')"));
+        conn->ExeSQL(QStringLiteral(
             "insert into t_xtsjfw (xtsjfwid, ecode, tranmemo, trantime, xtsjlxid, cpid, estatus) values"
             " (11, '2.0', '旧版', '2024-03-01 10:00:00', 1, 101, 7), (12, '2.1', null, '2024-05-06 08:30:00', 1, 101, "
             "7),"
@@ -83,18 +83,10 @@ protected:
         addFile(QStringLiteral("1"), QStringLiteral("blank.sql"), QString(), packed("  \r\n "));
     }
 
-    void exec(const QString& sql, const ASParams& params = {}) {
-        const std::unique_ptr<ASDBConnection> c = db->connect();
-        c->ExeSQL(sql, params);
-    }
-    QString value(const QString& sql) {
-        const std::unique_ptr<ASDBConnection> c = db->connect();
-        return c->GetValue(sql);
-    }
     void addFile(const QString& type, const QString& name, const QString& folder, const QString& content,
                  int update = 12) {
-        exec(QStringLiteral("insert into t_xtsjfwmx (xtsjfwid, wjlx, wjmc, wjlj, wjnr) values (?, ?, ?, ?, ?)"),
-             {PCVariant(update), PCVariant(type), PCVariant(name), PCVariant(folder), PCVariant(content)});
+        conn->ExeSQL(QStringLiteral("insert into t_xtsjfwmx (xtsjfwid, wjlx, wjmc, wjlj, wjnr) values (?, ?, ?, ?, ?)"),
+                     {PCVariant(update), PCVariant(type), PCVariant(name), PCVariant(folder), PCVariant(content)});
     }
 
     // "SYS" "Update" as a command of the facade's own batch.
@@ -112,9 +104,10 @@ protected:
     // Nothing of update 12 reached the database, the settings or the folders.
     void expectNothingApplied() {
         EXPECT_EQ(facade->getSysParam(QStringLiteral("QVDEMO_UPDATEID")), QStringLiteral("0"));
-        EXPECT_EQ(value(QStringLiteral("select count(*) from s_sysparams where paramcode like 'UPD_%'")),
+        EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_sysparams where paramcode like 'UPD_%'")),
                   QStringLiteral("0"));
-        EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where ecode = 'UPDENT'")), QStringLiteral("0"));
+        EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_entity where ecode = 'UPDENT'")),
+                  QStringLiteral("0"));
         for (const char* file : {"rpt/r1.fr3", "doc/guide.doc", "tpl/sub/t.txt", "temp/2.1_01.sql"})
             EXPECT_FALSE(QFile::exists(path(QLatin1String(file)))) << file;
     }
@@ -125,7 +118,7 @@ TEST_P(ASSysSvrUpdateTest, TheListHoldsTheLatestPublishedUpdateOfEachProduct) {
     EXPECT_EQ(update(QString(), QString(), QStringLiteral("0")),
               QStringLiteral("<UPDATES><UPDATE ID=\"12\" METAID=\"QVDEMO\" TYPE=\"补丁\" ECODE=\"2.1\" "
                              "TRANTIME=\"2024-05-06\" MEMO=\"\"/></UPDATES>"));
-    exec(QStringLiteral("update t_xtsjfw set estatus = 7 where xtsjfwid = 22"));
+    conn->ExeSQL(QStringLiteral("update t_xtsjfw set estatus = 7 where xtsjfwid = 22"));
     const struct {
         const char* metaID;
         const char* ids;
@@ -168,15 +161,16 @@ TEST_P(ASSysSvrUpdateTest, ASignedPackageRunsItsScriptsStoresDefinitionsPlacesFi
     expectNothingApplied();
 
     // The receiving side compares METAID trimmed and in any case.
-    exec(QStringLiteral("update c_cpdn set ecode = ' qvdemo ' where cpid = 101"));
+    conn->ExeSQL(QStringLiteral("update c_cpdn set ecode = ' qvdemo ' where cpid = 101"));
     const QString package = update(QString(), QStringLiteral("12"), QStringLiteral("1"));
     ASSERT_TRUE(package.contains(QStringLiteral("METAID=\" qvdemo \"")));
     EXPECT_EQ(facade->ApplyUpdate(package), QStringLiteral("12"));
-    EXPECT_EQ(value(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'UPD_A'")),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'UPD_A'")),
               QStringLiteral("a"));
-    EXPECT_EQ(value(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'UPD_B'")),
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'UPD_B'")),
               QStringLiteral("b"));
-    EXPECT_EQ(value(QStringLiteral("select ename from s_entity where ecode = 'UPDENT'")), QStringLiteral("更新实体"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select ename from s_entity where ecode = 'UPDENT'")),
+              QStringLiteral("更新实体"));
     EXPECT_EQ(fileText(path(QStringLiteral("rpt/r1.fr3"))), QStringLiteral("report"));
     EXPECT_EQ(fileText(path(QStringLiteral("doc/guide.doc"))), QStringLiteral("guide"));
     EXPECT_EQ(fileText(path(QStringLiteral("tpl/sub/t.txt"))), QStringLiteral("template"));
@@ -247,7 +241,7 @@ TEST_P(ASSysSvrUpdateTest, FilesStayInsideTheEnterpriseFolderAndUnknownTypesAreR
         {"9", "t.txt", "", "位置更新类型,无法升级系统"},
     };
     for (const auto& c : cases) {
-        exec(QStringLiteral("delete from t_xtsjfwmx"));
+        conn->ExeSQL(QStringLiteral("delete from t_xtsjfwmx"));
         addFile(QLatin1String(c.type), QLatin1String(c.name), QLatin1String(c.folder), packed("payload"));
         const QString package = update(QString(), QStringLiteral("12"), QStringLiteral("1"));
         EXPECT_EQ(errorOf([&] { facade->ApplyUpdate(package); }), QString::fromUtf8(c.expected))
