@@ -30,6 +30,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The sample enterprise QVDEMO on SQLite in the test's installation folder, the presentation
@@ -228,25 +231,40 @@ TEST_F(LoginWorld, BroadcastReachesEveryOpenSheet) {
     TPPMDIForm form;
     Marketplace = &market;
     PPMetaDataMngrCOMP* manager = login("admin", "admin");
-    // Two sheets in the main window, each with a service that notes the packets it gets.
+    // Three sheets in the main window, each with a service that notes the packets it gets and
+    // may close another sheet when it gets one.
     struct Listener : PPService {
         Listener(PPEntity* e, PPDomainSheetSvr* s, QStringList& got)
             : PPService(e, QStringLiteral("L"), s), got_(got) {}
-        void BroadcastMsg(PPDataPack* p) override { got_ << Sheet->GetAttCode() + QString::number(p->Type); }
+        void BroadcastMsg(PPDataPack* p) override {
+            got_ << Sheet->GetAttCode() + QString::number(p->Type);
+            delete std::exchange(closes, nullptr);
+        }
         QStringList& got_;
+        PPDomainSheetSvr* closes = nullptr;
     };
     QStringList got;
     PPEntity* mdi = pp->GetEntity(QStringLiteral("MDI"));
-    for (const char* code : {"S1", "S2"}) {
+    std::vector<PPDomainSheetSvr*> sheets;
+    std::vector<Listener*> listeners;
+    for (const char* code : {"S1", "S2", "S3"}) {
         auto* window = new TPPSheet;
         form.MdiArea()->addSubWindow(window);
-        auto* sheet = new PPDomainSheetSvr(mdi, QString::fromLatin1(code), window);
-        new Listener(mdi, sheet, got); // the sheet's from now on
+        sheets.push_back(new PPDomainSheetSvr(mdi, QString::fromLatin1(code), window));
+        listeners.push_back(new Listener(mdi, sheets.back(), got)); // the sheet's from now on
     }
-    ASSERT_EQ(pp->MDIFrmSvr->GetSheetCount(), 2);
+    ASSERT_EQ(pp->MDIFrmSvr->GetSheetCount(), 3);
+    ASSERT_EQ(pp->MDIFrmSvr->GetSheetSvrs(), (QList<PPDomainSheetSvr*>{sheets[0], sheets[1], sheets[2]}));
     PPDataPack packet(dptReread);
     manager->BroadcastMsg(&packet);
-    EXPECT_EQ(got, (QStringList{QStringLiteral("S16"), QStringLiteral("S26")}));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("S16"), QStringLiteral("S26"), QStringLiteral("S36")}));
+    // A sheet that a receiver closes during the broadcast gets nothing; the others still do.
+    got.clear();
+    listeners[0]->closes = sheets[1];
+    PPDataPack status(dptStatus);
+    manager->BroadcastMsg(&status);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("S11"), QStringLiteral("S31")}));
+    ASSERT_EQ(pp->MDIFrmSvr->GetSheetCount(), 2);
     for (int i = pp->MDIFrmSvr->GetSheetCount() - 1; i >= 0; --i)
         delete pp->MDIFrmSvr->GetSheetSvrByIndex(i);
 }

@@ -19,6 +19,8 @@
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
+#include <QPointer>
+
 namespace {
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
@@ -174,8 +176,12 @@ void PPMetaDataMngrCOMP::BroadcastMsg(PPDataPack* packet) {
     PPDomainMDIFrmSvr* frame = pp ? pp->MDIFrmSvr : nullptr;
     if (!frame)
         return;
-    for (int i = 0; i < frame->GetSheetCount(); ++i)
-        if (PPDomainSheetSvr* sheet = frame->GetSheetSvrByIndex(i))
+    // The open sheets are listed once; a sheet that a receiver closes meanwhile is passed over.
+    QList<QPointer<PPDomainSheetSvr>> sheets;
+    for (PPDomainSheetSvr* sheet : frame->GetSheetSvrs())
+        sheets << sheet;
+    for (const QPointer<PPDomainSheetSvr>& sheet : sheets)
+        if (sheet)
             sheet->BroadcastMsg(packet);
 }
 

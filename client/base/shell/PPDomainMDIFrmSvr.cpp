@@ -57,6 +57,13 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::GetSheetSvrByIndex(int index) const {
     return index >= 0 && index < sheets.size() ? sheets[index]->SheetSvr : nullptr;
 }
 
+QList<PPDomainSheetSvr*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
+    QList<PPDomainSheetSvr*> services;
+    for (TPPSheet* sheet : openSheets())
+        services << sheet->SheetSvr;
+    return services;
+}
+
 void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
     // Verb is upper case; the path or address after the verb is taken as written.
     const QString written = qv::trimStr(command->writtenVerb());

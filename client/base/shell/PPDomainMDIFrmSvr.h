@@ -2,6 +2,8 @@
 // The main window's frame service "_PP.MDI.SVRMDI": the status line and the open sheets.
 #include "client/base/framework/PPService.h"
 
+#include <QList>
+
 class PPDomainSheetSvr;
 
 class PPDomainMDIFrmSvr : public PPService {
@@ -16,6 +18,8 @@ public:
     int GetSheetCount() const;
     // Null beyond the count.
     PPDomainSheetSvr* GetSheetSvrByIndex(int index) const;
+    // The sheet services of all open sheets, in that order, found in one walk of the windows.
+    QList<PPDomainSheetSvr*> GetSheetSvrs() const;
 
 protected:
     // EXEC commands: the text after "EXEC", its formulas replaced by the enterprise manager of the
