@@ -1,21 +1,16 @@
 #include "web/http/TWebModule5.h"
 
-#include "appserver/db/ASDBConnection.h"
-#include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/market/ASSessionMngr.h"
-#include "appserver/rights/ASRightSvr.h"
 #include "core/base/PCStringList.h"
 #include "platform/QVLog.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
 #include "web/common/QVWebExchange.h"
 #include "web/common/QVWebLog.h"
+#include "web/common/QVWebLogin.h"
 #include "web/common/QVWebRestDispatch.h"
 
 #include <QMutex>
-
-#include <memory>
 
 namespace {
 
@@ -77,17 +72,15 @@ void TWebModule5::WebModule5connectAction(QVWebExchange& exchange) {
     const QString enterpriseCode = exchange.field(QStringLiteral("asEnterpriseCode"));
     const QString userPass = exchange.field(QStringLiteral("asUserPass"));
     const QString userCode = exchange.field(QStringLiteral("asUserCode"));
-    // Errors of the lookup reach the host as errors (its error page), not as JSON.
-    std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(enterpriseCode)->CreateDBConnection();
     Json::Value answer(Json::objectValue);
+    // Errors of the lookup are no Failure: they reach the host as errors (its error page), not as JSON.
     try {
-        ASRightSvr rights(connection.get(), enterpriseCode);
         QString properties;
-        const QString sessionID = rights.LoginNew(userCode, userPass, properties);
+        const QString sessionID = QVWebRest::Connect(enterpriseCode, userCode, userPass, properties);
         answer["result"] = "ok";
         answer["value"]["sessionid"] = utf8(sessionID);
         answer["value"]["userproperty"] = utf8(properties);
-    } catch (const Exception& e) {
+    } catch (const QVWebRest::Failure& e) {
         failed(answer, e.message());
     }
     WriteJsonResponse(exchange, answer);
@@ -96,12 +89,11 @@ void TWebModule5::WebModule5connectAction(QVWebExchange& exchange) {
 void TWebModule5::WebModule5disconnectAction(QVWebExchange& exchange) {
     const QString enterpriseCode = exchange.field(QStringLiteral("asEnterpriseCode"));
     const QString sessionID = exchange.field(QStringLiteral("asSessionID"));
-    std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(enterpriseCode)->CreateDBConnection();
     Json::Value answer(Json::objectValue);
     try {
-        GetWSMarketplace()->getSessionMngr()->LogOff(sessionID, connection.get());
+        QVWebRest::Disconnect(enterpriseCode, sessionID);
         answer["result"] = "ok";
-    } catch (const Exception& e) {
+    } catch (const QVWebRest::Failure& e) {
         failed(answer, e.message());
     }
     WriteJsonResponse(exchange, answer);

@@ -1,14 +1,11 @@
 #include "web/soap/TQVWebInvokerModualImpl.h"
 
-#include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
-#include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/market/ASSessionMngr.h"
-#include "appserver/rights/ASRightSvr.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
+#include "web/common/QVWebLogin.h"
 #include "web/common/QVWebRestDispatch.h"
 
 #include <memory>
@@ -48,10 +45,9 @@ int TQVWebInvokerModualImpl::ExeCommands(const QString& asEnterpriseCode, const 
 
 int TQVWebInvokerModualImpl::connect(const QString& asEnterpriseCode, const QString& asUserCode,
                                      const QString& asUserPass, QString& asUserPropertys, QString& asResult) {
+    // Errors of the enterprise lookup are answered like those of the login.
     try {
-        std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(asEnterpriseCode)->CreateDBConnection();
-        ASRightSvr rights(connection.get(), asEnterpriseCode);
-        asResult = rights.LoginNew(asUserCode, asUserPass, asUserPropertys);
+        asResult = QVWebRest::Connect(asEnterpriseCode, asUserCode, asUserPass, asUserPropertys);
         return 1;
     } catch (const Exception& e) {
         asResult = QVWebRest::errorPrefix() + QStringLiteral("\r") + e.message();
@@ -62,8 +58,7 @@ int TQVWebInvokerModualImpl::connect(const QString& asEnterpriseCode, const QStr
 int TQVWebInvokerModualImpl::disconnect(const QString& asEnterpriseCode, const QString& asSessionID,
                                         QString& asResult) {
     try {
-        std::unique_ptr<ASDBConnection> connection = QVWebRest::GetDBInvoker(asEnterpriseCode)->CreateDBConnection();
-        GetWSMarketplace()->getSessionMngr()->LogOff(asSessionID, connection.get());
+        QVWebRest::Disconnect(asEnterpriseCode, asSessionID);
         return 1;
     } catch (const Exception& e) {
         asResult = QVWebRest::errorPrefix() + QStringLiteral("\r") + e.message();
