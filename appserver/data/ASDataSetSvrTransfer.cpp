@@ -36,8 +36,12 @@ public:
     }
     // The field's text; blob fields in Base64 when asked (JSON).
     QString text(int i, bool blobAsBase64) const {
-        if (query_)
+        if (query_) {
+            if (blobAsBase64 && query_->Field(i).dataType == kBlobDataType)
+                return QString::fromLatin1(
+                    (query_->IsBytes(i) ? query_->Bytes(i) : query_->Value(i).toString().toUtf8()).toBase64());
             return query_->Value(i).toString();
+        }
         const QVField* f = table_->field(i);
         if (blobAsBase64 && f->type() == QVFieldType::Blob)
             return QString::fromLatin1(f->asBytes().toBase64());
@@ -45,6 +49,7 @@ public:
     }
 
 private:
+    static constexpr int kBlobDataType = 15;
     QVTable* table_;
     ASQuery* query_;
 };
@@ -296,6 +301,7 @@ int ASDataSetSvr::exeRestfulCommandJson(const QString& operation, const QString&
     }
     readRestParams(request);
     ASQuery query;
+    query.KeepBytes = true; // blob columns go out in Base64 of their bytes
     RetrieveToADOQuery(&query);
     answer["ERI"] = utf8(FERI);
     toJSON(answer, from, count, &query, paged);

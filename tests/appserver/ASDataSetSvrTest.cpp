@@ -54,6 +54,12 @@ const char* kItemEntity = R"(<ENTITY CODE='ITEM'>
       <COLUMNS><COL CODE='id' DBNAME='t_item.id' DATATYPE='3'/></COLUMNS>
     </RETRIEVE>
   </ATTRIBUTE>
+  <ATTRIBUTE CODE='PICS' TYPE='DS'>
+    <RETRIEVE><SQL>select t_pic.id, t_pic.pic, t_pic.note from t_pic order by t_pic.id</SQL><IDCOLS>id</IDCOLS>
+      <COLUMNS><COL CODE='id' DBNAME='t_pic.id' DATATYPE='3'/><COL CODE='pic' DBNAME='t_pic.pic' DATATYPE='15'/>
+        <COL CODE='note' DBNAME='t_pic.note' DATATYPE='1'/></COLUMNS></RETRIEVE>
+    <ALIASES><ALIAS CODE='DEFAULT'/></ALIASES>
+  </ATTRIBUTE>
   <ATTRIBUTE CODE='BADADAPTER' TYPE='DS'>
     <RETRIEVE><SQL>select t_item.id from t_item where t_item.id = 1</SQL>
       <COLUMNS><COL CODE='id' DBNAME='t_item.id' DATATYPE='3'/></COLUMNS></RETRIEVE>
@@ -139,6 +145,18 @@ TEST_F(ASDataSetSvrTest, JsonPagesCountInTextsAndLeaveTheDataSetClosed) {
         }
         EXPECT_FALSE(svr->GetActive());
     }
+}
+
+TEST_F(ASDataSetSvrTest, JsonPagesCarryBlobColumnsInBase64) {
+    connection->ExeSQL("create table t_pic (id integer primary key, pic blob, note varchar(20))");
+    connection->ExeSQL("insert into t_pic values (1, X'FFD8000141', 'jpeg'), (2, null, 'none')");
+    auto svr = service("PICS");
+    Json::Value answer;
+    svr->exeRestfulCommandJson("get", "{}", answer, "", "");
+    ASSERT_EQ(int(answer["rows"].size()), 2);
+    EXPECT_EQ(str(answer["rows"][0]["pic"]), "/9gAAUE=");
+    EXPECT_EQ(str(answer["rows"][0]["note"]), "jpeg");
+    EXPECT_FALSE(answer["rows"][1].isMember("pic"));
 }
 
 TEST_F(ASDataSetSvrTest, RestRequestsThatAreRefused) {
