@@ -71,9 +71,10 @@ template <typename Write> void walkPage(PageSource& source, int from, int count,
 }
 
 // A decimal integer of a request; anything else is the platform's integer-conversion error.
-int decimal(const QString& text) {
+// An empty text counts 0 where the request may leave the number out.
+int decimal(const QString& text, bool emptyIsZero = true) {
     const QString t = qv::trimStr(text);
-    if (t.isEmpty())
+    if (t.isEmpty() && emptyIsZero)
         return 0;
     bool ok = false;
     const int v = t.toInt(&ok);
@@ -294,8 +295,8 @@ int ASDataSetSvr::exeRestfulCommandJson(const QString& operation, const QString&
             count = int(include->get("COUNT", 0).asUInt());
         }
     } else {
-        const int perPage = decimal(rows);
-        from = (decimal(page) - 1) * perPage + 1;
+        const int perPage = decimal(rows, false);
+        from = (decimal(page, false) - 1) * perPage + 1;
         count = perPage;
         paged = true;
     }

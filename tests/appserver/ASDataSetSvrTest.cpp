@@ -173,6 +173,7 @@ TEST_F(ASDataSetSvrTest, RestRequestsThatAreRefused) {
         {[&] { svr->exeRestfulCommandJson("get", "{\"PARAM\":[{\"NAME\":\"X\",\"VALUE\":\"1\"}]}", answer, "", ""); },
          "没有发现指定的参数"},
         {[&] { svr->exeRestfulCommandJson("get", "{}", answer, "x", "10"); }, "不是有效的整数"},
+        {[&] { svr->exeRestfulCommandJson("get", "{}", answer, "1", " "); }, "不是有效的整数"},
         {[&] { svr->exeRestfulCommand("GET", "<R><INCLUDE FROM='a'/></R>", xml); }, "不是有效的整数"},
         // Column filters pass the data set's checks before they reach the statement.
         {[&] {
