@@ -43,6 +43,11 @@ QString quoted(const QString& text) {
     return QLatin1Char('\'') + q.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
+// An empty text that is written as such: a null one would be bound as NULL.
+QString emptyText() {
+    return QStringLiteral("");
+}
+
 PCVariant idValue(const QString& id) {
     return PCVariant(id.trimmed().toLongLong());
 }
@@ -214,7 +219,7 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
                                            action.Attributes(QStringLiteral("NAME")),
                                            PCXML::GetXMLOfNode(action, QStringLiteral("MEMO")),
                                            PCXML::GetContentOfNode(firstNamed(action, "MEMO")),
-                                           right ? QStringLiteral("1") : QString()};
+                                           right ? QStringLiteral("1") : emptyText()};
             if (actionID.isEmpty()) {
                 actionID =
                     newID(QStringLiteral("s_action"), QStringLiteral("actionid"), QStringLiteral("MODEL_ACTIONID"));

@@ -457,15 +457,17 @@ QString ASRightSvr::GetLoginParam(const QString& employeeID, const QString& code
 }
 
 void ASRightSvr::SetLoginParam(const QString& employeeID, const QString& code, const QString& value) {
+    // An empty value is stored as an empty text, which a null one would not be.
+    const PCVariant stored(value.isNull() ? QStringLiteral("") : value);
     const QString count =
         firstValue(QStringLiteral("select count(*) from s_loginparams where employeeid = ? and paramcode = ?"),
                    {PCVariant(employeeID), PCVariant(code)});
     if (count.toInt() > 0)
         FDBConnection->ExeSQL(
             QStringLiteral("update s_loginparams set paramvalue = ? where employeeid = ? and paramcode = ?"),
-            {PCVariant(value), PCVariant(employeeID), PCVariant(code)});
+            {stored, PCVariant(employeeID), PCVariant(code)});
     else
         FDBConnection->ExeSQL(
             QStringLiteral("insert into s_loginparams (employeeid, paramcode, paramvalue) values (?, ?, ?)"),
-            {PCVariant(employeeID), PCVariant(code), PCVariant(value)});
+            {PCVariant(employeeID), PCVariant(code), stored});
 }

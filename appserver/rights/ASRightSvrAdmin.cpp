@@ -82,10 +82,11 @@ void ASRightSvr::SetLoginInfo(const QString& employeeID, const QString& loginInf
     const PCVariant id = idValue(employeeID);
     const QString dataArea = qv::trimStr(root.Attributes(QStringLiteral("dataarea")));
     const XMLNode commands = root.FindNode(QStringLiteral("COMMANDS"));
+    // Without COMMANDS the start command is an empty text; a null one would be bound as NULL.
     QString sql = QStringLiteral("update s_employee set loginstatus = ?, dataareaid = ?, longinfirstcommand = ?");
     ASParams params{PCVariant(root.Attributes(QStringLiteral("loginstatus"))),
                     dataArea.isEmpty() ? PCVariant::null() : idValue(dataArea),
-                    PCVariant(commands ? commands.XML() : QString())};
+                    PCVariant(commands ? commands.XML() : QStringLiteral(""))};
     // An empty password means unchanged: the answer of GetLoginInfo never carries one.
     const QString password = root.Attributes(QStringLiteral("loginpassword"));
     if (!qv::trimStr(password).isEmpty()) {

@@ -105,16 +105,18 @@ QString ASSysSvr::getSysParms(const QString& code) {
 }
 
 void ASSysSvr::setSysParams(const QString& code, const QString& value) {
+    // Stored as passed: an empty value is an empty text, which a null one would not be.
+    const PCVariant stored(value.isNull() ? QStringLiteral("") : value);
     ASQuery q(FDBConnection);
     q.SQL = QStringLiteral("select count(*) from s_sysparams where paramcode = ?");
     q.Params = {PCVariant(code)};
     q.Open();
     if (q.AsString(0).toInt() > 0)
         FDBConnection->ExeSQL(QStringLiteral("update s_sysparams set paramvalue = ? where paramcode = ?"),
-                              {PCVariant(value), PCVariant(code)});
+                              {stored, PCVariant(code)});
     else
         FDBConnection->ExeSQL(QStringLiteral("insert into s_sysparams (paramcode, paramvalue) values (?, ?)"),
-                              {PCVariant(code), PCVariant(value)});
+                              {PCVariant(code), stored});
 }
 
 QString ASSysSvr::getEntityDefByCache(const QString& entityCode) {

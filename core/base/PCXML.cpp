@@ -243,8 +243,9 @@ XMLNode PCXML::MoveNodeTo(int index, const XMLNode& node) {
 }
 
 QString PCXML::GetContentOfNode(const XMLNode& node) {
+    // A missing element is an empty text, one that is written as such (a null one binds as NULL).
     if (!node)
-        return QString();
+        return QStringLiteral("");
     XMLNode first = node.FirstChild();
     return first ? first.XML() : node.Text();
 }

@@ -164,6 +164,10 @@ TEST_P(ASMetaSvrWriterTest, NewRowsGrantsAndWhatTheTextNoLongerLists) {
               QStringLiteral("3"));
     EXPECT_EQ(value(QStringLiteral("select actionid || ':' || actionright from s_action where ecode = 'A'")),
               QStringLiteral("10:1"));
+    // Without RIGHT the flag is empty, and without MEMO the memo: neither is null.
+    EXPECT_EQ(value(QStringLiteral("select coalesce(actionright, 'null') || coalesce(actionmemo, 'null') from s_action "
+                                   "where ecode = 'B'")),
+              QString());
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where actionid = 10 and roleid = 1")),
               QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where actionid = 11")), QStringLiteral("0"));

@@ -3,6 +3,7 @@
 #include "SampleFacade.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "appserver/rights/ASPasswordHash.h"
 #include "appserver/rights/ASRightSvr.h"
@@ -99,6 +100,38 @@ TEST_P(ASRightSvrTest, LoginAnswersASessionWithTheUsersRolesAndActionsOrRefusesW
               QStringLiteral("用户拥有的权限不足以登录系统"));
 }
 
+TEST_P(ASRightSvrTest, LoginPropertiesChooseActionsAndLinkedLoginsAndAFailedLinkIsOnlyNoted) {
+    // The enterprise links one that this deployment does not hold.
+    const QString sql = QStringLiteral("select attributedef from s_attribute where entityid = 0 and ecode = 'DEFAULT'");
+    QString def = conn->GetValue(sql);
+    def.replace(QStringLiteral("</ATTRIBUTE>"),
+                QStringLiteral("<LINKS><ENTERPRISE CODE=\"NOPE\" USER=\"u\" PASSWORD=\"p\"/></LINKS></ATTRIBUTE>"));
+    conn->ExeSQL(QStringLiteral("update s_attribute set attributedef = ? where entityid = 0 and ecode = 'DEFAULT'"),
+                 {PCVariant(def)});
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ENTERPRISE"), QString());
+
+    const QString noted = QStringLiteral("无法登陆链接企业:错误ERI,没有企业代码存在NOPE");
+    const struct {
+        const char* properties;
+        bool actions;
+        QString mac;
+        QString note; // ERRORMSG
+    } cases[] = {
+        {"", true, QString(), noted},
+        {"<VALUES><NOACTIONS>true</NOACTIONS><HOSTADD>m1</HOSTADD></VALUES>", true, QStringLiteral("m1"), noted},
+        {"<VALUES><NOACTIONS>TRUE</NOACTIONS><LINK>TRUE</LINK></VALUES>", false, QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        ASEnterprisePart<ASAppServer> f = demo->createSysSvr();
+        QString values = QString::fromUtf8(c.properties);
+        f->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), values);
+        const PCValueList v(values);
+        EXPECT_EQ(v.GetPropValue(QStringLiteral("__ACTIONS")).isEmpty(), !c.actions) << c.properties;
+        EXPECT_EQ(v.GetPropValue(QStringLiteral("__HOSTMAC")), c.mac) << c.properties;
+        EXPECT_EQ(v.GetPropValue(QStringLiteral("ERRORMSG")), c.note) << c.properties;
+    }
+}
+
 TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
     for (const QString& stored : {ASRightSvr::EncryptPass(QStringLiteral("Secret")), QStringLiteral("Secret")}) {
         conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"),
@@ -167,6 +200,9 @@ TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingActio
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("GRID")), QStringLiteral("b"));
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("NONE")), QString());
     EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_loginparams")), QStringLiteral("1"));
+    // An empty value is stored as the empty text it is.
+    sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QString());
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select coalesce(paramvalue, 'null') from s_loginparams")), QString());
     EXPECT_TRUE(sales->GetLoginActions(QStringLiteral("2")).contains(QStringLiteral("QVDEMO.ORDER.EDIT")));
 }
 
@@ -185,6 +221,11 @@ TEST_P(ASRightSvrTest, LoginInfoHandsOutNoPasswordAndAnEmptyOneKeepsTheStoredOne
     EXPECT_EQ(facade->GetLoginInfo(QStringLiteral("2")),
               QStringLiteral("<LOGIN employeeid=\"2\" ecode=\"zhangsan\" ename=\"张三\" loginpassword=\"\" "
                              "loginstatus=\"1\" dataarea=\"\"><ROLES>1~2</ROLES><COMMANDS><C/></COMMANDS></LOGIN>"));
+    // Without COMMANDS the start command is stored as an empty text.
+    facade->SetLoginInfo(QStringLiteral("2"), QStringLiteral("<LOGIN loginstatus='1'><ROLES>2</ROLES></LOGIN>"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select coalesce(longinfirstcommand, 'null') from s_employee where "
+                                            "employeeid = 2")),
+              QString());
     EXPECT_EQ(errorOf([&] { facade->GetLoginInfo(QStringLiteral("99")); }), QStringLiteral("登录用户不存在"));
 }
 
@@ -358,6 +399,10 @@ TEST_P(ASRightSvrTest, SystemVerbsAnswerThroughTheFacade) {
     facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v1 "));
     facade->setSysParam(QStringLiteral("O'NEW"), QStringLiteral(" v2 "));
     EXPECT_EQ(facade->getSysParam(QStringLiteral("O'NEW")), QStringLiteral("v2"));
+    facade->setSysParam(QStringLiteral("O'NEW"), QString());
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select coalesce(paramvalue, 'null') from s_sysparams where paramcode = "
+                                            "'O''NEW'")),
+              QString());
     EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_sysparams where paramcode = 'O''NEW'")),
               QStringLiteral("1"));
     // Without a session only the login-free verbs run.
