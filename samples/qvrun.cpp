@@ -60,14 +60,7 @@ void ensureDeployFile() {
     if (!in.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("文件不存在:") + source);
     // The run installation's web server serves the same SQLite database as its client entry.
-    QByteArray text = in.readAll();
-    const qsizetype pr = text.indexOf("<PR DEPLOY=\"");
-    const qsizetype ws = text.indexOf("<WS DEPLOY=\"");
-    if (pr >= 0 && ws >= 0) {
-        const qsizetype prEnd = text.indexOf('"', pr + 12);
-        const qsizetype wsEnd = text.indexOf('"', ws + 12);
-        text.replace(ws + 12, wsEnd - ws - 12, text.mid(pr + 12, prEnd - pr - 12));
-    }
+    const QByteArray text = ASSampleLoader::deployFileForRun(in.readAll(), kEnterprise);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
         throw Exception(QStringLiteral("无法写入文件:") + target);

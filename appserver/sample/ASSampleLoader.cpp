@@ -4,9 +4,18 @@
 #include "appserver/db/ASDBManager.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -17,7 +26,78 @@ QString folderWith(const QString& installed, const QString& source, const QStrin
     return QStringLiteral(QV_SOURCE_DIR "/") + source;
 }
 
+// The encoding a file's XML declaration names, upper case; empty when it names none.
+QString declaredEncoding(const QByteArray& file) {
+    static const QRegularExpression re(QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*['\"]([^'\"]*)['\"]"));
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(file.left(256)));
+    return m.hasMatch() ? qv::upTrim(m.captured(1)) : QString();
+}
+
+bool isGB(const QString& encoding) {
+    return encoding == QLatin1String("GB2312") || encoding == QLatin1String("GBK") ||
+           encoding == QLatin1String("GB18030");
+}
+
+bool isUtf8(const QString& encoding) {
+    return encoding.isEmpty() || encoding == QLatin1String("UTF-8") || encoding == QLatin1String("UTF8");
+}
+
 } // namespace
+
+QByteArray ASSampleLoader::deployFileForRun(const QByteArray& deployFile, const QString& enterpriseCode) {
+    // The document is edited in UTF-8 and written back in the encoding the file declares.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const bool withBom = deployFile.startsWith(bom);
+    const QByteArray bytes = withBom ? deployFile.mid(bom.size()) : deployFile;
+    const QString encoding = declaredEncoding(bytes);
+    QByteArray text;
+    if (isGB(encoding)) {
+        text = qv::fromGB(bytes).toUtf8();
+    } else if (isUtf8(encoding)) {
+        text = bytes;
+    } else {
+        QStringDecoder decoder(encoding.toLatin1().constData());
+        if (!decoder.isValid())
+            return deployFile;
+        text = QString(decoder.decode(bytes)).toUtf8();
+    }
+    // Every node is kept as read: declaration, comments, processing instructions, white space
+    // between elements, line ends and the blanks inside attribute values.
+    const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment) & ~pugi::parse_eol &
+                           ~pugi::parse_wconv_attribute;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.constData(), size_t(text.size()), flags, pugi::encoding_utf8))
+        return deployFile;
+    const QString code = qv::upTrim(enterpriseCode);
+    bool changed = false;
+    for (pugi::xml_node root : doc.children()) {
+        if (root.type() != pugi::node_element)
+            continue;
+        for (pugi::xml_node enterprise : root.children("ENTERPRISE")) {
+            if (qv::upTrim(QString::fromUtf8(enterprise.attribute("CODE").value())) != code)
+                continue;
+            const pugi::xml_attribute pr = enterprise.child("PR").attribute("DEPLOY");
+            pugi::xml_attribute ws = enterprise.child("WS").attribute("DEPLOY");
+            if (pr && ws && std::string_view(pr.value()) != ws.value())
+                changed = ws.set_value(pr.value()) || changed;
+        }
+    }
+    if (!changed)
+        return deployFile;
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const QString written = QString::fromStdString(out.str());
+    QByteArray result;
+    if (isGB(encoding)) {
+        result = qv::toGB(written);
+    } else if (isUtf8(encoding)) {
+        result = written.toUtf8();
+    } else {
+        QStringEncoder encoder(encoding.toLatin1().constData());
+        result = encoder.encode(written);
+    }
+    return withBom ? bom + result : result;
+}
 
 QString ASSampleLoader::schemaFolder() {
     // The build puts every engine's script there, or none.

@@ -2,6 +2,7 @@
 // Builds a fresh enterprise database: the system tables of the engine (its script in schema/),
 // then the sample enterprise (samples/sample.sql, then the engine's own samples/sample-<schema script>). The run
 // command, the integration tests and the benchmarks start from it.
+#include <QByteArray>
 #include <QString>
 
 class ASDBConnection;
@@ -20,6 +21,13 @@ public:
     // The two steps on an open connection to an empty database, in one transaction each.
     static void loadSchema(ASDBConnection& connection);
     static void loadSample(ASDBConnection& connection);
+
+    // A deploy file as a run installation takes it: the web-service entry (WS) of the enterprise
+    // names the deployment of its client entry (PR), so the web host serves the same database.
+    // Only that attribute changes: the declaration, the encoding the file declares, the line ends
+    // and every other node stay as they were. A file without both entries, or one that is no
+    // XML, comes back unchanged.
+    static QByteArray deployFileForRun(const QByteArray& deployFile, const QString& enterpriseCode);
 
 private:
     static void runFile(ASDBConnection& connection, const QString& fileName);

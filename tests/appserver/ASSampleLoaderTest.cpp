@@ -3,6 +3,8 @@
 #include "appserver/sample/ASSampleLoader.h"
 #include "platform/Exception.h"
 
+#include <QFile>
+
 #include <pugixml.hpp>
 
 class ASSampleLoaderTest : public EngineTest {
@@ -119,3 +121,37 @@ TEST_P(ASSampleLoaderTest, ExistingDatabaseIsKeptUnlessReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASSampleLoaderTest, QV_ENGINES);
+
+// A run installation's deploy file: the enterprise's WS entry takes the deployment of its PR
+// entry; nothing else of the file changes, bytes and encoding included.
+TEST(ASSampleLoaderDeployFileTest, TheWebEntryTakesTheClientDeploymentAndNothingElseChanges) {
+    QFile sample(QStringLiteral(QV_SOURCE_DIR "/samples/SET/QV.XML"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray sampleBytes = sample.readAll();
+    const QByteArray utf8 = QByteArrayLiteral(
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <PR DEPLOY=\"OLD\"/> -->\n"
+        "<ENTERPRISES><ENTERPRISE CODE=\"OTHER\"><PR DEPLOY=\"X\"/><WS DEPLOY=\"Y\"/></ENTERPRISE>\n"
+        "  <ENTERPRISE CODE=\" qvdemo \" NAME=\"\xE7\xA4\xBA\xE4\xBE\x8B &amp; co\"><WS COMPRESS=\"TRUE\" "
+        "DEPLOY=\"SERVER\"/><?note keep?><PR DEPLOY=\"LOCAL\"/><![CDATA[<raw>]]></ENTERPRISE></ENTERPRISES>\n");
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray expected;
+    } cases[] = {
+        // GB2312 with CR LF line ends and Chinese bytes; only QVDEMO's WS entry changes.
+        {"sample", sampleBytes,
+         QByteArray(sampleBytes)
+             .replace("<WS DEPLOY=\"SERVER\" COMPRESS=\"TRUE\"/>", "<WS DEPLOY=\"LOCAL\" COMPRESS=\"TRUE\"/>")},
+        // UTF-8 with its mark, a comment that looks like an entry, the entries the other way round,
+        // an instruction, CDATA and an escape.
+        {"utf-8", utf8, QByteArray(utf8).replace("DEPLOY=\"SERVER\"", "DEPLOY=\"LOCAL\"")},
+        {"no web entry",
+         QByteArrayLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO'><PR DEPLOY='L'/></ENTERPRISE></ENTERPRISES>"),
+         QByteArrayLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO'><PR DEPLOY='L'/></ENTERPRISE></ENTERPRISES>")},
+        {"no XML", QByteArrayLiteral("<ENTERPRISES><PR DEPLOY=\"L\"><WS DEPLOY=\"S\"/>"),
+         QByteArrayLiteral("<ENTERPRISES><PR DEPLOY=\"L\"><WS DEPLOY=\"S\"/>")},
+    };
+    ASSERT_TRUE(sampleBytes.contains("<WS DEPLOY=\"SERVER\" COMPRESS=\"TRUE\"/>"));
+    for (const auto& c : cases)
+        EXPECT_EQ(ASSampleLoader::deployFileForRun(c.file, QStringLiteral("QVDEMO")), c.expected) << c.name;
+}
