@@ -44,6 +44,11 @@ bool dataSetDefined(ASEnterprise* enterprise, const QString& fullERI) {
     }
 }
 
+// A text written as a text: an empty one stays empty, where a null one would be bound as NULL.
+PCVariant text(const QString& value) {
+    return PCVariant(value.isNull() ? QStringLiteral("") : value);
+}
+
 // The text of the row's column of that name (any case); empty without one.
 QString columnText(const ASDataSetRows::Row& row, const QString& name) {
     for (const auto& [column, value] : row)
@@ -273,9 +278,8 @@ void ASRightSvr::LogLoginInfo(const QString& loginCode, const QString& loginName
                               const QString& hostName, const QString& hostIP, const QString& memo) {
     FDBConnection->ExeSQL(QStringLiteral("insert into s_loginlog (logincode, loginname, eventname, eventtime, hostip,"
                                          " hostname, eventmemo, hostmac) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {PCVariant(loginCode), PCVariant(loginName), PCVariant(QStringLiteral("用户登录")),
-                           PCVariant(FDBConnection->GetNowStr()), PCVariant(hostIP), PCVariant(hostName),
-                           PCVariant(memo), PCVariant(hostMac)});
+                          {text(loginCode), text(loginName), text(QStringLiteral("用户登录")),
+                           text(FDBConnection->GetNowStr()), text(hostIP), text(hostName), text(memo), text(hostMac)});
 }
 
 QString ASRightSvr::EncryptPass(const QString& password) {
@@ -457,8 +461,7 @@ QString ASRightSvr::GetLoginParam(const QString& employeeID, const QString& code
 }
 
 void ASRightSvr::SetLoginParam(const QString& employeeID, const QString& code, const QString& value) {
-    // An empty value is stored as an empty text, which a null one would not be.
-    const PCVariant stored(value.isNull() ? QStringLiteral("") : value);
+    const PCVariant stored = text(value);
     const QString count =
         firstValue(QStringLiteral("select count(*) from s_loginparams where employeeid = ? and paramcode = ?"),
                    {PCVariant(employeeID), PCVariant(code)});

@@ -132,6 +132,17 @@ TEST_P(ASRightSvrTest, LoginPropertiesChooseActionsAndLinkedLoginsAndAFailedLink
     }
 }
 
+TEST_P(ASRightSvrTest, TheLoginLogRowHoldsTheGivenTextsAsTheyAre) {
+    ASRightSvr(conn.get(), QStringLiteral("QVDEMO"))
+        .LogLoginInfo(QStringLiteral("o'neil"), QStringLiteral("张三"), QStringLiteral("mac"), QStringLiteral("pc1"),
+                      QString(), QStringLiteral("m"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select logincode || '|' || loginname || '|' || eventname || '|' || "
+                                            "hostip || '|' || hostname || '|' || eventmemo || '|' || hostmac from "
+                                            "s_loginlog")),
+              QStringLiteral("o'neil|张三|用户登录||pc1|m|mac"));
+    EXPECT_FALSE(conn->GetValue(QStringLiteral("select eventtime from s_loginlog")).isEmpty());
+}
+
 TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
     for (const QString& stored : {ASRightSvr::EncryptPass(QStringLiteral("Secret")), QStringLiteral("Secret")}) {
         conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"),
