@@ -24,19 +24,29 @@ namespace {
 constexpr quint32 Magic = 0x51565450; // "QVTP"
 constexpr quint16 Version = 1;
 
+// Rows are handed on in runs of about this many bytes.
+constexpr qsizetype kChunk = 64 * 1024;
+// Every this many rows the plan notes where a row starts, so a range is found without walking
+// the rows before it.
+constexpr size_t kMarkStep = 64;
+
+int widthOf(QVStorage kind) {
+    switch (kind) {
+    case QVStorage::Int8:
+        return 1;
+    case QVStorage::Int16:
+        return 2;
+    case QVStorage::Int32:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// Writes into room the caller has made.
 class Writer {
 public:
-    explicit Writer(QByteArray& out) : out_(out), p_(out.data() + out.size()), end_(p_) {}
-
-    void reserve(qsizetype n) {
-        if (end_ - p_ < n) {
-            const qsizetype used = p_ - out_.data();
-            out_.resize(std::max(used + n, out_.size() * 2));
-            p_ = out_.data() + used;
-            end_ = out_.data() + out_.size();
-        }
-    }
-    // Room must have been reserved.
+    explicit Writer(char* p) : p_(p) {}
     template <typename T> void put(T v) {
         std::memcpy(p_, &v, sizeof v);
         p_ += sizeof v;
@@ -47,20 +57,33 @@ public:
         std::memcpy(p_, data, size_t(bytes));
         p_ += bytes;
     }
-    // Cuts the spare room off.
-    void finish() { out_.truncate(p_ - out_.data()); }
+    char* at() const { return p_; }
 
 private:
-    QByteArray& out_;
     char* p_;
-    char* end_;
 };
 
-// The widest value of a number plus the null byte: the room a number needs.
-constexpr qsizetype kCellRoom = 1 + 8;
+qint64 cellsSize(const QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
+    qint64 n = qint64(kinds.size());
+    for (int c = 0; c < int(kinds.size()); ++c) {
+        if (st.isNull(slot, c))
+            continue;
+        switch (kinds[size_t(c)]) {
+        case QVStorage::Text:
+            n += 4 + st.textAt(slot, c).size() * 2;
+            break;
+        case QVStorage::Bytes:
+            n += 4 + st.bytesView(slot, c).size();
+            break;
+        default:
+            n += widthOf(kinds[size_t(c)]);
+            break;
+        }
+    }
+    return n;
+}
 
-void writeRow(Writer& w, const QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
-    w.reserve(qsizetype(kinds.size()) * kCellRoom);
+void writeCells(Writer& w, const QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
     for (int c = 0; c < int(kinds.size()); ++c) {
         const bool isNull = st.isNull(slot, c);
         w.put(quint8(isNull ? 1 : 0));
@@ -84,13 +107,11 @@ void writeRow(Writer& w, const QVTableStore& st, const std::vector<QVStorage>& k
             break;
         case QVStorage::Text: {
             const QStringView t = st.textAt(slot, c);
-            w.reserve(4 + t.size() * 2 + qsizetype(kinds.size() - size_t(c)) * kCellRoom);
             w.putCounted(quint32(t.size()), t.utf16(), t.size() * 2);
             break;
         }
         case QVStorage::Bytes: {
             const QByteArrayView b = st.bytesView(slot, c);
-            w.reserve(4 + b.size() + qsizetype(kinds.size() - size_t(c)) * kCellRoom);
             w.putCounted(quint32(b.size()), b.data(), b.size());
             break;
         }
@@ -98,35 +119,94 @@ void writeRow(Writer& w, const QVTableStore& st, const std::vector<QVStorage>& k
     }
 }
 
-// Reads raw values from the packet; running out of bytes is a bad packet.
+// Reads raw values from the packet, held whole in memory or taken from a source as needed;
+// running out of bytes is a bad packet.
 class Reader {
 public:
     Reader(const char* p, const char* end) : p_(p), end_(end) {}
+    explicit Reader(QVTablePacket::Source& source) : source_(&source), left_(source.size()) {}
 
     template <typename T> T get() {
-        need(sizeof(T));
+        if (size_t(end_ - p_) < sizeof(T))
+            fill(sizeof(T));
         T v;
         std::memcpy(&v, p_, sizeof v);
         p_ += sizeof v;
         return v;
     }
+    // The next n bytes, valid until the next read.
     const char* take(size_t n) {
-        need(n);
+        if (size_t(end_ - p_) < n)
+            fill(n);
         const char* at = p_;
         p_ += n;
         return at;
     }
+    // Bytes of the packet not read yet.
+    qint64 rest() const { return left_ + (end_ - p_); }
+    // Reads the rest of the source, so that its own errors come out.
+    void drain() {
+        if (!source_)
+            return;
+        p_ = end_;
+        if (!buffer_) {
+            buffer_.reset(new char[size_t(kChunk)]);
+            capacity_ = kChunk;
+        }
+        while (left_ > 0) {
+            const qsizetype got = readSource(buffer_.get(), std::min<qint64>(left_, capacity_));
+            if (got == 0)
+                break;
+            left_ -= got;
+        }
+    }
+    bool sourceFailed() const { return sourceFailed_; }
 
 private:
-    void need(size_t n) const {
-        if (size_t(end_ - p_) < n)
+    void fill(size_t n) {
+        const qsizetype have = end_ - p_;
+        if (!source_ || qint64(n) - have > left_)
             throw QVTableError(QString());
+        const qsizetype want = std::max<qsizetype>(qsizetype(n), kChunk);
+        if (want > capacity_) {
+            std::unique_ptr<char[]> grown(new char[size_t(want)]);
+            std::memcpy(grown.get(), p_, size_t(have));
+            buffer_ = std::move(grown);
+            capacity_ = want;
+        } else {
+            std::memmove(buffer_.get(), p_, size_t(have));
+        }
+        char* b = buffer_.get();
+        qsizetype filled = have;
+        while (filled < qsizetype(n)) {
+            const qsizetype got = readSource(b + filled, std::min<qint64>(left_, capacity_ - filled));
+            if (got == 0)
+                throw QVTableError(QString());
+            filled += got;
+            left_ -= got;
+        }
+        p_ = b;
+        end_ = b + filled;
     }
-    const char* p_;
-    const char* end_;
+    qsizetype readSource(char* to, qsizetype max) {
+        try {
+            return source_->read(to, max);
+        } catch (...) {
+            sourceFailed_ = true;
+            throw;
+        }
+    }
+
+    QVTablePacket::Source* source_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    qsizetype capacity_ = 0;
+    qint64 left_ = 0; // bytes the source has yet to give
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    bool sourceFailed_ = false;
 };
 
-void readRow(Reader& in, QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
+void readCells(Reader& in, QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
     for (int c = 0; c < int(kinds.size()); ++c) {
         if (in.get<quint8>())
             continue;
@@ -168,109 +248,203 @@ std::vector<QVStorage> storageKinds(const std::vector<QVFieldDef>& defs) {
     return kinds;
 }
 
+// A text as QDataStream writes it: its byte length (all ones for the null text), then UTF-16.
+QString readName(Reader& in) {
+    const quint32 bytes = in.get<quint32>();
+    if (bytes == 0xFFFFFFFFu)
+        return QString();
+    if ((bytes & 1) || qint64(bytes) > in.rest())
+        throw QVTableError(QString());
+    QString name(qsizetype(bytes / 2), Qt::Uninitialized);
+    std::memcpy(name.data(), in.take(bytes), bytes);
+    return name;
+}
+
+// Every row takes at least its status, sequence number, a null byte per field and the
+// original switch.
+constexpr qint64 minRowSize(qint64 fields) {
+    return 1 + 8 + fields + 1;
+}
+
+std::shared_ptr<QVTableStore> readPacket(Reader& in) {
+    const quint32 magic = in.get<quint32>();
+    const quint16 version = in.get<quint16>();
+    const quint8 log = in.get<quint8>();
+    const quint32 count = in.get<quint32>();
+    if (magic != Magic || version != Version || count > 65535)
+        throw QVTableError(QString());
+    std::vector<QVFieldDef> defs(count);
+    for (QVFieldDef& d : defs) {
+        d.name = readName(in);
+        const quint8 type = in.get<quint8>();
+        d.size = in.get<qint32>();
+        d.precision = in.get<qint32>();
+        const quint8 flags = in.get<quint8>();
+        d.providerFlags = in.get<quint8>();
+        if (!qvft::isValidCode(type))
+            throw QVTableError(QString());
+        d.type = QVFieldType(type);
+        d.required = flags & 1;
+        d.readOnly = flags & 2;
+        d.calculated = flags & 4;
+    }
+    const quint32 rows = in.get<quint32>();
+    // A row count beyond what the bytes left can hold is refused before any room is made for it.
+    if (qint64(rows) * minRowSize(count) > in.rest())
+        throw QVTableError(QString());
+    auto st = std::make_shared<QVTableStore>(defs);
+    st->logChanges = log != 0;
+    const std::vector<QVStorage> kinds = storageKinds(defs);
+    // The rows take one run of slots; originals follow them as they come.
+    const quint32 first = st->newSlots(rows);
+    for (quint32 r = 0; r < rows; ++r) {
+        const quint8 status = in.get<quint8>();
+        const double seq = in.get<double>();
+        if (status > 3)
+            throw QVTableError(QString());
+        const quint32 slot = first + r;
+        readCells(in, *st, kinds, slot);
+        st->adopt(slot, seq, QVRecordStatus(status));
+        if (in.get<quint8>()) {
+            const quint32 o = st->newSlot();
+            readCells(in, *st, kinds, o);
+            st->adoptOriginal(slot, o);
+        }
+    }
+    return st;
+}
+
+[[noreturn]] void badPacket() {
+    throw QVTableError(QStringLiteral("Invalid data packet"));
+}
+
 } // namespace
 
-QByteArray QVTablePacket::save(QVTable& table) {
-    table.checkBrowseMode();
-    QVTableStore& st = table.store();
-    std::vector<quint32> rows;
-    rows.reserve(st.natural().size());
-    for (quint32 slot = 0; slot < st.slotCount(); ++slot)
-        if (st.isLive(slot))
-            rows.push_back(slot);
-    auto bySeq = [&st](quint32 a, quint32 b) { return st.seq(a) < st.seq(b); };
-    if (!std::is_sorted(rows.begin(), rows.end(), bySeq))
-        std::sort(rows.begin(), rows.end(), bySeq);
+// ---- writing ----
 
-    QByteArray out;
+QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.store())) {
+    rows_.reserve(st_.natural().size());
+    for (quint32 slot = 0; slot < st_.slotCount(); ++slot)
+        if (st_.isLive(slot))
+            rows_.push_back(slot);
+    auto bySeq = [this](quint32 a, quint32 b) { return st_.seq(a) < st_.seq(b); };
+    if (!std::is_sorted(rows_.begin(), rows_.end(), bySeq))
+        std::sort(rows_.begin(), rows_.end(), bySeq);
     {
-        QDataStream s(&out, QIODevice::WriteOnly);
+        QDataStream s(&header_, QIODevice::WriteOnly);
         s.setVersion(QDataStream::Qt_6_0);
         s.setByteOrder(QDataStream::LittleEndian);
-        s << Magic << Version << quint8(st.logChanges ? 1 : 0) << quint32(table.fieldCount());
+        s << Magic << Version << quint8(st_.logChanges ? 1 : 0) << quint32(table.fieldCount());
         for (int i = 0; i < table.fieldCount(); ++i) {
             const QVFieldDef& d = table.field(i)->def();
             quint8 flags = quint8((d.required ? 1 : 0) | (d.readOnly ? 2 : 0) | (d.calculated ? 4 : 0));
             s << d.name << quint8(d.type) << qint32(d.size) << qint32(d.precision) << flags << d.providerFlags;
         }
-        s << quint32(rows.size());
+        s << quint32(rows_.size());
     }
-    const std::vector<QVStorage> kinds = storageKinds(st.defs());
-    Writer w(out);
-    // Numbers and null bytes of every row up front; texts and blobs grow it as they come.
-    w.reserve(qsizetype(rows.size()) * (1 + 8 + 1 + qsizetype(kinds.size()) * kCellRoom));
-    for (quint32 slot : rows) {
-        w.reserve(1 + 8);
-        w.put(quint8(st.status(slot)));
-        w.put(st.seq(slot));
-        writeRow(w, st, kinds, slot);
-        const qint64 o = st.originalOf(slot);
-        w.reserve(1);
+    kinds_ = storageKinds(st_.defs());
+    qint64 at = header_.size();
+    marks_.reserve(rows_.size() / kMarkStep + 1);
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (r % kMarkStep == 0)
+            marks_.push_back(at);
+        at += rowSize(rows_[r]);
+    }
+    size_ = at;
+}
+
+QVTablePacket::Plan::~Plan() = default;
+
+qint64 QVTablePacket::Plan::rowSize(quint32 slot) const {
+    const qint64 o = st_.originalOf(slot);
+    return 1 + 8 + cellsSize(st_, kinds_, slot) + 1 + (o >= 0 ? cellsSize(st_, kinds_, quint32(o)) : 0);
+}
+
+void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<void(QByteArrayView)>& sink) const {
+    const qint64 end = std::min(from + count, size_);
+    if (from < header_.size())
+        sink(QByteArrayView(header_).sliced(from, std::min<qint64>(end, header_.size()) - from));
+    if (end <= header_.size() || from >= end)
+        return;
+    from = std::max<qint64>(from, header_.size());
+    // The row holding the first byte: from the last mark before it, row by row.
+    size_t mark = size_t(std::upper_bound(marks_.begin(), marks_.end(), from) - marks_.begin()) - 1;
+    size_t r = mark * kMarkStep;
+    qint64 at = marks_[mark];
+    for (qint64 size; (size = rowSize(rows_[r])) <= from - at; ++r)
+        at += size;
+
+    std::unique_ptr<char[]> buffer;
+    qsizetype capacity = 0, used = 0;
+    auto flush = [&] {
+        const qint64 lo = std::max(from, at), hi = std::min(end, at + used);
+        if (hi > lo)
+            sink(QByteArrayView(buffer.get() + (lo - at), hi - lo));
+        at += used;
+        used = 0;
+    };
+    for (; r < rows_.size() && at + used < end; ++r) {
+        const quint32 slot = rows_[r];
+        const qint64 size = rowSize(slot);
+        if (used + size > capacity) {
+            flush();
+            if (size > capacity) {
+                capacity = std::max<qsizetype>(qsizetype(size), kChunk);
+                buffer.reset(new char[size_t(capacity)]);
+            }
+        }
+        Writer w(buffer.get() + used);
+        w.put(quint8(st_.status(slot)));
+        w.put(st_.seq(slot));
+        writeCells(w, st_, kinds_, slot);
+        const qint64 o = st_.originalOf(slot);
         w.put(quint8(o >= 0 ? 1 : 0));
         if (o >= 0)
-            writeRow(w, st, kinds, quint32(o));
+            writeCells(w, st_, kinds_, quint32(o));
+        used += size;
     }
-    w.finish();
+    flush();
+}
+
+QByteArray QVTablePacket::save(QVTable& table) {
+    const Plan plan(table);
+    QByteArray out;
+    out.reserve(plan.size());
+    plan.write(0, plan.size(), [&out](QByteArrayView part) { out.append(part); });
     return out;
 }
+
+// ---- reading ----
 
 void QVTablePacket::load(QVTable& table, const QByteArray& packet) {
     table.close();
     table.clearFieldDefs();
-    QDataStream s(packet);
-    s.setVersion(QDataStream::Qt_6_0);
-    s.setByteOrder(QDataStream::LittleEndian);
+    Reader in(packet.constData(), packet.constData() + packet.size());
     std::shared_ptr<QVTableStore> st;
     try {
-        quint32 magic = 0, count = 0;
-        quint16 version = 0;
-        quint8 log = 1;
-        s >> magic >> version >> log >> count;
-        if (magic != Magic || version != Version || s.status() != QDataStream::Ok || count > 65535)
-            throw QVTableError(QString());
-        std::vector<QVFieldDef> defs(count);
-        for (QVFieldDef& d : defs) {
-            quint8 type = 0, flags = 0;
-            qint32 size = 0, precision = 0;
-            s >> d.name >> type >> size >> precision >> flags >> d.providerFlags;
-            if (!qvft::isValidCode(type))
-                throw QVTableError(QString());
-            d.type = QVFieldType(type);
-            d.size = size;
-            d.precision = precision;
-            d.required = flags & 1;
-            d.readOnly = flags & 2;
-            d.calculated = flags & 4;
-        }
-        quint32 rows = 0;
-        s >> rows;
-        // Every row takes at least its status, sequence number, a null byte per field and the
-        // original switch: a count beyond that is refused before any room is made for it.
-        const qint64 rest = packet.size() - s.device()->pos();
-        if (s.status() != QDataStream::Ok || qint64(rows) * (1 + 8 + qint64(count) + 1) > rest)
-            throw QVTableError(QString());
-        st = std::make_shared<QVTableStore>(defs);
-        st->logChanges = log != 0;
-        const std::vector<QVStorage> kinds = storageKinds(defs);
-        Reader in(packet.constData() + s.device()->pos(), packet.constData() + packet.size());
-        // The rows take one run of slots; originals follow them as they come.
-        const quint32 first = st->newSlots(rows);
-        for (quint32 r = 0; r < rows; ++r) {
-            const quint8 status = in.get<quint8>();
-            const double seq = in.get<double>();
-            if (status > 3)
-                throw QVTableError(QString());
-            const quint32 slot = first + r;
-            readRow(in, *st, kinds, slot);
-            st->adopt(slot, seq, QVRecordStatus(status));
-            if (in.get<quint8>()) {
-                const quint32 o = st->newSlot();
-                readRow(in, *st, kinds, o);
-                st->adoptOriginal(slot, o);
-            }
-        }
+        st = readPacket(in);
     } catch (const Exception&) {
-        throw QVTableError(QStringLiteral("Invalid data packet"));
+        badPacket();
     }
+    table.openStore(st);
+}
+
+void QVTablePacket::load(QVTable& table, Source& source) {
+    Reader in(source);
+    std::shared_ptr<QVTableStore> st;
+    try {
+        st = readPacket(in);
+        in.drain();
+    } catch (const Exception&) {
+        if (in.sourceFailed())
+            throw;
+        st.reset();
+        in.drain();
+        table.close();
+        table.clearFieldDefs();
+        badPacket();
+    }
+    table.close();
+    table.clearFieldDefs();
     table.openStore(st);
 }

@@ -3,12 +3,56 @@
 // order with its update status, the original values of modified and deleted rows, and the
 // change-log switch. Writer and reader are both this engine; the first bytes tell the format.
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QVTable;
+class QVTableStore;
+enum class QVStorage : quint8;
 
 class QVTablePacket {
 public:
     static QByteArray save(QVTable& table);
     // Replaces the table's structure and rows; a bad packet leaves it closed without fields.
     static void load(QVTable& table, const QByteArray& packet);
+
+    // The packet of a table laid out once, then written by byte ranges: one at a time or several
+    // on as many threads at once, so that a large packet never has to be held whole. The table
+    // must stay unchanged while its plan is in use.
+    class Plan {
+    public:
+        explicit Plan(QVTable& table);
+        ~Plan();
+        qint64 size() const { return size_; }
+        // Hands the bytes [from, from + count) to the sink in order, a few tens of kilobytes at a
+        // time.
+        void write(qint64 from, qint64 count, const std::function<void(QByteArrayView)>& sink) const;
+
+    private:
+        qint64 rowSize(quint32 slot) const;
+
+        const QVTableStore& st_;
+        QByteArray header_;
+        std::vector<QVStorage> kinds_;
+        std::vector<quint32> rows_;
+        std::vector<qint64> marks_; // where every kMarkStep-th row starts
+        qint64 size_ = 0;
+    };
+
+    // A packet read a piece at a time (an inflating reader, say).
+    class Source {
+    public:
+        virtual ~Source() = default;
+        // The packet's length in bytes.
+        virtual qint64 size() const = 0;
+        // Up to max next bytes into to; 0 once the packet is used up.
+        virtual qsizetype read(char* to, qsizetype max) = 0;
+    };
+    // As load above, reading the whole source. An error of the source itself passes on as it
+    // was raised and leaves the table as it was; it wins over a bad packet, so a damaged
+    // source is reported as such even where its bytes also make no packet.
+    static void load(QVTable& table, Source& source);
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -111,38 +112,62 @@ QByteArray deflateWhole(QByteArrayView data) {
 // One slice of a large input, deflated on its own: raw deflate data (no zlib header or trailer)
 // that ends on a byte boundary after a full flush, or with the final block for the last slice,
 // plus the Adler-32 of its bytes. Slices written one after the other are one deflate stream.
+// The slice's bytes come from the writer a part at a time, so they need never be held whole.
 struct Piece {
-    const Bytef* in = nullptr;
+    qint64 from = 0;
     uInt size = 0;
     bool last = false;
     QByteArray out;
     uLong adler = 0;
     int rc = Z_OK;
+    std::exception_ptr error; // raised by the writer
 };
 
-void deflatePiece(Piece& p) {
+void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
     z_stream z{};
     p.rc = deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (p.rc != Z_OK)
         return;
     tuneLevel9(z);
+    qsizetype used = 0;
+    // Runs deflate over what it was given; the output grows (in place where the allocator can)
+    // from a guess of a quarter of the input.
+    auto run = [&](int flush) {
+        for (;;) {
+            if (p.out.size() - used < 64)
+                p.out.resize(qMax<qsizetype>(used + 4096, p.out.size() + p.out.size() / 2));
+            z.next_out = reinterpret_cast<Bytef*>(p.out.data() + used);
+            z.avail_out = static_cast<uInt>(p.out.size() - used);
+            const int rc = deflate(&z, flush);
+            used = p.out.size() - qsizetype(z.avail_out);
+            if (rc == Z_STREAM_ERROR)
+                return rc;
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0))
+                return Z_OK;
+        }
+    };
     try {
-        // The flush marker of a non-final slice is a few bytes beyond what the bound covers.
-        p.out.resize(qsizetype(deflateBound(&z, p.size) + 16));
-        z.next_in = const_cast<Bytef*>(p.in);
-        z.avail_in = p.size;
-        z.next_out = reinterpret_cast<Bytef*>(p.out.data());
-        z.avail_out = static_cast<uInt>(p.out.size());
-        const int rc = deflate(&z, p.last ? Z_FINISH : Z_FULL_FLUSH);
-        // Complete only when all input went in and the output had room to spare.
-        if (rc == (p.last ? Z_STREAM_END : Z_OK) && z.avail_in == 0 && z.avail_out > 0)
-            p.rc = Z_OK;
-        else
-            p.rc = rc < 0 ? rc : Z_BUF_ERROR;
-        p.out.truncate(qsizetype(z.total_out));
-        p.adler = adler32_z(1, p.in, p.size);
+        p.out.resize(qsizetype(p.size / 4) + 4096);
+        p.adler = adler32_z(0, nullptr, 0);
+        write(p.from, p.size, [&](QByteArrayView part) {
+            if (p.rc != Z_OK)
+                return;
+            z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(part.data()));
+            z.avail_in = static_cast<uInt>(part.size());
+            p.adler = adler32_z(p.adler, z.next_in, z.avail_in);
+            p.rc = run(Z_NO_FLUSH);
+        });
+        if (p.rc == Z_OK)
+            p.rc = run(p.last ? Z_FINISH : Z_FULL_FLUSH);
+        if (p.rc == Z_OK && z.total_in != p.size)
+            p.rc = Z_BUF_ERROR;
+        p.out.truncate(used);
+        p.out.squeeze();
     } catch (const std::bad_alloc&) {
         p.rc = Z_MEM_ERROR;
+    } catch (...) {
+        p.error = std::current_exception();
+        p.rc = Z_ERRNO;
     }
     deflateEnd(&z);
 }
@@ -152,6 +177,7 @@ void deflatePiece(Piece& p) {
 // the state is shared-owned rather than living on the caller's stack.
 struct PieceJob {
     std::vector<Piece> pieces;
+    const PCCompressor::RangeWriter* write = nullptr; // used only while the caller waits
     std::atomic<size_t> next{0};
     std::mutex m;
     std::condition_variable cv;
@@ -159,7 +185,7 @@ struct PieceJob {
 
     void work() {
         for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
-            deflatePiece(pieces[i]);
+            deflatePiece(pieces[i], *write);
             std::lock_guard lock(m);
             if (++done == pieces.size())
                 cv.notify_all();
@@ -167,29 +193,33 @@ struct PieceJob {
     }
 };
 
+// How many slices an input of that size is cut into; below two it is one deflate on the
+// calling thread.
+qsizetype pieceCount(qint64 size) {
+    const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    return qsizetype(qMin<qint64>(qint64(threads) * 4, size / kMinPiece));
+}
+
 // Large inputs are split over the cores: each slice deflated in parallel at level 9, then
 // joined into one standard zlib stream (header, the slices, the Adler-32 of the whole input
 // combined from the slices'), which any inflate reads in one go. Helpers come from the shared
 // pool only while it has an idle thread, so concurrent callers together never add more threads
 // than the machine has, and the caller always does its part itself. Four slices per thread keep
 // the threads evenly busy when some of them are slowed by other work; each slice boundary costs
-// well under a tenth of a percent of size.
-QByteArray deflateBlock(QByteArrayView data) {
-    const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-    const qsizetype count = qMin<qsizetype>(qsizetype(threads) * 4, data.size() / kMinPiece);
-    if (count < 2)
-        return deflateWhole(data);
-
+// well under a tenth of a percent of size. Gives the slices and the Adler-32 of the whole.
+std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCompressor::RangeWriter& write,
+                                        uLong& adler) {
     auto job = std::make_shared<PieceJob>();
+    job->write = &write;
     job->pieces.resize(size_t(count));
-    const qsizetype step = data.size() / count;
-    const Bytef* in = reinterpret_cast<const Bytef*>(data.data());
+    const qint64 step = size / count;
     for (qsizetype i = 0; i < count; ++i) {
         Piece& p = job->pieces[size_t(i)];
-        p.in = in + i * step;
-        p.size = static_cast<uInt>(i + 1 == count ? data.size() - i * step : step);
+        p.from = i * step;
+        p.size = static_cast<uInt>(i + 1 == count ? size - i * step : step);
         p.last = i + 1 == count;
     }
+    const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
     for (qsizetype i = 1; i < qMin<qsizetype>(count, threads); ++i)
         if (!QThreadPool::globalInstance()->tryStart([job] { job->work(); }))
             break;
@@ -198,29 +228,141 @@ QByteArray deflateBlock(QByteArrayView data) {
         std::unique_lock lock(job->m);
         job->cv.wait(lock, [&] { return job->done == job->pieces.size(); });
     }
-
-    qsizetype total = 4 + 2 + 4;
-    uLong adler = 1;
+    adler = 1; // the Adler-32 of nothing
     for (const Piece& p : job->pieces) {
+        if (p.error)
+            std::rethrow_exception(p.error);
         if (p.rc == Z_MEM_ERROR)
             throw std::bad_alloc();
         if (p.rc != Z_OK)
             throw Exception(QStringLiteral("zlib 错误 %1").arg(p.rc));
-        total += p.out.size();
-        adler = adler32_combine(adler, p.adler, z_off_t(p.size)); // 1 is the Adler-32 of nothing
+        adler = adler32_combine(adler, p.adler, z_off_t(p.size));
     }
+    return job;
+}
+
+// The header deflateInit writes at level 9: deflate, 32K window, "maximum compression".
+constexpr char kZlibHeader[2] = {char(0x78), char(0xDA)};
+
+void putLength(char* p, qint64 size) {
+    const quint32 n = static_cast<quint32>(size);
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((n >> (8 * i)) & 0xff);
+}
+
+void putAdler(char* p, uLong adler) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((adler >> (24 - 8 * i)) & 0xff);
+}
+
+QByteArray deflateBlock(QByteArrayView data) {
+    const qsizetype count = pieceCount(data.size());
+    if (count < 2)
+        return deflateWhole(data);
+    const PCCompressor::RangeWriter write = [data](qint64 from, qint64 n, const PCCompressor::Sink& sink) {
+        sink(data.sliced(from, n));
+    };
+    uLong adler = 0;
+    std::shared_ptr<PieceJob> job = deflatePieces(data.size(), count, write, adler);
+    qsizetype total = 4 + 2 + 4;
+    for (const Piece& p : job->pieces)
+        total += p.out.size();
     QByteArray out(total, Qt::Uninitialized);
     char* o = out.data() + 4;
-    // The header deflateInit writes at level 9: deflate, 32K window, "maximum compression".
-    *o++ = char(0x78);
-    *o++ = char(0xDA);
+    std::memcpy(o, kZlibHeader, 2);
+    o += 2;
     for (const Piece& p : job->pieces) {
         std::memcpy(o, p.out.constData(), size_t(p.out.size()));
         o += p.out.size();
     }
-    for (int shift = 24; shift >= 0; shift -= 8)
-        *o++ = char((adler >> shift) & 0xff);
+    putAdler(o, adler);
     return out;
+}
+
+// Base64 in the system's text form written as UTF-16 straight into its final place, fed in
+// parts of any length: a line end after every 76 characters.
+class Base64Writer {
+public:
+    Base64Writer(char16_t* out, QStringView lineEnd) : o_(out), lineEnd_(lineEnd) {}
+
+    // The length of the text of that many bytes.
+    static qsizetype length(qint64 bytes, QStringView lineEnd) {
+        const qsizetype chars = qsizetype((bytes + 2) / 3 * 4);
+        return chars + chars / 76 * lineEnd.size();
+    }
+
+    void put(QByteArrayView part) {
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(part.data());
+        const unsigned char* end = s + part.size();
+        while (carried_ > 0 && carried_ < 3 && s < end)
+            carry_[carried_++] = *s++;
+        if (carried_ == 3) {
+            quad((quint32(carry_[0]) << 16) | (quint32(carry_[1]) << 8) | carry_[2]);
+            carried_ = 0;
+        }
+        for (; end - s >= 3; s += 3)
+            quad((quint32(s[0]) << 16) | (quint32(s[1]) << 8) | s[2]);
+        while (s < end)
+            carry_[carried_++] = *s++;
+    }
+
+    // The last group, padded; a line that ends exactly on 76 characters has its line end too.
+    void finish() {
+        if (carried_ == 0)
+            return;
+        quint32 v = quint32(carry_[0]) << 16;
+        if (carried_ == 2)
+            v |= quint32(carry_[1]) << 8;
+        o_[0] = char16_t(kAlphabet[(v >> 18) & 63]);
+        o_[1] = char16_t(kAlphabet[(v >> 12) & 63]);
+        o_[2] = carried_ == 2 ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        o_[3] = u'=';
+        advance();
+        carried_ = 0;
+    }
+
+private:
+    void quad(quint32 v) {
+        o_[0] = char16_t(kAlphabet[(v >> 18) & 63]);
+        o_[1] = char16_t(kAlphabet[(v >> 12) & 63]);
+        o_[2] = char16_t(kAlphabet[(v >> 6) & 63]);
+        o_[3] = char16_t(kAlphabet[v & 63]);
+        advance();
+    }
+    void advance() {
+        o_ += 4;
+        if ((column_ += 4) == 76) {
+            std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
+            o_ += lineEnd_.size();
+            column_ = 0;
+        }
+    }
+
+    char16_t* o_;
+    QStringView lineEnd_;
+    int column_ = 0;
+    unsigned char carry_[3] = {};
+    int carried_ = 0;
+};
+
+// before + the text of the block's parts + after, allocated once at its exact length; each part
+// is let go as soon as it is written.
+QString textOf(std::vector<QByteArray>& parts, QStringView before, QStringView lineEnd, QStringView after) {
+    qint64 bytes = 0;
+    for (const QByteArray& b : parts)
+        bytes += b.size();
+    const qsizetype length = Base64Writer::length(bytes, lineEnd);
+    QString text(before.size() + length + after.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(text.data());
+    std::memcpy(o, before.utf16(), size_t(before.size()) * 2);
+    Base64Writer w(o + before.size(), lineEnd);
+    for (QByteArray& b : parts) {
+        w.put(b);
+        b = QByteArray();
+    }
+    w.finish();
+    std::memcpy(o + before.size() + length, after.utf16(), size_t(after.size()) * 2);
+    return text;
 }
 
 } // namespace
@@ -443,4 +585,163 @@ void PCCompressor::CompressStringToBinFile(const QString& fileName, const QStrin
 
 QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
     return wrapped(kDecompressError, [&] { return qv::fromGB(decompressBlock(readWholeFile(fileName))); });
+}
+
+QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
+                                     QStringView after) {
+    return wrapped(kCompressError, [&] {
+        if (size > 0x7fffffff)
+            throw Exception(QStringLiteral("数据超过2GB"));
+        std::vector<QByteArray> parts;
+        const qsizetype count = pieceCount(size);
+        if (count < 2) {
+            QByteArray data;
+            data.reserve(qsizetype(size));
+            write(0, size, [&data](QByteArrayView part) { data.append(part); });
+            parts.push_back(compressBlock(data));
+        } else {
+            uLong adler = 0;
+            std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler);
+            QByteArray head(6, Qt::Uninitialized);
+            putLength(head.data(), size);
+            std::memcpy(head.data() + 4, kZlibHeader, 2);
+            parts.push_back(head);
+            for (Piece& p : job->pieces)
+                parts.push_back(std::move(p.out));
+            QByteArray tail(4, Qt::Uninitialized);
+            putAdler(tail.data(), adler);
+            parts.push_back(tail);
+        }
+        return textOf(parts, before, lineEnd, after);
+    });
+}
+
+// ---- reading a compressed text a part at a time ----
+
+namespace {
+
+[[noreturn]] void failDecompress(const QString& cause) {
+    throw Exception(kDecompressError + cause);
+}
+
+// Decoded bytes handed to inflate at a time.
+constexpr qsizetype kDecodedPart = 32 * 1024;
+
+} // namespace
+
+struct PCCompressor::TextReader::State {
+    const char16_t* p = nullptr;
+    const char16_t* end = nullptr;
+    bool escaped = false;
+    quint32 acc = 0;
+    int bits = 0;
+    std::unique_ptr<unsigned char[]> in;
+    z_stream zs{};
+    bool inflating = false;
+    bool textDone = false;
+    qint64 declared = 0;
+    qint64 produced = 0;
+
+    ~State() {
+        if (inflating)
+            inflateEnd(&zs);
+    }
+
+    // Decodes up to max bytes of the Base64 text, skipping what is outside the alphabet as
+    // decodeBase64 does (and, escaped, the character references of the line ends).
+    qsizetype decode(unsigned char* to, qsizetype max) {
+        unsigned char* o = to;
+        unsigned char* const stop = to + max;
+        while (p < end && o < stop) {
+            if (bits == 0 && end - p >= 4 && stop - o >= 3 && (p[0] | p[1] | p[2] | p[3]) < 0x100) {
+                const int a = kDecode.v[p[0]], b = kDecode.v[p[1]], c = kDecode.v[p[2]], d = kDecode.v[p[3]];
+                if ((a | b | c | d) >= 0) {
+                    const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+                    o[0] = static_cast<unsigned char>(v >> 16);
+                    o[1] = static_cast<unsigned char>(v >> 8);
+                    o[2] = static_cast<unsigned char>(v);
+                    o += 3;
+                    p += 4;
+                    continue;
+                }
+            }
+            const char16_t ch = *p++;
+            if (escaped && ch == u'&') {
+                while (p < end && *p++ != u';') {
+                }
+                continue;
+            }
+            const int v = ch < 0x100 ? kDecode.v[ch] : -1;
+            if (v < 0)
+                continue;
+            acc = (acc << 6) | quint32(v);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                *o++ = static_cast<unsigned char>((acc >> bits) & 0xff);
+            }
+        }
+        return o - to;
+    }
+};
+
+PCCompressor::TextReader::TextReader(QStringView text, bool escapedLineEnds) : d_(std::make_unique<State>()) {
+    State& s = *d_;
+    s.p = text.utf16();
+    s.end = s.p + text.size();
+    s.escaped = escapedLineEnds;
+    unsigned char length[4];
+    qsizetype got = 0;
+    for (qsizetype n; got < 4 && (n = s.decode(length + got, 4 - got)) > 0;)
+        got += n;
+    if (got < 4)
+        failDecompress(QStringLiteral("数据块不足4字节"));
+    const qint32 declared = static_cast<qint32>(quint32(length[0]) | (quint32(length[1]) << 8) |
+                                                (quint32(length[2]) << 16) | (quint32(length[3]) << 24));
+    if (declared < 0 || declared > maxDecompressedSize())
+        failDecompress(QStringLiteral("数据长度无效(%1)").arg(declared));
+    s.declared = declared;
+    if (declared == 0)
+        return;
+    if (inflateInit(&s.zs) != Z_OK)
+        failDecompress(QStringLiteral("zlib 初始化失败"));
+    s.inflating = true;
+    s.in.reset(new unsigned char[size_t(kDecodedPart)]);
+}
+
+PCCompressor::TextReader::~TextReader() = default;
+
+qint64 PCCompressor::TextReader::size() const {
+    return d_->declared;
+}
+
+qsizetype PCCompressor::TextReader::read(char* to, qsizetype max) {
+    State& s = *d_;
+    max = qsizetype(qMin<qint64>(max, s.declared - s.produced));
+    if (max <= 0)
+        return 0;
+    s.zs.next_out = reinterpret_cast<Bytef*>(to);
+    s.zs.avail_out = static_cast<uInt>(max);
+    while (s.zs.avail_out > 0) {
+        if (s.zs.avail_in == 0 && !s.textDone) {
+            const qsizetype n = s.decode(s.in.get(), kDecodedPart);
+            s.textDone = n == 0;
+            s.zs.next_in = s.in.get();
+            s.zs.avail_in = static_cast<uInt>(n);
+        }
+        const int rc = inflate(&s.zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            if (s.produced + (max - qsizetype(s.zs.avail_out)) < s.declared)
+                failDecompress(QStringLiteral("数据在声明长度之前结束"));
+            break;
+        }
+        if (rc == Z_BUF_ERROR && s.textDone)
+            failDecompress(QStringLiteral("数据在声明长度之前结束"));
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            failDecompress(
+                QStringLiteral("数据已损坏(%1)").arg(s.zs.msg ? QString::fromLatin1(s.zs.msg) : QString::number(rc)));
+    }
+    const qsizetype got = max - qsizetype(s.zs.avail_out);
+    s.produced += got;
+    return got;
 }

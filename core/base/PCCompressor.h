@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
 
 class PCCompressor {
 public:
@@ -42,6 +46,37 @@ public:
     static QByteArray encodeBase64(QByteArrayView bytes);
     // Skips every character outside the alphabet ("=" included), so any line breaking reads.
     static QByteArray decodeBase64(QByteArrayView text);
+
+    // Content given by byte ranges: writes the bytes [from, from + count) to the sink, in order,
+    // in parts of any size. It may be called on several threads at once with distinct ranges.
+    using Sink = std::function<void(QByteArrayView)>;
+    using RangeWriter = std::function<void(qint64 from, qint64 count, const Sink& sink)>;
+    // The compressed text of `size` bytes that write gives, with lineEnd in place of CR LF,
+    // between before and after: the text compressBytes gives for those bytes, written straight
+    // into its place, so that neither the content nor its block is ever held whole. Failures
+    // raise as compressBytes does.
+    static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
+                                  QStringView after);
+
+    // The content of a compressed text read a part at a time, so that neither the block nor the
+    // content is held whole. With escapedLineEnds the text is still escaped as element text
+    // ("&#13;" for CR). Failures raise as decompressBytes does, those of the length already in
+    // the constructor. The text must outlive the reader.
+    class TextReader {
+    public:
+        TextReader(QStringView text, bool escapedLineEnds);
+        ~TextReader();
+        TextReader(const TextReader&) = delete;
+        TextReader& operator=(const TextReader&) = delete;
+        // The content's length, as the block declares it.
+        qint64 size() const;
+        // Up to max next bytes of the content into to; 0 once it is all read.
+        qsizetype read(char* to, qsizetype max);
+
+    private:
+        struct State;
+        std::unique_ptr<State> d_;
+    };
 
     // A declared length above this cap (bytes) is refused before anything is inflated, so a
     // forged header cannot make a peer allocate without bound. Taken once from the settings

@@ -4,12 +4,14 @@
 #include "core/data/PCDataSet.h"
 
 #include "core/base/PCCompressor.h"
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCSet.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/QVTable.h"
+#include "platform/QVTablePacket.h"
 #include "platform/QVText.h"
 
 #include <json/json.h>
@@ -20,6 +22,60 @@ namespace {
 
 QString valueName(int position) {
     return QStringLiteral("DATASET") + QString::number(position);
+}
+
+// The XML data of a data set without sub data sets as the value list writes it: one value, the
+// stream text, whose line ends are all it has to escape.
+constexpr QStringView kXMLDataHead = u"<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES><DATASET0>";
+constexpr QStringView kXMLDataTail = u"</DATASET0></VALUES>\r\n";
+constexpr QStringView kEscapedLineEnd = u"&#13;\n";
+
+// The table's stream text between before and after, written straight from its rows.
+QString streamText(QVTable& table, QStringView before, QStringView lineEnd, QStringView after) {
+    const QVTablePacket::Plan plan(table);
+    return PCCompressor::compressToText(
+        plan.size(),
+        [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); }, before,
+        lineEnd, after);
+}
+
+// The still escaped DATASET0 text of an XML data text in the form written above (blanks around
+// it aside); false for any other form, which the value list then reads.
+bool plainXMLData(QStringView text, QStringView& value) {
+    while (!text.isEmpty() && text.front().unicode() <= ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= ' ')
+        text.chop(1);
+    const QStringView tail = kXMLDataTail.chopped(2);
+    if (!text.startsWith(kXMLDataHead) || !text.endsWith(tail))
+        return false;
+    value = text.sliced(kXMLDataHead.size(), text.size() - kXMLDataHead.size() - tail.size());
+    const QStringView lineEnd = kEscapedLineEnd.first(5);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c == u'<' || (c == u'&' && value.sliced(i).first(qMin<qsizetype>(5, value.size() - i)) != lineEnd))
+            return false;
+    }
+    return true;
+}
+
+// The packet of a stream text (escaped as element text, or not) read into the table while it
+// inflates; a text that does not decode leaves the table as it was.
+void loadStreamText(QStringView text, bool escaped, QVTable* table) {
+    if (!table)
+        throw Exception(QStringLiteral("数据集没有打开"));
+    class Source : public QVTablePacket::Source {
+    public:
+        explicit Source(PCCompressor::TextReader& reader) : reader_(reader) {}
+        qint64 size() const override { return reader_.size(); }
+        qsizetype read(char* to, qsizetype max) override { return reader_.read(to, max); }
+
+    private:
+        PCCompressor::TextReader& reader_;
+    };
+    PCCompressor::TextReader reader(text, escaped);
+    Source source(reader);
+    QVTablePacket::load(*table, source);
 }
 
 // The row as the error texts show it: styled, one member per line.
@@ -95,6 +151,8 @@ QString PCDataSet::GetXMLData() {
     if (!DS->active())
         return QString();
     endEdit();
+    if (SubDSs->Count() == 0)
+        return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail);
     PCValueList values;
     values.SetValue(QStringLiteral("DATASET0"), toStreamString());
     for (int i = 0; i < SubDSs->Count(); ++i)
@@ -104,8 +162,13 @@ QString PCDataSet::GetXMLData() {
 
 void PCDataSet::SetXMLData(const QString& text) {
     CloseAll();
-    if (qv::trimStr(text).isEmpty())
+    if (PCMessageXML::isBlank(text))
         return;
+    QStringView stream;
+    if (SubDSs->Count() == 0 && plainXMLData(text, stream)) {
+        loadStreamText(stream, true, DS);
+        return;
+    }
     const PCValueList values(text);
     fromStreamString(values.GetPropValue(QStringLiteral("DATASET0")), DS);
     if (!GetHasData())
@@ -126,8 +189,13 @@ void PCDataSet::SetDSXMLData(QVTable* table, const QString& text) {
         table->close();
     }
     // A closed data set travels as the empty text: the table then stays closed.
-    if (qv::trimStr(text).isEmpty())
+    if (PCMessageXML::isBlank(text))
         return;
+    QStringView stream;
+    if (plainXMLData(text, stream)) {
+        loadStreamText(stream, true, table);
+        return;
+    }
     const PCValueList values(text);
     fromStreamString(values.GetPropValue(QStringLiteral("DATASET0")), table);
 }
@@ -135,17 +203,11 @@ void PCDataSet::SetDSXMLData(QVTable* table, const QString& text) {
 // ---- stream text ----
 
 QString PCDataSet::toStreamString() {
-    return QString::fromLatin1(PCCompressor::compressBytes(DS->saveToBytes()));
+    return streamText(*DS, QStringView(), QStringView(u"\r\n"), QStringView());
 }
 
 void PCDataSet::fromStreamString(const QString& text, QVTable* table) {
-    if (!table)
-        throw Exception(QStringLiteral("数据集没有打开"));
-    // Decoding first: a text that fails there leaves the table as it was.
-    const QByteArray packet = PCCompressor::decompressBytes(text.toLatin1());
-    table->close();
-    table->clearFieldDefs();
-    table->loadFromBytes(packet);
+    loadStreamText(text, false, table);
 }
 
 // ---- null-field list ----

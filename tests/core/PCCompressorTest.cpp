@@ -312,3 +312,79 @@ TEST(PCCompressor, ConcurrentCallersEachGetTheirOwnStream) {
     for (int i = 0; i < 6; ++i)
         expectPlainZlib(blocks[size_t(i)], inputs[size_t(i)]);
 }
+
+namespace {
+
+// The content handed out by ranges in parts of an odd size, as a table packet's writer does.
+PCCompressor::RangeWriter writerOf(const QByteArray& input) {
+    return [&input](qint64 from, qint64 count, const PCCompressor::Sink& sink) {
+        for (qint64 at = from; at < from + count; at += 1000)
+            sink(QByteArrayView(input).sliced(at, qMin<qint64>(1000, from + count - at)));
+    };
+}
+
+// What a text reader gives, read in parts of an odd size; the error text when it fails.
+QString readAll(QStringView text, bool escaped, QByteArray& out) {
+    try {
+        PCCompressor::TextReader reader(text, escaped);
+        out.resize(qsizetype(reader.size()));
+        qsizetype got = 0;
+        for (qsizetype n; (n = reader.read(out.data() + got, qMin<qsizetype>(777, out.size() - got))) > 0;)
+            got += n;
+        out.truncate(got);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(PCCompressor, TextsWrittenByRangesAreTheTextsOfTheWholeAndReadBackInParts) {
+    const qsizetype piece = 256 * 1024;
+    const qsizetype sizes[] = {0, 1, 57, 5000, 2 * piece + 1, 9 * piece + 12345};
+    for (qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray input = sampleBytes(size, quint32(size) + 3);
+        const QString whole = QString::fromLatin1(PCCompressor::compressBytes(input));
+        EXPECT_EQ(PCCompressor::compressToText(size, writerOf(input), {}, u"\r\n", {}), whole);
+        const QString escaped = PCCompressor::compressToText(size, writerOf(input), u"<V>", u"&#13;\n", u"</V>");
+        EXPECT_EQ(escaped, QStringLiteral("<V>") + QString(whole).replace("\r\n", "&#13;\n") + QStringLiteral("</V>"));
+
+        QByteArray back;
+        EXPECT_EQ(readAll(whole, false, back), QString());
+        EXPECT_TRUE(back == input);
+        EXPECT_EQ(readAll(QStringView(escaped).sliced(3, escaped.size() - 7), true, back), QString());
+        EXPECT_TRUE(back == input);
+    }
+}
+
+TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
+    QString damaged = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(3 * 256 * 1024, 5)));
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == u'A' ? u'B' : u'A';
+    const QString texts[] = {QString(),
+                             QStringLiteral("not a stream"),
+                             QStringLiteral("QUJD"),
+                             forgedText(-1, "abc"),
+                             forgedText(100, "abc"),
+                             forgedText(2, "abc"),
+                             forgedText(0, "abc"),
+                             QString::fromLatin1(PCCompressor::compressBytes("abc")).left(12),
+                             damaged,
+                             QStringLiteral("中文") + QString::fromLatin1(PCCompressor::compressBytes("abc"))};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        QString expected;
+        QByteArray whole;
+        try {
+            whole = PCCompressor::decompressBytes(text.toLatin1());
+        } catch (const Exception& e) {
+            expected = e.message();
+        }
+        QByteArray parts;
+        EXPECT_EQ(readAll(text, false, parts), expected);
+        if (expected.isEmpty()) {
+            EXPECT_TRUE(parts == whole);
+        }
+    }
+}

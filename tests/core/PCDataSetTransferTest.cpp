@@ -489,3 +489,29 @@ TEST_F(PCDataSetTransferTest, OwnJsonPageAppliesToACopy) {
     EXPECT_EQ(copy->DS->fieldByName(u"code").asString(), "edited");
     EXPECT_EQ(copy->getVersion(), 3);
 }
+
+TEST_F(PCDataSetTransferTest, XmlDataWithoutSubDataSetsIsTheValueListOfItsStreamText) {
+    PCDataSet& source = lines(*ds); // a data set without sub data sets
+    fillSub(source, {"id", "item", "qty"}, 40);
+    source.DS->setRecNo(3);
+    source.DS->deleteRecord();
+    PCValueList values;
+    values.SetValue("DATASET0", source.toStreamString());
+    const QString expected = values.GetValuesStr();
+    EXPECT_EQ(source.GetXMLData(), expected);
+
+    // The same data in the forms other writers may give it read alike.
+    QString bare = expected;
+    bare.replace("&#13;\n", "\n");
+    const QString texts[] = {expected, QStringLiteral("\r\n  ") + expected + QStringLiteral(" \r\n"), bare,
+                             PCValueList(expected).GetValuesStr()};
+    for (const QString& text : texts) {
+        auto fresh = make();
+        lines(*fresh).SetXMLData(text);
+        EXPECT_EQ(dump(*lines(*fresh).DS), dump(*source.DS));
+        EXPECT_EQ(lines(*fresh).DS->changeCount(), 1);
+        QVTable table;
+        PCDataSet::SetDSXMLData(&table, text);
+        EXPECT_EQ(dump(table), dump(*source.DS));
+    }
+}

@@ -2,6 +2,7 @@
 // written before a change of its code is read after it, and a table written now gives the same
 // bytes as before. tests/fixtures/packets/every-type.qvtp was written by the earlier writer from
 // the table everyTypeTable() builds.
+#include "platform/QVTablePacket.h"
 #include "platform/QVTable.h"
 #include "tests/TestFixtures.h"
 
@@ -271,4 +272,98 @@ TEST(QVTablePacket, EveryCutOrDamagedPacketIsRefusedAndLeavesTheTableClosed) {
         EXPECT_THROW(t.loadFromBytes(bad), QVTableError) << d.at;
         EXPECT_FALSE(t.active());
     }
+}
+
+namespace {
+
+// A packet given a few bytes at a time; it fails with its own error after failAt bytes, or ends
+// early after endAt bytes although its size says more.
+class PartSource : public QVTablePacket::Source {
+public:
+    explicit PartSource(const QByteArray& bytes, qsizetype part) : bytes_(bytes), part_(part) {}
+    qint64 size() const override { return bytes_.size(); }
+    qsizetype read(char* to, qsizetype max) override {
+        if (at_ >= failAt)
+            throw Exception(QStringLiteral("source failed"));
+        const qsizetype n =
+            std::min({max, part_, qsizetype(std::min<qint64>(bytes_.size(), endAt)) - at_, failAt - at_});
+        std::memcpy(to, bytes_.constData() + at_, size_t(std::max<qsizetype>(n, 0)));
+        at_ += std::max<qsizetype>(n, 0);
+        return std::max<qsizetype>(n, 0);
+    }
+    qsizetype failAt = std::numeric_limits<qsizetype>::max();
+    qint64 endAt = std::numeric_limits<qint64>::max();
+
+private:
+    QByteArray bytes_;
+    qsizetype part_;
+    qsizetype at_ = 0;
+};
+
+} // namespace
+
+TEST(QVTablePacket, PlansWriteAnyRangeAndSourcesReadInAnyParts) {
+    QVTable every;
+    everyTypeTable(every);
+    QVTable many;
+    defineEveryType(many);
+    many.createTable();
+    const PCVariant n = PCVariant::null();
+    for (int r = 0; r < 300; ++r)
+        many.appendLoaded({r % 2 == 0, r, n, r, n, qint64(r), n, r * 0.5, n, n, n, n, n, n,
+                           QStringLiteral("行%1").arg(r), n, n, QString(r * 7, QChar(u'备'))});
+    for (QVTable* t : {&every, &many}) {
+        const QByteArray whole = t->saveToBytes();
+        const QVTablePacket::Plan plan(*t);
+        ASSERT_EQ(plan.size(), whole.size());
+        for (qint64 step : {1, 7, 100, 4096, 100000}) {
+            QByteArray parts;
+            for (qint64 from = 0; from < plan.size(); from += step)
+                plan.write(from, step, [&parts](QByteArrayView b) { parts.append(b); });
+            EXPECT_TRUE(parts == whole) << step;
+        }
+        for (qsizetype part : {1, 3, 1000}) {
+            PartSource source(whole, part);
+            QVTable u, ref;
+            QVTablePacket::load(u, source);
+            EXPECT_TRUE(u.saveToBytes() == whole) << part;
+            ref.loadFromBytes(whole);
+            EXPECT_EQ(fullDump(u), fullDump(ref)) << part;
+        }
+    }
+}
+
+TEST(QVTablePacket, ASourceErrorWinsAndLeavesTheTableAsItWas) {
+    const QByteArray old = fixtureBytes("packets/every-type.qvtp");
+    QVTable t;
+    t.addFieldDef("X", QVFieldType::Integer);
+    t.createTable();
+    t.appendLoaded({7});
+    // The source fails: at the start, inside the rows, and after a packet that is already bad.
+    QByteArray bad = old;
+    bad[11 + 4 + 2] = char(0xff); // the first field's type
+    struct Case {
+        QByteArray bytes;
+        qsizetype failAt;
+    } cases[] = {{old, 0}, {old, old.size() / 2}, {old, old.size() - 1}, {bad, bad.size() - 1}};
+    for (const Case& c : cases) {
+        PartSource source(c.bytes, 5);
+        source.failAt = c.failAt;
+        try {
+            QVTablePacket::load(t, source);
+            ADD_FAILURE() << "no error " << c.failAt;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("source failed")) << c.failAt;
+        }
+        ASSERT_TRUE(t.active());
+        EXPECT_EQ(t.fieldByName(u"X").asInteger(), 7);
+    }
+    // A bad packet or one that ends early is refused as such and leaves the table closed.
+    PartSource early(old, 5);
+    early.endAt = old.size() - 3;
+    EXPECT_THROW(QVTablePacket::load(t, early), QVTableError);
+    EXPECT_FALSE(t.active());
+    PartSource damaged(bad, 64);
+    EXPECT_THROW(QVTablePacket::load(t, damaged), QVTableError);
+    EXPECT_FALSE(t.active());
 }
