@@ -143,6 +143,34 @@ TEST_P(ASRightSvrTest, TheLoginLogRowHoldsTheGivenTextsAsTheyAre) {
     EXPECT_FALSE(conn->GetValue(QStringLiteral("select eventtime from s_loginlog")).isEmpty());
 }
 
+TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) {
+    // NEW of the order form is no way to lock or close.
+    conn->ExeSQL(
+        QStringLiteral("update s_action set actiondef = '<ACTION RIGHT=\"TRUE\" DISABLECMDS=\"DatLock~DatJZ\"/>' "
+                       "where actionid = 4"));
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    ASRightSvr rights(conn.get(), QStringLiteral("QVDEMO"));
+    const QString eri = QStringLiteral("QVDEMO.ORDER.EDIT");
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral(" ")), QStringLiteral("MODIFY~NEW"));
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral("DatLock")), QStringLiteral("MODIFY"));
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral("DatAudit")),
+              QStringLiteral("MODIFY~NEW"));
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("3"), QStringLiteral("QVDEMO.ORDER.DATA"), QString()), QString());
+    EXPECT_EQ(
+        errorOf([&] { rights.GetCommandActions(QStringLiteral("2"), QStringLiteral("QVDEMO.ORDER.NONE"), QString()); }),
+        QStringLiteral("属性定义不存在QVDEMO.ORDER.NONE"));
+
+    // By codes in any case and with blanks; a user holding two of the roles is listed twice.
+    conn->ExeSQL(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (1, 2)"));
+    auto sorted = [](const QString& ids) {
+        QStringList list = ids.split(QLatin1Char('~'));
+        list.sort();
+        return list.join(QLatin1Char('~'));
+    };
+    EXPECT_EQ(sorted(rights.EmployeeID(QStringLiteral(" admin ~ ZhangSan ~ nobody"))), QStringLiteral("1~2"));
+    EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~3"));
+}
+
 TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
     for (const QString& stored : {ASRightSvr::EncryptPass(QStringLiteral("Secret")), QStringLiteral("Secret")}) {
         conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2"),
