@@ -13,6 +13,7 @@
 #include "platform/QVText.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutexLocker>
 
 namespace {
@@ -78,11 +79,16 @@ void ASSysCache::LoadMetaDir() {
     PCStringList entries(getMetaDirText());
     std::vector<std::unique_ptr<PCEntityVersion>> versions;
     versions.reserve(size_t(entries.Count()));
+    QHash<QString, QString> first;
     for (int i = 0; i < entries.Count(); ++i) {
         const QString name = qv::upTrim(entries.Names(i));
         if (name.isEmpty())
             continue;
-        versions.push_back(std::make_unique<PCEntityVersion>(name, entries.ValueFromIndex(i).trimmed()));
+        // A code listed twice keeps its first version in both entries.
+        const auto seen = first.constFind(name);
+        const QString version = seen != first.constEnd() ? seen.value() : entries.ValueFromIndex(i).trimmed();
+        first.insert(name, version);
+        versions.push_back(std::make_unique<PCEntityVersion>(name, version));
     }
     versions_ = std::move(versions);
     reindex();

@@ -256,7 +256,8 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
             }
         }
         text += QStringLiteral("  ") + joinerInFront() + piece;
-        joiner = logic.isEmpty() ? QStringLiteral(" AND ") : QStringLiteral(" ") + logic + QStringLiteral(" ");
+        // Checked above to be AND or OR, so the stored text (blanks and case included) joins as written.
+        joiner = logic.isEmpty() ? QStringLiteral(" AND ") : c.Attributes(QStringLiteral("LOGICOP"));
     }
     text = qv::trimStr(text);
     return text.isEmpty() ? QString() : QStringLiteral(" ( ") + text + QStringLiteral(" ) ");

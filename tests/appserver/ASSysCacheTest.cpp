@@ -47,6 +47,16 @@ public:
     int dirLoads = 0;
 };
 
+// A server cache whose meta directory is a fixed text.
+class FixedDirCache : public ASSysCacheServer {
+public:
+    FixedDirCache(ASEnterprise* enterprise, QString text) : ASSysCacheServer(enterprise), text_(std::move(text)) {}
+    QString getMetaDirText() override { return text_; }
+
+private:
+    QString text_;
+};
+
 } // namespace
 
 class ASSysCacheTest : public EngineTest {
@@ -150,6 +160,14 @@ TEST_P(ASSysCacheTest, UpdatedDefinitionsAreReadAgain) {
     cache->EntityDefUpdated(QStringLiteral("CUSTOMER"), QStringLiteral("9"));
     ent->getAttDef(QStringLiteral("QVDEMO.CUSTOMER.EDIT"));
     EXPECT_FALSE(QFileInfo::exists(cacheFile(QStringLiteral("CUSTOMER_9.tmp"))));
+}
+
+TEST_P(ASSysCacheTest, ACodeListedTwiceInTheMetaDirectoryKeepsItsFirstVersion) {
+    auto made = std::make_unique<FixedDirCache>(ent, QStringLiteral("A=1~B=2~A=3"));
+    FixedDirCache* fixed = made.get();
+    ent->setCache(std::move(made));
+    EXPECT_EQ(fixed->getMetaDirDef(), QStringLiteral("A=1~B=2~A=1"));
+    EXPECT_EQ(fixed->getMetaDirVersion(QStringLiteral("a")), QStringLiteral("1"));
 }
 
 TEST_P(ASSysCacheTest, ADefinitionInUseOutlivesAConcurrentUpdate) {

@@ -267,7 +267,7 @@ TEST_F(PCDataSetParamsTest, ColumnConditions) {
         {"<KH/><KH><COL CODE='code' OP='=' VALUE='a'/></KH><KH><COL CODE='code' OP='=' VALUE='b'/></KH>", "MS",
          "( ( ( t_order.code = 'a' ) ) AND ( ( t_order.code = 'b' ) ) )"},
         {"<COL CODE='code' OP='=' VALUE='a' LOGICOP='or'/><KH><COL CODE='code' OP='=' VALUE='b'/></KH>", "MS",
-         "( ( t_order.code = 'a' ) OR ( ( t_order.code = 'b' ) ) )"},
+         "( ( t_order.code = 'a' ) or ( ( t_order.code = 'b' ) ) )"},
         {"<COL CODE='nope' OP='=' VALUE='a'/><COL CODE='code' OP='' VALUE='a'/>", "MS", ""},
     };
     for (const ColCase& c : cases) {
@@ -275,6 +275,22 @@ TEST_F(PCDataSetParamsTest, ColumnConditions) {
         EXPECT_EQ(s(p().ParseColumnParam(doc.DocumentElement(), c.kind).simplified()), c.expected) << c.cols;
     }
     EXPECT_EQ(s(p().ParseColumnParam(XMLNode(), "MS")), "");
+}
+
+// The joiner between two conditions is the first one's LOGICOP exactly as stored, blanks and case kept.
+TEST_F(PCDataSetParamsTest, ColumnConditionJoinersAsStored) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"OR", " ( ( t_order.code = 'x' )   OR ( t_order.code = 'y' ) ) "},
+        {" OR ", " ( ( t_order.code = 'x' )    OR  ( t_order.code = 'y' ) ) "},
+        {"and", " ( ( t_order.code = 'x' )   and ( t_order.code = 'y' ) ) "},
+        {"", " ( ( t_order.code = 'x' )    AND  ( t_order.code = 'y' ) ) "},
+    };
+    for (const auto& [logic, expected] : cases) {
+        PCXML doc(QStringLiteral("<COLSFILTER><COL CODE='code' OP='=' VALUE='x' LOGICOP='%1'/>"
+                                 "<COL CODE='code' OP='=' VALUE='y'/></COLSFILTER>")
+                      .arg(QLatin1String(logic)));
+        EXPECT_EQ(s(p().ParseColumnParam(doc.DocumentElement(), "MS")), expected) << logic;
+    }
 }
 
 TEST_F(PCDataSetParamsTest, ColumnConditionErrors) {
