@@ -297,7 +297,11 @@ std::shared_ptr<QVTableStore> readPacket(Reader& in) {
     const std::vector<QVStorage> kinds = storageKinds(defs);
     // The rows take one run of slots; originals follow them as they come.
     const quint32 first = st->newSlots(rows);
+    // Once a sample of the rows is in, the texts of the rest are foreseen from it.
+    const quint32 sample = std::max<quint32>(64, rows / 32);
     for (quint32 r = 0; r < rows; ++r) {
+        if (r == sample)
+            st->reservePools(double(rows) / sample * 1.03);
         const quint8 status = in.get<quint8>();
         const double seq = in.get<double>();
         if (status > 3)

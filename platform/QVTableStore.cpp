@@ -179,6 +179,15 @@ void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
     m_orig.insert(slot, original);
 }
 
+void QVTableStore::reservePools(double factor) {
+    for (Column& c : m_cols) {
+        if (!c.text.empty())
+            c.text.reserve(size_t(double(c.text.size()) * factor) + 64);
+        if (!c.bytes.empty())
+            c.bytes.reserve(size_t(double(c.bytes.size()) * factor) + 64);
+    }
+}
+
 void QVTableStore::discardNew(quint32 slot) {
     release(slot);
 }

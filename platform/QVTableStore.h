@@ -78,6 +78,9 @@ public:
     // Packet loading: a slot with its own sequence number, visible rows given in order.
     void adopt(quint32 slot, double seq, QVRecordStatus status);
     void adoptOriginal(quint32 slot, quint32 original);
+    // Packet loading: room in every text and binary pool for factor times what it holds now,
+    // so that pools filled from a sample of the rows need not grow by doubling.
+    void reservePools(double factor);
 
     // --- values --------------------------------------------------------------------------
     bool isNull(quint32 slot, int col) const { return (m_cols[col].nulls[slot >> 6] >> (slot & 63)) & 1; }

@@ -180,7 +180,8 @@ constexpr qsizetype kKeptBuffer = 64 * 1024;
 class PCMessageXML::Document::Reader {
 public:
     Reader(Document& doc, QStringView text)
-        : doc_(doc), p_(text.utf16()), end_(text.utf16() + text.size()), out_(doc.decoded_.get()) {}
+        : doc_(doc), p_(text.utf16()), end_(text.utf16() + text.size()),
+          out_(reinterpret_cast<char16_t*>(doc.decoded_.data())) {}
 
     // The whole text: at most processing instructions before the root in a message, one root
     // element, blanks around. False for anything else.
@@ -229,6 +230,7 @@ public:
             }
         }
         skipSpace();
+        doc_.decodedUsed_ = out_ - reinterpret_cast<const char16_t*>(doc_.decoded_.constData());
         return p_ == end_;
     }
 
@@ -573,13 +575,15 @@ bool PCMessageXML::Document::read(QStringView text, bool message) {
     elements_.clear();
     attributes_.clear();
     owned_.clear();
-    // About one element per 200 characters and an attribute per 60 in a batch of many commands.
-    elements_.reserve(size_t(text.size() / 200 + 8));
-    attributes_.reserve(size_t(text.size() / 60 + 8));
+    // About one element per 200 characters and an attribute per 60 in a batch of many commands;
+    // no more up front than a large batch needs, as a long text may be a few large values.
+    elements_.reserve(size_t(qMin<qsizetype>(text.size() / 200 + 8, 4096)));
+    attributes_.reserve(size_t(qMin<qsizetype>(text.size() / 60 + 8, 8192)));
     // Decoding only ever shortens a text, so a buffer of its length holds every decoded part.
-    if (decodedCapacity_ < text.size()) {
-        decoded_.reset(new char16_t[size_t(text.size())]);
-        decodedCapacity_ = text.size();
+    decodedUsed_ = 0;
+    if (decoded_.size() < text.size()) {
+        decoded_ = QString();
+        decoded_ = QString(text.size(), Qt::Uninitialized);
     }
     return Reader(*this, text).document(message);
 }
@@ -611,10 +615,8 @@ bool PCMessageXML::Document::readValues(QStringView text) {
 }
 
 void PCMessageXML::Document::shrink() {
-    if (decodedCapacity_ > kKeptBuffer) {
-        decoded_.reset();
-        decodedCapacity_ = 0;
-    }
+    if (decoded_.size() > kKeptBuffer)
+        decoded_ = QString();
     if (elements_.capacity() > 1024) {
         elements_ = {};
         attributes_ = {};
@@ -687,6 +689,20 @@ QStringView PCMessageXML::Document::text(int element) const {
     if (e.firstChild >= 0)
         throw XMLNode::holdsElementsError(e.name.toString());
     return e.text;
+}
+
+QString PCMessageXML::Document::takeText(int element) {
+    const QStringView t = text(element);
+    const char16_t* buffer = reinterpret_cast<const char16_t*>(decoded_.constData());
+    if (t.isEmpty() || t.utf16() != buffer || t.size() != decodedUsed_)
+        return t.toString();
+    QString out = std::move(decoded_);
+    decoded_ = QString();
+    decodedUsed_ = 0;
+    elements_[size_t(element)].text = QStringView();
+    out.truncate(t.size());
+    out.squeeze();
+    return out;
 }
 
 bool PCMessageXML::Document::isNamed(int element, QLatin1StringView upperName) const {

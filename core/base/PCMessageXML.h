@@ -92,6 +92,10 @@ public:
         int child(int element, QLatin1StringView name) const;
         // The text of the element (empty for -1); XMLError when it holds elements.
         QStringView text(int element) const;
+        // The element's text as a string (it must hold no elements). When it is the one text
+        // the read had to decode, the decoding buffer itself becomes the string, so that a large
+        // value is not copied once more; the element's text then reads as empty.
+        QString takeText(int element);
         // Whether the element's name, upper-cased, is the given upper-case name.
         bool isNamed(int element, QLatin1StringView upperName) const;
 
@@ -107,8 +111,8 @@ public:
 
         std::vector<Element> elements_;
         std::vector<Attribute> attributes_;
-        std::unique_ptr<char16_t[]> decoded_;
-        qsizetype decodedCapacity_ = 0;
+        QString decoded_;            // buffer of the decoded texts, its size the capacity
+        qsizetype decodedUsed_ = 0;  // how much of it the last read filled
         std::vector<QString> owned_; // texts of a document that the XML parser read
     };
 };

@@ -232,7 +232,7 @@ void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) 
         xml_ = std::move(xml);
 }
 
-bool PCValueList::takePlain(const PCMessageXML::Document& doc, const PCValueList* like) {
+bool PCValueList::takePlain(PCMessageXML::Document& doc, const PCValueList* like) {
     static const QString values = QStringLiteral("VALUES");
     const PCMessageXML::Document::Element& r = doc.element(0);
     if (r.attributeCount || r.hasText)
@@ -247,8 +247,9 @@ bool PCValueList::takePlain(const PCMessageXML::Document& doc, const PCValueList
             return false;
         }
         const Entry* same = like && i < like->entries_.size() ? &like->entries_[i] : nullptr;
+        // A large value decoded from references is taken over from the reader, not copied.
         entries_.append({PCMessageXML::shared(e.name, same ? &same->name : nullptr),
-                         PCMessageXML::shared(e.text, same ? &same->value : nullptr)});
+                         same && same->value == e.text ? same->value : doc.takeText(c)});
     }
     rootName_ = PCMessageXML::shared(r.name, &values);
     return true;

@@ -66,7 +66,7 @@ private:
     qsizetype find(const QString& normalName) const;
     XMLNode root() const { return xml_ ? xml_->DocumentElement() : XMLNode(); }
     bool hasContent() const { return xml_ ? bool(root()) : !rootName_.isEmpty(); }
-    bool takePlain(const PCMessageXML::Document& doc, const PCValueList* like);
+    bool takePlain(PCMessageXML::Document& doc, const PCValueList* like);
     bool takePlain(const XMLNode& root);
     void toDocument();
 

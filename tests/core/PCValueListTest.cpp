@@ -155,3 +155,22 @@ TEST(PCValueList, ValuesAsTheXMLLibraryKeepsThem) {
         EXPECT_EQ(l.GetValueNameByIndex(1), QStringLiteral("B"));
     }
 }
+
+// A value decoded from references reads the same wherever it stands among the others, and
+// reading again with the same reader is unaffected by what the previous read handed over.
+TEST(PCValueList, DecodedValuesReadAloneOrAmongOthers) {
+    const QString big = QString(70000, QLatin1Char('x')) + QStringLiteral("\r\n<&>");
+    const QList<QStringList> lists = {
+        {"A", big}, {"A", big, "B", "b<"}, {"A", "a", "B", big}, {"A", "a&", "B", big}, {"A", big, "B", big}};
+    for (int round = 0; round < 2; ++round) {
+        for (const QStringList& pairs : lists) {
+            PCValueList list;
+            for (qsizetype i = 0; i < pairs.size(); i += 2)
+                list.SetValue(pairs[i], pairs[i + 1]);
+            const PCValueList read(list.GetValuesStr());
+            ASSERT_EQ(read.GetCount(), pairs.size() / 2);
+            for (qsizetype i = 0; i < pairs.size(); i += 2)
+                EXPECT_EQ(read.GetPropValue(pairs[i]), pairs[i + 1]) << round << ' ' << i;
+        }
+    }
+}
