@@ -32,6 +32,9 @@ QString levelSavepoint(int level) {
 struct EngineStatement {
     QString text;
     QList<int> paramIndexes;
+    // What the text may do to the connection, worked out with the form.
+    bool makesTemporary = false;
+    bool changesSchema = false;
 };
 
 // Splitting and rewriting a text gives the same statements every time: services run the same
@@ -64,6 +67,8 @@ QList<EngineStatement> engineStatements(const ASDialect& dialect, const QString&
                 t.space = QStringLiteral(" ");
         }
         e.text = ASSQLSplitter::render(st).trimmed();
+        e.makesTemporary = ASDialect::mayMakeTemporary(e.text);
+        e.changesSchema = ASDialect::mayChangeSchema(e.text);
         bytes += e.text.size() * qsizetype(sizeof(QChar)) + e.paramIndexes.size() * qsizetype(sizeof(int)) + 64;
         made.append(std::move(e));
     }
@@ -392,6 +397,8 @@ void ASDBConnection::runRaw(const QString& sql) {
     noteTemporaryObjects(sql);
     if (ASDialect::mayChangeSchema(sql))
         lease_->SchemaMayHaveChanged();
+    if (lease_->RunControl(sql))
+        return;
     QSqlError error;
     {
         StatementRun run(*lease_.get(), db_, sql, dialect_.keepsPreparedStatement(false), transLevel_ > 0);
@@ -423,8 +430,9 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, const st
         values.reserve(statement.paramIndexes.size());
         for (const int index : statement.paramIndexes)
             values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
-        noteTemporaryObjects(statement.text);
-        if (ASDialect::mayChangeSchema(statement.text))
+        if (statement.makesTemporary)
+            mayHoldTemp_ = true;
+        if (statement.changesSchema)
             lease_->SchemaMayHaveChanged();
         if (guard)
             runRaw(ASDialect::savepoint(kStatementSavepoint));

@@ -176,6 +176,19 @@ qint64 ASDBCon::checkedStamp() {
     return checkedStamp_;
 }
 
+bool ASDBCon::RunControl(const QString& text) {
+    if (!controlAsked_) {
+        controlAsked_ = true;
+        control_ = item_->Dialect()->controlStatements(db_);
+    }
+    if (!control_)
+        return false;
+    QString error;
+    if (!control_->run(text, error))
+        throw Exception(error);
+    return true;
+}
+
 void ASDBCon::Forget(const QString& text) {
     const auto found = statementIndex_.find(text);
     if (found == statementIndex_.end())
@@ -191,10 +204,13 @@ void ASDBCon::Close() {
         for (Kept& k : statements_)
             (void)k.query.release();
         (void)stamp_.release();
+        (void)control_.release();
     }
     statements_.clear();
     stamp_.reset();
     checkedStamp_ = -1;
+    control_.reset();
+    controlAsked_ = false;
     if (!db_.isValid())
         return;
     if (!onOwnThread(*this)) {

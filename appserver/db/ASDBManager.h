@@ -118,7 +118,12 @@ public:
     // connection ran a statement that may change it): a kept statement giving rows is checked
     // against the stamp before it runs again. Within a transaction the check is made once.
     void SchemaMayHaveChanged() { checkedStamp_ = -1; }
-    int PreparedCount() const { return int(statements_.size()); }
+    // Kept statements, the control statements among them.
+    int PreparedCount() const { return int(statements_.size()) + (control_ ? control_->count() : 0); }
+    // Runs a statement without values or rows (a transaction's begin and end, a savepoint) on the
+    // engine's own handle where the engine offers one, prepared once for the connection: false
+    // when it did not run, for the caller to run it as a query; its failure raises the message.
+    bool RunControl(const QString& text);
 
     // Set while a database connection holds it.
     bool InUse = false;
@@ -147,6 +152,8 @@ private:
     QHash<QString, std::list<Kept>::iterator> statementIndex_;
     std::unique_ptr<ASSchemaStamp> stamp_;
     qint64 checkedStamp_ = -1;
+    std::unique_ptr<ASControlStatements> control_;
+    bool controlAsked_ = false;
 };
 
 class ASDBManager : public PCObject, public std::enable_shared_from_this<ASDBManager> {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -20,6 +21,18 @@
 #include <chrono>
 
 namespace {
+
+// The first line of an engine's message (a server adds position and state on further lines);
+// the engine's interruption at a deadline reads "执行超时".
+QString messageOf(QString t) {
+    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
+    if (nl > 0)
+        t = t.left(nl).trimmed();
+    // SQLite's answer when its progress handler stops a statement.
+    if (t == QLatin1String("interrupted"))
+        t = QStringLiteral("执行超时");
+    return t;
+}
 
 ASSQLTokens lex(const QString& text, const QString& leadSpace = QStringLiteral(" ")) {
     ASSQLTokens t = ASSQLSplitter::tokenize(text);
@@ -204,8 +217,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)));
-        throw Exception(message == QLatin1String("interrupted") ? QStringLiteral("执行超时") : message);
+        throw Exception(messageOf(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_))).trimmed()));
     }
     Kind kind(int column) const override {
         switch (sqlite3_column_type(statement_, column)) {
@@ -330,17 +342,19 @@ QString ASDialect::errorText(const QSqlError& error) {
     QString t = error.databaseText().trimmed();
     if (t.isEmpty())
         t = error.driverText().trimmed();
-    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
-    if (nl > 0)
-        t = t.left(nl).trimmed();
-    // SQLite's answer when its progress handler stops a statement.
-    if (t == QLatin1String("interrupted"))
-        t = QStringLiteral("执行超时");
-    return t;
+    return messageOf(t);
 }
 
 bool ASDialect::mayMakeTemporary(const QString& sql) {
-    return sql.contains(QLatin1String("TEMP"), Qt::CaseInsensitive);
+    // Every statement of a batch passes here, the transaction's own included: a plain scan for
+    // "TEMP" in any case, without the general case-folding search.
+    const QChar* const text = sql.constData();
+    const qsizetype n = sql.size();
+    auto is = [](QChar c, char upper) { return (c.unicode() & ~0x20) == upper; };
+    for (qsizetype i = 0; i + 4 <= n; ++i)
+        if (is(text[i], 'T') && is(text[i + 1], 'E') && is(text[i + 2], 'M') && is(text[i + 3], 'P'))
+            return true;
+    return false;
 }
 
 bool ASDialect::resetTemporaries(const QSqlDatabase& db) const {
@@ -391,6 +405,61 @@ private:
 
 } // namespace
 
+namespace {
+
+class SQLiteControlStatements final : public ASControlStatements {
+public:
+    explicit SQLiteControlStatements(sqlite3* handle) : handle_(handle) {}
+    ~SQLiteControlStatements() override { clear(); }
+
+    bool run(const QString& text, QString& error) override {
+        sqlite3_stmt* statement = statements_.value(text);
+        if (!statement) {
+            // A connection runs a handful of these (its transaction's and its savepoints'); a
+            // name beyond them starts the set afresh.
+            if (statements_.size() >= kMaxStatements)
+                clear();
+            if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
+                                     nullptr) != SQLITE_OK) {
+                sqlite3_finalize(statement);
+                error = failure();
+                return false;
+            }
+            statements_.insert(text, statement);
+        }
+        int rc = sqlite3_step(statement);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE)
+            error = failure();
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE;
+    }
+    int count() const override { return int(statements_.size()); }
+
+private:
+    static constexpr qsizetype kMaxStatements = 16;
+
+    QString failure() const { return messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed()); }
+    void clear() {
+        for (sqlite3_stmt* s : std::as_const(statements_))
+            sqlite3_finalize(s);
+        statements_.clear();
+    }
+
+    sqlite3* handle_;
+    QHash<QString, sqlite3_stmt*> statements_;
+};
+
+} // namespace
+
+std::unique_ptr<ASControlStatements> ASDialect::controlStatements(const QSqlDatabase& db) const {
+    sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr;
+    if (!handle)
+        return nullptr;
+    return std::make_unique<SQLiteControlStatements>(handle);
+}
+
 std::unique_ptr<ASSchemaStamp> ASDialect::schemaStamp(const QSqlDatabase& db) const {
     sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr;
     if (!handle)
@@ -401,13 +470,20 @@ std::unique_ptr<ASSchemaStamp> ASDialect::schemaStamp(const QSqlDatabase& db) co
 bool ASDialect::mayChangeSchema(const QString& sql) {
     static const char* const plain[] = {"SELECT", "INSERT", "UPDATE", "DELETE",    "WITH",
                                         "VALUES", "BEGIN",  "COMMIT", "SAVEPOINT", "RELEASE"};
+    // The first word, upper-cased; a word longer than every plain one, or with a letter outside
+    // ASCII, is none of them.
     const QStringView text = QStringView(sql).trimmed();
+    char first[12];
     qsizetype n = 0;
-    while (n < text.size() && text[n].isLetter())
-        ++n;
-    const QStringView first = text.left(n);
+    for (; n < text.size() && text[n].isLetter(); ++n) {
+        const char16_t c = text[n].unicode();
+        if (n >= qsizetype(sizeof first) - 1 || c > 0x7f)
+            return true;
+        first[n] = char(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    }
+    first[n] = 0;
     for (const char* word : plain)
-        if (first.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+        if (qstrcmp(first, word) == 0)
             return false;
     return true;
 }

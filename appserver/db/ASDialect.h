@@ -49,6 +49,18 @@ public:
     virtual qint64 read() = 0;
 };
 
+// Runs a connection's statements without values or rows (a transaction's begin and end,
+// savepoints) on the engine's own handle, each prepared once: around so little work of the
+// engine the driver's bookkeeping of a query would cost more than the statement.
+class ASControlStatements {
+public:
+    virtual ~ASControlStatements() = default;
+    // False with the message of the failure (as errorText gives a driver's) in `error`.
+    virtual bool run(const QString& text, QString& error) = 0;
+    // Statements prepared and kept.
+    virtual int count() const = 0;
+};
+
 class ASDialect {
 public:
     enum Engine { SQLite, PostgreSQL };
@@ -140,6 +152,10 @@ public:
     // (none where the engine has no stamp) belongs to the connection and goes before it closes.
     bool stampsSchema() const { return m_engine == SQLite; }
     std::unique_ptr<ASSchemaStamp> schemaStamp(const QSqlDatabase& db) const;
+    // The runner of a connection's control statements; none where the engine offers no handle
+    // (they then run as queries of the driver). It belongs to the connection and goes before
+    // the connection closes.
+    std::unique_ptr<ASControlStatements> controlStatements(const QSqlDatabase& db) const;
     bool givesRows(const QSqlQuery& prepared) const;
     // Whether a statement may change the schema: anything but queries, row changes and the
     // transaction control that keeps what was done (a roll-back may undo a change).

@@ -38,6 +38,22 @@ QString requestOf(const PCCommand* command, const PCLoginSession* session) {
              session ? session->getUserCode() : QStringLiteral("no session"));
 }
 
+// Whether a session whose enterprise code reads so belongs to the enterprise of the code: the
+// enterprise part of the session's code, compared as the ERI split gives it. The common case,
+// the same plain code, needs no split.
+bool sessionOfEnterprise(const QString& sessionCode, const QString& code) {
+    if (sessionCode == code && !code.isEmpty()) {
+        bool plain = true;
+        for (qsizetype i = 0; plain && i < code.size(); ++i) {
+            const char16_t c = code[i].unicode();
+            plain = c > ' ' && c < 0x80 && c != '.' && !(c >= 'a' && c <= 'z');
+        }
+        if (plain)
+            return true;
+    }
+    return qv::trimStr(PCTools::ERIMDMCode(sessionCode)) == code;
+}
+
 int limitOf(const XMLNode& node, const QString& name) {
     const QString text = qv::trimStr(node.Attributes(name));
     if (text.isEmpty())
@@ -155,7 +171,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     FEnterprise->getSessionBinder()->CheckCommands(&commands, connection.get());
     // A session of another enterprise never runs a batch here.
-    if (connection->Session && qv::trimStr(PCTools::ERIMDMCode(connection->Session->getEnterpriseCode())) != code)
+    if (connection->Session && !sessionOfEnterprise(connection->Session->getEnterpriseCode(), code))
         refuse(commands.SessionID, QStringLiteral("错误登录Session!"),
                QStringLiteral("a session of %1 in a batch of %2").arg(connection->Session->getEnterpriseCode(), code));
     bindIdentity(commands, *connection);

@@ -38,7 +38,13 @@ PCValueList::PCValueList(const QString& valuesText) : PCValueList() {
 PCValueList::~PCValueList() = default;
 
 QString PCValueList::normName(const QString& name) {
-    return qv::trimStr(name).toUpper();
+    // Most names arrive normal already (upper-case ASCII, nothing around): kept as they are.
+    bool normal = !name.isEmpty() && name.front().unicode() > ' ' && name.back().unicode() > ' ';
+    for (qsizetype i = 0; normal && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        normal = c < 0x80 && !(c >= 'a' && c <= 'z');
+    }
+    return normal ? name : qv::trimStr(name).toUpper();
 }
 
 qsizetype PCValueList::find(const QString& normalName) const {

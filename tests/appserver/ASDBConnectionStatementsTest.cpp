@@ -50,6 +50,29 @@ TEST_P(ASDBConnectionStatements, AKeptStatementServesTheNextBatches) {
 
 // A kept statement left with rows unread (a row limit) must not hold on to what it read: the
 // next run, in the next transaction, sees rows another connection committed in between.
+// The end of a transaction the engine no longer has fails with the engine's message, and the
+// next batch's connection works.
+TEST_P(ASDBConnectionStatements, AFailingCommitPassesTheEnginesMessageOn) {
+    if (!keepsAll())
+        GTEST_SKIP() << "the server only warns about a commit without a transaction";
+    {
+        auto c = db->connect();
+        c->BeginTrans();
+        c->ExeSQL(QStringLiteral("COMMIT"));
+        try {
+            c->CommitTrans();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("no transaction"))) << e.message().toStdString();
+        }
+    }
+    auto next = db->connect();
+    next->BeginTrans();
+    EXPECT_EQ(next->GetValue(QStringLiteral("select v from t_kept where id = ?"), {PCVariant(1)}),
+              QStringLiteral("one"));
+    next->CommitTrans();
+}
+
 TEST_P(ASDBConnectionStatements, AKeptStatementReadInPartGivesNoOldRows) {
     const QString from = QStringLiteral("select id, v from t_kept where id >= ? order by id");
     auto limited = db->connect(1);

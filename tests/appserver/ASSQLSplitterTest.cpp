@@ -98,3 +98,35 @@ TEST(ASDialect, ParametersFollowReorderedStatements) {
             order.append(x.paramIndex);
     EXPECT_EQ(order, (QList<int>{1, 2, 0}));
 }
+
+// What a statement may do to a kept connection: leave a temporary table (any "TEMP" in any case
+// counts), or change the schema (anything but queries, row changes, and the transaction control
+// that keeps what was done).
+TEST(ASDialect, ClassifiesWhatAStatementMayDo) {
+    struct Case {
+        const char* sql;
+        bool temporary;
+        bool schema;
+    };
+    const Case cases[] = {
+        {"BEGIN IMMEDIATE", false, false},
+        {"  \tselect v from t where id = ?", false, false},
+        {"Commit", false, false},
+        {"release savepoint qv_level1", false, false},
+        {"with x as (select 1) select * from x", false, false},
+        {"ROLLBACK", false, true},
+        {"create temp table x (a int)", true, true},
+        {"CREATE TEMPORARY TABLE x (a int)", true, true},
+        {"select * from t where note = 'tEmP'", true, false},
+        {"create table t (a int)", false, true},
+        {"selectx", false, true},
+        {"savepointsavepoint", false, true},
+        {"Ｓelect 1", false, true},
+        {"", false, true},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(ASDialect::mayMakeTemporary(sql), c.temporary) << c.sql;
+        EXPECT_EQ(ASDialect::mayChangeSchema(sql), c.schema) << c.sql;
+    }
+}
