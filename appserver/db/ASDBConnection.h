@@ -50,12 +50,15 @@ struct ASStatement {
 class ASDBConnection : public PCObject {
     Q_OBJECT
     Q_MOC_INCLUDE("core/script/PCScripts.h")
+    Q_MOC_INCLUDE("core/session/PCLoginSession.h")
     Q_PROPERTY(QDateTime Now READ GetNow)
     Q_PROPERTY(QString NowStr READ GetNowStr)
     Q_PROPERTY(QString DBType READ GetDBType)
     Q_PROPERTY(bool IsOracle READ getIsOracle)
     Q_PROPERTY(bool IsDebug MEMBER IsDebug)
     Q_PROPERTY(PCScripts* Script READ getScripts)
+    // Scripts read the bound session; binding one stays with the invoker and the session manager.
+    Q_PROPERTY(PCLoginSession* Session READ sessionObject)
 
 public:
     // Opens the database; a failure raises the cause followed by the connection-error text.
@@ -69,6 +72,7 @@ public:
     std::shared_ptr<PCLoginSession> Session;
     // Binds the session; none unbinds.
     void setSession(std::shared_ptr<PCLoginSession> session) { Session = std::move(session); }
+    PCLoginSession* sessionObject() const { return Session.get(); }
 
     // "MS" when the Provider of the connection text begins with "SQL" (case kept), else "OR".
     static QString DialectOfConnectionText(const QString& connectionText);

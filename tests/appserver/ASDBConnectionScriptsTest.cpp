@@ -98,6 +98,17 @@ TEST_P(ASDBConnectionScriptsTest, ScriptsReachTheConnectionAsDB) {
     EXPECT_THROW(script->Run(), Exception);
 }
 
+TEST_P(ASDBConnectionScriptsTest, ScriptsReadTheBoundSessionAsDBSession) {
+    std::unique_ptr<PCScripts> script(connection->CreateScript(QStringLiteral("ENT"), XMLNode()));
+    ASSERT_TRUE(script);
+    script->setScriptText(QStringLiteral("Script.Message = (DB.Session == null) ? 'none' : DB.Session.UserCode;"));
+    script->Run();
+    EXPECT_EQ(script->getMessage(), QStringLiteral("none"));
+    connection->setSession(userSession(QStringLiteral("zhangsan")));
+    script->Run();
+    EXPECT_EQ(script->getMessage(), QStringLiteral("zhangsan"));
+}
+
 TEST_P(ASDBConnectionScriptsTest, FormulasNeedABoundSession) {
     const QString noSession = QStringLiteral("数据库连接没有绑定登录会话,无法计算公式");
     EXPECT_EQ(errorOf([&] { connection->GetValueOfExp(QStringLiteral("_USERCODE")); }), noSession);
