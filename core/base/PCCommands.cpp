@@ -55,11 +55,7 @@ void PCCommands::DeleteItem(int index) {
 }
 
 void PCCommands::Clear() {
-    // Freed from the first: each command leaves its owner's child list, which is searched
-    // from the front, so this order keeps clearing a large batch linear.
-    for (int i = 0; i < Commands->Count(); ++i)
-        delete static_cast<PCCommand*>(Commands->Objects(i));
-    Commands->Clear();
+    Commands->FreeObjectsLastFirst<PCCommand>();
 }
 
 int PCCommands::GetCommandCount() const {

@@ -44,11 +44,7 @@ void PCResults::DeleteItem(int index) {
 }
 
 void PCResults::Clear() {
-    // Freed from the first: each result leaves its owner's child list, which is searched from
-    // the front, so this order keeps clearing a large batch linear.
-    for (int i = 0; i < Items->Count(); ++i)
-        delete static_cast<PCResult*>(Items->Objects(i));
-    Items->Clear();
+    Items->FreeObjectsLastFirst<PCResult>();
 }
 
 PCResult* PCResults::GetItemsByIndex(int index) const {

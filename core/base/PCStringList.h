@@ -59,6 +59,17 @@ public:
         const int i = IndexOf(s);
         return i < 0 ? nullptr : static_cast<T*>(Objects(i));
     }
+    // Destroys the objects of the items, the last first, and empties the list. The objects'
+    // owner lets them go front to back beforehand, so that a long list is freed in linear time
+    // (an owner looks a leaving child up from the front of its children).
+    template <typename T> void FreeObjectsLastFirst() {
+        for (const Item& it : m_items)
+            if (it.object)
+                static_cast<T*>(it.object)->setParent(nullptr);
+        for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+            delete static_cast<T*>(m_items[i].object);
+        m_items.clear();
+    }
 
     // name=value items: the name is the text before the first "=".
     QString Names(int index) const;

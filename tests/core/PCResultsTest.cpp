@@ -158,3 +158,59 @@ TEST(PCResults, Items) {
     EXPECT_EQ(a->property("ReturnValue").toString(), "");
     EXPECT_EQ(a->property("MessageList").value<QObject*>(), a->MessageList.Ptr());
 }
+
+// Both batches free their items from the last to the first, whichever way they are emptied.
+TEST(PCResults, BatchesFreeTheirItemsLastFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(QStringList&)> run; // fills a batch with items 1, 2, 3 and frees them
+    } cases[] = {
+        {"commands Clear",
+         [](QStringList& freed) {
+             PCCommands b;
+             for (const char* sn : {"1", "2", "3"})
+                 QObject::connect(b.AddItem(-1, QStringLiteral("<COMMAND CMDSN='%1'><PARAMS>&lt;VALUES/&gt;</PARAMS>"
+                                                               "</COMMAND>")
+                                                    .arg(sn)),
+                                  &QObject::destroyed, [&freed, sn] { freed << sn; });
+             b.Clear();
+         }},
+        {"commands SetStr and destructor",
+         [](QStringList& freed) {
+             PCCommands b;
+             for (const char* sn : {"1", "2", "3"}) {
+                 PCCommand* c = b.AddItem(-1, "S", "M.E", "", "v", "", "");
+                 QObject::connect(c, &QObject::destroyed, [&freed, sn] { freed << sn; });
+             }
+             b.SetStr(QString());
+             freed << "|";
+             for (const char* sn : {"1", "2", "3"})
+                 QObject::connect(b.AddItem(-1, "S", "M.E", "", "v", "", ""), &QObject::destroyed,
+                                  [&freed, sn] { freed << sn; });
+         }},
+        {"results Clear, SetStr and destructor",
+         [](QStringList& freed) {
+             PCCommand c("M.E", "", "v");
+             PCResults b(nullptr);
+             for (int round = 0; round < 3; ++round) {
+                 for (const char* sn : {"1", "2", "3"})
+                     QObject::connect(b.AddItem(-1, &c), &QObject::destroyed, [&freed, sn] { freed << sn; });
+                 if (round == 0)
+                     b.Clear();
+                 else if (round == 1)
+                     b.SetStr("<RESULTS/>");
+                 freed << "|";
+             }
+         }},
+    };
+    const QStringList expected[] = {
+        {"3", "2", "1"},
+        {"3", "2", "1", "|", "3", "2", "1"},
+        {"3", "2", "1", "|", "3", "2", "1", "|", "|", "3", "2", "1"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QStringList freed;
+        cases[i].run(freed);
+        EXPECT_EQ(freed, expected[i]) << cases[i].name;
+    }
+}
