@@ -346,7 +346,7 @@ int QVTable::compareSlots(quint32 a, quint32 b, size_t keyCount) const {
                 break;
             }
             case QVStorage::Text:
-                c = st.textAt(a, k.col).compare(st.textAt(b, k.col), k.ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                c = st.compareTexts(a, b, k.col, k.ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
                 c = c < 0 ? -1 : (c > 0 ? 1 : 0);
                 break;
             case QVStorage::Bytes: {
@@ -1247,8 +1247,7 @@ bool QVTable::locate(const QString& fields, const QList<PCVariant>& values, int 
                     return false;
                 break;
             case 2: {
-                QStringView t = st.textAt(slot, m.col);
-                if (partial ? !t.startsWith(m.text, cs) : t.compare(m.text, cs) != 0)
+                if (partial ? !st.textStartsWith(slot, m.col, m.text, cs) : !st.textEquals(slot, m.col, m.text, cs))
                     return false;
                 break;
             }
@@ -1310,7 +1309,7 @@ int QVTable::compareKey(quint32 slot, const QList<PCVariant>& values, size_t n) 
         if (an || bn) {
             c = an == bn ? 0 : (an ? -1 : 1);
         } else if (qvft::storageOf(def.type) == QVStorage::Text) {
-            c = st.textAt(slot, k.col).compare(val.rawString(), k.ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            c = st.compareText(slot, k.col, val.rawString(), k.ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
             c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         } else {
             c = PCVariant::compare(st.value(slot, k.col), val);

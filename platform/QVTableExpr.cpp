@@ -528,10 +528,9 @@ struct Eval {
                     return cmpResult(n.op, d < n.num ? -1 : (d > n.num ? 1 : 0));
                 }
                 if (n.fast == 3)
-                    return st.textAt(slot, col).startsWith(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) ==
+                    return st.textStartsWith(slot, col, n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) ==
                            (n.op == Node::EQ);
-                return cmpResult(n.op,
-                                 st.textAt(slot, col).compare(n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive));
+                return cmpResult(n.op, st.compareText(slot, col, n.str, ci ? Qt::CaseInsensitive : Qt::CaseSensitive));
             }
             PCVariant a = value(*n.kids[0], slot), b = value(*n.kids[1], slot);
             if (a.isUnassigned() || b.isUnassigned())

@@ -57,7 +57,23 @@ public:
         std::memcpy(p_, data, size_t(bytes));
         p_ += bytes;
     }
-    char* at() const { return p_; }
+    // A text as its count of UTF-16 units and the units; one kept a byte per character is
+    // widened on the way.
+    void putText(QAnyStringView t) {
+        put(quint32(t.size()));
+        t.visit([this](auto v) {
+            if constexpr (std::is_same_v<decltype(v), QStringView>) {
+                std::memcpy(p_, v.utf16(), size_t(v.size()) * 2);
+                p_ += v.size() * 2;
+            } else {
+                const auto* s = v.data();
+                for (qsizetype i = 0; i < v.size(); ++i) {
+                    *p_++ = char(s[i]);
+                    *p_++ = 0;
+                }
+            }
+        });
+    }
 
 private:
     char* p_;
@@ -105,11 +121,9 @@ void writeCells(Writer& w, const QVTableStore& st, const std::vector<QVStorage>&
         case QVStorage::Double:
             w.put(st.doubleAt(slot, c));
             break;
-        case QVStorage::Text: {
-            const QStringView t = st.textAt(slot, c);
-            w.putCounted(quint32(t.size()), t.utf16(), t.size() * 2);
+        case QVStorage::Text:
+            w.putText(st.textAt(slot, c));
             break;
-        }
         case QVStorage::Bytes: {
             const QByteArrayView b = st.bytesView(slot, c);
             w.putCounted(quint32(b.size()), b.data(), b.size());

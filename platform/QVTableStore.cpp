@@ -223,7 +223,7 @@ QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
     if (c.st == QVStorage::Bytes)
         return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.len[slot]));
     if (c.st == QVStorage::Text)
-        return textAt(slot, col).toUtf8();
+        return textAt(slot, col).toString().toUtf8();
     return value(slot, col).toString().toUtf8();
 }
 
@@ -254,12 +254,19 @@ PCVariant QVTableStore::value(quint32 slot, int col) const {
     return PCVariant::null();
 }
 
+void QVTableStore::dropPooled(Column& c, quint32 slot) {
+    const quint32 n = c.len[slot];
+    if (c.st == QVStorage::Bytes || (n & Latin1))
+        c.garbageBytes += n & LengthMask;
+    else
+        c.garbage += n;
+    c.len[slot] = 0;
+}
+
 void QVTableStore::setNull(quint32 slot, int col) {
     Column& c = m_cols[col];
-    if ((c.st == QVStorage::Text || c.st == QVStorage::Bytes) && !isNull(slot, col)) {
-        c.garbage += c.len[slot];
-        c.len[slot] = 0;
-    }
+    if ((c.st == QVStorage::Text || c.st == QVStorage::Bytes) && !isNull(slot, col))
+        dropPooled(c, slot);
     c.nulls[slot >> 6] |= quint64(1) << (slot & 63);
 }
 
@@ -306,26 +313,96 @@ void QVTableStore::setDouble(quint32 slot, int col, double v) {
 void QVTableStore::compactPool(Column& c) {
     // Values rewritten in place leave their old text behind; copy the live ones out once the
     // dead part outweighs the live part.
-    if (c.st == QVStorage::Text) {
-        std::vector<char16_t> fresh;
-        fresh.reserve(c.text.size() - c.garbage);
-        for (size_t s = 0; s < c.off.size(); ++s) {
-            quint32 o = quint32(fresh.size());
-            fresh.insert(fresh.end(), c.text.begin() + c.off[s], c.text.begin() + c.off[s] + c.len[s]);
+    std::vector<char16_t> text;
+    std::vector<char> bytes;
+    text.reserve(c.text.size() - c.garbage);
+    bytes.reserve(c.bytes.size() - c.garbageBytes);
+    for (size_t s = 0; s < c.off.size(); ++s) {
+        const quint32 n = c.len[s];
+        if (c.st == QVStorage::Bytes || (n & Latin1)) {
+            const quint32 o = quint32(bytes.size());
+            bytes.insert(bytes.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + (n & LengthMask));
+            c.off[s] = o;
+        } else {
+            const quint32 o = quint32(text.size());
+            text.insert(text.end(), c.text.begin() + c.off[s], c.text.begin() + c.off[s] + n);
             c.off[s] = o;
         }
-        c.text.swap(fresh);
-    } else {
-        std::vector<char> fresh;
-        fresh.reserve(c.bytes.size() - c.garbage);
-        for (size_t s = 0; s < c.off.size(); ++s) {
-            quint32 o = quint32(fresh.size());
-            fresh.insert(fresh.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + c.len[s]);
-            c.off[s] = o;
-        }
-        c.bytes.swap(fresh);
     }
+    c.text.swap(text);
+    c.bytes.swap(bytes);
     c.garbage = 0;
+    c.garbageBytes = 0;
+}
+
+namespace {
+
+bool isLatin1(QStringView v) {
+    const char16_t* p = v.utf16();
+    char16_t any = 0;
+    for (qsizetype i = 0; i < v.size(); ++i)
+        any |= p[i];
+    return any < 0x100;
+}
+
+// Case folding of the characters below 256 as a UTF-16 text folds them (the micro sign folds
+// outside Latin-1, which the Latin-1 comparisons of the library do not do).
+struct Latin1Fold {
+    char16_t of[256];
+    Latin1Fold() {
+        for (int i = 0; i < 256; ++i)
+            of[i] = QChar(char16_t(i)).toCaseFolded().unicode();
+    }
+};
+
+int compareLatin1Folded(QLatin1StringView x, QLatin1StringView y) {
+    static const Latin1Fold fold;
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(fold.of[uchar(x[i].toLatin1())]) - int(fold.of[uchar(y[i].toLatin1())]);
+        if (d)
+            return d;
+    }
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+} // namespace
+
+template <typename F> auto QVTableStore::withText(quint32 slot, int col, F f) const {
+    const Column& c = m_cols[col];
+    const quint32 n = c.len[slot];
+    if (n & Latin1)
+        return f(QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask)));
+    return f(QStringView(c.text.data() + c.off[slot], qsizetype(n)));
+}
+
+int QVTableStore::compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const {
+    return withText(slot, col, [&](auto t) { return t.compare(other, cs); });
+}
+
+int QVTableStore::compareTexts(quint32 a, quint32 b, int col, Qt::CaseSensitivity cs) const {
+    return withText(b, col, [&](auto y) {
+        if constexpr (std::is_same_v<decltype(y), QStringView>) {
+            return compareText(a, col, y, cs);
+        } else {
+            return withText(a, col, [&](auto x) {
+                if constexpr (std::is_same_v<decltype(x), QStringView>)
+                    return x.compare(y, cs);
+                else
+                    return cs == Qt::CaseSensitive ? x.compare(y, cs) : compareLatin1Folded(x, y);
+            });
+        }
+    });
+}
+
+bool QVTableStore::textEquals(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const {
+    return withText(slot, col, [&](auto t) {
+        return cs == Qt::CaseSensitive ? t.size() == other.size() && t == other : t.compare(other, cs) == 0;
+    });
+}
+
+bool QVTableStore::textStartsWith(quint32 slot, int col, QStringView prefix, Qt::CaseSensitivity cs) const {
+    return withText(slot, col, [&](auto t) { return t.startsWith(prefix, cs); });
 }
 
 void QVTableStore::setText(quint32 slot, int col, QStringView v) {
@@ -334,14 +411,30 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         setValue(slot, col, coerce(m_defs[col], PCVariant(v.toString())));
         return;
     }
-    if (!isNull(slot, col) && quint32(v.size()) <= c.len[slot]) {
+    const bool latin = isLatin1(v);
+    const quint32 old = c.len[slot];
+    if (!isNull(slot, col) && bool(old & Latin1) == latin && quint32(v.size()) <= (old & LengthMask)) {
         // Fits where the old text was: overwrite and count the rest as dead.
-        std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
-        c.garbage += c.len[slot] - quint32(v.size());
-        c.len[slot] = quint32(v.size());
+        if (latin) {
+            char* o = c.bytes.data() + c.off[slot];
+            for (qsizetype i = 0; i < v.size(); ++i)
+                o[i] = char(v.utf16()[i]);
+            c.garbageBytes += (old & LengthMask) - quint32(v.size());
+            c.len[slot] = quint32(v.size()) | Latin1;
+        } else {
+            std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
+            c.garbage += old - quint32(v.size());
+            c.len[slot] = quint32(v.size());
+        }
         return;
     }
-    std::copy(v.utf16(), v.utf16() + v.size(), placeText(slot, col, quint32(v.size())));
+    if (latin) {
+        char* o = placeLatin1(slot, col, quint32(v.size()));
+        for (qsizetype i = 0; i < v.size(); ++i)
+            o[i] = char(v.utf16()[i]);
+    } else {
+        std::copy(v.utf16(), v.utf16() + v.size(), placeText(slot, col, quint32(v.size())));
+    }
 }
 
 void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint32 count) {
@@ -351,24 +444,48 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
         setText(slot, col, s);
         return;
     }
+    // Little-endian units: a text below 256 has every high byte zero.
+    char high = 0;
+    for (quint32 i = 0; i < count; ++i)
+        high |= units[2 * i + 1];
+    if (high == 0) {
+        char* o = placeLatin1(slot, col, count);
+        for (quint32 i = 0; i < count; ++i)
+            o[i] = units[2 * i];
+        return;
+    }
     std::memcpy(placeText(slot, col, count), units, size_t(count) * 2);
 }
 
-char16_t* QVTableStore::placeText(quint32 slot, int col, quint32 count) {
+quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1) {
     Column& c = m_cols[col];
     if (!isNull(slot, col))
-        c.garbage += c.len[slot];
-    if (c.text.size() + size_t(count) > std::numeric_limits<quint32>::max())
+        dropPooled(c, slot);
+    const size_t used = latin1 ? c.bytes.size() : c.text.size();
+    const size_t garbage = latin1 ? c.garbageBytes : c.garbage;
+    if (count > LengthMask || used + size_t(count) > std::numeric_limits<quint32>::max())
         throw QVTableError(QStringLiteral("Table text storage full"));
-    if (c.garbage > 1 << 20 && c.garbage > c.text.size() / 2) {
-        c.len[slot] = 0;
+    if (garbage > 1 << 20 && garbage > used / 2)
         compactPool(c);
-    }
-    c.off[slot] = quint32(c.text.size());
-    c.len[slot] = count;
-    c.text.resize(c.text.size() + count);
+    const size_t at = latin1 ? c.bytes.size() : c.text.size();
+    if (latin1)
+        c.bytes.resize(at + count);
+    else
+        c.text.resize(at + count);
+    c.off[slot] = quint32(at);
+    c.len[slot] = count | (latin1 ? Latin1 : 0);
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
-    return c.text.data() + c.off[slot];
+    return quint32(at);
+}
+
+char16_t* QVTableStore::placeText(quint32 slot, int col, quint32 count) {
+    const quint32 at = placePooled(slot, col, count, false);
+    return m_cols[col].text.data() + at;
+}
+
+char* QVTableStore::placeLatin1(quint32 slot, int col, quint32 count) {
+    const quint32 at = placePooled(slot, col, count, true);
+    return m_cols[col].bytes.data() + at;
 }
 
 void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
@@ -378,14 +495,14 @@ void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
         return;
     }
     if (!isNull(slot, col))
-        c.garbage += c.len[slot];
+        dropPooled(c, slot);
     if (c.bytes.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
         throw QVTableError(QStringLiteral("Table binary storage full"));
     c.off[slot] = quint32(c.bytes.size());
     c.len[slot] = quint32(v.size());
     c.bytes.insert(c.bytes.end(), v.data(), v.data() + v.size());
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
-    if (c.garbage > 1 << 20 && c.garbage > c.bytes.size() / 2)
+    if (c.garbageBytes > 1 << 20 && c.garbageBytes > c.bytes.size() / 2)
         compactPool(c);
 }
 

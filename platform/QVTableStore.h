@@ -1,13 +1,15 @@
 #pragma once
 // The rows of a table, shared by every cursor over them (a table and its clones).
 // Column-wise typed storage: one array per column of the width its type needs, a null
-// bitmap per column, and one pool of UTF-16 (or bytes) per text (or binary) column, so a
-// number never costs a heap block. Rows live in slots; the change log keeps the update
+// bitmap per column, and pools for the texts (or bytes) of a text (or binary) column, so a
+// number never costs a heap block. A text of characters below 256 only (codes, dates, most
+// statuses) is kept one byte per character; any other in UTF-16. Rows live in slots; the change log keeps the update
 // status of each slot and, for a modified row, a hidden slot holding its original values.
 #include "platform/Exception.h"
 #include "platform/PCVariant.h"
 #include "platform/QVFieldType.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -91,10 +93,19 @@ public:
     // Typed access for the engine's fast paths and bulk loading.
     qint64 intAt(quint32 slot, int col) const;
     double doubleAt(quint32 slot, int col) const { return m_cols[col].f64[slot]; }
-    QStringView textAt(quint32 slot, int col) const {
+    // The text in place (Latin-1 or UTF-16), valid until the column next changes.
+    QAnyStringView textAt(quint32 slot, int col) const {
         const Column& c = m_cols[col];
-        return QStringView(c.text.data() + c.off[slot], qsizetype(c.len[slot]));
+        const quint32 n = c.len[slot];
+        if (n & Latin1)
+            return QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask));
+        return QStringView(c.text.data() + c.off[slot], qsizetype(n));
     }
+    // Text comparisons of a cell, as the same texts held as QStrings compare.
+    int compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const;
+    int compareTexts(quint32 a, quint32 b, int col, Qt::CaseSensitivity cs) const;
+    bool textEquals(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const;
+    bool textStartsWith(quint32 slot, int col, QStringView prefix, Qt::CaseSensitivity cs) const;
     QByteArray bytesAt(quint32 slot, int col) const;
     // The bytes of a binary column in place, valid until the column next changes.
     QByteArrayView bytesView(quint32 slot, int col) const {
@@ -170,6 +181,8 @@ public:
 
 private:
     enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };
+    // The top bit of a text's length: its characters are in the byte pool, one byte each.
+    static constexpr quint32 Latin1 = 0x80000000u, LengthMask = 0x7FFFFFFFu;
     struct Column {
         QVStorage st;
         std::vector<quint64> nulls;
@@ -179,14 +192,23 @@ private:
         std::vector<qint64> i64;
         std::vector<double> f64;
         std::vector<quint32> off, len; // text and bytes: place in the pool
-        std::vector<char16_t> text;
-        std::vector<char> bytes;
-        size_t garbage = 0;
+        std::vector<char16_t> text;    // UTF-16 texts
+        std::vector<char> bytes;       // binary values, or Latin-1 texts of a text column
+        size_t garbage = 0;            // dead units in text
+        size_t garbageBytes = 0;       // dead bytes in bytes
     };
     double textNumberAt(quint32 slot, int col) const;
     void growTo(quint32 n);
-    // Makes room for the text of a slot at the end of its column's pool; the caller fills it.
+    // Makes room for the text of a slot at the end of its column's UTF-16 (or Latin-1) pool; the
+    // caller fills it.
     char16_t* placeText(quint32 slot, int col, quint32 count);
+    char* placeLatin1(quint32 slot, int col, quint32 count);
+    // Both: the place of count units at the end of the pool; gives the offset.
+    quint32 placePooled(quint32 slot, int col, quint32 count, bool latin1);
+    // Calls f with the text of a cell of a text column as a QLatin1StringView or a QStringView.
+    template <typename F> auto withText(quint32 slot, int col, F f) const;
+    // Counts a slot's value in its pool as dead.
+    void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);
     void renumber();
     void release(quint32 slot);

@@ -26,3 +26,59 @@ TEST(QVTableStore, TextsKeepTheirValuesAcrossPoolCompaction) {
     // Ten million units were written; the pool holds a fraction of that.
     EXPECT_LT(st.memoryUsed(), size_t(12) << 20);
 }
+
+namespace {
+
+int sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+} // namespace
+
+// Texts below 256 are kept a byte per character, others in UTF-16: a value keeps its text
+// whichever kind it replaces, in place or at the end of a pool, set as a view or as units.
+TEST(QVTableStore, TextsOfEitherKindReplaceEachOther) {
+    QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::String}});
+    const quint32 a = st.newSlot(), b = st.newSlot();
+    st.setText(b, 0, u"ÿé µ");
+    const QString texts[] = {
+        QStringLiteral("abc"),   QStringLiteral("中文"), QStringLiteral("ab"),        QStringLiteral("é"), QString(),
+        QStringLiteral("xyz中"), QStringLiteral("ÿÿÿ"),  QStringLiteral("\U0001F600")};
+    for (int round = 0; round < 3000; ++round) {
+        for (const QString& t : texts) {
+            if (round % 2)
+                st.setTextUnits(a, 0, reinterpret_cast<const char*>(t.utf16()), quint32(t.size()));
+            else
+                st.setText(a, 0, t);
+            ASSERT_EQ(st.textAt(a, 0).toString(), t) << round;
+            ASSERT_EQ(st.value(a, 0).toString(), t);
+        }
+        st.setText(a, 0, QString(300 + round % 7, QChar(round % 2 ? u'x' : u'文')));
+    }
+    EXPECT_EQ(st.textAt(b, 0).toString(), QStringLiteral("ÿé µ"));
+    EXPECT_LT(st.memoryUsed(), size_t(8) << 20);
+}
+
+// Cells compare and match prefixes as the same texts held as QStrings do, with and without
+// case, whichever kind each is kept as (µ folds outside Latin-1).
+TEST(QVTableStore, TextComparisonsAreThoseOfTheTexts) {
+    const QString texts[] = {QString(), "a", "abc", "ABD", "é", "É", "µ", "Ö", "ö", "Μ", "中", "ab中", "AB"};
+    QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::String}});
+    std::vector<quint32> cells;
+    for (const QString& t : texts) {
+        cells.push_back(st.newSlot());
+        st.setText(cells.back(), 0, t);
+    }
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            for (size_t j = 0; j < cells.size(); ++j) {
+                const QString& x = texts[i];
+                const QString& y = texts[j];
+                EXPECT_EQ(sign(st.compareTexts(cells[i], cells[j], 0, cs)), sign(x.compare(y, cs))) << i << ' ' << j;
+                EXPECT_EQ(sign(st.compareText(cells[i], 0, y, cs)), sign(x.compare(y, cs))) << i << ' ' << j;
+                EXPECT_EQ(st.textStartsWith(cells[i], 0, y, cs), x.startsWith(y, cs)) << i << ' ' << j;
+                EXPECT_EQ(st.textEquals(cells[i], 0, y, cs), x.compare(y, cs) == 0) << i << ' ' << j;
+            }
+        }
+    }
+}
