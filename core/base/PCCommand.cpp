@@ -6,7 +6,13 @@
 #include "core/base/PCVariantConvert.h"
 #include "platform/QVText.h"
 
+#include <QPointer>
 #include <QUuid>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -15,29 +21,123 @@ QString newSN() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
+// Commands whose identifiers and parameters texts are longer than this build their lists at once:
+// a large value is copied once, into its list, rather than kept and copied again.
+constexpr qsizetype kKeptLimit = 16 * 1024;
+
 } // namespace
+
+// The identifiers and parameters of a batch's commands as read, copied one after the other into
+// blocks that never move, so that views into them stay valid as long as the texts.
+class PCCommand::Reading::Texts {
+public:
+    // The text as a view into the kept texts; `same`, when the text equals it (the command read
+    // before carries the same name or value), without a copy. A null text stays null.
+    QStringView keep(QStringView text, QStringView same) {
+        if (text.isNull() || text.isEmpty())
+            return text.isNull() ? QStringView() : QStringView(u"");
+        if (PCMessageXML::same(same, text))
+            return same;
+        if (left_ < text.size()) {
+            const qsizetype size = std::max(text.size(), kBlock);
+            blocks_.emplace_back(new char16_t[size_t(size)]);
+            free_ = blocks_.back().get();
+            left_ = size;
+        }
+        std::memcpy(free_, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        const QStringView kept(free_, text.size());
+        free_ += text.size();
+        left_ -= text.size();
+        return kept;
+    }
+
+    std::vector<PCValueList::View> entries;
+    // The parameter list built last: the next one shares its equal names and values.
+    QPointer<PCValueList> built;
+
+private:
+    static constexpr qsizetype kBlock = 16 * 1024;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* free_ = nullptr;
+    qsizetype left_ = 0;
+};
+
+PCCommand::Reading::Reading() : texts_(std::make_shared<Texts>()) {}
+PCCommand::Reading::~Reading() = default;
 
 PCVariant PCExpTkParserCommand::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
     return Command->GetValueOfToken(token, args, handled);
 }
 
 PCCommand::PCCommand(PCCommands* batch, const QString& text)
-    : PCObject(batch), IDs(new PCStringList), ParamList(new PCValueList), Batch(batch) {
+    : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
     if (PCMessageXML::isBlank(text))
         SN = newSN();
     else
         SetStr(text); // the parser skips the blanks around it
 }
 
-PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, const PCCommand* like)
-    : PCObject(batch), IDs(new PCStringList), ParamList(new PCValueList), Batch(batch) {
-    readFrom(doc, element, like);
+PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, Reading& reading,
+                     const PCCommand* like)
+    : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
+    const QStringView ids = readFrom(doc, element, like);
+    // A missing or empty PARAMS is no values text: the parser's error passes on.
+    const QStringView params = doc.text(doc.child(element, QLatin1StringView("PARAMS")));
+    if (ids.size() + params.size() <= kKeptLimit && keep(reading, ids, params, like))
+        return;
+    IDs->SetSeparatorString(ids.toString());
+    ParamList->setValuesStr(params, like ? like->ParamList.made() : nullptr);
 }
 
 PCCommand::PCCommand(const QString& eri, const QString& action, const QString& verb)
-    : PCObject(nullptr), IDs(new PCStringList), ParamList(new PCValueList), Action(action), Verb(verb), ERI(eri) {}
+    : PCObject(nullptr), IDs(this), ParamList(this), Action(action), Verb(verb), ERI(eri) {}
 
 PCCommand::~PCCommand() = default;
+
+bool PCCommand::keep(Reading& reading, QStringView ids, QStringView params, const PCCommand* like) {
+    QStringView root;
+    QVarLengthArray<PCValueList::View, 8> entries;
+    if (!PCValueList::readPlain(reading.values_, params, root, entries))
+        return false;
+    Reading::Texts& texts = *reading.texts_;
+    // Texts equal to those of the command read before are kept once.
+    const Unread* before = like && like->unread_.texts == reading.texts_ ? &like->unread_ : nullptr;
+    unread_.texts = reading.texts_;
+    unread_.ids = texts.keep(ids, before ? before->ids : QStringView());
+    unread_.root = texts.keep(root, before ? before->root : QStringView());
+    unread_.first = qint32(texts.entries.size());
+    unread_.count = qint32(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const PCValueList::View* same =
+            before && i < before->count ? &texts.entries[size_t(before->first + i)] : nullptr;
+        texts.entries.push_back({texts.keep(entries[i].name, same ? same->name : QStringView()),
+                                 texts.keep(entries[i].text, same ? same->text : QStringView())});
+    }
+    unread_.idsKept = unread_.paramsKept = true;
+    return true;
+}
+
+void PCCommand::build(PCPtr<PCStringList>& list) const {
+    list = new PCStringList;
+    if (!unread_.idsKept)
+        return;
+    list->SetSeparatorString(unread_.ids.toString());
+    unread_.idsKept = false;
+    if (!unread_.paramsKept)
+        unread_.texts.reset();
+}
+
+void PCCommand::build(PCPtr<PCValueList>& list) const {
+    list = new PCValueList;
+    if (!unread_.paramsKept)
+        return;
+    Reading::Texts& texts = *unread_.texts;
+    list->setPlain(unread_.root, texts.entries.data() + unread_.first, unread_.count, texts.built.data());
+    texts.built = list.Ptr();
+    unread_.paramsKept = false;
+    if (!unread_.idsKept)
+        unread_.texts.reset();
+}
 
 void PCCommand::appendTo(QString& out) const {
     out += QStringView(u"<COMMAND");
@@ -58,19 +158,22 @@ QString PCCommand::GetStr() const {
     return out;
 }
 
-void PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like) {
-    auto text = [&](const char* name, const QString PCCommand::*field) {
-        return PCMessageXML::shared(doc.attribute(element, QLatin1StringView(name)), like ? &(like->*field) : nullptr);
+QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like) {
+    // In the order in which they are written.
+    static const QLatin1StringView names[] = {QLatin1StringView("CMDSN"),  QLatin1StringView("ERI"),
+                                              QLatin1StringView("ACTION"), QLatin1StringView("VERB"),
+                                              QLatin1StringView("IDS"),    QLatin1StringView("SERVICENAME")};
+    QStringView values[std::size(names)];
+    doc.attributes(element, names, values, int(std::size(names)));
+    auto text = [&](QStringView value, const QString PCCommand::*field) {
+        return PCMessageXML::shared(value, like ? &(like->*field) : nullptr);
     };
-    SN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
-    ERI = text("ERI", &PCCommand::ERI);
-    Action = text("ACTION", &PCCommand::Action);
-    Verb = text("VERB", &PCCommand::Verb);
-    IDs->SetSeparatorString(doc.attribute(element, QLatin1StringView("IDS")).toString());
-    ServiceName = text("SERVICENAME", &PCCommand::ServiceName);
-    // A missing or empty PARAMS is no values text: the parser's error passes on.
-    ParamList->setValuesStr(doc.text(doc.child(element, QLatin1StringView("PARAMS"))),
-                            like ? like->ParamList.Ptr() : nullptr);
+    SN = values[0].toString();
+    ERI = text(values[1], &PCCommand::ERI);
+    Action = text(values[2], &PCCommand::Action);
+    Verb = text(values[3], &PCCommand::Verb);
+    ServiceName = text(values[5], &PCCommand::ServiceName);
+    return values[4];
 }
 
 void PCCommand::SetStr(const QString& text) {
@@ -78,7 +181,12 @@ void PCCommand::SetStr(const QString& text) {
         throw PCException(etError, QString(), QStringLiteral("PCCommand"), QStringLiteral("非法命令内容"));
     PCMessageXML::Document doc;
     doc.readMessage(text);
-    readFrom(doc, 0);
+    const QStringView ids = readFrom(doc, 0);
+    // What was kept of an earlier reading no longer counts.
+    unread_ = Unread();
+    IDs->SetSeparatorString(ids.toString());
+    // A missing or empty PARAMS is no values text: the parser's error passes on.
+    ParamList->setValuesStr(doc.text(doc.child(0, QLatin1StringView("PARAMS"))));
 }
 
 QString PCCommand::getIDs() const {

@@ -10,6 +10,8 @@
 #include "core/formula/PCExpTkParser.h"
 
 #include <QString>
+#include <QStringView>
+#include <memory>
 
 class PCCommands;
 class PCCommand;
@@ -38,18 +40,68 @@ class PCCommand : public PCObject {
     Q_PROPERTY(QString HostName READ HHostName)
 
 public:
+    // An owned list of the command, held as PCPtr holds it, but made on first use: a command read
+    // from a batch keeps its identifiers and parameters as read, and builds the list objects only
+    // when a caller asks for them (a batch may carry thousands of commands).
+    template <typename T> class Part {
+    public:
+        explicit Part(const PCCommand* command) : command_(command) {}
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+
+        T* operator->() const { return Ptr(); }
+        T& operator*() const { return *Ptr(); }
+        T* Ptr() const {
+            if (!made_) {
+                command_->build(held_);
+                made_ = true;
+            }
+            return held_.Ptr();
+        }
+        // Destroys the held object first, and what was read for it is no longer used.
+        T* operator=(T* p) {
+            made_ = true;
+            return held_ = p;
+        }
+        // The object when it has been made; never makes it.
+        T* made() const { return held_.Ptr(); }
+
+    private:
+        const PCCommand* command_;
+        mutable PCPtr<T> held_;
+        mutable bool made_ = false;
+    };
+
+    // Reading a batch: the reader of its commands' parameter texts, and the texts that its
+    // commands keep for the lists they build on first use.
+    class Reading {
+    public:
+        Reading();
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        friend class PCCommand;
+        class Texts;
+        PCMessageXML::Document values_;
+        std::shared_ptr<Texts> texts_;
+    };
+
     // A command of the batch (its owner); a blank text gives an empty command with a new SN,
     // any other text is read with SetStr.
     PCCommand(PCCommands* batch, const QString& text);
     // A command of the batch read from a COMMAND element of a read batch (no new SN is drawn);
-    // texts equal to those of `like` (the command read before) are shared with it.
-    PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
+    // texts equal to those of `like` (the command read before) are shared with it. Its
+    // identifiers and parameters are checked now and, unless large, built on first use.
+    PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, Reading& reading,
+              const PCCommand* like = nullptr);
     // A command without batch and owner, e.g. for a service that runs one on its own.
     PCCommand(const QString& eri, const QString& action, const QString& verb);
     ~PCCommand() override;
 
-    PCPtr<PCStringList> IDs;
-    PCPtr<PCValueList> ParamList;
+    Part<PCStringList> IDs;
+    Part<PCValueList> ParamList;
     QString Action;
     QString Verb;
     QString ERI;
@@ -82,12 +134,29 @@ public:
 
     QString GetSN() const { return SN; }
 
-    // Wire helpers for the batch: write this command into a batch text, read it from a COMMAND
-    // element of a read batch (the same rules as GetStr and SetStr without a second reading).
+    // Wire helper for the batch: writes this command into a batch text, as GetStr does.
     void appendTo(QString& out) const;
-    void readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
 
 private:
+    // The identifiers and parameters of a command read from a batch, kept in the batch's texts
+    // until the lists are made.
+    struct Unread {
+        std::shared_ptr<Reading::Texts> texts; // null: nothing kept
+        QStringView ids;
+        QStringView root;
+        qint32 first = 0; // the parameters: entries first .. first + count - 1 of the texts
+        qint32 count = 0;
+        bool idsKept = false;
+        bool paramsKept = false;
+    };
+
     QObject* paramListObject() const { return ParamList.Ptr(); }
     QString clientInfo(const char* name) const;
+    // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text.
+    QStringView readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
+    bool keep(Reading& reading, QStringView ids, QStringView params, const PCCommand* like);
+    void build(PCPtr<PCStringList>& list) const;
+    void build(PCPtr<PCValueList>& list) const;
+
+    mutable Unread unread_;
 };

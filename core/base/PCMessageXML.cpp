@@ -234,6 +234,63 @@ public:
         return p_ == end_;
     }
 
+    // Where the next decoded text would go.
+    const char16_t* decoded() const { return out_; }
+
+    // A values text of the simplest form, as the generic reading above would read it, into the
+    // root's name and its children's names and texts. False for anything else.
+    bool namedTexts(QStringView& rootName, QVarLengthArray<NamedText, 8>& texts) {
+        const char16_t* n = ++p_; // '<', checked by the caller
+        if (!name())
+            return false;
+        rootName = QStringView(n, p_);
+        skipSpace();
+        if (end_ - p_ >= 2 && p_[0] == u'/' && p_[1] == u'>') {
+            p_ += 2;
+            skipSpace();
+            return p_ == end_;
+        }
+        if (p_ >= end_ || *p_ != u'>')
+            return false;
+        ++p_;
+        for (;;) {
+            skipSpace(); // blank text among elements is dropped
+            if (end_ - p_ < 2 || *p_ != u'<')
+                return false;
+            if (p_[1] == u'/') {
+                if (!endTag(rootName))
+                    return false;
+                skipSpace();
+                return p_ == end_;
+            }
+            n = ++p_;
+            if (!name())
+                return false;
+            const QStringView childName(n, p_);
+            skipSpace();
+            if (end_ - p_ >= 2 && p_[0] == u'/' && p_[1] == u'>') {
+                p_ += 2;
+                texts.append({childName, QStringView()});
+                continue;
+            }
+            if (p_ >= end_ || *p_ != u'>')
+                return false;
+            ++p_;
+            // A text of blanks alone is dropped, any other is kept whole.
+            const char16_t* mark = p_;
+            skipSpace();
+            QStringView t;
+            if (p_ < end_ && *p_ != u'<') {
+                p_ = mark;
+                if (!text(t))
+                    return false;
+            }
+            if (end_ - p_ < 2 || p_[1] != u'/' || !endTag(childName))
+                return false;
+            texts.append({childName, t});
+        }
+    }
+
 private:
     struct Open {
         qint32 element;
@@ -342,7 +399,10 @@ private:
     // Steps over characters that need no decoding (copying them when asked), up to one of the
     // stop class or the end; false at a lone surrogate.
     template <bool copy> bool run(quint8 stops, char16_t*& o) {
-        while (p_ < end_) {
+        for (;;) {
+            plainRun<copy>(o);
+            if (p_ >= end_)
+                return true;
             const char16_t c = *p_;
             if (c < 0x80) {
                 if (kClasses[c] & stops)
@@ -361,6 +421,34 @@ private:
             ++p_;
         }
         return true;
+    }
+
+    // Steps over (copying when asked) characters that are surely no stop of an attribute value,
+    // eight at a time; stops before one that might be (control characters, quotes, '<', '&',
+    // surrogates) or fewer than eight from the end. Copies at full width, as textRun does.
+    template <bool copy> void plainRun([[maybe_unused]] char16_t*& o) {
+#ifdef __SSE2__
+        const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), dq = _mm_set1_epi16('"'),
+                      sq = _mm_set1_epi16('\''), control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128(),
+                      high = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+        while (end_ - p_ >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            if constexpr (copy)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                                          _mm_or_si128(_mm_cmpeq_epi16(v, dq), _mm_cmpeq_epi16(v, sq))),
+                             _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
+            const int bits = _mm_movemask_epi8(stop);
+            const int n = bits == 0 ? 8 : __builtin_ctz(unsigned(bits)) / 2;
+            p_ += n;
+            if constexpr (copy)
+                o += n;
+            if (n < 8)
+                return;
+        }
+#endif
     }
 
     // Copies element text up to the next '<', '&', CR, NUL or surrogate, eight characters at a
@@ -518,27 +606,31 @@ private:
             p_ = q + 1;
             return true;
         }
-        static constexpr struct {
-            char16_t name[6]; // after '&', with the ';'
-            qsizetype length;
-            char16_t c;
-        } entities[] = {
-            {u"lt;", 3, u'<'}, {u"gt;", 3, u'>'}, {u"amp;", 4, u'&'}, {u"quot;", 5, u'"'}, {u"apos;", 5, u'\''}};
+        // The five predefined entities, told apart by their first letter.
+        auto entity = [&](const char16_t* rest, qsizetype length, char16_t c) {
+            if (end_ - q < length)
+                return false;
+            for (qsizetype i = 1; i < length; ++i)
+                if (q[i] != rest[i - 1])
+                    return false;
+            *o++ = c;
+            p_ = q + length;
+            return true;
+        };
         if (q >= end_)
             return false;
-        for (const auto& entity : entities) {
-            if (*q != entity.name[0] || end_ - q < entity.length)
-                continue;
-            qsizetype i = 1;
-            while (i < entity.length && q[i] == entity.name[i])
-                ++i;
-            if (i == entity.length) {
-                *o++ = entity.c;
-                p_ = q + entity.length;
-                return true;
-            }
+        switch (*q) {
+        case u'l':
+            return entity(u"t;", 3, u'<');
+        case u'g':
+            return entity(u"t;", 3, u'>');
+        case u'a':
+            return entity(u"mp;", 4, u'&') || entity(u"pos;", 5, u'\'');
+        case u'q':
+            return entity(u"uot;", 5, u'"');
+        default:
+            return false;
         }
-        return false;
     }
 
     Document& doc_;
@@ -571,6 +663,15 @@ pugi::xml_node parse(pugi::xml_document& doc, QByteArray& buffer, QStringView te
 PCMessageXML::Document::Document() = default;
 PCMessageXML::Document::~Document() = default;
 
+void PCMessageXML::Document::reserveDecoded(qsizetype size) {
+    // Decoding only ever shortens a text, so a buffer of its length holds every decoded part.
+    decodedUsed_ = 0;
+    if (decoded_.size() < size) {
+        decoded_ = QString();
+        decoded_ = QString(size, Qt::Uninitialized);
+    }
+}
+
 bool PCMessageXML::Document::read(QStringView text, bool message) {
     elements_.clear();
     attributes_.clear();
@@ -579,12 +680,7 @@ bool PCMessageXML::Document::read(QStringView text, bool message) {
     // no more up front than a large batch needs, as a long text may be a few large values.
     elements_.reserve(size_t(qMin<qsizetype>(text.size() / 200 + 8, 4096)));
     attributes_.reserve(size_t(qMin<qsizetype>(text.size() / 60 + 8, 8192)));
-    // Decoding only ever shortens a text, so a buffer of its length holds every decoded part.
-    decodedUsed_ = 0;
-    if (decoded_.size() < text.size()) {
-        decoded_ = QString();
-        decoded_ = QString(text.size(), Qt::Uninitialized);
-    }
+    reserveDecoded(text.size());
     return Reader(*this, text).document(message);
 }
 
@@ -596,7 +692,7 @@ void PCMessageXML::Document::readMessage(QStringView text) {
     readParsed(parse(doc, buffer, text));
 }
 
-bool PCMessageXML::Document::readValues(QStringView text) {
+bool PCMessageXML::Document::valuesBody(QStringView& text) {
     // As the value list's document loads it: trimmed, its own declaration (or first
     // processing instruction) dropped, the rest read as one element.
     while (!text.isEmpty() && text.front().unicode() <= ' ')
@@ -611,7 +707,32 @@ bool PCMessageXML::Document::readValues(QStringView text) {
             return false;
         text = text.sliced(end + 2);
     }
-    return read(text, false);
+    return true;
+}
+
+bool PCMessageXML::Document::readValues(QStringView text) {
+    return valuesBody(text) && read(text, false);
+}
+
+bool PCMessageXML::Document::readNamedTexts(QStringView text, QStringView& rootName,
+                                            QVarLengthArray<NamedText, 8>& texts) {
+    texts.clear();
+    if (!valuesBody(text))
+        return false;
+    // The reading above skips blanks before the root; the body is trimmed but for a declaration.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].unicode() < 0x80 && (kClasses[text[start].unicode()] & kSpace))
+        ++start;
+    if (start >= text.size() || text[start] != u'<')
+        return false;
+    elements_.clear();
+    attributes_.clear();
+    owned_.clear();
+    reserveDecoded(text.size());
+    Reader reader(*this, text.sliced(start));
+    const bool read = reader.namedTexts(rootName, texts);
+    decodedUsed_ = reader.decoded() - reinterpret_cast<const char16_t*>(decoded_.constData());
+    return read;
 }
 
 void PCMessageXML::Document::shrink() {
@@ -667,17 +788,33 @@ void PCMessageXML::Document::readParsed(const pugi::xml_node& root) {
     }
 }
 
+void PCMessageXML::Document::attributes(int element, const QLatin1StringView* names, QStringView* values,
+                                        int count) const {
+    const Element& e = elements_[size_t(element)];
+    quint32 found = 0;
+    for (int i = 0; i < count; ++i)
+        values[i] = QStringView();
+    // One pass: with the attributes in the order asked for, each matches at its first test.
+    for (qint32 a = e.firstAttribute; a < e.firstAttribute + e.attributeCount; ++a)
+        for (int i = 0; i < count; ++i)
+            if (!(found & (1u << i)) && same(attributes_[size_t(a)].name, names[i])) {
+                values[i] = attributes_[size_t(a)].value;
+                found |= 1u << i;
+                break;
+            }
+}
+
 QStringView PCMessageXML::Document::attribute(int element, QLatin1StringView name) const {
     const Element& e = elements_[size_t(element)];
     for (qint32 i = e.firstAttribute; i < e.firstAttribute + e.attributeCount; ++i)
-        if (attributes_[size_t(i)].name == name)
+        if (same(attributes_[size_t(i)].name, name))
             return attributes_[size_t(i)].value;
     return QStringView();
 }
 
 int PCMessageXML::Document::child(int element, QLatin1StringView name) const {
     for (int c = elements_[size_t(element)].firstChild; c >= 0; c = elements_[size_t(c)].nextSibling)
-        if (elements_[size_t(c)].name == name)
+        if (same(elements_[size_t(c)].name, name))
             return c;
     return -1;
 }

@@ -11,6 +11,8 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
+#include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
@@ -52,7 +54,20 @@ public:
     // The text as a string: the given one when it is equal (shared, not copied), else a copy.
     // Batches repeat their names, services and verbs from command to command.
     static QString shared(QStringView text, const QString* like) {
-        return like && *like == text ? *like : text.toString();
+        return like && same(*like, text) ? *like : text.toString();
+    }
+    // Whether two texts hold the same characters; inline, for the short names and codes that a
+    // batch compares many times.
+    static bool same(QStringView a, QStringView b) {
+        return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+    }
+    static bool same(QStringView a, QLatin1StringView b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a.utf16()[i] != char16_t(uchar(b.data()[i])))
+                return false;
+        return true;
     }
 
     // A message or values text read into elements: names, attributes and texts as views into
@@ -82,12 +97,24 @@ public:
         // one root element). False when the text is beyond the common subset or malformed: only
         // the XML parser may then read or refuse it.
         bool readValues(QStringView text);
+        // A child element's name and text, as readNamedTexts gives them.
+        struct NamedText {
+            QStringView name;
+            QStringView text;
+        };
+        // Reads a values text of the form the system writes (a root without attributes holding
+        // only elements without attributes that hold only text) straight into its root name and
+        // named texts, without elements. False for anything else: readValues then reads it (and
+        // both read a text of that form alike).
+        bool readNamedTexts(QStringView text, QStringView& rootName, QVarLengthArray<NamedText, 8>& texts);
         // Gives back the decoding buffer when it grew large.
         void shrink();
 
         const Element& element(int index) const { return elements_[size_t(index)]; }
         // The value of the element's first attribute of exactly that name; empty when missing.
         QStringView attribute(int element, QLatin1StringView name) const;
+        // attribute() for each of up to 32 names at once.
+        void attributes(int element, const QLatin1StringView* names, QStringView* values, int count) const;
         // The first child element of exactly that name; -1 when there is none.
         int child(int element, QLatin1StringView name) const;
         // The text of the element (empty for -1); XMLError when it holds elements.
@@ -105,6 +132,8 @@ public:
             QStringView value;
         };
         class Reader;
+        static bool valuesBody(QStringView& text);
+        void reserveDecoded(qsizetype size);
         bool read(QStringView text, bool message);
         void readParsed(const pugi::xml_node& root);
         QStringView own(QString text);

@@ -238,20 +238,26 @@ void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) 
         xml_ = std::move(xml);
 }
 
-bool PCValueList::takePlain(PCMessageXML::Document& doc, const PCValueList* like) {
-    static const QString values = QStringLiteral("VALUES");
+bool PCValueList::isPlain(const PCMessageXML::Document& doc) {
     const PCMessageXML::Document::Element& r = doc.element(0);
     if (r.attributeCount || r.hasText)
+        return false;
+    for (int c = r.firstChild; c >= 0; c = doc.element(c).nextSibling)
+        if (doc.element(c).attributeCount || doc.element(c).firstChild >= 0)
+            return false;
+    return true;
+}
+
+bool PCValueList::takePlain(PCMessageXML::Document& doc, const PCValueList* like) {
+    static const QString values = QStringLiteral("VALUES");
+    if (!isPlain(doc))
         return false;
     if (like && like->xml_)
         like = nullptr;
     qsizetype i = 0;
+    const PCMessageXML::Document::Element& r = doc.element(0);
     for (int c = r.firstChild; c >= 0; c = doc.element(c).nextSibling, ++i) {
         const PCMessageXML::Document::Element& e = doc.element(c);
-        if (e.attributeCount || e.firstChild >= 0) {
-            entries_.clear();
-            return false;
-        }
         const Entry* same = like && i < like->entries_.size() ? &like->entries_[i] : nullptr;
         // A large value decoded from references is taken over from the reader, not copied.
         entries_.append({PCMessageXML::shared(e.name, same ? &same->name : nullptr),
@@ -259,6 +265,38 @@ bool PCValueList::takePlain(PCMessageXML::Document& doc, const PCValueList* like
     }
     rootName_ = PCMessageXML::shared(r.name, &values);
     return true;
+}
+
+bool PCValueList::readPlain(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
+                            QVarLengthArray<View, 8>& entries) {
+    return reader.readNamedTexts(valuesText, rootName, entries) || readElements(reader, valuesText, rootName, entries);
+}
+
+bool PCValueList::readElements(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
+                               QVarLengthArray<View, 8>& entries) {
+    entries.clear();
+    if (!reader.readValues(valuesText) || !isPlain(reader))
+        return false;
+    const PCMessageXML::Document::Element& r = reader.element(0);
+    for (int c = r.firstChild; c >= 0; c = reader.element(c).nextSibling)
+        entries.append({reader.element(c).name, reader.element(c).text});
+    rootName = r.name;
+    return true;
+}
+
+void PCValueList::setPlain(QStringView rootName, const View* entries, qsizetype count, const PCValueList* like) {
+    static const QString values = QStringLiteral("VALUES");
+    xml_.reset();
+    entries_.clear();
+    if (like && like->xml_)
+        like = nullptr;
+    entries_.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Entry* same = like && i < like->entries_.size() ? &like->entries_[i] : nullptr;
+        entries_.append({PCMessageXML::shared(entries[i].name, same ? &same->name : nullptr),
+                         PCMessageXML::shared(entries[i].text, same ? &same->value : nullptr)});
+    }
+    rootName_ = PCMessageXML::shared(rootName, &values);
 }
 
 bool PCValueList::takePlain(const XMLNode& root) {

@@ -56,6 +56,19 @@ public:
     void appendValuesStrAsText(QString& out) const;
     void setValuesStr(QStringView valuesText, const PCValueList* like = nullptr);
 
+    // A name and its value (text) as read from a values text.
+    using View = PCMessageXML::Document::NamedText;
+    // Reads a values text that holds nothing but names and texts (a root without attributes or
+    // text, children without attributes or elements) with the given reader: its root name and
+    // entries as views into the text or the reader, valid until the reader reads again. False
+    // for any other text, well-formed or not: only the whole list may read or refuse it. The
+    // common form is read directly, without the elements (a batch reads one per command).
+    static bool readPlain(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
+                          QVarLengthArray<View, 8>& entries);
+    // Replaces the whole content by names and values read with readPlain; those equal to the
+    // ones at the same place in `like` are shared with it.
+    void setPlain(QStringView rootName, const View* entries, qsizetype count, const PCValueList* like = nullptr);
+
 private:
     struct Entry {
         QString name;
@@ -66,6 +79,12 @@ private:
     qsizetype find(const QString& normalName) const;
     XMLNode root() const { return xml_ ? xml_->DocumentElement() : XMLNode(); }
     bool hasContent() const { return xml_ ? bool(root()) : !rootName_.isEmpty(); }
+    // Whether a read text holds nothing but names and texts: a root without attributes or text,
+    // children without attributes or elements.
+    static bool isPlain(const PCMessageXML::Document& doc);
+    // readPlain through the reader's elements alone.
+    static bool readElements(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
+                             QVarLengthArray<View, 8>& entries);
     bool takePlain(PCMessageXML::Document& doc, const PCValueList* like);
     bool takePlain(const XMLNode& root);
     void toDocument();

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +160,9 @@ TEST(PCCommands, MalformedBatchesAreRefused) {
         "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS><COMMAND><PARAMS/></COMMAND></COMMANDS>",
         "<COMMANDS><CLIENTINFOS>" + values + "</CLIENTINFOS>",            // not well-formed
         "<COMMANDS><CLIENTINFOS>&lt;VALUES&gt;</CLIENTINFOS></COMMANDS>", // inner text not well-formed
+        "<COMMANDS><CLIENTINFOS>" + values +
+            "</CLIENTINFOS><COMMAND><PARAMS>&lt;VALUES&gt;&lt;A&gt;</PARAMS>"
+            "</COMMAND></COMMANDS>", // parameters not well-formed
     };
     for (const QString& t : cases)
         EXPECT_THROW(PCCommands b(t), Exception) << t.toStdString();
@@ -167,6 +173,57 @@ TEST(PCCommands, MalformedBatchesAreRefused) {
                           "</PARAMS></COMMAND><COMMAND/></COMMANDS>"),
                  Exception);
     EXPECT_EQ(b.GetCommandCount(), 1);
+}
+
+// The lists of a read command are built when first used; changed then, they are written as
+// changed, and the commands left alone are written as they were read. Small, large and foreign
+// (beyond the plain values form) parameter texts alike.
+TEST(PCCommands, ListsOfReadCommandsChangedAndWrittenAgain) {
+    PCCommands sent;
+    fill(sent);
+    sent.AddItem(-1, "S", "M.E", "", "v", "7", "")->SetParams("big", QString(5000, QChar(u'<')));
+    sent.AddItem(-1, "S", "M.E", "", "v", "8", "<VALUES A='1'><X>1</X></VALUES>");
+    const QString text = sent.GetStr();
+    const struct {
+        const char* name;
+        std::function<void(PCCommand*)> change;
+    } cases[] = {
+        {"nothing", [](PCCommand*) {}},
+        {"identifier added", [](PCCommand* c) { c->IDs->Add("z"); }},
+        {"parameter set", [](PCCommand* c) { c->SetParams("ASPARAM", "new"); }},
+        {"parameter added", [](PCCommand* c) { c->SetParams("added", "1"); }},
+        {"parameter deleted",
+         [](PCCommand* c) {
+             if (c->ParamList->GetCount() > 0)
+                 c->ParamList->DeleteName(c->ParamList->GetValueNameByIndex(0));
+         }},
+        {"lists replaced",
+         [](PCCommand* c) {
+             c->IDs = new PCStringList("q~r", "~");
+             c->ParamList = new PCValueList;
+             c->SetParams("only", "this");
+         }},
+    };
+    for (const auto& k : cases)
+        for (int changed = 0; changed < sent.GetCommandCount(); ++changed) {
+            PCCommands read(text);
+            PCCommands expected(text);
+            for (PCCommands* b : {&read, &expected})
+                for (int i = 0; i < b->GetCommandCount(); ++i)
+                    if (i == changed) {
+                        // `expected` sees its lists before the change, `read` only through it.
+                        if (b == &expected)
+                            expectSameCommand(b->GetCommandByIndex(i), sent.GetCommandByIndex(i));
+                        k.change(b->GetCommandByIndex(i));
+                    }
+            const QString again = read.GetStr();
+            EXPECT_EQ(again, expected.GetStr()) << k.name << " " << changed;
+            if (std::string(k.name) == "nothing") {
+                EXPECT_EQ(again, text);
+            }
+            PCCommands reread(again);
+            expectSameBatch(reread, expected);
+        }
 }
 
 TEST(PCCommands, ItemsAndErrors) {

@@ -377,3 +377,52 @@ TEST(PCMessageXML, ALeadingZeroWidthNoBreakSpaceIsKept) {
     results.AddItem(-1, &command)->ReturnValue = v;
     EXPECT_EQ(PCResults(results.GetStr(), nullptr).GetItemsByIndex(0)->ReturnValue, v);
 }
+
+// A values text in the system's own form is read straight into names and texts; whatever that
+// reading accepts, the element reader reads to the same root, names and texts (null or not), and
+// whatever it leaves is left to the element reader.
+TEST(PCMessageXML, NamedTextsReadAsTheElementsRead) {
+    const struct {
+        const char16_t* text;
+        bool direct; // read without elements
+    } cases[] = {
+        {u"<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES><A>1</A><B/><C></C></VALUES>\r\n", true},
+        {u"<VALUES/>", true},
+        {u"  <VALUES >\n <A >x &amp; &lt;y&gt; &#13;&#x41;</A>\t<B />  </VALUES>  ", true},
+        {u"<values><a>  </a><b> x </b><c>a\r\nb\rc</c></values>", true},
+        {u"<V><中>值</中></V>", true},
+        {u"<VALUES><A>1</A><A>2</A></VALUES>", true},
+        {u"<VALUES a=\"1\"><A>1</A></VALUES>", false},
+        {u"<VALUES><A b='2'>1</A></VALUES>", false},
+        {u"<VALUES><A><B/></A></VALUES>", false},
+        {u"<VALUES>text<A>1</A></VALUES>", false},
+        {u"<VALUES><A>1<!-- c --></A></VALUES>", false},
+        {u"<VALUES><A><![CDATA[x]]></A></VALUES>", false},
+        {u"<VALUES><A>1</B></VALUES>", false},
+        {u"<VALUES><A>1</A>", false},
+        {u"<VALUES><A>&unknown;</A></VALUES>", false},
+        {u"<VALUES></VALUES><X/>", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        const QStringView text(c.text);
+        PCMessageXML::Document direct;
+        QStringView root;
+        QVarLengthArray<PCMessageXML::Document::NamedText, 8> named;
+        const bool read = direct.readNamedTexts(text, root, named);
+        EXPECT_EQ(read, c.direct) << text.toString().toStdString();
+        if (!read)
+            continue;
+        PCMessageXML::Document elements;
+        ASSERT_TRUE(elements.readValues(text));
+        EXPECT_EQ(elements.element(0).name, root);
+        int i = 0;
+        for (int e = elements.element(0).firstChild; e >= 0; e = elements.element(e).nextSibling, ++i) {
+            ASSERT_LT(i, named.size());
+            EXPECT_EQ(elements.element(e).name, named[i].name);
+            EXPECT_EQ(elements.element(e).text, named[i].text);
+            EXPECT_EQ(elements.element(e).text.isNull(), named[i].text.isNull());
+        }
+        EXPECT_EQ(i, named.size());
+    }
+}
