@@ -412,6 +412,8 @@ void ASDBConnection::runRaw(const QString& sql) {
 }
 
 void ASDBConnection::raiseFrom(const QSqlQuery& q) {
+    if (dialect_.isLostWriteRace(q.lastError()))
+        lostWriteRace_ = true;
     throw Exception(ASDialect::errorText(q.lastError()));
 }
 
@@ -707,6 +709,15 @@ int ASDBConnection::BeginTrans() {
     } else {
         runRaw(ASDialect::savepoint(levelSavepoint(transLevel_)));
     }
+    return ++transLevel_;
+}
+
+int ASDBConnection::BeginReadTrans() {
+    if (transLevel_ > 0)
+        return BeginTrans();
+    runRaw(dialect_.beginReadStatement(serializable_));
+    lease_->SchemaMayHaveChanged();
+    lostWriteRace_ = false;
     return ++transLevel_;
 }
 

@@ -130,6 +130,14 @@ public:
     void CommitTrans();
     void RollbackTrans();
     int TransLevel() const { return transLevel_; }
+    // Begins the outermost transaction for work expected only to read: on an engine whose readers
+    // run beside its writer, no other transaction waits for it (ASDialect::beginReadStatement).
+    // Inside a transaction, as BeginTrans.
+    int BeginReadTrans();
+    // Whether a statement since the last BeginReadTrans failed because another connection held the
+    // write lock, or had written since this transaction's snapshot: its work is to be rolled back
+    // and run again in a transaction of BeginTrans.
+    bool LostWriteRace() const { return lostWriteRace_; }
 
     QDateTime GetNow();
     QString GetNowStr();
@@ -272,6 +280,7 @@ private:
     int maxTime_ = 0;
     int transLevel_ = 0;
     bool serializable_ = false;
+    bool lostWriteRace_ = false;
     std::unique_ptr<Deadline> deadline_;
     // Services kept until the connection ends (made and freed by the service layer).
     PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};

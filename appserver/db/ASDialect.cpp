@@ -531,6 +531,19 @@ QString ASDialect::beginStatement(bool serializable) const {
     return serializable ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN");
 }
 
+QString ASDialect::beginReadStatement(bool serializable) const {
+    return m_engine == SQLite ? QStringLiteral("BEGIN DEFERRED") : beginStatement(serializable);
+}
+
+bool ASDialect::isLostWriteRace(const QSqlError& error) const {
+    if (m_engine != SQLite)
+        return false;
+    // SQLITE_BUSY and its extended forms (the snapshot one among them).
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == SQLITE_BUSY;
+}
+
 QString ASDialect::procedureCallStatement(const QString& name) const {
     if (!isValidName(name.trimmed()))
         throw Exception(QStringLiteral("错误的数据库对象名称:") + name.trimmed());

@@ -128,6 +128,15 @@ public:
     // Statement that opens a batch's transaction; serializable where the engine knows levels (a
     // file engine's transaction holds the whole database's write lock already).
     QString beginStatement(bool serializable = false) const;
+    // Statement that opens a transaction expected only to read. The file engine takes no lock
+    // until the first statement, and its readers run beside a writer on their own snapshot; a
+    // write inside such a transaction takes the write lock then, or fails at once when another
+    // connection holds it or has written since the snapshot (isLostWriteRace): the work is then
+    // to be run again in a transaction of beginStatement(). Elsewhere as beginStatement().
+    QString beginReadStatement(bool serializable = false) const;
+    // Whether a statement failed because another connection held the write lock that a
+    // transaction of beginReadStatement() wanted, or had written since its snapshot.
+    bool isLostWriteRace(const QSqlError& error) const;
     // Stored procedures: a server keeps them in its catalogue and runs them by a call statement;
     // the file engine has none, so procedures are statement scripts kept in this process
     // (ASStoreProcRegistry) and run on the caller's connection.

@@ -319,6 +319,41 @@ TEST_P(ASDBConnectionTest, CommitKeepsAndRollbackDiscards) {
     EXPECT_THROW(con->CommitTrans(), Exception);
 }
 
+TEST_P(ASDBConnectionTest, AReadTransactionRunsBesideAWriter) {
+    const bool fileEngine = GetParam() == TestEngine::SQLite;
+    con->BeginTrans();
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('W1')"));
+
+    // The open writer neither holds the reader back nor shows its row.
+    auto reader = db->connect();
+    EXPECT_EQ(reader->BeginReadTrans(), 1);
+    EXPECT_EQ(reader->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("2"));
+    EXPECT_FALSE(reader->LostWriteRace());
+    // Writing beside the writer: the file engine refuses at once and says why.
+    bool refused = false;
+    try {
+        reader->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('R1')"));
+    } catch (const Exception&) {
+        refused = true;
+    }
+    EXPECT_EQ(refused, fileEngine);
+    EXPECT_EQ(reader->LostWriteRace(), fileEngine);
+    reader->RollbackTrans();
+    con->CommitTrans();
+
+    // With no writer beside it, a read transaction may write after all; the next one starts clean.
+    EXPECT_EQ(reader->BeginReadTrans(), 1);
+    EXPECT_FALSE(reader->LostWriteRace());
+    EXPECT_EQ(reader->GetValue(QStringLiteral("select count(*) from t_emp")), QStringLiteral("3"));
+    reader->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('R2')"));
+    EXPECT_EQ(reader->BeginReadTrans(), 2);
+    reader->CommitTrans();
+    reader->CommitTrans();
+    EXPECT_FALSE(reader->LostWriteRace());
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('W1', 'R2')")),
+              QStringLiteral("2"));
+}
+
 TEST_P(ASDBConnectionTest, GoBatchesCommitEachAndIgnoreQuotedGo) {
     auto other = db->connect();
     con->BeginTrans();

@@ -60,14 +60,19 @@ QString actionOf(const QString& params, bool json) {
     return action.isEmpty() ? QStringLiteral("DEFAULT") : action;
 }
 
+// Reads are GET (edit records, data sets, views) and METAGET; every other operation may write.
+bool isRead(const QString& operation) {
+    const QString op = qv::upTrim(operation);
+    return op == QLatin1String("GET") || op == QLatin1String("METAGET");
+}
+
 // The server trusted its client to offer only what the user may do; here any program asks.
 // A read needs some action of the user on the ERI, every other operation the action it names.
 void checkRight(const PCLoginSession& session, const QString& eri, const Request& request, bool json) {
     if (PCLoginSession::isAdmin(session.getUserCode()))
         return;
-    const QString op = qv::upTrim(request.operation);
-    const QString who = QStringLiteral("%1 on %2 by %3").arg(op, eri, session.getUserCode());
-    if (op == QLatin1String("GET") || op == QLatin1String("METAGET")) {
+    const QString who = QStringLiteral("%1 on %2 by %3").arg(qv::upTrim(request.operation), eri, session.getUserCode());
+    if (isRead(request.operation)) {
         if (qv::trimStr(session.actionsOfERI(eri)).isEmpty())
             refuse(QStringLiteral("无权限执行此命令"), who);
         return;
@@ -134,6 +139,36 @@ void dispatch(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection* conne
         (*json)["result"] = "ok";
 }
 
+// Runs the request in one transaction, committed on success. False (rolled back) when a read
+// transaction lost the write lock to another connection.
+bool runInTransaction(FrontEnd frontEnd, ASEnterprise* enterprise, ASDBConnection& connection, const Request& request,
+                      Json::Value* json, QString* xml, bool read) {
+    try {
+        if (read)
+            connection.BeginReadTrans();
+        else
+            connection.BeginTrans();
+        dispatch(frontEnd, enterprise, &connection, request, json, xml);
+        // A service may have caught the failed statement and gone on without its change.
+        if (read && connection.LostWriteRace()) {
+            while (connection.TransLevel() > 0)
+                connection.RollbackTrans();
+            return false;
+        }
+        connection.CommitTrans();
+        return true;
+    } catch (const std::exception& e) {
+        while (connection.TransLevel() > 0)
+            connection.RollbackTrans();
+        if (read && connection.LostWriteRace())
+            return false;
+        // Only errors of our own class are answered as failures; others reach the framework.
+        if (dynamic_cast<const Exception*>(&e))
+            throw Failure(qv::messageOf(e));
+        throw;
+    }
+}
+
 } // namespace
 
 QString errorPrefix() {
@@ -167,18 +202,20 @@ void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* j
     // The marketplace outlives the request even when the library lets it go meanwhile.
     const std::shared_ptr<ASMarketplace> hold = enterprise->holdMarketplace();
     std::unique_ptr<ASDBConnection> connection = invoker->CreateDBConnection();
-    try {
-        connection->BeginTrans();
-        dispatch(frontEnd, enterprise, connection.get(), request, json, xml);
-        connection->CommitTrans();
-    } catch (const std::exception& e) {
-        while (connection->TransLevel() > 0)
-            connection->RollbackTrans();
-        // Only errors of our own class are answered as failures; others reach the framework.
-        if (dynamic_cast<const Exception*>(&e))
-            throw Failure(qv::messageOf(e));
-        throw;
+    // A read runs beside the other requests. Should it write after all (an adapter of the
+    // retrieval) and find another request holding the write lock, it runs again from the start
+    // as every other request does: holding the lock from its beginning.
+    if (isRead(request.operation)) {
+        const Json::Value jsonBefore = json ? *json : Json::Value();
+        const QString xmlBefore = xml ? *xml : QString();
+        if (runInTransaction(frontEnd, enterprise, *connection, request, json, xml, true))
+            return;
+        if (json)
+            *json = jsonBefore;
+        if (xml)
+            *xml = xmlBefore;
     }
+    runInTransaction(frontEnd, enterprise, *connection, request, json, xml, false);
 }
 
 } // namespace QVWebRest
