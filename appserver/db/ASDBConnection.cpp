@@ -14,6 +14,10 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -347,6 +351,54 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
                : QStringLiteral("OR");
 }
 
+// The transactions of the process on one database, served one at a time in the order they
+// asked. A transaction that is not served within the engine's lock wait fails as the engine's
+// own wait would.
+struct ASDBConnection::WriterQueue {
+    static std::shared_ptr<WriterQueue> of(const QString& key) {
+        static std::mutex registryLock;
+        static QHash<QString, std::weak_ptr<WriterQueue>> registry;
+        std::lock_guard<std::mutex> guard(registryLock);
+        std::shared_ptr<WriterQueue> queue = registry.value(key).lock();
+        if (!queue) {
+            // Queues of databases no connection uses any more go with the next new one.
+            registry.removeIf([](const auto& it) { return it.value().expired(); });
+            queue = std::make_shared<WriterQueue>();
+            registry.insert(key, queue);
+        }
+        return queue;
+    }
+
+    bool enter(std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> guard(lock);
+        const quint64 ticket = nextTicket++;
+        waiting.push_back(ticket);
+        const bool served = turn.wait_for(guard, wait, [&] { return !busy && waiting.front() == ticket; });
+        if (!served) {
+            std::erase(waiting, ticket);
+            turn.notify_all();
+            return false;
+        }
+        waiting.pop_front();
+        busy = true;
+        return true;
+    }
+
+    void leave() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            busy = false;
+        }
+        turn.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable turn;
+    std::deque<quint64> waiting;
+    quint64 nextTicket = 0;
+    bool busy = false;
+};
+
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime),
       deadline_(std::make_unique<Deadline>()) {
@@ -373,6 +425,8 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     }
     db_ = lease_->Connection();
     dialect_.installDeadline(db_, &deadline_->at);
+    if (const QString key = dialect_.writerQueueKey(connectionText); !key.isEmpty())
+        writers_ = WriterQueue::of(key);
 }
 
 ASDBConnection::~ASDBConnection() {
@@ -383,7 +437,16 @@ ASDBConnection::~ASDBConnection() {
     db_ = QSqlDatabase();
     lease_->InTransaction = transLevel_ > 0;
     lease_->MayHoldTemporary = mayHoldTemp_;
+    // The pool rolls an open transaction back before the next writer is let in.
     lease_.reset();
+    leaveWriterQueue();
+}
+
+void ASDBConnection::leaveWriterQueue() {
+    if (writerTurn_) {
+        writerTurn_ = false;
+        writers_->leave();
+    }
 }
 
 // Temporary tables outlive the batch in a connection that is kept: a statement that may make
@@ -703,7 +766,17 @@ QString ASDBConnection::ConnectionText() const {
 
 int ASDBConnection::BeginTrans() {
     if (transLevel_ == 0) {
-        runRaw(dialect_.beginStatement(serializable_));
+        if (writers_ && !writerTurn_) {
+            if (!writers_->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
+                throw Exception(QStringLiteral("database is locked"));
+            writerTurn_ = true;
+        }
+        try {
+            runRaw(dialect_.beginStatement(serializable_));
+        } catch (...) {
+            leaveWriterQueue();
+            throw;
+        }
         // Other connections may have changed the schema before this transaction.
         lease_->SchemaMayHaveChanged();
     } else {
@@ -728,7 +801,8 @@ void ASDBConnection::CommitTrans() {
         runRaw(QStringLiteral("COMMIT"));
     else
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
-    --transLevel_;
+    if (--transLevel_ == 0)
+        leaveWriterQueue();
 }
 
 void ASDBConnection::RollbackTrans() {
@@ -740,7 +814,8 @@ void ASDBConnection::RollbackTrans() {
         runRaw(ASDialect::rollbackToSavepoint(levelSavepoint(transLevel_ - 1)));
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
     }
-    --transLevel_;
+    if (--transLevel_ == 0)
+        leaveWriterQueue();
 }
 
 QDateTime ASDBConnection::GetNow() {

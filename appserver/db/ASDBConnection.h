@@ -281,6 +281,12 @@ private:
     int transLevel_ = 0;
     bool serializable_ = false;
     bool lostWriteRace_ = false;
+    // The process's queue of writers of this database, where the engine needs one, and whether
+    // this connection's transaction holds its turn.
+    struct WriterQueue;
+    std::shared_ptr<WriterQueue> writers_;
+    bool writerTurn_ = false;
+    void leaveWriterQueue();
     std::unique_ptr<Deadline> deadline_;
     // Services kept until the connection ends (made and freed by the service layer).
     PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};

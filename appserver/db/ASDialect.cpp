@@ -307,7 +307,8 @@ void ASDialect::configure(QSqlDatabase& db, const QString& connectionText) const
 
 QStringList ASDialect::sessionSetup(int timeLimit) const {
     if (m_engine == SQLite)
-        return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA busy_timeout=10000")};
+        return {QStringLiteral("PRAGMA journal_mode=WAL"),
+                QStringLiteral("PRAGMA busy_timeout=%1").arg(WriteLockWaitMs)};
     QStringList setup{QStringLiteral("SET client_encoding TO 'UTF8'")};
     if (timeLimit > 0)
         setup.append(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeLimit) * 1000));
@@ -542,6 +543,18 @@ bool ASDialect::isLostWriteRace(const QSqlError& error) const {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok && (code & 0xff) == SQLITE_BUSY;
+}
+
+QString ASDialect::writerQueueKey(const QString& connectionText) const {
+    if (m_engine != SQLite)
+        return QString();
+    const QString file = databaseFileOf(connectionText);
+    // Each connection to memory has a database of its own.
+    if (file.isEmpty() || isInMemory(file))
+        return QString();
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 QString ASDialect::procedureCallStatement(const QString& name) const {

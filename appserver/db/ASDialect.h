@@ -137,6 +137,14 @@ public:
     // Whether a statement failed because another connection held the write lock that a
     // transaction of beginReadStatement() wanted, or had written since its snapshot.
     bool isLostWriteRace(const QSqlError& error) const;
+    // The database whose transactions this process lets write one after the other, in the order
+    // they asked (the file engine: every transaction takes the whole file's write lock, and its
+    // own wait for that lock polls, so a steady stream of batches on one thread could keep
+    // another's transaction waiting until it gives up); empty where the engine queues writers
+    // itself.
+    QString writerQueueKey(const QString& connectionText) const;
+    // How long a transaction waits for the write lock before it fails (milliseconds).
+    static constexpr int WriteLockWaitMs = 10000;
     // Stored procedures: a server keeps them in its catalogue and runs them by a call statement;
     // the file engine has none, so procedures are statement scripts kept in this process
     // (ASStoreProcRegistry) and run on the caller's connection.

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class ASWfFlowInstTest : public ASWfWorldTest {
@@ -218,8 +219,12 @@ TEST_P(ASWfFlowInstTest, ReloadsOnAnotherThreadNeverSplitAnEvent) {
     changeDefinitions({QStringLiteral("update s_wfflow set tranmemo = 'B' where flowid = 1"),
                        QStringLiteral("update s_wfObject set tranmemo = 'B' where flobjid = 2")});
     std::atomic<bool> done{false};
-    std::atomic<int> failures{0};
-    const QString connectionText = db->connectionText();
+    std::mutex failuresLock;
+    QStringList failures;
+    auto failed = [&](const QString& where, const std::exception& error) {
+        std::lock_guard<std::mutex> guard(failuresLock);
+        failures.append(where + QStringLiteral(": ") + qv::messageOf(error));
+    };
     std::thread reloader([&] {
         auto c = demo->getInvoker()->CreateDBConnection();
         for (int round = 0; round < 20; ++round) {
@@ -230,8 +235,8 @@ TEST_P(ASWfFlowInstTest, ReloadsOnAnotherThreadNeverSplitAnEvent) {
                 c->ExeSQL(QStringLiteral("update s_wfObject set tranmemo = ? where flobjid = 2"), {PCVariant(tag)});
                 c->CommitTrans();
                 manager->loadWorkflows(round % 3 ? QStringLiteral("1") : QString());
-            } catch (const Exception&) {
-                ++failures;
+            } catch (const std::exception& error) {
+                failed(QStringLiteral("reload"), error);
             }
         }
         done = true;
@@ -240,12 +245,12 @@ TEST_P(ASWfFlowInstTest, ReloadsOnAnotherThreadNeverSplitAnEvent) {
     while (!done || order < 1010) {
         try {
             fire(QStringLiteral("SAVE"), QString::number(order++));
-        } catch (const Exception&) {
-            ++failures;
+        } catch (const std::exception& error) {
+            failed(QStringLiteral("event"), error);
         }
     }
     reloader.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.join(QLatin1Char('\n')), QString());
     ASQuery q(conn.get());
     q.SQL = QStringLiteral("select f.tranmemo, o.tranmemo from s_wfFlowInst f inner join s_wfObjectInst o on "
                            "o.flowinstid = f.flowinstid where o.flobjid = 2");
