@@ -1,17 +1,22 @@
 // 2,000 entity events et:ORDER/SAVE on the sample enterprise (SQLite), each starting the sample
 // flow for a new record and storing its instance (the flow row, the rows of S and T, the
-// transition's row), in one transaction; against writing the same rows with the same bound
-// statements (generated ids read back) and nothing else, in the same run. Both are rolled back
-// after each run. The counter "ratio" is event time over bare-write time (aim: at most 2).
+// transition's row) through the instance edit, in one transaction; against saving the same rows
+// through the instance edit directly (a new record, its rows with temporary ids, the save) and
+// nothing else, in the same run. Both are rolled back after each run. The counter "ratio" is
+// event time over direct-save time (aim: at most 2).
 #include "SampleBenchMarket.h"
 
+#include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/workflow/ASWfEvent.h"
+#include "appserver/workflow/ASWfFlowInst.h"
 #include "appserver/workflow/ASWfManager.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 
 #include <QElapsedTimer>
 
@@ -62,60 +67,82 @@ struct World {
         return elapsed;
     }
 
-    QString insert(const QString& sql, const ASParams& values) {
-        connection->ExeSQL(sql, values);
-        return connection->GetValue(QStringLiteral("select  @@Identity as FId "));
+    static void put(QVTable& rows, const char* column, const PCVariant& value) {
+        rows.fieldByName(QString::fromLatin1(column)).setValue(value);
     }
 
-    qint64 bareNs() {
+    qint64 directNs() {
+        const QString eri = demo->getCode() + ASWfManager::WORKFLOW_EDITOR_ERI;
         connection->BeginTrans();
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kEvents; ++i) {
+            ASEditSvr editor(connection.get(), eri);
+            editor.ActionCode = QStringLiteral("DEFAULT");
+            editor.Retrieve(QStringLiteral("-1"));
             const PCVariant now = PCVariant::dateTime(qv::toSerial(connection->GetNow()));
             const QString record = QString::number(100000 + i);
-            const QString flow = insert(
-                QStringLiteral("insert into s_wfFlowInst (flowid, tranid, wfstatus, begintime, endtime, version, "
-                               "tranmemo, estatus, lockstatus) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {PCVariant(QStringLiteral("1")), PCVariant(record), PCVariant(1), now, PCVariant::null(), PCVariant(0),
-                 PCVariant(QStringLiteral("订单") + record + QStringLiteral("审批")), PCVariant(1),
-                 PCVariant(QStringLiteral("0"))});
-            QString objects[2];
-            const int kinds[2] = {1, 2};
-            for (int k = 0; k < 2; ++k)
-                objects[k] = insert(
-                    QStringLiteral("insert into s_wfObjectInst (flowinstid, flobjid, wfstatus, begintime, endtime, "
-                                   "employeeid, tranid, tranmemo, estatus, lockstatus) values (?, ?, ?, ?, ?, ?, ?, ?, "
-                                   "?, ?)"),
-                    {PCVariant(flow), PCVariant(QString::number(kinds[k])), PCVariant(k == 0 ? 4 : 1), now,
-                     k == 0 ? now : PCVariant::null(), PCVariant(QStringLiteral("1")), PCVariant::null(),
-                     PCVariant(QString()), PCVariant(1), PCVariant(QStringLiteral("0"))});
-            connection->ExeSQL(QStringLiteral("delete from s_wfUserInst where wfobjectinstid = ?"),
-                               {PCVariant(objects[1])});
-            insert(QStringLiteral("insert into s_wfTranInst (flowinstid, wftransitionid, wfobjectinstid, "
-                                  "s_w_wfobjectinstid) values (?, ?, ?, ?)"),
-                   {PCVariant(flow), PCVariant(QStringLiteral("1")), PCVariant(objects[0]), PCVariant(objects[1])});
+            const QString flow = ASWfObjectInst::newTempID();
+            QVTable& flows = *editor.getDataSetByIndex(0)->getClientDS();
+            flows.append();
+            put(flows, "flowinstid", PCVariant(flow));
+            put(flows, "flowid", PCVariant(QStringLiteral("1")));
+            put(flows, "begintime", now);
+            put(flows, "tranid", PCVariant(record));
+            put(flows, "estatus", PCVariant(QStringLiteral("1")));
+            put(flows, "lockstatus", PCVariant(QStringLiteral("0")));
+            put(flows, "tranmemo", PCVariant(QStringLiteral("订单") + record + QStringLiteral("审批")));
+            put(flows, "wfstatus", PCVariant(QStringLiteral("1")));
+            put(flows, "version", PCVariant(0));
+            flows.post();
+            QVTable& objects = *editor.getDataSetByIndex(1)->getClientDS();
+            QString ids[2];
+            for (int k = 0; k < 2; ++k) {
+                ids[k] = ASWfObjectInst::newTempID();
+                objects.append();
+                put(objects, "wfobjectinstid", PCVariant(ids[k]));
+                put(objects, "flowinstid", PCVariant(flow));
+                put(objects, "flobjid", PCVariant(QString::number(k + 1)));
+                put(objects, "begintime", now);
+                put(objects, "estatus", PCVariant(QStringLiteral("1")));
+                put(objects, "lockstatus", PCVariant(QStringLiteral("0")));
+                put(objects, "tranmemo", PCVariant(k == 0 ? QString() : QStringLiteral("确认订单") + record));
+                if (k == 0)
+                    put(objects, "endtime", now);
+                put(objects, "employeeid", PCVariant(QStringLiteral("1")));
+                put(objects, "wfstatus", PCVariant(QString::number(k == 0 ? 4 : 1)));
+                objects.post();
+            }
+            QVTable& transitions = *editor.getDataSetByIndex(2)->getClientDS();
+            transitions.append();
+            put(transitions, "flowinstid", PCVariant(flow));
+            put(transitions, "wftraninstid", PCVariant(ASWfObjectInst::newTempID()));
+            put(transitions, "wftransitionid", PCVariant(QStringLiteral("1")));
+            put(transitions, "wfobjectinstid", PCVariant(ids[0]));
+            put(transitions, "s_w_wfobjectinstid", PCVariant(ids[1]));
+            transitions.post();
+            editor.Save(false);
         }
         const qint64 elapsed = t.nsecsElapsed();
         const int rows = stored();
         connection->RollbackTrans();
         if (rows != 2 * kEvents)
-            throw std::runtime_error("the bare writes stored too few object rows");
+            throw std::runtime_error("the direct saves stored too few object rows");
         return elapsed;
     }
 };
 
-void BM_EntityEventsAgainstBareInstanceRows(benchmark::State& state) {
+void BM_EntityEventsAgainstDirectInstanceSaves(benchmark::State& state) {
     World world;
     world.eventsNs(); // statements prepared, definitions cached: the clock measures events
     for (auto _ : state) {
         const qint64 events = world.eventsNs();
-        const qint64 bare = world.bareNs();
+        const qint64 direct = world.directNs();
         state.counters["events_ms"] = double(events) / 1e6;
-        state.counters["bare_ms"] = double(bare) / 1e6;
-        state.counters["ratio"] = double(events) / double(bare);
+        state.counters["direct_ms"] = double(direct) / 1e6;
+        state.counters["ratio"] = double(events) / double(direct);
     }
 }
-BENCHMARK(BM_EntityEventsAgainstBareInstanceRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntityEventsAgainstDirectInstanceSaves)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

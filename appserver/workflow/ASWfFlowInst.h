@@ -18,6 +18,7 @@
 
 class ASDataSetSvr;
 class ASDBConnection;
+class ASEditSvr;
 class ASWfCompDef;
 class ASWfEventDef;
 class ASWfFlowDef;
@@ -155,10 +156,11 @@ public:
     // A formula over the instance's names, the main data set's and the session's.
     PCVariant GetValues(const QString& formula);
 
-    // Reads the instance's rows; "必须指定需要加载的流程id" for an empty id, "没有发现流程实例" +
-    // id when there is no row.
+    // Reads the instance's rows through the instance edit; "必须指定需要加载的流程id" for an empty
+    // id, "没有发现流程实例" + id when there is no row.
     void load(const QString& instID);
-    // Writes what changed, inside the request's transaction; nothing when nothing needs it.
+    // Writes what changed through the instance edit's whole save, inside the request's
+    // transaction; nothing when nothing needs it. Afterwards the instance holds the stored ids.
     void save();
 
     ASWfFlowDef* getFlowDef() const;
@@ -179,6 +181,9 @@ public:
 private:
     void freeInsts();
     PCExpTkParserList* parsers();
+    // The enterprise's instance edit on the request's connection.
+    std::unique_ptr<ASEditSvr> instanceEditor() const;
+    void takeStoredIDs(ASEditSvr& editor);
 
     ASWfFlowEvent* flowEvent_; // not owned: the event owns the instance
     PCSet<ASWfCompInst> compInsts_{true};

@@ -1,21 +1,32 @@
-// Reading and writing a flow instance: its row in s_wfFlowInst, the rows of its objects
-// (s_wfObjectInst), of the transitions taken (s_wfTranInst) and of the further users of its tasks
-// (s_wfUserInst), all inside the request's transaction with bound values. New rows get the ids
-// the database generates, which replace the instances' temporary ones.
+// Reading and writing a flow instance through the enterprise's instance edit, inside the
+// request's transaction: its flow row (data set 0), the rows of its objects (1), of the
+// transitions taken (2) and of the further users of its tasks (3). New rows carry the instances'
+// temporary ids; the edit's save stores them, gives them the ids the database generates and
+// carries those into the rows that link to them. The instance takes the stored ids afterwards,
+// so it may be saved again.
+#include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/edit/ASEditSvr.h"
 #include "appserver/workflow/ASWfEvent.h"
 #include "appserver/workflow/ASWfFlowDef.h"
 #include "appserver/workflow/ASWfFlowInst.h"
+#include "appserver/workflow/ASWfManager.h"
 #include "core/base/PCException.h"
-#include "core/formula/PCExpression.h"
+#include "core/formula/PCExpTkParser.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 #include "platform/QVText.h"
+
+#include <QSet>
 
 namespace {
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
     throw PCException(etError, subject, QStringLiteral("ASWfFlowInst"), message);
 }
+
+// The positions of the instance edit's data sets.
+enum EditDataSet { FlowRows = 0, ObjectRows = 1, TransitionRows = 2, UserRows = 3 };
 
 QDateTime dateTimeOf(const PCVariant& value) {
     if (value.isDateTime())
@@ -25,39 +36,35 @@ QDateTime dateTimeOf(const PCVariant& value) {
     return QDateTime();
 }
 
-PCVariant textOrNull(const QString& text) {
-    return qv::trimStr(text).isEmpty() ? PCVariant::null() : PCVariant(text);
-}
-
 bool isTemporary(const QString& id) {
     return id.toLongLong() < 0;
 }
 
-// Inserts the row and gives the id the database generated for idColumn.
-QString insertRow(ASDBConnection* connection, const QString& table, const QString& idColumn, const QStringList& columns,
-                  const ASParams& values) {
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QString returning = connection->Dialect().returningClause(idColumn);
-    QString id;
-    if (!returning.isEmpty()) {
-        ASQuery q(connection);
-        q.SQL = sql + returning;
-        q.Params = values;
-        q.CommandTimeout = connection->MaxTime();
-        connection->openQuery(q);
-        q.First();
-        id = q.Eof() ? QString() : q.AsString(0);
-    } else {
-        connection->ExeSQL(sql, values);
-        id = connection->GetValue(QStringLiteral("select  @@Identity as FId "));
-    }
-    if (id.isEmpty())
-        raise(table, QStringLiteral("无法获得生成的id"));
-    return id;
+QVTable& rowsOf(ASEditSvr& editor, EditDataSet which) {
+    return *editor.getDataSetByIndex(which)->getClientDS();
+}
+
+QString text(QVTable& rows, const char* column) {
+    return rows.fieldByName(QString::fromLatin1(column)).asString();
+}
+
+// Sets the column of the row being appended or edited; an empty text is stored as null.
+void put(QVTable& rows, const char* column, const PCVariant& value) {
+    QVField& field = rows.fieldByName(QString::fromLatin1(column));
+    if (value.isNull() || value.isUnassigned() || (value.isString() && qv::trimStr(value.toString()).isEmpty()))
+        field.clear();
+    else
+        field.setValue(value);
+}
+
+// Moves to the first row whose column holds the id (trimmed, any case); false when none does.
+bool seek(QVTable& rows, const char* column, const QString& id) {
+    const QString wanted = qv::upTrim(id);
+    QVField& field = rows.fieldByName(QString::fromLatin1(column));
+    for (rows.first(); !rows.eof(); rows.next())
+        if (qv::upTrim(field.asString()) == wanted)
+            return true;
+    return false;
 }
 
 // Gives an instance its stored id, also as its key in the set.
@@ -70,74 +77,65 @@ template <typename T> void renameIn(PCSet<T>& set, T* inst, const QString& id) {
 
 } // namespace
 
+std::unique_ptr<ASEditSvr> ASWfFlowInst::instanceEditor() const {
+    auto editor = std::make_unique<ASEditSvr>(getConnection(), getFlowDef()->getManager()->getInstEditERI());
+    // The save runs under an activity of its own, as a server caller's save does.
+    editor->ActionCode = QStringLiteral("DEFAULT");
+    return editor;
+}
+
 void ASWfFlowInst::load(const QString& instID) {
     if (qv::trimStr(instID).isEmpty())
         raise(instID, QStringLiteral("必须指定需要加载的流程id"));
-    ASDBConnection* connection = getConnection();
-    ASQuery row(connection);
-    row.SQL = QStringLiteral("select flowinstid, wfstatus, begintime, endtime, tranid, version, tranmemo from "
-                             "s_wfFlowInst where flowinstid = ?");
-    row.Params = {PCVariant(qv::trimStr(instID))};
-    row.Open();
-    row.First();
-    if (row.Eof())
+    const std::unique_ptr<ASEditSvr> editor = instanceEditor();
+    editor->Retrieve(instID);
+    QVTable& flowRows = rowsOf(*editor, FlowRows);
+    flowRows.first();
+    if (flowRows.eof())
         raise(instID, QStringLiteral("没有发现流程实例") + instID);
-    status = quint8(row.FieldByName(QStringLiteral("wfstatus")).toInt());
-    id = row.AsString(QStringLiteral("flowinstid"));
-    beginTime = dateTimeOf(row.FieldByName(QStringLiteral("begintime")));
-    endTime = dateTimeOf(row.FieldByName(QStringLiteral("endtime")));
-    recordID = row.AsString(QStringLiteral("tranid"));
-    version = row.FieldByName(QStringLiteral("version")).toInt();
-    memo = row.AsString(QStringLiteral("tranmemo"));
+    status = quint8(flowRows.fieldByName(u"wfstatus").asInteger());
+    id = text(flowRows, "flowinstid");
+    beginTime = dateTimeOf(flowRows.fieldByName(u"begintime").value());
+    endTime = dateTimeOf(flowRows.fieldByName(u"endtime").value());
+    recordID = text(flowRows, "tranid");
+    version = int(flowRows.fieldByName(u"version").asInteger());
+    memo = text(flowRows, "tranmemo");
     freeInsts();
 
-    ASQuery users(connection);
-    users.SQL = QStringLiteral("select wfobjectinstid, employeeid from s_wfUserInst where flowinstid = ? order by "
-                               "wfuserinstid");
-    users.Params = {PCVariant(id)};
-    users.Open();
-
     ASWfFlowDef* flow = getFlowDef();
-    ASQuery objects(connection);
-    objects.SQL = QStringLiteral("select wfobjectinstid, flobjid, wfstatus, begintime, endtime, employeeid, tranmemo, "
-                                 "tranid from s_wfObjectInst where flowinstid = ? order by wfobjectinstid");
-    objects.Params = {PCVariant(id)};
-    objects.Open();
-    for (objects.First(); !objects.Eof(); objects.Next()) {
-        const QString objectID = objects.AsString(QStringLiteral("flobjid"));
-        ASWfCompDef* def = flow->getCompDefs().Find(objectID);
+    QVTable& objects = rowsOf(*editor, ObjectRows);
+    QVTable& users = rowsOf(*editor, UserRows);
+    for (objects.first(); !objects.eof(); objects.next()) {
+        const QString objectID = text(objects, "flobjid");
+        ASWfCompDef* def = flow->getCompDefs().Find(qv::upTrim(objectID));
         if (!def)
             raise(objectID, QStringLiteral("错误流程对象类型,不存在组件类型定义") + objectID);
         ASWfCompInst* inst = def->createInst(this).release();
-        inst->status = quint8(objects.FieldByName(QStringLiteral("wfstatus")).toInt());
-        inst->id = objects.AsString(QStringLiteral("wfobjectinstid"));
-        inst->beginTime = dateTimeOf(objects.FieldByName(QStringLiteral("begintime")));
-        inst->endTime = dateTimeOf(objects.FieldByName(QStringLiteral("endtime")));
-        inst->employeeID = objects.AsString(QStringLiteral("employeeid"));
-        inst->memo = objects.AsString(QStringLiteral("tranmemo"));
-        inst->recordID = objects.AsString(QStringLiteral("tranid"));
-        compInsts_.Add(inst->id, inst);
+        inst->status = quint8(objects.fieldByName(u"wfstatus").asInteger());
+        inst->id = text(objects, "wfobjectinstid");
+        inst->beginTime = dateTimeOf(objects.fieldByName(u"begintime").value());
+        inst->endTime = dateTimeOf(objects.fieldByName(u"endtime").value());
+        inst->employeeID = text(objects, "employeeid");
+        inst->memo = text(objects, "tranmemo");
+        inst->recordID = text(objects, "tranid");
         if (auto* task = dynamic_cast<ASWfTaskInst*>(inst))
-            for (users.First(); !users.Eof(); users.Next())
-                if (users.AsString(0) == task->id)
-                    task->dynamicUsers.Add(users.AsString(1));
+            for (users.first(); !users.eof(); users.next())
+                if (text(users, "wfobjectinstid") == task->id)
+                    task->dynamicUsers.Add(text(users, "employeeid"));
+        compInsts_.Add(inst->id, inst);
     }
 
-    ASQuery trans(connection);
-    trans.SQL = QStringLiteral("select wftraninstid, wftransitionid, wfobjectinstid, s_w_wfobjectinstid from "
-                               "s_wfTranInst where flowinstid = ? order by wftraninstid");
-    trans.Params = {PCVariant(id)};
-    trans.Open();
-    for (trans.First(); !trans.Eof(); trans.Next()) {
-        const QString tranID = trans.AsString(QStringLiteral("wftransitionid"));
-        ASWfTranDef* def = flow->getTranDefs().Find(tranID);
+    QVTable& transitions = rowsOf(*editor, TransitionRows);
+    for (transitions.first(); !transitions.eof(); transitions.next()) {
+        const QString tranID = text(transitions, "wftransitionid");
+        ASWfTranDef* def = flow->getTranDefs().Find(qv::upTrim(tranID));
         if (!def)
             raise(tranID, QStringLiteral("错误流程对象类型,不存在转移类型定义") + tranID);
         std::unique_ptr<ASWfTranInst> inst = def->createInst(this);
         inst->status = 4;
-        inst->id = trans.AsString(QStringLiteral("wftraninstid"));
-        inst->source = compInsts_.Find(trans.AsString(QStringLiteral("wfobjectinstid")));
-        inst->target = compInsts_.Find(trans.AsString(QStringLiteral("s_w_wfobjectinstid")));
+        inst->id = text(transitions, "wftraninstid");
+        inst->source = compInsts_.Find(qv::upTrim(text(transitions, "wfobjectinstid")));
+        inst->target = compInsts_.Find(qv::upTrim(text(transitions, "s_w_wfobjectinstid")));
         if (!inst->source || !inst->target)
             raise(inst->id, QStringLiteral("转移没有来源或者去向组件"));
         ASWfTranInst* kept = inst.release();
@@ -150,99 +148,169 @@ void ASWfFlowInst::load(const QString& instID) {
 void ASWfFlowInst::save() {
     if (!needsSave())
         return;
-    ASDBConnection* connection = getConnection();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(connection->GetNow()));
-    const PCVariant statusValue{int(status)};
+    const std::unique_ptr<ASEditSvr> editor = instanceEditor();
+    const bool isNew = isTemporary(id);
+    editor->Retrieve(isNew ? QStringLiteral("-1") : id);
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(getConnection()->GetNow()));
     ASWfFlowDef* flow = getFlowDef();
-    PCExpression memoFormulas;
+    ASDataSetSvr* flowSvr = editor->getDataSetByIndex(FlowRows);
+    // Memo templates see the flow row and, after its own names, the instance's (the event's
+    // values, the record's data set, objects by code).
+    flowSvr->GetParserList()->append(tkParser_.get());
 
-    // Each save stores the next version, so a reader can tell that the row moved on.
-    if (isTemporary(id)) {
-        memo = memoFormulas.replaceSysValue(flow->memo, parsers());
-        id = insertRow(connection, QStringLiteral("s_wfFlowInst"), QStringLiteral("flowinstid"),
-                       {QStringLiteral("flowid"), QStringLiteral("tranid"), QStringLiteral("wfstatus"),
-                        QStringLiteral("begintime"), QStringLiteral("endtime"), QStringLiteral("version"),
-                        QStringLiteral("tranmemo"), QStringLiteral("estatus"), QStringLiteral("lockstatus")},
-                       {PCVariant(flow->id), PCVariant(recordID), statusValue, now,
-                        status == 4 ? now : PCVariant::null(), PCVariant(version), PCVariant(memo), PCVariant(1),
-                        PCVariant(QStringLiteral("0"))});
+    QVTable& flowRows = rowsOf(*editor, FlowRows);
+    if (isNew) {
+        flowRows.append();
+        put(flowRows, "flowinstid", PCVariant(id));
+        put(flowRows, "flowid", PCVariant(flow->id));
+        put(flowRows, "begintime", now);
+        put(flowRows, "tranid", PCVariant(recordID));
+        put(flowRows, "estatus", PCVariant(QStringLiteral("1")));
+        put(flowRows, "lockstatus", PCVariant(QStringLiteral("0")));
+        memo = flowSvr->replaceSysValue(flow->memo);
+        put(flowRows, "tranmemo", PCVariant(memo));
     } else {
-        connection->ExeSQL(status == 4
-                               ? QStringLiteral("update s_wfFlowInst set wfstatus = ?, version = ?, endtime = ? "
-                                                "where flowinstid = ?")
-                               : QStringLiteral("update s_wfFlowInst set wfstatus = ?, version = ? where "
-                                                "flowinstid = ?"),
-                           status == 4 ? ASParams{statusValue, PCVariant(version + 1), now, PCVariant(id)}
-                                       : ASParams{statusValue, PCVariant(version + 1), PCVariant(id)});
+        flowRows.first();
+        if (flowRows.eof())
+            raise(id, QStringLiteral("没有发现流程实例,无法保存") + id);
+        flowRows.edit();
     }
-    ++version;
-    changed = false;
+    if (status == 4)
+        put(flowRows, "endtime", now);
+    put(flowRows, "wfstatus", PCVariant(QString::number(status)));
+    // Each save of a stored instance stores the next version, so a reader can tell that the row
+    // moved on; the instance keeps the version it stored.
+    if (!isNew)
+        ++version;
+    put(flowRows, "version", PCVariant(version));
+    flowRows.post();
 
     const QString user = userID();
+    QVTable& objects = rowsOf(*editor, ObjectRows);
+    QVTable& users = rowsOf(*editor, UserRows);
     for (int i = 0; i < compInsts_.Count(); ++i) {
         ASWfCompInst* inst = compInsts_.Items(i);
         if (!inst->needsSave())
             continue;
         ASWfCompDef* def = inst->getCompDef();
+        if (isTemporary(inst->id)) {
+            objects.append();
+            put(objects, "wfobjectinstid", PCVariant(inst->id));
+            put(objects, "flowinstid", PCVariant(id));
+            put(objects, "flobjid", PCVariant(def->id));
+            put(objects, "begintime", now);
+            put(objects, "estatus", PCVariant(QStringLiteral("1")));
+            put(objects, "lockstatus", PCVariant(QStringLiteral("0")));
+            inst->memo = flowSvr->replaceSysValue(def->memo);
+            put(objects, "tranmemo", PCVariant(inst->memo));
+        } else {
+            if (!seek(objects, "wfobjectinstid", inst->id))
+                raise(inst->id, QStringLiteral("没有发现流程实例,无法保存") + inst->id);
+            objects.edit();
+        }
         if (inst->status == 4) {
+            put(objects, "endtime", now);
             PCVariant value;
             const QString entity = qv::upTrim(def->entityCode);
             if (!entity.isEmpty() && flowEvent_->getValues(entity, value)) {
-                const QString record = value.isUnassigned() ? QString() : value.toString();
-                inst->recordID = record;
+                inst->recordID = value.isUnassigned() || value.isNull() ? QString() : value.toString();
+                if (!qv::trimStr(inst->recordID).isEmpty())
+                    put(objects, "tranid", PCVariant(inst->recordID));
             }
         }
-        const PCVariant endTime = inst->status == 4 ? now : PCVariant::null();
-        if (isTemporary(inst->id)) {
-            inst->memo = memoFormulas.replaceSysValue(def->memo, parsers());
-            renameIn(compInsts_, inst,
-                     insertRow(connection, QStringLiteral("s_wfObjectInst"), QStringLiteral("wfobjectinstid"),
-                               {QStringLiteral("flowinstid"), QStringLiteral("flobjid"), QStringLiteral("wfstatus"),
-                                QStringLiteral("begintime"), QStringLiteral("endtime"), QStringLiteral("employeeid"),
-                                QStringLiteral("tranid"), QStringLiteral("tranmemo"), QStringLiteral("estatus"),
-                                QStringLiteral("lockstatus")},
-                               {PCVariant(id), PCVariant(def->id), PCVariant(int(inst->status)), now, endTime,
-                                textOrNull(user), textOrNull(inst->recordID), PCVariant(inst->memo), PCVariant(1),
-                                PCVariant(QStringLiteral("0"))}));
-        } else {
-            QString sql = QStringLiteral("update s_wfObjectInst set wfstatus = ?, employeeid = ?");
-            ASParams params{PCVariant(int(inst->status)), textOrNull(user)};
-            if (inst->status == 4) {
-                sql += QStringLiteral(", endtime = ?");
-                params.append(endTime);
-                if (!qv::trimStr(inst->recordID).isEmpty()) {
-                    sql += QStringLiteral(", tranid = ?");
-                    params.append(PCVariant(inst->recordID));
-                }
-            }
-            sql += QStringLiteral(" where wfobjectinstid = ?");
-            params.append(PCVariant(inst->id));
-            if (connection->ExeSQL(sql, params) == 0)
-                raise(inst->id, QStringLiteral("没有发现流程实例,无法保存") + inst->id);
-        }
+        put(objects, "employeeid", PCVariant(user));
+        put(objects, "wfstatus", PCVariant(QString::number(inst->status)));
+        objects.post();
         inst->employeeID = user;
+
         if (auto* task = dynamic_cast<ASWfTaskInst*>(inst); task && task->status == 1) {
-            connection->ExeSQL(QStringLiteral("delete from s_wfUserInst where wfobjectinstid = ?"),
-                               {PCVariant(task->id)});
-            for (int u = 0; u < task->dynamicUsers.Count(); ++u)
-                connection->ExeSQL(QStringLiteral("insert into s_wfUserInst (wfobjectinstid, flowinstid, employeeid) "
-                                                  "values (?, ?, ?)"),
-                                   {PCVariant(task->id), PCVariant(id), PCVariant(task->dynamicUsers.Strings(u))});
+            QVField& owner = users.fieldByName(u"wfobjectinstid");
+            users.first();
+            while (!users.eof()) {
+                if (owner.asString() == task->id)
+                    users.deleteRecord();
+                else
+                    users.next();
+            }
+            for (int u = 0; u < task->dynamicUsers.Count(); ++u) {
+                users.append();
+                put(users, "employeeid", PCVariant(task->dynamicUsers.Strings(u)));
+                put(users, "wfobjectinstid", PCVariant(task->id));
+                put(users, "flowinstid", PCVariant(id));
+                users.post();
+            }
         }
-        inst->changed = false;
     }
 
     // Transitions are only ever added.
+    QVTable& transitions = rowsOf(*editor, TransitionRows);
     for (int i = 0; i < tranInsts_.Count(); ++i) {
         ASWfTranInst* inst = tranInsts_.Items(i);
         if (!inst->needsSave() || inst->id.toLongLong() >= 1 || !inst->source || !inst->target)
             continue;
-        renameIn(tranInsts_, inst,
-                 insertRow(connection, QStringLiteral("s_wfTranInst"), QStringLiteral("wftraninstid"),
-                           {QStringLiteral("flowinstid"), QStringLiteral("wftransitionid"),
-                            QStringLiteral("wfobjectinstid"), QStringLiteral("s_w_wfobjectinstid")},
-                           {PCVariant(id), PCVariant(inst->getDef()->id), PCVariant(inst->source->id),
-                            PCVariant(inst->target->id)}));
+        transitions.append();
+        put(transitions, "flowinstid", PCVariant(id));
+        put(transitions, "wftraninstid", PCVariant(inst->id));
+        put(transitions, "wftransitionid", PCVariant(inst->getDef()->id));
+        put(transitions, "wfobjectinstid", PCVariant(inst->source->id));
+        put(transitions, "s_w_wfobjectinstid", PCVariant(inst->target->id));
+        transitions.post();
+    }
+
+    editor->Save(false);
+    takeStoredIDs(*editor);
+}
+
+void ASWfFlowInst::takeStoredIDs(ASEditSvr& editor) {
+    // The save read the stored instance back: each new object has the one row of its definition
+    // that no other object of the instance holds, each new transition the row of its definition
+    // between its (stored) source and target.
+    QVTable& flowRows = rowsOf(editor, FlowRows);
+    flowRows.first();
+    if (!flowRows.eof())
+        id = text(flowRows, "flowinstid");
+    changed = false;
+
+    QSet<QString> known;
+    for (int i = 0; i < compInsts_.Count(); ++i)
+        known.insert(qv::upTrim(compInsts_.Items(i)->id));
+    QVTable& objects = rowsOf(editor, ObjectRows);
+    for (int i = 0; i < compInsts_.Count(); ++i) {
+        ASWfCompInst* inst = compInsts_.Items(i);
+        if (isTemporary(inst->id)) {
+            const QString defID = qv::upTrim(inst->getCompDef()->id);
+            for (objects.first(); !objects.eof(); objects.next()) {
+                const QString stored = text(objects, "wfobjectinstid");
+                if (qv::upTrim(text(objects, "flobjid")) == defID && !known.contains(qv::upTrim(stored))) {
+                    known.insert(qv::upTrim(stored));
+                    renameIn(compInsts_, inst, stored);
+                    break;
+                }
+            }
+        }
+        if (inst->needsSave())
+            inst->changed = false;
+    }
+
+    known.clear();
+    for (int i = 0; i < tranInsts_.Count(); ++i)
+        known.insert(qv::upTrim(tranInsts_.Items(i)->id));
+    QVTable& transitions = rowsOf(editor, TransitionRows);
+    for (int i = 0; i < tranInsts_.Count(); ++i) {
+        ASWfTranInst* inst = tranInsts_.Items(i);
+        if (!inst->needsSave() || !isTemporary(inst->id) || !inst->source || !inst->target)
+            continue;
+        const QString defID = qv::upTrim(inst->getDef()->id);
+        for (transitions.first(); !transitions.eof(); transitions.next()) {
+            const QString stored = text(transitions, "wftraninstid");
+            if (qv::upTrim(text(transitions, "wftransitionid")) == defID &&
+                text(transitions, "wfobjectinstid") == inst->source->id &&
+                text(transitions, "s_w_wfobjectinstid") == inst->target->id && !known.contains(qv::upTrim(stored))) {
+                known.insert(qv::upTrim(stored));
+                renameIn(tranInsts_, inst, stored);
+                break;
+            }
+        }
         inst->changed = false;
     }
 }

@@ -4,8 +4,11 @@
 #include "ASWfWorldTest.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/data/ASDataSetSvr.h"
+#include "appserver/edit/ASEditSvr.h"
 #include "appserver/workflow/ASWfFlowDef.h"
 #include "appserver/workflow/ASWfFlowInst.h"
+#include "platform/QVTable.h"
 
 #include <QSet>
 
@@ -189,6 +192,60 @@ TEST_P(ASWfFlowInstTest, OtherFlowsFollowWhateverTheLoadOrder) {
                   QStringLiteral("1"))
             << reload;
         EXPECT_EQ(value(QStringLiteral("select tranmemo from s_wfFlowInst where flowid = 0")), QStringLiteral("w2"));
+    }
+}
+
+TEST_P(ASWfFlowInstTest, EventsOfOneBatchFindTheRowsTheEarlierOnesStored) {
+    conn->BeginTrans();
+    for (const char* event : {"SAVE", "DONE"}) {
+        ASWfEntityEvent entityEvent(conn.get(), nullptr, QStringLiteral("ORDER"), QLatin1String(event));
+        entityEvent.getParams()->setValue(QStringLiteral("ORDER"), PCVariant(QStringLiteral("3")));
+        manager->getDispather()->fireEvent(&entityEvent);
+    }
+    conn->CommitTrans();
+    EXPECT_EQ(course(QStringLiteral("3")), QStringLiteral("4|S4 T4 D4 E4"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_wfFlowInst")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_wfTranInst")), QStringLiteral("2"));
+}
+
+TEST_P(ASWfFlowInstTest, EverySaveRunsTheInstanceEditsSave) {
+    QStringList saves;
+    ASEditSvr::AfterSaveHook previous = ASEditSvr::setAfterSaveAdapterHook([&](ASEditSvr& edit) {
+        QVTable& flow = *edit.getDataSetByIndex(0)->getClientDS();
+        flow.first();
+        saves << edit.GetERI() + QLatin1Char(':') + flow.fieldByName(u"wfstatus").asString();
+    });
+    struct Restore {
+        ASEditSvr::AfterSaveHook hook;
+        ~Restore() { ASEditSvr::setAfterSaveAdapterHook(std::move(hook)); }
+    } restore{std::move(previous)};
+    fire(QStringLiteral("SAVE"), QStringLiteral("3"));
+    fire(QStringLiteral("DONE"), QStringLiteral("3"));
+    EXPECT_EQ(saves, QStringList(
+                         {QStringLiteral("QVDEMO.WORKFLOWINST.EDIT:1"), QStringLiteral("QVDEMO.WORKFLOWINST.EDIT:4")}));
+}
+
+TEST_P(ASWfFlowInstTest, StoredRowsTheFlowDoesNotKnowStopTheLoad) {
+    struct Case {
+        const char* change;
+        const char* error;
+    } cases[] = {
+        {"update s_wfObjectInst set flobjid = 99 where flobjid = 2", "错误流程对象类型,不存在组件类型定义99"},
+        {"update s_wfTranInst set wftransitionid = 98", "错误流程对象类型,不存在转移类型定义98"},
+        {"update s_wfTranInst set s_w_wfobjectinstid = 0", "转移没有来源或者去向组件"},
+    };
+    for (const Case& c : cases) {
+        conn->BeginTrans();
+        conn->ExeSQL(QStringLiteral("delete from s_wfFlowInst"));
+        conn->ExeSQL(QStringLiteral("delete from s_wfObjectInst"));
+        conn->ExeSQL(QStringLiteral("delete from s_wfTranInst"));
+        conn->CommitTrans();
+        fire(QStringLiteral("SAVE"), QStringLiteral("3"));
+        conn->BeginTrans();
+        conn->ExeSQL(QLatin1String(c.change));
+        conn->CommitTrans();
+        EXPECT_EQ(errorOf([&] { fire(QStringLiteral("DONE"), QStringLiteral("3")); }), QString::fromUtf8(c.error))
+            << c.change;
     }
 }
 
