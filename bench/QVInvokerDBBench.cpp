@@ -1,8 +1,9 @@
 // One-command batches through the database invoker that read one row, against the same read
 // through a bare QSqlQuery prepared once, each read in its own transaction opened with the
 // engine's begin statement (as the invoker opens it) and committed. The counter "ratio" is
-// invoker time over bare time, both measured in the same run (aim: at most 3). SQLite always;
-// PostgreSQL when QV_TEST_PG names a cluster (source scripts/common.sh and call qv_start_pg).
+// invoker time over bare time, both measured in the same run in alternating rounds (aim: at
+// most 3). SQLite always; PostgreSQL when QV_TEST_PG names a cluster (source scripts/common.sh
+// and call qv_start_pg).
 #include "InvokerBenchWorld.h"
 
 #include "appserver/db/ASDialect.h"
@@ -86,8 +87,14 @@ void BM_InvokerAgainstBareQuery(benchmark::State& state, BenchDatabase::Engine e
     World world(std::move(database));
     const int reads = readsOf(engine);
     for (auto _ : state) {
-        const qint64 invoker = world.invokerNs(reads);
-        const qint64 bare = world.bareNs(reads);
+        // In alternating rounds, so that both sides meet the same load of the machine.
+        constexpr int kRounds = 10;
+        qint64 invoker = 0;
+        qint64 bare = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            invoker += world.invokerNs(reads / kRounds);
+            bare += world.bareNs(reads / kRounds);
+        }
         state.counters["invoker_us_per_batch"] = double(invoker) / reads / 1000.0;
         state.counters["bare_us_per_read"] = double(bare) / reads / 1000.0;
         state.counters["ratio"] = double(invoker) / double(bare);

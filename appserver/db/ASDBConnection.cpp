@@ -1,4 +1,5 @@
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASWriterQueue.h"
 
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
@@ -15,9 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <tuple>
 
 namespace {
@@ -351,54 +349,6 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
                : QStringLiteral("OR");
 }
 
-// The transactions of the process on one database, served one at a time in the order they
-// asked. A transaction that is not served within the engine's lock wait fails as the engine's
-// own wait would.
-struct ASDBConnection::WriterQueue {
-    static std::shared_ptr<WriterQueue> of(const QString& key) {
-        static std::mutex registryLock;
-        static QHash<QString, std::weak_ptr<WriterQueue>> registry;
-        std::lock_guard<std::mutex> guard(registryLock);
-        std::shared_ptr<WriterQueue> queue = registry.value(key).lock();
-        if (!queue) {
-            // Queues of databases no connection uses any more go with the next new one.
-            registry.removeIf([](const auto& it) { return it.value().expired(); });
-            queue = std::make_shared<WriterQueue>();
-            registry.insert(key, queue);
-        }
-        return queue;
-    }
-
-    bool enter(std::chrono::milliseconds wait) {
-        std::unique_lock<std::mutex> guard(lock);
-        const quint64 ticket = nextTicket++;
-        waiting.push_back(ticket);
-        const bool served = turn.wait_for(guard, wait, [&] { return !busy && waiting.front() == ticket; });
-        if (!served) {
-            std::erase(waiting, ticket);
-            turn.notify_all();
-            return false;
-        }
-        waiting.pop_front();
-        busy = true;
-        return true;
-    }
-
-    void leave() {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            busy = false;
-        }
-        turn.notify_all();
-    }
-
-    std::mutex lock;
-    std::condition_variable turn;
-    std::deque<quint64> waiting;
-    quint64 nextTicket = 0;
-    bool busy = false;
-};
-
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime),
       deadline_(std::make_unique<Deadline>()) {
@@ -425,8 +375,7 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     }
     db_ = lease_->Connection();
     dialect_.installDeadline(db_, &deadline_->at);
-    if (const QString key = dialect_.writerQueueKey(connectionText); !key.isEmpty())
-        writers_ = WriterQueue::of(key);
+    writers_ = lease_->Item().WriterQueue();
 }
 
 ASDBConnection::~ASDBConnection() {

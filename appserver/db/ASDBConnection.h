@@ -283,8 +283,7 @@ private:
     bool lostWriteRace_ = false;
     // The process's queue of writers of this database, where the engine needs one, and whether
     // this connection's transaction holds its turn.
-    struct WriterQueue;
-    std::shared_ptr<WriterQueue> writers_;
+    std::shared_ptr<ASWriterQueue> writers_;
     bool writerTurn_ = false;
     void leaveWriterQueue();
     std::unique_ptr<Deadline> deadline_;

@@ -1,5 +1,8 @@
 #include "appserver/db/ASDBManager.h"
 
+#include "appserver/db/ASFileWatch.h"
+#include "appserver/db/ASWriterQueue.h"
+
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
 #include "platform/Exception.h"
@@ -50,7 +53,7 @@ struct ThreadIdle {
             std::unique_ptr<ASDBCon> con = std::move(idle[i]);
             idle.erase(idle.begin() + qsizetype(i));
             QString error;
-            if (!item.Dialect()->probe(con->Connection(), error)) {
+            if (!con->Probe(error)) {
                 qvWarning(lcASDB, QStringLiteral("pooled connection %1 failed its probe and is closed: %2")
                                       .arg(con->ConnectionName(), error));
                 continue;
@@ -87,6 +90,22 @@ ASDBItem::ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int 
 }
 
 ASDBItem::~ASDBItem() = default;
+
+const std::shared_ptr<ASWriterQueue>& ASDBItem::WriterQueue() {
+    std::call_once(writerQueueOnce_, [this] {
+        if (const QString key = dialect_ ? dialect_->writerQueueKey(connectionText_) : QString(); !key.isEmpty())
+            writerQueue_ = ASWriterQueue::of(key);
+    });
+    return writerQueue_;
+}
+
+ASFileWatch* ASDBItem::FileWatch() {
+    std::call_once(fileWatchOnce_, [this] {
+        if (!databaseFile_.isEmpty())
+            fileWatch_ = ASFileWatch::of(databaseFile_);
+    });
+    return fileWatch_.get();
+}
 
 ASDBCon::ASDBCon(std::shared_ptr<ASDBItem> item)
     : PCObject(nullptr), item_(std::move(item)), name_(QStringLiteral("qvdb_%1").arg(++gPooledNo)),
@@ -211,6 +230,7 @@ void ASDBCon::Close() {
     checkedStamp_ = -1;
     control_.reset();
     controlAsked_ = false;
+    probed_ = false;
     if (!db_.isValid())
         return;
     if (!onOwnThread(*this)) {
@@ -222,6 +242,26 @@ void ASDBCon::Close() {
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+}
+
+bool ASDBCon::Probe(QString& error) {
+    // A changed file is seen at the latest a second later even where the system reports nothing.
+    constexpr std::chrono::seconds kLookAtLeastEvery{1};
+    ASFileWatch* watch = item_->FileWatch();
+    // The generation is read before the look: whatever happens during it moves the generation,
+    // and the next batch looks again.
+    const quint64 generation = watch ? watch->Generation() : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (watch && probed_ && generation == probedGeneration_ && now - probedAt_ < kLookAtLeastEvery)
+        return true;
+    if (!item_->Dialect()->probe(db_, error)) {
+        probed_ = false;
+        return false;
+    }
+    probed_ = true;
+    probedGeneration_ = generation;
+    probedAt_ = now;
+    return true;
 }
 
 ASDBManager::ASDBManager() : PCObject(nullptr) {}

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@
 #include <thread>
 
 class ASEnterprise;
+class ASFileWatch;
+class ASWriterQueue;
 class QSqlError;
 class QSqlQuery;
 
@@ -51,6 +54,13 @@ public:
     bool Reusable() const { return reusable_; }
     // The database file the text opens; empty for a server.
     const QString& DatabaseFile() const { return databaseFile_; }
+    // The process's writer queue of the deployment's database (ASWriterQueue), none where the
+    // engine needs none. Found at the first ask, after a connection opened the database: its key
+    // resolves the file's links, a look at every folder of the path, too slow for every batch.
+    const std::shared_ptr<ASWriterQueue>& WriterQueue();
+    // The watch of the deployment's database file (ASFileWatch); null for a server, or where the
+    // file cannot be watched. Made at the first ask, when a connection has the file open.
+    ASFileWatch* FileWatch();
 
     // Set when the enterprise is removed or the pool replaced; for good.
     bool Stale() const { return stale_.load(std::memory_order_acquire); }
@@ -69,6 +79,10 @@ private:
     std::optional<ASDialect> dialect_;
     bool reusable_ = false;
     QString databaseFile_;
+    std::once_flag writerQueueOnce_;
+    std::once_flag fileWatchOnce_;
+    std::shared_ptr<ASFileWatch> fileWatch_;
+    std::shared_ptr<ASWriterQueue> writerQueue_;
     std::atomic<bool> stale_{false};
     std::atomic<int> connections_{0};
 };
@@ -98,6 +112,10 @@ public:
     bool Connected() const { return db_.isValid() && db_.isOpen(); }
     // Closes the connection and drops its kept statements.
     void Close();
+    // Whether the kept connection may serve another batch: a server still answers, the database
+    // file open is still the one of its name (looked at only when its watch saw a change, or a
+    // second after the last look); false with the cause in `error`.
+    bool Probe(QString& error);
 
     // Statements prepared once and kept while the connection lives, so that a batch does not
     // make the engine parse and plan its statements again: the connection's statement of the
@@ -154,6 +172,10 @@ private:
     qint64 checkedStamp_ = -1;
     std::unique_ptr<ASControlStatements> control_;
     bool controlAsked_ = false;
+    // The watch's generation at the last look that found the file unchanged, and when it was.
+    bool probed_ = false;
+    quint64 probedGeneration_ = 0;
+    std::chrono::steady_clock::time_point probedAt_;
 };
 
 class ASDBManager : public PCObject, public std::enable_shared_from_this<ASDBManager> {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -230,6 +232,52 @@ TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
             EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_old")), QStringLiteral("0"));
         else
             EXPECT_THROW(c->GetValue(QStringLiteral("select count(*) from t_old")), Exception) << told;
+    }
+}
+
+// A kept connection that has served several batches is looked at before the next one only when its
+// file's watch saw something happen: every way of putting another file under the name is seen
+// at once.
+TEST_P(ASDBManagerTest, AServedConnectionWhoseFileIsReplacedIsNotServedAgain) {
+    if (GetParam() != TestEngine::SQLite)
+        GTEST_SKIP() << "a server has no database file";
+    const QString file = ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source"));
+    auto removeDatabase = [](const QString& f) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(f + QLatin1String(suffix));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> replace;
+    };
+    const Case cases[] = {
+        {"removed", removeDatabase},
+        {"another renamed onto it",
+         [&](const QString& f) {
+             const QString other = f + QStringLiteral(".other");
+             {
+                 ASDBConnection c(nullptr, QStringLiteral("Provider=SQLite;Data Source=") + other, 0, 0);
+                 c.ExeSQL(QStringLiteral("create table t_other(v integer)"));
+             }
+             ASDBManager::ReleaseThread();
+             std::rename(QFile::encodeName(other), QFile::encodeName(f));
+         }},
+    };
+    for (const Case& c : cases) {
+        PoolEnterprise ent;
+        QString first;
+        for (int batch = 0; batch < 3; ++batch) {
+            auto con = connect(&ent);
+            if (batch == 0) {
+                first = pooledName(*con);
+                con->ExeSQL(QStringLiteral("create table if not exists t_mine(v integer)"));
+            }
+            EXPECT_EQ(pooledName(*con), first) << c.what;
+        }
+        c.replace(file);
+        auto con = connect(&ent);
+        EXPECT_NE(pooledName(*con), first) << c.what;
+        EXPECT_THROW(con->GetValue(QStringLiteral("select count(*) from t_mine")), Exception) << c.what;
     }
 }
 
