@@ -21,10 +21,6 @@ QString newSN() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-// Commands whose identifiers and parameters texts are longer than this build their lists at once:
-// a large value is copied once, into its list, rather than kept and copied again.
-constexpr qsizetype kKeptLimit = 16 * 1024;
-
 } // namespace
 
 // The identifiers and parameters of a batch's commands as read, copied one after the other into
@@ -81,12 +77,26 @@ PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int e
                      const PCCommand* like)
     : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
     const QStringView ids = readFrom(doc, element, like);
-    // A missing or empty PARAMS is no values text: the parser's error passes on.
-    const QStringView params = doc.text(doc.child(element, QLatin1StringView("PARAMS")));
-    if (ids.size() + params.size() <= kKeptLimit && keep(reading, ids, params, like))
-        return;
+    const int params = doc.child(element, QLatin1StringView("PARAMS"));
+    PCMessageXML::Document::ValuesText read;
+    if (doc.valuesRead(params, read)) {
+        if (ids.size() + read.size <= Reading::kKeptLimit) {
+            keep(reading, ids, read.rootName, read.texts, read.count, like);
+            return;
+        }
+    } else {
+        // A missing or empty PARAMS is no values text: the parser's error passes on.
+        const QStringView text = doc.text(params);
+        QStringView root;
+        QVarLengthArray<PCValueList::View, 8> entries;
+        if (ids.size() + text.size() <= Reading::kKeptLimit &&
+            PCValueList::readPlain(reading.values_, text, root, entries)) {
+            keep(reading, ids, root, entries.constData(), entries.size(), like);
+            return;
+        }
+    }
     IDs->SetSeparatorString(ids.toString());
-    ParamList->setValuesStr(params, like ? like->ParamList.made() : nullptr);
+    ParamList->setValuesStr(doc.text(params), like ? like->ParamList.made() : nullptr);
 }
 
 PCCommand::PCCommand(const QString& eri, const QString& action, const QString& verb)
@@ -94,11 +104,8 @@ PCCommand::PCCommand(const QString& eri, const QString& action, const QString& v
 
 PCCommand::~PCCommand() = default;
 
-bool PCCommand::keep(Reading& reading, QStringView ids, QStringView params, const PCCommand* like) {
-    QStringView root;
-    QVarLengthArray<PCValueList::View, 8> entries;
-    if (!PCValueList::readPlain(reading.values_, params, root, entries))
-        return false;
+void PCCommand::keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries,
+                     qsizetype count, const PCCommand* like) {
     Reading::Texts& texts = *reading.texts_;
     // Texts equal to those of the command read before are kept once.
     const Unread* before = like && like->unread_.texts == reading.texts_ ? &like->unread_ : nullptr;
@@ -106,15 +113,14 @@ bool PCCommand::keep(Reading& reading, QStringView ids, QStringView params, cons
     unread_.ids = texts.keep(ids, before ? before->ids : QStringView());
     unread_.root = texts.keep(root, before ? before->root : QStringView());
     unread_.first = qint32(texts.entries.size());
-    unread_.count = qint32(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    unread_.count = qint32(count);
+    for (qsizetype i = 0; i < count; ++i) {
         const PCValueList::View* same =
             before && i < before->count ? &texts.entries[size_t(before->first + i)] : nullptr;
         texts.entries.push_back({texts.keep(entries[i].name, same ? same->name : QStringView()),
                                  texts.keep(entries[i].text, same ? same->text : QStringView())});
     }
     unread_.idsKept = unread_.paramsKept = true;
-    return true;
 }
 
 void PCCommand::build(PCPtr<PCStringList>& list) const {

@@ -76,6 +76,10 @@ public:
     // commands keep for the lists they build on first use.
     class Reading {
     public:
+        // Commands whose identifiers and parameters texts are longer than this build their lists
+        // at once: a large value is copied once, into its list, rather than kept and copied again.
+        static constexpr qsizetype kKeptLimit = 16 * 1024;
+
         Reading();
         ~Reading();
         Reading(const Reading&) = delete;
@@ -154,7 +158,9 @@ private:
     QString clientInfo(const char* name) const;
     // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text.
     QStringView readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
-    bool keep(Reading& reading, QStringView ids, QStringView params, const PCCommand* like);
+    // Keeps the identifiers and the parameters read as plain names and texts.
+    void keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries, qsizetype count,
+              const PCCommand* like);
     void build(PCPtr<PCStringList>& list) const;
     void build(PCPtr<PCValueList>& list) const;
 

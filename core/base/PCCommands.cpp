@@ -91,7 +91,9 @@ void PCCommands::SetStr(const QString& text) {
     if (text.isEmpty())
         return;
     PCMessageXML::Document doc;
-    doc.readMessage(text);
+    // The commands' parameter texts are read as values texts with the batch text, but for those
+    // too long to be kept as read.
+    doc.readMessage(text, QLatin1StringView("PARAMS"), PCCommand::Reading::kKeptLimit);
     InTran = qv::isTrueText(doc.attribute(0, QLatin1StringView("INTRAN")).toString());
     ERI = qv::trimStr(doc.attribute(0, QLatin1StringView("ERI")).toString()).toUpper();
     SessionID = doc.attribute(0, QLatin1StringView("SESSION")).toString();

@@ -179,9 +179,15 @@ constexpr qsizetype kKeptBuffer = 64 * 1024;
 
 class PCMessageXML::Document::Reader {
 public:
-    Reader(Document& doc, QStringView text)
-        : doc_(doc), p_(text.utf16()), end_(text.utf16() + text.size()),
-          out_(reinterpret_cast<char16_t*>(doc.decoded_.data())) {}
+    Reader(Document& doc, QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
+           qsizetype valuesLimit = 0)
+        : Reader(doc, text, reinterpret_cast<char16_t*>(doc.decoded_.data())) {
+        valuesElement_ = valuesElement;
+        valuesLimit_ = valuesLimit;
+    }
+    // Decodes into the given buffer, which holds as many characters as the text and eight more.
+    Reader(Document& doc, QStringView text, char16_t* out)
+        : doc_(doc), p_(text.utf16()), end_(text.utf16() + text.size()), out_(out) {}
 
     // The whole text: at most processing instructions before the root in a message, one root
     // element, blanks around. False for anything else.
@@ -213,6 +219,11 @@ public:
                 *p_ != u'<' || (message && p_ != mark && p_[1] == u'/' && top.lastChild < 0 && !e.hasText);
             if (keep) {
                 p_ = mark;
+                if (!e.hasText && top.lastChild < 0 && !valuesElement_.isEmpty() && *p_ == u'&' &&
+                    same(e.name, valuesElement_) && escapedValues(e)) {
+                    e.hasText = true;
+                    continue;
+                }
                 QStringView t;
                 if (!text(t))
                     return false;
@@ -236,6 +247,9 @@ public:
 
     // Where the next decoded text would go.
     const char16_t* decoded() const { return out_; }
+
+    // Element text up to the '<' that ends the text, decoded.
+    bool elementText(QStringView& out) { return text(out); }
 
     // A values text of the simplest form, as the generic reading above would read it, into the
     // root's name and its children's names and texts. False for anything else.
@@ -296,6 +310,221 @@ private:
         qint32 element;
         qint32 lastChild;
     };
+
+    // ---- a values text escaped as the element's text, read in one pass ----------------------------
+    // The writers escape a values text as element text: its markup stands as "&lt;" and "&gt;",
+    // its line ends as "&#13;" and line feed, and its own references behind "&amp;". Such a text
+    // is read here from the message text at once, as it would read once decoded (readNamedTexts
+    // on the decoded text), checking the message's references on the way. Anything else leaves
+    // the text to be decoded and read again as usual.
+
+    template <qsizetype N> bool at(const char16_t (&token)[N]) const {
+        constexpr qsizetype n = N - 1;
+        return end_ - p_ >= n && std::memcmp(p_, token, size_t(n) * sizeof(char16_t)) == 0;
+    }
+    // Steps over a reference of the message text, counting what decoding saves.
+    void over(qsizetype length) {
+        p_ += length;
+        saved_ += length - 1;
+    }
+    // Whether the values text decoded so far is within the limit.
+    bool withinLimit() const { return (p_ - valuesStart_) - saved_ <= valuesLimit_; }
+    bool innerOpen() {
+        if (!at(u"&lt;"))
+            return false;
+        over(4);
+        return true;
+    }
+    bool innerClose() {
+        if (p_ < end_ && *p_ == u'>') {
+            ++p_;
+            return true;
+        }
+        if (!at(u"&gt;"))
+            return false;
+        over(4);
+        return true;
+    }
+    // Blanks as the decoded text has them: written as they are, CR as its reference.
+    void innerSpace() {
+        for (;;) {
+            if (p_ < end_ && (*p_ == u' ' || *p_ == u'\t' || *p_ == u'\n'))
+                ++p_;
+            else if (at(u"&#13;"))
+                over(5);
+            else
+                return;
+        }
+    }
+    bool innerName(QStringView expected) {
+        if (end_ - p_ < expected.size() || std::memcmp(p_, expected.utf16(), size_t(expected.size()) * 2) != 0)
+            return false;
+        p_ += expected.size();
+        return true;
+    }
+    // "</name>" of the inner text after its "<".
+    bool innerEndTag(QStringView name) {
+        if (p_ >= end_ || *p_ != u'/')
+            return false;
+        ++p_;
+        if (!innerName(name))
+            return false;
+        innerSpace();
+        return innerClose();
+    }
+
+    // The inner text's element text up to its '<' ("&lt;", where it leaves the read position):
+    // a view into the message text when neither layer needed decoding, else into the buffer.
+    bool escapedText(QStringView& out) {
+        const char16_t* start = p_;
+        char16_t* const begin = out_;
+        char16_t* o = begin;
+        bool decoded = false;
+        for (;;) {
+            textRun(o);
+            if (p_ >= end_ || !withinLimit())
+                return false;
+            const char16_t c = *p_;
+            if (c == u'&') {
+                if (at(u"&lt;"))
+                    break;
+                decoded = true;
+                if (at(u"&amp;")) { // a reference of the inner text, its characters as they are
+                    over(5);
+                    if (!referenceAt(p_, o))
+                        return false;
+                } else if (at(u"&gt;")) {
+                    over(4);
+                    *o++ = u'>';
+                } else if (at(u"&quot;")) {
+                    over(6);
+                    *o++ = u'"';
+                } else if (at(u"&apos;")) {
+                    over(6);
+                    *o++ = u'\'';
+                } else {
+                    return false;
+                }
+            } else if (isSurrogate(c)) {
+                if (!pair())
+                    return false;
+                *o++ = p_[-2];
+                *o++ = p_[-1];
+            } else {
+                return false; // the message text ends inside the value, CR or NUL
+            }
+        }
+        if (!decoded) {
+            out = QStringView(start, p_);
+            return true;
+        }
+        out = QStringView(begin, o);
+        out_ = o;
+        return true;
+    }
+
+    bool escapedValuesBody(QStringView& rootName) {
+        if (!innerOpen())
+            return false;
+        if (p_ < end_ && *p_ == u'?') { // the declaration, up to its first "?>"
+            ++p_;
+            for (;;) {
+                if (p_ >= end_)
+                    return false;
+                const char16_t c = *p_;
+                if (c == u'?') {
+                    ++p_;
+                    if (innerClose())
+                        break;
+                    continue;
+                }
+                if (c == u'&' || c == u'<' || c == u'\r' || c == 0 || isSurrogate(c))
+                    return false;
+                ++p_;
+            }
+            innerSpace();
+            if (!innerOpen())
+                return false;
+        }
+        const char16_t* n = p_;
+        if (!name())
+            return false;
+        rootName = QStringView(n, p_);
+        innerSpace();
+        if (p_ < end_ && *p_ == u'/') {
+            ++p_;
+            if (!innerClose())
+                return false;
+        } else {
+            if (!innerClose())
+                return false;
+            for (;;) {
+                innerSpace();
+                if (!innerOpen())
+                    return false;
+                if (p_ < end_ && *p_ == u'/') {
+                    if (!innerEndTag(rootName))
+                        return false;
+                    break;
+                }
+                n = p_;
+                if (!name())
+                    return false;
+                const QStringView childName(n, p_);
+                innerSpace();
+                if (p_ < end_ && *p_ == u'/') {
+                    ++p_;
+                    if (!innerClose())
+                        return false;
+                    doc_.named_.push_back({childName, QStringView()});
+                    continue;
+                }
+                if (!innerClose())
+                    return false;
+                // A text of blanks alone is dropped, any other is kept whole.
+                const char16_t* mark = p_;
+                while (p_ < end_ && (*p_ == u' ' || *p_ == u'\t' || *p_ == u'\n'))
+                    ++p_;
+                QStringView t;
+                if (!at(u"&lt;")) {
+                    p_ = mark;
+                    if (!escapedText(t))
+                        return false;
+                }
+                if (!innerOpen() || !innerEndTag(childName) || !withinLimit())
+                    return false;
+                doc_.named_.push_back({childName, t});
+            }
+        }
+        innerSpace();
+        return p_ < end_ && *p_ == u'<' && withinLimit(); // where the message text goes on
+    }
+
+    // Reads the element's text as an escaped values text; false (nothing read) when it is not one
+    // in the writers' form.
+    bool escapedValues(Element& e) {
+        const char16_t* const start = p_;
+        char16_t* const out = out_;
+        const size_t named = doc_.named_.size();
+        valuesStart_ = start;
+        saved_ = 0;
+        QStringView rootName;
+        if (!escapedValuesBody(rootName)) {
+            p_ = start;
+            out_ = out;
+            doc_.named_.resize(named);
+            return false;
+        }
+        ValuesAt v;
+        v.rootName = rootName;
+        v.first = qint32(named);
+        v.count = qint32(doc_.named_.size() - named);
+        v.size = (p_ - start) - saved_;
+        e.values = qint32(doc_.valuesAt_.size());
+        e.text = QStringView(start, p_);
+        doc_.valuesAt_.push_back(v);
+        return true;
+    }
 
     void skipSpace() {
         while (p_ < end_ && *p_ < 0x80 && (kClasses[*p_] & kSpace))
@@ -573,7 +802,11 @@ private:
     // The five predefined entities and character references to a character other than NUL
     // or a surrogate; anything else the parser handles in its own way.
     bool reference(char16_t*& o) {
-        const char16_t* q = p_ + 1;
+        return referenceAt(p_ + 1, o);
+    }
+
+    // The reference whose '&' stands before q.
+    bool referenceAt(const char16_t* q, char16_t*& o) {
         if (q < end_ && *q == u'#') {
             ++q;
             const bool hex = q < end_ && *q == u'x';
@@ -638,6 +871,10 @@ private:
     const char16_t* const end_;
     char16_t* out_; // where the next decoded text goes
     QVarLengthArray<Open, 32> open_;
+    QLatin1StringView valuesElement_;
+    qsizetype valuesLimit_ = 0;
+    const char16_t* valuesStart_ = nullptr; // the escaped values text being read
+    qsizetype saved_ = 0;                   // characters that decoding it saves
 };
 
 namespace {
@@ -672,20 +909,27 @@ void PCMessageXML::Document::reserveDecoded(qsizetype size) {
     }
 }
 
-bool PCMessageXML::Document::read(QStringView text, bool message) {
+void PCMessageXML::Document::reset() {
     elements_.clear();
     attributes_.clear();
     owned_.clear();
+    valuesAt_.clear();
+    named_.clear();
+}
+
+bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringView valuesElement,
+                                  qsizetype valuesLimit) {
+    reset();
     // About one element per 200 characters and an attribute per 60 in a batch of many commands;
     // no more up front than a large batch needs, as a long text may be a few large values.
     elements_.reserve(size_t(qMin<qsizetype>(text.size() / 200 + 8, 4096)));
     attributes_.reserve(size_t(qMin<qsizetype>(text.size() / 60 + 8, 8192)));
     reserveDecoded(text.size());
-    return Reader(*this, text).document(message);
+    return Reader(*this, text, valuesElement, valuesLimit).document(message);
 }
 
-void PCMessageXML::Document::readMessage(QStringView text) {
-    if (read(text, true))
+void PCMessageXML::Document::readMessage(QStringView text, QLatin1StringView valuesElement, qsizetype valuesLimit) {
+    if (read(text, true, valuesElement, valuesLimit))
         return;
     QByteArray buffer;
     pugi::xml_document doc;
@@ -725,9 +969,7 @@ bool PCMessageXML::Document::readNamedTexts(QStringView text, QStringView& rootN
         ++start;
     if (start >= text.size() || text[start] != u'<')
         return false;
-    elements_.clear();
-    attributes_.clear();
-    owned_.clear();
+    reset();
     reserveDecoded(text.size());
     Reader reader(*this, text.sliced(start));
     const bool read = reader.namedTexts(rootName, texts);
@@ -743,6 +985,8 @@ void PCMessageXML::Document::shrink() {
         attributes_ = {};
     }
     owned_ = {};
+    valuesAt_ = {};
+    named_ = {};
 }
 
 QStringView PCMessageXML::Document::own(QString text) {
@@ -751,9 +995,7 @@ QStringView PCMessageXML::Document::own(QString text) {
 }
 
 void PCMessageXML::Document::readParsed(const pugi::xml_node& root) {
-    elements_.clear();
-    attributes_.clear();
-    owned_.clear();
+    reset();
     auto make = [this](const pugi::xml_node& n) {
         Element e;
         e.name = own(XMLNode::fromUtf8(n.name()));
@@ -825,7 +1067,33 @@ QStringView PCMessageXML::Document::text(int element) const {
     const Element& e = elements_[size_t(element)];
     if (e.firstChild >= 0)
         throw XMLNode::holdsElementsError(e.name.toString());
-    return e.text;
+    if (e.values < 0)
+        return e.text;
+    ValuesAt& v = valuesAt_[size_t(e.values)];
+    if (!v.isDecoded) {
+        // Read already, so well-formed: decoded as the read would have, up to the '<' that
+        // follows the text in the message.
+        QString& buffer = owned_.emplace_back(e.text.size() + 8, Qt::Uninitialized);
+        Reader reader(const_cast<Document&>(*this), QStringView(e.text.utf16(), e.text.size() + 1),
+                      reinterpret_cast<char16_t*>(buffer.data()));
+        reader.elementText(v.decoded);
+        v.isDecoded = true;
+    }
+    return v.decoded;
+}
+
+bool PCMessageXML::Document::valuesRead(int element, ValuesText& out) const {
+    if (element < 0)
+        return false;
+    const Element& e = elements_[size_t(element)];
+    if (e.values < 0 || e.firstChild >= 0)
+        return false;
+    const ValuesAt& v = valuesAt_[size_t(e.values)];
+    out.rootName = v.rootName;
+    out.texts = named_.data() + v.first;
+    out.count = v.count;
+    out.size = v.size;
+    return true;
 }
 
 QString PCMessageXML::Document::takeText(int element) {

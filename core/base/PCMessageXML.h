@@ -82,6 +82,7 @@ public:
             qint32 attributeCount = 0;
             qint32 firstChild = -1; // first child element
             qint32 nextSibling = -1;
+            qint32 values = -1;   // its text read as a values text (see readMessage); -1: not
             bool hasText = false; // some text stands among its children
         };
 
@@ -91,8 +92,13 @@ public:
         Document& operator=(const Document&) = delete;
 
         // Reads a command or result text as the XML parser would read it: the common subset in
-        // place, anything else through the parser, whose error (XMLError) passes on.
-        void readMessage(QStringView text);
+        // place, anything else through the parser, whose error (XMLError) passes on. The texts
+        // of elements named `valuesElement` are values texts escaped as element text: one in the
+        // writers' own form and, decoded, of at most `valuesLimit` characters is read in the same
+        // pass straight into its root name and named texts (valuesRead), rather than decoded into
+        // a text that is then read again.
+        void readMessage(QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
+                         qsizetype valuesLimit = 0);
         // Reads a values text as a value list loads it (trimmed, a leading declaration dropped,
         // one root element). False when the text is beyond the common subset or malformed: only
         // the XML parser may then read or refuse it.
@@ -110,6 +116,17 @@ public:
         // Gives back the decoding buffer when it grew large.
         void shrink();
 
+        // A values text read with its message: as readNamedTexts gives it, and the length of the
+        // text as text() gives it.
+        struct ValuesText {
+            QStringView rootName;
+            const NamedText* texts = nullptr;
+            qsizetype count = 0;
+            qsizetype size = 0;
+        };
+        // Whether the element's text was read so (never for -1 or an element holding elements).
+        bool valuesRead(int element, ValuesText& out) const;
+
         const Element& element(int index) const { return elements_[size_t(index)]; }
         // The value of the element's first attribute of exactly that name; empty when missing.
         QStringView attribute(int element, QLatin1StringView name) const;
@@ -117,7 +134,8 @@ public:
         void attributes(int element, const QLatin1StringView* names, QStringView* values, int count) const;
         // The first child element of exactly that name; -1 when there is none.
         int child(int element, QLatin1StringView name) const;
-        // The text of the element (empty for -1); XMLError when it holds elements.
+        // The text of the element (empty for -1); XMLError when it holds elements. A text read
+        // as a values text is decoded when first asked for.
         QStringView text(int element) const;
         // The element's text as a string (it must hold no elements). When it is the one text
         // the read had to decode, the decoding buffer itself becomes the string, so that a large
@@ -131,17 +149,30 @@ public:
             QStringView name;
             QStringView value;
         };
+        // Where the named texts of a values text read with its message stand.
+        struct ValuesAt {
+            QStringView rootName;
+            qint32 first = 0;
+            qint32 count = 0;
+            qsizetype size = 0;
+            QStringView decoded; // the text decoded, once asked for
+            bool isDecoded = false;
+        };
         class Reader;
         static bool valuesBody(QStringView& text);
         void reserveDecoded(qsizetype size);
-        bool read(QStringView text, bool message);
+        void reset();
+        bool read(QStringView text, bool message, QLatin1StringView valuesElement = QLatin1StringView(),
+                  qsizetype valuesLimit = 0);
         void readParsed(const pugi::xml_node& root);
         QStringView own(QString text);
 
         std::vector<Element> elements_;
         std::vector<Attribute> attributes_;
-        QString decoded_;            // buffer of the decoded texts, its size the capacity
-        qsizetype decodedUsed_ = 0;  // how much of it the last read filled
-        std::vector<QString> owned_; // texts of a document that the XML parser read
+        QString decoded_;                    // buffer of the decoded texts, its size the capacity
+        qsizetype decodedUsed_ = 0;          // how much of it the last read filled
+        mutable std::vector<QString> owned_; // texts that the XML parser read, texts decoded late
+        mutable std::vector<ValuesAt> valuesAt_;
+        std::vector<NamedText> named_;
     };
 };

@@ -426,3 +426,108 @@ TEST(PCMessageXML, NamedTextsReadAsTheElementsRead) {
         EXPECT_EQ(i, named.size());
     }
 }
+
+// A values text escaped as an element's text is read with its message in one pass when it stands
+// in the writers' form; it then reads to what decoding the text and reading that gives (root,
+// names, texts null or not, the decoded length), and the element's text is still that decoded
+// text. Any other text is left to be decoded and read again, and a malformed message fails alike.
+TEST(PCMessageXML, EscapedValuesTextsReadWithTheirMessage) {
+    PCValueList written;
+    written.SetValue("asParam", "<DATASET><ALIAS>a&b</ALIAS></DATASET>");
+    written.SetValue("blank", "  ");
+    written.SetValue("empty", "");
+    written.SetValue("lines", "a\r\nb\rc\nd\ttab \"q\" 'a'");
+    written.SetValue("controls", QStringView(u"\u0001\u001f x").toString());
+    written.SetValue("中文名", QStringView(u"值 😀 &lt;").toString());
+    QString writersForm;
+    written.appendValuesStrAsText(writersForm);
+
+    const struct {
+        QString params; // as it stands between <P> and </P>
+        bool oneRead;
+    } cases[] = {
+        {writersForm, true},
+        {"&lt;VALUES/&gt;", true},
+        {"&lt;VALUES /&gt;&#13;\n", true},
+        {"&lt;?xml version=\"1.0\"?&gt;&#13;\n&lt;V&gt;&lt;A&gt;x&lt;/A&gt;&lt;/V&gt;&#13;\n", true},
+        {"&lt;??&gt;&lt;V&gt;&lt;A&gt;x&lt;/A &gt;&lt;/V&gt;", true},
+        {"&lt;V>&lt;A>1&lt;/A>&lt;B/>&lt;/V>", true},
+        {"&lt;V&gt;&lt;A&gt;&gt; &quot; &apos; > \" '&lt;/A&gt;&lt;/V&gt;", true},
+        {"&lt;V&gt;&lt;A&gt;&amp;#13;&amp;#x41;&amp;#1;&amp;amp;&amp;lt;&amp;quot;&lt;/A&gt;&lt;/V&gt;", true},
+        {"&lt;V&gt;&lt;A&gt; \t\n&lt;/A&gt;&lt;B&gt; x &lt;/B&gt;&lt;C&gt;&lt;/C&gt;&lt;/V&gt;", true},
+        {"&lt;V&gt;&lt;名😀&gt;😀&lt;/名😀&gt;&lt;/V&gt;", true},
+        {"&lt;V&gt;&lt;A&gt;&#65;&lt;/A&gt;&lt;/V&gt;", false},         // a reference of the message text
+        {"&lt;V&gt;&lt;A&gt;a&#13;b&lt;/A&gt;&lt;/V&gt;", false},       // a CR of the inner text
+        {"&lt;V&gt;&lt;A&gt;a\r\nb&lt;/A&gt;&lt;/V&gt;", false},        // a CR of the message text
+        {" &lt;VALUES/&gt;", false},                                    // blanks before
+        {"&lt;VALUES a=\"1\"/&gt;", false},                             // attributes
+        {"&lt;V&gt;&lt;A&gt;&lt;B/&gt;&lt;/A&gt;&lt;/V&gt;", false},    // nested
+        {"&lt;V&gt;x&lt;A/&gt;&lt;/V&gt;", false},                      // text beside elements
+        {"&lt;V&gt;&lt;A&gt;1&lt;/B&gt;&lt;/V&gt;", false},             // mismatched
+        {"&lt;V&gt;&lt;A&gt;1", false},                                 // unfinished
+        {"&lt;V&gt;&lt;A&gt;&amp;unknown;&lt;/A&gt;&lt;/V&gt;", false}, // unknown inner reference
+        {"&lt;V&gt;&lt;A&gt;&amp;#0;&lt;/A&gt;&lt;/V&gt;", false},      // inner reference to NUL
+        {"&lt;V/&gt;x", false},                                         // text after the root
+        {"&lt;V/&gt;&#1;", false},                                      // trimmed, not blank
+        {"&lt;?xml ?&gt;", false},                                      // no root
+        {"&lt;!-- c --&gt;&lt;V/&gt;", false},                          // a comment
+        {"", false},
+        {"&lt;V/&gt;<X/>", false},                                                   // elements beside the text
+        {"&lt;V&gt;&lt;A&gt;&unknown;&lt;/A&gt;&lt;/V&gt;", false},                  // the message is malformed
+        {"&lt;V&gt;&lt;A&gt;1&lt;/A&gt;&lt;/V&gt;</Q>", false},                      // the message is malformed
+        {"&lt;V&gt;&lt;A&gt;" + QString(600, u'x') + "&lt;/A&gt;&lt;/V&gt;", false}, // beyond the limit
+    };
+    auto named = [](QStringView root, const PCMessageXML::Document::NamedText* texts, qsizetype count) {
+        QString out = root.toString() + QLatin1Char('\n');
+        for (qsizetype i = 0; i < count; ++i)
+            out += texts[i].name.toString() + QLatin1Char('=') +
+                   (texts[i].text.isNull() ? QStringLiteral("(null)") : texts[i].text.toString()) + QLatin1Char('\n');
+        return out;
+    };
+    // What a document gives for the P element: its text and that text read as a values text.
+    auto outcome = [&](PCMessageXML::Document& doc, bool oneRead) {
+        const int p = doc.child(0, QLatin1StringView("P"));
+        const QString text = guarded([&] { return doc.text(p).toString() + QLatin1Char('\n'); });
+        PCMessageXML::Document::ValuesText read;
+        if (oneRead && doc.valuesRead(p, read))
+            return text + QString::number(read.size) + QLatin1Char('\n') + named(read.rootName, read.texts, read.count);
+        PCMessageXML::Document reader;
+        QStringView root;
+        QVarLengthArray<PCMessageXML::Document::NamedText, 8> texts;
+        if (text.startsWith(QStringLiteral("ERROR")) || !reader.readNamedTexts(doc.text(p), root, texts))
+            return text + QStringLiteral("not read\n");
+        return text + QString::number(doc.text(p).size()) + QLatin1Char('\n') +
+               named(root, texts.constData(), texts.size());
+    };
+    for (const auto& c : cases) {
+        const QString message = "<C><P>" + c.params + "</P><Q/></C>";
+        PCMessageXML::Document once;
+        PCMessageXML::Document twice;
+        const QString onceRead = guarded([&] {
+            once.readMessage(message, QLatin1StringView("P"), 512);
+            return QStringLiteral("ok\n");
+        });
+        const QString twiceRead = guarded([&] {
+            twice.readMessage(message);
+            return QStringLiteral("ok\n");
+        });
+        ASSERT_EQ(onceRead, twiceRead) << message.toStdString();
+        if (onceRead != QStringLiteral("ok\n"))
+            continue;
+        PCMessageXML::Document::ValuesText read;
+        EXPECT_EQ(once.valuesRead(once.child(0, QLatin1StringView("P")), read), c.oneRead) << message.toStdString();
+        EXPECT_EQ(outcome(once, true).toStdString(), outcome(twice, false).toStdString()) << message.toStdString();
+    }
+
+    // The limit holds for the decoded text: one of exactly that length is read at once.
+    const QString message = "<C><P>" + writersForm + "</P></C>";
+    PCMessageXML::Document twice;
+    twice.readMessage(message);
+    const qsizetype size = twice.text(twice.child(0, QLatin1StringView("P"))).size();
+    for (const qsizetype limit : {size, size - 1}) {
+        PCMessageXML::Document once;
+        once.readMessage(message, QLatin1StringView("P"), limit);
+        PCMessageXML::Document::ValuesText read;
+        EXPECT_EQ(once.valuesRead(once.child(0, QLatin1StringView("P")), read), limit == size) << limit;
+    }
+}
