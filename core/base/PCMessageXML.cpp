@@ -88,11 +88,63 @@ constinit const PCMessageXML::Escaping PCMessageXML::kAttribute = makeEscaping(L
 constinit const PCMessageXML::Escaping PCMessageXML::kValue = makeEscaping(Layer::Value);
 constinit const PCMessageXML::Escaping PCMessageXML::kValueInText = makeValueInText();
 
+namespace {
+
+// From 0x20 up, the escapings write only these characters otherwise: the counting and copying
+// below find them eight at a time, with the control characters.
+constexpr bool onlyMarkupEscaped(const PCMessageXML::Escaping& e) {
+    for (int c = 0x20; c < 0x40; ++c)
+        if (e.extra[c] && c != '&' && c != '<' && c != '>' && c != '"')
+            return false;
+    return true;
+}
+static_assert(onlyMarkupEscaped(makeEscaping(Layer::Text)) && onlyMarkupEscaped(makeEscaping(Layer::Attribute)) &&
+              onlyMarkupEscaped(makeEscaping(Layer::Value)) && onlyMarkupEscaped(makeValueInText()));
+
+} // namespace
+
 void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping& escaping) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    qsizetype extra = 0;
-    for (qsizetype i = 0; i < n; ++i) // counted first: one allocation, then written in place
+    qsizetype extra = 0; // counted first: one allocation, then written in place
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                  dq = _mm_set1_epi16('"'), control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128();
+    {
+        const __m128i xAmp = _mm_set1_epi16(escaping.extra['&']), xLt = _mm_set1_epi16(escaping.extra['<']),
+                      xGt = _mm_set1_epi16(escaping.extra['>']), xDq = _mm_set1_epi16(escaping.extra['"']);
+        // Per lane at most kLongestEscape a block: summed up before 2048 blocks can overflow.
+        auto total = [&](__m128i sum) {
+            __m128i t = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
+            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
+            return qsizetype(_mm_cvtsi128_si32(t));
+        };
+        __m128i sum = zero;
+        int blocks = 0;
+        for (; n - i >= 8; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero))) {
+                for (int k = 0; k < 8; ++k) // control characters: rare, each looked up
+                    if (s[i + k] < 0x40)
+                        extra += escaping.extra[s[i + k]];
+                continue;
+            }
+            sum = _mm_add_epi16(sum, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, amp), xAmp),
+                                                               _mm_and_si128(_mm_cmpeq_epi16(v, lt), xLt)),
+                                                  _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, gt), xGt),
+                                                               _mm_and_si128(_mm_cmpeq_epi16(v, dq), xDq))));
+            if (++blocks == 2048) {
+                extra += total(sum);
+                sum = zero;
+                blocks = 0;
+            }
+        }
+        extra += total(sum);
+    }
+#endif
+    for (; i < n; ++i)
         if (s[i] < 0x40)
             extra += escaping.extra[s[i]];
     if (extra == 0) {
@@ -103,15 +155,40 @@ void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping&
     // Room for a whole escape past the end, so that each is copied at its full width.
     out.resize(start + n + extra + kLongestEscape);
     char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
+    auto put = [&](char16_t c) {
         if (c >= 0x40 || !escaping.extra[c]) {
-            *o++ = c; // runs between references are short in markup: no call per run
-            continue;
+            *o++ = c;
+            return;
         }
         std::memcpy(o, escaping.with[c], sizeof escaping.with[c]);
         o += escaping.extra[c] + 1;
+    };
+    i = 0;
+#ifdef __SSE2__
+    // Runs between the characters that may need escaping copied eight at a time: the write
+    // position runs ahead of the read position by at most the extra counted, so they fit. The
+    // double quote stops only the escaping that writes it otherwise (it is frequent in markup).
+    const __m128i quote = escaping.extra['"'] ? dq : lt;
+    while (n - i >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quote)),
+                                                       _mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero)));
+        const int bits = _mm_movemask_epi8(stop);
+        if (bits == 0) {
+            i += 8;
+            o += 8;
+            continue;
+        }
+        const int k = __builtin_ctz(unsigned(bits)) / 2;
+        i += k;
+        o += k;
+        put(s[i++]);
     }
+#endif
+    for (; i < n; ++i)
+        put(s[i]);
     out.resize(start + n + extra);
 }
 
