@@ -997,10 +997,15 @@ void PCMessageXML::Document::reset() {
 bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringView valuesElement,
                                   qsizetype valuesLimit) {
     reset();
-    // About one element per 200 characters and an attribute per 60 in a batch of many commands;
-    // no more up front than a large batch needs, as a long text may be a few large values.
-    elements_.reserve(size_t(qMin<qsizetype>(text.size() / 200 + 8, 4096)));
-    attributes_.reserve(size_t(qMin<qsizetype>(text.size() / 60 + 8, 8192)));
+    // About one element per 200 characters and an attribute per 60 in a batch of many commands,
+    // and a values text of two names per 400. Reserved rather than grown and copied: what a text
+    // of a few large values leaves unused is never touched, so costs no memory.
+    elements_.reserve(size_t(text.size() / 200 + 8));
+    attributes_.reserve(size_t(text.size() / 60 + 8));
+    if (!valuesElement.isEmpty()) {
+        valuesAt_.reserve(size_t(text.size() / 400 + 8));
+        named_.reserve(size_t(text.size() / 200 + 8));
+    }
     reserveDecoded(text.size());
     return Reader(*this, text, valuesElement, valuesLimit).document(message);
 }

@@ -18,6 +18,19 @@ TEST(PCObject, ConsecutiveNumbersAndCodes) {
     EXPECT_EQ(PCObject::fCurrentObjectID.load(), b.ObjectID);
 }
 
+// The number as text, as QString::number writes it, from one digit to the widest and past the
+// wrap of the counter.
+TEST(PCObject, NumberTexts) {
+    const qint32 saved = PCObject::fCurrentObjectID.load();
+    for (const qint32 before : {0, 8, 9, 99, 12344, 999999999, 2147483646, 2147483647, -2}) {
+        PCObject::fCurrentObjectID = before;
+        PCObject o;
+        EXPECT_EQ(o.ObjectNo, QString::number(o.ObjectID)) << before;
+        EXPECT_EQ(o.GetObjectIDStr(), QString::number(o.ObjectID)) << before;
+    }
+    PCObject::fCurrentObjectID = saved;
+}
+
 TEST(PCObject, PublishedProperties) {
     PCObject o(nullptr, QStringLiteral("x"));
     EXPECT_EQ(o.property("ObjectID").toInt(), o.ObjectID);
