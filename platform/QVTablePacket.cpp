@@ -341,13 +341,22 @@ std::shared_ptr<QVTableStore> readPacket(Reader& in) {
 // ---- writing ----
 
 QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.store())) {
-    rows_.reserve(st_.natural().size());
-    for (quint32 slot = 0; slot < st_.slotCount(); ++slot)
-        if (st_.isLive(slot))
-            rows_.push_back(slot);
-    auto bySeq = [this](quint32 a, quint32 b) { return st_.seq(a) < st_.seq(b); };
-    if (!std::is_sorted(rows_.begin(), rows_.end(), bySeq))
-        std::sort(rows_.begin(), rows_.end(), bySeq);
+    // Rows loaded in bulk and never moved are every slot in its own order: then the list of
+    // rows is not written out (a large table would hold it beside its packet's text).
+    rowCount_ = st_.slotCount();
+    bool inOrder = true;
+    for (quint32 slot = 0; slot < st_.slotCount() && inOrder; ++slot)
+        inOrder = st_.isLive(slot) && (slot == 0 || st_.seq(slot - 1) < st_.seq(slot));
+    if (!inOrder) {
+        rows_.reserve(st_.natural().size());
+        for (quint32 slot = 0; slot < st_.slotCount(); ++slot)
+            if (st_.isLive(slot))
+                rows_.push_back(slot);
+        auto bySeq = [this](quint32 a, quint32 b) { return st_.seq(a) < st_.seq(b); };
+        if (!std::is_sorted(rows_.begin(), rows_.end(), bySeq))
+            std::sort(rows_.begin(), rows_.end(), bySeq);
+        rowCount_ = quint32(rows_.size());
+    }
     {
         QDataStream s(&header_, QIODevice::WriteOnly);
         s.setVersion(QDataStream::Qt_6_0);
@@ -358,15 +367,15 @@ QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.
             quint8 flags = quint8((d.required ? 1 : 0) | (d.readOnly ? 2 : 0) | (d.calculated ? 4 : 0));
             s << d.name << quint8(d.type) << qint32(d.size) << qint32(d.precision) << flags << d.providerFlags;
         }
-        s << quint32(rows_.size());
+        s << rowCount_;
     }
     kinds_ = storageKinds(st_.defs());
     qint64 at = header_.size();
-    marks_.reserve(rows_.size() / kMarkStep + 1);
-    for (size_t r = 0; r < rows_.size(); ++r) {
+    marks_.reserve(rowCount_ / kMarkStep + 1);
+    for (quint32 r = 0; r < rowCount_; ++r) {
         if (r % kMarkStep == 0)
             marks_.push_back(at);
-        at += rowSize(rows_[r]);
+        at += rowSize(slotOf(r));
     }
     size_ = at;
 }
@@ -389,7 +398,7 @@ void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<v
     size_t mark = size_t(std::upper_bound(marks_.begin(), marks_.end(), from) - marks_.begin()) - 1;
     size_t r = mark * kMarkStep;
     qint64 at = marks_[mark];
-    for (qint64 size; (size = rowSize(rows_[r])) <= from - at; ++r)
+    for (qint64 size; (size = rowSize(slotOf(quint32(r)))) <= from - at; ++r)
         at += size;
 
     std::unique_ptr<char[]> buffer;
@@ -401,8 +410,8 @@ void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<v
         at += used;
         used = 0;
     };
-    for (; r < rows_.size() && at + used < end; ++r) {
-        const quint32 slot = rows_[r];
+    for (; r < rowCount_ && at + used < end; ++r) {
+        const quint32 slot = slotOf(quint32(r));
         const qint64 size = rowSize(slot);
         if (used + size > capacity) {
             flush();

@@ -33,11 +33,14 @@ public:
 
     private:
         qint64 rowSize(quint32 slot) const;
+        // The slot of the r-th row in natural order.
+        quint32 slotOf(quint32 r) const { return rows_.empty() ? r : rows_[r]; }
 
         const QVTableStore& st_;
         QByteArray header_;
         std::vector<QVStorage> kinds_;
-        std::vector<quint32> rows_;
+        std::vector<quint32> rows_; // empty when the rows are the slots in order
+        quint32 rowCount_ = 0;
         std::vector<qint64> marks_; // where every kMarkStep-th row starts
         qint64 size_ = 0;
     };

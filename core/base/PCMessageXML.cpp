@@ -767,18 +767,23 @@ private:
                       surrogate = _mm_set1_epi16(short(0xD800));
         while (end_ - p_ >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
             const __m128i stop =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
                              _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, zero)),
                                           _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
             const int bits = _mm_movemask_epi8(stop);
             if (bits == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
                 p_ += 8;
                 o += 8;
                 continue;
             }
             const int n = __builtin_ctz(unsigned(bits)) / 2;
+            // Decoding in place, the eight would overwrite characters not read yet.
+            if (inPlace_)
+                std::memmove(o, p_, size_t(n) * 2);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
             p_ += n;
             o += n;
             return;
@@ -797,7 +802,9 @@ private:
     // when nothing needed decoding, else into the buffer.
     bool text(QStringView& out) {
         const char16_t* start = p_;
-        char16_t* const begin = out_;
+        // In place, a text is decoded over itself: never longer, it stays inside its own span,
+        // so the names and texts around it stay as they are.
+        char16_t* const begin = inPlace_ ? const_cast<char16_t*>(start) : out_;
         char16_t* o = begin;
         bool decoded = false;
         for (;;) {
@@ -829,12 +836,15 @@ private:
             return true;
         }
         out = QStringView(begin, o);
-        out_ = o;
+        if (!inPlace_)
+            out_ = o;
         return true;
     }
 
     // Attribute value between quotes; blanks other than the space read as spaces (CR LF as one).
     bool attributeValue(QStringView& out) {
+        if (inPlace_)
+            return false; // no plain values text has attributes
         const char16_t quote = *p_++;
         const char16_t* start = p_;
         char16_t* o = nullptr;
@@ -947,6 +957,7 @@ private:
     const char16_t* p_;
     const char16_t* const end_;
     char16_t* out_; // where the next decoded text goes
+    const bool inPlace_ = doc_.readingInPlace_;
     QVarLengthArray<Open, 32> open_;
     QLatin1StringView valuesElement_;
     qsizetype valuesLimit_ = 0;
@@ -997,6 +1008,9 @@ void PCMessageXML::Document::reset() {
 bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringView valuesElement,
                                   qsizetype valuesLimit) {
     reset();
+    if (readingInPlace_)
+        return Reader(*this, text).document(message);
+    inPlace_ = QString();
     // About one element per 200 characters and an attribute per 60 in a batch of many commands,
     // and a values text of two names per 400. Reserved rather than grown and copied: what a text
     // of a few large values leaves unused is never touched, so costs no memory.
@@ -1011,6 +1025,7 @@ bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringV
 }
 
 void PCMessageXML::Document::readMessage(QStringView text, QLatin1StringView valuesElement, qsizetype valuesLimit) {
+    message_ = text;
     if (read(text, true, valuesElement, valuesLimit))
         return;
     QByteArray buffer;
@@ -1059,7 +1074,46 @@ bool PCMessageXML::Document::readNamedTexts(QStringView text, QStringView& rootN
     return read;
 }
 
+bool PCMessageXML::Document::readValuesInPlace(QString text) {
+    inPlace_ = std::move(text);
+    inPlace_.detach();
+    QStringView body(inPlace_);
+    bool read = false;
+    if (valuesBody(body)) {
+        readingInPlace_ = true;
+        read = this->read(body, false);
+        readingInPlace_ = false;
+    }
+    if (!read) {
+        inPlace_ = QString();
+        elements_.clear();
+        attributes_.clear();
+    }
+    return read;
+}
+
+bool PCMessageXML::Document::takesInPlace(int element) const {
+    const QStringView t = text(element);
+    const char16_t* b = reinterpret_cast<const char16_t*>(inPlace_.constData());
+    return !inPlace_.isNull() && t.size() > kKeptBuffer && t.utf16() >= b &&
+           t.utf16() + t.size() <= b + inPlace_.size();
+}
+
+QString PCMessageXML::Document::takeDecoded(int element) {
+    const QStringView t = text(element);
+    const char16_t* buffer = reinterpret_cast<const char16_t*>(decoded_.constData());
+    if (t.isEmpty() || t.utf16() != buffer || t.size() != decodedUsed_)
+        return QString();
+    return takeText(element);
+}
+
+void PCMessageXML::Document::readAgain() {
+    const QStringView text = message_;
+    readMessage(text);
+}
+
 void PCMessageXML::Document::shrink() {
+    inPlace_ = QString();
     if (decoded_.size() > kKeptBuffer)
         decoded_ = QString();
     if (elements_.capacity() > 1024) {
@@ -1180,6 +1234,16 @@ bool PCMessageXML::Document::valuesRead(int element, ValuesText& out) const {
 
 QString PCMessageXML::Document::takeText(int element) {
     const QStringView t = text(element);
+    if (takesInPlace(element)) {
+        QString out = std::move(inPlace_);
+        inPlace_ = QString();
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        std::memmove(o, t.utf16(), size_t(t.size()) * 2);
+        out.truncate(t.size());
+        out.squeeze();
+        elements_[size_t(element)].text = QStringView();
+        return out;
+    }
     const char16_t* buffer = reinterpret_cast<const char16_t*>(decoded_.constData());
     if (t.isEmpty() || t.utf16() != buffer || t.size() != decodedUsed_)
         return t.toString();

@@ -113,6 +113,20 @@ public:
         // named texts, without elements. False for anything else: readValues then reads it (and
         // both read a text of that form alike).
         bool readNamedTexts(QStringView text, QStringView& rootName, QVarLengthArray<NamedText, 8>& texts);
+        // Reads a values text as readValues does, decoding its texts in place in the text itself,
+        // which the document keeps: a large value then needs no buffer beside the text. False
+        // (the text then spoilt, and let go) whenever readValues might read it otherwise:
+        // attributes, or anything beyond the common subset.
+        bool readValuesInPlace(QString text);
+        // Whether takeText gives the element's text by moving it to the front of the text read in
+        // place. Every other text and name of the document is then spoilt: take it last.
+        bool takesInPlace(int element) const;
+        // The element's text as takeText gives it when that is the decoding buffer itself, the
+        // text it holds no more; a null string when the buffer holds anything else.
+        QString takeDecoded(int element);
+        // Reads the last message again from its text (which must still be alive), as after a
+        // text was taken whose reading in place then failed.
+        void readAgain();
         // Gives back the decoding buffer when it grew large.
         void shrink();
 
@@ -174,5 +188,8 @@ public:
         mutable std::vector<QString> owned_; // texts that the XML parser read, texts decoded late
         mutable std::vector<ValuesAt> valuesAt_;
         std::vector<NamedText> named_;
+        QString inPlace_; // a text read in place, with its texts decoded in it
+        bool readingInPlace_ = false;
+        QStringView message_; // the last message read
     };
 };

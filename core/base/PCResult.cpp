@@ -15,7 +15,7 @@ PCResult::PCResult(PCResults* results, PCCommand* command)
     : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results), Succeed(true),
       CmdSN(command ? command->SN : QString()) {}
 
-PCResult::PCResult(PCResults* results, const PCMessageXML::Document& doc, int element, const PCResult* like)
+PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like)
     : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results) {
     readFrom(doc, element, like);
 }
@@ -41,13 +41,27 @@ QString PCResult::GetStr() const {
     return out;
 }
 
-void PCResult::readFrom(const PCMessageXML::Document& doc, int element, const PCResult* like) {
+void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like) {
     CmdSN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
     Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
     ReturnValue = doc.text(doc.child(element, QLatin1StringView("RETURNVALUE"))).toString();
+    const int values = doc.child(element, QLatin1StringView("VALUES"));
+    const PCValueList* likeValues = like ? like->ValueList.Ptr() : nullptr;
+    // A values text that the reader had to decode on its own is read on in that very buffer, so
+    // that a large value (a data set's XML data) is not held a second time beside it.
+    bool read = false;
+    if (values >= 0 && doc.element(values).firstChild < 0) {
+        QString decoded = doc.takeDecoded(values);
+        if (!decoded.isNull()) {
+            read = ValueList->takeValuesStr(std::move(decoded), likeValues);
+            // Not of the plain form: read from the message again, as the value list reads it.
+            if (!read)
+                doc.readAgain();
+        }
+    }
     // A missing or empty VALUES is no values text: the parser's error passes on.
-    ValueList->setValuesStr(doc.text(doc.child(element, QLatin1StringView("VALUES"))),
-                            like ? like->ValueList.Ptr() : nullptr);
+    if (!read)
+        ValueList->setValuesStr(doc.text(values), likeValues);
     // Like a missing return value, a missing MESSAGE reads as not set: no messages.
     MessageList->SetSeparatorString(doc.text(doc.child(element, QLatin1StringView("MESSAGE"))).toString());
 }

@@ -25,7 +25,7 @@ public:
     PCResult(PCResults* results, PCCommand* command);
     // A result of the batch read from a RESULT element of a read result batch; names and
     // values equal to those of `like` (the result read before) are shared with it.
-    PCResult(PCResults* results, const PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
+    PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
     ~PCResult() override;
 
     PCPtr<PCValueList> ValueList;
@@ -44,7 +44,7 @@ public:
 
     // Wire helpers for the result batch, as for the commands of a batch.
     void appendTo(QString& out) const;
-    void readFrom(const PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
+    void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
 
 private:
     QObject* valueListObject() const { return ValueList.Ptr(); }

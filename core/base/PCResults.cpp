@@ -66,6 +66,8 @@ QString PCResults::GetStr() const {
     for (int i = 0; i < Items->Count(); ++i)
         static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
     out += QStringView(u"</RESULTS>");
+    // Grown by doubling: a large results text would travel with up to as much again unused.
+    out.squeeze();
     return out;
 }
 

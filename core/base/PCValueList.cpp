@@ -238,6 +238,16 @@ void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) 
         xml_ = std::move(xml);
 }
 
+bool PCValueList::takeValuesStr(QString valuesText, const PCValueList* like) {
+    rootName_.clear();
+    entries_.clear();
+    xml_.reset();
+    thread_local PCMessageXML::Document reader;
+    const bool plain = reader.readValuesInPlace(std::move(valuesText)) && takePlain(reader, like);
+    reader.shrink();
+    return plain;
+}
+
 bool PCValueList::isPlain(const PCMessageXML::Document& doc) {
     const PCMessageXML::Document::Element& r = doc.element(0);
     if (r.attributeCount || r.hasText)
@@ -256,14 +266,30 @@ bool PCValueList::takePlain(PCMessageXML::Document& doc, const PCValueList* like
         like = nullptr;
     qsizetype i = 0;
     const PCMessageXML::Document::Element& r = doc.element(0);
+    rootName_ = PCMessageXML::shared(r.name, &values);
+    // A value read in place is taken last: taking it spoils the rest of the text.
+    int last = -1;
+    qsizetype lastAt = -1;
     for (int c = r.firstChild; c >= 0; c = doc.element(c).nextSibling, ++i) {
         const PCMessageXML::Document::Element& e = doc.element(c);
         const Entry* same = like && i < like->entries_.size() ? &like->entries_[i] : nullptr;
-        // A large value decoded from references is taken over from the reader, not copied.
-        entries_.append({PCMessageXML::shared(e.name, same ? &same->name : nullptr),
-                         same && same->value == e.text ? same->value : doc.takeText(c)});
+        const QString name = PCMessageXML::shared(e.name, same ? &same->name : nullptr);
+        if (same && same->value == e.text) {
+            entries_.append({name, same->value});
+        } else if (doc.takesInPlace(c)) {
+            // One taken, any other copied.
+            if (last < 0) {
+                last = c;
+                lastAt = i;
+            }
+            entries_.append({name, last == c ? QString() : e.text.toString()});
+        } else {
+            // A large value decoded from references is taken over from the reader, not copied.
+            entries_.append({name, doc.takeText(c)});
+        }
     }
-    rootName_ = PCMessageXML::shared(r.name, &values);
+    if (last >= 0)
+        entries_[lastAt].value = doc.takeText(last);
     return true;
 }
 

@@ -55,6 +55,10 @@ public:
     // and values equal to those at the same place in `like` are shared with it.
     void appendValuesStrAsText(QString& out) const;
     void setValuesStr(QStringView valuesText, const PCValueList* like = nullptr);
+    // setValuesStr from a text the list may spoil: its texts are decoded in place and the
+    // largest becomes its value without a copy. False, the list then empty and the text spoilt,
+    // when the text is not of the plain form: setValuesStr must then read it from elsewhere.
+    bool takeValuesStr(QString valuesText, const PCValueList* like = nullptr);
 
     // A name and its value (text) as read from a values text.
     using View = PCMessageXML::Document::NamedText;

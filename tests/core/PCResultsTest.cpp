@@ -1,6 +1,8 @@
 #include "core/base/PCResults.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
+#include "core/base/PCMessageXML.h"
+#include "core/base/PCValueList.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 
@@ -212,5 +214,76 @@ TEST(PCResults, BatchesFreeTheirItemsLastFirst) {
         QStringList freed;
         cases[i].run(freed);
         EXPECT_EQ(freed, expected[i]) << cases[i].name;
+    }
+}
+
+// A result's values text is read on in the buffer its message was decoded into, and its largest
+// value taken from there: every value must come out as the value list reads the values text on
+// its own, whatever the form, and a values text beyond the plain form must still be read (or
+// refused) as the value list reads it.
+TEST(PCResults, ValuesOfALargeResultReadAsTheValueListReadsThem) {
+    QString large;
+    for (int i = 0; large.size() < 100000; ++i)
+        large += QStringLiteral("行%1 a&b <c> \"q\" 'p' \t\r\n😀 ").arg(i);
+    PCValueList written;
+    written.SetValue("FIRST", "1 & 2");
+    written.SetValue("DATA", large);
+    written.SetValue("LAST", "<end>\r\n");
+    const QString plain = written.GetValuesStr();
+    QString escapedLarge;
+    PCMessageXML::appendEscaped(escapedLarge, large, PCMessageXML::kValue);
+    struct Case {
+        const char* name;
+        QString values; // the values text of the result
+    };
+    const Case cases[] = {
+        {"plain, the large value among others", plain},
+        {"plain, the large value alone", "<VALUES><DATA>" + escapedLarge + "</DATA></VALUES>"},
+        {"two large values", "<VALUES><A>" + escapedLarge + "</A><B>" + escapedLarge + "x</B></VALUES>"},
+        {"root with an attribute", "<VALUES KIND='x'><DATA>" + escapedLarge + "</DATA></VALUES>"},
+        {"a comment inside", "<VALUES><!-- c --><DATA>" + escapedLarge + "</DATA></VALUES>"},
+        {"a reference the reader leaves to the parser",
+         "<VALUES><DATA>" + escapedLarge + "&#x41;&#65;</DATA><B>&#9;</B></VALUES>"},
+        {"malformed after the large value", "<VALUES><DATA>" + escapedLarge + "</DATA><B></VALUES>"},
+        {"an unknown entity", "<VALUES><DATA>" + escapedLarge + "&nbsp;</DATA></VALUES>"},
+    };
+    for (const Case& c : cases) {
+        QString message = "<RESULTS SUCCEED=\"TRUE\"><RESULT CMDSN=\"a\" SUCCEED=\"TRUE\"><VALUES>";
+        PCMessageXML::appendText(message, c.values);
+        message += "</VALUES><MESSAGE>m</MESSAGE></RESULT></RESULTS>";
+        PCValueList expected;
+        bool refused = false;
+        try {
+            expected.SetValuesStr(c.values);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        try {
+            PCResults read(message, nullptr);
+            ASSERT_FALSE(refused) << c.name;
+            ASSERT_EQ(read.GetCount(), 1) << c.name;
+            const PCResult* r = read.GetItemsByIndex(0);
+            EXPECT_EQ(r->MessageList->GetSeparatorString(), "m") << c.name;
+            ASSERT_EQ(r->ValueList->GetCount(), expected.GetCount()) << c.name;
+            for (int i = 0; i < expected.GetCount(); ++i) {
+                EXPECT_EQ(r->ValueList->GetValueNameByIndex(i), expected.GetValueNameByIndex(i)) << c.name;
+                EXPECT_EQ(r->ValueList->GetValueByIndex(i), expected.GetValueByIndex(i)) << c.name << " " << i;
+            }
+            EXPECT_EQ(r->ValueList->GetValuesStr(), expected.GetValuesStr()) << c.name;
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(refused) << c.name << ": " << e.what();
+        }
+    }
+    // The same text read twice in one batch: the second result is read as the first.
+    PCValueList reference;
+    reference.SetValuesStr(plain);
+    PCResults twice(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QString text = "<RESULT CMDSN=\"a\" SUCCEED=\"TRUE\"><VALUES>";
+        PCMessageXML::appendText(text, plain);
+        text += "</VALUES></RESULT>";
+        const PCResult* r = twice.AddItem(-1, text);
+        EXPECT_EQ(r->GetValues("DATA"), reference.GetPropValue("DATA"));
+        EXPECT_EQ(r->ValueList->GetValuesStr(), reference.GetValuesStr());
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -366,4 +367,64 @@ TEST(QVTablePacket, ASourceErrorWinsAndLeavesTheTableAsItWas) {
     PartSource damaged(bad, 64);
     EXPECT_THROW(QVTablePacket::load(t, damaged), QVTableError);
     EXPECT_FALSE(t.active());
+}
+
+// Rows loaded in bulk are written without a list of their slots; any table whose slots are not
+// its rows in natural order (an insert before a row, a slot freed and taken again, an edit with
+// its original) must still travel in natural order with every status.
+TEST(QVTablePacket, RowsTravelInNaturalOrderWhateverTheirSlots) {
+    struct Case {
+        const char* name;
+        std::function<void(QVTable&)> change;
+    };
+    const Case cases[] = {
+        {"loaded only", [](QVTable&) {}},
+        {"an insert before the third row",
+         [](QVTable& t) {
+             t.setRecNo(3);
+             t.insert();
+             t.fieldByName(u"I").setValue(99);
+             t.post();
+         }},
+        {"the insert merged",
+         [](QVTable& t) {
+             t.setRecNo(2);
+             t.insert();
+             t.fieldByName(u"S").setValue(QStringLiteral("前"));
+             t.post();
+             t.mergeChangeLog();
+         }},
+        {"a slot freed without the log and taken again",
+         [](QVTable& t) {
+             t.setLogChanges(false);
+             t.setRecNo(2);
+             t.deleteRecord();
+             t.append();
+             t.fieldByName(u"I").setValue(7);
+             t.post();
+         }},
+        {"an edit and a delete",
+         [](QVTable& t) {
+             t.setRecNo(4);
+             t.edit();
+             t.fieldByName(u"S").setValue(QStringLiteral("改"));
+             t.post();
+             t.first();
+             t.deleteRecord();
+         }},
+    };
+    for (const Case& c : cases) {
+        QVTable t;
+        t.addFieldDef(QStringLiteral("I"), QVFieldType::Integer);
+        t.addFieldDef(QStringLiteral("S"), QVFieldType::String, 10);
+        t.createTable();
+        for (int r = 1; r <= 5; ++r)
+            t.appendLoaded({r, QStringLiteral("行%1").arg(r)});
+        c.change(t);
+        const QByteArray bytes = t.saveToBytes();
+        QVTable u;
+        u.loadFromBytes(bytes);
+        EXPECT_TRUE(u.saveToBytes() == bytes) << c.name;
+        EXPECT_EQ(fullDump(u), fullDump(t)) << c.name;
+    }
 }
