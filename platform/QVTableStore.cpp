@@ -43,7 +43,10 @@ template <typename Column, typename F> void forEachRowVector(Column& c, F f) {
     case QVStorage::Text:
     case QVStorage::Bytes:
         f(c.off);
-        f(c.len);
+        if (c.wideLengths)
+            f(c.len32);
+        else
+            f(c.len8);
         break;
     }
 }
@@ -54,6 +57,7 @@ QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : m_defs(defs) {
     m_cols.resize(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
         m_cols[i].st = qvft::storageOf(defs[i].type);
+        m_cols[i].wideLengths = m_cols[i].st == QVStorage::Bytes;
         QString key = normName(defs[i].name);
         if (m_byName.contains(key))
             throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
@@ -221,7 +225,7 @@ double QVTableStore::textNumberAt(quint32 slot, int col) const {
 QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
     const Column& c = m_cols[col];
     if (c.st == QVStorage::Bytes)
-        return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.len[slot]));
+        return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
     if (c.st == QVStorage::Text)
         return textAt(slot, col).toString().toUtf8();
     return value(slot, col).toString().toUtf8();
@@ -254,13 +258,30 @@ PCVariant QVTableStore::value(quint32 slot, int col) const {
     return PCVariant::null();
 }
 
+void QVTableStore::setLength(Column& c, quint32 slot, quint32 n) {
+    if (!c.wideLengths) {
+        if ((n & LengthMask) < 0x80) {
+            c.len8[slot] = quint8((n & 0x7Fu) | ((n & Latin1) ? 0x80u : 0u));
+            return;
+        }
+        std::vector<quint32> wide;
+        wide.reserve(c.len8.capacity());
+        for (size_t s = 0; s < c.len8.size(); ++s)
+            wide.push_back(c.lengthAt(quint32(s)));
+        c.len32.swap(wide);
+        c.len8 = {};
+        c.wideLengths = true;
+    }
+    c.len32[slot] = n;
+}
+
 void QVTableStore::dropPooled(Column& c, quint32 slot) {
-    const quint32 n = c.len[slot];
+    const quint32 n = c.lengthAt(slot);
     if (c.st == QVStorage::Bytes || (n & Latin1))
         c.garbageBytes += n & LengthMask;
     else
         c.garbage += n;
-    c.len[slot] = 0;
+    setLength(c, slot, 0);
 }
 
 void QVTableStore::setNull(quint32 slot, int col) {
@@ -318,7 +339,7 @@ void QVTableStore::compactPool(Column& c) {
     text.reserve(c.text.size() - c.garbage);
     bytes.reserve(c.bytes.size() - c.garbageBytes);
     for (size_t s = 0; s < c.off.size(); ++s) {
-        const quint32 n = c.len[s];
+        const quint32 n = c.lengthAt(quint32(s));
         if (c.st == QVStorage::Bytes || (n & Latin1)) {
             const quint32 o = quint32(bytes.size());
             bytes.insert(bytes.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + (n & LengthMask));
@@ -370,7 +391,7 @@ int compareLatin1Folded(QLatin1StringView x, QLatin1StringView y) {
 
 template <typename F> auto QVTableStore::withText(quint32 slot, int col, F f) const {
     const Column& c = m_cols[col];
-    const quint32 n = c.len[slot];
+    const quint32 n = c.lengthAt(slot);
     if (n & Latin1)
         return f(QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask)));
     return f(QStringView(c.text.data() + c.off[slot], qsizetype(n)));
@@ -412,7 +433,7 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         return;
     }
     const bool latin = isLatin1(v);
-    const quint32 old = c.len[slot];
+    const quint32 old = c.lengthAt(slot);
     if (!isNull(slot, col) && bool(old & Latin1) == latin && quint32(v.size()) <= (old & LengthMask)) {
         // Fits where the old text was: overwrite and count the rest as dead.
         if (latin) {
@@ -420,11 +441,11 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
             for (qsizetype i = 0; i < v.size(); ++i)
                 o[i] = char(v.utf16()[i]);
             c.garbageBytes += (old & LengthMask) - quint32(v.size());
-            c.len[slot] = quint32(v.size()) | Latin1;
+            setLength(c, slot, quint32(v.size()) | Latin1);
         } else {
             std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
             c.garbage += old - quint32(v.size());
-            c.len[slot] = quint32(v.size());
+            setLength(c, slot, quint32(v.size()));
         }
         return;
     }
@@ -473,7 +494,7 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
     else
         c.text.resize(at + count);
     c.off[slot] = quint32(at);
-    c.len[slot] = count | (latin1 ? Latin1 : 0);
+    setLength(c, slot, count | (latin1 ? Latin1 : 0));
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
     return quint32(at);
 }
@@ -499,7 +520,7 @@ void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
     if (c.bytes.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
         throw QVTableError(QStringLiteral("Table binary storage full"));
     c.off[slot] = quint32(c.bytes.size());
-    c.len[slot] = quint32(v.size());
+    setLength(c, slot, quint32(v.size()));
     c.bytes.insert(c.bytes.end(), v.data(), v.data() + v.size());
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
     if (c.garbageBytes > 1 << 20 && c.garbageBytes > c.bytes.size() / 2)
@@ -784,8 +805,8 @@ size_t QVTableStore::memoryUsed() const {
                size_t(m_orig.capacity()) * 16;
     for (const Column& c : m_cols) {
         n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
-             c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len.capacity() * 4 +
-             c.text.capacity() * 2 + c.bytes.capacity();
+             c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len8.capacity() +
+             c.len32.capacity() * 4 + c.text.capacity() * 2 + c.bytes.capacity();
     }
     return n;
 }

@@ -96,7 +96,7 @@ public:
     // The text in place (Latin-1 or UTF-16), valid until the column next changes.
     QAnyStringView textAt(quint32 slot, int col) const {
         const Column& c = m_cols[col];
-        const quint32 n = c.len[slot];
+        const quint32 n = c.lengthAt(slot);
         if (n & Latin1)
             return QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask));
         return QStringView(c.text.data() + c.off[slot], qsizetype(n));
@@ -110,7 +110,7 @@ public:
     // The bytes of a binary column in place, valid until the column next changes.
     QByteArrayView bytesView(quint32 slot, int col) const {
         const Column& c = m_cols[col];
-        return QByteArrayView(c.bytes.data() + c.off[slot], qsizetype(c.len[slot]));
+        return QByteArrayView(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
     }
     void setInt(quint32 slot, int col, qint64 v);
     void setDouble(quint32 slot, int col, double v);
@@ -191,11 +191,24 @@ private:
         std::vector<qint32> i32;
         std::vector<qint64> i64;
         std::vector<double> f64;
-        std::vector<quint32> off, len; // text and bytes: place in the pool
-        std::vector<char16_t> text;    // UTF-16 texts
-        std::vector<char> bytes;       // binary values, or Latin-1 texts of a text column
-        size_t garbage = 0;            // dead units in text
-        size_t garbageBytes = 0;       // dead bytes in bytes
+        std::vector<quint32> off; // text and bytes: place in the pool
+        // Text and bytes: the length, its top bit set for a text kept as Latin-1. One byte per
+        // row (seven bits of length) while every text of the column is shorter than 128, four
+        // from the first longer one on (and always for bytes): codes, names and dates, the
+        // common texts, cost a byte rather than four.
+        std::vector<quint8> len8;
+        std::vector<quint32> len32;
+        bool wideLengths = false;
+        quint32 lengthAt(quint32 slot) const {
+            if (wideLengths)
+                return len32[slot];
+            const quint8 b = len8[slot];
+            return (quint32(b) & 0x7Fu) | ((b & 0x80u) ? Latin1 : 0u);
+        }
+        std::vector<char16_t> text; // UTF-16 texts
+        std::vector<char> bytes;    // binary values, or Latin-1 texts of a text column
+        size_t garbage = 0;         // dead units in text
+        size_t garbageBytes = 0;    // dead bytes in bytes
     };
     double textNumberAt(quint32 slot, int col) const;
     void growTo(quint32 n);
@@ -207,6 +220,9 @@ private:
     quint32 placePooled(quint32 slot, int col, quint32 count, bool latin1);
     // Calls f with the text of a cell of a text column as a QLatin1StringView or a QStringView.
     template <typename F> auto withText(quint32 slot, int col, F f) const;
+    // Sets the length (with its Latin-1 bit) of a slot's text or bytes, widening the column's
+    // lengths when it does not fit a byte.
+    static void setLength(Column& c, quint32 slot, quint32 n);
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);

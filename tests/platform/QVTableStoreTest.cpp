@@ -82,3 +82,47 @@ TEST(QVTableStore, TextComparisonsAreThoseOfTheTexts) {
         }
     }
 }
+
+// Lengths take a byte per row until a text of 128 units or more comes to the column; every text
+// set before and after that keeps its value and kind, whatever its length, in place or moved.
+TEST(QVTableStore, TextsKeepTheirLengthsWhenAColumnTakesALongText) {
+    struct Case {
+        const char* name;
+        QString first;  // set in every slot first
+        QString longer; // then in the last slot
+    };
+    const Case cases[] = {
+        {"Latin-1 up to 127, then 128", QString(127, QChar(u'é')), QString(128, QChar(u'a'))},
+        {"UTF-16 up to 127, then 128", QString(127, QChar(u'文')), QString(128, QChar(u'文'))},
+        {"short, then a long UTF-16 text", QStringLiteral("a"), QString(70000, QChar(u'文'))},
+        {"empty, then a long Latin-1 text", QStringLiteral(""), QString(100000, QChar(u'z'))},
+    };
+    for (const Case& c : cases) {
+        QVTableStore st(
+            {QVFieldDef{QStringLiteral("T"), QVFieldType::Memo}, QVFieldDef{QStringLiteral("B"), QVFieldType::Blob}});
+        std::vector<QString> want;
+        for (int i = 0; i < 200; ++i) {
+            const quint32 s = st.newSlot();
+            QString t = c.first.left(i % (c.first.size() + 1));
+            if (i % 3 == 1)
+                t += QChar(u'中');
+            st.setText(s, 0, t);
+            st.setBytes(s, 1, QByteArray(i, 'b'));
+            want.push_back(t);
+        }
+        st.setNull(5, 0);
+        want[5] = QString();
+        st.setText(6, 0, u"x"); // rewritten in place
+        want[6] = QStringLiteral("x");
+        st.setText(199, 0, c.longer);
+        want[199] = c.longer;
+        st.setText(7, 0, c.first); // after the widening
+        want[7] = c.first;
+        st.squeeze();
+        for (quint32 s = 0; s < 200; ++s) {
+            EXPECT_EQ(st.isNull(s, 0), s == 5) << c.name << " " << s;
+            EXPECT_EQ(st.textAt(s, 0).toString(), want[s]) << c.name << " " << s;
+            EXPECT_EQ(st.bytesView(s, 1).size(), qsizetype(s)) << c.name << " " << s;
+        }
+    }
+}
