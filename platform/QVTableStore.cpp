@@ -71,7 +71,8 @@ int QVTableStore::columnOf(QStringView name) const {
 
 void QVTableStore::reserve(quint32 rows) {
     m_flags.reserve(rows);
-    m_seq.reserve(rows);
+    if (!m_seq.empty())
+        m_seq.reserve(rows);
     m_natural.reserve(rows);
     for (Column& c : m_cols) {
         c.nulls.reserve((rows + 63) / 64);
@@ -102,12 +103,14 @@ quint32 QVTableStore::newSlot() {
         quint32 s = m_free.back();
         m_free.pop_back();
         m_flags[s] = Dead;
-        m_seq[s] = 0;
+        if (!m_seq.empty())
+            m_seq[s] = 0;
         return s;
     }
     quint32 s = quint32(m_flags.size());
     m_flags.push_back(Dead); // not visible until placed
-    m_seq.push_back(0);
+    if (!m_seq.empty())
+        m_seq.push_back(0);
     growTo(s + 1);
     return s;
 }
@@ -115,31 +118,32 @@ quint32 QVTableStore::newSlot() {
 quint32 QVTableStore::newSlots(quint32 n) {
     const quint32 first = quint32(m_flags.size());
     m_flags.resize(size_t(first) + n, Dead);
-    m_seq.resize(size_t(first) + n, 0);
+    if (!m_seq.empty())
+        m_seq.resize(size_t(first) + n, 0);
     growTo(first + n);
     return first;
 }
 
 void QVTableStore::placeLast(quint32 slot) {
-    m_seq[slot] = m_natural.empty() ? 1.0 : m_seq[m_natural.back()] + 1.0;
+    setSeq(slot, m_natural.empty() ? 1.0 : seq(m_natural.back()) + 1.0);
     m_flags[slot] &= quint8(~Dead);
     m_natural.push_back(slot);
     touch(slot);
 }
 
 void QVTableStore::placeBefore(quint32 slot, quint32 before) {
-    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[before],
-                               [this](quint32 s, double q) { return m_seq[s] < q; });
+    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(before),
+                               [this](quint32 s, double q) { return seq(s) < q; });
     if (it == m_natural.end() || *it != before) {
         placeLast(slot);
         return;
     }
-    double hi = m_seq[before];
-    double lo = it == m_natural.begin() ? hi - 2.0 : m_seq[*(it - 1)];
+    double hi = seq(before);
+    double lo = it == m_natural.begin() ? hi - 2.0 : seq(*(it - 1));
     double mid = lo + (hi - lo) / 2;
     m_flags[slot] &= quint8(~Dead);
     m_natural.insert(it, slot);
-    m_seq[slot] = mid;
+    setSeq(slot, mid);
     // Repeated inserts at one place halve the gap each time; spread the numbers out again
     // before doubles run out of room between neighbours.
     if (!(mid > lo && mid < hi) || hi - lo < 1e-6)
@@ -147,16 +151,27 @@ void QVTableStore::placeBefore(quint32 slot, quint32 before) {
     touch(slot);
 }
 
+void QVTableStore::setSeq(quint32 slot, double seq) {
+    if (m_seq.empty()) {
+        if (seq == double(slot) + 1.0)
+            return;
+        m_seq.resize(m_flags.size());
+        for (size_t s = 0; s < m_seq.size(); ++s)
+            m_seq[s] = double(s) + 1.0;
+    }
+    m_seq[slot] = seq;
+}
+
 void QVTableStore::renumber() {
     double q = 1;
     for (quint32 s : m_natural)
-        m_seq[s] = q++;
+        setSeq(s, q++);
     touchAll();
 }
 
 void QVTableStore::unplace(quint32 slot) {
-    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[slot],
-                               [this](quint32 s, double q) { return m_seq[s] < q; });
+    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(slot),
+                               [this](quint32 s, double q) { return seq(s) < q; });
     if (it != m_natural.end() && *it == slot)
         m_natural.erase(it);
     touch(slot);
@@ -171,7 +186,7 @@ void QVTableStore::kill(quint32 slot) {
 }
 
 void QVTableStore::adopt(quint32 slot, double seq, QVRecordStatus status) {
-    m_seq[slot] = seq;
+    setSeq(slot, seq);
     m_flags[slot] = quint8(status);
     if (status != QVRecordStatus::Deleted)
         m_natural.push_back(slot);
@@ -731,8 +746,8 @@ bool QVTableStore::revertRow(quint32 slot) {
         setStatus(slot, QVRecordStatus::Unmodified);
         if (wasDeleted) {
             // Back to its old place: the natural order is by sequence number.
-            auto it = std::lower_bound(m_natural.begin(), m_natural.end(), m_seq[slot],
-                                       [this](quint32 s, double q) { return m_seq[s] < q; });
+            auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(slot),
+                                       [this](quint32 s, double q) { return seq(s) < q; });
             m_natural.insert(it, slot);
         }
         touch(slot);

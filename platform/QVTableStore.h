@@ -65,7 +65,7 @@ public:
         return (m_flags[slot] & (Dead | Original)) == 0 &&
                (m_flags[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
     }
-    double seq(quint32 slot) const { return m_seq[slot]; }
+    double seq(quint32 slot) const { return m_seq.empty() ? double(slot) + 1.0 : m_seq[slot]; }
 
     // The visible rows in natural (insertion) order.
     const std::vector<quint32>& natural() const { return m_natural; }
@@ -227,12 +227,17 @@ private:
     void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);
     void renumber();
+    // Gives the slot its sequence number, writing every slot's out first when it departs from
+    // the index plus one.
+    void setSeq(quint32 slot, double seq);
     void release(quint32 slot);
 
     std::vector<QVFieldDef> m_defs;
     std::vector<Column> m_cols;
     QHash<QString, int> m_byName;
     std::vector<quint8> m_flags;
+    // Empty while every slot's number is its index plus one (rows loaded or appended in order
+    // and never moved): a large retrieved table then spends nothing on them.
     std::vector<double> m_seq;
     std::vector<quint32> m_natural;
     std::vector<quint32> m_free; // dead slots that new rows take again

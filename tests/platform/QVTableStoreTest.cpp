@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 // Texts rewritten in place or moved to the end of the pool, given as views or as units at an odd
 // place in a buffer, keep their values when the pool drops the dead text.
 TEST(QVTableStore, TextsKeepTheirValuesAcrossPoolCompaction) {
@@ -124,5 +127,67 @@ TEST(QVTableStore, TextsKeepTheirLengthsWhenAColumnTakesALongText) {
             EXPECT_EQ(st.textAt(s, 0).toString(), want[s]) << c.name << " " << s;
             EXPECT_EQ(st.bytesView(s, 1).size(), qsizetype(s)) << c.name << " " << s;
         }
+    }
+}
+
+// Rows placed in slot order keep no sequence numbers of their own; any placing out of that order
+// (an insert before a row, a freed slot taken again, numbers adopted from a packet) must still
+// give the natural order it asked for, with numbers rising along it.
+TEST(QVTableStore, NaturalOrderHoldsWhetherOrNotSlotsAreInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(QVTableStore&)> run;
+        std::vector<quint32> natural;
+    };
+    auto append = [](QVTableStore& st, int n) {
+        for (int i = 0; i < n; ++i)
+            st.placeLast(st.newSlot());
+    };
+    const Case cases[] = {
+        {"placed in order", [&](QVTableStore& st) { append(st, 4); }, {0, 1, 2, 3}},
+        {"an insert before the third",
+         [&](QVTableStore& st) {
+             append(st, 4);
+             st.placeBefore(st.newSlot(), 2);
+         },
+         {0, 1, 4, 2, 3}},
+        {"a freed slot taken again",
+         [&](QVTableStore& st) {
+             append(st, 4);
+             st.kill(1);
+             st.placeLast(st.newSlot());
+             st.placeLast(st.newSlot());
+         },
+         {0, 2, 3, 1, 4}},
+        {"one taken out and placed last",
+         [&](QVTableStore& st) {
+             append(st, 4);
+             st.unplace(0);
+             st.placeLast(0);
+         },
+         {1, 2, 3, 0}},
+        {"numbers adopted in order, then more placed",
+         [&](QVTableStore& st) {
+             const quint32 first = st.newSlots(3);
+             for (quint32 i = 0; i < 3; ++i)
+                 st.adopt(first + i, double(i + 1), QVRecordStatus::Unmodified);
+             append(st, 1);
+         },
+         {0, 1, 2, 3}},
+        {"numbers adopted with gaps, then one inserted",
+         [&](QVTableStore& st) {
+             const quint32 first = st.newSlots(3);
+             for (quint32 i = 0; i < 3; ++i)
+                 st.adopt(first + i, double(i * 10 + 5), QVRecordStatus::Unmodified);
+             st.placeBefore(st.newSlot(), 1);
+         },
+         {0, 3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::String}});
+        c.run(st);
+        EXPECT_EQ(st.natural(), c.natural) << c.name;
+        for (size_t i = 1; i < st.natural().size(); ++i)
+            EXPECT_LT(st.seq(st.natural()[i - 1]), st.seq(st.natural()[i])) << c.name << " " << i;
     }
 }
