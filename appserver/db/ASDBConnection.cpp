@@ -398,17 +398,8 @@ void ASDBConnection::leaveWriterQueue() {
     }
 }
 
-// Temporary tables outlive the batch in a connection that is kept: a statement that may make
-// one has the connection checked before it serves another batch.
-void ASDBConnection::noteTemporaryObjects(const QString& sql) {
-    if (!mayHoldTemp_ && ASDialect::mayMakeTemporary(sql))
-        mayHoldTemp_ = true;
-}
-
 void ASDBConnection::runRaw(const QString& sql) {
-    noteTemporaryObjects(sql);
-    if (ASDialect::mayChangeSchema(sql))
-        lease_->SchemaMayHaveChanged();
+    // Its statements are the transaction's own (two of them per batch): nothing to note for them.
     if (lease_->RunControl(sql))
         return;
     QSqlError error;

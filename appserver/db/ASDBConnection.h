@@ -264,7 +264,8 @@ private:
                 bool origins = false);
     // The statement's rows, at most maxRows (0: all), straight into a fresh table.
     void fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
-    // A statement without values or rows (transactions, savepoints).
+    // A statement without values or rows that begins, commits or rolls back a transaction or a
+    // savepoint: none of those makes a temporary table or changes the schema.
     void runRaw(const QString& sql);
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
@@ -289,6 +290,7 @@ private:
     std::unique_ptr<Deadline> deadline_;
     // Services kept until the connection ends (made and freed by the service layer).
     PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};
+    // Temporary tables outlive the batch in a connection that is kept: a statement that may make
+    // one has the connection checked before it serves another batch.
     bool mayHoldTemp_ = false;
-    void noteTemporaryObjects(const QString& sql);
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,6 +20,29 @@ namespace {
 // The serial number of a new command: the GUID in upper case with braces and hyphens (38 characters).
 QString newSN() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+// The value of the name among names and values as read, the name compared as the list compares
+// it (trimmed, in upper case; a missing name has the empty value), for a name of printable ASCII
+// characters; none for any other name, which only the list itself looks up.
+std::optional<QString> keptValue(QStringView name, const PCValueList::View* entries, qsizetype count) {
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const QChar c : name)
+        if (c.unicode() <= u' ' || c.unicode() >= 0x80)
+            return std::nullopt;
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView stored = entries[i].name;
+        if (stored.size() != name.size())
+            continue;
+        qsizetype k = 0;
+        while (k < name.size() && upper(name.utf16()[k]) == stored.utf16()[k])
+            ++k;
+        if (k == name.size())
+            return PCMessageXML::shared(entries[i].text, nullptr);
+    }
+    return QString();
 }
 
 } // namespace
@@ -35,7 +59,10 @@ public:
         if (PCMessageXML::same(same, text))
             return same;
         if (left_ < text.size()) {
-            const qsizetype size = std::max(text.size(), kBlock);
+            // Blocks grow from small ones: most batches keep a few hundred characters, and a large
+            // block made and freed for each of them costs the allocator more than their reading.
+            const qsizetype size = std::max(text.size(), next_);
+            next_ = std::min(next_ * 4, kBlock);
             blocks_.emplace_back(new char16_t[size_t(size)]);
             free_ = blocks_.back().get();
             left_ = size;
@@ -53,6 +80,7 @@ public:
 
 private:
     static constexpr qsizetype kBlock = 16 * 1024;
+    qsizetype next_ = 256;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     char16_t* free_ = nullptr;
     qsizetype left_ = 0;
@@ -200,6 +228,12 @@ QString PCCommand::getIDs() const {
 }
 
 QString PCCommand::GetParams(const QString& name) const {
+    // A command read from a batch answers from its parameters as read while their list is not
+    // made: a service that reads a parameter or two needs no list object.
+    if (unread_.paramsKept && !ParamList.made())
+        if (std::optional<QString> value =
+                keptValue(name, unread_.texts->entries.data() + unread_.first, unread_.count))
+            return *std::move(value);
     return ParamList->GetPropValue(name);
 }
 

@@ -36,6 +36,30 @@ private:
     T* m_p;
 };
 
+// A single owner of an object made on first use: for lists that most owners never fill (a
+// result's values and messages), where making an empty object costs more than the work around it.
+template <typename T> class PCLazyPtr {
+public:
+    PCLazyPtr() = default;
+    PCLazyPtr(const PCLazyPtr&) = delete;
+    PCLazyPtr& operator=(const PCLazyPtr&) = delete;
+
+    T* operator->() const { return Ptr(); }
+    T& operator*() const { return *Ptr(); }
+    T* Ptr() const {
+        if (!held_.Ptr())
+            held_ = new T;
+        return held_.Ptr();
+    }
+    // Destroys the held object first.
+    T* operator=(T* p) { return held_ = p; }
+    // The object when it has been made; never makes it.
+    T* made() const { return held_.Ptr(); }
+
+private:
+    mutable PCPtr<T> held_;
+};
+
 // A single owner whose deleter comes from the code that made the object, so the owner's own code
 // needs no more of the type than its name: for members whose class is completed in a module
 // layered above the owner's (the enterprise's invoker and facade, the connection's services).

@@ -6,17 +6,15 @@
 #include "core/base/PCResults.h"
 #include "platform/QVText.h"
 
-PCResult::PCResult(PCResults* results, const QString& text)
-    : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results) {
+PCResult::PCResult(PCResults* results, const QString& text) : PCObject(results), Results(results) {
     SetStr(text);
 }
 
 PCResult::PCResult(PCResults* results, PCCommand* command)
-    : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results), Succeed(true),
-      CmdSN(command ? command->SN : QString()) {}
+    : PCObject(results), Results(results), Succeed(true), CmdSN(command ? command->SN : QString()) {}
 
 PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like)
-    : PCObject(results), ValueList(new PCValueList), MessageList(new PCStringList), Results(results) {
+    : PCObject(results), Results(results) {
     readFrom(doc, element, like);
 }
 
@@ -29,9 +27,12 @@ void PCResult::appendTo(QString& out) const {
     out += u'>';
     PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
     out += QStringView(u"<VALUES>");
-    ValueList->appendValuesStrAsText(out);
+    // Lists not made yet are written as the empty lists they stand for.
+    static const PCValueList* const noValues = new PCValueList;
+    (ValueList.made() ? ValueList.made() : noValues)->appendValuesStrAsText(out);
     out += QStringView(u"</VALUES>");
-    PCMessageXML::appendElement(out, u"MESSAGE", MessageList->GetSeparatorString());
+    PCMessageXML::appendElement(out, u"MESSAGE",
+                                MessageList.made() ? MessageList.made()->GetSeparatorString() : QString());
     out += QStringView(u"</RESULT>");
 }
 
@@ -46,7 +47,7 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
     ReturnValue = doc.text(doc.child(element, QLatin1StringView("RETURNVALUE"))).toString();
     const int values = doc.child(element, QLatin1StringView("VALUES"));
-    const PCValueList* likeValues = like ? like->ValueList.Ptr() : nullptr;
+    const PCValueList* likeValues = like ? like->ValueList.made() : nullptr;
     // A values text that the reader had to decode on its own is read on in that very buffer, so
     // that a large value (a data set's XML data) is not held a second time beside it.
     bool read = false;

@@ -28,8 +28,9 @@ public:
     PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
     ~PCResult() override;
 
-    PCPtr<PCValueList> ValueList;
-    PCPtr<PCStringList> MessageList;
+    // Made on first use: most results carry neither values nor messages.
+    PCLazyPtr<PCValueList> ValueList;
+    PCLazyPtr<PCStringList> MessageList;
     PCResults* Results = nullptr; // not owned
     bool Succeed = false;
     QString CmdSN;

@@ -60,13 +60,23 @@ int PCResults::GetCount() const {
 }
 
 QString PCResults::GetStr() const {
-    QString out = QStringLiteral("<RESULTS");
+    // Room for the markup of each result around its return value (and an eighth more of that for
+    // escapes), so that the text is not copied again and again while it grows.
+    qsizetype size = 64;
+    for (int i = 0; i < Items->Count(); ++i) {
+        const PCResult* r = static_cast<const PCResult*>(Items->Objects(i));
+        size += 256 + r->CmdSN.size() + r->ReturnValue.size() + r->ReturnValue.size() / 8;
+    }
+    QString out;
+    out.reserve(size);
+    out += QStringView(u"<RESULTS");
     PCMessageXML::appendAttr(out, u"SUCCEED", PCMessageXML::boolText(Succeed));
     out += u'>';
     for (int i = 0; i < Items->Count(); ++i)
         static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
     out += QStringView(u"</RESULTS>");
-    // Grown by doubling: a large results text would travel with up to as much again unused.
+    // Reserved with room for escapes, or grown by doubling past that: a large results text would
+    // travel with what was left unused.
     out.squeeze();
     return out;
 }

@@ -226,6 +226,38 @@ TEST(PCCommands, ListsOfReadCommandsChangedAndWrittenAgain) {
         }
 }
 
+// A read command answers a parameter before its list is made as the list answers it.
+TEST(PCCommands, ParametersReadBeforeTheirListIsMade) {
+    PCCommands sent;
+    sent.SetERI("M");
+    sent.AddItem(-1, "S", "M.E", "", "v", "",
+                 "<VALUES><AB>1</AB><AB>2</AB><lower>x</lower><E/><ASID>42</ASID></VALUES>");
+    sent.AddItem(-1, "S", "M.E", "", "v", "", "<VALUES/>");
+    const QString text = sent.GetStr();
+    // Names of printable ASCII are answered from what was read; the others by the list, made then.
+    const struct {
+        const char* name;
+        bool withoutList;
+    } names[] = {{"AB", true}, {"ab", true},   {"aB\x7f", true}, {"lower", true},    {"LOWER", true}, {"e", true},
+                 {"E", true},  {"asID", true}, {"ASID", true},   {"missing", true},  {" ab ", false}, {"aB\t", false},
+                 {"", false},  {" ", false},   {"a b", false},   {"\xc3\xa4", false}};
+    for (int command = 0; command < sent.GetCommandCount(); ++command)
+        for (const auto& [name, withoutList] : names) {
+            PCCommands fresh(text);
+            PCCommands built(text);
+            built.GetCommandByIndex(command)->ParamList.Ptr();
+            const QString n = QString::fromUtf8(name);
+            const QString expected = built.GetCommandByIndex(command)->GetParams(n);
+            const QString got = fresh.GetCommandByIndex(command)->GetParams(n);
+            EXPECT_EQ(got, expected) << command << " '" << name << "'";
+            EXPECT_EQ(got.isNull(), expected.isNull()) << command << " '" << name << "'";
+            // Reading made the list only when it had to, and changed nothing the list holds.
+            EXPECT_EQ(fresh.GetCommandByIndex(command)->ParamList.made() == nullptr, withoutList) << name;
+            EXPECT_EQ(fresh.GetCommandByIndex(command)->ParamList->GetPropValue(n), expected) << name;
+            EXPECT_EQ(fresh.GetStr(), text);
+        }
+}
+
 TEST(PCCommands, ItemsAndErrors) {
     PCCommands b;
     PCCommand* first = b.AddItem(-1, "S", "M.E", "", "v1", "", "");

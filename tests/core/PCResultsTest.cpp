@@ -137,6 +137,40 @@ TEST(PCResults, ReadingRulesAndMalformedResults) {
     EXPECT_EQ(b.GetCount(), 1);
 }
 
+// A result whose lists were never asked for writes what one whose lists are there but empty writes.
+TEST(PCResults, ListsNotAskedForAreWrittenEmpty) {
+    struct Case {
+        const char* name;
+        void (*touch)(PCResult&);
+    };
+    const Case cases[] = {
+        {"values asked for", [](PCResult& r) { r.ValueList.Ptr(); }},
+        {"messages asked for", [](PCResult& r) { r.MessageList.Ptr(); }},
+        {"both asked for", [](PCResult& r) { r.ValueList->GetCount(), r.MessageList->Count(); }},
+        {"values set and cleared",
+         [](PCResult& r) {
+             r.SetValues("A", "1");
+             r.ValueList->DeleteName("A");
+         }},
+    };
+    PCCommand c("M.E", "", "v");
+    c.SN = "sn";
+    PCResults untouched(nullptr);
+    untouched.AddItem(-1, &c)->ReturnValue = "x";
+    const QString expected = untouched.GetStr();
+    for (const Case& k : cases) {
+        PCResults touched(nullptr);
+        PCResult* r = touched.AddItem(-1, &c);
+        r->ReturnValue = "x";
+        k.touch(*r);
+        EXPECT_EQ(touched.GetStr(), expected) << k.name;
+    }
+    PCResults read(expected, nullptr);
+    EXPECT_EQ(read.GetStr(), expected);
+    EXPECT_EQ(read.GetItemsByIndex(0)->ValueList->GetCount(), 0);
+    EXPECT_EQ(read.GetItemsByIndex(0)->MessageList->Count(), 0);
+}
+
 TEST(PCResults, Items) {
     PCCommand c("M.E", "", "v");
     c.SN = "sn";
