@@ -27,9 +27,17 @@ void PCResult::appendTo(QString& out) const {
     out += u'>';
     PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
     out += QStringView(u"<VALUES>");
-    // Lists not made yet are written as the empty lists they stand for.
-    static const PCValueList* const noValues = new PCValueList;
-    (ValueList.made() ? ValueList.made() : noValues)->appendValuesStrAsText(out);
+    // Lists not made yet are written as the empty lists they stand for: the empty values text is
+    // written once, by an empty list.
+    static const QString noValues = [] {
+        QString text;
+        PCValueList().appendValuesStrAsText(text);
+        return text;
+    }();
+    if (ValueList.made())
+        ValueList.made()->appendValuesStrAsText(out);
+    else
+        out += noValues;
     out += QStringView(u"</VALUES>");
     PCMessageXML::appendElement(out, u"MESSAGE",
                                 MessageList.made() ? MessageList.made()->GetSeparatorString() : QString());

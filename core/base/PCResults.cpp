@@ -76,8 +76,9 @@ QString PCResults::GetStr() const {
         static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
     out += QStringView(u"</RESULTS>");
     // Reserved with room for escapes, or grown by doubling past that: a large results text would
-    // travel with what was left unused.
-    out.squeeze();
+    // travel with what was left unused. A few thousand characters left are not worth a copy.
+    if (out.capacity() - out.size() > 4096)
+        out.squeeze();
     return out;
 }
 

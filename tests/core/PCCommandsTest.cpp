@@ -1,7 +1,9 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
+#include "core/base/PCMessageXML.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVText.h"
 
 #include <QRegularExpression>
 
@@ -149,6 +151,23 @@ TEST(PCCommands, ReadingRules) {
     EXPECT_EQ(b.SessionID, " s ");
     EXPECT_EQ(b.ClientInfoList->GetPropValue("X"), "1");
     EXPECT_THROW(b.SetStr(" "), Exception);
+}
+
+// The flags of a batch read as the platform reads a true text, both of them.
+TEST(PCCommands, FlagsReadAsTrueTexts) {
+    const char* const flags[] = {"TRUE",  "true", " TrUe ", "&#9;true&#10;", "&#1;TRUE",   "1", "yes", "TRUE1", "TRU",
+                                 "FALSE", "",     " ",      "T RUE",         "\xc3\xbeRUE"};
+    for (const char* flag : flags) {
+        const QString text = QString::fromUtf8(flag);
+        PCCommands b(QStringLiteral("<COMMANDS INTRAN=\"%1\" ERRORCONTINUE=\"%1\"><CLIENTINFOS>&lt;VALUES/&gt;"
+                                    "</CLIENTINFOS></COMMANDS>")
+                         .arg(text));
+        PCMessageXML::Document doc;
+        doc.readMessage(QStringLiteral("<A V=\"%1\"/>").arg(text));
+        const bool expected = qv::isTrueText(doc.attribute(0, QLatin1StringView("V")).toString());
+        EXPECT_EQ(b.InTran, expected) << flag;
+        EXPECT_EQ(b.ErrorContinue, expected) << flag;
+    }
 }
 
 TEST(PCCommands, MalformedBatchesAreRefused) {
