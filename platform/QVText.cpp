@@ -133,7 +133,13 @@ QString trimStr(const QString& text) {
 }
 
 QString upTrim(const QString& text) {
-    return trimStr(text).toUpper();
+    // Most names and codes arrive upper-case ASCII with nothing around: answered as they are.
+    bool normal = !text.isEmpty() && text.front().unicode() > ' ' && text.back().unicode() > ' ';
+    for (qsizetype i = 0; normal && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        normal = c < 0x80 && !(c >= 'a' && c <= 'z');
+    }
+    return normal ? text : trimStr(text).toUpper();
 }
 
 bool isTrueText(const QString& text) {

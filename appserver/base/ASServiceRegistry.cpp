@@ -40,15 +40,9 @@ bool ASServiceRegistry::IsRegistered(const QString& serviceName) {
 }
 
 ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
-    // Most names arrive as registered (upper-case ASCII, nothing around): looked up as they are.
-    bool normal = !serviceName.isEmpty();
-    for (qsizetype i = 0; normal && i < serviceName.size(); ++i) {
-        const char16_t c = serviceName[i].unicode();
-        normal = c > u' ' && c < 0x80 && !(c >= u'a' && c <= u'z');
-    }
     Registry& r = registry();
     QReadLocker lock(&r.lock);
-    return r.factories.value(normal ? serviceName : qv::upTrim(serviceName));
+    return r.factories.value(qv::upTrim(serviceName));
 }
 
 std::unique_ptr<ASService> ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection,

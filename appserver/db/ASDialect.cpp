@@ -347,15 +347,7 @@ QString ASDialect::errorText(const QSqlError& error) {
 }
 
 bool ASDialect::mayMakeTemporary(const QString& sql) {
-    // Every statement of a batch passes here, the transaction's own included: a plain scan for
-    // "TEMP" in any case, without the general case-folding search.
-    const QChar* const text = sql.constData();
-    const qsizetype n = sql.size();
-    auto is = [](QChar c, char upper) { return (c.unicode() & ~0x20) == upper; };
-    for (qsizetype i = 0; i + 4 <= n; ++i)
-        if (is(text[i], 'T') && is(text[i + 1], 'E') && is(text[i + 2], 'M') && is(text[i + 3], 'P'))
-            return true;
-    return false;
+    return sql.contains(QLatin1String("TEMP"), Qt::CaseInsensitive);
 }
 
 bool ASDialect::resetTemporaries(const QSqlDatabase& db) const {
@@ -471,20 +463,13 @@ std::unique_ptr<ASSchemaStamp> ASDialect::schemaStamp(const QSqlDatabase& db) co
 bool ASDialect::mayChangeSchema(const QString& sql) {
     static const char* const plain[] = {"SELECT", "INSERT", "UPDATE", "DELETE",    "WITH",
                                         "VALUES", "BEGIN",  "COMMIT", "SAVEPOINT", "RELEASE"};
-    // The first word, upper-cased; a word longer than every plain one, or with a letter outside
-    // ASCII, is none of them.
     const QStringView text = QStringView(sql).trimmed();
-    char first[12];
     qsizetype n = 0;
-    for (; n < text.size() && text[n].isLetter(); ++n) {
-        const char16_t c = text[n].unicode();
-        if (n >= qsizetype(sizeof first) - 1 || c > 0x7f)
-            return true;
-        first[n] = char(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-    }
-    first[n] = 0;
+    while (n < text.size() && text[n].isLetter())
+        ++n;
+    const QStringView first = text.left(n);
     for (const char* word : plain)
-        if (qstrcmp(first, word) == 0)
+        if (first.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
             return false;
     return true;
 }

@@ -38,13 +38,7 @@ PCValueList::PCValueList(const QString& valuesText) : PCValueList() {
 PCValueList::~PCValueList() = default;
 
 QString PCValueList::normName(const QString& name) {
-    // Most names arrive normal already (upper-case ASCII, nothing around): kept as they are.
-    bool normal = !name.isEmpty() && name.front().unicode() > ' ' && name.back().unicode() > ' ';
-    for (qsizetype i = 0; normal && i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        normal = c < 0x80 && !(c >= 'a' && c <= 'z');
-    }
-    return normal ? name : qv::trimStr(name).toUpper();
+    return qv::upTrim(name);
 }
 
 qsizetype PCValueList::find(const QString& normalName) const {
