@@ -293,7 +293,7 @@ void QVTableStore::setLength(Column& c, quint32 slot, quint32 n) {
 void QVTableStore::dropPooled(Column& c, quint32 slot) {
     const quint32 n = c.lengthAt(slot);
     if (c.st == QVStorage::Bytes || (n & Latin1))
-        c.garbageBytes += n & LengthMask;
+        c.garbageBytes += pooledBytes(c, n);
     else
         c.garbage += n;
     setLength(c, slot, 0);
@@ -357,7 +357,7 @@ void QVTableStore::compactPool(Column& c) {
         const quint32 n = c.lengthAt(quint32(s));
         if (c.st == QVStorage::Bytes || (n & Latin1)) {
             const quint32 o = quint32(bytes.size());
-            bytes.insert(bytes.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + (n & LengthMask));
+            bytes.insert(bytes.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + pooledBytes(c, n));
             c.off[s] = o;
         } else {
             const quint32 o = quint32(text.size());
@@ -449,28 +449,30 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
     }
     const bool latin = isLatin1(v);
     const quint32 old = c.lengthAt(slot);
-    if (!isNull(slot, col) && bool(old & Latin1) == latin && quint32(v.size()) <= (old & LengthMask)) {
+    const quint32 size = quint32(v.size());
+    char* narrow = nullptr;
+    char16_t* wide = nullptr;
+    if (!isNull(slot, col) && bool(old & Latin1) == latin && size <= (old & LengthMask)) {
         // Fits where the old text was: overwrite and count the rest as dead.
         if (latin) {
-            char* o = c.bytes.data() + c.off[slot];
-            for (qsizetype i = 0; i < v.size(); ++i)
-                o[i] = char(v.utf16()[i]);
-            c.garbageBytes += (old & LengthMask) - quint32(v.size());
-            setLength(c, slot, quint32(v.size()) | Latin1);
+            c.garbageBytes += (old & LengthMask) - size;
+            setLength(c, slot, size | Latin1);
+            narrow = c.bytes.data() + c.off[slot];
         } else {
-            std::copy(v.utf16(), v.utf16() + v.size(), c.text.begin() + c.off[slot]);
-            c.garbage += old - quint32(v.size());
-            setLength(c, slot, quint32(v.size()));
+            c.garbage += old - size;
+            setLength(c, slot, size);
+            wide = c.text.data() + c.off[slot];
         }
-        return;
-    }
-    if (latin) {
-        char* o = placeLatin1(slot, col, quint32(v.size()));
-        for (qsizetype i = 0; i < v.size(); ++i)
-            o[i] = char(v.utf16()[i]);
+    } else if (latin) {
+        narrow = placeLatin1(slot, col, size);
     } else {
-        std::copy(v.utf16(), v.utf16() + v.size(), placeText(slot, col, quint32(v.size())));
+        wide = placeText(slot, col, size);
     }
+    if (latin)
+        for (quint32 i = 0; i < size; ++i)
+            narrow[i] = char(v.utf16()[i]);
+    else
+        std::copy(v.utf16(), v.utf16() + size, wide);
 }
 
 void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint32 count) {
@@ -559,8 +561,7 @@ void QVTableStore::setValue(quint32 slot, int col, const PCVariant& v) {
         break;
     case QVStorage::Bytes: {
         const QString& s = v.rawString();
-        bool latin = std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 256; });
-        setBytes(slot, col, latin ? s.toLatin1() : s.toUtf8());
+        setBytes(slot, col, isLatin1(s) ? s.toLatin1() : s.toUtf8());
         break;
     }
     default:

@@ -210,6 +210,9 @@ private:
         size_t garbage = 0;         // dead units in text
         size_t garbageBytes = 0;    // dead bytes in bytes
     };
+    // What a value of the given length entry takes in the column's byte pool: a binary value its
+    // whole length (it has no flag), a Latin-1 text its length without the flag.
+    static quint32 pooledBytes(const Column& c, quint32 n) { return c.st == QVStorage::Bytes ? n : (n & LengthMask); }
     double textNumberAt(quint32 slot, int col) const;
     void growTo(quint32 n);
     // Makes room for the text of a slot at the end of its column's UTF-16 (or Latin-1) pool; the

@@ -142,8 +142,13 @@ QString upTrim(const QString& text) {
     return normal ? text : trimStr(text).toUpper();
 }
 
-bool isTrueText(const QString& text) {
-    return trimStr(text).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+bool isTrueText(QStringView text) {
+    // Trimmed as trimStr trims, without a copy: flags are read where they stand in a message.
+    while (!text.isEmpty() && text.front().unicode() <= u' ')
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back().unicode() <= u' ')
+        text.chop(1);
+    return text.compare(QLatin1StringView("TRUE"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace qv

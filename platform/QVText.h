@@ -25,6 +25,6 @@ QString trimStr(const QString& text);
 // trimStr, then in upper case: the form in which codes, names and keys are compared.
 QString upTrim(const QString& text);
 // A flag of a definition or message: "TRUE" in any case, blanks around it ignored.
-bool isTrueText(const QString& text);
+bool isTrueText(QStringView text);
 
 } // namespace qv

@@ -7,20 +7,6 @@
 
 #include <memory>
 
-namespace {
-
-// qv::isTrueText on the text where it was read, without a copy: "TRUE" in any case, trimmed of
-// the characters up to the blank.
-bool isTrue(QStringView text) {
-    while (!text.isEmpty() && text.front().unicode() <= u' ')
-        text = text.mid(1);
-    while (!text.isEmpty() && text.back().unicode() <= u' ')
-        text.chop(1);
-    return text.compare(QLatin1StringView("TRUE"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {}
 
 PCCommands::PCCommands(const QString& text) : PCCommands() {
@@ -108,10 +94,10 @@ void PCCommands::SetStr(const QString& text) {
     // The commands' parameter texts are read as values texts with the batch text, but for those
     // too long to be kept as read.
     doc.readMessage(text, QLatin1StringView("PARAMS"), PCCommand::Reading::kKeptLimit);
-    InTran = isTrue(doc.attribute(0, QLatin1StringView("INTRAN")));
+    InTran = qv::isTrueText(doc.attribute(0, QLatin1StringView("INTRAN")));
     ERI = qv::trimStr(doc.attribute(0, QLatin1StringView("ERI")).toString()).toUpper();
     SessionID = doc.attribute(0, QLatin1StringView("SESSION")).toString();
-    ErrorContinue = isTrue(doc.attribute(0, QLatin1StringView("ERRORCONTINUE")));
+    ErrorContinue = qv::isTrueText(doc.attribute(0, QLatin1StringView("ERRORCONTINUE")));
     // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
     ClientInfoList->setValuesStr(doc.text(doc.child(0, QLatin1StringView("CLIENTINFOS"))));
     PCCommand::Reading reading;

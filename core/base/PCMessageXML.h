@@ -77,7 +77,8 @@ public:
     public:
         struct Element {
             QStringView name;
-            QStringView text; // its text nodes joined (decoded), when it holds no element
+            QStringView text; // its text nodes joined (decoded), when it holds no element; a values text read
+                              // with its message (values >= 0) stays escaped here: text() decodes it
             qint32 firstAttribute = 0;
             qint32 attributeCount = 0;
             qint32 firstChild = -1; // first child element

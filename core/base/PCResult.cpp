@@ -72,7 +72,10 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     if (!read)
         ValueList->setValuesStr(doc.text(values), likeValues);
     // Like a missing return value, a missing MESSAGE reads as not set: no messages.
-    MessageList->SetSeparatorString(doc.text(doc.child(element, QLatin1StringView("MESSAGE"))).toString());
+    // No messages leave the list unmade (it is written empty all the same).
+    const QStringView messages = doc.text(doc.child(element, QLatin1StringView("MESSAGE")));
+    if (!messages.isEmpty() || MessageList.made())
+        MessageList->SetSeparatorString(messages.toString());
 }
 
 void PCResult::SetStr(const QString& text) {

@@ -214,12 +214,21 @@ void PCValueList::SetValuesStr(const QString& valuesText) {
     setValuesStr(valuesText);
 }
 
-void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) {
+void PCValueList::clearContent() {
     rootName_.clear();
     entries_.clear();
     xml_.reset();
-    // One reader per thread: a batch loads a values text per command.
+}
+
+// One reader per thread: a batch loads a values text per command.
+PCMessageXML::Document& PCValueList::valuesReader() {
     thread_local PCMessageXML::Document reader;
+    return reader;
+}
+
+void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) {
+    clearContent();
+    PCMessageXML::Document& reader = valuesReader();
     const bool plain = reader.readValues(valuesText) && takePlain(reader, like);
     reader.shrink();
     if (plain)
@@ -233,10 +242,8 @@ void PCValueList::setValuesStr(QStringView valuesText, const PCValueList* like) 
 }
 
 bool PCValueList::takeValuesStr(QString valuesText, const PCValueList* like) {
-    rootName_.clear();
-    entries_.clear();
-    xml_.reset();
-    thread_local PCMessageXML::Document reader;
+    clearContent();
+    PCMessageXML::Document& reader = valuesReader();
     const bool plain = reader.readValuesInPlace(std::move(valuesText)) && takePlain(reader, like);
     reader.shrink();
     return plain;

@@ -89,6 +89,8 @@ private:
     // readPlain through the reader's elements alone.
     static bool readElements(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
                              QVarLengthArray<View, 8>& entries);
+    void clearContent();
+    static PCMessageXML::Document& valuesReader();
     bool takePlain(PCMessageXML::Document& doc, const PCValueList* like);
     bool takePlain(const XMLNode& root);
     void toDocument();
