@@ -458,7 +458,9 @@ private:
         char16_t* o = begin;
         bool decoded = false;
         for (;;) {
-            textRun(o);
+            // A run longer than the text may still hold is not copied to the end only to be
+            // given up: one character past what the limit allows fails it as well.
+            textRun(o, p_ + std::max<qsizetype>(0, valuesLimit_ - ((p_ - valuesStart_) - saved_) + 1));
             if (p_ >= end_ || !withinLimit())
                 return false;
             const char16_t c = *p_;
@@ -758,20 +760,22 @@ private:
     }
 
     // Copies element text up to the next '<', '&', CR, NUL or surrogate, eight characters at a
-    // time. Decoding never lengthens a text, so the write position in the buffer stays at or
-    // before the read position in the text, and the eight characters always fit.
-    void textRun(char16_t*& o) {
+    // time, and not past `stop` (the end of the text when none). Decoding never lengthens a text,
+    // so the write position in the buffer stays at or before the read position in the text, and
+    // the eight characters always fit.
+    void textRun(char16_t*& o, const char16_t* stop = nullptr) {
+        const char16_t* const end = stop && stop < end_ ? stop : end_;
 #ifdef __SSE2__
         const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), cr = _mm_set1_epi16('\r');
         const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi16(short(0xF800)),
                       surrogate = _mm_set1_epi16(short(0xD800));
-        while (end_ - p_ >= 8) {
+        while (end - p_ >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            const __m128i stop =
+            const __m128i stops =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
                              _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, zero)),
                                           _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
-            const int bits = _mm_movemask_epi8(stop);
+            const int bits = _mm_movemask_epi8(stops);
             if (bits == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
                 p_ += 8;
@@ -789,7 +793,7 @@ private:
             return;
         }
 #endif
-        while (p_ < end_) {
+        while (p_ < end) {
             const char16_t c = *p_;
             if (c < 0x80 ? (kClasses[c] & kTextStop) != 0 : isSurrogate(c))
                 return;
