@@ -1,7 +1,7 @@
 // qvrun: sets up the sample installation (deploy file, SQLite database of the sample enterprise,
 // a maintenance code in the settings) when it is not there yet, logs the sample administrator in
 // through the system service, runs a batch of metadata reads through the in-process invoker of
-// QVDEMO and prints the RESULTS text; with --serve it then becomes the web host of the
+// QVDEMO and prints each result as readable lines; with --serve it then becomes the web host of the
 // installation (qvwebhost beside it), which serves until it is stopped.
 //   qvrun [--home DIR] [--replace] [--serve [--port N]]
 // --home names the installation folder (default: $QV_HOME, else install/ beside bin/);
@@ -13,6 +13,9 @@
 #include "appserver/rights/ASRightSvr.h"
 #include "appserver/sample/ASSampleLoader.h"
 #include "core/base/PCCommands.h"
+#include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
+#include "core/base/PCValueList.h"
 #include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
@@ -23,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <pugixml.hpp>
 
 #include <unistd.h>
 
@@ -94,9 +99,63 @@ std::shared_ptr<PCLoginSession> logIn(ASAppServer* facade) {
     return facade->GetSession();
 }
 
+// A return value as lines a person reads: an XML text one element a line, indented by depth,
+// a "~" list one item a line, anything else as it stands.
+void sayValue(const QString& value, const QString& indent) {
+    const QString text = value.trimmed();
+    if (text.startsWith(QLatin1Char('<'))) {
+        pugi::xml_document doc;
+        const QByteArray utf8 = text.toUtf8();
+        if (doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
+            struct Lines : pugi::xml_tree_walker {
+                QString indent;
+                bool for_each(pugi::xml_node& node) override {
+                    if (node.type() != pugi::node_element)
+                        return true;
+                    QString line = indent + QString(depth() * 2, QLatin1Char(' ')) + QString::fromUtf8(node.name());
+                    for (const pugi::xml_attribute& a : node.attributes())
+                        line += QLatin1Char(' ') + QString::fromUtf8(a.name()) + QStringLiteral("=\"") +
+                                QString::fromUtf8(a.value()) + QLatin1Char('"');
+                    const QString content = QString::fromUtf8(node.child_value()).trimmed();
+                    if (!content.isEmpty())
+                        line += QStringLiteral(": ") + content;
+                    say(line);
+                    return true;
+                }
+            } lines;
+            lines.indent = indent;
+            doc.traverse(lines);
+            return;
+        }
+    }
+    for (const QString& item : text.split(QLatin1Char('~'), Qt::SkipEmptyParts))
+        say(indent + item);
+}
+
+// Each command of the batch with its success, its return value, its values and its messages.
+void sayResults(PCCommands& commands, const QString& resultsText) {
+    PCResults results(resultsText, &commands);
+    say(QStringLiteral("batch ") + (results.Succeed ? QStringLiteral("succeeded") : QStringLiteral("failed")));
+    for (int i = 0; i < results.GetCount(); ++i) {
+        const PCResult* result = results.GetItemsByIndex(i);
+        const PCCommand* command = commands.GetCommandBySN(result->CmdSN);
+        QString title = QString::number(i + 1) + QStringLiteral(". ");
+        if (command)
+            title += command->ServiceName + QLatin1Char(' ') + command->Verb;
+        say(title + (result->Succeed ? QStringLiteral(": succeeded") : QStringLiteral(": failed")));
+        sayValue(result->ReturnValue, QStringLiteral("   "));
+        if (const PCValueList* values = result->ValueList.made())
+            for (int v = 0; v < values->GetCount(); ++v)
+                say(QStringLiteral("   ") + values->GetValueNameByIndex(v) + QStringLiteral(" = ") +
+                    values->GetValueByIndex(v));
+        if (const PCStringList* messages = result->MessageList.made())
+            for (int m = 0; m < messages->Count(); ++m)
+                say(QStringLiteral("   message: ") + messages->Strings(m));
+    }
+}
+
 // The batch: the entity list and the actions that carry the type class BILL.
-QString runBatch(QVInvoker* invoker, const QString& sessionID) {
-    PCCommands commands;
+QString runBatch(PCCommands& commands, QVInvoker* invoker, const QString& sessionID) {
     commands.SetERI(kEnterprise);
     commands.SessionID = sessionID;
     commands.AddItem(-1, QStringLiteral("META"), kEnterprise, QString(), QStringLiteral("GetEntitys"), QString(),
@@ -124,16 +183,17 @@ int run(bool replace) {
 
     ASAppServer* facade = demo->getSysSvr();
     const QString sessionID = logIn(facade)->getSessionID();
+    PCCommands commands;
     QString results;
     try {
-        results = runBatch(invoker, sessionID);
+        results = runBatch(commands, invoker, sessionID);
     } catch (...) {
         facade->LogOff(QString());
         throw;
     }
     // The session ends with the run: no open session row is left behind.
     facade->LogOff(QString());
-    say(results);
+    sayResults(commands, results);
     return 0;
 }
 
