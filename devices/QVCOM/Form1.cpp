@@ -26,6 +26,7 @@ Form1::Form1(int x, int y) : QDialog(nullptr), x_(x), y_(y) {
                    Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     Text1 = new QPlainTextEdit(this);
     Text1->setPlainText(InitialText);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->installEventFilter(this);
     Command1 = new QPushButton(QStringLiteral("确定"), this);
     Command2 = new QPushButton(QStringLiteral("重置"), this);

@@ -98,7 +98,7 @@ private:
 class PlayedReader {
 public:
     int handle = 5;
-    int cardAfter = 0; // requests before the card is there; -1 never
+    std::atomic<int> cardAfter{0}; // requests before the card is there; -1 never
     int status = 0;
     unsigned serial = 0;
 
