@@ -24,10 +24,6 @@ namespace {
 
 QPointer<Form4> s_form;
 
-void dropForm() {
-    delete s_form.data();
-}
-
 } // namespace
 
 QVCOMWebPage::QVCOMWebPage(QObject* parent) : QWebEnginePage(parent) {
@@ -64,8 +60,9 @@ Form4* Form4::instance() {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return nullptr;
         s_form = new Form4;
-        // Widgets must go before the application object does.
-        qAddPostRoutine(dropForm);
+        // The browser engine must still be there when the page goes: before the application
+        // object does (a program that never quits leaves the window to the end of the process).
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &Form4::drop);
         const QUrl address = pageAddress();
         if (address.isEmpty())
             qvWarning(lcDevices, QStringLiteral("tooth-position server not set (ToothPositionServer)"));
@@ -73,6 +70,10 @@ Form4* Form4::instance() {
             s_form->WebBrowser1->setUrl(address);
     }
     return s_form;
+}
+
+void Form4::drop() {
+    delete s_form.data();
 }
 
 QUrl Form4::pageAddress() {
@@ -94,8 +95,8 @@ QUrl Form4::pageAddress() {
 Form4::Form4() : QDialog(nullptr) {
     setWindowTitle(QStringLiteral("牙位"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    Page = new QVCOMWebPage(this);
     WebBrowser1 = new QWebEngineView(this);
+    Page = new QVCOMWebPage(WebBrowser1);
     WebBrowser1->setPage(Page);
     btnSave = new QPushButton(QStringLiteral("确认"), this);
     btnSave->setAutoDefault(false);

@@ -41,6 +41,8 @@ public:
     // The window of the program, made (and its page loaded) on first use; null without a
     // window system.
     static Form4* instance();
+    // Destroys the window of the program (when the program quits); the next use makes it anew.
+    static void drop();
     // The page address of the settings; an empty address when the setting is missing or names
     // no web address.
     static QUrl pageAddress();
