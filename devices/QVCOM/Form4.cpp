@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -108,6 +109,8 @@ Form4::Form4() : QDialog(nullptr) {
     layout->addWidget(WebBrowser1, 1);
     layout->addLayout(buttons);
     resize(640, 480);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
 }
 
 void Form4::keyPressEvent(QKeyEvent* event) {

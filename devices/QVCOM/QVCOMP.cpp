@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QThread>
 
 namespace QVCOM {
 
@@ -37,8 +38,10 @@ int pixels(const QString& text) {
     return qRound(value);
 }
 
+// Windows live on the user-interface thread of a program with a window system only.
 void needWindows() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    const QCoreApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
         throw Exception(QStringLiteral("没有窗口系统，无法显示输入窗口"));
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QThread>
 
 namespace QVKRD {
 
@@ -55,7 +56,9 @@ QVResult qvkrdc::failed(const std::exception& e) {
 }
 
 QString qvkrdc::typedText() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Windows live on the user-interface thread of a program with a window system only.
+    const QCoreApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
         throw Exception(QStringLiteral("没有窗口系统，无法显示输入窗口"));
     FormDone = -1;
     Form1 form;
@@ -90,11 +93,18 @@ QVResult qvkrdc::DeviceDataGetter(qint16& i, QString& result) {
 }
 
 QVResult qvkrdc::closepro(QString& name, PCVariant& result) {
-    // Only this component's windows: another program's window of the same title is no concern
-    // of a card reader.
-    for (const QPointer<Form1>& window : Form1::openWindows())
-        if (window && window->windowTitle() == name)
-            QMetaObject::invokeMethod(window.data(), "closeByRequest", Qt::QueuedConnection);
+    // Posted, as a close request is, to the thread of the windows; and only to this component's
+    // windows: another program's window of the same title is no concern of a card reader.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [title = name] {
+                for (const QPointer<Form1>& window : Form1::openWindows())
+                    if (window && window->windowTitle() == title)
+                        window->closeByRequest();
+            },
+            Qt::QueuedConnection);
+    }
     result = PCVariant();
     return S_OK;
 }

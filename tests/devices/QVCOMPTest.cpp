@@ -219,6 +219,21 @@ TEST(QVCOMPTest, PositionsThatAreNoNumbersFail) {
     EXPECT_EQ(result, "unchanged");
 }
 
+TEST(QVCOMPTest, WindowsAreRefusedOffTheUserInterfaceThread) {
+    for (const char* text : {"TYPE=2", "TYPE=6"}) {
+        QVResult code = S_OK;
+        std::optional<QVErrorInfo> info;
+        std::thread worker([&] {
+            QString result;
+            code = ask(text, result);
+            info = qvcom::takeErrorInfo();
+        });
+        worker.join();
+        EXPECT_EQ(code, DISP_E_EXCEPTION) << text;
+        EXPECT_TRUE(info.has_value()) << text;
+    }
+}
+
 TEST(QVCOMPTest, TheToothPositionPageComesFromTheSettingsOnly) {
     TempSettings settings;
     struct Case {
