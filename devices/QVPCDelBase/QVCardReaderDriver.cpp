@@ -165,9 +165,12 @@ QString QVCardReaderModule::readCard(qint16& CardMode, qint32& CardSerial) {
         }
     } catch (...) {
         CloseReader();
+        driver_.reset();
         throw;
     }
     CloseReader();
+    // The reader is opened afresh for each read, through the driver the settings name then.
+    driver_.reset();
     return result;
 }
 
