@@ -116,3 +116,22 @@ void QVSettings::write(const QString& keyPath, const QString& item, const QStrin
     if (s.status() != QSettings::NoError)
         throw Exception(QStringLiteral("无法写入设置文件 %1").arg(file));
 }
+
+void QVSettings::removeKey(const QString& keyPath) {
+    const QStringList groups = keyGroups(keyPath);
+    if (groups.isEmpty())
+        return;
+    const QString file = storeFile();
+    if (!QFileInfo::exists(file))
+        return;
+    QSettings s(file, QSettings::IniFormat);
+    if (!enterKey(s, QStringList(groups.mid(0, groups.size() - 1)).join(QLatin1Char('/')), false))
+        return;
+    const QString found = findNoCase(s.childGroups(), groups.last());
+    if (found.isEmpty())
+        return;
+    s.remove(found);
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throw Exception(QStringLiteral("无法写入设置文件 %1").arg(file));
+}

@@ -22,6 +22,9 @@ public:
     // Writes the item, creating the key when missing; an item that exists under another case
     // of its name is replaced. Raises Exception when the store cannot be written.
     static void write(const QString& keyPath, const QString& item, const QString& value);
+    // Deletes the key with its items and every key below it; nothing when it is missing.
+    // Raises Exception when the store cannot be written.
+    static void removeKey(const QString& keyPath);
 
     // Key path split into its groups: back and forward slashes both separate, empty parts dropped.
     static QStringList keyGroups(const QString& keyPath);
