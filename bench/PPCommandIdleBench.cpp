@@ -1,9 +1,9 @@
 // One idle pass over 1,000 visible commands whose executing service updates nothing, timed
 // (manual time) beside calling the same update handlers in a plain loop in the same run; the
 // counter "ratio" is pass time / loop time (aim: 3 or less).
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPService.h"
-#include "client/base/shell/PPDomainMenuAndToolBarIReq.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
+#include "client/base/kernel/PPService.h"
 #include "core/base/PCXML.h"
 
 #include <QApplication>

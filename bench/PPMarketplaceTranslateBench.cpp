@@ -1,7 +1,7 @@
 // Translate of 100,000 texts with two marked tokens each against a 5,000-entry presentation
 // dictionary, timed (manual time) beside a QHash lookup loop over the same 200,000 tokens in the
 // same run; the counter "ratio" is Translate time / QHash time (aim: 3 or less).
-#include "client/base/framework/PPMarketplace.h"
+#include "client/base/kernel/PPMarketplace.h"
 
 #include "platform/QVText.h"
 

@@ -2,10 +2,10 @@
 // 1,024 sheets. The counter "per_sheet" (time per sheet reached) should stay in one order of
 // magnitude as the sheets grow: the sheets are listed once per packet, not once per sheet; the
 // rise that remains comes from touching more widgets than the caches hold.
-#include "client/base/framework/PPDataPack.h"
-#include "client/base/framework/PPMarketplace.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
@@ -77,7 +77,7 @@ void BM_BroadcastToOpenSheets(benchmark::State& state) {
     // Seconds per sheet reached (shown as e.g. 150n).
     state.counters["per_sheet"] =
         benchmark::Counter(double(sheets), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    for (PPDomainSheetSvr* sheet : market.GetPresentationMngr()->MDIFrmSvr->GetSheetSvrs())
+    for (PPSheetHost* sheet : market.GetPresentationMngr()->MDIFrmSvr->GetSheetSvrs())
         delete sheet;
 }
 

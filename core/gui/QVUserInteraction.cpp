@@ -91,6 +91,11 @@ bool QVUserInteraction::lineInput(const QString& caption, QString&) {
     return false;
 }
 
+bool QVUserInteraction::promptForValue(const QString& caption, const QString&, const QStringList&, bool, QString&) {
+    qvInfo(lcCoreGui, QStringLiteral("prompt for a value not shown: ") + caption);
+    return false;
+}
+
 QString QVUserInteraction::select(const QString& caption, const QString&, bool) {
     qvInfo(lcCoreGui, QStringLiteral("selection not shown: ") + caption);
     return QString();

@@ -4,6 +4,7 @@
 // retries. The client installs its own (with widgets); tests install a scripted one that can
 // refuse the clipboard or answer a question.
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class QMimeData;
@@ -37,6 +38,10 @@ public:
     // One of the choices ("~"-joined) or, with free entry, any typed text; empty when cancelled.
     // Here: empty.
     virtual QString select(const QString& caption, const QString& choices, bool freeEntry);
+    // Asks for one value under the label: one of the items or, with free text, any typed text;
+    // true and the text (trimmed) when confirmed. Here: false.
+    virtual bool promptForValue(const QString& caption, const QString& label, const QStringList& items, bool freeText,
+                                QString& text);
     // An error or system message in its own window. Here: the log.
     virtual void sysMessage(const QString& text);
     // A web page in a modal pop-up browser of that size. Here: the log.

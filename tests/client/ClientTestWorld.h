@@ -8,9 +8,9 @@
 
 #include "appserver/sample/ASSampleLoader.h"
 
-#include "client/base/framework/PPMarketplace.h"
-#include "client/base/framework/PPMetaDataMngr.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngr.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"

@@ -2,7 +2,7 @@
 // packet, and updates from the idle pass.
 #include "ServiceTestWorld.h"
 
-#include "client/base/shell/PPDomainMenuAndToolBarIReq.h"
+#include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
 #include "core/base/PCXML.h"
 #include "platform/QVIdleDispatcher.h"
 

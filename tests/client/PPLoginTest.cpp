@@ -8,13 +8,14 @@
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
-#include "client/base/framework/PPActivity.h"
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPDataPack.h"
-#include "client/base/framework/PPDomainAppSvr.h"
-#include "client/base/framework/PPEntity.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPActivity.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPDomainAppSvr.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/services/PPDomainDataSvr.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
@@ -52,9 +53,10 @@ protected:
                 market.CloseMDM(m);
         FreeMarketplace();
     }
+    // The rights service, which the presentation manager holds by the kernel's type.
+    PPDomainRightSvr* rights() const { return qobject_cast<PPDomainRightSvr*>(pp->RightSvr); }
     PPMetaDataMngrCOMP* login(const char* user, const char* password) {
-        return pp->RightSvr->Login(QStringLiteral(" qvdemo "), QString::fromLatin1(user),
-                                   QString::fromLatin1(password));
+        return rights()->Login(QStringLiteral(" qvdemo "), QString::fromLatin1(user), QString::fromLatin1(password));
     }
 
     TestProfile profile;
@@ -97,7 +99,8 @@ TEST_F(LoginWorld, PresentationManagerMakesItsServicesOnLoadAndOnceAfterLogin) {
     ASSERT_NE(pp->DataSvr, nullptr);
     ASSERT_NE(pp->DataAreaSvr, nullptr);
     const int made = pp->GetEntity(QStringLiteral("MDI"))->getAttributes()->Count();
-    PPDomainMDIFrmSvr* frame = pp->MDIFrmSvr;
+    PPFrameSvr* frame = pp->MDIFrmSvr;
+    EXPECT_NE(qobject_cast<PPDomainMDIFrmSvr*>(frame), nullptr);
     pp->OnAfterLogin(QStringLiteral("QVDEMO"));
     EXPECT_EQ(pp->MDIFrmSvr, frame);
     EXPECT_EQ(pp->GetEntity(QStringLiteral("MDI"))->getAttributes()->Count(), made);
@@ -128,7 +131,7 @@ TEST_F(LoginWorld, LoginRegistersTheEnterpriseManagerWithItsSession) {
     manager->setSysParam(QStringLiteral("CLIENTTEST"), QStringLiteral("42"));
     EXPECT_EQ(manager->getSysParam(QStringLiteral("CLIENTTEST")), QStringLiteral("42"));
 
-    const QString server = manager->GetAppServer()->GetServerName();
+    const QString server = PPEnterpriseServer::of(manager->GetMDMCode()).GetFacade()->GetServerName();
     EXPECT_EQ(manager->GetHostName(), server);
     EXPECT_EQ(manager->replaceSysValue(QStringLiteral("a{_HOSTNAME}b{_USERCODE}")),
               QStringLiteral("a") + server + QStringLiteral("badmin"));
@@ -151,7 +154,7 @@ TEST_F(LoginWorld, LoginRegistersTheEnterpriseManagerWithItsSession) {
         << form.GetStatusText(3).toStdString();
     EXPECT_EQ(form.GetStatusText(2), QStringLiteral("[admin]系统管理员"));
 
-    pp->RightSvr->LogOff(manager);
+    rights()->LogOff(manager);
     EXPECT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
     EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getSysSvr()->GetSession(), nullptr);
 }
@@ -167,7 +170,7 @@ TEST_F(LoginWorld, TheStatusLineShowsTheLoginOnceItCompletes) {
 TEST_F(LoginWorld, AFailedLoginLeavesNoManager) {
     EXPECT_FALSE(errorText([&] { login("admin", "wrong"); }).isEmpty());
     EXPECT_EQ(market.GetMetaDataMngrCount(), 1); // the presentation manager only
-    EXPECT_FALSE(errorText([&] { pp->RightSvr->Login(QStringLiteral("NOSUCH"), "admin", "admin"); }).isEmpty());
+    EXPECT_FALSE(errorText([&] { rights()->Login(QStringLiteral("NOSUCH"), "admin", "admin"); }).isEmpty());
     EXPECT_EQ(market.GetMetaDataMngrCount(), 1);
 }
 
@@ -223,7 +226,7 @@ TEST_F(LoginWorld, LinkedEnterprisesOpenTheirOwnManagersAndCloseWithTheLogin) {
         EXPECT_EQ(linked->getSession()->getParentSession(), manager->getSession());
         EXPECT_NE(GetPRMarketplace()->GetEnterpriseOrNull(QString::fromLatin1(code)), nullptr) << code;
     }
-    pp->RightSvr->LogOff(manager);
+    rights()->LogOff(manager);
     EXPECT_EQ(market.GetMetaDataMngrCount(), 1);
 }
 
@@ -254,7 +257,7 @@ TEST_F(LoginWorld, BroadcastReachesEveryOpenSheet) {
         listeners.push_back(new Listener(mdi, sheets.back(), got)); // the sheet's from now on
     }
     ASSERT_EQ(pp->MDIFrmSvr->GetSheetCount(), 3);
-    ASSERT_EQ(pp->MDIFrmSvr->GetSheetSvrs(), (QList<PPDomainSheetSvr*>{sheets[0], sheets[1], sheets[2]}));
+    ASSERT_EQ(pp->MDIFrmSvr->GetSheetSvrs(), (QList<PPSheetHost*>{sheets[0], sheets[1], sheets[2]}));
     PPDataPack packet(dptReread);
     manager->BroadcastMsg(&packet);
     EXPECT_EQ(got, (QStringList{QStringLiteral("S16"), QStringLiteral("S26"), QStringLiteral("S36")}));
@@ -324,7 +327,7 @@ TEST_F(LoginWorld, ExecOpensTheReplacedTextThroughTheDesktop) {
     PPDataPack packet(dptCommand);
     pp->MDIFrmSvr->DoCommand(&command, &packet);
     EXPECT_EQ(user.asked, QStringList{QStringLiteral("open:https://example.com/Plain")});
-    pp->RightSvr->LogOff(manager);
+    rights()->LogOff(manager);
 }
 
 TEST_F(LoginWorld, ActivityChecksTheActionAndRunsTheServerSteps) {
@@ -365,14 +368,14 @@ TEST_F(LoginWorld, ActivityChecksTheActionAndRunsTheServerSteps) {
                   c.shown ? QStringList{QStringLiteral("sys:") + QString::fromUtf8(c.shown)} : QStringList())
             << c.verb << c.ids;
     }
-    pp->RightSvr->LogOff(manager);
+    rights()->LogOff(manager);
 
     // A salesman holds no audit: refused before anything reaches the server.
     PPMetaDataMngrCOMP* sales = login("zhangsan", "1234");
     user.asked.clear();
     EXPECT_EQ(run("AUDIT", "2", true), QStringLiteral("无权限执行此命令"));
     EXPECT_TRUE(user.asked.isEmpty());
-    pp->RightSvr->LogOff(sales);
+    rights()->LogOff(sales);
 }
 
 TEST(PPActivityTest, ProcessDocumentsSetTheTaskState) {

@@ -2,10 +2,10 @@
 // and its process-wide counter.
 #include "ClientTestWorld.h"
 
-#include "client/base/framework/PPAttribute.h"
-#include "client/base/framework/PPEntity.h"
-#include "client/base/framework/PPExpTkParserMetaData.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPAttribute.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPExpTkParserMetaData.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 // list of untranslated texts.
 #include "ClientTestWorld.h"
 
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 
 #include <QFileInfo>
 

@@ -3,10 +3,10 @@
 // bar, task timer and the system information.
 #include "UserTestWorld.h"
 
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPDataPack.h"
-#include "client/base/framework/PPEntity.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"

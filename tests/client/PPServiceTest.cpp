@@ -2,7 +2,7 @@
 // sheet's register, close queue and idle work.
 #include "ServiceTestWorld.h"
 
-#include "client/base/framework/PPRequirement.h"
+#include "client/base/kernel/PPRequirement.h"
 #include "client/base/shell/TPPSheet.h"
 
 #include <QCoreApplication>

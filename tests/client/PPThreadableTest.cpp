@@ -6,7 +6,7 @@
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
-#include "client/base/framework/PPThreadable.h"
+#include "client/base/server/PPThreadable.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"

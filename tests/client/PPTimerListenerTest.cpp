@@ -1,7 +1,7 @@
 // Timer listeners driven by calling the tick handler, and the main window's timer switching.
 #include "ClientTestWorld.h"
 
-#include "client/base/framework/PPTimerListener.h"
+#include "client/base/kernel/PPTimerListener.h"
 #include "client/base/shell/TPPMDIForm.h"
 
 #include <QMenu>

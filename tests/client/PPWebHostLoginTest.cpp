@@ -5,10 +5,10 @@
 
 #include "WebHostWorld.h"
 #include "appserver/market/ASMarketplace.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
-#include "client/base/framework/PPThreadable.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/server/PPThreadable.h"
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
 
@@ -50,7 +50,7 @@ protected:
 TEST_P(WebHostLoginTest, LoginAndJobsGoThroughTheHost) {
     TestMarketplace market;
     ASSERT_EQ(market.Load(), 1);
-    PPDomainRightSvr* rights = market.GetPresentationMngr()->RightSvr;
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
     PPMetaDataMngrCOMP* manager =
         rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
     ASSERT_EQ(market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")), manager);

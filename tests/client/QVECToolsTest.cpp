@@ -1,8 +1,8 @@
 // Value helpers, the client's exception and the prompt for a value (offscreen, with a picture).
 #include "UserTestWorld.h"
 
-#include "client/base/framework/PPException.h"
-#include "client/base/framework/QVECTools.h"
+#include "client/base/kernel/PPException.h"
+#include "client/base/kernel/QVECTools.h"
 #include "client/base/shell/TPPPromptForValue.h"
 
 #include <QApplication>
@@ -63,6 +63,7 @@ TEST(QVECToolsTest, PPExceptionCarriesTheTranslatedMessage) {
 }
 
 TEST(QVECToolsTest, PromptForValueReturnsTheChoiceOrNothing) {
+    Installed<TPPUserInteraction> desktop; // the prompt window is the desktop seam's
     const QString items = QStringLiteral("甲=1~乙=2");
     onPrompt(
         [](TPPPromptForValue* d) {

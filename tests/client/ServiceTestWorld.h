@@ -3,11 +3,11 @@
 // platform's definition hook, services that record what they were asked, and a sheet.
 #include "ClientTestWorld.h"
 
-#include "client/base/framework/PPActivity.h"
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPDataPack.h"
-#include "client/base/framework/PPEntity.h"
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPActivity.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPService.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "tests/core/TestDefinitionProvider.h"
 

@@ -2,7 +2,7 @@
 // message boxes of every button set, line input, the selection list and the system message.
 #include "UserTestWorld.h"
 
-#include "client/base/framework/PPMarketplace.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/base/shell/TPPLineInputWin.h"
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/base/shell/TPPWinSelection.h"

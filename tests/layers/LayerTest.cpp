@@ -1,7 +1,9 @@
 // The include lines of every source file against the tables that state which way dependencies
-// point: the "Tiers" table of the root README (modules) and the "Layers" table of each module's
-// README that has one (folders inside the module). A file may include its own module or folder,
-// those of lower rows, and those of its own row where the row allows it; nothing else.
+// point: the "Tiers" table of the root README (modules) and the "Layers" table of every README
+// below a module that has one (folders inside the folder of that README). A file may include its
+// own module or folder, those of lower rows, and those of its own row where the row allows it;
+// where a Layers row names the modules of lower tiers its folders reach, no other module. A
+// table that cannot be read is an error, and so is a module of several folders without one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +27,15 @@ struct Row {
     int rank = 0;
     std::set<std::string> names;
     bool sideways = false;
+    // The modules outside the table's scope the row may include; none named: any the tiers allow.
+    std::optional<std::set<std::string>> modules;
 };
 
 // A dependency table: its rows by the names they hold.
 struct Table {
+    bool present = false; // the heading is there
     std::vector<Row> rows;
+    std::vector<std::string> errors; // what could not be read
     std::optional<Row> rowOf(const std::string& name) const {
         for (const Row& row : rows)
             if (row.names.count(name))
@@ -66,33 +72,90 @@ std::vector<std::string> split(const std::string& s, char separator) {
     return parts;
 }
 
-// The markdown table under the heading: | rank | names (comma separated) | what | sideways |.
-// Empty when the heading or its table is missing.
+bool isSeparator(const std::string& line) {
+    return line.find_first_not_of("|-: \t") == std::string::npos;
+}
+
+bool isRank(const std::string& cell) {
+    const std::string t = trim(cell);
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The markdown table under the heading: a header line, a separator, then rows
+// | rank | names (comma separated) | what | sideways (yes/no/–) | [modules (comma separated, – for any)] |.
+// Not present when the heading is missing; a heading whose table cannot be read in full leaves
+// its errors.
 Table readTable(const std::string& markdown, const std::string& heading) {
     Table table;
     std::stringstream in(markdown);
     std::string line;
     bool inSection = false;
+    int tableLine = 0; // lines of the table read so far
+    bool ended = false;
+    int number = 0;
     while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.rfind("#", 0) == 0) {
             if (inSection)
                 break;
             inSection = trim(line.substr(line.find_first_not_of('#'))) == heading;
+            table.present = table.present || inSection;
             continue;
         }
-        if (!inSection || line.rfind("|", 0) != 0)
+        if (!inSection)
             continue;
-        std::vector<std::string> cells = split(line.substr(1), '|');
-        if (cells.size() < 4 || !std::isdigit(static_cast<unsigned char>(trim(cells[0]).c_str()[0])))
-            continue; // the header and the separator
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (line.rfind("|", 0) != 0) {
+            ended = ended || tableLine > 0;
+            continue;
+        }
+        if (ended) {
+            table.errors.push_back(where + "a second table under the heading");
+            continue;
+        }
+        ++tableLine;
+        if (tableLine == 1)
+            continue; // the header
+        if (tableLine == 2) {
+            if (!isSeparator(line))
+                table.errors.push_back(where + "the header is not followed by a separator line");
+            continue;
+        }
+        std::string body = line.substr(1);
+        if (!body.empty() && body.back() == '|')
+            body.pop_back();
+        const std::vector<std::string> cells = split(body, '|');
+        if (cells.size() < 4 || cells.size() > 5 || !isRank(cells[0])) {
+            table.errors.push_back(where + "not a row | rank | folders | what | sideways | [modules] |: " + line);
+            continue;
+        }
         Row row;
         row.rank = std::stoi(trim(cells[0]));
         for (const std::string& name : split(cells[1], ','))
             if (!trim(name).empty())
                 row.names.insert(trim(name));
-        row.sideways = trim(cells[3]) == "yes";
+        const std::string sideways = trim(cells[3]);
+        row.sideways = sideways == "yes";
+        if (row.names.empty())
+            table.errors.push_back(where + "a row without folders");
+        if (sideways != "yes" && sideways != "no" && sideways != "–" && sideways != "-")
+            table.errors.push_back(where + "sideways is neither yes, no nor –: " + sideways);
+        if (cells.size() == 5) {
+            const std::string modules = trim(cells[4]);
+            if (modules != "–" && modules != "-") {
+                row.modules.emplace();
+                for (const std::string& name : split(modules, ','))
+                    if (!trim(name).empty())
+                        row.modules->insert(trim(name));
+            }
+        }
         table.rows.push_back(row);
     }
+    if (table.present && table.rows.empty() && table.errors.empty())
+        table.errors.push_back("the heading \"" + heading + "\" has no table");
     return table;
 }
 
@@ -133,14 +196,20 @@ std::string unitOf(const std::string& path, const std::string& scope) {
 
 // What is wrong with the include lines of the sources under the table of the scope: includes of a
 // higher row, of another unit of the same row where the row forbids it, of a unit the table does
-// not name; and units holding sources that the table does not name.
+// not name, of a module outside the scope that the row does not reach; units holding sources that
+// the table does not name; and, below the root, sources standing at the scope's root.
 std::vector<std::string> violations(const Table& table, const std::vector<Source>& sources, const std::string& scope) {
     std::vector<std::string> found;
     std::set<std::string> unplaced;
     for (const Source& source : sources) {
-        const std::string from = unitOf(source.path, scope);
-        if (from.empty())
+        if (source.path.rfind(scope, 0) != 0)
             continue;
+        const std::string from = unitOf(source.path, scope);
+        if (from.empty()) {
+            if (!scope.empty())
+                found.push_back(source.path + ": a source at the root of " + scope + ", in no folder of its table");
+            continue;
+        }
         const std::optional<Row> fromRow = table.rowOf(from);
         if (!fromRow) {
             if (unplaced.insert(from).second)
@@ -148,10 +217,22 @@ std::vector<std::string> violations(const Table& table, const std::vector<Source
             continue;
         }
         for (const auto& [line, target] : source.includes) {
+            const std::string where = source.path + ":" + std::to_string(line) + " includes " + target;
+            if (!scope.empty() && target.rfind(scope, 0) != 0) {
+                // Outside the scope: the tiers judge the module; the row may narrow the modules.
+                const auto slash = target.find('/');
+                const std::string module = slash == std::string::npos ? std::string() : target.substr(0, slash);
+                // The scope's own module is judged by the table of the folder above.
+                if (module == scope.substr(0, scope.find('/')))
+                    continue;
+                if (fromRow->modules && !module.empty() && fs::is_directory(kRoot / module) &&
+                    !fromRow->modules->count(module))
+                    found.push_back(where + ": a module its row does not reach");
+                continue;
+            }
             const std::string to = unitOf(target, scope);
             if (to.empty() || to == from)
                 continue;
-            const std::string where = source.path + ":" + std::to_string(line) + " includes " + target;
             const std::optional<Row> toRow = table.rowOf(to);
             if (!toRow) {
                 // Below the root only the folders that are modules of the table count.
@@ -188,68 +269,181 @@ std::vector<Source> everySource(const Table& tierTable) {
     return sources;
 }
 
+// Every README.md below the modules of the tiers whose text has a "Layers" heading, by the scope
+// it rules (its folder, relative to the root, ending with "/").
+std::map<std::string, fs::path> layeredScopes() {
+    std::map<std::string, fs::path> scopes;
+    for (const Row& row : tiers().rows)
+        for (const std::string& module : row.names) {
+            if (!fs::is_directory(kRoot / module))
+                continue;
+            for (const auto& entry : fs::recursive_directory_iterator(kRoot / module)) {
+                if (!entry.is_regular_file() || entry.path().filename() != "README.md")
+                    continue;
+                if (readTable(readFile(entry.path()), "Layers").present)
+                    scopes[fs::relative(entry.path().parent_path(), kRoot).generic_string() + "/"] = entry.path();
+            }
+        }
+    return scopes;
+}
+
+Table layersOf(const std::string& scope) {
+    return readTable(readFile(kRoot / scope / "README.md"), "Layers");
+}
+
+// The folders right below the folder that hold sources somewhere beneath them.
+std::vector<std::string> foldersWithSources(const fs::path& folder) {
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_directory())
+            continue;
+        for (const auto& inner : fs::recursive_directory_iterator(entry.path())) {
+            const std::string ext = inner.path().extension().string();
+            if (inner.is_regular_file() && (ext == ".cpp" || ext == ".h")) {
+                folders.push_back(entry.path().filename().string());
+                break;
+            }
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
 TEST(LayerTest, ModulesIncludeOnlyLowerTiers) {
     const Table table = tiers();
     ASSERT_GE(table.rows.size(), 4u) << "no Tiers table in README.md";
+    EXPECT_EQ(joined(table.errors), "") << "README.md";
     const std::vector<Source> sources = everySource(table);
     ASSERT_FALSE(sources.empty());
     EXPECT_EQ(joined(violations(table, sources, "")), "");
 }
 
 TEST(LayerTest, ModuleFoldersIncludeOnlyLowerLayers) {
-    int checked = 0;
+    const std::map<std::string, fs::path> scopes = layeredScopes();
+    for (const std::string expected : {"appserver/", "client/", "client/base/", "core/", "web/"})
+        EXPECT_TRUE(scopes.count(expected)) << expected << "README.md has no Layers table";
+    for (const auto& [scope, readme] : scopes) {
+        const Table table = layersOf(scope);
+        EXPECT_EQ(joined(table.errors), "") << readme.generic_string();
+        EXPECT_EQ(joined(violations(table, readSources(scope), scope)), "") << scope;
+    }
+}
+
+// A module of the tiers, or a folder of a layered table, that holds sources in more than one of
+// its folders rules them with a Layers table.
+TEST(LayerTest, ModulesOfSeveralFoldersHaveLayers) {
+    const std::map<std::string, fs::path> scopes = layeredScopes();
+    std::vector<std::string> candidates;
     for (const Row& row : tiers().rows)
-        for (const std::string& module : row.names) {
-            const fs::path readme = kRoot / module / "README.md";
-            if (!fs::exists(readme))
-                continue;
-            const Table table = readTable(readFile(readme), "Layers");
-            if (table.rows.empty())
-                continue;
-            ++checked;
-            EXPECT_EQ(joined(violations(table, readSources(module), module + "/")), "") << module;
-        }
-    EXPECT_GE(checked, 1) << "appserver/README.md has no Layers table";
+        for (const std::string& module : row.names)
+            candidates.push_back(module + "/");
+    for (const auto& [scope, readme] : scopes)
+        for (const Row& row : layersOf(scope).rows)
+            for (const std::string& folder : row.names)
+                candidates.push_back(scope + folder + "/");
+    std::vector<std::string> missing;
+    for (const std::string& folder : candidates)
+        if (fs::is_directory(kRoot / folder) && foldersWithSources(kRoot / folder).size() > 1 && !scopes.count(folder))
+            missing.push_back(folder + " holds sources in several folders but no Layers table");
+    EXPECT_EQ(joined(missing), "");
+}
+
+// Tables that cannot be read are errors, never passed by.
+TEST(LayerTest, UnreadableTablesAreErrors) {
+    const struct {
+        const char* markdown;
+        bool present;
+        size_t rows;
+        bool errors;
+    } cases[] = {
+        {"# M\n\nno heading\n", false, 0, false},
+        {"## Layers\n\n| layer | folders | what | sideways |\n|---|---|---|---|\n| 1 | a | x | – |\n| 2 | b, c | y | "
+         "no |\n",
+         true, 2, false},
+        {"## Layers\n\n| layer | folders | what | sideways | modules |\n|---|---|---|---|---|\n| 1 | a | x | – | core, "
+         "platform |\n",
+         true, 1, false},
+        {"## Layers\n\nno table at all\n", true, 0, true},
+        {"## Layers\n\n| layer | folder | may include |\n|---|---|---|\n| 1 | framework/ | framework/ |\n", true, 0,
+         true},
+        {"## Layers\n\n| layer | folders | what | sideways |\n|---|---|---|---|\n| one | a | x | – |\n", true, 0, true},
+        {"## Layers\n\n| layer | folders | what | sideways |\n| 1 | a | x | – |\n", true, 0, true},
+        {"## Layers\n\n| layer | folders | what | sideways |\n|---|---|---|---|\n| 1 | a | x | maybe |\n", true, 1,
+         true},
+        {"## Layers\n\n| layer | folders | what | sideways |\n|---|---|---|---|\n| 1 | a | x | – |\n\ntext\n\n| 2 | b "
+         "| y "
+         "| – |\n",
+         true, 1, true},
+    };
+    for (const auto& c : cases) {
+        const Table table = readTable(c.markdown, "Layers");
+        EXPECT_EQ(table.present, c.present) << c.markdown;
+        EXPECT_EQ(table.rows.size(), c.rows) << c.markdown;
+        EXPECT_EQ(!table.errors.empty(), c.errors) << c.markdown << joined(table.errors);
+    }
 }
 
 // Files planted among the real ones: each include is refused or let through as the tables say.
 TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
-    const Table tierTable = tiers();
-    const Table layerTable = readTable(readFile(kRoot / "appserver/README.md"), "Layers");
-    const std::vector<Source> real = everySource(tierTable);
-    const std::vector<Source> realAppserver = readSources("appserver");
     struct Case {
+        const char* scope; // "" for the tiers, else the folder whose Layers table judges
         const char* file;
         const char* include;
-        bool tiers; // judged by the tier table, else by the appserver layers
         bool refused;
     } cases[] = {
-        {"appserver/db/Planted.cpp", "appserver/meta/ASMetaSvr.h", false, true},
-        {"appserver/base/Planted.cpp", "appserver/invoker/QVInvoker.h", false, true},
-        {"appserver/meta/Planted.cpp", "appserver/facade/ASAppServer.h", false, true},
-        {"appserver/nowhere/Planted.cpp", "appserver/db/ASQuery.h", false, true},
-        {"appserver/db/Planted.cpp", "appserver/nowhere/X.h", false, true},
-        {"appserver/market/Planted.cpp", "appserver/enterprise/ASEnterprise.h", false, false},
-        {"appserver/cache/Planted.cpp", "appserver/meta/ASMetaSvr.h", false, false},
-        {"appserver/db/Planted.cpp", "appserver/db/ASQuery.h", false, false},
-        {"core/base/Planted.cpp", "appserver/db/ASQuery.h", true, true},
-        {"core/tools/Planted.cpp", "devices/QVPCDelBase/TPCHostInfo.h", true, true},
-        {"platform/Planted.cpp", "core/base/PCObject.h", true, true},
-        {"appserver/db/Planted.cpp", "tests/TestErrors.h", true, true},
-        {"devices/QVPCDelBase/Planted.cpp", "core/tools/PCTools.h", true, false},
-        {"appserver/db/Planted.cpp", "platform/PCVariant.h", true, false},
-        {"appserver/invoker/Planted.cpp", "web/common/QVWebExtension.h", true, true},
-        {"web/soap/Planted.cpp", "client/base/PPMarketplace.h", true, true},
-        {"web/common/Planted.cpp", "appserver/db/ASQuery.h", true, false},
+        {"appserver/", "appserver/db/Planted.cpp", "appserver/meta/ASMetaSvr.h", true},
+        {"appserver/", "appserver/base/Planted.cpp", "appserver/invoker/QVInvoker.h", true},
+        {"appserver/", "appserver/meta/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        {"appserver/", "appserver/nowhere/Planted.cpp", "appserver/db/ASQuery.h", true},
+        {"appserver/", "appserver/db/Planted.cpp", "appserver/nowhere/X.h", true},
+        {"appserver/", "appserver/Planted.cpp", "appserver/db/ASQuery.h", true},
+        {"appserver/", "appserver/market/Planted.cpp", "appserver/enterprise/ASEnterprise.h", false},
+        {"appserver/", "appserver/cache/Planted.cpp", "appserver/meta/ASMetaSvr.h", false},
+        {"appserver/", "appserver/db/Planted.cpp", "appserver/db/ASQuery.h", false},
+        {"", "core/base/Planted.cpp", "appserver/db/ASQuery.h", true},
+        {"", "core/tools/Planted.cpp", "devices/QVPCDelBase/TPCHostInfo.h", true},
+        {"", "platform/Planted.cpp", "core/base/PCObject.h", true},
+        {"", "appserver/db/Planted.cpp", "tests/TestErrors.h", true},
+        {"", "devices/QVPCDelBase/Planted.cpp", "core/tools/PCTools.h", false},
+        {"", "appserver/db/Planted.cpp", "platform/PCVariant.h", false},
+        {"", "appserver/invoker/Planted.cpp", "web/common/QVWebExtension.h", true},
+        {"", "web/soap/Planted.cpp", "client/base/kernel/PPMarketplace.h", true},
+        {"", "web/common/Planted.cpp", "appserver/db/ASQuery.h", false},
+        // The client's libraries.
+        {"client/", "client/base/kernel/Planted.cpp", "client/edit/PPEditSvr.h", true},
+        {"client/", "client/edit/Planted.cpp", "client/model/PPModelSvr.h", true},
+        {"client/", "client/browse/Planted.cpp", "client/program/Planted.h", true},
+        {"client/", "client/edit/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        {"client/", "client/edit/Planted.cpp", "client/base/kernel/PPService.h", false},
+        {"client/", "client/program/Planted.cpp", "client/browse/PPBrowseSvr.h", false},
+        // The folders of the client core.
+        {"client/base/", "client/base/kernel/Planted.cpp", "client/base/shell/TPPMDIForm.h", true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "client/base/server/PPEnterpriseServer.h", true},
+        {"client/base/", "client/base/dataset/Planted.cpp", "client/base/services/PPDomainDataSvr.h", true},
+        {"client/base/", "client/base/shell/Planted.cpp", "client/base/login/PPDomainRightSvr.h", true},
+        {"client/base/", "client/base/Planted.cpp", "client/base/kernel/PPService.h", true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        {"client/base/", "client/base/dataset/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        {"client/base/", "client/base/login/Planted.cpp", "appserver/market/ASMarketplace.h", true},
+        {"client/base/", "client/base/shell/Planted.cpp", "appserver/db/ASQuery.h", true},
+        {"client/base/", "client/base/server/Planted.cpp", "appserver/facade/ASAppServer.h", false},
+        {"client/base/", "client/base/shell/Planted.cpp", "client/base/kernel/PPFrame.h", false},
+        {"client/base/", "client/base/login/Planted.cpp", "client/base/server/PPEnterpriseServer.h", false},
+        {"client/base/", "client/base/shell/Planted.cpp", "core/gui/QVUserInteraction.h", false},
     };
+    const Table tierTable = tiers();
+    const std::vector<Source> everything = everySource(tierTable);
     for (const Case& c : cases) {
-        std::vector<Source> sources = c.tiers ? real : realAppserver;
+        const std::string scope = c.scope;
+        const Table table = scope.empty() ? tierTable : layersOf(scope);
+        ASSERT_FALSE(table.rows.empty()) << scope;
+        std::vector<Source> sources = scope.empty() ? everything : readSources(scope);
         sources.push_back(Source{c.file, {{7, c.include}}});
-        const std::vector<std::string> found =
-            c.tiers ? violations(tierTable, sources, "") : violations(layerTable, sources, "appserver/");
-        const std::string planted = std::string(c.file) + ":7 includes " + c.include;
+        const std::vector<std::string> found = violations(table, sources, scope);
+        const std::string file = c.file;
+        const std::string unit = scope + unitOf(file, scope);
         const bool refused = std::any_of(found.begin(), found.end(), [&](const std::string& v) {
-            return v.rfind(planted, 0) == 0 || v.rfind(std::string("appserver/nowhere"), 0) == 0;
+            return v.rfind(file, 0) == 0 || v.rfind(unit + " ", 0) == 0;
         });
         EXPECT_EQ(refused, c.refused) << c.file << " -> " << c.include << "\n" << joined(found);
         // Nothing of the real tree is refused beside it.

@@ -1,6 +1,6 @@
 #pragma once
 // The lookup requirement.
-#include "client/base/framework/PPRequirement.h"
+#include "client/base/kernel/PPRequirement.h"
 
 class PPDomainAttendeeIReq : public PPRequirement {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 // The lookup service "_PP.ATD.SVRATD".
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPService.h"
 
 class PPDomainAttendeeSvr : public PPService {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 // The data-area service "_PP.DAT.SVRAREA"; one shared instance.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPService.h"
 
 class PPDomainDataAreaSvr : public PPService {
     Q_OBJECT

@@ -1,15 +1,15 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
-#include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/facade/ASAppServer.h"
-#include "appserver/market/ASMarketplace.h"
+#include "client/base/kernel/PPClassRegistry.h"
+
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
+#include "client/base/server/PPEnterpriseServer.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "platform/QVTable.h"
 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
-    : PPService(entity, code, nullptr), dataSet_(std::make_unique<PCDataSet>(GetAttDef())) {}
+    : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())) {}
 
 PPDomainDataSetSvr::~PPDomainDataSetSvr() = default;
 
@@ -59,10 +59,16 @@ QString PPDomainDataSetSvr::parameterText() const {
 
 QString PPDomainDataSetSvr::RetrieveDS(const QString& params) {
     const QString eri = GetERI();
-    return GetPRMarketplace()->GetEnterprise(eri)->getSysSvr()->RetrieveDS(eri, params);
+    return PPEnterpriseServer::of(eri).RetrieveDS(eri, params);
 }
 
 QString PPDomainDataSetSvr::RetrieveDSByID(const QString& params, const QString& ids) {
     const QString eri = GetERI();
-    return GetPRMarketplace()->GetEnterprise(eri)->getSysSvr()->RetrieveDSByID(eri, params, ids);
+    return PPEnterpriseServer::of(eri).RetrieveDSByID(eri, params, ids);
 }
+
+namespace {
+
+const PPClassRegistration registration("PPDomainDataSetSvr", PPMakeWithCode<PPDomainDataSetSvr>);
+
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A client service over one data set of the platform, built from its attribute definition: the
 // rows it shows, its read-only state and its retrievals from the application server.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPDataSetService.h"
 #include "core/formula/PCExpTkParser.h"
 
 #include <memory>
@@ -9,23 +9,20 @@
 class PCDataSet;
 class PPExpTkParserDataSetSvr;
 
-class PPDomainDataSetSvr : public PPService {
+class PPDomainDataSetSvr : public PPDataSetService {
     Q_OBJECT
 
 public:
     PPDomainDataSetSvr(PPEntity* entity, const QString& code);
     ~PPDomainDataSetSvr() override;
 
-    PCDataSet* GetDataSet() const { return dataSet_.get(); }
-    bool GetReadOnly() const { return readOnly_; }
+    PCDataSet* GetDataSet() const override { return dataSet_.get(); }
+    bool GetReadOnly() const override { return readOnly_; }
     // Stores the flag and sets the data set's read-only state.
-    void SetReadOnly(bool readOnly);
-    // The data set is open and holds rows.
-    bool GetHasData() const;
-    // Runs the retrieval again.
-    void Retrieve();
-    // Replaces the data with exactly the records of the IDs ("~"-joined) as the server gives them.
-    void RetrieveByIDs(const QString& ids);
+    void SetReadOnly(bool readOnly) override;
+    bool GetHasData() const override;
+    void Retrieve() override;
+    void RetrieveByIDs(const QString& ids) override;
 
     // The service's own formula names (none here; the data set answers its fields).
     virtual PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled);

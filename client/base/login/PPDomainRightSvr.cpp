@@ -1,11 +1,11 @@
 #include "client/base/login/PPDomainRightSvr.h"
 
-#include "appserver/enterprise/ASEnterprise.h"
-#include "appserver/facade/ASAppServer.h"
-#include "appserver/market/ASMarketplace.h"
-#include "client/base/framework/PPMarketplace.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
-#include "client/base/framework/QVECLogging.h"
+#include "client/base/kernel/PPClassRegistry.h"
+
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/QVECLogging.h"
+#include "client/base/server/PPEnterpriseServer.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/QVText.h"
 
@@ -17,9 +17,7 @@ PPMetaDataMngrCOMP* PPDomainRightSvr::Login(const QString& enterpriseCode, const
     auto* manager = new PPMetaDataMngrCOMP(Marketplace); // the marketplace's child
     try {
         manager->Load();
-        ASAppServer* facade = GetPRMarketplace()->GetEnterprise(code)->getSysSvr();
-        QString sessionText;
-        facade->Login(loginCode, password, sessionText);
+        const QString sessionText = PPEnterpriseServer::of(code).Login(loginCode, password);
         manager->Logined(code, sessionText);
         Marketplace->OnAfterLogin(code);
     } catch (...) {
@@ -45,9 +43,7 @@ void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {
             }
         if (!session->getParentSession()) {
             try {
-                ASAppServer* facade = manager->GetAppServer();
-                if (facade->GetSession() && facade->GetSession()->getSessionID() == session->getSessionID())
-                    facade->LogOff(QString());
+                PPEnterpriseServer::of(manager->GetMDMCode()).LogOff(session->getSessionID());
             } catch (const std::exception& e) {
                 // The server ends a session it no longer hears from; the manager closes anyway.
                 qvWarning(lcECBase,
@@ -57,3 +53,9 @@ void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {
     }
     Marketplace->CloseMDM(manager);
 }
+
+namespace {
+
+const PPClassRegistration registration("PPDomainRightSvr", PPMakeWithCode<PPDomainRightSvr>);
+
+} // namespace

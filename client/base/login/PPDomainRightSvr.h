@@ -1,6 +1,6 @@
 #pragma once
 // The rights service "_PP.APP.SVRRIT": the login of the user into an enterprise and the log-off.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPService.h"
 
 class PPMetaDataMngrCOMP;
 

@@ -1,5 +1,7 @@
 #include "client/base/services/PPDomainDataSvr.h"
 
+#include "client/base/kernel/PPClassRegistry.h"
+
 #include "client/base/services/PPExpTkParserDataSvr.h"
 
 PPDomainDataSvr::PPDomainDataSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {
@@ -17,3 +19,9 @@ PPExpTkParserDataSvr* PPDomainDataSvr::GetTkParser() {
         tkParser_ = std::make_unique<PPExpTkParserDataSvr>();
     return tkParser_.get();
 }
+
+namespace {
+
+const PPClassRegistration registration("PPDomainDataSvr", PPMakeWithCode<PPDomainDataSvr>);
+
+} // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The record-operation service "_PP.DAT.SVRDAT"; one shared instance.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPService.h"
 #include "core/formula/PCExpTkParser.h"
 
 #include <memory>

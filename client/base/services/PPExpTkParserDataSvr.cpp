@@ -1,12 +1,13 @@
 #include "client/base/services/PPExpTkParserDataSvr.h"
 
-#include "client/base/framework/PPMarketplace.h"
-#include "client/base/framework/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/services/PPDomainDataSvr.h"
 
 PCVariant PPExpTkParserDataSvr::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
     PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
-    if (!pp || !pp->DataSvr)
+    auto* data = pp ? qobject_cast<PPDomainDataSvr*>(pp->DataSvr) : nullptr;
+    if (!data)
         throw Exception(QStringLiteral("没有发现指定的对象"));
-    return pp->DataSvr->GetValueOfToken(token, args, handled);
+    return data->GetValueOfToken(token, args, handled);
 }

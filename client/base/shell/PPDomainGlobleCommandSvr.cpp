@@ -1,10 +1,12 @@
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPDataPack.h"
-#include "client/base/framework/PPEntity.h"
-#include "client/base/framework/PPMarketplace.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPClassRegistry.h"
+
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
@@ -22,7 +24,7 @@ namespace {
 } // namespace
 
 PPDomainGlobleCommandSvr::PPDomainGlobleCommandSvr(PPEntity* entity, const QString& code)
-    : PPService(entity, code, nullptr) {}
+    : PPGlobleCommands(entity, code) {}
 
 void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
     const QString eri = qv::upTrim(command->DomainERI);
@@ -42,7 +44,9 @@ PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const Q
     const QString serviceERI = qv::upTrim(def->GetServiceERI());
     PPEntity* entity = Marketplace->GetEntityByERI(serviceERI);
     const QString code = entity->AttCode(serviceERI);
-    const auto make = [&]() -> PPService* { return qobject_cast<PPService*>(entity->CreateAtt(serviceERI, sheet)); };
+    const auto make = [&]() -> PPService* {
+        return qobject_cast<PPService*>(entity->CreateAtt(serviceERI, static_cast<PPSheetHost*>(sheet)));
+    };
     // The services of the attribute, in the order they were made.
     QList<PPService*> services;
     PPService* independent = nullptr;
@@ -92,3 +96,9 @@ void PPDomainGlobleCommandSvr::ExeCommand(const QString& eri, const QString& ver
     command->setEnvService(packet ? packet->SourceService : nullptr);
     ExeCommand(command.get(), packet);
 }
+
+namespace {
+
+const PPClassRegistration registration("PPDomainGlobleCommandSvr", PPMakeWithCode<PPDomainGlobleCommandSvr>);
+
+} // namespace

@@ -1,11 +1,11 @@
 #pragma once
 // The global command service "_PP.APP.SVRGCM": runs commands that name their target by the ERI
 // of a requirement attribute.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPGlobleCommands.h"
 
 class PPDomainSheetSvr;
 
-class PPDomainGlobleCommandSvr : public PPService {
+class PPDomainGlobleCommandSvr : public PPGlobleCommands {
     Q_OBJECT
 
 public:
@@ -23,5 +23,5 @@ public:
     PPService* GetServiceOfReq(const QString& eri, const QString& actionCode, PPDomainSheetSvr* sheet);
     // Builds a command of the three texts (its environment service the packet's source) and
     // runs it; "必须提供命令ERI" when the ERI or the verb is blank.
-    void ExeCommand(const QString& eri, const QString& verb, const QString& actionCode, PPDataPack* packet);
+    void ExeCommand(const QString& eri, const QString& verb, const QString& actionCode, PPDataPack* packet) override;
 };

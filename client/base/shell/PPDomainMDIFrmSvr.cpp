@@ -1,8 +1,10 @@
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 
-#include "client/base/framework/PPCommand.h"
-#include "client/base/framework/PPMetaDataMngrCOMP.h"
-#include "client/base/framework/QVECLogging.h"
+#include "client/base/kernel/PPClassRegistry.h"
+
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
@@ -41,7 +43,7 @@ const QLatin1String kExec("EXEC");
 
 } // namespace
 
-PPDomainMDIFrmSvr::PPDomainMDIFrmSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
+PPDomainMDIFrmSvr::PPDomainMDIFrmSvr(PPEntity* entity, const QString& code) : PPFrameSvr(entity, code) {}
 
 void PPDomainMDIFrmSvr::SetStatusMsg(int panel, const QString& text) {
     if (PPMDIForm)
@@ -52,13 +54,13 @@ int PPDomainMDIFrmSvr::GetSheetCount() const {
     return int(openSheets().size());
 }
 
-PPDomainSheetSvr* PPDomainMDIFrmSvr::GetSheetSvrByIndex(int index) const {
+PPSheetHost* PPDomainMDIFrmSvr::GetSheetSvrByIndex(int index) const {
     const QList<TPPSheet*> sheets = openSheets();
     return index >= 0 && index < sheets.size() ? sheets[index]->SheetSvr : nullptr;
 }
 
-QList<PPDomainSheetSvr*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
-    QList<PPDomainSheetSvr*> services;
+QList<PPSheetHost*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
+    QList<PPSheetHost*> services;
     for (TPPSheet* sheet : openSheets())
         services << sheet->SheetSvr;
     return services;
@@ -84,3 +86,9 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
     if (!QVUserInteraction::current().openUrl(url))
         qvWarning(lcECBase, QStringLiteral("EXEC could not open ") + url.toDisplayString());
 }
+
+namespace {
+
+const PPClassRegistration registration("PPDomainMDIFrmSvr", PPMakeWithCode<PPDomainMDIFrmSvr>);
+
+} // namespace

@@ -1,25 +1,18 @@
 #pragma once
 // The main window's frame service "_PP.MDI.SVRMDI": the status line and the open sheets.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPFrameSvr.h"
 
-#include <QList>
-
-class PPDomainSheetSvr;
-
-class PPDomainMDIFrmSvr : public PPService {
+class PPDomainMDIFrmSvr : public PPFrameSvr {
     Q_OBJECT
 
 public:
     PPDomainMDIFrmSvr(PPEntity* entity, const QString& code);
 
-    // The main window shows the text in that panel of its status line (nothing without one).
-    void SetStatusMsg(int panel, const QString& text);
-    // The sheets open in the main window, in the order of its child windows.
-    int GetSheetCount() const;
-    // Null beyond the count.
-    PPDomainSheetSvr* GetSheetSvrByIndex(int index) const;
-    // The sheet services of all open sheets, in that order, found in one walk of the windows.
-    QList<PPDomainSheetSvr*> GetSheetSvrs() const;
+    void SetStatusMsg(int panel, const QString& text) override;
+    int GetSheetCount() const override;
+    PPSheetHost* GetSheetSvrByIndex(int index) const override;
+    // Found in one walk of the windows.
+    QList<PPSheetHost*> GetSheetSvrs() const override;
 
 protected:
     // EXEC commands: the text after "EXEC", its formulas replaced by the enterprise manager of the

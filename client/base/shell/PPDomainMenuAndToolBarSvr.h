@@ -1,6 +1,6 @@
 #pragma once
 // The menu and toolbar service "_PP.MDI.SVRMTB".
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPService.h"
 
 class PPDomainMenuAndToolBarSvr : public PPService {
     Q_OBJECT

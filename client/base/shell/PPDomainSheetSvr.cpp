@@ -1,10 +1,14 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 
+#include "client/base/kernel/PPClassRegistry.h"
+
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCStringList.h"
 
+#include <typeinfo>
+
 PPDomainSheetSvr::PPDomainSheetSvr(PPEntity* entity, const QString& code, TPPSheet* window)
-    : PPService(entity, code, nullptr), window_(window), services_(std::make_unique<PCStringList>()) {
+    : PPSheetHost(entity, code), window_(window), services_(std::make_unique<PCStringList>()) {
     if (window_)
         window_->SheetSvr = this;
     Sheet = this; // its own sheet, not registered with itself
@@ -21,6 +25,10 @@ PPDomainSheetSvr::~PPDomainSheetSvr() {
     }
     if (window_ && window_->SheetSvr == this)
         window_->SheetSvr = nullptr;
+}
+
+bool PPDomainSheetSvr::TakesServices() const {
+    return typeid(*this) == typeid(PPDomainSheetSvr);
 }
 
 void PPDomainSheetSvr::RegisterServcie(PPService* service) {
@@ -67,3 +75,13 @@ void PPDomainSheetSvr::BroadcastMsg(PPDataPack* packet) {
     for (int i = 0; i < services_->Count(); ++i)
         static_cast<PPService*>(services_->Objects(i))->BroadcastMsg(packet);
 }
+
+namespace {
+
+// The parameter is the sheet window (may be null).
+const PPClassRegistration registration("PPDomainSheetSvr",
+                                       [](PPEntity* entity, const QString& code, void* window) -> PPAttribute* {
+                                           return new PPDomainSheetSvr(entity, code, static_cast<TPPSheet*>(window));
+                                       });
+
+} // namespace

@@ -1,16 +1,15 @@
 #pragma once
 // The service of a sheet window: the register of the services living on the sheet, their idle
 // work, the queue of services that asked to be closed, and packets passed to all of them.
-#include "client/base/framework/PPService.h"
+#include "client/base/kernel/PPSheetHost.h"
 
 #include <QList>
 
 class PCStringList;
 class PPAttribute;
-class PPMetaDataMngr;
 class TPPSheet;
 
-class PPDomainSheetSvr : public PPService {
+class PPDomainSheetSvr : public PPSheetHost {
     Q_OBJECT
 
 public:
@@ -21,20 +20,18 @@ public:
 
     TPPSheet* GetWindow() const { return window_; }
 
-    void RegisterServcie(PPService* service);
-    // Also takes the service out of the close queue.
-    void UnRegisterService(PPService* service);
+    // Only an object of exactly this class takes services (an object of a subclass does not).
+    bool TakesServices() const override;
+    void RegisterServcie(PPService* service) override;
+    void UnRegisterService(PPService* service) override;
     int GetServiceCount() const;
     PPAttribute* GetServiceByIndex(int index) const;
     // Queues the service; it is destroyed at the next idle moment, never while it runs a command.
-    void CloseService(PPService* service);
+    void CloseService(PPService* service) override;
     // The sheet's idle moment: destroys the queued services (last queued first), then runs the
     // idle work of the registered ones in order.
     void AppIdleEvent();
     void BroadcastMsg(PPDataPack* packet) override;
-
-    // The metadata manager of the enterprise the sheet shows; not owned.
-    PPMetaDataMngr* MetaDataMngr = nullptr;
 
 private:
     TPPSheet* window_;                       // not owned

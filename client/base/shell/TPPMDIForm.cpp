@@ -1,6 +1,6 @@
 #include "client/base/shell/TPPMDIForm.h"
 
-#include "client/base/framework/PPMarketplace.h"
+#include "client/base/kernel/PPMarketplace.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,12 +35,14 @@ TPPMDIForm::TPPMDIForm(QWidget* parent)
     mn_Window = bar->addMenu(QStringLiteral("窗口(&W)"));
     mn_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
     PPMDIForm = this;
+    PPFrame::publish(this);
     Marketplace = nullptr;
 }
 
 TPPMDIForm::~TPPMDIForm() {
     if (PPMDIForm == this)
         PPMDIForm = nullptr;
+    PPFrame::withdraw(this);
 }
 
 void TPPMDIForm::LanguageChanged() {

@@ -2,10 +2,13 @@
 
 #include "client/base/shell/TPPBrowserPopup.h"
 #include "client/base/shell/TPPLineInputWin.h"
+#include "client/base/shell/TPPPromptForValue.h"
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/base/shell/TPPWinSelection.h"
 
+#include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -102,6 +105,24 @@ bool TPPUserInteraction::lineInput(const QString& caption, QString& text) {
     if (window.exec() != QDialog::Accepted)
         return false;
     text = edited;
+    return true;
+}
+
+bool TPPUserInteraction::promptForValue(const QString& caption, const QString& label, const QStringList& items,
+                                        bool freeText, QString& text) {
+    QString result;
+    TPPPromptForValue dialog(nullptr, result);
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    if (!label.isEmpty())
+        dialog.lb_Name->setText(label);
+    dialog.cb_Editor->clear();
+    dialog.cb_Editor->addItems(items);
+    // Free text: anything may be typed; otherwise only an item of the list can be chosen.
+    dialog.cb_Editor->setEditable(freeText);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = result;
     return true;
 }
 

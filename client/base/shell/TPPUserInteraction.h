@@ -1,6 +1,6 @@
 #pragma once
 // The client's side of the user-interaction seam: message boxes, line input, selection lists
-// and system messages as modal Qt windows. The program installs it once the application
+// the prompt for a value and system messages as modal Qt windows. The program installs it once the application
 // object exists; the default seam (log only) stays in use where no window can be shown.
 #include "core/gui/QVUserInteraction.h"
 
@@ -11,6 +11,9 @@ public:
     int messageBox(const QString& text, const QString& caption, int flags) override;
     bool lineInput(const QString& caption, QString& text) override;
     QString select(const QString& caption, const QString& choices, bool freeEntry) override;
+    // The prompt window: an empty caption or label keeps the window's own.
+    bool promptForValue(const QString& caption, const QString& label, const QStringList& items, bool freeText,
+                        QString& text) override;
     void sysMessage(const QString& text) override;
     Answer message(const QString& text, const QString& caption, bool askYesNo) override;
     void webPage(const QString& caption, const QString& address, int height, int width) override;

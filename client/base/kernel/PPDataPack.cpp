@@ -1,0 +1,160 @@
+#include "client/base/kernel/PPDataPack.h"
+
+#include "client/base/kernel/PPDataSetService.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+namespace {
+
+const QString kInitialText = QStringLiteral("<?xml version='1.0' encoding = 'GB2312' ?><RECS/>");
+
+QString recordElement(const QString& id) {
+    return QStringLiteral("ID_") + qv::trimStr(id);
+}
+
+// The trimmed IDs of a "~" list, in order.
+QStringList idList(const QString& ids) {
+    PCStringList list(ids);
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        if (!list[i].isEmpty())
+            out << qv::trimStr(list[i]);
+    return out;
+}
+
+} // namespace
+
+PPDataPack::PPDataPack(PPDataPackType type)
+    : PCObject(nullptr), Doc(std::make_unique<PCXML>(kInitialText)), Type(type) {}
+
+PPDataPack::~PPDataPack() = default;
+
+void PPDataPack::Clear() {
+    Doc->LoadFromXML(kInitialText);
+}
+
+XMLNode PPDataPack::GetERINode(const QString& eri) {
+    const QString name = PCTools::EntityERI(eri);
+    const XMLNode root = Doc->DocumentElement();
+    const XMLNode found = root.FindNode(name);
+    return found ? found : root.AddChild(name);
+}
+
+QString PPDataPack::GetIDsOfERI(const QString& eri) {
+    return GetERINode(eri).Attributes(QStringLiteral("IDS"));
+}
+
+void PPDataPack::SetIDsOfERI(const QString& eri, const QString& ids) {
+    GetERINode(eri).SetAttribute(QStringLiteral("IDS"), ids);
+}
+
+void PPDataPack::SetSource(PPService* service, const QString& eri, const QString& action) {
+    SourceService = service;
+    SourceERI = eri;
+    SourceAction = action;
+}
+
+QString PPDataPack::GetPropOfID(const QString& eri, const QString& id, const QString& name) {
+    const XMLNode record = GetERINode(eri).FindNode(recordElement(id));
+    return record ? record.Attributes(name) : QString();
+}
+
+void PPDataPack::SetPropOfID(const QString& eri, const QString& id, const QString& name, const QString& value) {
+    const XMLNode entity = GetERINode(eri);
+    const QString element = recordElement(id);
+    XMLNode record = entity.FindNode(element);
+    if (!record)
+        record = entity.AddChild(element);
+    record.SetAttribute(name, value);
+}
+
+int PPDataPack::GetCount() const {
+    int n = 0;
+    for (XMLNode c = Doc->DocumentElement().FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement())
+            ++n;
+    return n;
+}
+
+QString PPDataPack::GetERIByIndex(int index) const {
+    int n = 0;
+    for (XMLNode c = Doc->DocumentElement().FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && n++ == index)
+            return c.NodeName();
+    return QString();
+}
+
+int PPDataPack::UpdateDS(PPDataSetService* service, bool addMissing) {
+    const bool readOnly = service->GetReadOnly();
+    struct Restore {
+        PPDataSetService* service;
+        bool readOnly;
+        ~Restore() {
+            if (service->GetReadOnly() != readOnly)
+                service->SetReadOnly(readOnly);
+        }
+    } restore{service, readOnly};
+
+    PCDataSet* data = service->GetDataSet();
+    QVTable* target = data->GetShareSet();
+    if (target)
+        target->setReadOnly(false);
+    PCDataSet* sourceData = DataSetSvr ? DataSetSvr->GetDataSet() : nullptr;
+    QVTable* source = sourceData ? sourceData->GetShareSet() : nullptr;
+
+    switch (Type) {
+    case dptChanged:
+    case dptAdded:
+        if (source) {
+            if (source->recordCount() == 0)
+                return 0;
+            return data->UpdateDataFrom(source, sourceData->GetIDCols(), 1, source->recordCount(), 1, addMissing);
+        }
+        // A type-3 packet without its records has nothing to add.
+        if (Type == dptChanged && service->GetHasData())
+            service->Retrieve();
+        return 0;
+    case dptStatus:
+    case dptDeleted: {
+        const QString serviceERI = service->GetERI();
+        const QStringList ids = idList(GetIDsOfERI(serviceERI));
+        QVField* key = target ? target->findField(data->GetIDCols()) : nullptr;
+        QVField* status = target ? target->findField(QStringLiteral("estatus")) : nullptr;
+        if (ids.isEmpty() || !key || (Type == dptStatus && !status))
+            return 0;
+        int count = 0;
+        for (const QString& id : ids) {
+            target->first();
+            while (!target->eof()) {
+                if (qv::trimStr(key->asString()) != id) {
+                    target->next();
+                    continue;
+                }
+                if (Type == dptDeleted) {
+                    target->deleteRecord(); // the cursor is on the next record now
+                    ++count;
+                    continue;
+                }
+                const QString value = qv::trimStr(GetPropOfID(serviceERI, id, QStringLiteral("estatus")));
+                if (value.isEmpty())
+                    break;
+                target->edit();
+                status->setAsString(value);
+                target->post();
+                ++count;
+                target->next();
+            }
+        }
+        return count;
+    }
+    case dptReread:
+        service->RetrieveByIDs(data->GetIDs());
+        return 0;
+    default:
+        return 0;
+    }
+}

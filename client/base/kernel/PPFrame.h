@@ -1,0 +1,31 @@
+#pragma once
+// What the kernel asks of the main window: re-captioning, its child count, the status line, the
+// progress bar, the task timer and the marketplace's one-second timer. The shell's main window
+// implements it and publishes itself while it lives, so the kernel never sees a widget.
+#include <QString>
+
+class QTimer;
+
+class PPFrame {
+public:
+    virtual ~PPFrame();
+
+    virtual void LanguageChanged() = 0;
+    virtual int MDIChildCount() const = 0;
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    // 1 to 99 show the progress bar at that position; other values hide it.
+    virtual void ShowProgress(int value) = 0;
+    virtual bool GetTimer() const = 0;
+    virtual void SetTimer(bool on) = 0;
+    virtual QString GetTaskName() const = 0;
+    virtual void SetTaskName(const QString& name) = 0;
+    virtual QString GetTaskMessage() const = 0;
+    // The marketplace's timer; its handler and its switching belong to the marketplace.
+    virtual QTimer* GetMarketTimer() const = 0;
+
+    // The main window while it exists; null before it is made and after it is gone.
+    static PPFrame* current();
+    // The window publishes itself when made and withdraws when it goes (only itself).
+    static void publish(PPFrame* frame);
+    static void withdraw(PPFrame* frame);
+};

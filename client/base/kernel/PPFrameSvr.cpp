@@ -1,0 +1,3 @@
+#include "client/base/kernel/PPFrameSvr.h"
+
+PPFrameSvr::PPFrameSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}

@@ -1,0 +1,117 @@
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+
+#include "client/base/kernel/PPDomainAppSvr.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPFrameSvr.h"
+#include "client/base/kernel/PPGlobleCommands.h"
+#include "core/base/PCException.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVDateTime.h"
+#include "platform/QVText.h"
+
+#include <QFileInfo>
+
+namespace {
+
+[[noreturn]] void raise(const QString& eri, const QString& message) {
+    throw PCException(etError, eri, QStringLiteral("PPMetaDataMngrPP"), message);
+}
+
+} // namespace
+
+PPMetaDataMngrPP::PPMetaDataMngrPP(PPMarketplace* marketplace)
+    : PPMetaDataMngr(marketplace, QStringLiteral("_PP")), definitions_(std::make_unique<PCSet<PCEntityDef>>(true)) {
+    languageDictionaryERI_ = QStringLiteral("_PP.APP.LANGUAGE");
+}
+
+PPMetaDataMngrPP::~PPMetaDataMngrPP() {
+    while (!services_.empty())
+        services_.pop_back();
+}
+
+template <typename T> T* PPMetaDataMngrPP::createService(const QString& eri, const char* className) {
+    std::unique_ptr<PPAttribute> made(GetEntity(eri)->CreateAtt(eri, nullptr));
+    // By the class's name: the classes above the kernel are made through the registry and never
+    // named here by type.
+    T* service = made && made->inherits(className) ? qobject_cast<T*>(made.get()) : nullptr;
+    services_.push_back(std::move(made));
+    return service;
+}
+
+void PPMetaDataMngrPP::Load() {
+    PPMetaDataMngr::Load();
+    afterLogin_ = false;
+    try {
+        AppSvr = createService<PPDomainAppSvr>(QStringLiteral("_PP.APP.SVRAPP"), "PPDomainAppSvr");
+        RightSvr = createService<PPService>(QStringLiteral("_PP.APP.SVRRIT"), "PPDomainRightSvr");
+    } catch (...) {
+        UnLoad();
+        throw;
+    }
+}
+
+void PPMetaDataMngrPP::OnAfterLogin(const QString&) {
+    if (afterLogin_)
+        return;
+    try {
+        GlobleCommandSvr =
+            createService<PPGlobleCommands>(QStringLiteral("_PP.APP.SVRGCM"), "PPDomainGlobleCommandSvr");
+        MDIFrmSvr = createService<PPFrameSvr>(QStringLiteral("_PP.MDI.SVRMDI"), "PPDomainMDIFrmSvr");
+        MenuAndToolBarSvr = createService<PPService>(QStringLiteral("_PP.MDI.SVRMTB"), "PPDomainMenuAndToolBarSvr");
+        AttendeeSvr = createService<PPService>(QStringLiteral("_PP.ATD.SVRATD"), "PPDomainAttendeeSvr");
+        DataSvr = createService<PPService>(QStringLiteral("_PP.DAT.SVRDAT"), "PPDomainDataSvr");
+        DataAreaSvr = createService<PPService>(QStringLiteral("_PP.DAT.SVRAREA"), "PPDomainDataAreaSvr");
+        afterLogin_ = true;
+    } catch (...) {
+        UnLoad();
+        throw;
+    }
+}
+
+QString PPMetaDataMngrPP::FileOfEntity(const QString& mdmCode, const QString& entityCode) {
+    return PCTools::GetPathOf(QStringLiteral("XML")) + QLatin1Char('/') + mdmCode + QLatin1Char('_') + entityCode +
+           QStringLiteral(".xml");
+}
+
+void PPMetaDataMngrPP::CreateAttDef(const QString& eri) {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    // The codes become a file name: one that would leave the folder names no file of it.
+    const bool plain = !mdm.contains(QLatin1Char('/')) && !mdm.contains(QLatin1Char('\\')) &&
+                       !entity.contains(QLatin1Char('/')) && !entity.contains(QLatin1Char('\\'));
+    const QString file = FileOfEntity(mdm, entity);
+    if (!plain || !QFileInfo(file).isFile())
+        raise(eri, QStringLiteral("表现端属性定义文件不存在:") + eri);
+    auto def = std::make_unique<PCEntityDef>(mdm + QLatin1Char('.') + entity, PCTools::LoadTextFile(file));
+    definitions_->Add(entity, def.release());
+}
+
+PCAttributeDef* PPMetaDataMngrPP::GetAttDefs(const QString& eri) {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    PCEntityDef* def = definitions_->Find(entity);
+    if (!def) {
+        CreateAttDef(qv::upTrim(eri));
+        def = definitions_->Find(entity);
+    }
+    if (def)
+        if (PCAttributeDef* attDef = def->GetAttDef(att))
+            return attDef;
+    raise(eri, QStringLiteral("无法获得表现端元数据定义") + eri);
+}
+
+XMLNode PPMetaDataMngrPP::getLanguageDictionaryNode() {
+    if (!dictionary_)
+        dictionary_ = PPMetaDataMngr::getLanguageDictionaryNode();
+    return dictionary_;
+}
+
+double PPMetaDataMngrPP::GetHostTime() {
+    return qv::nowSerial();
+}
+
+QString PPMetaDataMngrPP::GetHostName() {
+    return PCTools::GetLocalHostName();
+}

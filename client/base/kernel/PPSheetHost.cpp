@@ -1,0 +1,3 @@
+#include "client/base/kernel/PPSheetHost.h"
+
+PPSheetHost::PPSheetHost(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}

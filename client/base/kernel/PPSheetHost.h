@@ -1,0 +1,26 @@
+#pragma once
+// What the kernel knows of a sheet's service: it keeps the register of the services living on
+// the sheet, closes them at its idle moment and passes packets to all of them. The shell's sheet
+// service implements it.
+#include "client/base/kernel/PPService.h"
+
+class PPMetaDataMngr;
+
+class PPSheetHost : public PPService {
+    Q_OBJECT
+
+public:
+    PPSheetHost(PPEntity* entity, const QString& code);
+
+    // Whether services register with this host: only an object of the sheet service's own class
+    // takes them (an object of a subclass does not).
+    virtual bool TakesServices() const = 0;
+    virtual void RegisterServcie(PPService* service) = 0;
+    // Also takes the service out of the close queue.
+    virtual void UnRegisterService(PPService* service) = 0;
+    // Queues the service; it is destroyed at the next idle moment, never while it runs a command.
+    virtual void CloseService(PPService* service) = 0;
+
+    // The metadata manager of the enterprise the sheet shows; not owned.
+    PPMetaDataMngr* MetaDataMngr = nullptr;
+};

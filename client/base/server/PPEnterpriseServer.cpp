@@ -1,0 +1,137 @@
+#include "client/base/server/PPEnterpriseServer.h"
+
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASAppServer.h"
+#include "appserver/market/ASMarketplace.h"
+#include "core/session/PCLoginSession.h"
+#include "platform/QVText.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex objectsLock;
+std::map<QString, std::unique_ptr<PPEnterpriseServer>>& objects() {
+    static std::map<QString, std::unique_ptr<PPEnterpriseServer>> made; // lives until the process ends
+    return made;
+}
+
+PPServerLink& resolve(const QString& codeOrERI) {
+    return PPEnterpriseServer::of(codeOrERI);
+}
+
+// The kernel reaches the server through this folder from the moment the library is loaded.
+const bool installed = (PPServerLink::install(&resolve), true);
+
+} // namespace
+
+PPEnterpriseServer& PPEnterpriseServer::of(const QString& codeOrERI) {
+    // The server's own lookup first, so an unknown enterprise gives the server's error text.
+    const QString code = qv::upTrim(GetPRMarketplace()->GetEnterprise(codeOrERI)->getCode());
+    std::lock_guard<std::mutex> guard(objectsLock);
+    std::unique_ptr<PPEnterpriseServer>& object = objects()[code];
+    if (!object)
+        object.reset(new PPEnterpriseServer(code));
+    return *object;
+}
+
+ASEnterprise* PPEnterpriseServer::GetEnterprise() const {
+    return GetPRMarketplace()->GetEnterprise(code_);
+}
+
+ASAppServer* PPEnterpriseServer::GetFacade() const {
+    return GetEnterprise()->getSysSvr();
+}
+
+QVInvoker* PPEnterpriseServer::GetInvoker() const {
+    return GetEnterprise()->getInvoker();
+}
+
+QString PPEnterpriseServer::Login(const QString& loginCode, const QString& password) {
+    QString sessionText;
+    GetFacade()->Login(loginCode, password, sessionText);
+    return sessionText;
+}
+
+bool PPEnterpriseServer::LogOff(const QString& sessionID) {
+    ASAppServer* facade = GetFacade();
+    if (!facade->GetSession() || facade->GetSession()->getSessionID() != sessionID)
+        return false;
+    facade->LogOff(QString());
+    return true;
+}
+
+QString PPEnterpriseServer::RetrieveDS(const QString& eri, const QString& params) {
+    return GetFacade()->RetrieveDS(eri, params);
+}
+
+QString PPEnterpriseServer::RetrieveDSByID(const QString& eri, const QString& params, const QString& ids) {
+    return GetFacade()->RetrieveDSByID(eri, params, ids);
+}
+
+PCAttributeDef* PPEnterpriseServer::GetAttDef(const QString& eri) {
+    return GetEnterprise()->getAttDef(eri);
+}
+
+bool PPEnterpriseServer::AttDefExists(const QString& eri) {
+    ASEnterprise* enterprise = GetEnterprise();
+    if (auto* cache = dynamic_cast<ASSysCache*>(enterprise->getCache()))
+        return cache->attDefExists(eri);
+    // Another kind of cache can only be asked for the definition itself.
+    try {
+        return enterprise->getAttDef(eri) != nullptr;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool PPEnterpriseServer::GetCompress() {
+    return GetEnterprise()->getCompress();
+}
+
+double PPEnterpriseServer::GetHostTime() {
+    return GetFacade()->GetSysDateTime();
+}
+
+QString PPEnterpriseServer::GetHostName() {
+    return GetFacade()->GetServerName();
+}
+
+QString PPEnterpriseServer::GetLoginParam(const QString& userID, const QString& name) {
+    return GetFacade()->GetLoginParam(userID, name);
+}
+
+void PPEnterpriseServer::SetLoginParam(const QString& userID, const QString& name, const QString& value) {
+    GetFacade()->SetLoginParam(userID, name, value);
+}
+
+QString PPEnterpriseServer::GetSysParam(const QString& name) {
+    return GetFacade()->getSysParam(name);
+}
+
+void PPEnterpriseServer::SetSysParam(const QString& name, const QString& value) {
+    GetFacade()->setSysParam(name, value);
+}
+
+std::shared_ptr<PCLoginSession> PPEnterpriseServer::GetSession() {
+    return GetFacade()->GetSession();
+}
+
+QString PPEnterpriseServer::BeforeInstCommand(const QString& eri, const QString& actionCode, const QString& ids,
+                                              const QString& verb) {
+    return GetFacade()->BeforeInstCommand(eri, actionCode, ids, verb);
+}
+
+QString PPEnterpriseServer::AfterInstCommand(const QString& eri, const QString& actionCode, const QString& ids,
+                                             const QString& verb) {
+    return GetFacade()->AfterInstCommand(eri, actionCode, ids, verb);
+}
+
+void PPEnterpriseServer::OpenLinkedEnterprise(const QString& code) {
+    ASMarketplace* server = GetPRMarketplace();
+    if (!server->GetEnterpriseOrNull(code))
+        new ASEnterprise(server, code, GetEnterprise()); // the server's from now on
+}

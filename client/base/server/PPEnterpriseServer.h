@@ -1,0 +1,54 @@
+#pragma once
+// One enterprise of the application server running in this process, as the client reaches it:
+// its facade, definitions, session, invoker and deployment flags. Every call of the client that
+// goes to the server goes through the object of its enterprise; it keeps only the code and finds
+// the server's enterprise at each call, so a server that replaced its enterprises is followed.
+#include "client/base/kernel/PPServerLink.h"
+
+class ASAppServer;
+class ASEnterprise;
+class QVInvoker;
+
+class PPEnterpriseServer : public PPServerLink {
+public:
+    // The object of the enterprise that the code or the ERI's first part names, made on first
+    // use; "错误ERI,没有企业代码存在" + the text for an enterprise the server does not know.
+    static PPEnterpriseServer& of(const QString& codeOrERI);
+
+    QString GetCode() const { return code_; }
+    ASEnterprise* GetEnterprise() const;
+    // The enterprise's client facade.
+    ASAppServer* GetFacade() const;
+    // The invoker of the enterprise's deployment; null when it has none.
+    QVInvoker* GetInvoker() const;
+
+    // A login at the facade: the session's value text.
+    QString Login(const QString& loginCode, const QString& password);
+    // Ends the facade's session when it is the one of the ID; false when the facade holds another
+    // or none.
+    bool LogOff(const QString& sessionID);
+    // The data-set XML of a retrieval of the ERI, of the parameter text (and the record IDs).
+    QString RetrieveDS(const QString& eri, const QString& params);
+    QString RetrieveDSByID(const QString& eri, const QString& params, const QString& ids);
+
+    PCAttributeDef* GetAttDef(const QString& eri) override;
+    bool AttDefExists(const QString& eri) override;
+    bool GetCompress() override;
+    double GetHostTime() override;
+    QString GetHostName() override;
+    QString GetLoginParam(const QString& userID, const QString& name) override;
+    void SetLoginParam(const QString& userID, const QString& name, const QString& value) override;
+    QString GetSysParam(const QString& name) override;
+    void SetSysParam(const QString& name, const QString& value) override;
+    std::shared_ptr<PCLoginSession> GetSession() override;
+    QString BeforeInstCommand(const QString& eri, const QString& actionCode, const QString& ids,
+                              const QString& verb) override;
+    QString AfterInstCommand(const QString& eri, const QString& actionCode, const QString& ids,
+                             const QString& verb) override;
+    void OpenLinkedEnterprise(const QString& code) override;
+
+private:
+    explicit PPEnterpriseServer(const QString& code) : code_(code) {}
+
+    QString code_; // upper case
+};
