@@ -233,7 +233,7 @@ void ASDataSetSvr::readRestParams(const XMLNode& root) {
             params->SetParams(name, value);
     }
     if (const XMLNode filter = root.FindNode(QStringLiteral("COLSFILTER")))
-        PCXML::ReplaceNode(params->Document()->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), filter.XML());
+        params->SetColsFilter(filter.XML());
 }
 
 void ASDataSetSvr::readRestParams(const Json::Value& request) {
@@ -249,7 +249,7 @@ void ASDataSetSvr::readRestParams(const Json::Value& request) {
         }
     }
     if (const Json::Value* filter = request.find("COLSFILTER", "COLSFILTER" + 10); !blankJson(filter))
-        PCXML::ReplaceNode(params->Document()->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), fromUtf8(*filter));
+        params->SetColsFilter(fromUtf8(*filter));
 }
 
 int ASDataSetSvr::exeRestfulCommand(const QString& operation, const QString& params, QString& answer) {

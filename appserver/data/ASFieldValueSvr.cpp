@@ -3,6 +3,9 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
+#include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCResult.h"
 #include "core/data/PCDataSet.h"
@@ -10,8 +13,10 @@
 #include "core/formula/PCExpressionPos.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVLog.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -84,6 +89,15 @@ bool ASFieldValueSvr::IsLiteral(const QString& value) {
 QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& action, const QString& ids,
                                         const QString& value) {
     Q_UNUSED(eri); // the service's own ERI is the definition's; the facade sends the same
+    // The action that runs is the one named here, whatever action the command carries (the
+    // invoker checks only that one, and not at all when it is empty): it is checked first.
+    const PCLoginSession* session = FDBConnection ? FDBConnection->Session.get() : nullptr;
+    const QString fullERI = PCTools::GetFullERI(FEnterprise ? FEnterprise->getCode() : QString(), FERI);
+    if (!session || (!PCLoginSession::isAdmin(session->getUserCode()) && !session->hasRight(fullERI, action))) {
+        qvInfo(lcASData, QStringLiteral("refused: field values of %1.%2 by %3")
+                             .arg(fullERI, action, session ? session->getUserCode() : QStringLiteral("no session")));
+        throw Exception(QStringLiteral("无权限执行此命令"));
+    }
     PCActionDef* actionDef = GetAttributeDef()->GetActionDef(action);
     if (!actionDef)
         throw Exception(QStringLiteral("动作定义不存在:") + FERI + QLatin1Char('.') + action);

@@ -257,6 +257,17 @@ void PCDataSetParams::SetAliasCode(const QString& code) {
     replaceWithCopy(aliasOrRaise(), def);
 }
 
+void PCDataSetParams::SetColsFilter(const QString& text) {
+    // Whatever element stood in the place of the column conditions would be read as part of the
+    // alias, a FILTER as the definition's own filter: only column conditions go in.
+    const PCXML request(text);
+    const XMLNode filter = request.DocumentElement();
+    if (!filter || qv::upTrim(filter.NodeName()) != QLatin1String("COLSFILTER"))
+        throw Exception(QStringLiteral("错误参数格式") + text);
+    replaceWithCopy(m_doc->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), filter);
+    checkAliasFilters(aliasOrRaise());
+}
+
 void PCDataSetParams::SetFormatCode(const QString& code) {
     const XMLNode def = m_dataSet->GetForamtNode(code);
     if (!def)

@@ -80,6 +80,10 @@ public:
     int GetParamType(const QString& code) const;
     void AddParams(const QString& text);
     void SetAliasCode(const QString& code);
+    // The column conditions of a request from outside (the XML text of one COLSFILTER element)
+    // take the place of ALIAS.COLSFILTER; a text whose element is anything else is refused with
+    // "错误参数格式" and the text, and the alias the request leaves passes the filter check.
+    void SetColsFilter(const QString& text);
     void SetFormatCode(const QString& code);
     void AddFilter(const QString& text);
     void AddIDCon(const QString& ids);

@@ -20,6 +20,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <json/json.h>
+
+#include <functional>
+#include <memory>
+
 class ASDataSetSvrSample : public SampleDataTest {
 protected:
     // The parameters a client's data set of the ERI starts with.
@@ -212,6 +217,77 @@ TEST_P(ASDataSetSvrSample, EachUserKeepsFormatsAndAliases) {
     EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().ChildCount(), 0);
     EXPECT_EQ(PCXML(facade->GetLoginAlias(eri, "1", path)).DocumentElement().ChildCount(), 0);
     EXPECT_EQ(conn->GetValue("select count(*) from s_reportinstance"), "1");
+}
+
+// A filter text a client sends reaches the statement in no request form unless it is a plain
+// condition over the data set's columns: no read answers the rows of another table.
+TEST_P(ASDataSetSvrSample, ClientFiltersPassTheFilterCheckInEveryRequestForm) {
+    const QString evil =
+        QStringLiteral("1=0) union select employeeid, ecode, null, null, loginpassword from s_employee where (1=1");
+    const QString refused = QStringLiteral("错误的过滤条件:") + evil;
+    // A task list over the order list, granted to the salesman.
+    addAttribute(92, 2, QStringLiteral("VIEW"), QStringLiteral("<ATTRIBUTE TYPE=\"PS\" PROGID=\"\"/>"));
+    addAction(92, 92, QStringLiteral("TASKS"),
+              QStringLiteral("<TASKLIST ERI=\".ORDER.BROWSEDS\"><TASK FLOWERI=\".ORDER.EDIT\"/></TASKLIST>"));
+    conn->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 92)"));
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    actAsSales();
+    std::unique_ptr<ASDBConnection> salesConn = demo->getInvoker()->CreateDBConnection();
+    salesConn->setSession(sales);
+
+    const QString browse = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    auto inAlias = [&](const char* code, const char* element) {
+        return QStringLiteral("<DATASET><ALIAS CODE=\"%1\"><%2>%3</%2></ALIAS></DATASET>")
+            .arg(QLatin1String(code), QLatin1String(element), evil);
+    };
+    auto restXml = [&](const QString& params) {
+        ASDataSetSvr service(salesConn.get(), browse);
+        QString answer;
+        service.exeRestfulCommand(QStringLiteral("get"), params, answer);
+        return answer;
+    };
+    auto restJson = [&](const QString& params) {
+        ASDataSetSvr service(salesConn.get(), browse);
+        Json::Value answer;
+        service.exeRestfulCommandJson(QStringLiteral("get"), params, answer, QString(), QString());
+        return QString::fromStdString(answer.toStyledString());
+    };
+    const QString filterElement = QStringLiteral("<FILTER>%1</FILTER>").arg(evil);
+    const struct {
+        const char* form;
+        std::function<QString()> read;
+        QString error; // empty: answered, and without the other table's rows
+    } cases[] = {
+        {"REST JSON", [&] { return restJson(QStringLiteral("{\"COLSFILTER\":\"%1\"}").arg(filterElement)); },
+         QStringLiteral("错误参数格式") + filterElement},
+        // In XML the column conditions are a COLSFILTER element; a FILTER inside it is no condition.
+        {"REST XML",
+         [&] { return restXml(QStringLiteral("<R><COLSFILTER><FILTER>%1</FILTER></COLSFILTER></R>").arg(evil)); },
+         QString()},
+        {"batch Retrieve, FILTER", [&] { return facade->RetrieveDS(browse, inAlias("DEFAULT", "FILTER")); }, refused},
+        {"batch Retrieve, USERFILTER", [&] { return facade->RetrieveDS(browse, inAlias("DEFAULT", "USERFILTER")); },
+         refused},
+        {"batch RetrieveByID",
+         [&] { return facade->RetrieveDSByID(browse, inAlias("DEFAULT", "FILTER"), QStringLiteral("1")); }, refused},
+        {"sub data set",
+         [&] { return facade->RetrieveDS(QStringLiteral("QVDEMO.ORDER.LINES"), inAlias("", "FILTER")); }, refused},
+        {"task list",
+         [&] {
+             return facade->GetTaskList(QStringLiteral("QVDEMO.ORDER.VIEW"), QStringLiteral("TASKS"),
+                                        inAlias("DEFAULT", "USERFILTER"));
+         },
+         refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        QString answer;
+        const QString error = errorOf([&] { answer = c.read(); });
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(answer.contains(QStringLiteral("pbkdf2"))) << s(answer);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(answer.contains(QStringLiteral("TOTAL=\"3\""))) << s(answer);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDataSetSvrSample, QV_ENGINES);

@@ -143,4 +143,36 @@ TEST_P(ASFieldValueSvrSample, ValuesThatAreNoLiteralAndMissingDefinitionsFail) {
     EXPECT_EQ(result->ReturnValue, QString());
 }
 
+// The action that runs is the one the command's parameter names: a user needs the right to it,
+// whatever action the command itself carries (none, blanks or the same).
+TEST_P(ASFieldValueSvrSample, TheNamedActionRunsOnlyWithItsRight) {
+    addAction(97, 91, QStringLiteral("SETMEMO"),
+              QStringLiteral("<FIELDVALUE DSERI=\".ORDER.DATA\" CODE=\"V\"><FIELD CODE=\"memo\" VALUE=\":V\"/>"
+                             "</FIELDVALUE>"));
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    for (const bool granted : {false, true}) {
+        // The salesman's rights come with a new login.
+        if (granted)
+            conn->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 97)"));
+        facade->setSession(nullptr);
+        QString properties;
+        facade->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), properties);
+        for (const char* commandAction : {"", "  ", "SETMEMO"}) {
+            SCOPED_TRACE(std::string(granted ? "granted, " : "not granted, ") + "command action '" + commandAction +
+                         "'");
+            conn->ExeSQL(QStringLiteral("update t_order set memo = 'before'"));
+            PCCommand* command = facade->NewCommand(QStringLiteral("FIELDVALUE"), QStringLiteral("SetFieldValueSvr"),
+                                                    eri, QLatin1String(commandAction), QStringLiteral("1~2"));
+            command->SetParams(QStringLiteral("asERI"), eri);
+            command->SetParams(QStringLiteral("asAction"), QStringLiteral("SETMEMO"));
+            command->SetParams(QStringLiteral("asID"), QStringLiteral("1~2"));
+            command->SetParams(QStringLiteral("asValue"), QStringLiteral("'after'"));
+            EXPECT_EQ(errorText([&] { facade->ExeCommands(); }),
+                      granted ? QStringLiteral("<no error>") : QStringLiteral("无权限执行此命令"));
+            EXPECT_EQ(rows(QStringLiteral("select memo from t_order order by orderid")),
+                      granted ? QStringLiteral("after; after; before") : QStringLiteral("before; before; before"));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASFieldValueSvrSample, QV_ENGINES);

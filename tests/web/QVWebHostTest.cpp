@@ -184,6 +184,34 @@ TEST_P(WebHostTest, RestRequestsOverHttp) {
     EXPECT_EQ(QString::fromStdString(r->body), QStringLiteral("错误ERI,没有企业代码存在NOPE"));
 }
 
+// A REST read's column conditions are a COLSFILTER element and nothing else: the salesman's
+// request that put a FILTER in their place read every user's password hash.
+TEST_P(WebHostTest, RestColumnFilterCarriesNoFilterOfItsOwn) {
+    const QString sales = world->login("zhangsan", "1234");
+    const char* hostile = "{\"COLSFILTER\":\"<FILTER>1=0) union select employeeid, ecode, null, null, loginpassword "
+                          "from s_employee where (1=1</FILTER>\"}";
+    const struct {
+        const char* params;
+        const char* error; // "" when answered
+        unsigned rows;
+    } cases[] = {
+        {hostile, "错误参数格式", 0},
+        {"{\"COLSFILTER\":\"<COLSFILTER><COL CODE='orderid' OP='=' VALUE='2'/></COLSFILTER>\"}", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        const Json::Value answer = world->rest(sales, "QVDEMO.ORDER.BROWSEDS", "get", QString::fromUtf8(c.params));
+        EXPECT_FALSE(QString::fromStdString(answer.toStyledString()).contains(QStringLiteral("pbkdf2")));
+        if (*c.error == 0) {
+            EXPECT_EQ(answer["result"].asString(), "ok") << answer.toStyledString();
+            EXPECT_EQ(answer["rows"].size(), c.rows) << answer.toStyledString();
+        } else {
+            EXPECT_EQ(answer["result"].asString(), "error") << answer.toStyledString();
+            EXPECT_TRUE(jsonText(answer["message"]).contains(QString::fromUtf8(c.error))) << answer.toStyledString();
+        }
+    }
+}
+
 // The front ends word a few answers differently: an attribute that is not public, and the line
 // break after the error prefix. Request fields are GB18030 bytes; answers are UTF-8.
 TEST_P(WebHostTest, FrontEndsDifferWhereTheyShould) {
