@@ -1,6 +1,7 @@
 #include "TestDatabases.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDialect.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/sample/ASSampleLoader.h"
@@ -10,13 +11,19 @@
 #include "platform/Exception.h"
 #include "tests/TestErrors.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <latch>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -239,6 +246,59 @@ TEST_P(ASSessionMngrTest, ABatchReloadingItsSessionDoesNotWaitForALoginInProgres
     mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-2"), QStringLiteral("li")), login.get());
     login->CommitTrans();
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("2"));
+}
+
+// Saves hold the database's write lock (on SQLite from their first statement) when they bind
+// their session, as a request of the web host does; logins write their row on a connection
+// without a transaction, as the web host's log-in does. Neither waits for the other's lock
+// until the engine gives up on the write lock (which would fail the login with "database is
+// locked"): each is done in a small part of that wait.
+TEST_P(ASSessionMngrTest, LoginsAndSavesInterleavedWaitOnlyForEachOthersTransaction) {
+    ASSessionMngr mngr;
+    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-SAVE"), QStringLiteral("zhang")),
+                    connect(&ent).get());
+    std::atomic<bool> loginsDone{false};
+    std::mutex lock;
+    QStringList errors;
+    qint64 longest = 0;
+    auto timed = [&](const char* what, const std::function<void()>& work) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = errorText(work);
+        std::lock_guard<std::mutex> guard(lock);
+        longest = std::max(longest, clock.elapsed());
+        if (error != QStringLiteral("<no error>"))
+            errors << QLatin1String(what) + QStringLiteral(": ") + error;
+    };
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 2; ++t)
+        savers.emplace_back([&] {
+            while (!loginsDone) {
+                timed("save", [&] {
+                    auto c = connect(&ent);
+                    c->BeginTrans();
+                    c->ExeSQL(
+                        QStringLiteral("update s_loginsession set hostname = hostname where sessionid = 'S-SAVE'"));
+                    mngr.CheckSessions(QStringLiteral("S-SAVE"), c.get());
+                    c->CommitTrans();
+                });
+            }
+        });
+    std::thread logins([&] {
+        for (int i = 0; i < 6; ++i)
+            timed("login", [&] {
+                mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("L-%1").arg(i), QStringLiteral("li")),
+                                connect(&ent).get());
+            });
+        loginsDone = true;
+    });
+    logins.join();
+    for (std::thread& t : savers)
+        t.join();
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_LT(longest, ASDialect::WriteLockWaitMs / 2);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("7"));
+    EXPECT_EQ(mngr.GetEnterpriseSessions().Find(QStringLiteral("ENT"))->Count(), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASSessionMngrTest, QV_ENGINES);
