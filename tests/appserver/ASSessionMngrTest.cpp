@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <mutex>
@@ -280,6 +281,8 @@ TEST_P(ASSessionMngrTest, LoginsAndSavesInterleavedWaitOnlyForEachOthersTransact
                     c->ExeSQL(
                         QStringLiteral("update s_loginsession set hostname = hostname where sessionid = 'S-SAVE'"));
                     mngr.CheckSessions(QStringLiteral("S-SAVE"), c.get());
+                    // The rest of the save's work, the write lock held all along.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     c->CommitTrans();
                 });
             }
