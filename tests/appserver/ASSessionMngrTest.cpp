@@ -13,18 +13,14 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -249,59 +245,51 @@ TEST_P(ASSessionMngrTest, ABatchReloadingItsSessionDoesNotWaitForALoginInProgres
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("2"));
 }
 
-// Saves hold the database's write lock (on SQLite from their first statement) when they bind
-// their session, as a request of the web host does; logins write their row on a connection
-// without a transaction, as the web host's log-in does. Neither waits for the other's lock
-// until the engine gives up on the write lock (which would fail the login with "database is
-// locked"): each is done in a small part of that wait.
-TEST_P(ASSessionMngrTest, LoginsAndSavesInterleavedWaitOnlyForEachOthersTransaction) {
-    ASSessionMngr mngr;
-    mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-SAVE"), QStringLiteral("zhang")),
-                    connect(&ent).get());
-    std::atomic<bool> loginsDone{false};
-    std::mutex lock;
-    QStringList errors;
-    qint64 longest = 0;
-    auto timed = [&](const char* what, const std::function<void()>& work) {
+// A save holds the database's write lock (on SQLite from its first statement) when it binds its
+// session, as a request of the web host does. A login or a log-off outside a batch, as the web
+// host's, waits for the save to write its row; the save's binding does not wait for it in turn
+// (until the engine gives up on the write lock and fails the login with "database is locked").
+TEST_P(ASSessionMngrTest, ALoginOrLogOffDuringASaveWaitsOnlyForTheSavesTransaction) {
+    const struct {
+        const char* name;
+        std::function<void(ASSessionMngr&)> work;
+        const char* id;
+        bool registered;
+        const char* openRows;
+    } cases[] = {
+        {"login",
+         [&](ASSessionMngr& mngr) {
+             mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-NEW"), QStringLiteral("li")),
+                             connect(&ent).get());
+         },
+         "S-NEW", true, "3"},
+        {"log-off", [&](ASSessionMngr& mngr) { mngr.LogOff(QStringLiteral("S-OFF"), connect(&ent).get()); }, "S-OFF",
+         false, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(&ent)->ExeSQL(QStringLiteral("delete from s_loginsession"));
+        ASSessionMngr mngr;
+        for (const char* id : {"S-SAVE", "S-OFF"})
+            mngr.AddSession(newSession(QStringLiteral("ENT"), QLatin1String(id), QStringLiteral("zhang")),
+                            connect(&ent).get());
+        auto save = connect(&ent);
+        save->BeginTrans();
+        save->ExeSQL(QStringLiteral("update s_loginsession set hostname = hostname where sessionid = 'S-SAVE'"));
+        std::future<QString> other = std::async(std::launch::async, [&] { return errorText([&] { c.work(mngr); }); });
+        // Time for the other to reach its write, which waits for the save's transaction on SQLite.
+        other.wait_for(std::chrono::milliseconds(300));
         QElapsedTimer clock;
         clock.start();
-        const QString error = errorText(work);
-        std::lock_guard<std::mutex> guard(lock);
-        longest = std::max(longest, clock.elapsed());
-        if (error != QStringLiteral("<no error>"))
-            errors << QLatin1String(what) + QStringLiteral(": ") + error;
-    };
-    std::vector<std::thread> savers;
-    for (int t = 0; t < 2; ++t)
-        savers.emplace_back([&] {
-            while (!loginsDone) {
-                timed("save", [&] {
-                    auto c = connect(&ent);
-                    c->BeginTrans();
-                    c->ExeSQL(
-                        QStringLiteral("update s_loginsession set hostname = hostname where sessionid = 'S-SAVE'"));
-                    mngr.CheckSessions(QStringLiteral("S-SAVE"), c.get());
-                    // The rest of the save's work, the write lock held all along.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    c->CommitTrans();
-                });
-            }
-        });
-    std::thread logins([&] {
-        for (int i = 0; i < 6; ++i)
-            timed("login", [&] {
-                mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("L-%1").arg(i), QStringLiteral("li")),
-                                connect(&ent).get());
-            });
-        loginsDone = true;
-    });
-    logins.join();
-    for (std::thread& t : savers)
-        t.join();
-    EXPECT_EQ(errors, QStringList());
-    EXPECT_LT(longest, ASDialect::WriteLockWaitMs / 2);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("7"));
-    EXPECT_EQ(mngr.GetEnterpriseSessions().Find(QStringLiteral("ENT"))->Count(), 7);
+        EXPECT_EQ(errorText([&] { mngr.CheckSessions(QStringLiteral("S-SAVE"), save.get()); }),
+                  QStringLiteral("<no error>"));
+        EXPECT_LT(clock.elapsed(), ASDialect::WriteLockWaitMs / 2);
+        save->CommitTrans();
+        EXPECT_EQ(other.get(), QStringLiteral("<no error>"));
+        EXPECT_EQ(mngr.getSessionOfID(QLatin1String(c.id)) != nullptr, c.registered);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")),
+                  QLatin1String(c.openRows));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASSessionMngrTest, QV_ENGINES);
