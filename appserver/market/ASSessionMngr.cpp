@@ -36,6 +36,25 @@ PCVariant userIDValue(const PCLoginSession& session) {
     return PCVariant(id);
 }
 
+// Writes a row of the registry. Outside a batch's transaction the write takes its turn among the
+// database's writers as a batch does (on SQLite its write lock would otherwise be polled for, and
+// missed, while batches hand it on to each other).
+void writeRow(ASDBConnection* connection, const QString& sql, const ASParams& params) {
+    if (connection->TransLevel() > 0) {
+        connection->ExeSQL(sql, params);
+        return;
+    }
+    connection->BeginTrans();
+    try {
+        connection->ExeSQL(sql, params);
+        connection->CommitTrans();
+    } catch (...) {
+        while (connection->TransLevel() > 0)
+            connection->RollbackTrans();
+        throw;
+    }
+}
+
 } // namespace
 
 ASSessionsOfEnterprise::ASSessionsOfEnterprise(const QString& enterpriseCode)
@@ -100,24 +119,26 @@ ASSessionsOfEnterprise* ASSessionMngr::groupOf(const QString& key) {
 void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection) {
     if (!session)
         return;
-    QMutexLocker guard(&lock_);
-    ASSessionsOfEnterprise* group = groupOf(EnterpriseKeyOf(*session));
+    const QString key = EnterpriseKeyOf(*session);
     const QString id = session->getSessionID();
-    const std::shared_ptr<PCLoginSession> old = group->Find(id);
-    const bool filedNow = old != session;
-    if (filedNow) {
-        if (old)
-            LogOff(id, connection);
-        group->Add(id, session);
+    std::shared_ptr<PCLoginSession> old;
+    {
+        QMutexLocker guard(&lock_);
+        if (ASSessionsOfEnterprise* group = groups_.Find(key))
+            old = group->Find(id);
     }
-    try {
-        SaveSession(session, connection);
-    } catch (...) {
-        // A session whose row could not be stored is no session: it must not stay filed.
-        if (filedNow)
-            group->Remove(id);
-        throw;
-    }
+    // The rows first, without the registry's lock: a batch that holds the database's write lock
+    // takes the registry's lock to bind its session. A session whose row could not be stored is
+    // never filed.
+    if (old && old != session)
+        DropSession(old, connection);
+    SaveSession(session, connection);
+    QMutexLocker guard(&lock_);
+    ASSessionsOfEnterprise* group = groupOf(key);
+    if (group->Find(id) == session)
+        return;
+    group->Remove(id);
+    group->Add(id, std::move(session));
 }
 
 void ASSessionMngr::SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection) {
@@ -135,32 +156,43 @@ void ASSessionMngr::SaveSession(const std::shared_ptr<PCLoginSession>& session, 
                   " select cast(? as varchar(100)),cast(? as integer),getdate(),cast(? as varchar(50)),"
                   "cast(? as varchar(50)),cast(? as varchar(100)),cast(? as text)"
                   " where not exists (select 1 from s_loginsession where sessionid=? and endtime is null)");
-    connection->ExeSQL(sql, {PCVariant(id), userIDValue(*session), PCVariant(session->getHostIP()),
-                             PCVariant(session->getHostMac()), PCVariant(session->getHostName()),
-                             PCVariant(session->getValueStr()), PCVariant(id)});
+    writeRow(connection, sql,
+             {PCVariant(id), userIDValue(*session), PCVariant(session->getHostIP()), PCVariant(session->getHostMac()),
+              PCVariant(session->getHostName()), PCVariant(session->getValueStr()), PCVariant(id)});
 }
 
 void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection) {
     if (!session)
         return;
-    QMutexLocker guard(&lock_);
     const QString key = EnterpriseKeyOf(*session);
-    ASSessionsOfEnterprise* group = groups_.Find(key);
-    if (!group)
-        raise(key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
+    {
+        QMutexLocker guard(&lock_);
+        if (!groups_.Find(key))
+            raise(key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
+    }
     const QString id = session->getSessionID();
-    connection->ExeSQL(connection->getIsOracle()
-                           ? QStringLiteral(" update s_loginsession set endtime = sysdate where  sessionid = ?")
-                           : QStringLiteral(" update s_loginsession set endtime = getdate() where  sessionid = ?"),
-                       {PCVariant(id)});
-    group->Remove(id);
+    // The row is ended without the registry's lock, as AddSession writes; a group once made stays.
+    writeRow(connection,
+             connection->getIsOracle()
+                 ? QStringLiteral(" update s_loginsession set endtime = sysdate where  sessionid = ?")
+                 : QStringLiteral(" update s_loginsession set endtime = getdate() where  sessionid = ?"),
+             {PCVariant(id)});
+    QMutexLocker guard(&lock_);
+    groups_.Find(key)->Remove(id);
 }
 
 void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection) {
-    QMutexLocker guard(&lock_);
-    // Held while the row is ended: the registry's may be the session's only owner.
-    if (const std::shared_ptr<PCLoginSession> session = findShared(qv::upTrim(sessionID)))
-        DropSession(session, connection);
+    // Held here while the row is ended: the registry's may be the session's only owner.
+    const std::shared_ptr<PCLoginSession> session = getSessionOfID(sessionID);
+    if (!session)
+        return;
+    // A session is ended through its own enterprise only, as it runs batches only there.
+    if (ASEnterprise* enterprise = connection->getEnterprise())
+        if (EnterpriseKeyOf(*session) != enterprise->getCode())
+            refuse(sessionID, QStringLiteral("错误登录Session!"),
+                   QStringLiteral("log-off of a session of %1 through %2")
+                       .arg(EnterpriseKeyOf(*session), enterprise->getCode()));
+    DropSession(session, connection);
 }
 
 void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connection) {

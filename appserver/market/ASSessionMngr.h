@@ -6,9 +6,11 @@
 //
 // Sessions are shared-owned: a batch keeps the session it runs under, so a log-off on another
 // thread removes the session from the registry but never frees it under the running batch.
-// One re-entrant lock guards the registry, also while a login's or a log-off's row is written
-// (inside that batch's transaction); a reload reads its row without it and writes nothing, so
-// binding a batch never waits for another batch's transaction.
+// One re-entrant lock guards the registry, and it is never held across a statement: a login's or
+// a log-off's row is written before the registry changes (outside a batch in a transaction of its
+// own, which waits for its turn among the writers as batches do), a reload reads its row without
+// it, so binding a batch (which may hold the database's write lock by then) never waits for
+// another connection's statement.
 #include "appserver/enterprise/ASSessionBinder.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
@@ -53,15 +55,16 @@ public:
     // another process can reload them.
     ~ASSessionMngr() override;
 
-    // Registers the session (the manager shares it with the batches bound to it) and stores its
-    // row. A session of the same ID already in the enterprise's group is logged off first.
-    // When the row cannot be stored, the session filed here is taken out again and the error
-    // passes on.
+    // Stores the session's row and registers the session (the manager shares it with the batches
+    // bound to it). A session of the same ID already in the enterprise's group is dropped first.
+    // When the row cannot be stored, the session is not registered and the error passes on.
     void AddSession(std::shared_ptr<PCLoginSession> session, ASDBConnection* connection);
     // Ends the session's row and takes the registered session of its ID out of the registry;
     // "没有发现指定的Session对象,无法删除" + enterprise code when the enterprise has no group.
     void DropSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);
-    // DropSession of the registered session of the ID; nothing at all when none is registered.
+    // DropSession of the registered session of the ID; nothing at all when none is registered;
+    // "错误登录Session!" (and nothing ended) when it is a session of another enterprise than the
+    // connection's.
     void LogOff(const QString& sessionID, ASDBConnection* connection);
     // Inserts the session's open row, unless an open row of its ID is already there.
     void SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);

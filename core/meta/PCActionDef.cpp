@@ -7,7 +7,7 @@
 #include "platform/QVText.h"
 
 PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
-    : PCObject(attDef, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
+    : PCObject(nullptr, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
     const QString disable = attr("DISABLECMDS");
     if (!qv::trimStr(disable).isEmpty())
         FDisableCmds = new PCStringList(disable.toUpper());

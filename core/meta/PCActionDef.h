@@ -18,7 +18,8 @@ class PCActionDef : public PCObject {
     Q_PROPERTY(QString FlowERI READ GetFlowERI)
 
 public:
-    // Made only by PCAttributeDef::GetActionDef, which owns the result.
+    // Made only by PCAttributeDef::GetActionDef, which owns the result (it is no QObject child of
+    // the definition: request threads make actions of definitions shared between threads).
     PCActionDef(PCAttributeDef* attDef, XMLNode actionNode);
     ~PCActionDef() override;
 

@@ -114,6 +114,9 @@ int PCAttributeDef::GetAttType() const {
 
 PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
     const QString code = qv::upTrim(actionCode);
+    // A cached definition serves every request thread: its list of actions is made under a lock,
+    // and an action is owned through that list, never as a child of an object of another thread.
+    std::lock_guard<std::mutex> guard(actionsLock_);
     const int cached = FActionDefs.IndexOf(code);
     if (cached >= 0)
         return static_cast<PCActionDef*>(FActionDefs.Objects(cached));
@@ -124,6 +127,8 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
             if (!isAction(node) || qv::upTrim(node.Attributes(QStringLiteral("CODE"))) != code)
                 continue;
             made = new PCActionDef(this, node);
+            // It lives with its definition, whichever thread asked for it first.
+            made->moveToThread(thread());
             FActionDefs.AddObject(code, made);
             return made;
         }

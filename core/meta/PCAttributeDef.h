@@ -90,7 +90,8 @@ public:
     QString GetEntityID() const;
     QString GetEntityName() const;
 
-    // Cached per code; null (and nothing cached) when the definition has no such action.
+    // Cached per code; null (and nothing cached) when the definition has no such action. Safe
+    // from several threads at once: the result stays valid while the definition lives.
     PCActionDef* GetActionDef(const QString& actionCode);
     QString GetActionNames() const;
 
@@ -111,6 +112,7 @@ public:
 private:
     QString attr(const char* name) const;
 
+    std::mutex actionsLock_;  // guards FActionDefs
     PCStringList FActionDefs; // action code -> PCActionDef* (owned)
     QString FERI;
     XMLNode FDefNode;

@@ -8,19 +8,29 @@
 
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/edit/ASEditSvr.h"
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/invoker/QVInvoker.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
 #include "core/base/PCCommand.h"
+#include "core/base/PCCommands.h"
 #include "core/base/PCCompressor.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCValueList.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // The definition, on definitions given as text.
@@ -483,6 +493,86 @@ TEST_P(ASEditSvrSample, AttachmentPathsStayInsideTheDataFolder) {
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("sub/y.txt"))));
+}
+
+// Qt's warnings about objects and threads (a child made for a parent of another thread, an object
+// moved or used from a thread not its own), collected while it lives.
+class CrossThreadWarnings {
+public:
+    CrossThreadWarnings() {
+        s_self = this;
+        previous_ = qInstallMessageHandler(&CrossThreadWarnings::handle);
+    }
+    ~CrossThreadWarnings() {
+        qInstallMessageHandler(previous_);
+        s_self = nullptr;
+    }
+    QStringList taken() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return warnings_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("thread"), Qt::CaseInsensitive) &&
+            s_self) {
+            std::lock_guard<std::mutex> guard(s_self->lock_);
+            s_self->warnings_.append(message);
+        }
+        if (s_self && s_self->previous_)
+            s_self->previous_(type, context, message);
+    }
+
+    static inline CrossThreadWarnings* s_self = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex lock_;
+    QStringList warnings_;
+};
+
+// Batches of request threads share the enterprise's cached definition of the form, and with it
+// the definitions of its actions, which the first save of an action makes.
+TEST_P(ASEditSvrSample, SixteenThreadsSaveThroughOneCachedDefinition) {
+    // One order first through a form without actions, so the numbering is in use before the threads
+    // draw from it; the form of the threads is read (and cached) here as well.
+    addFormWithoutPostSave();
+    const QString order = newOrder({1})->GetAnswer();
+    save(*newOrder({1}), QStringLiteral("QVDEMO.ORDER.EDITPLAIN"));
+    const int before = value(QStringLiteral("select count(*) from t_order")).toInt();
+    constexpr int kThreads = 16;
+    CrossThreadWarnings warnings;
+    std::mutex lock;
+    QStringList errors;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            PCCommands commands;
+            commands.SetERI(QStringLiteral("QVDEMO"));
+            commands.SessionID = session->getSessionID();
+            PCCommand* command =
+                commands.AddItem(-1, QStringLiteral("EDIT"), QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW"),
+                                 QStringLiteral("SaveEditDS"), QString(), QString());
+            command->SetParams(QStringLiteral("asClientDS"), order);
+            command->SetParams(QStringLiteral("abPost"), QStringLiteral("FALSE"));
+            QString results;
+            const QString error = errorText([&] { demo->getInvoker()->ExecuteCommands(commands.GetStr(), results); });
+            if (error != QStringLiteral("<no error>")) {
+                std::lock_guard<std::mutex> guard(lock);
+                errors << error;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(warnings.taken(), QStringList());
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_order")).toInt(), before + kThreads);
+    EXPECT_EQ(value(QStringLiteral("select count(distinct ecode) from t_order where orderid > 3")).toInt(),
+              kThreads + 1);
+    // One definition of the action, whichever thread made it, living with its form.
+    PCAttributeDef* form = demo->getAttDef(QStringLiteral("QVDEMO.ORDER.EDIT"));
+    PCActionDef* action = form->GetActionDef(QStringLiteral("new"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetAttDef(), form);
+    EXPECT_EQ(action->thread(), form->thread());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASEditSvrSample, QV_ENGINES);

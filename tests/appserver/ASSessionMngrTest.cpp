@@ -1,6 +1,7 @@
 #include "TestDatabases.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASDialect.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/market/ASSessionMngr.h"
 #include "appserver/sample/ASSampleLoader.h"
@@ -10,11 +11,14 @@
 #include "platform/Exception.h"
 #include "tests/TestErrors.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -239,6 +243,53 @@ TEST_P(ASSessionMngrTest, ABatchReloadingItsSessionDoesNotWaitForALoginInProgres
     mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-2"), QStringLiteral("li")), login.get());
     login->CommitTrans();
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")), QStringLiteral("2"));
+}
+
+// A save holds the database's write lock (on SQLite from its first statement) when it binds its
+// session, as a request of the web host does. A login or a log-off outside a batch, as the web
+// host's, waits for the save to write its row; the save's binding does not wait for it in turn
+// (until the engine gives up on the write lock and fails the login with "database is locked").
+TEST_P(ASSessionMngrTest, ALoginOrLogOffDuringASaveWaitsOnlyForTheSavesTransaction) {
+    const struct {
+        const char* name;
+        std::function<void(ASSessionMngr&)> work;
+        const char* id;
+        bool registered;
+        const char* openRows;
+    } cases[] = {
+        {"login",
+         [&](ASSessionMngr& mngr) {
+             mngr.AddSession(newSession(QStringLiteral("ENT"), QStringLiteral("S-NEW"), QStringLiteral("li")),
+                             connect(&ent).get());
+         },
+         "S-NEW", true, "3"},
+        {"log-off", [&](ASSessionMngr& mngr) { mngr.LogOff(QStringLiteral("S-OFF"), connect(&ent).get()); }, "S-OFF",
+         false, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(&ent)->ExeSQL(QStringLiteral("delete from s_loginsession"));
+        ASSessionMngr mngr;
+        for (const char* id : {"S-SAVE", "S-OFF"})
+            mngr.AddSession(newSession(QStringLiteral("ENT"), QLatin1String(id), QStringLiteral("zhang")),
+                            connect(&ent).get());
+        auto save = connect(&ent);
+        save->BeginTrans();
+        save->ExeSQL(QStringLiteral("update s_loginsession set hostname = hostname where sessionid = 'S-SAVE'"));
+        std::future<QString> other = std::async(std::launch::async, [&] { return errorText([&] { c.work(mngr); }); });
+        // Time for the other to reach its write, which waits for the save's transaction on SQLite.
+        other.wait_for(std::chrono::milliseconds(300));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(errorText([&] { mngr.CheckSessions(QStringLiteral("S-SAVE"), save.get()); }),
+                  QStringLiteral("<no error>"));
+        EXPECT_LT(clock.elapsed(), ASDialect::WriteLockWaitMs / 2);
+        save->CommitTrans();
+        EXPECT_EQ(other.get(), QStringLiteral("<no error>"));
+        EXPECT_EQ(mngr.getSessionOfID(QLatin1String(c.id)) != nullptr, c.registered);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession where endtime is null")),
+                  QLatin1String(c.openRows));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASSessionMngrTest, QV_ENGINES);

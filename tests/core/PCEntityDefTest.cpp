@@ -115,7 +115,7 @@ TEST(PCEntityDef, ActionDefinitionsAreFoundAndCached) {
     EXPECT_EQ(s(edit->getActionName()), "first"); // the first of two with the same code
     EXPECT_EQ(s(edit->getActionCode()), " edit");
     EXPECT_EQ(s(edit->ObjectNo), "EDIT");
-    EXPECT_EQ(edit->parent(), a1);
+    EXPECT_EQ(edit->GetAttDef(), a1);
     EXPECT_EQ(a1->GetActionDef(QStringLiteral("EDIT")), edit);
     EXPECT_NE(a1->GetActionDef(QStringLiteral("VIEW")), nullptr);
     EXPECT_EQ(a1->GetActionDef(QStringLiteral("DELETE")), nullptr);

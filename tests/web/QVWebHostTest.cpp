@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,43 @@ TEST_P(WebHostTest, ConnectAndDisconnectOverHttp) {
     const httplib::Result unknown = world->http("POST", "/connect", {{"asEnterpriseCode", "NOPE"}});
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 500);
+}
+
+// A log-off names the session's own enterprise, through either front end; naming another one
+// (here on the same database) is refused and the session goes on working.
+TEST_P(WebHostTest, ALogOffThroughAnotherEnterpriseEndsNothing) {
+    const QString session = world->login("zhangsan", "1234");
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    const struct {
+        const char* frontEnd;
+        std::function<QString()> logOffThroughOther;
+    } cases[] = {
+        {"HTTP",
+         [&] {
+             const Json::Value off =
+                 world->json("/disconnect", {{"asEnterpriseCode", "OTHER"}, {"asSessionID", session.toStdString()}});
+             return QString::fromStdString(off["result"].asString()) + QLatin1Char('|') + jsonText(off["message"]);
+         }},
+        {"SOAP",
+         [&] {
+             QString off;
+             const int answer = soap->disconnect("OTHER", session, off);
+             return (answer == 1 ? QStringLiteral("ok") : QStringLiteral("error")) + QLatin1Char('|') + off;
+         }},
+    };
+    const QString open =
+        QStringLiteral("select count(*) from s_loginsession where endtime is null and sessionid = '%1'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frontEnd);
+        EXPECT_EQ(c.logOffThroughOther(), QStringLiteral("error|") + kPrefix + QStringLiteral("\r错误登录Session!"));
+        EXPECT_EQ(countRows(*db, open.arg(session)), 1);
+        EXPECT_EQ(world->rest(session, "QVDEMO.ORDER.BROWSEDS", "get", "{}")["result"].asString(), "ok");
+    }
+    EXPECT_EQ(
+        world->json("/disconnect", {{"asEnterpriseCode", "QVDEMO"}, {"asSessionID", session.toStdString()}})["result"]
+            .asString(),
+        "ok");
+    EXPECT_EQ(countRows(*db, open.arg(session)), 0);
 }
 
 // Single requests: the session, the ERI's enterprise, the definition and the user's right are
