@@ -1,8 +1,8 @@
 #pragma once
 // Record IDs as the services take them from a command: whole decimal numbers, one alone or a
-// "~"-separated list. Every service that turns such IDs into statement values does it here, so
-// an item that is no whole number ("1.5", "2e0", "x") fails the command before anything is
-// read or written, instead of being rounded to the ID of another record.
+// "~"-separated list. The services check the IDs they bind into statements here, so an item that
+// is no whole number ("1.5", "2e0", "x") fails the command before anything is written, instead
+// of being rounded to the ID of another record.
 #include "appserver/db/ASQuery.h"
 
 #include <QString>
