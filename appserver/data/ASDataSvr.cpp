@@ -72,32 +72,6 @@ QString dataERI(const QString& eri) {
 
 namespace ASDataSvrIDs {
 
-QStringList split(const QString& ids) {
-    QStringList items;
-    const QString text = qv::trimStr(ids);
-    if (text.isEmpty())
-        return items;
-    for (const QString& item : text.split(QLatin1Char('~')))
-        items.append(qv::trimStr(item));
-    return items;
-}
-
-ASParams bind(const QStringList& ids) {
-    ASParams params;
-    params.reserve(ids.size());
-    for (const QString& id : ids)
-        params.append(PCVariant(PCVariant(id).toInt64()));
-    return params;
-}
-
-QString placeholders(qsizetype n) {
-    QString text;
-    text.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i)
-        text += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return text;
-}
-
 QString plainColumn(const QString& name, bool qualified) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
     static const QRegularExpression withTable(QStringLiteral("^([A-Za-z0-9_]+\\.)?[A-Za-z0-9_]+$"));

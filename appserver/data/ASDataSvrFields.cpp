@@ -142,9 +142,12 @@ QString ASDataSvr::isEditing(const QString& ids, bool othersOnly) {
         params.append(userIDOf(FDBConnection));
     }
     sql += QStringLiteral(" order by log.editlogid");
-    ASQuery q;
+    // Every open mark, whatever the row limit.
+    ASQuery q(FDBConnection);
+    q.SQL = sql;
     q.Params = params;
-    FDBConnection->RetrieveDS(sql, &q);
+    q.CommandTimeout = FDBConnection->MaxTime();
+    FDBConnection->openQuery(q);
     QStringList names;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString name = q.AsString(QStringLiteral("ename"));

@@ -1,6 +1,7 @@
 #pragma once
 // Record ID lists of the data service: "~"-separated texts whose items are the main table's
-// integer keys, bound one parameter each.
+// integer keys, bound one parameter each through the services' one ID check.
+#include "appserver/db/ASIDList.h"
 #include "appserver/db/ASQuery.h"
 
 #include <QString>
@@ -8,12 +9,10 @@
 
 namespace ASDataSvrIDs {
 
-// The items, each trimmed; an empty (or blank) text is an empty list.
-QStringList split(const QString& ids);
-// One integer parameter per item; an item that is no integer raises the conversion error.
-ASParams bind(const QStringList& ids);
-// "?,?,…" for n items.
-QString placeholders(qsizetype n);
+using ASIDList::bind;
+using ASIDList::placeholders;
+using ASIDList::split;
+
 // A column name from a command: a plain name (letters, digits, underscores) only, with
 // `qualified` optionally after a plain table name and a dot; anything else raises.
 QString plainColumn(const QString& name, bool qualified = false);

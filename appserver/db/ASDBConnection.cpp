@@ -356,8 +356,9 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     // forms are fixed, from the first connection on.
     if (!fScriptTypePrepared)
         PrepareScript();
+    // The own query serves the server's reads (definitions, rights, formats, marks, statuses):
+    // every row, whatever the deployment's row limit, which is for the data users retrieve.
     query_.Connection = this;
-    query_.MaxRecords = maxRow;
     query_.CommandTimeout = maxTime;
     // The pool gives the thread's kept connection of the deployment, or a new one to open here;
     // what the connection text tells comes with it, worked out once for the deployment.
@@ -591,7 +592,7 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
         query_.Close();
         query_.SQL = sql;
         query_.Params.clear();
-        fillTable(sql, {}, clientDS, query_.MaxRecords, query_.CommandTimeout);
+        fillTable(sql, {}, clientDS, maxRow_, query_.CommandTimeout);
         for (int i = 0; i < update.Count(); ++i)
             clientDS.fieldByName(update[i]).setProviderFlags(clientDS.fieldByName(update[i]).providerFlags() |
                                                              QVInUpdate);

@@ -87,7 +87,9 @@ public:
     int MaxTime() const { return maxTime_; }
     // The pooled connection this one holds (the pool entry); it goes back to the pool at the end.
     ASDBCon* PoolEntry() const { return lease_.get(); }
-    // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows here.
+    // The connection's own query: GetValue and RetrieveDS with a statement alone leave their rows
+    // here. It reads every row: the row limit cuts only the data users retrieve (GetRS, and
+    // RetrieveDS into a table or a query of the caller).
     ASQuery* Query() { return &query_; }
 
     // Fills a client data set (the table engine) with the statement's rows, at most the row limit:
@@ -97,7 +99,9 @@ public:
     void GetRS(const QString& sql, ASQuery* query);
     QString GetValue(const QString& sql, const ASParams& params = {});
     QString GetValues(const QString& asSQL, const QString& asRecMark, const QString& asContentMark);
+    // The statement's rows into the query, at most the row limit.
     void RetrieveDS(const QString& sql, ASQuery* query);
+    // The statement's rows, all of them, into the connection's own query.
     void RetrieveDS(const QString& sql, const ASParams& params = {});
     // The statement's rows (at most the row limit) as a fresh table of the table engine.
     void RetrieveDS(const QString& sql, QVTable& table, const ASParams& params = {});

@@ -3,6 +3,7 @@
 // the system tables. The engine's catalogue statements come from the dialect; every name and
 // value a caller gives is bound or checked and quoted.
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/db/ASStoreProcRegistry.h"
 
 #include "core/base/PCStringList.h"
@@ -19,14 +20,6 @@ namespace {
 
 // Statements bind at most this many values, far below what either engine accepts.
 constexpr int kValuesPerStatement = 500;
-
-qint64 wholeNumber(const QString& text) {
-    bool ok = false;
-    const qint64 v = qv::trimStr(text).toLongLong(&ok, 10);
-    if (!ok)
-        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(text));
-    return v;
-}
 
 // Rows of a catalogue statement: every row, whatever the connection's row limit.
 QList<QList<PCVariant>> catalogueRows(ASDBConnection& connection, ASDialect::Catalogue which, const QString& table) {
@@ -166,7 +159,7 @@ void ASDBConnection::CreateIDTableFromList(const QString& table, const QString& 
     ASParams values;
     const PCStringList items(ids);
     for (int i = 0; i < items.Count(); ++i)
-        values.append(PCVariant(wholeNumber(items[i])));
+        values.append(PCVariant(ASIDList::wholeNumber(items[i])));
     createKeyTable(*this, table, QStringLiteral("ID"), QStringLiteral("int"), values);
 }
 
@@ -227,7 +220,7 @@ void ASDBConnection::UpdateColDBType(PCSQLSyntax* syntax) {
 QString ASDBConnection::GetEmployeeDescribe(const QString& employeeID) {
     ASQuery q(this);
     q.SQL = QStringLiteral(" select ecode,ename from s_employee where employeeid = ?");
-    q.Params = {PCVariant(wholeNumber(employeeID))};
+    q.Params = {PCVariant(ASIDList::wholeNumber(employeeID))};
     q.CommandTimeout = maxTime_;
     q.MaxRecords = maxRow_;
     openQuery(q);

@@ -554,6 +554,18 @@ QString ASDialect::lockTableStatement(const QString& table) const {
     return m_engine == SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(quoteName(table));
 }
 
+QString ASDialect::insertUnlessKeyExistsStatement(const QString& table, const QStringList& columns) const {
+    QStringList names;
+    for (const QString& column : columns)
+        names << quoteName(column);
+    const QString into = quoteName(table) + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                         QStringLiteral(") values (") + QStringList(columns.size(), QStringLiteral("?")).join(", ") +
+                         QLatin1Char(')');
+    if (m_engine == SQLite)
+        return QStringLiteral("insert or ignore into ") + into;
+    return QStringLiteral("insert into ") + into + QStringLiteral(" on conflict do nothing");
+}
+
 bool ASDialect::isStalePlan(const QSqlError& error) const {
     // "cached plan must not change result type": a table of the statement changed its columns.
     return m_engine == PostgreSQL && error.nativeErrorCode() == QLatin1String("0A000");

@@ -155,6 +155,11 @@ public:
     // ends, so a number read from it stays unused; empty when the batch's transaction holds the
     // whole database's write lock already.
     QString lockTableStatement(const QString& table) const;
+    // Statement that inserts a row into the (checked) table, its values bound in the order of the
+    // (checked) columns, unless a row of the same key is there: also one that another transaction
+    // inserted and has not committed yet, which the statement waits for and then yields to
+    // instead of failing on the key. Two first uses of a key at once both go on to the row.
+    QString insertUnlessKeyExistsStatement(const QString& table, const QStringList& columns) const;
     // A reader of the query's rows after its current one (the query has given that row through
     // next()), straight from the engine; none where the engine has no such way or the query is
     // not the engine's. The query stays with the reader and is finished by its owner.

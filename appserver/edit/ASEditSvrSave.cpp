@@ -129,10 +129,14 @@ void ASEditSvr::Save(bool post) {
     attachmentFiles();
     Update();
     PCAttributeDef* def = GetAttributeDef();
-    if (const XMLNode actions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.ACTIONS")))
-        ExePostAction(actions);
-    if (const XMLNode conditions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.POSTCONS")))
-        CheckPostCondition(conditions);
+    // A deleted document leaves nothing to set or check: its post actions and conditions would
+    // read an empty ID.
+    if (!qv::trimStr(DataSets.Items(0)->DataSetSvr->getDataSet()->GetIDs()).isEmpty()) {
+        if (const XMLNode actions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.ACTIONS")))
+            ExePostAction(actions);
+        if (const XMLNode conditions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.POSTCONS")))
+            CheckPostCondition(conditions);
+    }
     AfterSaveAdapter();
     if (post)
         AfterSaveTranJZ();

@@ -3,6 +3,7 @@
 // attributes and actions with what hangs on them. Everything runs in the batch's transaction:
 // nothing is caught here, so a failure leaves no partial definition behind.
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/meta/ASMetaSvr.h"
@@ -83,11 +84,7 @@ QString ASMetaSvr::newID(const QString& table, const QString& column, const QStr
 }
 
 qint64 ASMetaSvr::checkedID(const QString& id) {
-    bool ok = false;
-    const qint64 value = id.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(id.trimmed()));
-    return value;
+    return ASIDList::wholeNumber(id);
 }
 
 PCVariant ASMetaSvr::optionalID(const QString& id) {

@@ -3,6 +3,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/posting/ASTranJZSLSvr.h"
@@ -59,6 +60,7 @@ void ASTranMngrJZSvr::clearRun() {
     bookDirection_ = true;
     bookStep_ = true;
     idTable_.clear();
+    idValues_.clear();
     beginDate_ = 0;
     endDate_ = 0;
     services_.clear();
@@ -94,6 +96,10 @@ void ASTranMngrJZSvr::ExeCommand() {
         const bool noIDs = command->IDs->Count() == 0;
         if (noIDs && (endDate_ == 0 || endDate_ < beginDate_))
             throw Exception(QStringLiteral("错误处理条件"));
+        QStringList given;
+        for (int i = 0; i < command->IDs->Count(); ++i)
+            given.append(command->IDs->Strings(i));
+        idValues_ = ASIDList::bind(given);
 
         if (!callService_)
             FDBConnection->SetSerializable();
@@ -150,13 +156,10 @@ void ASTranMngrJZSvr::GenerateIDTable() {
             sql += QStringLiteral(" and ") + filter_;
         FDBConnection->ExeSQL(sql);
     } else {
-        // Each ID a whole number, through one prepared statement.
-        ASParams values;
-        for (int i = 0; i < FCurCommand->IDs->Count(); ++i)
-            values.append(PCVariant(PCVariant(FCurCommand->IDs->Strings(i).trimmed()).toInt64()));
+        // The IDs checked at the start of the run, through one prepared statement.
         FDBConnection->ExeSQL(QStringLiteral(" create table ") + idTable_ + QStringLiteral(" ( id int not null ) "));
         const QString insert = QStringLiteral(" insert into ") + idTable_ + QStringLiteral(" values(?) ");
-        for (const PCVariant& value : values)
+        for (const PCVariant& value : idValues_)
             FDBConnection->ExeSQL(insert, {value});
     }
     const QString count = FDBConnection->GetValue(QStringLiteral(" Select Count(*) From ") + idTable_).trimmed();

@@ -7,6 +7,7 @@
 // document. Everything happens on the caller's connection and inside its transaction; the run's
 // temporary tables carry the objects' IDs in their names.
 #include "appserver/base/ASService.h"
+#include "appserver/db/ASQuery.h"
 
 #include <QString>
 
@@ -87,6 +88,8 @@ private:
     double beginDate_ = 0;
     double endDate_ = 0;
     QString filter_;
+    // The command's IDs as statement values, checked before the run touches anything.
+    ASParams idValues_;
     int maxError_ = 0;
     std::unique_ptr<PCStringList> bookableIDs_;
     ASService* callService_ = nullptr; // not owned

@@ -1,5 +1,6 @@
 // The rights manager's records: login info, roles with the actions they grant, data areas.
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/rights/ASPasswordHash.h"
 #include "appserver/rights/ASRightSvr.h"
 #include "appserver/sn/ASSNSvr.h"
@@ -28,11 +29,7 @@ QStringList itemsOf(const QString& text) {
 
 // An ID written into an integer column: a whole number, else refused.
 PCVariant idValue(const QString& text) {
-    bool ok = false;
-    const qint64 id = qv::trimStr(text).toLongLong(&ok, 10);
-    if (!ok)
-        throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(text));
-    return PCVariant(id);
+    return PCVariant(ASIDList::wholeNumber(text));
 }
 
 QString joinColumn(ASQuery& q, int column) {

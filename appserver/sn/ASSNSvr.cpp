@@ -12,9 +12,6 @@ namespace {
 // transaction can read the same value between the read and the increment.
 const QString kIncrement =
     QStringLiteral("update s_serialnumber set currentvalue = currentvalue + 1 where sncode = ? returning currentvalue");
-// The first use of a key; a row another transaction made in the meantime is left alone.
-const QString kGuardedInsert = QStringLiteral("if not exists (select sncode from s_serialnumber where sncode = ?) "
-                                              "insert into s_serialnumber (sncode, currentvalue) values (?, 1)");
 const QString kSet = QStringLiteral("update s_serialnumber set currentvalue = ? where sncode = ?");
 
 bool isNumberType(QVFieldType type) {
@@ -56,7 +53,12 @@ QString ASSNSvr::SequenceKey(const QString& entityERI, const QString& code) {
 }
 
 void ASSNSvr::ensureRow(const QString& key) {
-    FDBConnection->ExeSQL(kGuardedInsert, {PCVariant(key), PCVariant(key)});
+    // The first use of a key. Another transaction may be making the same row at the same time:
+    // the insert then waits for it and yields to its row, so both go on to the guarded increment.
+    static const QStringList columns{QStringLiteral("sncode"), QStringLiteral("currentvalue")};
+    FDBConnection->ExeSQL(
+        FDBConnection->Dialect().insertUnlessKeyExistsStatement(QStringLiteral("s_serialnumber"), columns),
+        {PCVariant(key), PCVariant(1)});
 }
 
 QString ASSNSvr::drawNumber(const QString& key) {

@@ -263,11 +263,16 @@ TEST_P(ASDBConnectionTest, RowLimitBoundsQueriesButNotStatements) {
                     {PCVariant(QStringLiteral("R")), PCVariant(i)});
     con->CommitTrans();
     auto limited = db->connect(100, 0);
-    limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));
-    EXPECT_EQ(limited->Query()->RecordCount(), 100);
+    // The rows users retrieve: into a client data set or a query of the caller.
+    QVTable client;
+    limited->GetRS(QStringLiteral("select n from t_emp where ecode = 'R'"), QString(), QString(), client);
+    EXPECT_EQ(client.recordCount(), 100);
     ASQuery q;
     limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"), &q);
     EXPECT_EQ(q.RecordCount(), 100);
+    // The connection's own query serves the server's reads (definitions, rights): every row.
+    limited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));
+    EXPECT_EQ(limited->Query()->RecordCount(), 150);
     EXPECT_EQ(limited->ExeSQL(QStringLiteral("update t_emp set ename = 'x' where ecode = 'R'")), 150);
     auto unlimited = db->connect(0, 0);
     unlimited->RetrieveDS(QStringLiteral("select n from t_emp where ecode = 'R'"));

@@ -291,3 +291,29 @@ TEST_P(ASDataSetSvrSample, ClientFiltersPassTheFilterCheckInEveryRequestForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDataSetSvrSample, QV_ENGINES);
+
+// The whole server on a deployment whose row limit is smaller than the order's definition.
+class ASDataSetSvrRowLimit : public ASDataSetSvrSample {
+protected:
+    ASDataSetSvrRowLimit() { deploymentAttributes = QStringLiteral(" MAXROW='2'"); }
+};
+
+TEST_P(ASDataSetSvrRowLimit, TheLimitCutsWhatUsersRetrieveNotTheServersOwnReads) {
+    // Every attribute of the order is in its definition, however many there are.
+    ASQuery codes(conn.get());
+    codes.SQL = QStringLiteral("select ecode from s_attribute where entityid = 2 order by attributeid desc");
+    codes.Open();
+    ASSERT_GT(codes.RecordCount(), 2);
+    for (codes.First(); !codes.Eof(); codes.Next()) {
+        const QString eri = QStringLiteral("QVDEMO.ORDER.") + codes.AsString(0).trimmed();
+        EXPECT_EQ(errorText([&] { demo->getAttDef(eri); }), QStringLiteral("<no error>")) << s(eri);
+    }
+    // A user's retrieval of the three orders stops at the limit.
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    PCDataSet client(demo->getAttDef(eri));
+    client.SetXMLData(facade->RetrieveDS(eri, paramsOf(eri)));
+    EXPECT_EQ(client.GetDS()->recordCount(), 2);
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from t_order")), QStringLiteral("3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ASDataSetSvrRowLimit, QV_ENGINES);

@@ -1,7 +1,8 @@
 // The edit service: its definition (edited data sets, indexes, flags) on definitions given as
 // text, and the sample order saved through "SaveEditDS" batches of the facade on SQLite and
-// PostgreSQL: generated IDs reaching the lines, numbers, stamps, the status check, post actions
-// and conditions, attachment files, and the order of the writes.
+// PostgreSQL: generated IDs reaching the lines, numbers (also a code's first use by concurrent
+// saves), stamps, the status check, post actions and conditions, attachment files, and the order
+// of the writes.
 #include "SampleFacade.h"
 #include "ServiceTestWorld.h"
 #include "tests/TestErrors.h"
@@ -20,6 +21,7 @@
 #include "core/data/PCDataSetParams.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
+#include "platform/QVLog.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -29,6 +31,9 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <thread>
+#include <vector>
+
 #include <thread>
 #include <vector>
 
@@ -413,22 +418,33 @@ TEST_P(ASEditSvrSample, AChangedOrderWritesInsertsAndChangesBeforeItsDeletions) 
 
 TEST_P(ASEditSvrSample, ADeletedOrderGoesWithItsLinesAndAnswersNoRows) {
     addFormWithoutPostSave();
-    const QString eri = QStringLiteral("QVDEMO.ORDER.EDITPLAIN");
-    auto e = editor(QStringLiteral("3"), eri);
-    QVTable& l = rows(*e, 1);
-    while (!l.isEmpty()) {
-        l.first();
-        l.deleteRecord();
+    // The sample's own form has a post action and a post condition that read the header's ID:
+    // with no document left there is nothing to set or check.
+    for (const auto& [form, id] : {std::pair{"QVDEMO.ORDER.EDITPLAIN", "3"}, std::pair{"QVDEMO.ORDER.EDIT", "2"}}) {
+        const QString eri = QLatin1String(form);
+        auto e = editor(QLatin1String(id), eri);
+        QVTable& l = rows(*e, 1);
+        while (!l.isEmpty()) {
+            l.first();
+            l.deleteRecord();
+        }
+        rows(*e, 0).first();
+        rows(*e, 0).deleteRecord();
+        QString text;
+        ASSERT_EQ(errorText([&] { text = save(*e, eri, QStringLiteral("MODIFY")); }), QStringLiteral("<no error>"))
+            << form;
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_order where orderid = ") + QLatin1String(id)),
+                  QStringLiteral("0"))
+            << form;
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline where orderid = ") + QLatin1String(id)),
+                  QStringLiteral("0"))
+            << form;
+        const PCValueList answer(text);
+        ASEditSvr stored(conn.get(), eri);
+        stored.RestoreDS(answer.GetValuesStr());
+        EXPECT_EQ(rows(stored, 0).recordCount(), 0) << form;
+        EXPECT_EQ(rows(stored, 1).recordCount(), 0) << form;
     }
-    rows(*e, 0).first();
-    rows(*e, 0).deleteRecord();
-    const PCValueList answer(save(*e, eri, QStringLiteral("MODIFY")));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from t_order where orderid = 3")), QStringLiteral("0"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline where orderid = 3")), QStringLiteral("0"));
-    ASEditSvr stored(conn.get(), eri);
-    stored.RestoreDS(answer.GetValuesStr());
-    EXPECT_EQ(rows(stored, 0).recordCount(), 0);
-    EXPECT_EQ(rows(stored, 1).recordCount(), 0);
 }
 
 TEST_P(ASEditSvrSample, AnAuditedOrderIsRefusedWhileTheStatusCheckIsOn) {
@@ -573,6 +589,40 @@ TEST_P(ASEditSvrSample, SixteenThreadsSaveThroughOneCachedDefinition) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->GetAttDef(), form);
     EXPECT_EQ(action->thread(), form->thread());
+}
+
+// Six clients save new orders at once while the code of the bill number has no counter yet: its
+// first row is made once, every save succeeds, and the numbers follow one another.
+TEST_P(ASEditSvrSample, ConcurrentSavesOnAFreshNumberingCodeAllSucceed) {
+    conn->ExeSQL(QStringLiteral("delete from s_serialnumber where sncode like '%BILLNO%'"));
+    constexpr int clients = 6;
+    QStringList packets;
+    for (int i = 0; i < clients; ++i)
+        packets << newOrder({1})->GetAnswer();
+    QString failures[clients];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            PCCommands batch;
+            batch.SetERI(QStringLiteral("QVDEMO"));
+            batch.SessionID = session->getSessionID();
+            PCCommand* cmd = batch.AddItem(-1, QStringLiteral("EDIT"), QStringLiteral("QVDEMO.ORDER.EDIT"),
+                                           QStringLiteral("NEW"), QStringLiteral("SaveEditDS"), QString(), QString());
+            cmd->SetParams(QStringLiteral("asClientDS"), packets[i]);
+            cmd->SetParams(QStringLiteral("abPost"), QStringLiteral("FALSE"));
+            QString results;
+            try {
+                demo->getInvoker()->ExecuteCommands(batch.GetStr(), results);
+            } catch (...) {
+                failures[i] = qv::caughtMessage();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < clients; ++i)
+        EXPECT_EQ(failures[i], QString()) << i;
+    EXPECT_EQ(SampleDataTest::rows(QStringLiteral("select ecode from t_order where orderid > 3 order by ecode")),
+              QStringLiteral("SO1; SO2; SO3; SO4; SO5; SO6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASEditSvrSample, QV_ENGINES);

@@ -20,6 +20,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 #include <json/value.h>
 
 TEST(ASTranJZDialect, PostingStatementsTakeEachEnginesForm) {
@@ -288,6 +290,49 @@ TEST_P(ASTranJZSample, DirectCallsCheckTheirIDsAndBindTheUserName) {
     ASTranMngrJZSvr second(conn.get(), eri);
     EXPECT_EQ(second.UnProcess(QStringLiteral("DEFAULT"), QStringLiteral("2~1")), QStringLiteral("2"));
     conn->RollbackTrans();
+}
+
+// An ID that is no whole number fails the command before anything changes, in every service that
+// takes an ID list; rounded, "1.5" would name order 2.
+TEST_P(ASTranJZSample, IDsThatAreNoWholeNumbersFailTheCommandAndChangeNothing) {
+    const QString data = QStringLiteral("QVDEMO.ORDER.DATA");
+    const auto state = [&] {
+        return rows(QStringLiteral("select orderid, estatus, lockstatus, closestatus, jzr from t_order order by "
+                                   "orderid")) +
+               QStringLiteral(" / ") + value(QStringLiteral("select count(*) from t_orderline")) +
+               QStringLiteral(" / ") + value(QStringLiteral("select count(*) from t_stockline"));
+    };
+    const auto process = [&](const char* ids) {
+        return run(QStringLiteral("Process"), QStringLiteral("DEFAULT"), QLatin1String(ids)).error;
+    };
+    const struct {
+        const char* bad;
+        std::function<QString()> call;
+    } cases[] = {
+        {"1.5", [&] { return process("1.5"); }},
+        {"3.0", [&] { return process("2~3.0"); }},
+        {"1.5", [&] { return errorText([&] { facade->DeleteRec(data, QString(), QStringLiteral("1.5")); }); }},
+        {"2.4",
+         [&] {
+             return errorText(
+                 [&] { facade->SetStatusOfIDs(data, QStringLiteral("3~2.4"), QStringLiteral("7"), QString()); });
+         }},
+        {"1e0",
+         [&] {
+             return errorText(
+                 [&] { facade->SetLockStatusOfIDs(data, QStringLiteral("1e0"), QStringLiteral("TRUE"), QString()); });
+         }},
+        {"0x2",
+         [&] {
+             return errorText(
+                 [&] { facade->SetCloseStatusOfIDs(data, QStringLiteral("0x2"), QStringLiteral("TRUE"), QString()); });
+         }},
+    };
+    const QString before = state();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), QStringLiteral("'%1' 不是有效的整数").arg(QLatin1String(c.bad))) << c.bad;
+        EXPECT_EQ(state(), before) << c.bad;
+    }
 }
 
 // The web front ends' entry points, each case on a manager of its own inside one transaction.

@@ -23,7 +23,8 @@ protected:
         EngineTest::SetUp();
         if (!db)
             return;
-        market = openSampleMarket(install, folder.path(), db->connectionText(), enterpriseAttributes);
+        market =
+            openSampleMarket(install, folder.path(), db->connectionText(), enterpriseAttributes, deploymentAttributes);
         facade = market->GetEnterprise(QStringLiteral("QVDEMO"))->getSysSvr();
         QString properties;
         facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);
@@ -37,6 +38,8 @@ protected:
 
     // Set by a test class before SetUp: more attributes of the ENTERPRISE element.
     QString enterpriseAttributes;
+    // The same for the deployment's ITEM element.
+    QString deploymentAttributes;
     TestInstallation install;
     QTemporaryDir folder;
     std::unique_ptr<ASMarketplace> market;

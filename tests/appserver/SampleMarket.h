@@ -13,16 +13,17 @@
 // Puts in the library's cache and facade, makes the sample database on the connection, writes a
 // deploy file naming it for QVDEMO with `folder` as the enterprise's path, and gives the
 // marketplace that reads that file. `enterpriseAttributes` go into the ENTERPRISE element as they
-// stand (" EDITLOG='TRUE'").
+// stand (" EDITLOG='TRUE'"), `deploymentAttributes` into the deployment's ITEM (" MAXROW='2'").
 inline std::unique_ptr<ASMarketplace> openSampleMarket(const TestInstallation& install, const QString& folder,
                                                        const QString& connectionText,
-                                                       const QString& enterpriseAttributes = QString()) {
+                                                       const QString& enterpriseAttributes = QString(),
+                                                       const QString& deploymentAttributes = QString()) {
     ASSysCache::InstallFactory();
     ASAppServer::InstallFactory();
     ASSampleLoader::createDatabase(connectionText, true);
     install.writeDeployFile(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'%3><PR DEPLOY='D'/>"
-                                           "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>"
+                                           "</ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'%4/>"
                                            "</DEPLOYMENTS></ENTERPRISES>")
-                                .arg(folder, connectionText, enterpriseAttributes));
+                                .arg(folder, connectionText, enterpriseAttributes, deploymentAttributes));
     return std::make_unique<ASMarketplace>(ttPR);
 }
