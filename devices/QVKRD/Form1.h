@@ -2,26 +2,24 @@
 // The input window "密码输入" of the older card-reader component: one line of text, 确定 (or
 // Enter) hides it and marks the thread's wait done, 重置 empties the text. It cannot be closed
 // by the user; only the component's closepro closes it.
-#include <QDialog>
+#include "devices/QVPCDelBase/QVInputWindow.h"
+
 #include <QList>
 #include <QPointer>
 
 class QLineEdit;
-class QPushButton;
 
 namespace QVKRD {
 
 // The thread's wait for the input window: -1 while it is open, 1 once 确定 was pressed.
 extern thread_local int FormDone;
 
-class Form1 : public QDialog {
+class Form1 : public QVInputWindow {
     Q_OBJECT
 public:
     Form1();
     ~Form1() override;
 
-    // Removes the window's close command, so neither its close box nor the keyboard closes it.
-    static void Disabled(QWidget* window);
     // The component's windows that are open now.
     static QList<QPointer<Form1>> openWindows();
 
@@ -30,14 +28,6 @@ public:
     bool closedByRequest() const { return closedByRequest_; }
 
     QLineEdit* Text1;
-    QPushButton* Command1;
-    QPushButton* Command2;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool closedByRequest_ = false;
