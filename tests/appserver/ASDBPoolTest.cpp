@@ -3,6 +3,7 @@
 // it, and none may be left open at the end.
 #include "ScopedServiceFactory.h"
 #include "TestDatabases.h"
+#include "tests/QtWarnings.h"
 
 #include "appserver/base/ASService.h"
 #include "appserver/db/ASDBConnection.h"
@@ -123,45 +124,17 @@ ASEnterprise* WorldEnterprise::getMarketplaceEnterprise(const QString& code) {
 }
 
 // Warnings of Qt Sql (a connection used or closed on another thread, one removed while in use)
-// and of the pool, collected while the test runs.
-class SqlWarnings {
-public:
-    SqlWarnings() {
-        s_self = this;
-        previous_ = qInstallMessageHandler(&SqlWarnings::handle);
-    }
-    ~SqlWarnings() {
-        qInstallMessageHandler(previous_);
-        s_self = nullptr;
-    }
-    QStringList taken() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return warnings_;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        const QLatin1String category(context.category ? context.category : "");
-        const bool sql = category.startsWith(QLatin1String("qt.sql")) || category == QLatin1String("qv.appserver.db") ||
-                         message.contains(QLatin1String("QSql"));
-        if (type != QtDebugMsg && type != QtInfoMsg && sql && s_self) {
-            std::lock_guard<std::mutex> guard(s_self->lock_);
-            s_self->warnings_.append(message);
-        }
-        if (s_self && s_self->previous_)
-            s_self->previous_(type, context, message);
-    }
-
-    static inline SqlWarnings* s_self = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::mutex lock_;
-    QStringList warnings_;
-};
+// and of the pool.
+bool sqlWarning(const QMessageLogContext& context, const QString& message) {
+    const QLatin1String category(context.category ? context.category : "");
+    return category.startsWith(QLatin1String("qt.sql")) || category == QLatin1String("qv.appserver.db") ||
+           message.contains(QLatin1String("QSql"));
+}
 
 class ASDBPoolTest : public EngineTest {};
 
 TEST_P(ASDBPoolTest, ThreadsKeepTheirConnectionsWhileTheEnterpriseIsRemovedAndMadeAgain) {
-    SqlWarnings warnings;
+    QtWarnings warnings(sqlWarning);
     ScopedServiceFactory service(QStringLiteral("POOLREAD"), ASServiceFactoryOf<PoolReadService>());
     ASDBManager::ReleaseThread();
     const QStringList namesBefore = QSqlDatabase::connectionNames();

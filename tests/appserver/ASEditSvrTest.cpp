@@ -5,6 +5,7 @@
 // of the writes.
 #include "SampleFacade.h"
 #include "ServiceTestWorld.h"
+#include "tests/QtWarnings.h"
 #include "tests/TestErrors.h"
 
 #include "appserver/data/ASDataSetSvr.h"
@@ -512,38 +513,10 @@ TEST_P(ASEditSvrSample, AttachmentPathsStayInsideTheDataFolder) {
 }
 
 // Qt's warnings about objects and threads (a child made for a parent of another thread, an object
-// moved or used from a thread not its own), collected while it lives.
-class CrossThreadWarnings {
-public:
-    CrossThreadWarnings() {
-        s_self = this;
-        previous_ = qInstallMessageHandler(&CrossThreadWarnings::handle);
-    }
-    ~CrossThreadWarnings() {
-        qInstallMessageHandler(previous_);
-        s_self = nullptr;
-    }
-    QStringList taken() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return warnings_;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("thread"), Qt::CaseInsensitive) &&
-            s_self) {
-            std::lock_guard<std::mutex> guard(s_self->lock_);
-            s_self->warnings_.append(message);
-        }
-        if (s_self && s_self->previous_)
-            s_self->previous_(type, context, message);
-    }
-
-    static inline CrossThreadWarnings* s_self = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::mutex lock_;
-    QStringList warnings_;
-};
+// moved or used from a thread not its own).
+bool crossThreadWarning(const QMessageLogContext&, const QString& message) {
+    return message.contains(QLatin1String("thread"), Qt::CaseInsensitive);
+}
 
 // Batches of request threads share the enterprise's cached definition of the form, and with it
 // the definitions of its actions, which the first save of an action makes.
@@ -555,7 +528,7 @@ TEST_P(ASEditSvrSample, SixteenThreadsSaveThroughOneCachedDefinition) {
     save(*newOrder({1}), QStringLiteral("QVDEMO.ORDER.EDITPLAIN"));
     const int before = value(QStringLiteral("select count(*) from t_order")).toInt();
     constexpr int kThreads = 16;
-    CrossThreadWarnings warnings;
+    QtWarnings warnings(crossThreadWarning);
     std::mutex lock;
     QStringList errors;
     std::vector<std::thread> threads;
