@@ -114,8 +114,6 @@ struct Connection {
     enum class Chunk { Size, Data, DataEnd, Trailer } chunk = Chunk::Size;
     std::size_t chunkPos = 0;
     unsigned long long chunkLeft = 0;
-    std::size_t trailerBytes = 0;
-    int trailerLines = 0;
 
     std::size_t served = 0;
     bool closeAfter = false;
@@ -416,8 +414,6 @@ private:
                 c->started = Clock::now();
                 c->chunk = Connection::Chunk::Size;
                 c->chunkPos = c->headEnd;
-                c->trailerBytes = 0;
-                c->trailerLines = 0;
                 c->requestEnd = c->chunked ? 0 : c->headEnd + std::size_t(c->contentLength);
                 v = Verdict::Incomplete;
             }
@@ -591,25 +587,14 @@ private:
                 c.chunkPos += 2;
                 c.chunk = Connection::Chunk::Size;
                 break;
-            case Connection::Chunk::Trailer: {
-                const std::size_t eol = c.in.find("\r\n", c.chunkPos);
-                if (eol == std::string::npos)
-                    return c.trailerBytes + (c.in.size() - c.chunkPos) > limits_.maxHeaderBytes ? Verdict::BadRequest
-                                                                                                : Verdict::Incomplete;
-                if (eol == c.chunkPos) {
-                    c.requestEnd = eol + 2;
-                    return Verdict::Complete;
-                }
-                const std::string_view line(c.in.data() + c.chunkPos, eol - c.chunkPos);
-                const std::size_t colon = line.find(':');
-                c.trailerBytes += line.size() + 2;
-                if (colon == std::string_view::npos || !isToken(line.substr(0, colon)) ||
-                    !isFieldText(line.substr(colon + 1)) || ++c.trailerLines > limits_.maxHeaders ||
-                    c.trailerBytes > limits_.maxHeaderBytes)
+            case Connection::Chunk::Trailer:
+                // cpp-httplib takes no trailer fields: the last chunk ends the body with an empty line.
+                if (c.in.size() - c.chunkPos < 2)
+                    return Verdict::Incomplete;
+                if (c.in.compare(c.chunkPos, 2, "\r\n") != 0)
                     return Verdict::BadRequest;
-                c.chunkPos = eol + 2;
-                break;
-            }
+                c.requestEnd = c.chunkPos + 2;
+                return Verdict::Complete;
             }
         }
     }

@@ -7,7 +7,7 @@
 // The checks are those of HTTP/1.1 message framing: a request line of method, target and
 // version; header lines "name: value" with a token name, no control characters and no folding;
 // lines ending in CR LF only; at most one Content-Length value, digits only; Transfer-Encoding
-// "chunked" alone and never beside Content-Length; limits on the number and the total size of the
+// "chunked" alone, never beside Content-Length, with no trailer fields; limits on the number and the total size of the
 // header lines. A request that fails them is answered 400 (501 for a transfer coding other than
 // chunked, 505 for another major version) and its connection is closed.
 #include <QLoggingCategory>
