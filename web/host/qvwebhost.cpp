@@ -46,18 +46,19 @@ QString setting(const QString& item, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
 
-// A whole number setting of at least the minimum; the default when it is not one.
-long long numberSetting(const char* item, long long fallback, long long minimum) {
+// A whole number setting from the minimum to the maximum; the default when it is not one.
+long long numberSetting(const char* item, long long fallback, long long minimum, long long maximum) {
     const QString text = setting(QString::fromLatin1(item), QString());
     if (text.isEmpty())
         return fallback;
     bool ok = false;
     const long long value = text.toLongLong(&ok);
-    if (ok && value >= minimum)
+    if (ok && value >= minimum && value <= maximum)
         return value;
-    qvWarning(lcWebHost, QStringLiteral("setting %1 is no number of at least %2: %3 used")
+    qvWarning(lcWebHost, QStringLiteral("setting %1 is no number from %2 to %3: %4 used")
                              .arg(QLatin1String(item))
                              .arg(minimum)
+                             .arg(maximum)
                              .arg(fallback));
     return fallback;
 }
@@ -217,14 +218,15 @@ int main(int argc, char** argv) {
     extensions[1].name = QStringLiteral("QVHTTPLib");
     QVHttpLimits limits;
     limits.threads = threadCount;
-    limits.headerTimeoutMs = int(numberSetting("HEADERTIMEOUT", 10, 1) * 1000);
-    limits.bodyTimeoutMs = int(numberSetting("BODYTIMEOUT", 10, 1) * 1000);
-    limits.bodyMinRate = numberSetting("BODYMINRATE", 1024, 0);
-    const long long keepAlive = numberSetting("KEEPALIVETIMEOUT", 5, 1);
+    const long long day = 24 * 3600;
+    limits.headerTimeoutMs = int(numberSetting("HEADERTIMEOUT", 10, 1, day) * 1000);
+    limits.bodyTimeoutMs = int(numberSetting("BODYTIMEOUT", 10, 1, day) * 1000);
+    limits.bodyMinRate = numberSetting("BODYMINRATE", 1024, 0, 1LL << 40);
+    const long long keepAlive = numberSetting("KEEPALIVETIMEOUT", 5, 1, day);
     limits.keepAliveTimeoutMs = int(keepAlive * 1000);
-    limits.maxHeaders = int(numberSetting("MAXHEADERS", 100, 1));
-    limits.maxHeaderBytes = std::size_t(numberSetting("MAXHEADERSIZE", 64 * 1024, 1024));
-    limits.maxConnectionsPerAddress = int(numberSetting("MAXCONNECTIONSPERADDRESS", 64, 0));
+    limits.maxHeaders = int(numberSetting("MAXHEADERS", 100, 1, 1 << 20));
+    limits.maxHeaderBytes = std::size_t(numberSetting("MAXHEADERSIZE", 64 * 1024, 1024, 1 << 30));
+    limits.maxConnectionsPerAddress = int(numberSetting("MAXCONNECTIONSPERADDRESS", 64, 0, 1 << 20));
     QVHttpServer server;
     // Told to the client in each answer's Keep-Alive header; the front keeps to them.
     server.set_keep_alive_max_count(limits.keepAliveMaxCount);
