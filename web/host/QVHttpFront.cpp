@@ -117,6 +117,9 @@ struct Connection {
 
     std::size_t served = 0;
     bool closeAfter = false;
+    // The loop's (waiting for bytes, refused, idle) or a worker's (serving); changed from a
+    // worker's to the loop's under the loop's hand-over lock.
+    bool inLoop = true;
 };
 
 // A request the front has read, as cpp-httplib reads it; its answer goes to the socket, in as few
@@ -357,12 +360,15 @@ private:
 
     // Answers the refusal, stops reading requests and lets the client's remaining bytes drain.
     void refuse(Connection* c, const char* answer) {
-        [[maybe_unused]] const ssize_t n = ::send(c->fd, answer, std::strlen(answer), MSG_NOSIGNAL);
-        ::shutdown(c->fd, SHUT_WR);
-        c->state = Connection::State::Draining;
-        c->in.clear();
-        c->started = Clock::now();
+        startDraining(*c, answer);
         arm(c);
+    }
+    static void startDraining(Connection& c, const char* answer) {
+        [[maybe_unused]] const ssize_t n = ::send(c.fd, answer, std::strlen(answer), MSG_NOSIGNAL);
+        ::shutdown(c.fd, SHUT_WR);
+        c.state = Connection::State::Draining;
+        c.in.clear();
+        c.started = Clock::now();
     }
 
     void readable(Connection* c) {
@@ -406,24 +412,7 @@ private:
     // Moves the connection's reading on; true when it has left the loop's hands (to a worker,
     // refused or closed).
     bool advance(Connection* c) {
-        Verdict v = Verdict::Incomplete;
-        if (c->state == Connection::State::Head) {
-            v = readHead(*c);
-            if (v == Verdict::Complete) {
-                c->state = Connection::State::Body;
-                c->started = Clock::now();
-                c->chunk = Connection::Chunk::Size;
-                c->chunkPos = c->headEnd;
-                c->requestEnd = c->chunked ? 0 : c->headEnd + std::size_t(c->contentLength);
-                v = Verdict::Incomplete;
-            }
-        }
-        if (c->state == Connection::State::Body && v == Verdict::Incomplete) {
-            if (c->chunked)
-                v = scanChunks(*c);
-            else if (c->in.size() >= c->requestEnd)
-                v = Verdict::Complete;
-        }
+        const Verdict v = step(*c);
         switch (v) {
         case Verdict::Incomplete:
             return false;
@@ -435,6 +424,37 @@ private:
             refuse(c, refusal(v));
             return true;
         }
+    }
+
+    // Reads the head, then the body, as far as the bytes go: Complete when the request is whole.
+    Verdict step(Connection& c) {
+        Verdict v = Verdict::Incomplete;
+        if (c.state == Connection::State::Head) {
+            v = readHead(c);
+            if (v == Verdict::Complete) {
+                c.state = Connection::State::Body;
+                c.started = Clock::now();
+                c.chunk = Connection::Chunk::Size;
+                c.chunkPos = c.headEnd;
+                c.requestEnd = c.chunked ? 0 : c.headEnd + std::size_t(c.contentLength);
+                v = Verdict::Incomplete;
+            }
+        }
+        if (c.state == Connection::State::Body && v == Verdict::Incomplete) {
+            if (c.chunked)
+                v = scanChunks(c);
+            else if (c.in.size() >= c.requestEnd)
+                v = Verdict::Complete;
+        }
+        return v;
+    }
+
+    // The connection waits for its next request from now on.
+    static void awaitNext(Connection& c) {
+        c.state = Connection::State::Head;
+        c.scanned = 0;
+        c.started = Clock::now();
+        c.idle = c.in.empty();
     }
 
     Verdict readHead(Connection& c) {
@@ -601,6 +621,7 @@ private:
 
     void dispatch(Connection* c) {
         c->state = Connection::State::Worker;
+        c->inLoop = false;
         {
             std::lock_guard<std::mutex> guard(jobsLock_);
             jobs_.push_back(c);
@@ -620,12 +641,31 @@ private:
                 jobs_.pop_front();
             }
             serve(*c);
-            {
-                std::lock_guard<std::mutex> guard(backLock_);
-                back_.push_back(c);
+            // The worker reads on what the client sent behind its request and arms the
+            // connection for the loop itself: a keep-alive client's next request costs the loop
+            // no hand-back. Only a closing connection goes back through the loop.
+            while (!c->closeAfter) {
+                awaitNext(*c);
+                const Verdict v = c->in.empty() ? Verdict::Incomplete : step(*c);
+                if (v == Verdict::Complete) {
+                    serve(*c);
+                    continue;
+                }
+                if (v != Verdict::Incomplete)
+                    startDraining(*c, refusal(v));
+                std::lock_guard<std::mutex> guard(handLock_);
+                c->inLoop = true;
+                arm(c);
+                break;
             }
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+            if (c->closeAfter) {
+                {
+                    std::lock_guard<std::mutex> guard(backLock_);
+                    back_.push_back(c);
+                }
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+            }
         }
     }
 
@@ -654,19 +694,8 @@ private:
             back.swap(back_);
         }
         for (Connection* c : back) {
-            if (c->closeAfter) {
-                ::shutdown(c->fd, SHUT_WR);
-                close(c);
-                continue;
-            }
-            c->state = Connection::State::Head;
-            c->scanned = 0;
-            c->started = Clock::now();
-            c->idle = c->in.empty();
-            // A request the client sent behind the last one is read on.
-            if (!c->in.empty() && advance(c))
-                continue;
-            arm(c);
+            ::shutdown(c->fd, SHUT_WR);
+            close(c);
         }
     }
 
@@ -676,8 +705,12 @@ private:
             armListener();
         }
         std::vector<std::pair<Connection*, const char*>> due;
+        // Held until the due ones are dealt with: no worker hands a connection back meanwhile.
+        std::lock_guard<std::mutex> guard(handLock_);
         for (auto& entry : connections_) {
             Connection* c = entry.first;
+            if (!c->inLoop)
+                continue;
             using std::chrono::milliseconds;
             switch (c->state) {
             case Connection::State::Worker:
@@ -733,6 +766,7 @@ private:
     bool workersStop_ = false;
     std::mutex backLock_;
     std::deque<Connection*> back_;
+    std::mutex handLock_;
 };
 
 QVHttpFront::QVHttpFront(QVHttpServer& server, const QVHttpLimits& limits)
