@@ -40,6 +40,9 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr int kTickMs = 100;
 // A chunk-size line (with its extensions) longer than this is refused.
 constexpr std::size_t kMaxChunkLine = 4096;
+// How long a worker that has just answered waits for the client's next request, when no other
+// request waits for a worker.
+constexpr int kNextRequestWaitMs = 2;
 // At most this much is read from one connection before the others get their turn.
 constexpr std::size_t kReadPerTurn = 256 * 1024;
 
@@ -646,6 +649,13 @@ private:
             // no hand-back. Only a closing connection goes back through the loop.
             while (!c->closeAfter) {
                 awaitNext(*c);
+                // A keep-alive client usually sends its next request right after the answer:
+                // with no other request waiting for a worker, a moment's wait for it saves two
+                // hand-overs. Whatever has come by then goes to the loop as usual.
+                if (c->in.empty() && noJobWaiting())
+                    readSoon(*c);
+                if (c->closeAfter)
+                    break;
                 const Verdict v = c->in.empty() ? Verdict::Incomplete : step(*c);
                 if (v == Verdict::Complete) {
                     serve(*c);
@@ -666,6 +676,27 @@ private:
                 const std::uint64_t one = 1;
                 [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
             }
+        }
+    }
+
+    bool noJobWaiting() {
+        std::lock_guard<std::mutex> guard(jobsLock_);
+        return jobs_.empty();
+    }
+
+    // Reads what comes within the moment's wait; a closed connection is closed.
+    void readSoon(Connection& c) {
+        pollfd p{c.fd, POLLIN, 0};
+        if (::poll(&p, 1, kNextRequestWaitMs) <= 0)
+            return;
+        char buffer[16 * 1024];
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            c.idle = false;
+            c.started = Clock::now();
+            c.in.append(buffer, std::size_t(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            c.closeAfter = true;
         }
     }
 
