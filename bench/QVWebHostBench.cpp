@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,20 +94,35 @@ struct Site {
             qFatal("no login");
         session = r->body.substr(at + key.size(), 36);
     }
-    ~Site() {
+    void stopHosts() {
         for (auto& host : hosts) {
             host->terminate();
             host->waitForFinished(10000);
         }
+        hosts.clear();
     }
+    ~Site() { stopHosts(); }
 };
 
-// The sites by engine and number of hosts, made on first use and kept for the program's run.
-Site* site(BenchDatabase::Engine engine, int hostCount) {
-    static std::map<std::pair<int, int>, std::unique_ptr<Site>> sites;
-    auto& s = sites[{int(engine), hostCount}];
-    if (!s)
-        s = std::make_unique<Site>(engine, hostCount);
+std::map<int, std::unique_ptr<Site>>& sites() {
+    static auto* all = new std::map<int, std::unique_ptr<Site>>;
+    return *all;
+}
+
+// The site of the engine, made on first use and kept for the program's run: one host on SQLite,
+// two on PostgreSQL (one database). At exit the hosts are stopped; the sites themselves are left,
+// as the server's statics they would need to drop their databases may be gone by then (the
+// PostgreSQL cluster of a benchmark run is thrown away with its databases).
+Site* site(BenchDatabase::Engine engine) {
+    auto& s = sites()[int(engine)];
+    if (!s) {
+        s = std::make_unique<Site>(engine, engine == BenchDatabase::PostgreSQL ? 2 : 1);
+        static const bool cleanup = std::atexit([] {
+                                        for (auto& entry : sites())
+                                            entry.second->stopHosts();
+                                    }) == 0;
+        (void)cleanup;
+    }
     return s->db ? s.get() : nullptr;
 }
 
@@ -169,9 +185,10 @@ struct Clients {
     }
 };
 
-void compare(benchmark::State& state, const Site& s, int clientCount,
+// The clients are spread over the site's first hostCount hosts.
+void compare(benchmark::State& state, const Site& s, std::size_t hostCount, int clientCount,
              const std::function<httplib::Result(httplib::Client&)>& hostRequest) {
-    Clients host(s.bases, clientCount);
+    Clients host(std::vector<std::string>(s.bases.begin(), s.bases.begin() + long(hostCount)), clientCount);
     Clients bare({"http://127.0.0.1:" + std::to_string(echo().port)}, clientCount);
     const auto echoRequest = [](httplib::Client& c) { return c.Get("/echo"); };
     qint64 hostNs = 0, echoNs = 0;
@@ -198,25 +215,25 @@ std::function<httplib::Result(httplib::Client&)> getOneOrder(const std::string& 
 }
 
 void BM_EnterprisesVsEcho(benchmark::State& state) {
-    compare(state, *site(BenchDatabase::SQLite, 1), 8,
+    compare(state, *site(BenchDatabase::SQLite), 1, 8,
             [](httplib::Client& c) { return c.Get("/QVHTTPLib/enterprises"); });
 }
 BENCHMARK(BM_EnterprisesVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_RestGetOneOrderVsEcho(benchmark::State& state) {
-    const Site& s = *site(BenchDatabase::SQLite, 1);
-    compare(state, s, 8, getOneOrder(s.session));
+    const Site& s = *site(BenchDatabase::SQLite);
+    compare(state, s, 1, 8, getOneOrder(s.session));
 }
 BENCHMARK(BM_RestGetOneOrderVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Argument: the number of hosts on the one PostgreSQL database.
 void BM_RestReadsPostgreSQLVsEcho(benchmark::State& state) {
-    const Site* s = site(BenchDatabase::PostgreSQL, int(state.range(0)));
+    const Site* s = site(BenchDatabase::PostgreSQL);
     if (!s) {
         state.SkipWithError("QV_TEST_PG is not set");
         return;
     }
-    compare(state, *s, kMaxClients, getOneOrder(s->session));
+    compare(state, *s, std::size_t(state.range(0)), kMaxClients, getOneOrder(s->session));
 }
 BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
     ->ArgName("hosts")
