@@ -1,12 +1,18 @@
-// Throughput of the web host over loopback with eight parallel keep-alive clients, against a
-// bare cpp-httplib server in the same process answering the same body: (a) "/enterprises"
-// through the host and QVHTTPLib (aim: ratio at most 1.5); (b) "/exeRestfulCommand" "get" of
-// one order of the sample (header and lines, through its edit form) on SQLite (report; aim: ratio at most 10). Each
-// iteration sends 200 requests per client to each server; the counters give requests per second and the ratio of echo
-// rate to host rate.
+// Throughput of the web host over loopback with parallel keep-alive clients, against a bare
+// cpp-httplib server in the same process answering a like body with as many clients:
+// (a) "/enterprises" through the host and QVHTTPLib, 8 clients, SQLite (aim: ratio at most 1.5);
+// (b) "/exeRestfulCommand" "get" of one order of the sample (header and lines, through its edit
+// form), 8 clients, SQLite (report; aim: ratio at most 10);
+// (c) the same read with 32 clients on PostgreSQL, through one host and through two hosts of one
+// installation on the same database, the clients spread over them (aim on one host: ratio no worse
+// than 7.0). The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
+// Each iteration sends 200 requests per client to each server; the counters give requests per
+// second and the ratio of host time to echo time.
 #include "BenchApplication.h"
+#include "BenchDatabase.h"
 #include "appserver/sample/ASSampleLoader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,30 +23,32 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kClients = 8;
 constexpr int kRequestsPerClient = 200;
+constexpr int kMaxClients = 32;
 
-// The sample installation on SQLite, qvwebhost serving it and an echo server beside it.
-struct World {
+// An installation of the sample on one database and the qvwebhost processes serving it.
+struct Site {
     QTemporaryDir dir;
-    QProcess host;
-    std::string hostBase;
-    httplib::Server echo;
-    std::thread echoThread;
-    int echoPort = 0;
+    std::unique_ptr<BenchDatabase> db;
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    std::vector<std::string> bases;
     std::string session;
 
-    World() {
+    Site(BenchDatabase::Engine engine, int hostCount) {
         benchApplication();
-        qputenv("QV_HOME", dir.path().toLocal8Bit());
-        qputenv("QV_REGISTRY", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
-        const QString constr = QStringLiteral("Provider=SQLite;Data Source=%1/qvdemo.db").arg(dir.path());
+        db = BenchDatabase::create(engine);
+        if (!db)
+            return;
+        const QString constr = db->connectionText();
         ASSampleLoader::createDatabase(constr, true);
         QDir().mkpath(dir.path() + QStringLiteral("/SET"));
         QFile deploy(dir.path() + QStringLiteral("/SET/QV.XML"));
@@ -51,33 +59,32 @@ struct World {
                          .toUtf8());
         deploy.close();
 
-        host.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/qvwebhost"));
-        host.setArguments(
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--threads"), QString::number(kClients)});
-        host.start();
-        static const QRegularExpression serving(QStringLiteral("serving on http://([^\\s]+)"));
-        QString seen;
-        while (hostBase.empty() && host.waitForReadyRead(10000)) {
-            seen += QString::fromUtf8(host.readAllStandardOutput());
-            if (const QRegularExpressionMatch m = serving.match(seen); m.hasMatch())
-                hostBase = m.captured(1).toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_HOME"), dir.path());
+        env.insert(QStringLiteral("QV_REGISTRY"), dir.path() + QStringLiteral("/registry.ini"));
+        for (int i = 0; i < hostCount; ++i) {
+            auto host = std::make_unique<QProcess>();
+            host->setProcessEnvironment(env);
+            host->setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                             QStringLiteral("/qvwebhost"));
+            host->setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+            host->start();
+            static const QRegularExpression serving(QStringLiteral("serving on http://([^\\s]+)"));
+            QString seen;
+            std::string base;
+            while (base.empty() && host->waitForReadyRead(10000)) {
+                seen += QString::fromUtf8(host->readAllStandardOutput());
+                if (const QRegularExpressionMatch m = serving.match(seen); m.hasMatch())
+                    base = "http://" + m.captured(1).toStdString();
+            }
+            if (base.empty())
+                qFatal("qvwebhost did not start");
+            hosts.push_back(std::move(host));
+            bases.push_back(base);
         }
-        if (hostBase.empty())
-            qFatal("qvwebhost did not start");
 
-        echo.new_task_queue = [] { return new httplib::ThreadPool(kClients); };
-        echo.set_tcp_nodelay(true);
-        echo.set_keep_alive_max_count(1000);
-        echo.Get("/echo", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Access-Control-Allow-Origin", "*");
-            res.set_content("[ \"QVDEMO\" ]\n", "application/json; charset=utf-8");
-        });
-        echoPort = echo.bind_to_any_port("127.0.0.1");
-        echoThread = std::thread([this] { echo.listen_after_bind(); });
-        while (!echo.is_running())
-            std::this_thread::yield();
-
-        httplib::Client c("http://" + hostBase);
+        // One session, logged in on the first host, serves every host.
+        httplib::Client c(bases.front());
         const auto r =
             c.Post("/QVHTTPLib/connect",
                    httplib::Params{{"asEnterpriseCode", "QVDEMO"}, {"asUserCode", "admin"}, {"asUserPass", "admin"}});
@@ -87,25 +94,74 @@ struct World {
             qFatal("no login");
         session = r->body.substr(at + key.size(), 36);
     }
-    ~World() {
-        echo.stop();
-        echoThread.join();
-        host.terminate();
-        host.waitForFinished(10000);
+    void stopHosts() {
+        for (auto& host : hosts) {
+            host->terminate();
+            host->waitForFinished(10000);
+        }
+        hosts.clear();
+    }
+    ~Site() { stopHosts(); }
+};
+
+std::map<int, std::unique_ptr<Site>>& sites() {
+    static auto* all = new std::map<int, std::unique_ptr<Site>>;
+    return *all;
+}
+
+// The site of the engine, made on first use and kept for the program's run: one host on SQLite,
+// two on PostgreSQL (one database). At exit the hosts are stopped; the sites themselves are left,
+// as the server's statics they would need to drop their databases may be gone by then (the
+// PostgreSQL cluster of a benchmark run is thrown away with its databases).
+Site* site(BenchDatabase::Engine engine) {
+    auto& s = sites()[int(engine)];
+    if (!s) {
+        s = std::make_unique<Site>(engine, engine == BenchDatabase::PostgreSQL ? 2 : 1);
+        static const bool cleanup = std::atexit([] {
+                                        for (auto& entry : sites())
+                                            entry.second->stopHosts();
+                                    }) == 0;
+        (void)cleanup;
+    }
+    return s->db ? s.get() : nullptr;
+}
+
+// A bare cpp-httplib server answering a fixed body, a worker for each client.
+struct Echo {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    Echo() {
+        server.new_task_queue = [] { return new httplib::ThreadPool(kMaxClients); };
+        server.set_tcp_nodelay(true);
+        server.set_keep_alive_max_count(1000);
+        server.Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Access-Control-Allow-Origin", "*");
+            res.set_content("[ \"QVDEMO\" ]\n", "application/json; charset=utf-8");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::yield();
+    }
+    ~Echo() {
+        server.stop();
+        thread.join();
     }
 };
 
-World& world() {
-    static World w;
-    return w;
+Echo& echo() {
+    static Echo e;
+    return e;
 }
 
-// Keep-alive clients of one server, kept over the iterations.
+// Keep-alive clients, spread over the servers in turn, kept over the iterations.
 struct Clients {
     std::vector<std::unique_ptr<httplib::Client>> clients;
-    explicit Clients(const std::string& base) {
-        for (int i = 0; i < kClients; ++i) {
-            clients.push_back(std::make_unique<httplib::Client>(base));
+    Clients(const std::vector<std::string>& bases, int count) {
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<httplib::Client>(bases[std::size_t(i) % bases.size()]));
             clients.back()->set_keep_alive(true);
             clients.back()->set_tcp_nodelay(true);
         }
@@ -129,39 +185,62 @@ struct Clients {
     }
 };
 
-void compare(benchmark::State& state, const std::function<httplib::Result(httplib::Client&)>& hostRequest) {
-    World& w = world();
-    Clients host("http://" + w.hostBase);
-    Clients echo("http://127.0.0.1:" + std::to_string(w.echoPort));
+// The clients are spread over the site's first hostCount hosts.
+void compare(benchmark::State& state, const Site& s, std::size_t hostCount, int clientCount,
+             const std::function<httplib::Result(httplib::Client&)>& hostRequest) {
+    Clients host(std::vector<std::string>(s.bases.begin(), s.bases.begin() + long(hostCount)), clientCount);
+    Clients bare({"http://127.0.0.1:" + std::to_string(echo().port)}, clientCount);
     const auto echoRequest = [](httplib::Client& c) { return c.Get("/echo"); };
     qint64 hostNs = 0, echoNs = 0;
     for (auto _ : state) {
         const qint64 h = host.run(hostRequest);
-        echoNs += echo.run(echoRequest);
+        echoNs += bare.run(echoRequest);
         hostNs += h;
         state.SetIterationTime(double(h) / 1e9);
     }
-    const double requests = double(state.iterations()) * kClients * kRequestsPerClient;
+    const double requests = double(state.iterations()) * clientCount * kRequestsPerClient;
     state.SetItemsProcessed(int64_t(requests));
     state.counters["host_rps"] = requests / (double(hostNs) / 1e9);
     state.counters["echo_rps"] = requests / (double(echoNs) / 1e9);
     state.counters["ratio"] = double(hostNs) / double(echoNs);
 }
 
-void BM_EnterprisesVsEcho(benchmark::State& state) {
-    compare(state, [](httplib::Client& c) { return c.Get("/QVHTTPLib/enterprises"); });
-}
-BENCHMARK(BM_EnterprisesVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_RestGetOneOrderVsEcho(benchmark::State& state) {
-    const std::string session = world().session;
-    compare(state, [session](httplib::Client& c) {
+std::function<httplib::Result(httplib::Client&)> getOneOrder(const std::string& session) {
+    return [session](httplib::Client& c) {
         return c.Post("/QVHTTPLib/exeRestfulCommand", httplib::Params{{"asSessionID", session},
                                                                       {"asERI", "QVDEMO.ORDER.EDIT"},
                                                                       {"asOperation", "get"},
                                                                       {"asParams", R"({"PARAM":"1"})"}});
-    });
+    };
+}
+
+void BM_EnterprisesVsEcho(benchmark::State& state) {
+    compare(state, *site(BenchDatabase::SQLite), 1, 8,
+            [](httplib::Client& c) { return c.Get("/QVHTTPLib/enterprises"); });
+}
+BENCHMARK(BM_EnterprisesVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RestGetOneOrderVsEcho(benchmark::State& state) {
+    const Site& s = *site(BenchDatabase::SQLite);
+    compare(state, s, 1, 8, getOneOrder(s.session));
 }
 BENCHMARK(BM_RestGetOneOrderVsEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Argument: the number of hosts on the one PostgreSQL database.
+void BM_RestReadsPostgreSQLVsEcho(benchmark::State& state) {
+    const Site* s = site(BenchDatabase::PostgreSQL);
+    if (!s) {
+        state.SkipWithError("QV_TEST_PG is not set");
+        return;
+    }
+    compare(state, *s, std::size_t(state.range(0)), kMaxClients, getOneOrder(s->session));
+}
+BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
+    ->ArgName("hosts")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace

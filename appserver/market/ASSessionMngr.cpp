@@ -182,6 +182,9 @@ void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, 
 }
 
 void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection) {
+    // A session another process issued and this one never used is loaded from its open row
+    // first, so that its row is ended here too.
+    LoadSession(sessionID, connection);
     // Held here while the row is ended: the registry's may be the session's only owner.
     const std::shared_ptr<PCLoginSession> session = getSessionOfID(sessionID);
     if (!session)
@@ -223,8 +226,30 @@ std::shared_ptr<PCLoginSession> ASSessionMngr::getSessionOfID(const QString& ses
     return findShared(qv::upTrim(sessionID));
 }
 
+bool ASSessionMngr::isOpen(const PCLoginSession& session, ASDBConnection* connection) {
+    return connection
+               ->GetValue(
+                   QStringLiteral(" select count(*) from s_loginsession where sessionid = ? and endtime is null"),
+                   {PCVariant(session.getSessionID())})
+               .toInt() > 0;
+}
+
+void ASSessionMngr::forget(const std::shared_ptr<PCLoginSession>& session) {
+    QMutexLocker guard(&lock_);
+    if (ASSessionsOfEnterprise* group = groups_.Find(EnterpriseKeyOf(*session)))
+        if (group->Find(session->getSessionID()) == session)
+            group->Remove(session->getSessionID());
+}
+
 void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
     std::shared_ptr<PCLoginSession> session = getSessionOfID(sessionID);
+    // Another process on the same database (a second web host) may have ended the session: its
+    // row, read in the batch's own transaction, is what counts. A session just loaded was read
+    // from its open row.
+    if (session && !isOpen(*session, connection)) {
+        forget(session);
+        refuse(sessionID, QStringLiteral("错误登录Session!"), QStringLiteral("session ended"));
+    }
     if (!session) {
         LoadSession(sessionID, connection);
         session = getSessionOfID(sessionID);

@@ -2,7 +2,9 @@
 // The login sessions the application server has issued, grouped by enterprise: each is stored
 // as an open row of s_loginsession in the enterprise's database until it logs off, and the
 // session named by a batch is bound to the batch's connection, reloaded from that row when this
-// process does not hold it (a restarted web server, a session issued by another process).
+// process does not hold it (a restarted web server, a session issued by another process). A
+// session this process holds is bound only while its row is still open, so a log-off in any
+// process on the same database ends it everywhere before the next batch.
 //
 // Sessions are shared-owned: a batch keeps the session it runs under, so a log-off on another
 // thread removes the session from the registry but never frees it under the running batch.
@@ -62,9 +64,9 @@ public:
     // Ends the session's row and takes the registered session of its ID out of the registry;
     // "没有发现指定的Session对象,无法删除" + enterprise code when the enterprise has no group.
     void DropSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);
-    // DropSession of the registered session of the ID; nothing at all when none is registered;
-    // "错误登录Session!" (and nothing ended) when it is a session of another enterprise than the
-    // connection's.
+    // DropSession of the registered session of the ID, loaded from its open row first when this
+    // process does not hold it; nothing at all when there is neither; "错误登录Session!" (and
+    // nothing ended) when it is a session of another enterprise than the connection's.
     void LogOff(const QString& sessionID, ASDBConnection* connection);
     // Inserts the session's open row, unless an open row of its ID is already there.
     void SaveSession(const std::shared_ptr<PCLoginSession>& session, ASDBConnection* connection);
@@ -93,6 +95,10 @@ public:
 
 private:
     void bind(const QString& sessionID, ASDBConnection* connection);
+    // True while the session's row is open (one read of the indexed session ID).
+    static bool isOpen(const PCLoginSession& session, ASDBConnection* connection);
+    // Takes the session out of the registry without touching its row.
+    void forget(const std::shared_ptr<PCLoginSession>& session);
     std::shared_ptr<PCLoginSession> findShared(const QString& key) const;
     ASSessionsOfEnterprise* groupOf(const QString& key);
 

@@ -6,18 +6,22 @@
 // --home names the installation folder (default: $QV_HOME, else the folder above bin/); the
 // address defaults to 127.0.0.1; port 0 takes a free port. Settings under
 // SOFTWARE\Quorvane\WebHost: QVWebLib6 and QVHTTPLib (mount paths, default "/QVWebLib6" and
-// "/QVHTTPLib"), PORT (default 8080), THREADS (default 8).
+// "/QVHTTPLib"), PORT (default 8080), THREADS (default 8), and the limits on clients:
+// HEADERTIMEOUT (seconds for a request's headers, default 10), BODYTIMEOUT (seconds a body may
+// take besides its length at BODYMINRATE bytes per second; defaults 10 and 1024),
+// KEEPALIVETIMEOUT (seconds an idle connection stays open, default 5), MAXHEADERS (header lines
+// of a request, default 100), MAXHEADERSIZE (bytes of the request line and header lines,
+// default 65536), MAXCONNECTIONSPERADDRESS (open connections from one client address, default
+// 64, 0 for no cap).
 #include "platform/QVLog.h"
 #include "platform/QVSettings.h"
 #include "web/common/QVWebExtension.h"
+#include "web/host/QVHttpFront.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStringList>
-
-#include <httplib.h>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -33,8 +37,6 @@
 #include <thread>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcWebHost, "qv.web.host")
-
 namespace {
 
 const QString kSettingsKey = QStringLiteral("SOFTWARE\\Quorvane\\WebHost");
@@ -42,6 +44,23 @@ const QString kSettingsKey = QStringLiteral("SOFTWARE\\Quorvane\\WebHost");
 QString setting(const QString& item, const QString& fallback) {
     const QString value = QVSettings::read(kSettingsKey, item).value_or(QString()).trimmed();
     return value.isEmpty() ? fallback : value;
+}
+
+// A whole number setting from the minimum to the maximum; the default when it is not one.
+long long numberSetting(const char* item, long long fallback, long long minimum, long long maximum) {
+    const QString text = setting(QString::fromLatin1(item), QString());
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (ok && value >= minimum && value <= maximum)
+        return value;
+    qvWarning(lcWebHost, QStringLiteral("setting %1 is no number from %2 to %3: %4 used")
+                             .arg(QLatin1String(item))
+                             .arg(minimum)
+                             .arg(maximum)
+                             .arg(fallback));
+    return fallback;
 }
 
 // One loaded extension library and the path it is mounted under.
@@ -197,13 +216,21 @@ int main(int argc, char** argv) {
     std::vector<Extension> extensions(2);
     extensions[0].name = QStringLiteral("QVWebLib6");
     extensions[1].name = QStringLiteral("QVHTTPLib");
-    httplib::Server server;
-    server.new_task_queue = [threadCount] { return new httplib::ThreadPool(size_t(threadCount)); };
-    // Headers and content go out as separate writes; without this each keep-alive answer waits
-    // for the client's delayed acknowledgement.
-    server.set_tcp_nodelay(true);
-    // The library's default closes a keep-alive connection after five requests.
-    server.set_keep_alive_max_count(1000);
+    QVHttpLimits limits;
+    limits.threads = threadCount;
+    const long long day = 24 * 3600;
+    limits.headerTimeoutMs = int(numberSetting("HEADERTIMEOUT", 10, 1, day) * 1000);
+    limits.bodyTimeoutMs = int(numberSetting("BODYTIMEOUT", 10, 1, day) * 1000);
+    limits.bodyMinRate = numberSetting("BODYMINRATE", 1024, 0, 1LL << 40);
+    const long long keepAlive = numberSetting("KEEPALIVETIMEOUT", 5, 1, day);
+    limits.keepAliveTimeoutMs = int(keepAlive * 1000);
+    limits.maxHeaders = int(numberSetting("MAXHEADERS", 100, 1, 1 << 20));
+    limits.maxHeaderBytes = std::size_t(numberSetting("MAXHEADERSIZE", 64 * 1024, 1024, 1 << 30));
+    limits.maxConnectionsPerAddress = int(numberSetting("MAXCONNECTIONSPERADDRESS", 64, 0, 1 << 20));
+    QVHttpServer server;
+    // Told to the client in each answer's Keep-Alive header; the front keeps to them.
+    server.set_keep_alive_max_count(limits.keepAliveMaxCount);
+    server.set_keep_alive_timeout(time_t(keepAlive));
     for (Extension& ext : extensions) {
         QString mount = setting(ext.name, QLatin1Char('/') + ext.name);
         if (!mount.startsWith(QLatin1Char('/')))
@@ -223,8 +250,8 @@ int main(int argc, char** argv) {
         server.Options(pattern, handler);
     }
 
-    const int bound = portNumber == 0 ? server.bind_to_any_port(address.toStdString())
-                                      : (server.bind_to_port(address.toStdString(), portNumber) ? portNumber : -1);
+    QVHttpFront front(server, limits);
+    const int bound = front.bind(address.toStdString(), portNumber);
     if (bound <= 0) {
         std::fprintf(stderr, "qvwebhost: cannot listen on %s:%d\n", qPrintable(address), portNumber);
         return 1;
@@ -240,24 +267,21 @@ int main(int argc, char** argv) {
     std::printf("stop with Ctrl+C\n");
     std::fflush(stdout);
 
-    std::atomic<bool> listening{true};
-    std::thread listener([&server, &listening] {
-        server.listen_after_bind();
-        listening = false;
+    std::atomic<bool> serving{true};
+    std::thread loop([&front, &serving] {
+        front.run();
+        serving = false;
     });
-    // A stop before the server runs would be lost.
-    while (listening && !server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int signal = 0;
-    while (listening) {
+    while (serving) {
         const timespec wait{0, 200 * 1000 * 1000};
         siginfo_t info;
         signal = sigtimedwait(&stopSignals, &info, &wait);
         if (signal > 0)
             break;
     }
-    server.stop();
-    listener.join();
+    front.stop();
+    loop.join();
     qvInfo(lcWebHost, signal > 0 ? QStringLiteral("stopped by signal") : QStringLiteral("stopped"));
     for (auto it = extensions.rbegin(); it != extensions.rend(); ++it)
         it->stop();
