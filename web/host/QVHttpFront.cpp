@@ -1,4 +1,5 @@
 #include "web/host/QVHttpFront.h"
+#include "platform/QVLog.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -327,7 +328,7 @@ private:
             c->peer = addressText(peer, c->peerPort);
             int& count = perAddress_[c->peer];
             if (limits_.maxConnectionsPerAddress > 0 && count >= limits_.maxConnectionsPerAddress) {
-                qCDebug(lcWebHost) << "connection refused: too many from one address";
+                qvDebug(lcWebHost, QStringLiteral("connection refused: too many from one address"));
                 if (count == 0)
                     perAddress_.erase(c->peer);
                 ::close(fd);
@@ -423,7 +424,7 @@ private:
             dispatch(c);
             return true;
         default:
-            qCDebug(lcWebHost) << "request refused:" << int(v);
+            qvDebug(lcWebHost, QStringLiteral("request refused: %1").arg(int(v)));
             refuse(c, refusal(v));
             return true;
         }
@@ -772,7 +773,7 @@ private:
         }
         for (const auto& [c, answer] : due) {
             if (answer) {
-                qCDebug(lcWebHost) << "request timed out";
+                qvDebug(lcWebHost, QStringLiteral("request timed out"));
                 refuse(c, answer);
             } else {
                 close(c);
