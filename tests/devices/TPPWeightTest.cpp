@@ -132,6 +132,22 @@ TEST_F(TPPWeightTest, FramesOfEachModelAreDecodedIntoEdit1) {
     }
 }
 
+TEST_F(TPPWeightTest, APartKdcFrameCarriesOverToTheNextDialog) {
+    storeModel("KDC1000");
+    {
+        PCVariant weight;
+        TPPWeight first(&weight);
+        first.Button3->click();
+        feed(first, "STabcd  ");
+        EXPECT_EQ(first.Edit1->text(), "");
+    }
+    PCVariant weight;
+    TPPWeight second(&weight);
+    second.Button3->click();
+    feed(second, " 21.5 uvwxyz");
+    EXPECT_EQ(second.Edit1->text(), "21.5");
+}
+
 TEST_F(TPPWeightTest, AFrameWithoutDigitsShowsTheErrorAndTheNextTickGoesOn) {
     storeModel("HT9800");
     PCVariant weight;
@@ -348,7 +364,11 @@ TEST_F(TPPWeightTest, GetWeigntValueAnswersTheAcceptedWeight) {
          ""},
     };
     storeModel("XK3190-A1+");
-    std::unique_ptr<IQVTools> tools = std::make_unique<QVAddIn::TQVToolsImpl>();
+    // As an outside program has it: the registered library's object by ProgID.
+    ASSERT_EQ(
+        qvcom::registerServer(qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVAddIn::TQVToolsImpl::classInfo))),
+        S_OK);
+    std::unique_ptr<IQVTools> tools = qvcom::createObject<IQVTools>("QVAddIn.QVTools");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         onDialog([&](TPPWeight* dialog) {
