@@ -124,22 +124,55 @@ QString QVHost::firstIPv4(const QString& name) {
     return {};
 }
 
-QList<QByteArray> QVHost::adapterAddresses() {
-    QList<QByteArray> cards;
-    QList<QByteArray> others;
-    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
-        if (nic.flags().testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        const QByteArray current = parseHardwareAddress(nic.hardwareAddress());
-        const bool isCard = QFileInfo::exists(QStringLiteral("/sys/class/net/%1/device").arg(nic.name()));
-        QByteArray address = isCard ? permanentAddress(nic.name()) : QByteArray();
-        if (address.isEmpty())
-            address = current;
-        if (address.isEmpty() || allZero(address))
-            continue;
-        (isCard ? cards : others).append(address);
+namespace {
+
+bool isLoopBack(const QNetworkInterface& nic) {
+    return nic.flags().testFlag(QNetworkInterface::IsLoopBack);
+}
+
+bool isCard(const QString& interfaceName) {
+    return QFileInfo::exists(QStringLiteral("/sys/class/net/%1/device").arg(interfaceName));
+}
+
+} // namespace
+
+QByteArray QVHost::adapterAddress(const QString& interfaceName) {
+    if (interfaceName.isEmpty())
+        return {};
+    QByteArray address = isCard(interfaceName) ? permanentAddress(interfaceName) : QByteArray();
+    if (address.isEmpty()) {
+        const QNetworkInterface nic = QNetworkInterface::interfaceFromName(interfaceName);
+        if (nic.isValid())
+            address = parseHardwareAddress(nic.hardwareAddress());
     }
-    return cards.isEmpty() ? others : cards;
+    return allZero(address) ? QByteArray() : address;
+}
+
+QStringList QVHost::adapterNames() {
+    QStringList cards;
+    QStringList others;
+    bool cardWithAddress = false;
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        if (isLoopBack(nic))
+            continue;
+        if (isCard(nic.name())) {
+            cards << nic.name();
+            cardWithAddress = cardWithAddress || !adapterAddress(nic.name()).isEmpty();
+        } else {
+            others << nic.name();
+        }
+    }
+    return cardWithAddress ? cards : others;
+}
+
+QList<QByteArray> QVHost::adapterAddresses() {
+    QList<QByteArray> addresses;
+    for (const QString& name : adapterNames()) {
+        const QByteArray address = adapterAddress(name);
+        if (!address.isEmpty())
+            addresses << address;
+    }
+    return addresses;
 }
 
 QByteArray QVHost::arpLookupIn(const QByteArray& table, const QString& ipv4) {

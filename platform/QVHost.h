@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QVHost {
 public:
@@ -17,6 +18,12 @@ public:
     // interfaces backed by a device; a machine without any (a container) lists every
     // non-loopback interface with an Ethernet address instead.
     static QList<QByteArray> adapterAddresses();
+    // The interfaces that stand for those cards, in interface order: the ones backed by a
+    // device, or, when none of them has an address, every other non-loopback interface.
+    static QStringList adapterNames();
+    // The hardware address (six bytes) of one interface: the permanent one where the driver
+    // reports it, else the current one; empty when it has none.
+    static QByteArray adapterAddress(const QString& interfaceName);
 
     // The hardware address (six bytes) the kernel has resolved for an IPv4 address; for an
     // address on an attached subnet that is not yet known, a datagram is sent to make the

@@ -1,6 +1,7 @@
 // Each device library as a component: registered into a settings store of the test's own, its
 // object created by class identifier and by ProgID through the platform's creation call, the
 // library held while an object lives, and gone from the registry after unregistering.
+#include "devices/QVAddIn/TQVToolsImpl.h"
 #include "devices/QVCOM/QVCOMP.h"
 #include "devices/QVDevice/TDeviceOperatorImpl.h"
 #include "devices/QVKRD/qvkrdc.h"
@@ -30,6 +31,9 @@ std::vector<Library> libraries() {
         {"QVKRD", QVKRD::qvkrdc::classInfo(),
          qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVKRD::qvkrdc::classInfo)),
          [](QVInterface* o) { return dynamic_cast<_qvkrdc*>(o) != nullptr; }},
+        {"QVAddIn", QVAddIn::TQVToolsImpl::classInfo(),
+         qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVAddIn::TQVToolsImpl::classInfo)),
+         [](QVInterface* o) { return dynamic_cast<IQVTools*>(o) != nullptr; }},
     };
 }
 
