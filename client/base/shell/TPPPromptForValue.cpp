@@ -15,6 +15,7 @@ TPPPromptForValue::TPPPromptForValue(QWidget* owner, QString& result)
     setWindowTitle(QStringLiteral("系统消息"));
     setModal(true);
     cb_Editor->setMinimumWidth(220);
+    resize(434, 131);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btn_OK);

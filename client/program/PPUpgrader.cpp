@@ -1,0 +1,5 @@
+#include "client/program/PPUpgrader.h"
+
+PPUpgrader::~PPUpgrader() = default;
+
+void PPUpgrader::Check() {}
