@@ -3,11 +3,14 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPUserInteraction.h"
+#include "client/program/PPUpgrader.h"
 #include "client/program/QVEC70Logging.h"
 #include "client/program/TECMainForm.h"
 #include "core/gui/QVUserInteraction.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
+
+#include <QProcess>
 
 #include <typeinfo>
 
@@ -53,6 +56,10 @@ bool StartProgram() {
 }
 
 void EndProgram() {
+    // The checked files go in place once the program's windows are gone; the new program starts
+    // from an argument vector, never through a shell.
+    if (ECMainForm && ECMainForm->RestartRequested && ECMainForm->Upgrader && ECMainForm->Upgrader->Apply())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     delete ECMainForm;
     delete PPMDIForm;
 }

@@ -4,8 +4,10 @@
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/program/ECMarketplace.h"
+#include "client/program/PPHttpGet.h"
 #include "client/program/PPUpgrader.h"
 #include "client/program/QVEC70Logging.h"
+#include "core/base/PCStringList.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVIdleDispatcher.h"
@@ -21,59 +23,14 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <httplib.h>
-
 TECMainForm* ECMainForm = nullptr;
 
 namespace {
 
-constexpr int kRedirects = 5;
-
-// A file name that stays in its folder: no separators, no drive, no "..".
+// A plain file name that stays in its folder: no separators, no drive, no "..".
 bool plainFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1String("..")) &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
-}
-
-// GETs the address into the file, following redirects (never from https to http); false when the
-// transfer failed.
-bool fetch(QUrl url, QSaveFile& file) {
-    for (int hop = 0; hop <= kRedirects; ++hop) {
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-            return false;
-        const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-        httplib::Client client(
-            (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
-        client.enable_server_certificate_verification(true);
-        client.set_connection_timeout(30, 0);
-        client.set_read_timeout(30, 0);
-        QString path = url.path(QUrl::FullyEncoded);
-        if (path.isEmpty())
-            path = QStringLiteral("/");
-        if (url.hasQuery())
-            path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-        bool written = true;
-        const auto result = client.Get(
-            path.toStdString(), httplib::Headers{},
-            [&](const httplib::Response& response) { return response.status < 300 || response.status >= 400; },
-            [&](const char* data, size_t length) {
-                written = file.write(data, qint64(length)) == qint64(length);
-                return written;
-            });
-        if (!result || !written)
-            return false;
-        if (result->status >= 300 && result->status < 400 && result->has_header("Location")) {
-            const QUrl next = url.resolved(QUrl(QString::fromStdString(result->get_header_value("Location"))));
-            if (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
-                return false;
-            url = next;
-            continue;
-        }
-        return result->status >= 200 && result->status < 300;
-    }
-    return false;
 }
 
 } // namespace
@@ -132,6 +89,18 @@ TECMainForm::TECMainForm(QWidget* owner)
     connect(mn_Exit, &QAction::triggered, this, &TECMainForm::mn_ExitClick);
     idleHandler_ = QVIdleDispatcher::instance().add([this] { ApplicationEvents1Idle(); });
     QVIdleDispatcher::instance().onError = [](const std::exception& e) { ReportError(e); };
+    Upgrader = std::make_unique<PPUpgrader>();
+    Upgrader->OnBeginUpgrade = [this](const QString& message) { return auAutoUpgrader1BeginUpgrade(message); };
+    Upgrader->OnFileStart = [this](const QString& address) { return auAutoUpgrader1FileStart(address); };
+    Upgrader->OnProgress = [this](const QString& address, int file, int total) {
+        auAutoUpgrader1Progress(address, file, total);
+    };
+    Upgrader->OnEndUpgrade = [this] { auAutoUpgrader1EndUpgrade(); };
+    Upgrader->OnDoOwnCloseAppMethod = [this] { auAutoUpgrader1DoOwnCloseAppMethod(); };
+    Upgrader->OnMessage = [](const QString& text) {
+        if (Marketplace)
+            Marketplace->MessageBoxA(text, 0);
+    };
 }
 
 TECMainForm::~TECMainForm() {
@@ -245,7 +214,12 @@ QString TECMainForm::DownloadBinaryField(const QString& folder, const QString& f
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    if (!fetch(QUrl(qv::trimStr(url)), file) || file.size() == 0) {
+    bool written = true;
+    const bool fetched = PPHttpGet(QUrl(qv::trimStr(url)), [&](const char* data, size_t length) {
+        written = file.write(data, qint64(length)) == qint64(length);
+        return written;
+    });
+    if (!fetched || !written || file.size() == 0) {
         file.cancelWriting();
         qvWarning(lcEC70, QStringLiteral("无法获得文件数据") + QUrl(url).toString(QUrl::RemoveUserInfo));
         return QString();
@@ -257,9 +231,56 @@ void TECMainForm::ApplicationEvents1Idle() {
     if (!Marketplace || !Marketplace->getReady() || UpgradeChecked)
         return;
     UpgradeChecked = true;
-    if (!Upgrader)
-        Upgrader = std::make_unique<PPUpgrader>();
-    Upgrader->Check();
+    const QString local = Upgrader->ProgramFolder + QStringLiteral("qv70upgrade.inf");
+    if (QFileInfo(local).isFile()) {
+        PCStringList lines;
+        lines.SetText(PCTools::LoadTextFile(local));
+        const QString installed = qv::trimStr(lines.Values(QStringLiteral("#version")));
+        if (!installed.isEmpty())
+            Upgrader->VersionNumber = installed;
+    }
+    if (!PPDeploy::current().HasNode(QStringLiteral("UPGRADE")))
+        return;
+    QString address = qv::trimStr(PPDeploy::Attribute(QStringLiteral("UPGRADE"), QStringLiteral("URL")));
+    if (address.isEmpty())
+        return;
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    Upgrader->InfoFileURL = address + QStringLiteral("qv70upgrade.inf");
+    Upgrader->CheckUpdate();
+}
+
+bool TECMainForm::auAutoUpgrader1BeginUpgrade(const QString& message) {
+    return Marketplace &&
+           Marketplace->MessageBoxA(
+               QStringLiteral("发现新版本,内容描述如下: \r\n") + message + QStringLiteral("\r\n是否继续更新?"), 4) == 6;
+}
+
+bool TECMainForm::auAutoUpgrader1FileStart(const QString&) {
+    return true;
+}
+
+void TECMainForm::auAutoUpgrader1Progress(const QString& address, int, int totalPercent) {
+    if (!Marketplace)
+        return;
+    Marketplace->SetStatusMsg(0, address);
+    Marketplace->SetProgress(totalPercent);
+}
+
+void TECMainForm::auAutoUpgrader1EndUpgrade() {
+    if (!Marketplace)
+        return;
+    Marketplace->SetStatusMsg(0, QString());
+    Marketplace->SetProgress(0);
+}
+
+void TECMainForm::auAutoUpgrader1DoOwnCloseAppMethod() {
+    if (!Marketplace ||
+        Marketplace->MessageBoxA(QStringLiteral("系统更新文件下载完毕，是否立即重启以便完成更新?"), 4) != 6)
+        return;
+    RestartRequested = true;
+    if (PPMDIForm)
+        PPMDIForm->close();
 }
 
 void ApplyAppTitleAndIcon() {

@@ -66,6 +66,14 @@ public:
     // The first idle moment after the login: the upgrade check, once per run.
     void ApplicationEvents1Idle();
 
+    // The upgrader's decisions: the user agrees to the upgrade, every file is fetched, progress in
+    // the status line, the end clears it, the restart question.
+    bool auAutoUpgrader1BeginUpgrade(const QString& message);
+    bool auAutoUpgrader1FileStart(const QString& address);
+    void auAutoUpgrader1Progress(const QString& address, int filePercent, int totalPercent);
+    void auAutoUpgrader1EndUpgrade();
+    void auAutoUpgrader1DoOwnCloseAppMethod();
+
     // The program's error handler: the tray window's AppException, or the log without one.
     static void ReportError(const std::exception& error);
 
@@ -76,6 +84,8 @@ public:
     QAction* mn_Exit;
     TPPUserTrayIcon* TrayIcon = nullptr;
     bool UpgradeChecked = false;
+    // The user agreed to restart for the staged upgrade.
+    bool RestartRequested = false;
     std::unique_ptr<PPUpgrader> Upgrader;
 
 private:

@@ -216,11 +216,6 @@ TEST(TPPDialogsTest, SystemMessageRewritesWithTheReplacementFile) {
         TPPSysMessage plain(nullptr, QString::fromUtf8(c.message));
         EXPECT_EQ(plain.Message(), QString::fromUtf8(c.message)) << c.message;
     }
-    // A name listed twice is replaced everywhere by its first line's value; a value holding a
-    // later name is rewritten again.
-    profile.writeHomeFile(QStringLiteral("errorMessage.ini"), QStringLiteral("甲=乙丙\n丙=丁\n甲=戊\n"));
-    TPPSysMessage twice(nullptr, Exception(QStringLiteral("甲和甲")));
-    EXPECT_EQ(twice.Message(), QStringLiteral("乙丁和乙丁"));
     TestMarketplace market;
     WidgetUserInstalled user;
     Exception error(QStringLiteral("保存失败:\nviolates unique constraint"));
@@ -231,4 +226,9 @@ TEST(TPPDialogsTest, SystemMessageRewritesWithTheReplacementFile) {
         },
         QStringLiteral("SysMessage.png"));
     market.ShowSysMessage(error);
+    // A name listed twice is replaced everywhere by its first line's value; a value holding a
+    // later name is rewritten again.
+    profile.writeHomeFile(QStringLiteral("errorMessage.ini"), QStringLiteral("甲=乙丙\n丙=丁\n甲=戊\n"));
+    TPPSysMessage twice(nullptr, Exception(QStringLiteral("甲和甲")));
+    EXPECT_EQ(twice.Message(), QStringLiteral("乙丁和乙丁"));
 }

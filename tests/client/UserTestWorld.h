@@ -35,7 +35,7 @@ class ScriptedUser : public QVUserInteraction {
 public:
     int messageBox(const QString& text, const QString& caption, int flags) override {
         asked << QStringLiteral("box:%1:%2:%3").arg(caption, text).arg(flags);
-        return boxAnswer;
+        return boxAnswers.isEmpty() ? boxAnswer : boxAnswers.takeFirst();
     }
     bool lineInput(const QString& caption, QString& text) override {
         asked << QStringLiteral("line:") + caption + QLatin1Char(':') + text;
@@ -59,6 +59,7 @@ public:
 
     QStringList asked;
     int boxAnswer = 1;
+    QList<int> boxAnswers; // answered first, one per box, before boxAnswer
     std::optional<QString> lineAnswer;
     QString selectAnswer;
 };
