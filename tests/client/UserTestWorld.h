@@ -48,7 +48,11 @@ public:
         asked << QStringLiteral("select:%1:%2:%3").arg(caption, choices, freeEntry ? "free" : "fixed");
         return selectAnswer;
     }
-    void sysMessage(const QString& text) override { asked << QStringLiteral("sys:") + text; }
+    void sysMessage(const QString& text) override {
+        asked << QStringLiteral("sys:") + text;
+        if (onSysMessage)
+            onSysMessage();
+    }
     void webPage(const QString& caption, const QString& address, int height, int width) override {
         asked << QStringLiteral("web:%1:%2:%3x%4").arg(caption, address).arg(height).arg(width);
     }
@@ -59,7 +63,8 @@ public:
 
     QStringList asked;
     int boxAnswer = 1;
-    QList<int> boxAnswers; // answered first, one per box, before boxAnswer
+    QList<int> boxAnswers;              // answered first, one per box, before boxAnswer
+    std::function<void()> onSysMessage; // looks at the world while a system message shows
     std::optional<QString> lineAnswer;
     QString selectAnswer;
 };

@@ -92,7 +92,8 @@ protected:
         copyPresentationFiles(profile);
         profile.writeHomeFile(QStringLiteral("XML/_PP_TST.xml"),
                               QStringLiteral("<ENTITY CODE=\"TST\" NAME=\"测试\"><ATTRIBUTE CODE=\"SVRBRS\" "
-                                             "NAME=\"浏览\" PROGID=\"PPDomainBrowserSvr\"/></ENTITY>"));
+                                             "NAME=\"浏览\" PROGID=\"PPDomainBrowserSvr\"/><ATTRIBUTE CODE=\"SVRBAD\" "
+                                             "NAME=\"未建\" PROGID=\"PPDomainNoSuchSvr\"/></ENTITY>"));
         QDir().mkpath(profile.home() + QStringLiteral("pic"));
         QImage logo(502, 364, QImage::Format_RGB32);
         logo.fill(QColor(0x20, 0x50, 0x90));
@@ -117,6 +118,11 @@ protected:
             window->ed_User->setText(user);
             window->ed_Password->setText(password);
             window->btn_OK->click();
+            // A failed login leaves the window open with the error shown: the user gives up.
+            if (window->isVisible()) {
+                ++failedLogins;
+                window->btn_Cancel->click();
+            }
             return false;
         });
     }
@@ -126,4 +132,5 @@ protected:
     std::unique_ptr<ModalDriver<TPPLogin>> login_;
     bool splashDuringLogin = false;
     int loginWindows = 0;
+    int failedLogins = 0;
 };

@@ -114,6 +114,31 @@ TEST_F(ProgramWorld, ACancelledLoginEndsTheProgramWithNoWindowLeft) {
                              [](QWidget* w) { return w->isVisible(); }));
 }
 
+TEST_F(ProgramWorld, AFailingFirstCommandClosesItsSheetAndTheLoginFails) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("firstcommand"));
+        db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
+                                          "SVRERI=\"_PP.TST.SVRBAD\"/>' where attributeid = 48")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("firstcommand"));
+    QList<int> sheets; // open when each message showed
+    scriptLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    user.onSysMessage = [&] { sheets << (PPMDIForm ? PPMDIForm->MDIChildCount() : -1); };
+    EXPECT_FALSE(StartProgram());
+    EXPECT_EQ(failedLogins, 1);
+    // The factory showed why it made nothing; the login showed the command's error, the sheet gone.
+    ASSERT_EQ(user.asked.size(), 2) << user.asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(user.asked[0].startsWith(QStringLiteral("sys:错误ERI"))) << user.asked[0].toStdString();
+    EXPECT_TRUE(user.asked[1].contains(QStringLiteral("无法创建服务对象"))) << user.asked[1].toStdString();
+    EXPECT_EQ(sheets, (QList<int>{1, 0}));
+    EXPECT_EQ(Marketplace, nullptr);
+    EXPECT_EQ(PPMDIForm, nullptr);
+}
+
 TEST_F(ProgramWorld, AnErrorOfAnEventHandlerShowsInTheSystemMessageWindow) {
     scriptLogin(QStringLiteral("admin"), QStringLiteral("admin"));
     ASSERT_TRUE(StartProgram());
