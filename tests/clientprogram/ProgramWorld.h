@@ -109,6 +109,7 @@ protected:
     void scriptLogin(const QString& user, const QString& password, bool cancel = false) {
         login_ = std::make_unique<ModalDriver<TPPLogin>>([=, this](TPPLogin* window) {
             splashDuringLogin = PPSplash && PPSplash->isVisible();
+            titleDuringLogin = QApplication::applicationDisplayName();
             ++loginWindows;
             if (cancel) {
                 window->btn_Cancel->click();
@@ -131,6 +132,7 @@ protected:
     ScriptedUserInstalled user;
     std::unique_ptr<ModalDriver<TPPLogin>> login_;
     bool splashDuringLogin = false;
+    QString titleDuringLogin;
     int loginWindows = 0;
     int failedLogins = 0;
 };

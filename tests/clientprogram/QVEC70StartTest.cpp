@@ -42,6 +42,7 @@ TEST_F(ProgramWorld, StartShowsTheSplashLogsInAndPreparesTheMainWindow) {
     scriptLogin(QStringLiteral("admin"), QStringLiteral("admin"));
     ASSERT_TRUE(StartProgram()) << user.asked.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(splashDuringLogin);
+    EXPECT_EQ(titleDuringLogin, QStringLiteral("qv"));
     EXPECT_EQ(PPSplash, nullptr);
     ASSERT_NE(PPMDIForm, nullptr);
     ASSERT_NE(Marketplace, nullptr);
