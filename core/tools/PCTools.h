@@ -127,6 +127,11 @@ public:
     static double DateTimeAdd(double value, const QString& offset);
     // "#RRGGBB" -> "0x00BBGGRR"; any other text unchanged.
     static QString ColorToHex(const QString& color);
+    // A colour as settings and definitions write it: a colour name ("clRed", also the system
+    // colours such as "clBtnFace", any case), a number in blue-green-red order (decimal, "$"
+    // or "0x" hexadecimal; the system colours' 0xFF0000nn numbers too) or "#RRGGBB". The colour
+    // as 0xRRGGBB; false (rgb untouched) for a text that is none of these (PCToolsColor.cpp).
+    static bool StringToColor(const QString& text, quint32& rgb);
     static QUuid GetGUID();
     // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
     static QString GetGUIDStr();

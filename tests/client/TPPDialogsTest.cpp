@@ -209,9 +209,12 @@ TEST(TPPDialogsTest, SystemMessageRewritesWithTheReplacementFile) {
         {"<b>粗体</b>", "<b>粗体</b>"},
     };
     for (const auto& c : cases) {
-        TPPSysMessage window(nullptr, QString::fromUtf8(c.message));
+        TPPSysMessage window(nullptr, Exception(QString::fromUtf8(c.message)));
         EXPECT_EQ(window.Message(), QString::fromUtf8(c.shown)) << c.message;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("系统信息"));
+        // A plain text is shown as it is given.
+        TPPSysMessage plain(nullptr, QString::fromUtf8(c.message));
+        EXPECT_EQ(plain.Message(), QString::fromUtf8(c.message)) << c.message;
     }
     TestMarketplace market;
     WidgetUserInstalled user;
@@ -223,4 +226,9 @@ TEST(TPPDialogsTest, SystemMessageRewritesWithTheReplacementFile) {
         },
         QStringLiteral("SysMessage.png"));
     market.ShowSysMessage(error);
+    // A name listed twice is replaced everywhere by its first line's value; a value holding a
+    // later name is rewritten again.
+    profile.writeHomeFile(QStringLiteral("errorMessage.ini"), QStringLiteral("甲=乙丙\n丙=丁\n甲=戊\n"));
+    TPPSysMessage twice(nullptr, Exception(QStringLiteral("甲和甲")));
+    EXPECT_EQ(twice.Message(), QStringLiteral("乙丁和乙丁"));
 }

@@ -35,7 +35,7 @@ class ScriptedUser : public QVUserInteraction {
 public:
     int messageBox(const QString& text, const QString& caption, int flags) override {
         asked << QStringLiteral("box:%1:%2:%3").arg(caption, text).arg(flags);
-        return boxAnswer;
+        return boxAnswers.isEmpty() ? boxAnswer : boxAnswers.takeFirst();
     }
     bool lineInput(const QString& caption, QString& text) override {
         asked << QStringLiteral("line:") + caption + QLatin1Char(':') + text;
@@ -48,7 +48,11 @@ public:
         asked << QStringLiteral("select:%1:%2:%3").arg(caption, choices, freeEntry ? "free" : "fixed");
         return selectAnswer;
     }
-    void sysMessage(const QString& text) override { asked << QStringLiteral("sys:") + text; }
+    void sysMessage(const QString& text) override {
+        asked << QStringLiteral("sys:") + text;
+        if (onSysMessage)
+            onSysMessage();
+    }
     void webPage(const QString& caption, const QString& address, int height, int width) override {
         asked << QStringLiteral("web:%1:%2:%3x%4").arg(caption, address).arg(height).arg(width);
     }
@@ -59,6 +63,8 @@ public:
 
     QStringList asked;
     int boxAnswer = 1;
+    QList<int> boxAnswers;              // answered first, one per box, before boxAnswer
+    std::function<void()> onSysMessage; // looks at the world while a system message shows
     std::optional<QString> lineAnswer;
     QString selectAnswer;
 };

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -137,6 +138,10 @@ public:
     // Opens the edit form of the records through the global command service ("edtOpen" on the
     // enterprise's last sheet); nothing without IDs, an open window or a sheet of the enterprise.
     void openEntityEditor(const QString& eri, const QString& ids);
+
+    // The program's download of a file of a URL blob column: (folder, file name, address) -> the
+    // local path, empty when the download failed. Set by the program before Load.
+    std::function<QString(const QString& folder, const QString& fileName, const QString& url)> DownloadHandler;
 
     // ---- flags, settings and counters ----
     bool getHideWinWhenMinimize() const { return hideWinWhenMinimize_; }

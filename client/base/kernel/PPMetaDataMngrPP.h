@@ -30,6 +30,8 @@ public:
     // Once: the global command, main window, menu and toolbar, lookup, record and data-area
     // services. A failed run leaves what it made and runs again at the next login.
     void OnAfterLogin(const QString& enterpriseCode) override;
+    // Whether the first after-login step has run to its end.
+    bool AfterLoginDone() const { return afterLogin_; }
 
     // "无法获得表现端元数据定义" + ERI as passed when the entity's file lacks the attribute.
     PCAttributeDef* GetAttDefs(const QString& eri) override;

@@ -5,8 +5,10 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/QVECLogging.h"
+#include "client/base/login/TPPLogin.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/session/PCLoginSession.h"
+#include "platform/Exception.h"
 #include "platform/QVText.h"
 
 PPDomainRightSvr::PPDomainRightSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
@@ -30,6 +32,19 @@ PPMetaDataMngrCOMP* PPDomainRightSvr::Login(const QString& enterpriseCode, const
         throw;
     }
     return manager;
+}
+
+int PPDomainRightSvr::Login() {
+    try {
+        int result = -1;
+        TPPLogin window(nullptr, result, this);
+        window.exec();
+        return result > 0 ? 1 : -1;
+    } catch (Exception& e) {
+        Marketplace->LogException(e);
+        Marketplace->ShowSysMessage(e);
+        return -1;
+    }
 }
 
 void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {

@@ -28,6 +28,14 @@ const bool installed = (PPServerLink::install(&resolve), true);
 
 } // namespace
 
+QStringList PPEnterpriseServer::AvailableEnterprises() {
+    try {
+        return GetPRMarketplace()->GetAvailableEnterprises().split(QLatin1Char('~'), Qt::SkipEmptyParts);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 PPEnterpriseServer& PPEnterpriseServer::of(const QString& codeOrERI) {
     // The server's own lookup first, so an unknown enterprise gives the server's error text.
     const QString code = qv::upTrim(GetPRMarketplace()->GetEnterprise(codeOrERI)->getCode());

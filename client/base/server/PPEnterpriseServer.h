@@ -5,6 +5,8 @@
 // the server's enterprise at each call, so a server that replaced its enterprises is followed.
 #include "client/base/kernel/PPServerLink.h"
 
+#include <QStringList>
+
 class ASAppServer;
 class ASEnterprise;
 class QVInvoker;
@@ -14,6 +16,8 @@ public:
     // The object of the enterprise that the code or the ERI's first part names, made on first
     // use; "错误ERI,没有企业代码存在" + the text for an enterprise the server does not know.
     static PPEnterpriseServer& of(const QString& codeOrERI);
+    // The codes of the enterprises this client may log in to; empty without a deploy file.
+    static QStringList AvailableEnterprises();
 
     QString GetCode() const { return code_; }
     ASEnterprise* GetEnterprise() const;

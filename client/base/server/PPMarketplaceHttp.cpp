@@ -17,7 +17,10 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -38,20 +41,38 @@ QString shownBody(const QString& body) {
     return text.size() > kShownBody ? text.left(kShownBody) + QStringLiteral("…") : text;
 }
 
+// Cookies the servers set, per host, for the rest of the run (never written anywhere).
+std::mutex cookiesLock;
+std::map<std::string, std::map<std::string, std::string>>& cookies() {
+    static std::map<std::string, std::map<std::string, std::string>> jar;
+    return jar;
+}
+
+void keepCookies(const std::string& host, const httplib::Response& response) {
+    std::lock_guard<std::mutex> guard(cookiesLock);
+    const auto range = response.headers.equal_range("Set-Cookie");
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::string pair = it->second.substr(0, it->second.find(';'));
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos && eq > 0)
+            cookies()[host][pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+}
+
+httplib::Headers cookieHeader(const std::string& host) {
+    std::lock_guard<std::mutex> guard(cookiesLock);
+    std::string text;
+    for (const auto& [name, value] : cookies()[host])
+        text += (text.empty() ? "" : "; ") + name + "=" + value;
+    return text.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", text}};
+}
+
+constexpr int kRedirects = 5;
+
 // Posts the fields as a form (each "name=value": the value after the first "="), answers the body.
+// Redirects are followed (307 and 308 post again, the others fetch), never from https to http.
 QString post(const QString& address, const QStringList& fields) {
-    const QUrl url(qv::trimStr(address));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw Exception(QStringLiteral("错误的地址:") + address);
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    httplib::Client client(
-        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
-    client.enable_server_certificate_verification(true);
-    const int limit = timeoutSeconds();
-    client.set_connection_timeout(limit, 0);
-    client.set_read_timeout(limit, 0);
-    client.set_write_timeout(limit, 0);
+    QUrl url(qv::trimStr(address));
     httplib::Params params;
     for (const QString& field : fields) {
         const qsizetype eq = field.indexOf(QLatin1Char('='));
@@ -59,19 +80,46 @@ QString post(const QString& address, const QStringList& fields) {
         const QString value = eq < 0 ? QString() : field.mid(eq + 1);
         params.emplace(name.toStdString(), value.toStdString());
     }
-    QString path = url.path(QUrl::FullyEncoded);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    if (url.hasQuery())
-        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-    const httplib::Result answer = client.Post(path.toStdString(), params);
-    if (!answer)
-        throw Exception(QStringLiteral("无法连接") + url.toString(QUrl::RemoveUserInfo) + QLatin1Char(':') +
-                        QString::fromStdString(httplib::to_string(answer.error())));
-    if (answer->status < 200 || answer->status >= 300)
-        throw Exception(
-            QStringLiteral("HTTP/1.1 %1 %2").arg(answer->status).arg(QString::fromStdString(answer->reason)));
-    return QString::fromUtf8(answer->body);
+    bool posting = true;
+    for (int hop = 0;; ++hop) {
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            throw Exception(QStringLiteral("错误的地址:") + address);
+        const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+        httplib::Client client(
+            (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
+        client.enable_server_certificate_verification(true);
+        const int limit = timeoutSeconds();
+        client.set_connection_timeout(limit, 0);
+        client.set_read_timeout(limit, 0);
+        client.set_write_timeout(limit, 0);
+        QString path = url.path(QUrl::FullyEncoded);
+        if (path.isEmpty())
+            path = QStringLiteral("/");
+        if (url.hasQuery())
+            path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        const std::string host = url.host().toLower().toStdString();
+        const httplib::Headers headers = cookieHeader(host);
+        const httplib::Result answer =
+            posting ? client.Post(path.toStdString(), headers, params) : client.Get(path.toStdString(), headers);
+        if (!answer)
+            throw Exception(QStringLiteral("无法连接") + url.toString(QUrl::RemoveUserInfo) + QLatin1Char(':') +
+                            QString::fromStdString(httplib::to_string(answer.error())));
+        keepCookies(host, *answer);
+        if (answer->status >= 300 && answer->status < 400 && answer->has_header("Location") && hop < kRedirects) {
+            const QUrl next = url.resolved(QUrl(QString::fromStdString(answer->get_header_value("Location"))));
+            if (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+                throw Exception(QStringLiteral("错误的地址:") + next.toString(QUrl::RemoveUserInfo));
+            posting = posting && (answer->status == 307 || answer->status == 308);
+            url = next;
+            continue;
+        }
+        if (answer->status < 200 || answer->status >= 300)
+            throw Exception(
+                QStringLiteral("HTTP/1.1 %1 %2").arg(answer->status).arg(QString::fromStdString(answer->reason)));
+        return QString::fromUtf8(answer->body);
+    }
 }
 
 Json::Value parseAnswer(const QString& body) {

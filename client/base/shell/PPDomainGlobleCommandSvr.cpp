@@ -33,7 +33,11 @@ void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet
         !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode)))
         raise(eri, QStringLiteral("无权限执行此命令"));
     auto* sheet = qobject_cast<PPDomainSheetSvr*>(command->EnvService);
-    GetServiceOfReq(eri, command->ActionCode, sheet)->DoCommand(command, packet);
+    PPService* service = GetServiceOfReq(eri, command->ActionCode, sheet);
+    // The factory answers null for a class it could not make (and has shown why).
+    if (!service)
+        raise(eri, QStringLiteral("无法创建服务对象"));
+    service->DoCommand(command, packet);
 }
 
 PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const QString& actionCode,

@@ -3,16 +3,26 @@
 #include "client/base/kernel/PPClassRegistry.h"
 
 #include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDeploy.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCLog.h"
+#include "core/base/PCXML.h"
 #include "core/gui/QVUserInteraction.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
 #include "platform/QVText.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QUrl>
@@ -64,6 +74,70 @@ QList<PPSheetHost*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
     for (TPPSheet* sheet : openSheets())
         services << sheet->SheetSvr;
     return services;
+}
+
+void PPDomainMDIFrmSvr::PrepareMDIFrm() {
+    const QString name = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPNAME"));
+    const QString icon = qv::trimStr(PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON")));
+    if (!name.isEmpty())
+        QApplication::setApplicationDisplayName(name);
+    if (!icon.isEmpty()) {
+        QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        const QString file = folder + icon;
+        if (QFileInfo(file).isFile()) {
+            QApplication::setWindowIcon(QIcon(file));
+            if (PPMDIForm)
+                PPMDIForm->setWindowIcon(QIcon(file));
+        }
+    }
+    if (PPMDIForm) {
+        PPMDIForm->setWindowTitle(name);
+        PPMDIForm->resize(PPMDIForm->size()); // lays the status line out again
+    }
+}
+
+PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
+    TPPSheet* window = nullptr;
+    PPDomainSheetSvr* sheet = nullptr;
+    try {
+        if (!PPMDIForm || !Marketplace)
+            throw Exception(QStringLiteral("无法打开窗口"));
+        window = new TPPSheet;
+        sheet = new PPDomainSheetSvr(GetEntity(), QStringLiteral("SHEET"), window);
+        const QString code = PCTools::ERIMDMCode(qv::upTrim(enterpriseCode));
+        PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(code);
+        if (!manager)
+            throw Exception(QStringLiteral("错误ERI，实体不存在") + code);
+        sheet->MetaDataMngr = manager;
+        manager->setSheetSvr(sheet);
+        QString caption;
+        const QString defaultERI = code + QStringLiteral(".ENTERPRISE.DEFAULT");
+        if (PCAttributeDef* def =
+                Marketplace->AttDefExists(defaultERI) ? Marketplace->GetAttDefByERI(defaultERI) : nullptr)
+            if (const XMLNode node = def->GetDefNode().FindNode(QStringLiteral("NAME")))
+                caption = node.Text();
+        window->setWindowTitle(caption + QLatin1Char('(') + code + QLatin1Char(')'));
+        PPMDIForm->MdiArea()->addSubWindow(window)->showMaximized();
+        Marketplace->SheetOpened(sheet);
+        return sheet;
+    } catch (const std::exception& e) {
+        if (sheet && sheet->MetaDataMngr)
+            if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
+                manager && manager->getSheetSvr() == sheet)
+                manager->setSheetSvr(nullptr);
+        delete sheet;
+        if (window) {
+            if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                delete sub;
+            else
+                delete window;
+        }
+        if (Marketplace)
+            Marketplace->LogException(Exception(qv::messageOf(e)));
+        return nullptr;
+    }
 }
 
 void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {

@@ -25,5 +25,5 @@ TPPLineInputWin::TPPLineInputWin(QWidget* owner, QString& text, const QString& c
         accept();
     });
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(400, 220);
+    resize(503, 204);
 }

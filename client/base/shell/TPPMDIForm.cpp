@@ -1,30 +1,76 @@
 #include "client/base/shell/TPPMDIForm.h"
 
+#include "client/base/kernel/PPDeploy.h"
+#include "client/base/kernel/PPDomainAppSvr.h"
+#include "client/base/kernel/PPGlobleCommands.h"
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
+#include "client/base/shell/TPPSheet.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVIdleDispatcher.h"
+#include "platform/QVText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
 
 TPPMDIForm* PPMDIForm = nullptr;
 
+namespace {
+
+const QString kVersionMark = QStringLiteral(" V12");
+
+QFont styleFont() {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(14);
+    return font;
+}
+
+} // namespace
+
 TPPMDIForm::TPPMDIForm(QWidget* parent)
-    : QMainWindow(parent), Timer2(new QTimer(this)), Timer1(new QTimer(this)), mdiArea_(new QMdiArea(this)),
-      progress_(new QProgressBar(this)) {
+    : QMainWindow(parent), Timer2(new QTimer(this)), Timer1(new QTimer(this)),
+      BarMngrBar2(new QToolBar(QStringLiteral("主工具栏"), this)), Action2(new QAction(this)),
+      ProgressBar1(new QProgressBar), StaticText1(new QLabel), mdiArea_(new QMdiArea(this)),
+      progressPanel_(new QWidget(this)) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    QMainWindow::setFont(font);
     Timer2->setInterval(1000);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TPPMDIForm::timer1Tick);
-    for (QLabel*& panel : panels_) {
-        panel = new QLabel(this);
-        statusBar()->addWidget(panel, 1);
+    connect(Timer1, &QTimer::timeout, this, &TPPMDIForm::Timer1Timer);
+    // Panel 1 is a container: the progress bar and, in its place while no progress shows, a text.
+    auto* container = new QHBoxLayout(progressPanel_);
+    container->setContentsMargins(0, 0, 0, 0);
+    container->addWidget(ProgressBar1);
+    container->addWidget(StaticText1);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setVisible(false);
+    StaticText1->setAutoFillBackground(true);
+    StaticText1->setBackgroundRole(QPalette::Window);
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        if (i == 1) {
+            panels_[i] = StaticText1;
+            statusBar()->addWidget(progressPanel_);
+            continue;
+        }
+        panels_[i] = new QLabel(this);
+        if (i > 1)
+            panels_[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
-    progress_->setRange(0, 100);
-    progress_->setVisible(false);
-    statusBar()->addPermanentWidget(progress_);
     setCentralWidget(mdiArea_);
     QMenuBar* bar = menuBar();
     mn_File = bar->addMenu(QStringLiteral("文件(&F)"));
@@ -34,15 +80,65 @@ TPPMDIForm::TPPMDIForm(QWidget* parent)
     mn_Tools = bar->addMenu(QStringLiteral("工具(&T)"));
     mn_Window = bar->addMenu(QStringLiteral("窗口(&W)"));
     mn_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    BarMngrBar2->setObjectName(QStringLiteral("BarMngrBar2"));
+    BarMngrBar2->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, BarMngrBar2);
+    Action2->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace));
+    Action2->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(Action2);
+    connect(Action2, &QAction::triggered, this, &TPPMDIForm::Action2Execute);
+    Style_ReadOnlyCol = {QColor(0xF0, 0xF0, 0xF0), Qt::black, styleFont()};
+    Style_RequiredCol = {QColor(0xE2, 0xEF, 0xE2), Qt::black, styleFont()}; // 14872546 in BGR order
+    Style_Normal = {Qt::white, Qt::black, styleFont()};
+    idleHandler_ = QVIdleDispatcher::instance().add([this] { ApplicationEvents1Idle(); });
     PPMDIForm = this;
     PPFrame::publish(this);
     Marketplace = nullptr;
 }
 
 TPPMDIForm::~TPPMDIForm() {
+    QVIdleDispatcher::instance().remove(idleHandler_);
     if (PPMDIForm == this)
         PPMDIForm = nullptr;
     PPFrame::withdraw(this);
+}
+
+void TPPMDIForm::FormCreate() {
+    PPDeploy& deploy = PPDeploy::current();
+    if (deploy.HasNode(QStringLiteral("SYSTEM"))) {
+        auto flag = [](const char* name) { return qv::upTrim(PPDeploy::Attribute(QStringLiteral("SYSTEM"), name)); };
+        if (flag("MENU") == QLatin1String("FALSE"))
+            menuBar()->setVisible(false);
+        if (flag("TOOLBAR") == QLatin1String("FALSE"))
+            BarMngrBar2->setVisible(false);
+        else if (flag("SMALLICON") == QLatin1String("TRUE"))
+            BarMngrBar2->setIconSize(QSize(16, 16));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (flag("BORDER") == QLatin1String("FALSE")) {
+            setWindowFlag(Qt::FramelessWindowHint, true);
+            if (screen)
+                setGeometry(screen->geometry());
+        } else if (screen) {
+            setGeometry(screen->availableGeometry());
+        }
+        const struct {
+            const char* name;
+            TPPEditStyle* style;
+        } colours[] = {{"COLORREADONLY", &Style_ReadOnlyCol},
+                       {"COLORREQUIRE", &Style_RequiredCol},
+                       {"COLORNORMAL", &Style_Normal}};
+        for (const auto& c : colours) {
+            quint32 rgb = 0;
+            if (PCTools::StringToColor(flag(c.name), rgb))
+                c.style->Color = QColor::fromRgb(rgb);
+        }
+    }
+    for (const auto& key : deploy.NodeAttributes(QStringLiteral("KEYS"))) {
+        const QString name = qv::trimStr(key.first);
+        const QString value = qv::trimStr(key.second);
+        if (!name.isEmpty() && !value.isEmpty())
+            deploy.AddShortCut(name, value);
+    }
 }
 
 void TPPMDIForm::LanguageChanged() {
@@ -63,9 +159,12 @@ int TPPMDIForm::MDIChildCount() const {
     return int(mdiArea_->subWindowList().size());
 }
 
-void TPPMDIForm::SetStatusText(int panel, const QString& text) {
-    if (panel >= 0 && panel < StatusPanelCount)
-        panels_[panel]->setText(text);
+void TPPMDIForm::ShowStatusMsg(int panel, const QString& text) {
+    if (panel < 0 || panel >= StatusPanelCount)
+        return;
+    if (panel == 1 && StaticText1->isHidden())
+        return;
+    panels_[panel]->setText(text);
 }
 
 QString TPPMDIForm::GetStatusText(int panel) const {
@@ -74,23 +173,27 @@ QString TPPMDIForm::GetStatusText(int panel) const {
 
 void TPPMDIForm::ShowProgress(int value) {
     if (value <= 0 || value >= 100) {
-        progress_->setVisible(false);
+        ProgressBar1->setVisible(false);
+        StaticText1->setVisible(true);
         return;
     }
-    const bool moved = progress_->value() != value || !progress_->isVisible();
-    progress_->setVisible(true);
-    progress_->setValue(value);
-    // The bar moves while the caller keeps the thread busy.
-    if (moved)
+    if (ProgressBar1->isHidden()) {
+        ProgressBar1->setVisible(true);
+        StaticText1->setVisible(false);
+    }
+    if (ProgressBar1->value() != value) {
+        ProgressBar1->setValue(value);
+        // The bar moves while the caller keeps the thread busy.
         QApplication::processEvents();
+    }
 }
 
 bool TPPMDIForm::ProgressVisible() const {
-    return !progress_->isHidden();
+    return !ProgressBar1->isHidden();
 }
 
 int TPPMDIForm::ProgressValue() const {
-    return progress_->value();
+    return ProgressBar1->value();
 }
 
 bool TPPMDIForm::GetTimer() const {
@@ -98,19 +201,105 @@ bool TPPMDIForm::GetTimer() const {
 }
 
 void TPPMDIForm::SetTimer(bool on) {
+    ElapsedSeconds = 0;
+    ShowStatusMsg(0, QString());
     if (!on) {
         Timer1->stop();
         return;
     }
-    elapsed_.start();
-    SetStatusText(0, QString());
     TaskMessage.clear();
     Timer1->start();
 }
 
-void TPPMDIForm::timer1Tick() {
-    const qint64 seconds = elapsed_.isValid() ? elapsed_.elapsed() / 1000 : 0;
-    SetStatusText(0, TaskName + QStringLiteral(" %1:%2")
-                                    .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-                                    .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+void TPPMDIForm::Timer1Timer() {
+    const int s = ++ElapsedSeconds;
+    TaskMessage = QStringLiteral(" 耗时:%1 时 %2 分 %3 秒 ").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+    ShowStatusMsg(0, QStringLiteral(" 任务 ") + TaskName + TaskMessage);
+}
+
+void TPPMDIForm::ApplicationEvents1Idle() {
+    if (!Marketplace || closing_)
+        return;
+    PPMetaDataMngrPP* pp = Marketplace->GetPresentationMngr();
+    if (pp && pp->AfterLoginDone()) {
+        if (pp->MenuAndToolBarSvr)
+            pp->MenuAndToolBarSvr->Idle();
+        if (pp->GlobleCommandSvr)
+            pp->GlobleCommandSvr->Idle();
+    }
+    // The services may have gone with the marketplace meanwhile: ask again.
+    if (Marketplace && (pp = Marketplace->GetPresentationMngr()) && pp->AppSvr && pp->AppSvr->RunState == 3)
+        close();
+}
+
+void TPPMDIForm::Action2Execute() {
+    if (Marketplace)
+        Marketplace->ShortCutAction();
+}
+
+void TPPMDIForm::recoverfont() {
+    if (!Marketplace)
+        return;
+    const QString text = qv::trimStr(Marketplace->GetLocalParam(QStringLiteral("default"), QStringLiteral("font")));
+    if (text.isEmpty())
+        return;
+    QFont font;
+    PCTools::recoveryFont(text, font);
+    setFont(font, false);
+}
+
+void TPPMDIForm::setFont(const QFont& font, bool save) {
+    for (TPPEditStyle* style : {&Style_Normal, &Style_ReadOnlyCol, &Style_RequiredCol})
+        style->Font = font;
+    menuBar()->setFont(font);
+    BarMngrBar2->setFont(font);
+    statusBar()->setFont(font);
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (auto* sheet = qobject_cast<TPPSheet*>(w->widget()))
+            sheet->setFont(font);
+    if (save && Marketplace)
+        Marketplace->SetLocalParam(QStringLiteral("default"), QStringLiteral("font"), PCTools::fontToString(font));
+}
+
+void TPPMDIForm::showEvent(QShowEvent* event) {
+    if (!windowTitle().endsWith(kVersionMark))
+        setWindowTitle(windowTitle() + kVersionMark);
+    QMainWindow::showEvent(event);
+}
+
+void TPPMDIForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutStatusLine();
+}
+
+void TPPMDIForm::layoutStatusLine() {
+    if (closing_)
+        return;
+    progressPanel_->setFixedWidth(200);
+    panels_[2]->setFixedWidth(220);
+    panels_[3]->setFixedWidth(190);
+    panels_[0]->setFixedWidth(qMax(0, statusBar()->width() - 610));
+}
+
+void TPPMDIForm::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    Timer1->stop();
+    Timer2->stop();
+    // The sheets' services belong to the marketplace's entities: they go before it.
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (auto* sheet = qobject_cast<TPPSheet*>(w->widget()))
+            delete sheet->SheetSvr;
+    if (PPMarketplace* market = Marketplace) {
+        market->UnLoad();
+        delete market;
+        Marketplace = nullptr;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TPPMDIForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && Marketplace &&
+        Marketplace->getHideWinWhenMinimize())
+        Marketplace->setTaskBarVisible(false);
 }

@@ -1,17 +1,28 @@
 #pragma once
 // The client's main window: an MDI frame whose child windows are the sheets, with the main
-// menu and the marketplace's one-second timer.
+// menu and toolbar, the status line with its progress bar, the shared editor styles, the task
+// timer and the marketplace's one-second timer.
 #include "client/base/kernel/PPFrame.h"
 
+#include <QColor>
+#include <QFont>
 #include <QMainWindow>
 
-#include <QElapsedTimer>
-
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QProgressBar;
 class QTimer;
+class QToolBar;
+class QWidget;
+
+// The colours and font of one kind of editor field (read-only, required, normal).
+struct TPPEditStyle {
+    QColor Color;
+    QColor TextColor;
+    QFont Font;
+};
 
 class TPPMDIForm : public QMainWindow, public PPFrame {
     Q_OBJECT
@@ -22,34 +33,62 @@ public:
     explicit TPPMDIForm(QWidget* parent = nullptr);
     ~TPPMDIForm() override;
 
+    // The presentation settings of the deploy file: the SYSTEM flags (MENU, TOOLBAR, SMALLICON,
+    // BORDER) and editor colours, the KEYS into the shortcut list. The program runs it right after
+    // making the window.
+    void FormCreate();
+
     // Re-captions the sub-menus of the main menu in the current language.
     void LanguageChanged() override;
     int MDIChildCount() const override;
     QMdiArea* MdiArea() const { return mdiArea_; }
 
-    // The status line's panels: 0 the task timer, 1 free, 2 the user, 3 the date.
+    // The status line's panels: 0 the task timer, 1 free (hidden while progress shows), 2 the
+    // user, 3 the date.
     static constexpr int StatusPanelCount = 4;
-    void SetStatusText(int panel, const QString& text) override;
+    // Indexes outside 0-3 are ignored; panel 1 takes the text only while no progress is shown.
+    void ShowStatusMsg(int panel, const QString& text);
+    void SetStatusText(int panel, const QString& text) override { ShowStatusMsg(panel, text); }
     QString GetStatusText(int panel) const;
-    // 1 to 99 show the progress bar at that position; other values hide it.
+    // 1 to 99 show the progress bar at that position (instead of panel 1's text); other values
+    // hide it.
     void ShowProgress(int value) override;
     bool ProgressVisible() const;
     int ProgressValue() const;
-    // The task timer: switching it on restarts the elapsed time and clears panel 0 and the task
-    // message; each tick shows the task name and the elapsed time in panel 0.
+    // The task timer: switching restarts the elapsed seconds and clears panel 0; switching on also
+    // clears the task message; each tick shows the task name and the elapsed time in panel 0.
     bool GetTimer() const override;
     void SetTimer(bool on) override;
     QString GetTaskName() const override { return TaskName; }
     void SetTaskName(const QString& name) override { TaskName = name; }
     QString GetTaskMessage() const override { return TaskMessage; }
     QTimer* GetMarketTimer() const override { return Timer2; }
+    // One second of the task timer.
+    void Timer1Timer();
+    // The idle moment: the menu service's and the global command service's idle work once the
+    // first login has completed; closes the window once the user asked to leave (run state 3).
+    void ApplicationEvents1Idle();
+    // Alt+Shift+Backspace: the marketplace's shortcut action.
+    void Action2Execute();
+    // The font saved in the local settings ("default"/"font"), when there is one.
+    void recoverfont();
+    // Applies the font to the editor styles, the bars, the status line and the open sheets;
+    // saved as the local setting "default"/"font" when asked.
+    void setFont(const QFont& font, bool save);
+    bool Closing() const { return closing_; }
+
     QString TaskName;
     QString TaskMessage;
+    int ElapsedSeconds = 0;
 
     // The marketplace's timer (1 second); its handler and its switching belong to the marketplace.
     QTimer* Timer2;
     // The task timer (1 second).
     QTimer* Timer1;
+    QToolBar* BarMngrBar2; // the main toolbar
+    QAction* Action2;
+    QProgressBar* ProgressBar1;
+    QLabel* StaticText1;
     QMenu* mn_File;
     QMenu* mn_Edit;
     QMenu* mn_View;
@@ -57,14 +96,27 @@ public:
     QMenu* mn_Tools;
     QMenu* mn_Window;
     QMenu* mn_Help;
+    TPPEditStyle Style_ReadOnlyCol;
+    TPPEditStyle Style_RequiredCol;
+    TPPEditStyle Style_Normal;
+
+protected:
+    // " V12" once at the end of the caption.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Stops both timers, unloads and destroys the marketplace.
+    void closeEvent(QCloseEvent* event) override;
+    // Minimising while the hide-when-minimised flag is set hides the window to the tray.
+    void changeEvent(QEvent* event) override;
 
 private:
-    void timer1Tick();
+    void layoutStatusLine();
 
     QMdiArea* mdiArea_;
-    QLabel* panels_[StatusPanelCount];
-    QProgressBar* progress_;
-    QElapsedTimer elapsed_;
+    QLabel* panels_[StatusPanelCount]; // panel 1 is StaticText1
+    QWidget* progressPanel_;
+    int idleHandler_;
+    bool closing_ = false;
 };
 
 // The main window while it exists.

@@ -12,9 +12,11 @@ TPPPromptForValue::TPPPromptForValue(QWidget* owner, QString& result)
     : QDialog(owner), cb_Editor(new QComboBox(this)), lb_Name(new QLabel(QStringLiteral("输入值"), this)),
       btn_OK(new QPushButton(QStringLiteral("确定(&O)"), this)),
       btn_Cancel(new QPushButton(QStringLiteral("取消(&C)"), this)), result_(result) {
+    result_.clear();
     setWindowTitle(QStringLiteral("系统消息"));
     setModal(true);
     cb_Editor->setMinimumWidth(220);
+    resize(434, 131);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btn_OK);

@@ -10,7 +10,7 @@ class TPPPromptForValue : public QDialog {
     Q_OBJECT
 
 public:
-    // result: where OK stores the combo box's text, trimmed; Cancel leaves it.
+    // result: emptied now; OK stores the combo box's text, trimmed; Cancel leaves it empty.
     TPPPromptForValue(QWidget* owner, QString& result);
 
     QComboBox* cb_Editor;

@@ -1,5 +1,6 @@
 #include "client/base/shell/TPPSysMessage.h"
 
+#include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
@@ -11,15 +12,23 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPPSysMessage::TPPSysMessage(QWidget* owner, const Exception& error) : TPPSysMessage(owner, error.message()) {}
+TPPSysMessage::TPPSysMessage(QWidget* owner, const Exception& error) : TPPSysMessage(owner, QString()) {
+    // An error's message is rewritten into the users' words; a plain text is shown as given.
+    message_ = Rewrite(error.message());
+    mm_Message->setPlainText(message_);
+}
 
 TPPSysMessage::TPPSysMessage(QWidget* owner, const QString& message)
-    : QDialog(owner), mm_Message(new QPlainTextEdit(this)), btn_OK(new QPushButton(QStringLiteral("确定(&O)"), this)) {
-    setWindowTitle(QStringLiteral("系统信息"));
+    : QDialog(owner), mm_Message(new QPlainTextEdit(this)), btn_OK(new QPushButton(QStringLiteral("关闭(&C)"), this)),
+      message_(message) {
+    FormCreate();
     setModal(true);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
     mm_Message->setReadOnly(true);
+    mm_Message->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Shown as plain text: a message may carry markup from a server or a peer.
-    message_ = Rewrite(message);
     mm_Message->setPlainText(message_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -27,9 +36,15 @@ TPPSysMessage::TPPSysMessage(QWidget* owner, const QString& message)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mm_Message);
     layout->addLayout(buttons);
+    // Enter and Esc both close.
     btn_OK->setDefault(true);
     connect(btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-    resize(420, 240);
+    resize(371, 192);
+}
+
+void TPPSysMessage::FormCreate() {
+    setWindowTitle(Marketplace ? Marketplace->Translate(QStringLiteral("系统信息"), QString())
+                               : QStringLiteral("系统信息"));
 }
 
 QString TPPSysMessage::Rewrite(const QString& message) {
@@ -40,8 +55,9 @@ QString TPPSysMessage::Rewrite(const QString& message) {
         pairs.SetText(PCTools::LoadTextFile(file));
         for (int i = 0; i < pairs.Count(); ++i) {
             const QString name = pairs.Names(i);
-            if (!name.isEmpty())
-                text.replace(name, pairs.ValueFromIndex(i));
+            // A name listed twice takes the value of its first line.
+            if (!name.isEmpty() && text.contains(name))
+                text.replace(name, pairs.Values(name));
         }
     }
     if (!text.contains(QLatin1Char('\r')))

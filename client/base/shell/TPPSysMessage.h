@@ -11,8 +11,11 @@ class TPPSysMessage : public QDialog {
     Q_OBJECT
 
 public:
+    // An error's message is shown rewritten; a text as it is.
     TPPSysMessage(QWidget* owner, const Exception& error);
     TPPSysMessage(QWidget* owner, const QString& message);
+    // The caption "系统信息", translated.
+    void FormCreate();
 
     // The text as shown.
     QString Message() const { return message_; }

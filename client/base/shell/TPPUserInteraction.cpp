@@ -6,6 +6,8 @@
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/base/shell/TPPWinSelection.h"
 
+#include "platform/Exception.h"
+
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
@@ -136,7 +138,8 @@ QString TPPUserInteraction::select(const QString& caption, const QString& choice
 }
 
 void TPPUserInteraction::sysMessage(const QString& text) {
-    TPPSysMessage window(nullptr, text);
+    // The seam carries the messages of errors (PPMarketplace::ShowSysMessage): rewritten.
+    TPPSysMessage window(nullptr, Exception(text));
     window.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "client/base/shell/TPPWinSelection.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,9 +33,11 @@ TPPWinSelection::TPPWinSelection(QWidget* owner, bool freeEntry, QString& result
         ed_Entry->setText(item->text());
         confirm();
     });
+    lb_Items->installEventFilter(this);
     connect(btn_OK, &QPushButton::clicked, this, &TPPWinSelection::confirm);
     connect(btn_Cancel, &QPushButton::clicked, this, &TPPWinSelection::reject);
-    resize(260, 300);
+    setWindowFlag(Qt::Tool, true);
+    resize(240, 265);
 }
 
 void TPPWinSelection::confirm() {
@@ -45,4 +48,23 @@ void TPPWinSelection::confirm() {
 void TPPWinSelection::reject() {
     result_.clear();
     QDialog::reject();
+}
+
+bool TPPWinSelection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lb_Items && event->type() == QEvent::KeyRelease && isVisible()) {
+        if (QListWidgetItem* item = lb_Items->currentItem(); item && item->isSelected())
+            ed_Entry->setText(item->text());
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            confirm();
+            return true;
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

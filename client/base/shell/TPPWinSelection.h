@@ -19,6 +19,12 @@ public:
 
     void reject() override;
 
+protected:
+    // The list's keys: after every key the selected entry goes into the entry box; then Enter
+    // confirms and Esc cancels, also while the entry box and buttons are hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     QListWidget* lb_Items;
     QWidget* pn_Entry;
     QLineEdit* ed_Entry;

@@ -1,0 +1,223 @@
+#include "client/program/ECMarketplace.h"
+
+#include "client/base/kernel/PPAttribute.h"
+#include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPDomainAppSvr.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
+#include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSheet.h"
+#include "client/program/PPSkins.h"
+#include "client/program/QVEC70Logging.h"
+#include "client/program/TAboutBox.h"
+#include "client/program/TECMainForm.h"
+#include "client/program/TPPSplash.h"
+#include "core/base/PCException.h"
+#include "core/base/PCXML.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcEC70, "qv.client.program", QtInfoMsg)
+
+TPPSplash* PPSplash = nullptr;
+
+namespace {
+
+// The classes of the editing, browsing and model libraries by the names the definitions give;
+// each library registers its classes when it loads.
+const struct {
+    const char* name;
+    const char* className;
+} kClasses[] = {
+    {"PPDomainBrowserReqRes", "PPDomainBrowserReqRes"},
+    {"PPDomainBrowserSvr", "PPDomainBrowserSvr"},
+    {"PPDomainModelSvr", "PPDomainModelSvr"},
+    {"PPDomainReportSvr", "PPDomainReportSvr"},
+    {"PPDomainEditReqDouble", "PPDomainEditReqMutiDouble"},
+    {"PPDomainEditReqMutiDouble", "PPDomainEditReqMutiDouble"},
+    {"PPDomainEditReqSingle", "PPDomainEditReqMutiDouble"},
+    {"PPDomainEditSvr", "PPDomainEditSvr"},
+    {"PPDomainTranSvr", "PPDomainTranSvr"},
+    {"PPDomainTranReqJZ", "PPDomainTranReqJZ"},
+    {"PPDomainTranReqIxp", "PPDomainTranReqIxp"},
+    {"PPDomainSubEntityIReq", "PPDomainSubEntityIReq"},
+    {"PPDomainSubEntitySvr", "PPDomainSubEntitySvr"},
+    {"PPDomainTransformSvr", "PPDomainTransformSvr"},
+    {"PPDomainOppSvr", "PPDomainOppSvr"},
+    {"PPDomainOppIReq", "PPDomainOppIReq"},
+    {"PPDomainFieldValueSetSvr", "PPDomainFieldValueSetSvr"},
+    {"PPDomainMultiEditSvr", "PPDomainMultiEditSvr"},
+    {"PPDomainFindSvr", "PPDomainFindSvr"},
+};
+
+const QString kDefaultSkin = QStringLiteral("Office2007Black");
+
+PPDomainMDIFrmSvr* frameService(PPMarketplace* market) {
+    PPMetaDataMngrPP* pp = market->GetPresentationMngr();
+    return pp ? qobject_cast<PPDomainMDIFrmSvr*>(pp->MDIFrmSvr) : nullptr;
+}
+
+} // namespace
+
+ECMarketplace::ECMarketplace(TECMainForm* owner) : PPMarketplace(owner, QStringLiteral("PR")), mainForm_(owner) {
+    PPSplash = nullptr;
+}
+
+ECMarketplace::~ECMarketplace() {
+    delete PPSplash;
+    PPSplash = nullptr;
+}
+
+void ECMarketplace::setTaskBarVisible(bool visible) {
+    if (PPMDIForm) {
+        if (visible) {
+            PPMDIForm->showNormal();
+            PPMDIForm->raise();
+        } else {
+            PPMDIForm->hide();
+        }
+    }
+    PPMarketplace::setTaskBarVisible(visible);
+}
+
+void ECMarketplace::About() {
+    TAboutBox box(nullptr);
+    box.exec();
+}
+
+void ECMarketplace::ShowSplash() {
+    if (!PPSplash)
+        PPSplash = new TPPSplash(this);
+    PPSplash->show();
+    QApplication::processEvents();
+}
+
+void ECMarketplace::CloseSplash() {
+    if (!PPSplash || !PPSplash->isVisible())
+        return;
+    PPSplash->close();
+    delete PPSplash;
+    PPSplash = nullptr;
+}
+
+void ECMarketplace::ShortCutAction() {}
+
+void ECMarketplace::SetSkinName(const QString& skinName) {
+    if (PPSkins::Apply(skinName))
+        skinName_ = skinName;
+}
+
+void ECMarketplace::ShowTrayBalloon(const QString& title, const QString& text, int timeOutSeconds, int flags) {
+    if (mainForm_ && mainForm_->TrayIcon)
+        mainForm_->TrayIcon->ShowBalloon(Translate(title, QString()), Translate(text, QString()), timeOutSeconds * 1000,
+                                         flags);
+}
+
+void ECMarketplace::PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) {
+    // No balloon queue in this program: the message goes nowhere.
+}
+
+void ECMarketplace::SheetOpened(PPSheetHost*) {}
+
+void ECMarketplace::OnAfterLogin(const QString& enterpriseCode) {
+    QApplication::processEvents();
+    PPDomainSheetSvr* sheet = nullptr;
+    try {
+        PPMarketplace::OnAfterLogin(enterpriseCode);
+        PPDomainMDIFrmSvr* frame = frameService(this);
+        sheet = frame ? frame->OpenSheet(enterpriseCode) : nullptr;
+        if (!sheet)
+            throw PCException(3, enterpriseCode, QStringLiteral("ECMarketplace"), QStringLiteral("无法打开窗口"));
+        PPMetaDataMngrCOMP* manager = GetMetaDataMngrCOMP(enterpriseCode);
+        if (!manager)
+            throw PCException(3, enterpriseCode, QStringLiteral("ECMarketplace"), QStringLiteral("无法打开窗口"));
+        const PCXML commands(manager->getLoginFirstCommand());
+        ExeGlobleCommand(sheet, commands.DocumentElement(), nullptr);
+    } catch (...) {
+        // The sheet goes before the login closes the enterprise's manager.
+        if (sheet) {
+            TPPSheet* window = sheet->GetWindow();
+            if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
+                manager && manager->getSheetSvr() == sheet)
+                manager->setSheetSvr(nullptr);
+            delete sheet;
+            if (window) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                    delete sub;
+                else
+                    delete window;
+            }
+        }
+        throw;
+    }
+    CloseSplash();
+    if (mainForm_) {
+        if (mainForm_->TrayIcon)
+            mainForm_->TrayIcon->show();
+        mainForm_->TranslateMenu();
+    }
+}
+
+int ECMarketplace::Load() {
+    const int loaded = PPMarketplace::Load();
+    if (loaded < 0)
+        return loaded;
+    const QString skin = GetLocalParam(QStringLiteral("default"), QStringLiteral("skinname"));
+    if (PPMDIForm)
+        PPMDIForm->recoverfont();
+    SetSkinName(qv::trimStr(skin).isEmpty() ? kDefaultSkin : skin);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(presentationMngr_->RightSvr);
+    const int answer = rights ? rights->Login() : -1;
+    if (answer < 1) {
+        CloseSplash();
+        return answer;
+    }
+    PPDomainAppSvr* app = presentationMngr_->AppSvr;
+    if (app)
+        app->RunState = 1;
+    if (PPDomainMDIFrmSvr* frame = frameService(this))
+        frame->PrepareMDIFrm();
+    QApplication::processEvents();
+    if (app)
+        app->RunState = 2;
+    return answer;
+}
+
+void ECMarketplace::UnLoad() {}
+
+PPAttribute* ECMarketplace::CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param) {
+    const QString e = qv::upTrim(eri);
+    const QString name = qv::upTrim(className);
+    std::unique_ptr<PPAttribute> made;
+    try {
+        for (const auto& c : kClasses) {
+            if (QString::fromLatin1(c.name).toUpper() != name)
+                continue;
+            if (const PPClassMaker make = PPClassRegistry::find(QString::fromLatin1(c.className))) {
+                made.reset(make(entity, PCTools::ERIAttCode(e), param));
+                return made.release();
+            }
+            break; // its library is not part of this program: the base decides
+        }
+        return PPMarketplace::CreateAtt(entity, e, name, param);
+    } catch (Exception& error) {
+        made.reset();
+        LogException(error);
+        ShowSysMessage(error);
+    } catch (const std::exception& error) {
+        made.reset();
+        Exception shown(qv::messageOf(error));
+        LogException(shown);
+        ShowSysMessage(shown);
+    }
+    qvWarning(lcEC70, QStringLiteral("no client object of class ") + name + QStringLiteral(" for ") + e);
+    return nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The program's client marketplace: the splash, the skin, the tray balloons and the task-bar
+// visibility that the client base leaves to the program, the start (load, login, main window)
+// and the factory of every client object by class name.
+#include "client/base/kernel/PPMarketplace.h"
+
+class PPDomainSheetSvr;
+class TECMainForm;
+class TPPSplash;
+
+class ECMarketplace : public PPMarketplace {
+    Q_OBJECT
+
+public:
+    // owner: the tray window; clears PPSplash.
+    explicit ECMarketplace(TECMainForm* owner);
+    ~ECMarketplace() override;
+
+    // Shows or hides the main window with its task-bar button, then keeps the flag.
+    void setTaskBarVisible(bool visible) override;
+    // The about box, modal.
+    void About() override;
+    // Makes the splash when there is none, shows it and lets it paint.
+    void ShowSplash() override;
+    // Only a visible splash is closed and destroyed.
+    void CloseSplash() override;
+    void ShortCutAction() override;
+    // The skin of the whole client (a name the skins do not know keeps the current one).
+    void SetSkinName(const QString& skinName) override;
+    // Title and text translated, shown at once on the tray icon for the timeout.
+    void ShowTrayBalloon(const QString& title, const QString& text, int timeOutSeconds, int flags) override;
+    // Without the balloon queue the message is dropped.
+    void PostBalloonMessage(const QString& title, const QString& text, const QString& eri, const QString& ids,
+                            int flags, int timeOutSeconds) override;
+    void SheetOpened(PPSheetHost* sheet) override;
+    // The base's after-login step, then the enterprise's sheet with the user's first command; an
+    // error closes the sheet opened and passes on. Then the splash closes, the tray icon shows and
+    // the tray menu is translated.
+    void OnAfterLogin(const QString& enterpriseCode) override;
+    // The base load, font and skin, the login, the main window's preparation (run state 1, then
+    // 2). Below 1 when the load or the login did not succeed.
+    int Load() override;
+    void UnLoad() override;
+    // The classes of the libraries above the client base by their names (blanks and case ignored;
+    // three edit-requirement names make one class); any other name goes to the base. An error is
+    // logged and shown and the answer is null.
+    PPAttribute* CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param) override;
+
+    // The skin set last.
+    QString SkinName() const { return skinName_; }
+
+private:
+    TECMainForm* mainForm_;
+    QString skinName_;
+};
+
+// The splash window while it exists.
+extern TPPSplash* PPSplash;

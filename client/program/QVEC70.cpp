@@ -1,0 +1,65 @@
+#include "client/program/QVEC70.h"
+
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPUserInteraction.h"
+#include "client/program/PPUpgrader.h"
+#include "client/program/QVEC70Logging.h"
+#include "client/program/TECMainForm.h"
+#include "core/gui/QVUserInteraction.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <QProcess>
+
+#include <typeinfo>
+
+TPPApplication::TPPApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The main window alone ends the program: closing a dialog while it sits in the tray must not.
+    setQuitOnLastWindowClosed(false);
+}
+
+bool TPPApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        TECMainForm::ReportError(e);
+    } catch (...) {
+        TECMainForm::ReportError(Exception(QString()));
+    }
+    return false;
+}
+
+bool StartProgram() {
+    // The desktop's windows answer questions, unless another seam (a test's) is in place.
+    static TPPUserInteraction desktop;
+    if (typeid(QVUserInteraction::current()) == typeid(QVUserInteraction))
+        QVUserInteraction::install(&desktop);
+    ApplyAppTitleAndIcon();
+    QApplication::setApplicationDisplayName(QStringLiteral("qv"));
+    auto* form = new TPPMDIForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QObject::destroyed, qApp, [] {
+        if (ECMainForm)
+            ECMainForm->FormClose();
+        QCoreApplication::quit();
+    });
+    form->FormCreate();
+    auto* tray = new TECMainForm;
+    if (tray->FormCreate()) {
+        form->show();
+        return true;
+    }
+    delete form;
+    delete tray;
+    return false;
+}
+
+void EndProgram() {
+    // The checked files go in place once the program's windows are gone; the new program starts
+    // from an argument vector, never through a shell.
+    if (ECMainForm && ECMainForm->RestartRequested && ECMainForm->Upgrader && ECMainForm->Upgrader->Apply())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    delete ECMainForm;
+    delete PPMDIForm;
+}

@@ -1,0 +1,20 @@
+// qvec70: the desktop client.
+#include "client/base/shell/TPPSysMessage.h"
+#include "client/program/QVEC70.h"
+#include "platform/Exception.h"
+
+int main(int argc, char** argv) {
+    TPPApplication app(argc, argv);
+    try {
+        if (StartProgram())
+            TPPApplication::exec();
+    } catch (const Exception& e) {
+        TPPSysMessage window(nullptr, e);
+        window.exec();
+    } catch (...) {
+        TPPSysMessage window(nullptr, QString());
+        window.exec();
+    }
+    EndProgram();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// A test installation of the program: the sample enterprise QVDEMO on SQLite in this process, a
+// deploy file with SYSTEM flags, KEYS and an UPGRADE address, the presentation files (with a test
+// entity whose browser service stands in for the browsing library's), and the product picture.
+#include "UserTestWorld.h"
+
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPService.h"
+#include "client/base/login/TPPLogin.h"
+#include "client/program/ECMarketplace.h"
+#include "client/program/QVEC70.h"
+#include "client/program/TPPSplash.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <functional>
+
+// The browser service as the login-first command reaches it; the browsing library is not part of
+// this program yet.
+class TestBrowserSvr : public PPService {
+    Q_OBJECT
+
+public:
+    TestBrowserSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) { ++made; }
+    static inline int made = 0;
+    static inline QStringList verbs;
+
+protected:
+    void ExeCommand(PPCommand* command, PPDataPack*) override { verbs << command->Verb; }
+};
+
+// Works each modal window of class T as it comes, until stopped (the window is given; answer
+// false to stop).
+template <typename T> class ModalDriver {
+public:
+    explicit ModalDriver(std::function<bool(T*)> act) : act_(std::move(act)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (window && window != last_) {
+                last_ = window;
+                if (!act_(window))
+                    timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<bool(T*)> act_;
+    QTimer timer_;
+    T* last_ = nullptr;
+};
+
+class ProgramWorld : public ::testing::Test {
+protected:
+    static inline const QString kDeployExtra =
+        QStringLiteral("<SYSTEM APPNAME='青岚企业管理' APPICON='app.png' MENU=' false ' TOOLBAR='FALSE' "
+                       "SMALLICON='TRUE' COLORREADONLY='clYellow' COLORREQUIRE='$00E0E0FF' COLORNORMAL=' '/>"
+                       "<KEYS ATTENDEEOPEN='Ctrl+F2' ATTENDEECLOSE='Esc' EMPTY=' '/>");
+
+    void SetUp() override {
+        TestBrowserSvr::made = 0;
+        TestBrowserSvr::verbs.clear();
+        profile.writeSampleEnterprise();
+        // The enterprise view names the test's browser service.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("programworld"));
+            db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
+                                              "PROGID=\"PPBROWSERSVR\" SVRERI=\"_PP.TST.SVRBRS\"/>' where "
+                                              "attributeid = 48")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("programworld"));
+        QString deploy = TestProfile::readFile(profile.home() + QStringLiteral("SET/QV.XML"));
+        deploy.replace(QStringLiteral("</ENTERPRISES>"), deployExtra() + QStringLiteral("</ENTERPRISES>"));
+        // Written in the client's code page, as the declaration says.
+        profile.writeHomeFile(QStringLiteral("SET/QV.XML"),
+                              QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + deploy);
+        copyPresentationFiles(profile);
+        profile.writeHomeFile(QStringLiteral("XML/_PP_TST.xml"),
+                              QStringLiteral("<ENTITY CODE=\"TST\" NAME=\"测试\"><ATTRIBUTE CODE=\"SVRBRS\" "
+                                             "NAME=\"浏览\" PROGID=\"PPDomainBrowserSvr\"/><ATTRIBUTE CODE=\"SVRBAD\" "
+                                             "NAME=\"未建\" PROGID=\"PPDomainNoSuchSvr\"/></ENTITY>"));
+        QDir().mkpath(profile.home() + QStringLiteral("pic"));
+        QImage logo(502, 364, QImage::Format_RGB32);
+        logo.fill(QColor(0x20, 0x50, 0x90));
+        ASSERT_TRUE(logo.save(profile.home() + QStringLiteral("pic/Logo.jpg")));
+    }
+    void TearDown() override {
+        EndProgram();
+        FreeMarketplace();
+    }
+    virtual QString deployExtra() const { return kDeployExtra; }
+
+    // Logs in as the user when the login window comes (and notes whether the splash showed then).
+    void scriptLogin(const QString& user, const QString& password, bool cancel = false) {
+        login_ = std::make_unique<ModalDriver<TPPLogin>>([=, this](TPPLogin* window) {
+            splashDuringLogin = PPSplash && PPSplash->isVisible();
+            titleDuringLogin = QApplication::applicationDisplayName();
+            ++loginWindows;
+            if (cancel) {
+                window->btn_Cancel->click();
+                return false;
+            }
+            window->cb_Enterprise->setCurrentText(QStringLiteral("QVDEMO"));
+            window->ed_User->setText(user);
+            window->ed_Password->setText(password);
+            window->btn_OK->click();
+            // A failed login leaves the window open with the error shown: the user gives up.
+            if (window->isVisible()) {
+                ++failedLogins;
+                window->btn_Cancel->click();
+            }
+            return false;
+        });
+    }
+
+    TestProfile profile;
+    ScriptedUserInstalled user;
+    std::unique_ptr<ModalDriver<TPPLogin>> login_;
+    bool splashDuringLogin = false;
+    QString titleDuringLogin;
+    int loginWindows = 0;
+    int failedLogins = 0;
+};
