@@ -39,13 +39,20 @@ trap cleanup EXIT
 
 # Builds into the folder with the flags, from the project's own build function (the compiler
 # cache is shared with the ordinary build; the flags keep their objects apart).
+# The test programs list their tests at build time: no leak or race check fails that listing.
 sanitized_build() {
   local dir=$1 compile=$2 link=$3
   local targets=()
   [ ${#only[@]} -gt 0 ] && targets=("${only[@]}")
   (
     export QV_BUILD=$QV_ROOT/$dir CXXFLAGS="$compile" LDFLAGS="$link"
-    qv_build "${targets[@]}"
+    export ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+    if [ "$dir" = build-tsan ]; then
+      # The thread checker's memory layout wants addresses that newer kernels do not randomise.
+      setarch "$(uname -m)" -R bash -c '. "$0"; qv_build "$@"' "$QV_ROOT/scripts/common.sh" "${targets[@]}"
+    else
+      qv_build "${targets[@]}"
+    fi
   )
 }
 
@@ -72,7 +79,6 @@ labels_of() {
 run_tests() {
   local name=$1 dir=$2 labels=$3 names=$4 runner=()
   shift 4
-  # The thread checker's memory layout wants addresses not randomised by newer kernels.
   [ "$name" = tsan ] && runner=(setarch "$(uname -m)" -R)
   [ -n "$labels" ] || return 0
   local log=$REPORTS/$name.log args=(-L "$labels")
