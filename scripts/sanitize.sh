@@ -91,7 +91,7 @@ run_tests() {
     status=1
   fi
   local counted
-  counted=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  counted=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
   summary+=("$name: ${counted:-no tests ran}")
   grep -q 'No tests were found' "$log" && status=1
   return 0

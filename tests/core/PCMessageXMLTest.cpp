@@ -345,7 +345,7 @@ TEST(PCMessageXML, SameTextsIncludingNullOnes) {
         {abc, QStringView(), false},
         {abc, u"abc", true},
         {abc, u"abd", false},
-        {abc.first(2), u"ab", true},
+        {QStringView(abc).first(2), u"ab", true},
         {abc, u"ab", false},
     };
     for (const auto& c : cases)
