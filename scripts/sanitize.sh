@@ -81,7 +81,7 @@ run_tests() {
   shift 4
   [ "$name" = tsan ] && runner=(setarch "$(uname -m)" -R)
   [ -n "$labels" ] || return 0
-  local log=$REPORTS/$name.log args=(-L "$labels")
+  local log=$REPORTS/ctest-$name.log args=(-L "$labels")
   [ -n "$names" ] && args+=(-R "$names")
   echo "== $name"
   if ! (
