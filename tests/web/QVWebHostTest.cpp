@@ -556,6 +556,8 @@ TEST_P(WebHostTest, SixteenRequestsOfOneSessionAtOnce) {
             if (r) {
                 statuses[size_t(i)] = r->status;
                 answers[size_t(i)] = r->body;
+            } else {
+                answers[size_t(i)] = "no answer: " + httplib::to_string(r.error());
             }
         });
     for (std::thread& t : clients)
