@@ -14,7 +14,8 @@ function(qv_module name)
 endfunction()
 
 # One GoogleTest program per test folder; every test becomes its own CTest case so
-# `ctest -j` spreads them over the cores.
+# `ctest -j` spreads them over the cores. Each case is labelled with its program
+# (`ctest -L QVPCBaseTests`).
 function(qv_test_suite name dir)
   cmake_parse_arguments(QV "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -28,5 +29,5 @@ function(qv_test_suite name dir)
   endif()
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -54,7 +54,8 @@ public:
     // A count (of UTF-16 units or bytes) and the bytes it covers.
     void putCounted(quint32 count, const void* data, qsizetype bytes) {
         put(count);
-        std::memcpy(p_, data, size_t(bytes));
+        if (bytes > 0) // an empty value may have no bytes at all (a null pointer)
+            std::memcpy(p_, data, size_t(bytes));
         p_ += bytes;
     }
     // A text as its count of UTF-16 units and the units; one kept a byte per character is
@@ -63,7 +64,8 @@ public:
         put(quint32(t.size()));
         t.visit([this](auto v) {
             if constexpr (std::is_same_v<decltype(v), QStringView>) {
-                std::memcpy(p_, v.utf16(), size_t(v.size()) * 2);
+                if (!v.isEmpty()) // the null text's view has a null pointer
+                    std::memcpy(p_, v.utf16(), size_t(v.size()) * 2);
                 p_ += v.size() * 2;
             } else {
                 const auto* s = v.data();
@@ -182,12 +184,14 @@ private:
         if (!source_ || qint64(n) - have > left_)
             throw QVTableError(QString());
         const qsizetype want = std::max<qsizetype>(qsizetype(n), kChunk);
+        // Before the first fill there is no buffer: p_ is null and nothing is kept.
         if (want > capacity_) {
             std::unique_ptr<char[]> grown(new char[size_t(want)]);
-            std::memcpy(grown.get(), p_, size_t(have));
+            if (have > 0)
+                std::memcpy(grown.get(), p_, size_t(have));
             buffer_ = std::move(grown);
             capacity_ = want;
-        } else {
+        } else if (have > 0) {
             std::memmove(buffer_.get(), p_, size_t(have));
         }
         char* b = buffer_.get();
@@ -270,7 +274,9 @@ QString readName(Reader& in) {
     if ((bytes & 1) || qint64(bytes) > in.rest())
         throw QVTableError(QString());
     QString name(qsizetype(bytes / 2), Qt::Uninitialized);
-    std::memcpy(name.data(), in.take(bytes), bytes);
+    const char* units = in.take(bytes);
+    if (bytes > 0) // taking nothing from a source not read yet gives a null pointer
+        std::memcpy(name.data(), units, bytes);
     return name;
 }
 

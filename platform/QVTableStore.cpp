@@ -478,7 +478,8 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
 void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint32 count) {
     if (m_cols[col].st != QVStorage::Text) {
         QString s(qsizetype(count), Qt::Uninitialized);
-        std::memcpy(s.data(), units, size_t(count) * 2);
+        if (count > 0) // the units of an empty text may be a null pointer
+            std::memcpy(s.data(), units, size_t(count) * 2);
         setText(slot, col, s);
         return;
     }
@@ -492,7 +493,9 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
             o[i] = units[2 * i];
         return;
     }
-    std::memcpy(placeText(slot, col, count), units, size_t(count) * 2);
+    char16_t* o = placeText(slot, col, count);
+    if (count > 0)
+        std::memcpy(o, units, size_t(count) * 2);
 }
 
 quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1) {

@@ -332,7 +332,8 @@ private:
     void advance() {
         o_ += 4;
         if ((column_ += 4) == 76) {
-            std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
+            if (!lineEnd_.isEmpty()) // no line ends: a null view
+                std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
             o_ += lineEnd_.size();
             column_ = 0;
         }
@@ -354,14 +355,17 @@ QString textOf(std::vector<QByteArray>& parts, QStringView before, QStringView l
     const qsizetype length = Base64Writer::length(bytes, lineEnd);
     QString text(before.size() + length + after.size(), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(text.data());
-    std::memcpy(o, before.utf16(), size_t(before.size()) * 2);
+    // An empty before or after may be a null view, which memcpy must not be given.
+    if (!before.isEmpty())
+        std::memcpy(o, before.utf16(), size_t(before.size()) * 2);
     Base64Writer w(o + before.size(), lineEnd);
     for (QByteArray& b : parts) {
         w.put(b);
         b = QByteArray();
     }
     w.finish();
-    std::memcpy(o + before.size() + length, after.utf16(), size_t(after.size()) * 2);
+    if (!after.isEmpty())
+        std::memcpy(o + before.size() + length, after.utf16(), size_t(after.size()) * 2);
     return text;
 }
 

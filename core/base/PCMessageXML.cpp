@@ -1242,7 +1242,8 @@ QString PCMessageXML::Document::takeText(int element) {
         QString out = std::move(inPlace_);
         inPlace_ = QString();
         char16_t* o = reinterpret_cast<char16_t*>(out.data());
-        std::memmove(o, t.utf16(), size_t(t.size()) * 2);
+        if (!t.isEmpty()) // an empty text may be a null view
+            std::memmove(o, t.utf16(), size_t(t.size()) * 2);
         out.truncate(t.size());
         out.squeeze();
         elements_[size_t(element)].text = QStringView();

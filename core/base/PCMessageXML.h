@@ -59,7 +59,9 @@ public:
     // Whether two texts hold the same characters; inline, for the short names and codes that a
     // batch compares many times.
     static bool same(QStringView a, QStringView b) {
-        return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+        // A null view has no characters to compare: memcmp must not see its null pointer.
+        return a.size() == b.size() &&
+               (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
     }
     static bool same(QStringView a, QLatin1StringView b) {
         if (a.size() != b.size())
@@ -100,10 +102,13 @@ public:
         // a text that is then read again.
         void readMessage(QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
                          qsizetype valuesLimit = 0);
+        // The readers keep views into the text: a temporary would be gone before they are read.
+        void readMessage(QString&&, QLatin1StringView = QLatin1StringView(), qsizetype = 0) = delete;
         // Reads a values text as a value list loads it (trimmed, a leading declaration dropped,
         // one root element). False when the text is beyond the common subset or malformed: only
         // the XML parser may then read or refuse it.
         bool readValues(QStringView text);
+        bool readValues(QString&&) = delete;
         // A child element's name and text, as readNamedTexts gives them.
         struct NamedText {
             QStringView name;
@@ -114,6 +119,7 @@ public:
         // named texts, without elements. False for anything else: readValues then reads it (and
         // both read a text of that form alike).
         bool readNamedTexts(QStringView text, QStringView& rootName, QVarLengthArray<NamedText, 8>& texts);
+        bool readNamedTexts(QString&&, QStringView&, QVarLengthArray<NamedText, 8>&) = delete;
         // Reads a values text as readValues does, decoding its texts in place in the text itself,
         // which the document keeps: a large value then needs no buffer beside the text. False
         // (the text then spoilt, and let go) whenever readValues might read it otherwise:

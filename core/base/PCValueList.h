@@ -69,6 +69,8 @@ public:
     // common form is read directly, without the elements (a batch reads one per command).
     static bool readPlain(PCMessageXML::Document& reader, QStringView valuesText, QStringView& rootName,
                           QVarLengthArray<View, 8>& entries);
+    // Its views would outlive a temporary text.
+    static bool readPlain(PCMessageXML::Document&, QString&&, QStringView&, QVarLengthArray<View, 8>&) = delete;
     // Replaces the whole content by names and values read with readPlain; those equal to the
     // ones at the same place in `like` are shared with it.
     void setPlain(QStringView rootName, const View* entries, qsizetype count, const PCValueList* like = nullptr);

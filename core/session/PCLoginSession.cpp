@@ -23,7 +23,8 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
                                const QString& hostName, const QString& hostMac, const QString& dataAreaDef,
                                double beginTime, double endTime, const QString& defaultCommand, const QString& roleIDs,
                                const QString& actions)
-    : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode) {
+    : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode),
+      tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
     // Read first: a malformed actions text raises before anything is allocated.
     FActions = qv::trimStr(actions).isEmpty() ? new PCValueList() : new PCValueList(actions);
     FValues = new PCValueList();
@@ -44,7 +45,8 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     FValues->SetValue(QStringLiteral("__ACTIONS"), actions);
 }
 
-PCLoginSession::PCLoginSession(const QString& valueStr) : PCObject(nullptr, QString()) {
+PCLoginSession::PCLoginSession(const QString& valueStr)
+    : PCObject(nullptr, QString()), tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
     FValues = new PCValueList();
     FActions = new PCValueList();
     FSubSessions = new PCSet<PCLoginSession>(true);
@@ -60,16 +62,13 @@ PCLoginSession::PCLoginSession(const QString& valueStr) : PCObject(nullptr, QStr
 }
 
 PCLoginSession::~PCLoginSession() {
-    delete FTKParser;
     delete FSubSessions;
     delete FActions;
     delete FValues;
 }
 
 PCExpTkParser* PCLoginSession::getTKParser() {
-    if (!FTKParser)
-        FTKParser = new PCExpTkParserSession(this);
-    return FTKParser;
+    return tkParser_.get();
 }
 
 QString PCLoginSession::getUserProperty(const QString& name) const {

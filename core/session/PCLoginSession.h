@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PCValueList;
 class PCExpTkParserSession;
 
@@ -40,7 +42,8 @@ public:
     explicit PCLoginSession(const QString& valueStr);
     ~PCLoginSession() override;
 
-    // Created on first use, owned by the session.
+    // Made with the session and owned by it. The requests of one session run on several threads
+    // at once and share it: it keeps no state of its own and only reads the session's values.
     PCExpTkParser* getTKParser();
 
     Q_INVOKABLE QString getUserProperty(const QString& name) const;
@@ -100,6 +103,6 @@ private:
     PCValueList* FValues = nullptr;
     PCValueList* FActions = nullptr;
     PCSet<PCLoginSession>* FSubSessions = nullptr;
-    PCExpTkParserSession* FTKParser = nullptr;
+    std::unique_ptr<PCExpTkParserSession> tkParser_;
     PCLoginSession* FparentSession = nullptr;
 };

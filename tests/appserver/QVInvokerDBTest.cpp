@@ -30,8 +30,9 @@ class InvokerTestService : public ASService {
 public:
     InvokerTestService(ASDBConnection* connection, const QString& eri) : ASService(connection, eri) { ++alive; }
     ~InvokerTestService() override { --alive; }
-    static inline int alive = 0;
-    static inline int runs = 0;
+    // Changed by the invoker's threads at once.
+    static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> runs{0};
 
     void ExeCommand() override {
         ++runs;
@@ -133,8 +134,8 @@ TEST_P(QVInvokerDBTest, FirstFailureStopsTheBatchAndRollsEverythingBack) {
         run(batch({{"QVTEST", "Insert", "a'; drop table t_inv; --"}, {"QVTEST", "Fail"}, {"QVTEST", "Insert", "c"}}),
             results);
     EXPECT_EQ(error, QStringLiteral("第二条命令失败"));
-    EXPECT_EQ(InvokerTestService::runs, 2);
-    EXPECT_EQ(InvokerTestService::alive, 0);
+    EXPECT_EQ(InvokerTestService::runs.load(), 2);
+    EXPECT_EQ(InvokerTestService::alive.load(), 0);
 
     PCCommands none;
     PCResults answer(results, &none);
@@ -325,9 +326,9 @@ TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
         EXPECT_EQ(a->GetERI(), QStringLiteral("ENT.ORDER.EDIT"));
         EXPECT_EQ(a->GetEnterprise(), ent);
         EXPECT_EQ(connection->GetServiceCount(), 2);
-        EXPECT_EQ(InvokerTestService::alive, 2);
+        EXPECT_EQ(InvokerTestService::alive.load(), 2);
         connection->KeepService(std::make_unique<InvokerTestService>(connection.get(), QStringLiteral("ENT.ORDER")));
-        EXPECT_EQ(InvokerTestService::alive, 3);
+        EXPECT_EQ(InvokerTestService::alive.load(), 3);
         try {
             connection->CreateServiceA(QStringLiteral("NOSUCH"), QStringLiteral("ENT"));
             ADD_FAILURE() << "no error";
@@ -335,7 +336,7 @@ TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
             EXPECT_EQ(e.message(), QStringLiteral("无法创建服务对象"));
         }
     }
-    EXPECT_EQ(InvokerTestService::alive, 0);
+    EXPECT_EQ(InvokerTestService::alive.load(), 0);
 }
 
 TEST_P(QVInvokerDBTest, ThreadsShareOneInvoker) {

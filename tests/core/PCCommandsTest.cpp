@@ -163,7 +163,9 @@ TEST(PCCommands, FlagsReadAsTrueTexts) {
                                     "</CLIENTINFOS></COMMANDS>")
                          .arg(text));
         PCMessageXML::Document doc;
-        doc.readMessage(QStringLiteral("<A V=\"%1\"/>").arg(text));
+        // The document keeps views into the text it read: the text must outlive them.
+        const QString message = QStringLiteral("<A V=\"%1\"/>").arg(text);
+        doc.readMessage(message);
         const bool expected = qv::isTrueText(doc.attribute(0, QLatin1StringView("V")).toString());
         EXPECT_EQ(b.InTran, expected) << flag;
         EXPECT_EQ(b.ErrorContinue, expected) << flag;

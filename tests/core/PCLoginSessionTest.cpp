@@ -5,7 +5,11 @@
 
 #include <QVariant>
 #include <gtest/gtest.h>
+
+#include <barrier>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,41 @@ TEST(PCLoginSession, TokensOfTheSession) {
     PCVariantArray none;
     EXPECT_THROW(session->GetValueOfToken(QStringLiteral("USERPROP"), none, handled), PCArgIndexError);
     EXPECT_EQ(session->getTKParser(), session->getTKParser());
+}
+
+// The requests of one session run on the server's worker threads at once, each asking the
+// session's parser for the user's values: all of them get the one parser, and it answers each.
+TEST(PCLoginSession, OneParserServesTheThreadsOfTheSession) {
+    auto session = makeSession(QStringLiteral("ENT"), QString());
+    session->setUserProperty(QStringLiteral("employeeid"), QStringLiteral("E-7"));
+    constexpr int threads = 16;
+    std::barrier start(threads);
+    std::vector<PCExpTkParser*> seen(threads, nullptr);
+    std::vector<QString> answers(threads);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&, i] {
+            start.arrive_and_wait();
+            PCExpTkParser* parser = session->getTKParser();
+            seen[size_t(i)] = parser;
+            QString answer;
+            for (int n = 0; n < 50; ++n) {
+                PCVariantArray none;
+                PCVariantArray prop{PCVariant("EmployeeID")};
+                bool handled = false;
+                answer = parser->GetValueOfToken(QStringLiteral("USERCODE"), none, handled).toString() + "/" +
+                         parser->GetValueOfToken(QStringLiteral("USERPROP"), prop, handled).toString() + "/" +
+                         parser->GetValueOfToken(QStringLiteral("SESSIONID"), none, handled).toString();
+            }
+            answers[size_t(i)] = answer;
+        });
+    for (std::thread& t : pool)
+        t.join();
+    for (int i = 0; i < threads; ++i) {
+        EXPECT_EQ(seen[size_t(i)], seen[0]) << i;
+        EXPECT_EQ(s(answers[size_t(i)]), "zhang/E-7/sid-ENT") << i;
+    }
+    EXPECT_EQ(session->getTKParser(), seen[0]);
 }
 
 TEST(PCLoginSession, AdministratorCodeIsASetting) {

@@ -307,6 +307,52 @@ QJsonArray loadFixture(const QString& name) {
 
 } // namespace
 
+// The readers keep views into the text they read, so the compiler refuses a temporary text.
+template <class Text> constexpr bool readsMessage = requires(PCMessageXML::Document& d, Text&& t) {
+    d.readMessage(std::forward<Text>(t));
+};
+template <class Text> constexpr bool readsValues = requires(PCMessageXML::Document& d, Text&& t) {
+    d.readValues(std::forward<Text>(t));
+};
+template <class Text>
+constexpr bool readsNamedTexts = requires(PCMessageXML::Document& d, Text&& t, QStringView& root,
+                                          QVarLengthArray<PCMessageXML::Document::NamedText, 8>& texts) {
+    d.readNamedTexts(std::forward<Text>(t), root, texts);
+};
+template <class Text>
+constexpr bool readsPlain = requires(PCMessageXML::Document& d, Text&& t, QStringView& root,
+                                     QVarLengthArray<PCValueList::View, 8>& entries) {
+    PCValueList::readPlain(d, std::forward<Text>(t), root, entries);
+};
+static_assert(readsMessage<const QString&> && readsMessage<QStringView> && !readsMessage<QString>);
+static_assert(readsValues<const QString&> && readsValues<QStringView> && !readsValues<QString>);
+static_assert(readsNamedTexts<const QString&> && readsNamedTexts<QStringView> && !readsNamedTexts<QString>);
+static_assert(readsPlain<const QString&> && readsPlain<QStringView> && !readsPlain<QString>);
+
+// Empty texts compare equal whether null or not: a null view's pointer is never compared.
+TEST(PCMessageXML, SameTextsIncludingNullOnes) {
+    const QString empty = QStringLiteral("");
+    const QString abc = QStringLiteral("abc");
+    const struct {
+        QStringView a;
+        QStringView b;
+        bool same;
+    } cases[] = {
+        {QStringView(), QStringView(), true},
+        {QStringView(), empty, true},
+        {empty, QStringView(), true},
+        {QStringView(), abc, false},
+        {abc, QStringView(), false},
+        {abc, u"abc", true},
+        {abc, u"abd", false},
+        {QStringView(abc).first(2), u"ab", true},
+        {abc, u"ab", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PCMessageXML::same(c.a, c.b), c.same)
+            << c.a.toString().toStdString() << "|" << c.b.toString().toStdString();
+}
+
 TEST(PCMessageXML, TextsWrittenByEarlierBuilds) {
     const QJsonArray fixture = loadFixture(QStringLiteral("written.json"));
     ASSERT_EQ(fixture.size(), qsizetype(writtenCases().size()));

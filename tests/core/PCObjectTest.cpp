@@ -2,10 +2,10 @@
 #include "core/base/PCVariantValueObject.h"
 
 #include <QPointer>
-#include <QThread>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 #include <vector>
 
 TEST(PCObject, ConsecutiveNumbersAndCodes) {
@@ -51,18 +51,15 @@ TEST(PCObject, OwnerDestroysOwned) {
 TEST(PCObject, NumbersStayUniqueAcrossThreads) {
     constexpr int kThreads = 8, kPerThread = 2000;
     std::vector<std::vector<qint32>> ids(kThreads);
-    std::vector<QThread*> threads;
+    // Joined as std::threads, which the thread checker sees (QThread::wait synchronises inside Qt).
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.push_back(QThread::create([&ids, t] {
+        threads.emplace_back([&ids, t] {
             for (int i = 0; i < kPerThread; ++i)
                 ids[t].push_back(PCObject().ObjectID);
-        }));
-    for (auto* th : threads)
-        th->start();
-    for (auto* th : threads) {
-        th->wait();
-        delete th;
-    }
+        });
+    for (std::thread& th : threads)
+        th.join();
     std::set<qint32> all;
     for (const auto& v : ids)
         all.insert(v.begin(), v.end());

@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <barrier>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -597,6 +598,45 @@ TEST_P(WebHostTest, EightClientsInParallel) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_orderview")), before + 8 * perClient / 3);
     EXPECT_TRUE(valueOf(*db, QStringLiteral("select memo from t_order where orderid = 1")).startsWith("client "));
+}
+
+// Sixteen requests of one new session at once: the host's workers share the session and its
+// formula parser. Each is answered, and the host stops cleanly (a race seen by the thread
+// checker ends it with another code).
+TEST_P(WebHostTest, SixteenRequestsOfOneSessionAtOnce) {
+    const std::string session = world->login("zhangsan", "1234").toStdString();
+    constexpr int requests = 16;
+    std::barrier start(requests);
+    std::vector<std::string> answers(requests);
+    std::vector<int> statuses(requests, 0);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < requests; ++i)
+        clients.emplace_back([&, i] {
+            auto c = world->host.client();
+            const httplib::Params fields{{"asSessionID", session},
+                                         {"asERI", "QVDEMO.ORDER.BROWSEDS"},
+                                         {"asOperation", "get"},
+                                         {"asParams", "{}"}};
+            start.arrive_and_wait();
+            const httplib::Result r = c->Post("/QVHTTPLib/exeRestfulCommand", fields);
+            if (r) {
+                statuses[size_t(i)] = r->status;
+                answers[size_t(i)] = r->body;
+            } else {
+                answers[size_t(i)] = "no answer: " + httplib::to_string(r.error());
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    for (int i = 0; i < requests; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(statuses[size_t(i)], 200) << answers[size_t(i)];
+        const Json::Value json = parseJson(answers[size_t(i)]);
+        EXPECT_EQ(json["result"].asString(), "ok") << answers[size_t(i)];
+        EXPECT_EQ(json["rows"], parseJson(answers[0])["rows"]);
+    }
+    world->host.stop();
+    EXPECT_EQ(world->host.exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebHostTest, QV_ENGINES);
