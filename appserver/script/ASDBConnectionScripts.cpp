@@ -1,7 +1,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCException.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 #include "core/formula/PCExpression.h"
 #include "core/script/PCScripts.h"
 #include "core/script/QVPCBaseScripTypeRegister.h"
