@@ -2,6 +2,7 @@
 // the same 10,000 GetValue calls from C++ on the same connection, measured in the same run. The
 // counter "ratio" is script time over C++ time (aim: at most 2).
 #include "BenchApplication.h"
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "core/base/PCXML.h"
 #include "core/script/PCScripts.h"
@@ -30,7 +31,7 @@ struct World {
         for (int i = 1; i <= 100; ++i)
             connection->ExeSQL(QStringLiteral("insert into t_bench(id, v) values (?, ?)"),
                                {i, QStringLiteral("row %1").arg(i)});
-        script = connection->CreateScript(QString(), XMLNode());
+        script = ASBatchContext::of(connection.get()).CreateScript(QString(), XMLNode());
         script->setScriptText(QStringLiteral("var v;\nfor (var i = 0; i < %1; i++) v = DB.GetValue(\"%2\");\n"
                                              "Script.Message = v;")
                                   .arg(kCalls)

@@ -1,6 +1,7 @@
 // A client data set of 10,000 modified rows written back with UpdateClientDS, against the same
 // bound UPDATEs through a bare QSqlQuery, each in one transaction on the same SQLite file. The
 // counter "ratio" is write-back time over bare time, measured in the same run (aim: at most 2).
+#include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -74,7 +75,7 @@ struct World {
         QElapsedTimer timer;
         timer.start();
         connection.BeginTrans();
-        connection.UpdateClientDS(&svr);
+        ASClientDSUpdate::UpdateClientDS(&connection, &svr);
         connection.CommitTrans();
         return timer.nsecsElapsed();
     }

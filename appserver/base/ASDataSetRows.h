@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a data set of the metadata, for services that stand below the data services (the
 // rights service's organisation login, password change and user properties). The data-set
-// service implements it, so the service that ASDBConnection::CreateServiceA makes for the ERI of
+// service implements it, so the service that ASBatchContext::CreateServiceA makes for the ERI of
 // a data-set definition offers it.
 #include <QList>
 #include <QString>

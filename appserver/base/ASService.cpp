@@ -1,5 +1,6 @@
 #include "appserver/base/ASService.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASRequirement.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -119,7 +120,8 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
 }
 
 std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
-    std::unique_ptr<PCScripts> script = FDBConnection ? FDBConnection->CreateScript(eri, scriptNode) : nullptr;
+    std::unique_ptr<PCScripts> script =
+        FDBConnection ? ASBatchContext::of(FDBConnection).CreateScript(eri, scriptNode) : nullptr;
     if (!script)
         raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
     return script;

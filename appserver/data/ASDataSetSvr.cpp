@@ -2,6 +2,7 @@
 
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASLog.h"
+#include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCResult.h"
@@ -70,7 +71,9 @@ bool nodeHolds(const XMLNode& node, const QString& text) {
 } // namespace
 
 ASDataSetSvr::ASDataSetSvr(ASDBConnection* connection, const QString& eri)
-    : ASService(connection, eri), dataSet_(std::make_unique<PCDataSet>(GetAttributeDef())) {
+    : ASService(connection, eri),
+      dataSet_(std::make_unique<PCDataSet>(GetAttributeDef(),
+                                           GetEnterprise() ? GetEnterprise()->definitionSource() : PCGetAttDefFunc())) {
     Q_UNUSED(scriptClassAdded);
 }
 

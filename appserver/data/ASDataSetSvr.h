@@ -7,7 +7,7 @@
 #include "appserver/base/ASDataSetRows.h"
 #include "appserver/base/ASService.h"
 #include "appserver/db/ASDBConnection.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 #include "platform/PCVariant.h"
 
 #include <QString>

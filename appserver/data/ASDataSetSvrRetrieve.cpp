@@ -1,6 +1,7 @@
 // Retrieval of a data set: the statement from the definition and the run-time parameters, the
 // grouped form of SYS_GROUPBY, sub data sets, field files, records by ID, rows into a query or a
 // new table, and the write-back.
+#include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASMessageAdapter.h"
 #include "appserver/db/ASLog.h"
@@ -275,7 +276,7 @@ void ASDataSetSvr::RetrieveToTable(const QString& tableName) {
 }
 
 void ASDataSetSvr::UpdateDS(ASUpdateStatuses statuses) {
-    FDBConnection->UpdateClientDS(this, statuses);
+    ASClientDSUpdate::UpdateClientDS(FDBConnection, this, statuses);
 }
 
 void ASDataSetSvr::AfterRetrieveAdapter() {

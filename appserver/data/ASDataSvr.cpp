@@ -1,5 +1,6 @@
 #include "appserver/data/ASDataSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
@@ -140,7 +141,7 @@ void ASDataSvr::Fresh() {
         // System values are replaced only where a brace asks for one: a definition of plain names
         // needs no session.
         if (code.contains(QLatin1Char('{')))
-            code = FDBConnection->replaceSysValue(code);
+            code = ASBatchContext::of(FDBConnection).replaceSysValue(code);
         FTables.push_back(
             std::make_unique<ASDataSvrTable>(code, idCol, mainIDCol, child.Attributes(QStringLiteral("CON"))));
     }

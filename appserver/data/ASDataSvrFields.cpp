@@ -1,5 +1,6 @@
 // The data service's deletion from every table of the definition, single field values, and
 // the edit marks through which clients tell each other who has a record open.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
@@ -17,7 +18,7 @@ void ASDataSvr::DeleteRec(const QString& ids) {
         return;
     QString maxCon;
     if (!qv::trimStr(FMaxCon).isEmpty())
-        maxCon = FDBConnection->replaceSysValue(qv::trimStr(FMaxCon));
+        maxCon = ASBatchContext::of(FDBConnection).replaceSysValue(qv::trimStr(FMaxCon));
     if (!CanChangeRec(ids))
         throw Exception(QStringLiteral("数据不允许删除"));
     OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));

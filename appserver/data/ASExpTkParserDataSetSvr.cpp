@@ -1,6 +1,7 @@
 // Formulas over a data-set service: its resolver list (data set, service, session), its token
 // functions (server time and name, numbers, IDs of definitions, SQL and script values, value
 // lists of other data sets, column maxima) and the system values written between braces.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/sn/ASSNSvr.h"
@@ -106,6 +107,8 @@ QString ASDataSetSvr::DBSQLVALUE(const QString& sql) {
 
 PCVariant ASDataSetSvr::ScriptValue(const QString& script) {
     PCScripts scripts(FERI);
+    // The batch's context gives "DB.Script".
+    ASBatchContext::of(FDBConnection);
     scripts.AddObj(QStringLiteral("DB"), FDBConnection);
     scripts.AddObj(QStringLiteral("Service"), this);
     scripts.setScriptText(script);

@@ -349,13 +349,23 @@ QString ASDBConnection::DialectOfConnectionText(const QString& connectionText) {
                : QStringLiteral("OR");
 }
 
+namespace {
+
+// The step every connection runs as it opens; constant-initialised, so a step installed while the
+// library loads is never overwritten.
+constinit std::atomic<void (*)()> openingStep{nullptr};
+
+} // namespace
+
+void ASDBConnection::setOpeningStep(void (*step)()) {
+    openingStep.store(step, std::memory_order_release);
+}
+
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime),
       deadline_(std::make_unique<Deadline>()) {
-    // Scripts of the server see the platform's and the server's classes, and the process's date
-    // forms are fixed, from the first connection on.
-    if (!fScriptTypePrepared)
-        PrepareScript();
+    if (const auto step = openingStep.load(std::memory_order_acquire))
+        step();
     // The own query serves the server's reads (definitions, rights, formats, marks, statuses):
     // every row, whatever the deployment's row limit, which is for the data users retrieve.
     query_.Connection = this;
@@ -381,7 +391,8 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
 
 ASDBConnection::~ASDBConnection() {
     // Services may still hold queries on the database; scripts may still reach services.
-    services_.reset();
+    scriptSource_ = nullptr;
+    batchContext_.reset();
     query_.Close();
     // The pool resets the connection for the thread's next batch, or closes it.
     db_ = QSqlDatabase();

@@ -20,21 +20,15 @@
 #include <memory>
 #include <optional>
 
-class ASDataSetSvr;
+class ASBatchContext;
 class ASEnterprise;
-class ASNewIDReceiver;
-class ASService;
 class Exception;
 class PCLoginSession;
 class PCScripts;
 class PCSQLSyntax;
 class PCStringList;
 class QSqlQuery;
-class QVChangeRecord;
 class QVTable;
-enum class QVUpdateKind;
-class XMLNode;
-template <typename T> class PCSet;
 
 // The kinds of change a client data-set update writes.
 enum class ASUpdateStatus { Modified = 1, Inserted = 2, Deleted = 4 };
@@ -152,25 +146,18 @@ public:
     // Runs the query's statement with its values and limits; used by ASQuery::Open.
     void openQuery(ASQuery& query);
 
-    // Services and scripts made on the connection (base/ASDBConnectionServices.cpp, with the
-    // services they make).
-    // A service of the name's factory for the ERI completed with the enterprise's code; kept by
-    // the connection and freed at its end. An unknown name raises "无法创建服务对象".
-    ASService* CreateServiceA(const QString& serviceName, const QString& eri);
-    // A service chosen by the kind of the ERI's definition (TYPE "DS" a data set, "ED" an edit
-    // form, else the data service of an attribute DATA), for the ERI completed with the
-    // enterprise's code; owned by the caller. "(*错误ERI*)", "(*非公开属性*)" or "不支持的类型"
-    // with the ERI when it cannot be made.
-    std::unique_ptr<ASService> CreateServiceA(const QString& eri);
-    // The same for scripts ("DB.CreateService"): the connection keeps the service and frees it at
-    // its end, so nothing a script makes outlives the batch.
-    ASService* CreateService(const QString& eri);
-    // The connection keeps the service and frees it at its end.
-    ASService* KeepService(std::unique_ptr<ASService> service);
-    int GetServiceCount() const;
-    // A script object for the ERI and script node that sees this connection as "DB", owned by
-    // the caller; none when it cannot be made.
-    std::unique_ptr<PCScripts> CreateScript(const QString& eri, const XMLNode& node);
+    // ---- the batch beside the connection ----
+    // The batch's context (services, scripts, write-back state: appserver/base/ASBatchContext),
+    // kept for the connection's life and freed first when it ends; the connection never calls it.
+    PCOwnedPtr<ASBatchContext>& batchContext() { return batchContext_; }
+    const PCOwnedPtr<ASBatchContext>& batchContext() const { return batchContext_; }
+    // The batch's own script object, as scripts read it ("DB.Script"): from the source the
+    // context installs; none before a context exists.
+    void setScriptSource(std::function<PCScripts*()> source) { scriptSource_ = std::move(source); }
+    PCScripts* getScripts() const { return scriptSource_ ? scriptSource_() : nullptr; }
+    // A step every connection runs first as it opens, installed by the layer above (the script
+    // type registers, which fix the process's date forms); none: nothing.
+    static void setOpeningStep(void (*step)());
 
     // ---- catalogue (ASDBConnectionCatalogue.cpp) ----
     // Names are compared trimmed and upper-cased; every value is bound.
@@ -203,63 +190,7 @@ public:
     // The database server, upper-cased; "(LOCAL)" (an embedded database too) is this computer.
     QString GetDBServerName();
 
-    // ---- client data-set write-back (appserver/data/ASDBConnectionUpdate.cpp) ----
-    // Writes the changes of the data-set service's client data set of those kinds to its update
-    // table through the table engine's provider: the first write error stops it and is raised;
-    // fields of changed records that are null are set to NULL by statements of their own; new
-    // identities go to the edit data set. "错误属性定义,没有制定更新表名称" without an update table.
-    void UpdateClientDS(ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses);
-    // Every kind of change (the filter is left as it is: empty outside an update).
-    void UpdateClientDS(ASDataSetSvr* dataSetSvr);
-    // The provider's handlers: skips the kinds the filter leaves out; reads the identity of an
-    // inserted record whose edit data set has a generated column; keeps the first write error.
-    void beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, bool& applied);
-    void afterUpdateRec(QVChangeRecord& record, QVUpdateKind kind);
-    void UpdateError(QVTable& clientDS, const Exception& error, QVUpdateKind kind);
-    void GetTableName(QString& tableName);
-    // One bound statement per in-update field that is null in a modified record, setting it to
-    // NULL in the update table at the record's ID.
-    QList<ASStatement> ProcessNullValue(ASDataSetSvr* dataSetSvr);
-    // Appends the source's rows to the target, field by field of the same name; "数据集没有打开"
-    // when either is not open.
-    static void CopyADOQuery(ASQuery* target, ASQuery* source);
-    static void SetQueryUserParams(ASQuery* query);
-    // The edited data set of a save (the editing service's), or none; not owned.
-    void setEditDataSet(ASNewIDReceiver* editDataSet);
-    ASNewIDReceiver* getEditDataSet() const;
-
-    // Scripts and formulas of the connection itself (script/ASDBConnectionScripts.cpp).
-    // Makes both script type registers, the platform core's and the server's, exactly once per
-    // process, whatever the threads that open their first connections at the same time.
-    static void PrepareScript();
-    static std::atomic<bool> fScriptTypePrepared;
-    // The maker of the server's script type register, installed by its module when the library
-    // loads (the connection sits below the classes that register describes).
-    static void setScriptTypeRegisterMaker(void (*maker)());
-    // The connection's own script object (the enterprise's code as its ERI, no node), made on the
-    // first call and kept; none when it cannot be made, and the next call tries again.
-    PCScripts* getScripts();
-    // Runs the text in the connection's own script object; a blank text does nothing. A value
-    // below 0 (true counts as -1) raises the script's message; no script object raises
-    // "无法创建脚本对象:" with the enterprise's code.
-    void runScript(const QString& text);
-    // A formula and the system values of a text, over the token resolver of the session bound at
-    // the first call of either (kept for the connection's life, and the session with it).
-    // Without a bound session: "数据库连接没有绑定登录会话,无法计算公式".
-    PCVariant GetValueOfExp(const QString& formula);
-    QString replaceSysValue(const QString& text);
-
 private:
-    // The parts below are completed in the files of the modules that use them; their deleters
-    // come from there, so the connection's own code needs no more of them than their names.
-    struct ClientDSUpdate;
-    ClientDSUpdate& clientDSUpdate();
-    void writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses);
-    PCOwnedPtr<ClientDSUpdate> clientDSUpdate_{nullptr, nullptr};
-    struct ScriptState;
-    ScriptState& scriptState();
-    PCOwnedPtr<ScriptState> scriptState_{nullptr, nullptr};
-
     struct Deadline;
     // Runs every statement of the text; `read` reads the rows of the last one when it gives rows
     // (run scrollable with `origins`, for reading where its columns come from). The number of
@@ -292,8 +223,9 @@ private:
     bool writerTurn_ = false;
     void leaveWriterQueue();
     std::unique_ptr<Deadline> deadline_;
-    // Services kept until the connection ends (made and freed by the service layer).
-    PCOwnedPtr<PCSet<ASService>> services_{nullptr, nullptr};
+    // The batch's context, made and freed by the layer that defines it; freed first at the end.
+    PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};
+    std::function<PCScripts*()> scriptSource_;
     // Temporary tables outlive the batch in a connection that is kept: a statement that may make
     // one has the connection checked before it serves another batch.
     bool mayHoldTemp_ = false;

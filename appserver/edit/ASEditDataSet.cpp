@@ -2,6 +2,7 @@
 // key (an automatic number, a generated ID) reaches every row that still holds the old value.
 #include "appserver/edit/ASEditDataSet.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
@@ -101,9 +102,10 @@ ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defInd
 }
 
 ASEditDataSet::~ASEditDataSet() {
-    // The connection must not be left pointing at a data set that is gone.
-    if (ASDBConnection* connection = EditSvr->GetDBConnection(); connection && connection->getEditDataSet() == this)
-        connection->setEditDataSet(nullptr);
+    // The batch must not be left pointing at a data set that is gone.
+    if (ASBatchContext* context = ASBatchContext::find(EditSvr->GetDBConnection());
+        context && context->getEditDataSet() == this)
+        context->setEditDataSet(nullptr);
 }
 
 QVTable* ASEditDataSet::table() const {

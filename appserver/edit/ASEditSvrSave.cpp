@@ -5,6 +5,7 @@
 // definition, which must be permanent before the flows are read again.
 #include "appserver/edit/ASEditSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
@@ -207,17 +208,17 @@ void ASEditSvr::Update() {
         }
     struct NoEditDataSet {
         ASDBConnection* connection;
-        ~NoEditDataSet() { connection->setEditDataSet(nullptr); }
+        ~NoEditDataSet() { ASBatchContext::of(connection).setEditDataSet(nullptr); }
     } reset{FDBConnection};
 
     for (int i = 0; i < DataSets.Count(); ++i) {
         ASEditDataSet* dataSet = DataSets.Items(i);
         if (!dataSet->SaveToDB || !dataSet->table())
             continue;
-        FDBConnection->setEditDataSet(dataSet);
+        ASBatchContext::of(FDBConnection).setEditDataSet(dataSet);
         dataSet->DataSetSvr->UpdateDS(ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
     }
-    FDBConnection->setEditDataSet(nullptr);
+    ASBatchContext::of(FDBConnection).setEditDataSet(nullptr);
     if (isNew)
         return;
     for (int i = DataSets.Count() - 1; i >= 0; --i) {

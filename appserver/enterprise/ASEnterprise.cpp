@@ -206,6 +206,15 @@ PCAttributeDef* ASEnterprise::getAttDef(const QString& eri) {
     return cache_->getAttDef(eri);
 }
 
+PCGetAttDefFunc ASEnterprise::definitionSource() {
+    return [this](const QString& eri) -> PCAttributeDef* {
+        const QString code = PCTools::ERIMDMCode(eri);
+        if (code.isEmpty() || code == qv::upTrim(getCode()))
+            return getAttDef(eri);
+        return getMarketplaceEnterprise(code)->getAttDef(eri);
+    };
+}
+
 ASEnterprise* ASEnterprise::getMarketplaceEnterprise(const QString& code) {
     if (!marketplace_)
         raise(code, QStringLiteral("错误ERI,没有企业代码存在") + code);

@@ -12,6 +12,7 @@
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/XMLNode.h"
+#include "core/meta/PCAttributeDef.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -80,13 +81,6 @@ public:
     ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent);
     ~ASEnterprise() override;
 
-    // Logs the connection's session into every linked enterprise that the enterprise definition
-    // names under LINKS (CODE, USER, PASSWORD with their system values expanded) and files each
-    // linked session as a sub-session of it. "错误ERI,没有企业代码存在" + code for a link that the
-    // marketplace does not know, "无法获得链接企业" + code + "用户名称和密码" without user or password.
-    // The logins go through facades, so this is defined with them (ASEnterpriseLinkedLogins.cpp).
-    void loadLinkedEnterpriseSessions(ASDBConnection* connection);
-
     QString getCode() const { return ObjectNo; }
     // The marketplace that owns the enterprise (none for one made by hand).
     ASMarketplace* getMarketplace() const { return marketplace_; }
@@ -102,6 +96,10 @@ public:
     bool getIsDBInvoker() const;
     // The attribute definition of the ERI from the definition cache, owned by the cache.
     virtual PCAttributeDef* getAttDef(const QString& eri);
+    // The definitions as the enterprise's services read them: an ERI of this enterprise from its
+    // cache, one of another enterprise from that enterprise (as the process-wide hook answers).
+    // Handed to the data sets and scripts the services make; valid while the enterprise lives.
+    PCGetAttDefFunc definitionSource();
     // The enterprise of the code (or ERI) among those of the process; "错误ERI,没有企业代码存在"
     // followed by the argument for a code it does not know.
     virtual ASEnterprise* getMarketplaceEnterprise(const QString& code);

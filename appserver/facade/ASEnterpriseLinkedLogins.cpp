@@ -1,6 +1,5 @@
-// The logins of a new session into the enterprise's linked enterprises. They go through facades
-// of the linked enterprises, so they are defined here, with the facade, rather than with the
-// enterprise; the login of the rights service calls them.
+#include "appserver/facade/ASEnterpriseLinkedLogins.h"
+
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
@@ -21,21 +20,21 @@ namespace {
 
 } // namespace
 
-void ASEnterprise::loadLinkedEnterpriseSessions(ASDBConnection* connection) {
-    PCAttributeDef* def = getAttDef(getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
+void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterprise, ASDBConnection* connection) {
+    PCAttributeDef* def = enterprise->getAttDef(enterprise->getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
     const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
     if (!links)
         return;
     const std::shared_ptr<PCLoginSession> session = connection->Session;
     if (!session)
-        raise(getCode(), QStringLiteral("必须首先登录系统"));
+        raise(enterprise->getCode(), QStringLiteral("必须首先登录系统"));
     PCExpTkParserList resolvers{session->getTKParser()};
     PCExpression expression;
     for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
         if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("ENTERPRISE"))
             continue;
         const QString code = child.Attributes(QStringLiteral("CODE"));
-        ASEnterprise* linked = getMarketplaceEnterprise(code);
+        ASEnterprise* linked = enterprise->getMarketplaceEnterprise(code);
         const QString user = expression.replaceSysValue(child.Attributes(QStringLiteral("USER")), &resolvers);
         const QString noCredentials = QStringLiteral("无法获得链接企业") + code + QStringLiteral("用户名称和密码");
         QString password;

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class XMLNode;
 
 namespace Json {
@@ -57,9 +59,12 @@ public:
     // Runs the statement text unchanged on the service's connection.
     void ExeSQL(const QString& sql);
     // Every stored password still in an older form becomes a hash (the rights service's
-    // UpdatePass with the configured maintenance code). No verb runs it. It works through the
-    // rights service, so it is defined with it (rights/ASMetaSvrRights.cpp).
+    // UpdatePass with the configured maintenance code). No verb runs it. The conversion belongs to
+    // the rights service, which stands above this one: it installs it (none installed: an error).
     void UpdateRightAtt();
+    using UpdateRightAttHook = std::function<void(ASDBConnection* connection, const QString& eri)>;
+    // Answers the hook it replaced.
+    static UpdateRightAttHook setUpdateRightAttHook(UpdateRightAttHook hook);
 
     // ---- storing definitions (ASMetaSvrWriter.cpp) ----
     // The statement that notes the main table and its ID column ("TABLE.IDCOL") of a data

@@ -6,11 +6,36 @@
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 
+#include <mutex>
+
 namespace {
 
 const QString kDeleteDisabledCommands = QStringLiteral("DatLock~DatUnLock~DatUsing~DatStop~DatJZ");
 
+std::mutex updateRightAttLock;
+ASMetaSvr::UpdateRightAttHook& updateRightAttHook() {
+    static ASMetaSvr::UpdateRightAttHook hook;
+    return hook;
+}
+
 } // namespace
+
+ASMetaSvr::UpdateRightAttHook ASMetaSvr::setUpdateRightAttHook(UpdateRightAttHook hook) {
+    const std::lock_guard<std::mutex> lock(updateRightAttLock);
+    std::swap(updateRightAttHook(), hook);
+    return hook;
+}
+
+void ASMetaSvr::UpdateRightAtt() {
+    UpdateRightAttHook run;
+    {
+        const std::lock_guard<std::mutex> lock(updateRightAttLock);
+        run = updateRightAttHook();
+    }
+    if (!run)
+        throw PCException(etError, FERI, QStringLiteral("ASMetaSvr"), QStringLiteral("无法创建服务对象"));
+    run(FDBConnection, FERI);
+}
 
 void ASMetaSvr::UpdateActionRight() {
     FDBConnection->RetrieveDS(QStringLiteral(

@@ -1,12 +1,15 @@
 #include "appserver/rights/ASRightSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/facade/ASEnterpriseLinkedLogins.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
+#include "appserver/meta/ASMetaSvr.h"
 #include "appserver/rights/ASPasswordHash.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCException.h"
@@ -25,6 +28,16 @@
 namespace {
 
 ASServiceRegistration registration(QStringLiteral("RIGHT"), ASServiceFactoryOf<ASRightSvr>());
+
+// The META service's conversion of stored passwords, which is this service's UpdatePass.
+struct UpdateRightAttInstaller {
+    UpdateRightAttInstaller() {
+        ASMetaSvr::setUpdateRightAttHook([](ASDBConnection* connection, const QString& eri) {
+            ASRightSvr(connection, eri).UpdatePass(ASRightSvr::MaintenanceCode());
+        });
+    }
+    ~UpdateRightAttInstaller() { ASMetaSvr::setUpdateRightAttHook({}); }
+} updateRightAttInstaller;
 
 [[noreturn]] void raise(const QString& subject, const QString& message) {
     throw PCException(etError, subject, QStringLiteral("ASRightSvr"), message);
@@ -147,7 +160,7 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
 }
 
 QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDataSetRows::Row& params) {
-    const std::unique_ptr<ASService> service = FDBConnection->CreateServiceA(eri);
+    const std::unique_ptr<ASService> service = ASBatchContext::of(FDBConnection).CreateServiceA(eri);
     auto* dataSet = dynamic_cast<ASDataSetRows*>(service.get());
     if (!dataSet)
         raise(eri, QStringLiteral("不支持的类型") + eri);
@@ -253,7 +266,7 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
             session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
         if (!userProperties || userProperties->GetPropValue(QStringLiteral("LINK")) != QLatin1String("TRUE")) {
             try {
-                FEnterprise->loadLinkedEnterpriseSessions(FDBConnection);
+                ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(FEnterprise, FDBConnection);
             } catch (const Exception& e) {
                 session->setUserProperty(QStringLiteral("ERRORMSG"), QStringLiteral("无法登陆链接企业:") + e.message());
             }

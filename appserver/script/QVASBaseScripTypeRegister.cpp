@@ -1,5 +1,6 @@
 #include "appserver/script/QVASBaseScripTypeRegister.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/db/ASDBConnection.h"
 #include "platform/Exception.h"
@@ -23,7 +24,7 @@ PCScriptResult connectionCall(ASDBConnection* db, const QString& methodName, con
     } else if (is("ExeSQL")) {
         db->ExeSQL(text(0));
     } else if (is("CreateService")) {
-        return PCScriptResult(db->CreateService(text(0)));
+        return PCScriptResult(ASBatchContext::of(db).CreateService(text(0)));
     }
     return PCVariant();
 }
@@ -36,7 +37,7 @@ QList<ASScriptServerClass>& serverClasses() {
 
 // The first connection of the process makes the register through this maker.
 const bool makerInstalled = [] {
-    ASDBConnection::setScriptTypeRegisterMaker([] {
+    ASBatchContext::setScriptTypeRegisterMaker([] {
         if (!globleVariableQVASBaseScripTypeRegister.Ptr())
             globleVariableQVASBaseScripTypeRegister = new QVASBaseScripTypeRegister();
     });

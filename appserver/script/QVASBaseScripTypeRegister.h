@@ -4,7 +4,7 @@
 // they make and read their properties. Every registered member is answered by one dispatcher,
 // `ffMethodCall`. The data services join with their indexed properties as they are built.
 //
-// One register per process, made by the first database connection (ASDBConnection::PrepareScript)
+// One register per process, made by the first database connection (ASBatchContext::PrepareScript)
 // into `globleVariableQVASBaseScripTypeRegister`; the registrations outlive it.
 #include "core/base/PCPtr.h"
 #include "core/script/PCScriptGlobalUnit.h"

@@ -1,5 +1,6 @@
 #include "appserver/workflow/ASWfFlowInst.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
@@ -202,7 +203,8 @@ bool ASWfEventInst::setStatus(int newStatus) {
     }
     const QString script = qv::trimStr(def->contstr);
     if (!script.isEmpty()) {
-        std::unique_ptr<PCScripts> scripts = flowInst_->getConnection()->CreateScript(QString(), XMLNode());
+        std::unique_ptr<PCScripts> scripts =
+            ASBatchContext::of(flowInst_->getConnection()).CreateScript(QString(), XMLNode());
         if (!scripts)
             raise(def->id, QStringLiteral("无法创建脚本对象:") + def->id);
         scripts->AddObj(QStringLiteral("flow"), flowInst_);

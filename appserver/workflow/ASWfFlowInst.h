@@ -5,10 +5,10 @@
 // completion spreads along the outgoing transitions, activating tasks, passing gateways and
 // moving the flow's own status, subject to each definition's condition and to the users allowed
 // on each task. Between events an instance lives as rows of the instance tables (load, save).
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
 #include "core/base/PCStringList.h"
-#include "core/formula/PCExpTkParser.h"
 #include "platform/PCVariant.h"
 
 #include <QDateTime>

@@ -12,7 +12,7 @@
 #include "appserver/workflow/ASWfFlowInst.h"
 #include "appserver/workflow/ASWfManager.h"
 #include "core/base/PCException.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"

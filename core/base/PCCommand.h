@@ -2,12 +2,12 @@
 // One request to the application server: which service runs it (ServiceName), on which
 // definition (ERI), what to do (Action, Verb), on which records (IDs) and with which named
 // parameters (ParamList). Commands travel in a batch (PCCommands) as one COMMANDS text.
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCMessageXML.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCValueList.h"
-#include "core/formula/PCExpTkParser.h"
 
 #include <QString>
 #include <QStringView>

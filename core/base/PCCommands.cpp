@@ -2,7 +2,6 @@
 
 #include "core/base/PCException.h"
 #include "core/base/PCMessageXML.h"
-#include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
 #include <memory>
@@ -108,5 +107,7 @@ void PCCommands::SetStr(const QString& text) {
 }
 
 void PCCommands::SetERI(const QString& eri) {
-    ERI = PCTools::ERIMDMCode(eri);
+    // The enterprise code: the ERI's first part, trimmed and upper-cased, as the ERI tools read it
+    // (they stand above the messages).
+    ERI = qv::trimStr(qv::upTrim(eri).section(QLatin1Char('.'), 0, 0));
 }

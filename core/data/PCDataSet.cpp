@@ -24,7 +24,9 @@ bool isElementNamed(const XMLNode& n, const char* name) {
     return n.IsElement() && qv::upTrim(n.NodeName()) == QLatin1String(name);
 }
 
-PCAttributeDef* lookUp(const QString& eri) {
+PCAttributeDef* lookUp(const PCGetAttDefFunc& definitions, const QString& eri) {
+    if (definitions)
+        return definitions(eri);
     // One reading of the hook: another thread may clear it between a test and a call.
     const PCGetAttDefFunc hook = globleVariableGetAttDef.get();
     if (!hook)
@@ -34,7 +36,8 @@ PCAttributeDef* lookUp(const QString& eri) {
 
 } // namespace
 
-PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), DataSetERI(def->GetERI()) {
+PCDataSet::PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions)
+    : PCObject(nullptr, def->GetERI()), DataSetERI(def->GetERI()), definitions_(std::move(definitions)) {
     // Whatever fails below leaves nothing behind: the destructor does not run for a
     // constructor that throws, so the parts built so far are freed here.
     try {
@@ -51,7 +54,8 @@ PCDataSet::PCDataSet(PCAttributeDef* def) : PCObject(nullptr, def->GetERI()), Da
                 const QString eri = qv::upTrim(c.Attributes(QStringLiteral("ERI")));
                 const QString alias = qv::upTrim(c.Attributes(QStringLiteral("ALIAS")));
                 const QString code = qv::upTrim(c.Attributes(QStringLiteral("CODE")));
-                auto sub = std::make_unique<PCDataSet>(lookUp(PCTools::GetFullERI(DataSetERI, eri)));
+                auto sub = std::make_unique<PCDataSet>(lookUp(definitions_, PCTools::GetFullERI(DataSetERI, eri)),
+                                                       definitions_);
                 sub->Params->SetAliasCode(alias);
                 sub->Parent = this;
                 SubDSs->Add(code, sub.release());
@@ -96,7 +100,7 @@ PCDataSet::~PCDataSet() {
 // ---- construction and access ----
 
 PCAttributeDef* PCDataSet::getAttDef() const {
-    return lookUp(DataSetERI);
+    return lookUp(definitions_, DataSetERI);
 }
 
 XMLNode PCDataSet::defNode() const {

@@ -2,14 +2,16 @@
 // The platform's data set: one in-memory table of rows (the table engine's QVTable) bound to an
 // attribute definition that says how the rows are retrieved, which aliases and display formats
 // exist and which sub data sets hang below it. The definition is never held: every use asks the
-// process-wide hook globleVariableGetAttDef by the data set's ERI, so a changed definition is seen
-// by the next operation.
+// data set's definition source (a service hands its enterprise's; none given: the process-wide
+// hook globleVariableGetAttDef) by the data set's ERI, so a changed definition is seen by the next
+// operation.
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSetParams.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/meta/PCAttributeDef.h"
 #include "platform/PCVariant.h"
 
 #include <QString>
@@ -54,7 +56,8 @@ public:
 
     // Builds the data set of the definition and, recursively, its sub data sets. Errors of the
     // hook or of a sub data set's alias pass through and nothing is left built.
-    explicit PCDataSet(PCAttributeDef* def);
+    // Sub data sets share the definition source.
+    explicit PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions = {});
     ~PCDataSet() override;
     PCDataSet(const PCDataSet&) = delete;
     PCDataSet& operator=(const PCDataSet&) = delete;
@@ -213,4 +216,7 @@ private:
     PCVariant recValue(PCVariantArray& args);
     PCVariant subExpression(PCVariantArray& args);
     PCVariant pictureFileOf(QVField* field);
+
+    // Where the definitions come from; empty: the process-wide hook.
+    PCGetAttDefFunc definitions_;
 };

@@ -1,10 +1,10 @@
 #include "core/data/PCDataSetParams.h"
 
 #include "core/base/PCException.h"
+#include "core/base/PCExpressionPos.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
-#include "core/formula/PCExpressionPos.h"
 #include "core/meta/PCAttributeDef.h"
 #include "platform/QVText.h"
 

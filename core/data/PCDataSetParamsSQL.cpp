@@ -2,11 +2,11 @@
 // the conditions of the parameters added to its WHERE clause.
 #include "core/data/PCDataSetParams.h"
 
+#include "core/base/PCExpressionPos.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCSQLLexer.h"
 #include "core/data/PCSQLSyntax.h"
-#include "core/formula/PCExpressionPos.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The data set's adapter to the token-resolver interface: forwards every question to the data set.
+#include "core/base/PCExpTkParser.h"
 #include "core/data/PCDataSet.h"
-#include "core/formula/PCExpTkParser.h"
 
 class PCExpTkParserDataSet : public PCExpTkParser {
 public:

@@ -7,8 +7,8 @@
 // walked for each evaluation. Where the text has a syntax error, the tree keeps everything that
 // stands before the error and fails there, so evaluation order and messages are those of reading
 // the formula token by token.
-#include "core/formula/PCExpTkParser.h"
-#include "core/formula/PCExpressionPos.h"
+#include "core/base/PCExpTkParser.h"
+#include "core/base/PCExpressionPos.h"
 #include "platform/PCVariant.h"
 
 #include <QString>
@@ -35,6 +35,10 @@ public:
     // Half away from zero, in extended precision.
     static double roundA(double x, int places);
     QString getStrContent(const QString& text) { return text; }
+    // EXECSCRIPT evaluates its text in a script object of its own. Scripts stand above formulas,
+    // so the script folder installs the runner when the library loads; none raises an error.
+    using ScriptRunner = PCVariant (*)(const QString& text);
+    static void setScriptRunner(ScriptRunner runner);
 
     PCVariant GetValueOfIdentifer(const QString& name);
     PCVariant GetValueOfParserFunction(const QString& name, PCVariantArray& args);

@@ -3,7 +3,6 @@
 #include "core/formula/PCExpression.h"
 #include "core/formula/PCExpressionNode.h"
 #include "core/formula/PCFormulaValues.h"
-#include "core/script/PCScripts.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
@@ -12,10 +11,14 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// EXECSCRIPT's runner, installed by the script folder.
+std::atomic<PCExpression::ScriptRunner> scriptRunner{nullptr};
 
 enum Builtin {
     fIF,
@@ -268,6 +271,10 @@ qint64 dayNumber(const PCVariant& v) {
 
 } // namespace
 
+void PCExpression::setScriptRunner(ScriptRunner runner) {
+    scriptRunner.store(runner);
+}
+
 int PCExpressionBuiltinId(const QString& upperName) {
     return builtinTable().value(upperName, -1);
 }
@@ -439,9 +446,10 @@ PCVariant PCExpression::callBuiltin(int id, PCVariantArray& a) {
         return PCVariant(y == -1 ? 0 : x % y);
     }
     case fEXECSCRIPT: {
-        // A script object of its own, without text or definition node, for this one call.
-        PCScripts script{QString()};
-        return script.Evaluate(a.arg(0).toString());
+        const ScriptRunner run = scriptRunner.load();
+        if (!run)
+            throw Exception(QStringLiteral("无法创建脚本对象"));
+        return run(a.arg(0).toString());
     }
     case fCOMB: {
         const QString t = qv::trimStr(text(a.arg(0))).toUpper();

@@ -1,7 +1,7 @@
 #include "core/formula/PCFormulaValues.h"
 
+#include "core/base/PCExpressionPos.h"
 #include "core/base/PCVariantConvert.h"
-#include "core/formula/PCExpressionPos.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 

@@ -1,5 +1,5 @@
 // Barcodes and QR codes drawn into pictures, pictures and texts through the clipboard.
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 
 #include "core/base/PCException.h"
 #include "core/gui/QVBarcode.h"
@@ -66,7 +66,8 @@ struct TemporaryHolder {
 
 } // namespace
 
-void PCTools::GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType, bool showText) {
+void PCToolsGui::GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType,
+                                   bool showText) {
     const QVBarcode code(barType, text, modul, ratio, showText, height - 10);
     QImage image = whiteImage(code.autoWidth(5), height);
     {
@@ -76,7 +77,7 @@ void PCTools::GenerateBarcode1D(const QString& text, int modul, double ratio, in
     TBarCodeGeneratorParentWindow::shared().Image1 = image;
 }
 
-void PCTools::GenerateBarcode2D(const QString& text, int, double, int, int, bool) {
+void PCToolsGui::GenerateBarcode2D(const QString& text, int, double, int, int, bool) {
     const QVBarcode code(QVBarcode::QRCode, text);
     QImage& image = TBarCodeGeneratorParentWindow::shared().Image1;
     image = whiteImage(image.width(), image.height());
@@ -84,8 +85,8 @@ void PCTools::GenerateBarcode2D(const QString& text, int, double, int, int, bool
     code.drawStretched(painter, QRectF(0, 0, image.width(), image.height()));
 }
 
-QString PCTools::BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
-                            int barType, bool showText, int rotate) {
+QString PCToolsGui::BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
+                               int barType, bool showText, int rotate) {
     if (barType == QVBarcode::QRCode)
         GenerateBarcode2D(text, modul, ratio, height, barType, showText);
     else
@@ -97,7 +98,7 @@ QString PCTools::BMPBarCode(const QString& fileName, const QString& text, int mo
     return fileName;
 }
 
-void PCTools::GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText) {
+void PCToolsGui::GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText) {
     TemporaryHolder holder;
     const QVBarcode code(barType, text, modul, ratio, showText == 1, height - 10);
     const QByteArray svg = code.svg(code.autoWidth(5), height, 5, 5, height - 10);
@@ -108,12 +109,12 @@ void PCTools::GenerateBarCode(const QString& text, int modul, double ratio, int 
     });
 }
 
-void PCTools::BarCodeMetaFileClipboard(const QString& text, int modul, double ratio, int height, int barType,
-                                       bool showText) {
+void PCToolsGui::BarCodeMetaFileClipboard(const QString& text, int modul, double ratio, int height, int barType,
+                                          bool showText) {
     GenerateBarCode(text, modul, ratio, height, barType, showText ? 1 : 0);
 }
 
-bool PCTools::BMPClipboard(const QString& fileName, int& width, int& height) {
+bool PCToolsGui::BMPClipboard(const QString& fileName, int& width, int& height) {
     QVUserInteraction::current().clearClipboard();
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -133,13 +134,13 @@ bool PCTools::BMPClipboard(const QString& fileName, int& width, int& height) {
     return true;
 }
 
-void PCTools::ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName) {
+void PCToolsGui::ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName) {
     const QImage image = readPicture(jpgFileName, "jpeg");
     if (!image.save(bmpFileName, "BMP"))
         raise(QStringLiteral("无法保存图片 %1").arg(bmpFileName), bmpFileName);
 }
 
-void PCTools::RotateImageLeft(QImage& image) {
+void PCToolsGui::RotateImageLeft(QImage& image) {
     // Pixels are copied as colours, so paletted pictures are turned in a 32-bit form.
     const QImage source = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     const int w = source.width();
@@ -152,7 +153,7 @@ void PCTools::RotateImageLeft(QImage& image) {
     image = turned;
 }
 
-void PCTools::TextToClipboard(const QString& text) {
+void PCToolsGui::TextToClipboard(const QString& text) {
     putOnClipboard([&text] {
         auto* data = new QMimeData;
         data->setText(text);
@@ -160,6 +161,6 @@ void PCTools::TextToClipboard(const QString& text) {
     });
 }
 
-QString PCTools::TextFromClipboard() {
+QString PCToolsGui::TextFromClipboard() {
     return QVUserInteraction::current().clipboardText();
 }

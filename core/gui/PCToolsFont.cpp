@@ -1,10 +1,10 @@
 #include "core/base/PCValueList.h"
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 #include "platform/Exception.h"
 
 #include <QFont>
 
-QString PCTools::fontToString(const QFont& font) {
+QString PCToolsGui::fontToString(const QFont& font) {
     QString style;
     if (font.bold())
         style += QLatin1Char('B');
@@ -21,7 +21,7 @@ QString PCTools::fontToString(const QFont& font) {
     return v.GetValuesStr();
 }
 
-void PCTools::recoveryFont(const QString& fontText, QFont& font) {
+void PCToolsGui::recoveryFont(const QString& fontText, QFont& font) {
     PCValueList v(fontText);
     font.setFamily(v.GetPropValue(QStringLiteral("name")));
     const QString sizeText = v.GetPropValue(QStringLiteral("size"));

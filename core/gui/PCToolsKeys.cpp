@@ -1,6 +1,6 @@
 // Keystrokes into whatever has the keyboard focus, as if typed: a press and a release posted to
 // the application's focus object, handled after the caller returns to the event loop.
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -89,7 +89,7 @@ void press(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
 
 } // namespace
 
-void PCTools::SendChar(QChar c) {
+void PCToolsGui::SendChar(QChar c) {
     int key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
@@ -105,12 +105,12 @@ void PCTools::SendChar(QChar c) {
     press(key, modifiers, QString(c));
 }
 
-void PCTools::SendVKey(int virtualKey) {
+void PCToolsGui::SendVKey(int virtualKey) {
     const Key k = fromVirtualKey(virtualKey);
     press(k.key, Qt::NoModifier, k.text);
 }
 
-void PCTools::SendVKeyCtrlKey(int virtualKey) {
+void PCToolsGui::SendVKeyCtrlKey(int virtualKey) {
     const Key k = fromVirtualKey(virtualKey);
     // The modifiers given are those before the event: the key event adds (on press) or removes
     // (on release) Control itself, so the events carry the state after them, as typed keys do.

@@ -15,10 +15,14 @@ constexpr int kMaxImportDepth = 64;
 
 } // namespace
 
-PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node) : PCScriptUnit(eri, node, QString(), nullptr) {}
+PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, PCGetAttDefFunc definitions)
+    : PCScriptUnit(eri, node, QString(), nullptr, std::move(definitions)) {}
 
-PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent)
-    : FERI(eri), FNode(node), FChain{eri, importPath, parent != nullptr, node, parent, parent ? parent->depth + 1 : 0} {
+PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent,
+                           PCGetAttDefFunc definitions)
+    : FERI(eri), FNode(node),
+      FDefinitions(std::move(definitions)), FChain{eri,  importPath, parent != nullptr,
+                                                   node, parent,     parent ? parent->depth + 1 : 0} {
     construct();
 }
 
@@ -52,8 +56,9 @@ void PCScriptUnit::Load() {
 void PCScriptUnit::importUnit(const XMLNode& importNode) {
     const QString eri = PCTools::GetFullERI(FERI, importNode.Attributes(QStringLiteral("ERI")));
     const QString path = importNode.Attributes(QStringLiteral("PATH"));
-    // One reading of the hook: another thread may clear it between a test and a call.
-    const PCGetAttDefFunc hook = globleVariableGetAttDef.get();
+    // The unit's own source, else one reading of the hook: another thread may clear it between a
+    // test and a call.
+    const PCGetAttDefFunc hook = FDefinitions ? FDefinitions : globleVariableGetAttDef.get();
     if (!hook)
         cannotImport(eri, path);
     PCAttributeDef* def = hook(eri);
@@ -70,7 +75,7 @@ void PCScriptUnit::importUnit(const XMLNode& importNode) {
     }
     if (FChain.depth + 1 > kMaxImportDepth)
         cannotImport(eri, path, QStringLiteral(" 导入层次过深"));
-    auto unit = std::unique_ptr<PCScriptUnit>(new PCScriptUnit(eri, node, path, &FChain));
+    auto unit = std::unique_ptr<PCScriptUnit>(new PCScriptUnit(eri, node, path, &FChain, FDefinitions));
     // The way to the root only serves the loading: the units above may move or go later.
     unit->FChain.parent = nullptr;
     FImports.push_back(std::move(unit));

@@ -2,6 +2,7 @@
 // The script text of one script node together with the units it imports from other
 // definitions (IMPORT elements), loaded completely when the unit is built.
 #include "core/base/XMLNode.h"
+#include "core/meta/PCAttributeDef.h"
 #include "platform/Exception.h"
 
 #include <QString>
@@ -20,8 +21,9 @@ public:
 class PCScriptUnit {
 public:
     // Keeps both and loads the node; when loading fails the units loaded so far are freed and
-    // the error passes.
-    PCScriptUnit(const QString& eri, const XMLNode& node);
+    // the error passes. Imports are read from the definition source given (a service hands its
+    // enterprise's), else from the process-wide hook globleVariableGetAttDef.
+    PCScriptUnit(const QString& eri, const XMLNode& node, PCGetAttDefFunc definitions = {});
     ~PCScriptUnit();
     PCScriptUnit(const PCScriptUnit&) = delete;
     PCScriptUnit& operator=(const PCScriptUnit&) = delete;
@@ -58,12 +60,14 @@ private:
         int depth;
     };
 
-    PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent);
+    PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent,
+                 PCGetAttDefFunc definitions);
     void construct();
     void importUnit(const XMLNode& importNode);
 
     QString FERI;
     XMLNode FNode;
+    PCGetAttDefFunc FDefinitions;
     QString FLines;
     std::vector<std::unique_ptr<PCScriptUnit>> FImports;
     qint32 FFirstEntry = -1;

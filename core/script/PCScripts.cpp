@@ -1,5 +1,6 @@
 #include "core/script/PCScripts.h"
 
+#include "core/formula/PCExpression.h"
 #include "core/script/PCScriptEngine.h"
 #include "platform/PCVariantQt.h"
 
@@ -7,13 +8,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
-PCScripts::PCScripts(const QString& eri, const XMLNode& node)
+PCScripts::PCScripts(const QString& eri, const XMLNode& node, PCGetAttDefFunc definitions)
     : PCObject(nullptr), FReturnValue(), FResult(), FScript(std::make_unique<PCScriptEngine>()),
       FParams(std::make_unique<PCValueList>()) {
     if (eri.isEmpty() || !node) {
         FScript->SetLanguage(QStringLiteral("JScript"));
     } else {
-        FUnit = std::make_unique<PCScriptUnit>(eri, node);
+        FUnit = std::make_unique<PCScriptUnit>(eri, node, std::move(definitions));
         FScript->SetLanguage(FUnit->GetScriptType());
         FScript->SetLines(FUnit->GetScript());
     }
@@ -81,6 +82,22 @@ PCVariant PCScripts::Run() {
         raise(FScript->Text(), true);
     return FReturnValue;
 }
+
+namespace {
+
+// The formula function EXECSCRIPT: a script object of its own, without text or definition node,
+// for each call. Installed when the library loads.
+struct ExecScriptInstaller {
+    ExecScriptInstaller() {
+        PCExpression::setScriptRunner([](const QString& text) {
+            PCScripts script{QString()};
+            return script.Evaluate(text);
+        });
+    }
+    ~ExecScriptInstaller() { PCExpression::setScriptRunner(nullptr); }
+} execScriptInstaller;
+
+} // namespace
 
 PCVariant PCScripts::Evaluate(const QString& expression) {
     PCVariant value;

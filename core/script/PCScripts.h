@@ -28,7 +28,8 @@ public:
     // Without ERI or node the language is JScript and the text empty. With both, the text and
     // language come from the node and its imports; an import that cannot be resolved raises
     // PCScriptError "无法导入脚本:…" and no object is made.
-    PCScripts(const QString& eri, const XMLNode& node = XMLNode());
+    // The node's imports come from the definition source given, else from the process-wide hook.
+    PCScripts(const QString& eri, const XMLNode& node = XMLNode(), PCGetAttDefFunc definitions = {});
     ~PCScripts() override;
 
     void setScriptText(const QString& text);

@@ -1,7 +1,7 @@
 #pragma once
 // Token resolver over a login session: the user's name, code and ID, user properties and the
 // session ID, for formulas and SQL texts that name the user.
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 class PCLoginSession;
 

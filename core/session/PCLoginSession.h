@@ -2,9 +2,9 @@
 // The login session of one user in one enterprise: named session values, the actions granted
 // per ERI, and the sessions the same login holds in linked enterprises (sub-sessions). Its
 // whole state travels as one values text (getValueStr / setValueStr).
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
-#include "core/formula/PCExpTkParser.h"
 
 #include <QString>
 

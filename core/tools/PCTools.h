@@ -11,8 +11,6 @@
 
 class PCValueList;
 class QVField;
-class QFont;
-class QImage;
 
 class PCTools {
 public:
@@ -101,12 +99,7 @@ public:
     static void CreateDeskTopShortCut(const QString& target, const QString& text1, const QString& text2);
     static void CreateStartMenuShortCut(const QString& target, const QString& text1, const QString& text2);
 
-    // ---- Keystrokes into the focused window (QVPCBaseGui: gui/PCToolsKeys.cpp) ----
-    static void SendChar(QChar c);
-    // Virtual-key codes as the callers know them: 13 Enter, 86 V, 0x30-0x39 digits, 0x41-0x5A letters...
-    static void SendVKey(int virtualKey);
-    static void SendVKeyCtrlKey(int virtualKey);
-    // ---- end of installation, host and keystroke tools ----
+    // ---- end of installation, host and file tools ----
 
     // ---- Fields, dates and state names (PCToolsField.cpp) ----
     // Names of record and workflow states; unknown values are "未知".
@@ -149,11 +142,6 @@ public:
     // changes only once the whole text is decoded.
     static QString BlobFieldContentToString(const QVField* field);
     static void BlobFieldStringToContent(QVField* field, const QString& text);
-    // Font as a values text: "name", "size" (points), "style" (letters B, I, U, S in this order).
-    // recoveryFont raises VariantConversionError when "size" is missing or no integer.
-    // (QVPCBaseGui: gui/PCToolsFont.cpp)
-    static QString fontToString(const QFont& font);
-    static void recoveryFont(const QString& fontText, QFont& font);
 
     // ---- Amounts in words and numeric helpers (PCToolsMoney.cpp) ----
     // The amount in Chinese capital money numerals (1234.56: 壹仟贰佰叁拾肆圆伍角陆分).
@@ -165,23 +153,4 @@ public:
     // Two upper-case hexadecimal digits per byte.
     static QString hexToStr(const void* data, int length);
     // ---- end of amounts in words ----
-
-    // ---- Barcodes, pictures and clipboard (QVPCBaseGui: gui/PCToolsBarCode.cpp) ----
-    // Bar types: 0-22 one-dimensional symbologies (3 Code 39), -1 a QR code. Drawing goes into
-    // Image1 of the library's barcode holder (TBarCodeGeneratorParentWindow).
-    static void GenerateBarcode1D(const QString& text, int modul, double ratio, int height, int barType, bool showText);
-    static void GenerateBarcode2D(const QString& text, int modul, double ratio, int height, int barType, bool showText);
-    // Draws, turns a quarter left when rotate is 1, puts the picture on the clipboard; writes no file.
-    static QString BMPBarCode(const QString& fileName, const QString& text, int modul, double ratio, int height,
-                              int barType, bool showText, int rotate);
-    // The barcode as a vector picture (SVG) on the clipboard.
-    static void GenerateBarCode(const QString& text, int modul, double ratio, int height, int barType, int showText);
-    static void BarCodeMetaFileClipboard(const QString& text, int modul, double ratio, int height, int barType,
-                                         bool showText);
-    static bool BMPClipboard(const QString& fileName, int& width, int& height);
-    static void ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName);
-    static void RotateImageLeft(QImage& image);
-    static void TextToClipboard(const QString& text);
-    static QString TextFromClipboard();
-    // ---- end of barcodes, pictures and clipboard ----
 };

@@ -1,8 +1,8 @@
 #include "core/tools/PCTools.h"
 
+#include "core/base/PCExpressionPos.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCValueList.h"
-#include "core/formula/PCExpressionPos.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 

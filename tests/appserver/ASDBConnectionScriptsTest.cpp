@@ -2,6 +2,7 @@
 // reach through "DB", on both engines.
 #include "TestDatabases.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
 #include "core/base/PCObject.h"
@@ -50,7 +51,7 @@ protected:
 TEST_P(ASDBConnectionScriptsTest, RunScriptVetoesBelowZeroWithTheScriptsMessage) {
     // A blank text makes nothing, not even the connection's script object.
     const qint32 before = PCObject::fCurrentObjectID.load();
-    connection->runScript(QStringLiteral("  \r\n "));
+    ASBatchContext::of(connection.get()).runScript(QStringLiteral("  \r\n "));
     EXPECT_EQ(PCObject::fCurrentObjectID.load(), before);
 
     struct Case {
@@ -65,17 +66,19 @@ TEST_P(ASDBConnectionScriptsTest, RunScriptVetoesBelowZeroWithTheScriptsMessage)
         const QString text = QStringLiteral("Script.Message = 'stop ' + DB.GetValue('select note from t_note');\n"
                                             "Script.ReturnValue = %1;")
                                  .arg(QLatin1String(c.returned));
-        EXPECT_EQ(errorOf([&] { connection->runScript(text); }), c.vetoes ? QStringLiteral("stop one") : QString())
+        EXPECT_EQ(errorOf([&] { ASBatchContext::of(connection.get()).runScript(text); }),
+                  c.vetoes ? QStringLiteral("stop one") : QString())
             << c.returned;
     }
     // One script object serves every run.
-    PCScripts* own = connection->getScripts();
+    PCScripts* own = ASBatchContext::of(connection.get()).getScripts();
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(connection->getScripts(), own);
+    EXPECT_EQ(ASBatchContext::of(connection.get()).getScripts(), own);
 }
 
 TEST_P(ASDBConnectionScriptsTest, ScriptsReachTheConnectionAsDB) {
-    std::unique_ptr<PCScripts> script(connection->CreateScript(QStringLiteral("ENT"), XMLNode()));
+    std::unique_ptr<PCScripts> script(
+        ASBatchContext::of(connection.get()).CreateScript(QStringLiteral("ENT"), XMLNode()));
     ASSERT_TRUE(script);
     script->setScriptText(
         QStringLiteral("DB.ExeSQL(\"insert into t_note (id, note) values (2, 'two')\");\n"
@@ -99,7 +102,8 @@ TEST_P(ASDBConnectionScriptsTest, ScriptsReachTheConnectionAsDB) {
 }
 
 TEST_P(ASDBConnectionScriptsTest, ScriptsReadTheBoundSessionAsDBSession) {
-    std::unique_ptr<PCScripts> script(connection->CreateScript(QStringLiteral("ENT"), XMLNode()));
+    std::unique_ptr<PCScripts> script(
+        ASBatchContext::of(connection.get()).CreateScript(QStringLiteral("ENT"), XMLNode()));
     ASSERT_TRUE(script);
     script->setScriptText(QStringLiteral("Script.Message = (DB.Session == null) ? 'none' : DB.Session.UserCode;"));
     script->Run();
@@ -111,20 +115,24 @@ TEST_P(ASDBConnectionScriptsTest, ScriptsReadTheBoundSessionAsDBSession) {
 
 TEST_P(ASDBConnectionScriptsTest, FormulasNeedABoundSession) {
     const QString noSession = QStringLiteral("数据库连接没有绑定登录会话,无法计算公式");
-    EXPECT_EQ(errorOf([&] { connection->GetValueOfExp(QStringLiteral("_USERCODE")); }), noSession);
-    EXPECT_EQ(errorOf([&] { connection->replaceSysValue(QStringLiteral("{_USERCODE}")); }), noSession);
+    EXPECT_EQ(errorOf([&] { ASBatchContext::of(connection.get()).GetValueOfExp(QStringLiteral("_USERCODE")); }),
+              noSession);
+    EXPECT_EQ(errorOf([&] { ASBatchContext::of(connection.get()).replaceSysValue(QStringLiteral("{_USERCODE}")); }),
+              noSession);
 
     auto first = userSession(QStringLiteral("zhangsan"));
     const std::weak_ptr<PCLoginSession> watch = first;
     connection->setSession(std::move(first));
-    EXPECT_EQ(connection->GetValueOfExp(QStringLiteral("_USERCODE + '/' + (1+2)")).toString(),
+    EXPECT_EQ(ASBatchContext::of(connection.get()).GetValueOfExp(QStringLiteral("_USERCODE + '/' + (1+2)")).toString(),
               QStringLiteral("zhangsan/3"));
-    EXPECT_EQ(connection->replaceSysValue(QStringLiteral("where c = '{_USERCODE}' and n = {2*3}")),
-              QStringLiteral("where c = 'zhangsan' and n = 6"));
+    EXPECT_EQ(
+        ASBatchContext::of(connection.get()).replaceSysValue(QStringLiteral("where c = '{_USERCODE}' and n = {2*3}")),
+        QStringLiteral("where c = 'zhangsan' and n = 6"));
     // The resolvers of the first session stay, and that session with them, whatever is bound later.
     connection->setSession(userSession(QStringLiteral("lisi")));
     EXPECT_FALSE(watch.expired());
-    EXPECT_EQ(connection->replaceSysValue(QStringLiteral("{_USERCODE}")), QStringLiteral("zhangsan"));
+    EXPECT_EQ(ASBatchContext::of(connection.get()).replaceSysValue(QStringLiteral("{_USERCODE}")),
+              QStringLiteral("zhangsan"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionScriptsTest, QV_ENGINES);
@@ -133,7 +141,7 @@ TEST(QVASBaseScripTypeRegister, FirstConnectionsOnManyThreadsPrepareTheRegisters
     QTemporaryDir dir;
     const QString constr = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("p.db"));
     PCScriptGlobalUnit& unit = PCScriptGlobalUnit::instance();
-    const bool preparedBefore = ASDBConnection::fScriptTypePrepared.load();
+    const bool preparedBefore = ASBatchContext::fScriptTypePrepared.load();
     const bool coreBefore = globleVariableQVPCBaseScripTypeRegister.Ptr() != nullptr;
     const quint64 generationBefore = unit.Generation();
 
@@ -151,7 +159,7 @@ TEST(QVASBaseScripTypeRegister, FirstConnectionsOnManyThreadsPrepareTheRegisters
         t.join();
     const quint64 registrations = unit.Generation() - generationBefore;
 
-    EXPECT_TRUE(ASDBConnection::fScriptTypePrepared.load());
+    EXPECT_TRUE(ASBatchContext::fScriptTypePrepared.load());
     ASSERT_NE(globleVariableQVASBaseScripTypeRegister.Ptr(), nullptr);
     for (const void* p : seen)
         EXPECT_EQ(p, globleVariableQVASBaseScripTypeRegister.Ptr());

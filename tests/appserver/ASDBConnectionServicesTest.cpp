@@ -1,6 +1,7 @@
 #include "ScopedServiceFactory.h"
 #include "TestEnterprise.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -85,26 +86,28 @@ TEST_F(ASDBConnectionServicesTest, ServiceByTheKindOfItsDefinition) {
     };
     for (const Case& c : cases) {
         try {
-            std::unique_ptr<ASService> service = connection->CreateServiceA(QString::fromUtf8(c.eri));
+            std::unique_ptr<ASService> service =
+                ASBatchContext::of(connection.get()).CreateServiceA(QString::fromUtf8(c.eri));
             EXPECT_EQ(static_cast<KindService*>(service.get())->kind, QString::fromUtf8(c.kind)) << c.eri;
             EXPECT_EQ(QString::fromUtf8(c.error), QString()) << c.eri;
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.error)) << c.eri;
         }
     }
-    EXPECT_EQ(connection->GetServiceCount(), 0);
+    EXPECT_EQ(ASBatchContext::of(connection.get()).GetServiceCount(), 0);
 }
 
 TEST_F(ASDBConnectionServicesTest, ServicesAScriptMakesEndWithTheConnection) {
     {
-        std::unique_ptr<PCScripts> script(connection->CreateScript(QStringLiteral("ENT"), XMLNode()));
+        std::unique_ptr<PCScripts> script(
+            ASBatchContext::of(connection.get()).CreateScript(QStringLiteral("ENT"), XMLNode()));
         ASSERT_TRUE(script);
         script->setScriptText(QStringLiteral("var a = DB.CreateService('.ORDER.LIST');\n"
                                              "var b = DB.CreateService('.CUST.DATA');\n"
                                              "Script.Message = a.ERI + ' ' + b.ERI;"));
         script->Run();
         EXPECT_EQ(script->getMessage(), QStringLiteral("ENT.ORDER.LIST ENT.CUST.DATA"));
-        EXPECT_EQ(connection->GetServiceCount(), 2);
+        EXPECT_EQ(ASBatchContext::of(connection.get()).GetServiceCount(), 2);
         EXPECT_EQ(KindService::alive, 2);
         script->setScriptText(QStringLiteral("DB.CreateService('.ORDER.HIDDEN');"));
         EXPECT_THROW(script->Run(), Exception);

@@ -5,6 +5,8 @@
 #include "TestDatabases.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
+#include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASNewIDReceiver.h"
 #include "appserver/invoker/QVInvokerDB.h"
@@ -89,11 +91,11 @@ TEST_P(ASDBConnectionUpdate, ChangesAndNewRecordsFirstThenDeletes) {
     t.fieldByName(u"ename").setValue("新客户");
     t.post();
 
-    conn->UpdateClientDS(svr.get(), ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
+    ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get(), ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
     EXPECT_EQ(customers(), "1:改名:010-88886666~2:江南电子厂:NULL~3:O'Neil Trading:+1-555-0100~100:新客户:NULL");
     EXPECT_EQ(t.changeCount(), 1); // the delete waits for its pass
 
-    conn->UpdateClientDS(svr.get(), ASUpdateStatus::Deleted);
+    ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get(), ASUpdateStatus::Deleted);
     EXPECT_EQ(customers(), "1:改名:010-88886666~2:江南电子厂:NULL~100:新客户:NULL");
     EXPECT_EQ(t.changeCount(), 0);
 }
@@ -110,12 +112,12 @@ TEST_P(ASDBConnectionUpdate, NullFieldsOfChangedRecordsAreSetExplicitly) {
     // Behind the client's back the null of record 2 became a value: the record's null wins.
     conn->ExeSQL("update t_customer set phone = '1' where customerid = 2");
 
-    const QList<ASStatement> nulls = conn->ProcessNullValue(svr.get());
+    const QList<ASStatement> nulls = ASClientDSUpdate::ProcessNullValue(conn.get(), svr.get());
     QStringList ids;
     for (const ASStatement& n : nulls)
         ids << n.params.value(0).toString();
     EXPECT_EQ(ids, QStringList({"1", "2"}));
-    conn->UpdateClientDS(svr.get());
+    ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get());
     EXPECT_EQ(customers(), "1:华北贸易有限公司:NULL~2:只改名称:NULL~3:O'Neil Trading:+1-555-0100~50::NULL");
 }
 
@@ -128,18 +130,18 @@ TEST_P(ASDBConnectionUpdate, TheFirstWriteErrorStopsTheUpdateAndEverythingIsRese
     t.deleteRecord();
     // Rows gone under the client's records: the first change fails, the next one is not written.
     conn->ExeSQL("delete from t_customer where customerid = 1");
-    EXPECT_EQ(errorText([&] { conn->UpdateClientDS(svr.get(), ASUpdateStatus::Modified); }),
+    EXPECT_EQ(errorText([&] { ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get(), ASUpdateStatus::Modified); }),
               "Record not found or changed by another user");
     EXPECT_EQ(customers(), "2:江南电子厂:0571-86661234~3:O'Neil Trading:+1-555-0100");
 
     // A data set without an update table fails before anything is written.
     auto browse = open("QVDEMO.CUSTOMER.BROWSEDS");
-    EXPECT_EQ(errorText([&] { conn->UpdateClientDS(browse.get(), ASUpdateStatus::Modified); }),
+    EXPECT_EQ(errorText([&] { ASClientDSUpdate::UpdateClientDS(conn.get(), browse.get(), ASUpdateStatus::Modified); }),
               "错误属性定义,没有制定更新表名称");
 
     // Neither the filter nor the error is left behind: every kind is written, the delete too.
     conn->ExeSQL("insert into t_customer (customerid, ecode, ename) values (1, 'C001', 'x')");
-    conn->UpdateClientDS(svr.get());
+    ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get());
     EXPECT_EQ(customers(), "1:A:NULL~2:B:0571-86661234");
 }
 
@@ -167,8 +169,8 @@ TEST_P(ASDBConnectionUpdate, NewRecordsTakeTheIdentityTheDatabaseGenerated) {
     t.fieldByName(u"note").setValue("新备注");
     t.post();
     EditDataSetDouble edited("noteid");
-    conn->setEditDataSet(&edited);
-    conn->UpdateClientDS(notes.get(), ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
+    ASBatchContext::of(conn.get()).setEditDataSet(&edited);
+    ASClientDSUpdate::UpdateClientDS(conn.get(), notes.get(), ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
     EXPECT_EQ(edited.replaced, QStringList{"noteid:-1->3"});
     EXPECT_EQ(conn->GetValue("select note from t_note where noteid = 3"), "新备注");
 
@@ -179,20 +181,20 @@ TEST_P(ASDBConnectionUpdate, NewRecordsTakeTheIdentityTheDatabaseGenerated) {
     c.fieldByName(u"customerid").setValue(7);
     c.post();
     EditDataSetDouble plain("");
-    conn->setEditDataSet(&plain);
-    conn->UpdateClientDS(customers.get(), ASUpdateStatus::Inserted);
+    ASBatchContext::of(conn.get()).setEditDataSet(&plain);
+    ASClientDSUpdate::UpdateClientDS(conn.get(), customers.get(), ASUpdateStatus::Inserted);
     EXPECT_TRUE(plain.replaced.isEmpty());
     EXPECT_EQ(conn->GetValue("select count(*) from t_customer where customerid = 7"), "1");
-    conn->setEditDataSet(nullptr);
+    ASBatchContext::of(conn.get()).setEditDataSet(nullptr);
 }
 
 TEST_P(ASDBConnectionUpdate, CopyingQueries) {
     ASQuery target(conn.get()), source(conn.get());
-    EXPECT_EQ(errorText([&] { ASDBConnection::CopyADOQuery(&target, &source); }), "数据集没有打开");
+    EXPECT_EQ(errorText([&] { ASClientDSUpdate::CopyADOQuery(&target, &source); }), "数据集没有打开");
     conn->RetrieveDS("select customerid, phone from t_customer where customerid = 1", &target);
     conn->RetrieveDS("select ename, customerid from t_customer where customerid > 1 order by customerid", &source);
-    ASDBConnection::CopyADOQuery(&target, &source);
-    ASDBConnection::SetQueryUserParams(&target);
+    ASClientDSUpdate::CopyADOQuery(&target, &source);
+    ASClientDSUpdate::SetQueryUserParams(&target);
     QStringList rows;
     for (target.First(); !target.Eof(); target.Next())
         rows << target.AsString(0) + ':' + (target.Value(1).isNull() ? QStringLiteral("NULL") : target.AsString(1));

@@ -8,6 +8,7 @@
 #include "tests/QtWarnings.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -138,7 +139,7 @@ TEST_F(ASEditSvrDefinitionTest, PacketsVerbsAndTheAnswer) {
     EXPECT_EQ(svc->GetCurCommand(), nullptr);
 
     // Scripts read an edited data set by position and cannot replace it.
-    ASDBConnection::PrepareScript();
+    ASBatchContext::PrepareScript();
     QVASBaseScripTypeRegister& reg = *globleVariableQVASBaseScripTypeRegister;
     EXPECT_EQ(
         reg.ffMethodCall(svc.get(), QStringLiteral("ASEditSvr"), QStringLiteral("EDITDS.GET"), {PCVariant(0)}).object,

@@ -10,6 +10,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
+#include "appserver/facade/ASEnterpriseLinkedLogins.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -216,7 +217,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
         QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"), QStringLiteral("zhang"),
         QStringLiteral("张三"), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString()));
     // Without LINKS nothing happens.
-    one->loadLinkedEnterpriseSessions(c.get());
+    ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(one, c.get());
     EXPECT_EQ(c->Session->getSubSessions()->Count(), 0);
 
     struct Case {
@@ -240,7 +241,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
         static_cast<TextDefinitionCache*>(one->getCache())
             ->addEntity(QStringLiteral("ENTERPRISE"), QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\">") +
                                                           links + QStringLiteral("</ATTRIBUTE></ENTERPRISE>"));
-        EXPECT_EQ(errorText([&] { one->loadLinkedEnterpriseSessions(c.get()); }), k.error);
+        EXPECT_EQ(errorText([&] { ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(one, c.get()); }), k.error);
     }
 
     static_cast<TextDefinitionCache*>(one->getCache())
@@ -248,7 +249,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
                     QStringLiteral("<ENTERPRISE><ATTRIBUTE CODE=\"DEFAULT\"><LINKS><X/>"
                                    "<ENTERPRISE CODE=' two ' USER='li' PASSWORD='pw'/></LINKS></ATTRIBUTE>"
                                    "</ENTERPRISE>"));
-    one->loadLinkedEnterpriseSessions(c.get());
+    ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(one, c.get());
     PCLoginSession* linked = c->Session->getEnterpriseSession(QStringLiteral("TWO"));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->getUserCode(), QStringLiteral("li"));

@@ -2,6 +2,7 @@
 #include "TestDatabases.h"
 #include "TestEnterprise.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -320,17 +321,20 @@ TEST_P(QVInvokerDBTest, ForwardingNeedsAnEnterpriseWithAnInvoker) {
 TEST_P(QVInvokerDBTest, ConnectionKeepsTheServicesItMakesUntilItsEnd) {
     {
         std::unique_ptr<ASDBConnection> connection = ent->getInvoker()->CreateDBConnection();
-        ASService* a = connection->CreateServiceA(QStringLiteral(" qvtest "), QStringLiteral(".ORDER.EDIT"));
-        ASService* b = connection->CreateServiceA(QStringLiteral("QVTEST"), QStringLiteral(".ORDER.EDIT"));
+        ASService* a = ASBatchContext::of(connection.get())
+                           .CreateServiceA(QStringLiteral(" qvtest "), QStringLiteral(".ORDER.EDIT"));
+        ASService* b = ASBatchContext::of(connection.get())
+                           .CreateServiceA(QStringLiteral("QVTEST"), QStringLiteral(".ORDER.EDIT"));
         EXPECT_NE(a, b);
         EXPECT_EQ(a->GetERI(), QStringLiteral("ENT.ORDER.EDIT"));
         EXPECT_EQ(a->GetEnterprise(), ent);
-        EXPECT_EQ(connection->GetServiceCount(), 2);
+        EXPECT_EQ(ASBatchContext::of(connection.get()).GetServiceCount(), 2);
         EXPECT_EQ(InvokerTestService::alive.load(), 2);
-        connection->KeepService(std::make_unique<InvokerTestService>(connection.get(), QStringLiteral("ENT.ORDER")));
+        ASBatchContext::of(connection.get())
+            .KeepService(std::make_unique<InvokerTestService>(connection.get(), QStringLiteral("ENT.ORDER")));
         EXPECT_EQ(InvokerTestService::alive.load(), 3);
         try {
-            connection->CreateServiceA(QStringLiteral("NOSUCH"), QStringLiteral("ENT"));
+            ASBatchContext::of(connection.get()).CreateServiceA(QStringLiteral("NOSUCH"), QStringLiteral("ENT"));
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), QStringLiteral("无法创建服务对象"));

@@ -2,6 +2,8 @@
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/meta/PCEntityDef.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
 #include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
@@ -94,6 +96,27 @@ TEST(PCDataSet, BuildsItsTreeOfSubDataSets) {
     EXPECT_EQ(s(bare.GetColList()), "");
     EXPECT_EQ(s(bare.GetSQL()), "");
     EXPECT_EQ(s(errorOf([&] { bare.GetColNode("X"); })), "错误数据集语法");
+}
+
+// A data set given a definition source (a service's enterprise) reads its own and its sub data
+// sets' definitions there, not through the process-wide hook.
+TEST(PCDataSet, ReadsDefinitionsFromTheSourceItIsGiven) {
+    TestDefinitionProvider hook; // knows no M.E
+    PCEntityDef entity("M.E", kTree);
+    int asked = 0;
+    const PCGetAttDefFunc source = [&](const QString& eri) {
+        ++asked;
+        return entity.GetAttDef(PCTools::ERIAttCode(eri));
+    };
+    PCDataSet top(entity.GetAttDef("TOP"), source);
+    PCDataSet* c = top.GetSubDS("A.C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(s(c->GetERI()), "M.E.C");
+    EXPECT_EQ(c->getAttDef(), entity.GetAttDef("C"));
+    EXPECT_EQ(top.getAttDef(), entity.GetAttDef("TOP"));
+    EXPECT_GT(asked, 0);
+    // Without a source the hook is asked, which knows no such entity.
+    EXPECT_FALSE(errorOf([&] { PCDataSet d(entity.GetAttDef("TOP")); }).isEmpty());
 }
 
 TEST(PCDataSet, DefinitionGetters) {

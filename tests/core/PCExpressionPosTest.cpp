@@ -1,5 +1,5 @@
-#include "core/formula/PCExpressionPos.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpressionPos.h"
+#include "core/base/PCExpTkParser.h"
 
 #include <gtest/gtest.h>
 

@@ -65,6 +65,21 @@ TEST_F(PCScriptUnitTest, ImportsComeDepthFirstBeforeTheImporter) {
     EXPECT_EQ(s.Run().toString(), "acbc");
 }
 
+// Given a definition source (a service's enterprise), a unit and the units it imports read their
+// imports there, not through the process-wide hook.
+TEST_F(PCScriptUnitTest, ImportsComeFromTheSourceItIsGiven) {
+    PCEntityDef other(QStringLiteral("M.F"), QStringLiteral("<ENTITY CODE='F'><ATTRIBUTE CODE='Y' TYPE='PS'><S>"
+                                                            "<C><CONTENT>function c() { return 'z'; }</CONTENT></C>"
+                                                            "</S></ATTRIBUTE></ENTITY>"));
+    const PCGetAttDefFunc source = [&](const QString& eri) {
+        return eri.startsWith(QStringLiteral("M.F.")) ? other.GetAttDef(QStringLiteral("Y")) : defs.GetAttDef(eri);
+    };
+    PCScripts s(QStringLiteral("M.E.X"), node("R"), source);
+    EXPECT_EQ(s.Run().toString(), "azbz");
+    PCScripts hooked(QStringLiteral("M.E.X"), node("R"));
+    EXPECT_EQ(hooked.Run().toString(), "acbc");
+}
+
 TEST_F(PCScriptUnitTest, AUnitImportedTwiceIsWrittenTwice) {
     PCScriptUnit unit(QStringLiteral("M.E.X"), node("D"));
     EXPECT_EQ(unit.GetScript(), "function c() { return 'c'; }\r\nfunction c() { return 'c'; }\r\nvar d;\r\n");

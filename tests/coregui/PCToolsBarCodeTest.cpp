@@ -1,4 +1,4 @@
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 
 #include "QrReader.h"
 #include "ScriptedInteraction.h"
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(PCToolsBarCodeTest, Code39RendersIntoImage1AndTheClipboard) {
-    const QString result = PCTools::BMPBarCode(file("code.bmp"), "QV-2026", 2, 2, 60, 3, false, 0);
+    const QString result = PCToolsGui::BMPBarCode(file("code.bmp"), "QV-2026", 2, 2, 60, 3, false, 0);
     EXPECT_EQ(result, file("code.bmp"));
     EXPECT_FALSE(QFile::exists(file("code.bmp"))); // the name is handed back, nothing written
 
@@ -62,9 +62,9 @@ TEST_F(PCToolsBarCodeTest, Code39RendersIntoImage1AndTheClipboard) {
 }
 
 TEST_F(PCToolsBarCodeTest, TextUnderTheBarsTakesRoomFromThem) {
-    PCTools::GenerateBarcode1D("A1", 1, 2, 80, 3, false);
+    PCToolsGui::GenerateBarcode1D("A1", 1, 2, 80, 3, false);
     const QImage plain = image1();
-    PCTools::GenerateBarcode1D("A1", 1, 2, 80, 3, true);
+    PCToolsGui::GenerateBarcode1D("A1", 1, 2, 80, 3, true);
     const QImage shown = image1();
     auto lastDarkRow = [](const QImage& img) {
         for (int y = img.height() - 1; y >= 0; --y)
@@ -85,7 +85,7 @@ TEST_F(PCToolsBarCodeTest, TextUnderTheBarsTakesRoomFromThem) {
 }
 
 TEST_F(PCToolsBarCodeTest, RotatedOneDimensionalCodeStandsUpright) {
-    PCTools::BMPBarCode("x.bmp", "ROTATE", 1, 2, 50, 3, true, 1);
+    PCToolsGui::BMPBarCode("x.bmp", "ROTATE", 1, 2, 50, 3, true, 1);
     EXPECT_GT(image1().height(), image1().width());
     EXPECT_EQ(image1().width(), 50);
 }
@@ -95,7 +95,7 @@ TEST_F(PCToolsBarCodeTest, QRCodeDecodesBackToItsText) {
     for (const QString& text : texts) {
         resetImage1();
         // Modul, ratio, height and the text flag mean nothing to a QR code.
-        EXPECT_EQ(PCTools::BMPBarCode("q.bmp", text, 7, 3, 9, -1, true, 0), "q.bmp");
+        EXPECT_EQ(PCToolsGui::BMPBarCode("q.bmp", text, 7, 3, 9, -1, true, 0), "q.bmp");
         ASSERT_EQ(image1().size(), QSize(481, 322)); // stretched over the picture as it stands
 
         const qrtest::Grid grid = qrtest::sample(image1());
@@ -113,9 +113,9 @@ TEST_F(PCToolsBarCodeTest, QRCodeDecodesBackToItsText) {
 }
 
 TEST_F(PCToolsBarCodeTest, QRCodeTakesTheSizeOfTheLastBarcode) {
-    PCTools::GenerateBarcode1D("SIZE", 3, 2, 140, 3, false);
+    PCToolsGui::GenerateBarcode1D("SIZE", 3, 2, 140, 3, false);
     const QSize size = image1().size();
-    PCTools::GenerateBarcode2D("after", 0, 0, 0, -1, false);
+    PCToolsGui::GenerateBarcode2D("after", 0, 0, 0, -1, false);
     EXPECT_EQ(image1().size(), size);
     bool ok = false;
     EXPECT_EQ(qrtest::decode(qrtest::sample(image1()), ok), "after");
@@ -131,20 +131,20 @@ TEST_F(PCToolsBarCodeTest, OtherSymbologiesEncode) {
                  {11, "12345"},  {12, "A123B"},  {13, "1234567"}, {14, "690123456789"}, {15, "12345678901"},
                  {16, "123456"}, {17, "123456"}, {18, "12"},      {19, "12345"},        {20, "[01]12345678901231"}};
     for (const Case& c : cases) {
-        EXPECT_NO_THROW(PCTools::GenerateBarcode1D(c.text, 1, 2, 40, c.barType, true)) << c.barType;
+        EXPECT_NO_THROW(PCToolsGui::GenerateBarcode1D(c.text, 1, 2, 40, c.barType, true)) << c.barType;
         EXPECT_EQ(image1().height(), 40);
     }
 }
 
 TEST_F(PCToolsBarCodeTest, EncoderErrorsReachTheCaller) {
-    EXPECT_THROW(PCTools::GenerateBarcode1D("ABC", 1, 2, 40, 14, false), PCException); // EAN-13 wants digits
-    EXPECT_THROW(PCTools::GenerateBarcode1D("x", 1, 2, 40, 23, false), PCException);
-    EXPECT_THROW(PCTools::GenerateBarcode1D("x", 1, 2, 40, -2, false), PCException);
+    EXPECT_THROW(PCToolsGui::GenerateBarcode1D("ABC", 1, 2, 40, 14, false), PCException); // EAN-13 wants digits
+    EXPECT_THROW(PCToolsGui::GenerateBarcode1D("x", 1, 2, 40, 23, false), PCException);
+    EXPECT_THROW(PCToolsGui::GenerateBarcode1D("x", 1, 2, 40, -2, false), PCException);
     EXPECT_EQ(image1().size(), QSize(481, 322)); // the picture is left as it was
 }
 
 TEST_F(PCToolsBarCodeTest, VectorBarcodeGoesToTheClipboardAsSvg) {
-    PCTools::GenerateBarCode("VEC1", 2, 2, 70, 3, 1);
+    PCToolsGui::GenerateBarCode("VEC1", 2, 2, 70, 3, 1);
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
     ASSERT_TRUE(ui.board);
     const QByteArray svg = ui.board->data("image/svg+xml");
@@ -171,7 +171,7 @@ TEST_F(PCToolsBarCodeTest, VectorBarcodeGoesToTheClipboardAsSvg) {
     EXPECT_GT(bars, 10);
     EXPECT_EQ(texts, 1);
 
-    PCTools::BarCodeMetaFileClipboard("VEC1", 2, 2, 70, 3, false);
+    PCToolsGui::BarCodeMetaFileClipboard("VEC1", 2, 2, 70, 3, false);
     EXPECT_FALSE(ui.board->data("image/svg+xml").contains("<text"));
 }
 
@@ -190,11 +190,11 @@ TEST_F(PCToolsBarCodeTest, ClipboardHeldOpenIsRetried) {
         ScriptedInteraction held;
         held.heldForMs = c.heldMs;
         if (c.succeeds) {
-            EXPECT_NO_THROW(PCTools::BMPBarCode("f", "RETRY", 1, 2, 40, 3, false, 0));
+            EXPECT_NO_THROW(PCToolsGui::BMPBarCode("f", "RETRY", 1, 2, 40, 3, false, 0));
             EXPECT_TRUE(held.board);
         } else {
             try {
-                PCTools::BMPBarCode("f", "RETRY", 1, 2, 40, 3, false, 0);
+                PCToolsGui::BMPBarCode("f", "RETRY", 1, 2, 40, 3, false, 0);
                 ADD_FAILURE() << "no error";
             } catch (const PCException& e) {
                 EXPECT_EQ(e.message(), "无法设置剪切板");
@@ -208,9 +208,9 @@ TEST_F(PCToolsBarCodeTest, ClipboardHeldOpenIsRetried) {
 
 TEST_F(PCToolsBarCodeTest, VectorBarcodeReleasesItsHolderOnFailure) {
     ui.heldForMs = 5000;
-    EXPECT_THROW(PCTools::GenerateBarCode("FAIL", 1, 2, 40, 3, 0), PCException);
+    EXPECT_THROW(PCToolsGui::GenerateBarCode("FAIL", 1, 2, 40, 3, 0), PCException);
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
-    EXPECT_THROW(PCTools::GenerateBarCode("bad", 1, 2, 40, 14, 0), PCException);
+    EXPECT_THROW(PCToolsGui::GenerateBarCode("bad", 1, 2, 40, 14, 0), PCException);
     EXPECT_EQ(BarCodeGeneratorParentWindow, nullptr);
 }
 
@@ -222,36 +222,36 @@ TEST_F(PCToolsBarCodeTest, PictureFilesToTheClipboard) {
     ASSERT_TRUE(picture.save(file("p.png"), "PNG"));
 
     int w = -1, h = -1;
-    EXPECT_FALSE(PCTools::BMPClipboard(file("missing.jpg"), w, h));
+    EXPECT_FALSE(PCToolsGui::BMPClipboard(file("missing.jpg"), w, h));
     EXPECT_EQ(ui.clears, 1);
     EXPECT_FALSE(ui.board);
     EXPECT_EQ(w, -1);
 
-    EXPECT_TRUE(PCTools::BMPClipboard(file("p.Jpg"), w, h));
+    EXPECT_TRUE(PCToolsGui::BMPClipboard(file("p.Jpg"), w, h));
     EXPECT_EQ(QSize(w, h), QSize(30, 20));
     ASSERT_TRUE(ui.board);
     EXPECT_EQ(ui.clipboardImage().size(), QSize(30, 20));
 
     w = h = 7;
-    EXPECT_TRUE(PCTools::BMPClipboard(file("p.png"), w, h));
+    EXPECT_TRUE(PCToolsGui::BMPClipboard(file("p.png"), w, h));
     EXPECT_EQ(QSize(w, h), QSize(7, 7));
     EXPECT_FALSE(ui.board); // cleared and left empty
 
-    EXPECT_TRUE(PCTools::BMPClipboard(file("p.bmp"), w, h));
+    EXPECT_TRUE(PCToolsGui::BMPClipboard(file("p.bmp"), w, h));
     EXPECT_EQ(QSize(w, h), QSize(30, 20));
 
     QFile broken(file("broken.jpeg"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
-    EXPECT_THROW(PCTools::BMPClipboard(file("broken.jpeg"), w, h), PCException);
+    EXPECT_THROW(PCToolsGui::BMPClipboard(file("broken.jpeg"), w, h), PCException);
 }
 
 TEST_F(PCToolsBarCodeTest, JpegToBitmap) {
     QImage picture(16, 9, QImage::Format_RGB32);
     picture.fill(QColor(0, 0, 200));
     ASSERT_TRUE(picture.save(file("in.jpg"), "JPEG"));
-    PCTools::ConvertJPGTOBMP(file("in.jpg"), file("out.bmp"));
+    PCToolsGui::ConvertJPGTOBMP(file("in.jpg"), file("out.bmp"));
     QFile out(file("out.bmp"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.read(2) == "BM");
@@ -259,8 +259,8 @@ TEST_F(PCToolsBarCodeTest, JpegToBitmap) {
     EXPECT_EQ(back.size(), QSize(16, 9));
     EXPECT_GT(qBlue(back.pixel(8, 4)), 150);
 
-    EXPECT_THROW(PCTools::ConvertJPGTOBMP(file("none.jpg"), file("x.bmp")), PCException);
-    EXPECT_THROW(PCTools::ConvertJPGTOBMP(file("in.jpg"), file("no/dir/x.bmp")), PCException);
+    EXPECT_THROW(PCToolsGui::ConvertJPGTOBMP(file("none.jpg"), file("x.bmp")), PCException);
+    EXPECT_THROW(PCToolsGui::ConvertJPGTOBMP(file("in.jpg"), file("no/dir/x.bmp")), PCException);
 }
 
 TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise) {
@@ -271,7 +271,7 @@ TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise) {
                 img.setPixel(x, y, qRgb(x * 80, y * 80, 0));
         img = img.convertToFormat(format);
         const QImage before = img.convertToFormat(QImage::Format_RGB32);
-        PCTools::RotateImageLeft(img);
+        PCToolsGui::RotateImageLeft(img);
         ASSERT_EQ(img.size(), QSize(2, 3));
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
@@ -280,14 +280,14 @@ TEST_F(PCToolsBarCodeTest, RotateLeftIsAQuarterTurnCounterClockwise) {
 }
 
 TEST_F(PCToolsBarCodeTest, TextThroughTheClipboard) {
-    PCTools::TextToClipboard("复制 text");
-    EXPECT_EQ(PCTools::TextFromClipboard(), "复制 text");
+    PCToolsGui::TextToClipboard("复制 text");
+    EXPECT_EQ(PCToolsGui::TextFromClipboard(), "复制 text");
 }
 
 TEST(PCToolsClipboardTest, SystemClipboardCarriesTextAndPictures) {
-    PCTools::TextToClipboard("system 剪切板");
-    EXPECT_EQ(PCTools::TextFromClipboard(), "system 剪切板");
-    PCTools::BMPBarCode("s", "SYS", 1, 2, 40, 3, false, 0);
+    PCToolsGui::TextToClipboard("system 剪切板");
+    EXPECT_EQ(PCToolsGui::TextFromClipboard(), "system 剪切板");
+    PCToolsGui::BMPBarCode("s", "SYS", 1, 2, 40, 3, false, 0);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), TBarCodeGeneratorParentWindow::shared().Image1.size());
 }
 

@@ -1,5 +1,5 @@
 #include "core/base/PCValueList.h"
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 #include "platform/Exception.h"
 
 #include <QFont>
@@ -10,7 +10,7 @@ TEST(PCToolsFont, TextAndBack) {
     QFont f(QStringLiteral("Noto Sans"), 12);
     f.setBold(true);
     f.setItalic(true);
-    const QString text = PCTools::fontToString(f);
+    const QString text = PCToolsGui::fontToString(f);
     PCValueList v(text);
     EXPECT_EQ(v.GetPropValue("NAME"), "Noto Sans");
     EXPECT_EQ(v.GetPropValue("SIZE"), "12");
@@ -18,10 +18,10 @@ TEST(PCToolsFont, TextAndBack) {
 
     f.setUnderline(true);
     f.setStrikeOut(true);
-    EXPECT_EQ(PCValueList(PCTools::fontToString(f)).GetPropValue("STYLE"), "BIUS");
+    EXPECT_EQ(PCValueList(PCToolsGui::fontToString(f)).GetPropValue("STYLE"), "BIUS");
 
     QFont back;
-    PCTools::recoveryFont(text, back);
+    PCToolsGui::recoveryFont(text, back);
     EXPECT_EQ(back.family(), "Noto Sans");
     EXPECT_EQ(back.pointSize(), 12);
     EXPECT_TRUE(back.bold());
@@ -36,13 +36,13 @@ TEST(PCToolsFont, StyleLettersAreUpperCaseOnlyAndSizeIsRequired) {
     v.SetValue("style", "ib");
     QFont f;
     f.setBold(true);
-    PCTools::recoveryFont(v.GetValuesStr(), f);
+    PCToolsGui::recoveryFont(v.GetValuesStr(), f);
     EXPECT_FALSE(f.bold());
     EXPECT_FALSE(f.italic());
     EXPECT_EQ(f.pointSize(), 9);
 
     v.SetValue("size", "x");
     QFont g;
-    EXPECT_THROW(PCTools::recoveryFont(v.GetValuesStr(), g), VariantConversionError);
+    EXPECT_THROW(PCToolsGui::recoveryFont(v.GetValuesStr(), g), VariantConversionError);
     EXPECT_EQ(g.family(), "Serif"); // the face name is set before the size fails
 }

@@ -1,4 +1,4 @@
-#include "core/tools/PCTools.h"
+#include "core/gui/PCToolsGui.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -57,7 +57,7 @@ constexpr auto P = QEvent::KeyPress;
 constexpr auto R = QEvent::KeyRelease;
 
 TEST_F(PCToolsKeysTest, EnterReachesTheFocusAfterTheCallerReturns) {
-    PCTools::SendVKey(13);
+    PCToolsGui::SendVKey(13);
     EXPECT_TRUE(window.strokes.isEmpty()); // queued like typed input
     const QList<Stroke> expected = {{P, Qt::Key_Return, Qt::NoModifier, "\r"},
                                     {R, Qt::Key_Return, Qt::NoModifier, "\r"}};
@@ -72,14 +72,14 @@ TEST_F(PCToolsKeysTest, VirtualKeys) {
     } cases[] = {{0x41, Qt::Key_A, "a"},     {0x35, Qt::Key_5, "5"}, {0x09, Qt::Key_Tab, "\t"},
                  {0x2E, Qt::Key_Delete, ""}, {0x70, Qt::Key_F1, ""}, {0x62, Qt::Key_2, "2"}};
     for (const Case& c : cases) {
-        PCTools::SendVKey(c.vk);
+        PCToolsGui::SendVKey(c.vk);
         const QList<Stroke> expected = {{P, c.key, Qt::NoModifier, c.text}, {R, c.key, Qt::NoModifier, c.text}};
         EXPECT_EQ(flush(), expected) << c.vk;
     }
 }
 
 TEST_F(PCToolsKeysTest, ControlVPastes) {
-    PCTools::SendVKeyCtrlKey(86);
+    PCToolsGui::SendVKeyCtrlKey(86);
     const QList<Stroke> expected = {{P, Qt::Key_Control, Qt::ControlModifier, ""},
                                     {P, Qt::Key_V, Qt::ControlModifier, ""},
                                     {R, Qt::Key_V, Qt::ControlModifier, ""},
@@ -102,7 +102,7 @@ TEST_F(PCToolsKeysTest, Characters) {
                  {'-', Qt::Key_Minus, Qt::NoModifier},
                  {QChar(0x4E2D), Qt::Key_unknown, Qt::NoModifier}};
     for (const Case& c : cases) {
-        PCTools::SendChar(c.c);
+        PCToolsGui::SendChar(c.c);
         const QList<Stroke> expected = {{P, c.key, c.modifiers, QString(c.c)}, {R, c.key, c.modifiers, QString(c.c)}};
         EXPECT_EQ(flush(), expected);
     }
@@ -126,9 +126,9 @@ TEST(PCToolsKeysNoFocusTest, WithoutFocusNoKeyEventIsDelivered) {
         GTEST_SKIP() << "a window still has the focus";
     KeyEventCounter counter;
     qApp->installEventFilter(&counter);
-    PCTools::SendVKey(13);
-    PCTools::SendVKeyCtrlKey(86);
-    PCTools::SendChar(QChar('a'));
+    PCToolsGui::SendVKey(13);
+    PCToolsGui::SendVKeyCtrlKey(86);
+    PCToolsGui::SendChar(QChar('a'));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     qApp->removeEventFilter(&counter);

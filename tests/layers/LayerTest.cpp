@@ -4,6 +4,8 @@
 // own module or folder, those of lower rows, and those of its own row where the row allows it;
 // where a Layers row names the modules of lower tiers its folders reach, no other module. A
 // table that cannot be read is an error, and so is a module of several folders without one.
+// Beside the includes, every `Class::member` definition lies in the folder of its class's header,
+// so no class reaches above its layer through members defined higher up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,8 @@ struct Table {
 struct Source {
     std::string path;                                  // relative to the root, with "/"
     std::vector<std::pair<int, std::string>> includes; // line number, quoted include
+    std::vector<std::string> classes;                  // classes and structs a header defines
+    std::vector<std::pair<int, std::string>> members;  // line number, class of a Class::member definition
 };
 
 std::string readFile(const fs::path& path) {
@@ -159,6 +163,27 @@ Table readTable(const std::string& markdown, const std::string& heading) {
     return table;
 }
 
+// The folder of a path relative to the root ("" at the root).
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A header's class definitions, and the member definitions of a source: a line that starts in
+// the first column (no declaration inside a body, no directive, no comment) and names
+// Class::member( before any ";" or "=".
+void readDefinitions(Source& source, const std::string& line) {
+    static const std::regex classDef(
+        R"(^\s*(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{)");
+    static const std::regex memberDef(R"(^[^\s#/][^;=]*?\b(\w+)::~?(?:\w+|operator[^(\s]*)\s*\()");
+    std::smatch m;
+    if (source.path.size() > 2 && source.path.compare(source.path.size() - 2, 2, ".h") == 0 &&
+        std::regex_search(line, m, classDef))
+        source.classes.push_back(m[1].str());
+    if (std::regex_search(line, m, memberDef))
+        source.members.emplace_back(0, m[1].str());
+}
+
 std::vector<Source> readSources(const std::string& module) {
     static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<Source> sources;
@@ -168,7 +193,7 @@ std::vector<Source> readSources(const std::string& module) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
-        Source source{fs::relative(entry.path(), kRoot).generic_string(), {}};
+        Source source{fs::relative(entry.path(), kRoot).generic_string(), {}, {}, {}};
         std::stringstream in(readFile(entry.path()));
         int number = 0;
         for (std::string line; std::getline(in, line);) {
@@ -176,6 +201,10 @@ std::vector<Source> readSources(const std::string& module) {
             std::smatch m;
             if (std::regex_search(line, m, include))
                 source.includes.emplace_back(number, m[1].str());
+            const size_t members = source.members.size();
+            readDefinitions(source, line);
+            if (source.members.size() > members)
+                source.members.back().first = number;
         }
         sources.push_back(std::move(source));
     }
@@ -245,6 +274,27 @@ std::vector<std::string> violations(const Table& table, const std::vector<Source
             }
         }
     }
+    return found;
+}
+
+// Member definitions outside the folder of their class's header. A class name that headers of
+// several folders define is left alone: which one a definition means is not known here.
+std::vector<std::string> misplacedMembers(const std::vector<Source>& sources) {
+    std::map<std::string, std::string> home; // class -> folder of its header; "" when ambiguous
+    for (const Source& source : sources)
+        for (const std::string& name : source.classes) {
+            const auto [it, fresh] = home.emplace(name, folderOf(source.path));
+            if (!fresh && it->second != folderOf(source.path))
+                it->second.clear();
+        }
+    std::vector<std::string> found;
+    for (const Source& source : sources)
+        for (const auto& [line, name] : source.members) {
+            const auto it = home.find(name);
+            if (it != home.end() && !it->second.empty() && it->second != folderOf(source.path))
+                found.push_back(source.path + ":" + std::to_string(line) + " defines a member of " + name +
+                                ", whose header is in " + it->second);
+        }
     return found;
 }
 
@@ -326,6 +376,43 @@ TEST(LayerTest, ModuleFoldersIncludeOnlyLowerLayers) {
         const Table table = layersOf(scope);
         EXPECT_EQ(joined(table.errors), "") << readme.generic_string();
         EXPECT_EQ(joined(violations(table, readSources(scope), scope)), "") << scope;
+    }
+}
+
+TEST(LayerTest, MembersAreDefinedInTheFolderOfTheirClass) {
+    const std::vector<Source> sources = everySource(tiers());
+    ASSERT_FALSE(sources.empty());
+    EXPECT_EQ(joined(misplacedMembers(sources)), "");
+}
+
+// Definitions planted among the real sources: a member defined beside its header passes, one
+// defined in another folder (higher or lower) is refused.
+TEST(LayerTest, PlantedMemberDefinitionsAreJudgedByTheirHeader) {
+    const struct {
+        const char* file;
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"appserver/script/Planted.cpp", "void ASDBConnection::planted() {", true},
+        {"appserver/base/Planted.cpp", "QString ASDBConnection::planted(const QString& text) const {", true},
+        {"core/gui/Planted.cpp", "QString PCTools::planted() {", true},
+        {"appserver/db/Planted.cpp", "void ASDBConnection::planted() {", false},
+        {"core/tools/Planted.cpp", "QString PCTools::planted() {", false},
+        {"core/gui/Planted.cpp", "    PCTools::GetGUIDStr();", false}, // a call inside a body
+        {"core/gui/Planted.cpp", "const QString planted = PCTools::GetGUIDStr();", false},
+    };
+    const std::vector<Source> everything = everySource(tiers());
+    for (const auto& c : cases) {
+        std::vector<Source> sources = everything;
+        Source planted{c.file, {}, {}, {}};
+        readDefinitions(planted, c.line);
+        for (auto& member : planted.members)
+            member.first = 7;
+        sources.push_back(planted);
+        const std::vector<std::string> found = misplacedMembers(sources);
+        const bool refused =
+            std::any_of(found.begin(), found.end(), [&](const std::string& v) { return v.rfind(c.file, 0) == 0; });
+        EXPECT_EQ(refused, c.refused) << c.file << ": " << c.line << "\n" << joined(found);
     }
 }
 
@@ -430,6 +517,16 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         {"client/base/", "client/base/shell/Planted.cpp", "client/base/kernel/PPFrame.h", false},
         {"client/base/", "client/base/login/Planted.cpp", "client/base/server/PPEnterpriseServer.h", false},
         {"client/base/", "client/base/shell/Planted.cpp", "core/gui/QVUserInteraction.h", false},
+        // The folders of the core: each row above the last, none beside another.
+        {"core/", "core/base/Planted.cpp", "core/tools/PCTools.h", true},
+        {"core/", "core/base/Planted.cpp", "core/formula/PCExpression.h", true},
+        {"core/", "core/formula/Planted.cpp", "core/script/PCScripts.h", true},
+        {"core/", "core/tools/Planted.cpp", "core/formula/PCExpression.h", true},
+        {"core/", "core/data/Planted.cpp", "core/script/PCScripts.h", true},
+        {"core/", "core/session/Planted.cpp", "core/gui/QVUserInteraction.h", true},
+        {"core/", "core/formula/Planted.cpp", "core/tools/PCTools.h", false},
+        {"core/", "core/script/Planted.cpp", "core/data/PCDataSet.h", false},
+        {"core/", "core/gui/Planted.cpp", "core/data/PCDataSet.h", false},
     };
     const Table tierTable = tiers();
     const std::vector<Source> everything = everySource(tierTable);
@@ -438,7 +535,7 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         const Table table = scope.empty() ? tierTable : layersOf(scope);
         ASSERT_FALSE(table.rows.empty()) << scope;
         std::vector<Source> sources = scope.empty() ? everything : readSources(scope);
-        sources.push_back(Source{c.file, {{7, c.include}}});
+        sources.push_back(Source{c.file, {{7, c.include}}, {}, {}});
         const std::vector<std::string> found = violations(table, sources, scope);
         const std::string file = c.file;
         const std::string unit = scope + unitOf(file, scope);

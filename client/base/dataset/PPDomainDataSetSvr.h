@@ -2,7 +2,7 @@
 // A client service over one data set of the platform, built from its attribute definition: the
 // rows it shows, its read-only state and its retrievals from the application server.
 #include "client/base/kernel/PPDataSetService.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The view of a document being filled: its report tokens reach formulas through its own
 // token resolver, made with the view.
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCObject.h"
-#include "core/formula/PCExpTkParser.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 class PPDocView;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stands for a metadata manager in a formula's list of token resolvers.
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 class PPMetaDataMngr;
 

@@ -2,10 +2,10 @@
 // The client's source of metadata for one MDM code (the first part of an ERI): keeps the
 // entities of the code, answers the host tokens of formulas, finds its language dictionary
 // and declares what each kind of manager fills in.
+#include "core/base/PCExpTkParser.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
-#include "core/formula/PCExpTkParser.h"
 #include "platform/PCVariant.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The record-operation service "_PP.DAT.SVRDAT"; one shared instance.
 #include "client/base/kernel/PPService.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stands for the presentation manager's record service "_PP.DAT.SVRDAT", looked up at each call.
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
 
 class PPExpTkParserDataSvr : public PCExpTkParser {
 public:

@@ -1,3 +1,5 @@
+#include "appserver/base/ASBatchContext.h"
+
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -28,14 +30,30 @@ std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnecti
 
 } // namespace
 
-ASService* ASDBConnection::CreateServiceA(const QString& serviceName, const QString& eri) {
-    const QString fullERI = enterprise_ ? PCTools::GetFullERI(enterprise_->getCode(), eri) : eri;
-    return KeepService(createByName(serviceName, this, fullERI));
+ASBatchContext& ASBatchContext::of(ASDBConnection* connection) {
+    PCOwnedPtr<ASBatchContext>& slot = connection->batchContext();
+    if (!slot) {
+        slot = PCOwnedPtr<ASBatchContext>(new ASBatchContext(connection), [](ASBatchContext* c) { delete c; });
+        // Scripts read the batch's own script object as "DB.Script".
+        connection->setScriptSource([context = slot.get()] { return context->getScripts(); });
+    }
+    return *slot;
 }
 
-std::unique_ptr<ASService> ASDBConnection::CreateServiceA(const QString& eri) {
-    const QString fullERI = enterprise_ ? PCTools::GetFullERI(enterprise_->getCode(), eri) : eri;
-    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(fullERI) : nullptr;
+ASBatchContext* ASBatchContext::find(const ASDBConnection* connection) {
+    return connection ? connection->batchContext().get() : nullptr;
+}
+
+ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {
+    const QString fullERI =
+        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
+    return KeepService(createByName(serviceName, connection_, fullERI));
+}
+
+std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
+    const QString fullERI =
+        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
+    PCAttributeDef* def = connection_->getEnterprise() ? connection_->getEnterprise()->getAttDef(fullERI) : nullptr;
     if (!def)
         raise(fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
     const XMLNode root = def->getSubDefNode(QString());
@@ -51,31 +69,33 @@ std::unique_ptr<ASService> ASDBConnection::CreateServiceA(const QString& eri) {
         serviceName = QStringLiteral("DATA");
     else
         raise(fullERI, QStringLiteral("不支持的类型") + fullERI);
-    return createByName(serviceName, this, fullERI);
+    return createByName(serviceName, connection_, fullERI);
 }
 
-ASService* ASDBConnection::CreateService(const QString& eri) {
+ASService* ASBatchContext::CreateService(const QString& eri) {
     return KeepService(CreateServiceA(eri));
 }
 
-ASService* ASDBConnection::KeepService(std::unique_ptr<ASService> service) {
+ASService* ASBatchContext::KeepService(std::unique_ptr<ASService> service) {
     if (!service)
         return nullptr;
     if (!services_)
-        services_ = makeOwnedPtr<PCSet<ASService>>(std::make_unique<PCSet<ASService>>(true));
+        services_ = std::make_unique<PCSet<ASService>>(true);
     ASService* kept = service.get();
     services_->Add(kept->GetERI(), service.release());
     return kept;
 }
 
-int ASDBConnection::GetServiceCount() const {
+int ASBatchContext::GetServiceCount() const {
     return services_ ? services_->Count() : 0;
 }
 
-std::unique_ptr<PCScripts> ASDBConnection::CreateScript(const QString& eri, const XMLNode& node) {
+std::unique_ptr<PCScripts> ASBatchContext::CreateScript(const QString& eri, const XMLNode& node) {
     try {
-        auto script = std::make_unique<PCScripts>(eri, node);
-        script->AddObj(QStringLiteral("DB"), this);
+        ASEnterprise* enterprise = connection_->getEnterprise();
+        auto script =
+            std::make_unique<PCScripts>(eri, node, enterprise ? enterprise->definitionSource() : PCGetAttDefFunc());
+        script->AddObj(QStringLiteral("DB"), connection_);
         return script;
     } catch (const std::exception& e) {
         // The callers report a missing script object themselves; the cause is only here.

@@ -1,7 +1,11 @@
+#include "appserver/base/ASBatchContext.h"
+
+#include "appserver/base/ASService.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCException.h"
-#include "core/formula/PCExpTkParser.h"
+#include "core/base/PCExpTkParser.h"
+#include "core/base/PCSet.h"
 #include "core/formula/PCExpression.h"
 #include "core/script/PCScripts.h"
 #include "core/script/QVPCBaseScripTypeRegister.h"
@@ -11,7 +15,7 @@
 #include <mutex>
 #include <optional>
 
-std::atomic<bool> ASDBConnection::fScriptTypePrepared{false};
+std::atomic<bool> ASBatchContext::fScriptTypePrepared{false};
 
 namespace {
 
@@ -24,10 +28,21 @@ std::once_flag gScriptTypeOnce;
     throw PCException(etError, subject, QStringLiteral("ASDBConnection"), message);
 }
 
+QString enterpriseCode(const ASDBConnection* connection) {
+    return connection->getEnterprise() ? connection->getEnterprise()->getCode() : QString();
+}
+
+// Every connection prepares the script type registers as it opens: the process's date forms are
+// fixed, and scripts see the platform's and the server's classes, from the first connection on.
+const bool openingStepInstalled = [] {
+    ASDBConnection::setOpeningStep(&ASBatchContext::PrepareScript);
+    return true;
+}();
+
 } // namespace
 
 // What the connection keeps for its own scripts and formulas; made on first use.
-struct ASDBConnection::ScriptState {
+struct ASBatchContext::ScriptState {
     std::unique_ptr<PCScripts> script;
     std::optional<PCExpTkParserList> resolvers;
     // The session whose resolver the list holds: it stays alive as long as the list does, even
@@ -46,17 +61,26 @@ struct ASDBConnection::ScriptState {
     }
 };
 
-ASDBConnection::ScriptState& ASDBConnection::scriptState() {
+// Made and freed here, where every part is complete.
+ASBatchContext::ASBatchContext(ASDBConnection* connection) : connection_(connection) {}
+
+ASBatchContext::~ASBatchContext() {
+    // Services may still hold queries on the database; scripts may still reach services.
+    services_.reset();
+    scriptState_.reset();
+}
+
+ASBatchContext::ScriptState& ASBatchContext::scriptState() {
     if (!scriptState_)
-        scriptState_ = makeOwnedPtr<ScriptState>(std::make_unique<ScriptState>());
+        scriptState_ = std::make_unique<ScriptState>();
     return *scriptState_;
 }
 
-void ASDBConnection::setScriptTypeRegisterMaker(void (*maker)()) {
+void ASBatchContext::setScriptTypeRegisterMaker(void (*maker)()) {
     gScriptTypeRegisterMaker = maker;
 }
 
-void ASDBConnection::PrepareScript() {
+void ASBatchContext::PrepareScript() {
     std::call_once(gScriptTypeOnce, [] {
         QVPCBaseScripTypeRegister::Ensure();
         if (gScriptTypeRegisterMaker)
@@ -65,18 +89,18 @@ void ASDBConnection::PrepareScript() {
     });
 }
 
-PCScripts* ASDBConnection::getScripts() {
+PCScripts* ASBatchContext::getScripts() {
     ScriptState& state = scriptState();
     if (!state.script)
-        state.script = CreateScript(enterprise_ ? enterprise_->getCode() : QString(), XMLNode());
+        state.script = CreateScript(enterpriseCode(connection_), XMLNode());
     return state.script.get();
 }
 
-void ASDBConnection::runScript(const QString& text) {
+void ASBatchContext::runScript(const QString& text) {
     if (text.trimmed().isEmpty())
         return;
     PCScripts* script = getScripts();
-    const QString code = enterprise_ ? enterprise_->getCode() : QString();
+    const QString code = enterpriseCode(connection_);
     if (!script)
         raise(code, QStringLiteral("无法创建脚本对象:") + code);
     script->setScriptText(text);
@@ -84,12 +108,12 @@ void ASDBConnection::runScript(const QString& text) {
         raise(code, script->getMessage());
 }
 
-PCVariant ASDBConnection::GetValueOfExp(const QString& formula) {
+PCVariant ASBatchContext::GetValueOfExp(const QString& formula) {
     PCExpression expression;
-    return expression.GetValueOfExp(formula, scriptState().resolversOf(Session, formula));
+    return expression.GetValueOfExp(formula, scriptState().resolversOf(connection_->Session, formula));
 }
 
-QString ASDBConnection::replaceSysValue(const QString& text) {
+QString ASBatchContext::replaceSysValue(const QString& text) {
     PCExpression expression;
-    return expression.replaceSysValue(text, scriptState().resolversOf(Session, text));
+    return expression.replaceSysValue(text, scriptState().resolversOf(connection_->Session, text));
 }

@@ -1,4 +1,4 @@
-#include "core/formula/PCExpressionPos.h"
+#include "core/base/PCExpressionPos.h"
 
 #include "platform/Exception.h"
 

@@ -1,7 +1,6 @@
-// The connection's write-back of a client data set: the table engine's provider turns each
-// changed record into one bound INSERT, UPDATE or DELETE on the data set's update table; the
-// connection decides which kinds are written, reads back the identities the database generates,
-// sets null fields explicitly and turns the first write error into the command's error.
+#include "appserver/data/ASClientDSUpdate.h"
+
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASNewIDReceiver.h"
 #include "appserver/db/ASDBConnection.h"
@@ -40,13 +39,12 @@ private:
 
 } // namespace
 
-struct ASDBConnection::ClientDSUpdate {
-    explicit ClientDSUpdate(const ASDBConnection& connection) : provider(connection) {}
+struct ASClientDSUpdate::State {
+    explicit State(const ASDBConnection& connection) : provider(connection) {}
     ConnectionProvider provider;
     QString updateTable;
     ASUpdateStatuses filter;
     std::optional<QString> reconcileError;
-    ASNewIDReceiver* editDataSet = nullptr;
     // Set for an inserted record whose identity is read back after it is written.
     bool newID = false;
     QString oldID;
@@ -90,37 +88,38 @@ private:
 
 } // namespace
 
-ASDBConnection::ClientDSUpdate& ASDBConnection::clientDSUpdate() {
-    if (!clientDSUpdate_) {
-        clientDSUpdate_ = makeOwnedPtr<ClientDSUpdate>(std::make_unique<ClientDSUpdate>(*this));
-        QVTableProvider& p = clientDSUpdate_->provider;
-        p.onGetTableName = [this](QString& name) { GetTableName(name); };
-        p.beforeUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k, bool& applied) {
-            beforeUpdateRec(r, k, applied);
-        };
-        p.afterUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k) { afterUpdateRec(r, k); };
-    }
-    return *clientDSUpdate_;
+ASClientDSUpdate::ASClientDSUpdate(ASDBConnection& connection)
+    : connection_(connection), state_(std::make_unique<State>(connection)) {
+    QVTableProvider& p = state_->provider;
+    p.onGetTableName = [this](QString& name) { GetTableName(name); };
+    p.beforeUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k, bool& applied) { beforeUpdateRec(r, k, applied); };
+    p.afterUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k) { afterUpdateRec(r, k); };
 }
 
-void ASDBConnection::setEditDataSet(ASNewIDReceiver* editDataSet) {
-    clientDSUpdate().editDataSet = editDataSet;
+ASClientDSUpdate::~ASClientDSUpdate() = default;
+
+ASClientDSUpdate& ASClientDSUpdate::of(ASDBConnection* connection) {
+    PCOwnedPtr<ASClientDSUpdate>& slot = ASBatchContext::of(connection).clientDSUpdate();
+    if (!slot)
+        slot = makeOwnedPtr<ASClientDSUpdate>(std::make_unique<ASClientDSUpdate>(*connection));
+    return *slot;
 }
 
-ASNewIDReceiver* ASDBConnection::getEditDataSet() const {
-    return clientDSUpdate_ ? clientDSUpdate_->editDataSet : nullptr;
+ASNewIDReceiver* ASClientDSUpdate::editDataSet() const {
+    const ASBatchContext* context = ASBatchContext::find(&connection_);
+    return context ? context->getEditDataSet() : nullptr;
 }
 
-void ASDBConnection::UpdateClientDS(ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses) {
-    writeClientDS(dataSetSvr, true, statuses);
+void ASClientDSUpdate::UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses) {
+    of(connection).write(dataSetSvr, true, statuses);
 }
 
-void ASDBConnection::UpdateClientDS(ASDataSetSvr* dataSetSvr) {
-    writeClientDS(dataSetSvr, false, {});
+void ASClientDSUpdate::UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr) {
+    of(connection).write(dataSetSvr, false, {});
 }
 
-void ASDBConnection::writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses) {
-    ClientDSUpdate& u = clientDSUpdate();
+void ASClientDSUpdate::write(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses) {
+    State& u = *state_;
     QVTable& clientDS = *dataSetSvr->getClientDS();
     if (filtered)
         u.filter = statuses;
@@ -132,7 +131,7 @@ void ASDBConnection::writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUp
     };
     // Whatever happens, the next update starts without this one's filter, error and handler.
     struct Reset {
-        ClientDSUpdate& u;
+        State& u;
         bool filtered;
         ~Reset() {
             u.reconcileError.reset();
@@ -147,22 +146,24 @@ void ASDBConnection::writeClientDS(ASDataSetSvr* dataSetSvr, bool filtered, ASUp
     if (u.updateTable.isEmpty())
         throw Exception(QStringLiteral("错误属性定义,没有制定更新表名称"));
     // The null statements are read from the change log before the apply merges it.
-    const QList<ASStatement> nulls =
-        !filtered || statuses.testFlag(ASUpdateStatus::Modified) ? ProcessNullValue(dataSetSvr) : QList<ASStatement>();
-    const QString generatedCol = u.editDataSet ? qv::trimStr(u.editDataSet->GeneratedCol()) : QString();
-    ConnectionExecutor executor(*this, u.returnedID, u.newID, generatedCol);
+    const QList<ASStatement> nulls = !filtered || statuses.testFlag(ASUpdateStatus::Modified)
+                                         ? ProcessNullValue(&connection_, dataSetSvr)
+                                         : QList<ASStatement>();
+    ASNewIDReceiver* const edited = editDataSet();
+    const QString generatedCol = edited ? qv::trimStr(edited->GeneratedCol()) : QString();
+    ConnectionExecutor executor(connection_, u.returnedID, u.newID, generatedCol);
     if (u.provider.applyUpdates(clientDS, executor, 0) > 0)
         throw Exception(u.reconcileError.value_or(u.provider.errorMessage()));
     for (const ASStatement& s : nulls)
-        ExeSQL(s.sql, s.params);
+        connection_.ExeSQL(s.sql, s.params);
 }
 
-void ASDBConnection::GetTableName(QString& tableName) {
-    tableName = clientDSUpdate().updateTable;
+void ASClientDSUpdate::GetTableName(QString& tableName) {
+    tableName = state_->updateTable;
 }
 
-void ASDBConnection::beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, bool& applied) {
-    ClientDSUpdate& u = clientDSUpdate();
+void ASClientDSUpdate::beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, bool& applied) {
+    State& u = *state_;
     if (!u.filter)
         return;
     switch (kind) {
@@ -177,7 +178,8 @@ void ASDBConnection::beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, 
         }
         u.newID = false;
         u.returnedID.reset();
-        const QString generated = u.editDataSet ? qv::trimStr(u.editDataSet->GeneratedCol()) : QString();
+        ASNewIDReceiver* const edited = editDataSet();
+        const QString generated = edited ? qv::trimStr(edited->GeneratedCol()) : QString();
         if (!generated.isEmpty()) {
             u.oldID = record.value(generated).toString();
             u.newID = true;
@@ -191,20 +193,21 @@ void ASDBConnection::beforeUpdateRec(QVChangeRecord& record, QVUpdateKind kind, 
     }
 }
 
-void ASDBConnection::afterUpdateRec(QVChangeRecord&, QVUpdateKind kind) {
-    ClientDSUpdate& u = clientDSUpdate();
-    if (kind != QVUpdateKind::Insert || !u.newID || !u.editDataSet)
+void ASClientDSUpdate::afterUpdateRec(QVChangeRecord&, QVUpdateKind kind) {
+    State& u = *state_;
+    ASNewIDReceiver* const edited = editDataSet();
+    if (kind != QVUpdateKind::Insert || !u.newID || !edited)
         return;
-    const QString generated = qv::trimStr(u.editDataSet->GeneratedCol());
+    const QString generated = qv::trimStr(edited->GeneratedCol());
     QString newID;
     if (u.returnedID) {
         newID = *u.returnedID;
     } else {
-        ASQuery q(this);
+        ASQuery q(&connection_);
         q.SQL = QStringLiteral("select  @@Identity as FId ");
-        q.MaxRecords = maxRow_;
-        q.CommandTimeout = maxTime_;
-        openQuery(q);
+        q.MaxRecords = connection_.MaxRow();
+        q.CommandTimeout = connection_.MaxTime();
+        connection_.openQuery(q);
         q.First();
         if (!q.Eof())
             newID = q.AsString(0);
@@ -213,16 +216,16 @@ void ASDBConnection::afterUpdateRec(QVChangeRecord&, QVUpdateKind kind) {
     }
     if (newID.isEmpty())
         throw Exception(QStringLiteral("无法获得生成的id"));
-    u.editDataSet->ReplaceIDValue(generated, u.oldID, newID);
+    edited->ReplaceIDValue(generated, u.oldID, newID);
 }
 
-void ASDBConnection::UpdateError(QVTable&, const Exception& error, QVUpdateKind) {
-    ClientDSUpdate& u = clientDSUpdate();
+void ASClientDSUpdate::UpdateError(QVTable&, const Exception& error, QVUpdateKind) {
+    State& u = *state_;
     if (!u.reconcileError)
         u.reconcileError = error.message();
 }
 
-QList<ASStatement> ASDBConnection::ProcessNullValue(ASDataSetSvr* dataSetSvr) {
+QList<ASStatement> ASClientDSUpdate::ProcessNullValue(ASDBConnection* connection, ASDataSetSvr* dataSetSvr) {
     QList<ASStatement> out;
     QVTable& clientDS = *dataSetSvr->getClientDS();
     const QVTableStore& store = clientDS.store();
@@ -235,8 +238,8 @@ QList<ASStatement> ASDBConnection::ProcessNullValue(ASDataSetSvr* dataSetSvr) {
     const QString idCol = dataSetSvr->getDataSet()->GetIDCols();
     const int idAt = clientDS.fieldByName(idCol).index();
     const QString head =
-        QStringLiteral(" update ") + QuoteName(dataSetSvr->getRealUpdateTable()) + QStringLiteral(" set ");
-    const QString tail = QStringLiteral(" = NULL  where ") + QuoteName(idCol) + QStringLiteral(" = ?  ");
+        QStringLiteral(" update ") + connection->QuoteName(dataSetSvr->getRealUpdateTable()) + QStringLiteral(" set ");
+    const QString tail = QStringLiteral(" = NULL  where ") + connection->QuoteName(idCol) + QStringLiteral(" = ?  ");
     for (quint32 slot = 0; slot < store.slotCount(); ++slot) {
         if (!store.isLive(slot) || store.status(slot) != QVRecordStatus::Modified)
             continue;
@@ -244,12 +247,13 @@ QList<ASStatement> ASDBConnection::ProcessNullValue(ASDataSetSvr* dataSetSvr) {
         // or unassigned, and neither compares equal to the old one.
         for (const int col : nullable)
             if (store.value(slot, col).isUnassigned())
-                out.append({head + QuoteName(clientDS.field(col)->name()) + tail, {store.value(slot, idAt)}});
+                out.append(
+                    {head + connection->QuoteName(clientDS.field(col)->name()) + tail, {store.value(slot, idAt)}});
     }
     return out;
 }
 
-void ASDBConnection::CopyADOQuery(ASQuery* target, ASQuery* source) {
+void ASClientDSUpdate::CopyADOQuery(ASQuery* target, ASQuery* source) {
     if (!target || !source || !target->Active() || !source->Active())
         throw Exception(QStringLiteral("数据集没有打开"));
     QList<int> from;
@@ -267,4 +271,4 @@ void ASDBConnection::CopyADOQuery(ASQuery* target, ASQuery* source) {
     target->Last();
 }
 
-void ASDBConnection::SetQueryUserParams(ASQuery*) {}
+void ASClientDSUpdate::SetQueryUserParams(ASQuery*) {}
