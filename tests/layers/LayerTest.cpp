@@ -175,7 +175,7 @@ std::string folderOf(const std::string& path) {
 void readDefinitions(Source& source, const std::string& line) {
     static const std::regex classDef(
         R"(^\s*(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{)");
-    static const std::regex memberDef(R"(^[^\s#/][^;=]*?\b(\w+)::~?(?:\w+|operator[^(\s]*)\s*\()");
+    static const std::regex memberDef(R"(^(?=[^\s#/])[^;=]*?\b(\w+)::~?(?:\w+|operator[^(\s]*)\s*\()");
     std::smatch m;
     if (source.path.size() > 2 && source.path.compare(source.path.size() - 2, 2, ".h") == 0 &&
         std::regex_search(line, m, classDef))
@@ -400,6 +400,9 @@ TEST(LayerTest, PlantedMemberDefinitionsAreJudgedByTheirHeader) {
         {"core/tools/Planted.cpp", "QString PCTools::planted() {", false},
         {"core/gui/Planted.cpp", "    PCTools::GetGUIDStr();", false}, // a call inside a body
         {"core/gui/Planted.cpp", "const QString planted = PCTools::GetGUIDStr();", false},
+        // a constructor at the start of its line, with an initialiser calling another class
+        {"appserver/script/Planted.cpp", "ASDBConnection::ASDBConnection() : planted_(0) {", true},
+        {"client/base/shell/Planted.cpp", "TPPMDIForm::TPPMDIForm() : planted_(PCTools::GetGUIDStr()) {", false},
     };
     const std::vector<Source> everything = everySource(tiers());
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPSheet.h"
+#include "core/gui/PCToolsGui.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVIdleDispatcher.h"
 #include "platform/QVText.h"
@@ -244,7 +245,7 @@ void TPPMDIForm::recoverfont() {
     if (text.isEmpty())
         return;
     QFont font;
-    PCTools::recoveryFont(text, font);
+    PCToolsGui::recoveryFont(text, font);
     setFont(font, false);
 }
 
@@ -258,7 +259,7 @@ void TPPMDIForm::setFont(const QFont& font, bool save) {
         if (auto* sheet = qobject_cast<TPPSheet*>(w->widget()))
             sheet->setFont(font);
     if (save && Marketplace)
-        Marketplace->SetLocalParam(QStringLiteral("default"), QStringLiteral("font"), PCTools::fontToString(font));
+        Marketplace->SetLocalParam(QStringLiteral("default"), QStringLiteral("font"), PCToolsGui::fontToString(font));
 }
 
 void TPPMDIForm::showEvent(QShowEvent* event) {
