@@ -59,15 +59,8 @@ std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
     const XMLNode root = def->getSubDefNode(QString());
     if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
         raise(fullERI, QStringLiteral("(*非公开属性*)") + fullERI);
-    const QString type = qv::trimStr(root.Attributes(QStringLiteral("TYPE"))).toUpper();
-    QString serviceName;
-    if (type == QLatin1String("DS"))
-        serviceName = QStringLiteral("DATASET");
-    else if (type == QLatin1String("ED"))
-        serviceName = QStringLiteral("EDIT");
-    else if (qv::trimStr(PCTools::ERIAttCode(fullERI)).toUpper() == QLatin1String("DATA"))
-        serviceName = QStringLiteral("DATA");
-    else
+    const QString serviceName = ASServiceRegistry::NameOfDefinition(root, fullERI);
+    if (serviceName.isEmpty())
         raise(fullERI, QStringLiteral("不支持的类型") + fullERI);
     return createByName(serviceName, connection_, fullERI);
 }

@@ -129,6 +129,10 @@ std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNod
 
 void ASService::ExeCommand() {}
 
+void ASService::ExeRestful(const ASRestCall& /*call*/, Json::Value* /*json*/, QString* /*xml*/) {
+    raise(FERI, QStringLiteral("错误属性类型,不支持的接口"));
+}
+
 void ASService::AddRequirement(std::unique_ptr<ASRequirement> requirement) {
     if (!requirements_)
         requirements_ = std::make_unique<PCSet<ASRequirement>>(true);

@@ -17,6 +17,18 @@ class ASRequirement;
 class PCCommand;
 class PCResult;
 class PCScripts;
+namespace Json {
+class Value;
+}
+
+// A web front end's single request on a service's ERI.
+struct ASRestCall {
+    QString operation;
+    QString params;
+    // The page and the rows per page of the data-set service's JSON form.
+    QString page;
+    QString rows;
+};
 
 class ASService : public ASAttribute {
     Q_OBJECT
@@ -49,10 +61,23 @@ public:
     QString DoOwnCommand(const QString& serviceName, const QString& action, const QString& verb, const QString& ids,
                          const QList<std::pair<QString, QString>>& params);
 
+    // Serves a web front end's request on the service's ERI: the answer into json (the JSON form)
+    // or into xml (the XML form). A service that serves none raises "错误属性类型,不支持的接口".
+    virtual void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml);
+
     PCCommand* GetCurCommand() const { return FCurCommand; }
     PCResult* GetCurResult() const { return FCurResult; }
 
 protected:
+    // The usual ExeRestful: the service's exeRestfulCommandJson or exeRestfulCommand.
+    template <class Service>
+    static void RunRestful(Service& service, const ASRestCall& call, Json::Value* json, QString* xml) {
+        if (json)
+            service.exeRestfulCommandJson(call.operation, call.params, *json);
+        else
+            service.exeRestfulCommand(call.operation, call.params, *xml);
+    }
+
     // Sets the current command and result while `work` runs and clears them on every path; for
     // services whose DoCommand runs its verb without the scripts around it.
     void RunAsCurrent(PCCommand* command, PCResult* result, const std::function<void()>& work);

@@ -1,6 +1,8 @@
 #include "appserver/base/ASServiceRegistry.h"
 
 #include "appserver/base/ASService.h"
+#include "core/base/XMLNode.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
 #include <QHash>
@@ -74,4 +76,25 @@ ASServiceRegistration::ASServiceRegistration(const QStringList& serviceNames, co
 ASServiceRegistration::~ASServiceRegistration() {
     for (const QString& name : names_)
         ASServiceRegistry::Unregister(name);
+}
+
+QString ASServiceRegistry::NameOfDefinition(const XMLNode& root, const QString& eri, const QString& operation,
+                                            bool rest) {
+    const QString type = qv::upTrim(root.Attributes(QStringLiteral("TYPE")));
+    if (type == QLatin1String("DS"))
+        return QStringLiteral("DATASET");
+    if (type == QLatin1String("ED"))
+        return QStringLiteral("EDIT");
+    if (qv::upTrim(PCTools::ERIAttCode(eri)) == QLatin1String("DATA"))
+        return QStringLiteral("DATA");
+    if (!rest)
+        return QString();
+    const QString op = qv::upTrim(operation);
+    if (op == QLatin1String("PROCESS") || op == QLatin1String("UNPROCESS"))
+        return QStringLiteral("TRANJZ");
+    if (op == QLatin1String("METAGET"))
+        return QStringLiteral("META");
+    if (qv::upTrim(root.Attributes(QStringLiteral("SVRERI"))) == QLatin1String("_PP.BWR.SVRBWR"))
+        return QStringLiteral("BROWSER");
+    return QString();
 }

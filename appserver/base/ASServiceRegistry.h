@@ -10,6 +10,7 @@
 
 class ASDBConnection;
 class ASService;
+class XMLNode;
 
 using ASServiceFactory = std::function<std::unique_ptr<ASService>(ASDBConnection* connection, const QString& eri)>;
 
@@ -26,6 +27,15 @@ public:
     static std::unique_ptr<ASService> Create(const QString& serviceName, ASDBConnection* connection,
                                              const QString& eri);
     static QStringList Names();
+
+    // The one choice of the service that serves a definition (root its root node, eri its
+    // attribute's ERI): TYPE "DS" the data-set service DATASET, "ED" the edit service EDIT, an
+    // attribute coded DATA the data service DATA. A web front end's request (rest) is further
+    // served by its operation: PROCESS and UNPROCESS the posting manager TRANJZ, METAGET the
+    // metadata service META; then a view definition (SVRERI "_PP.BWR.SVRBWR") by the browser
+    // service BROWSER. Empty when none serves it. Codes and names are compared trimmed, any case.
+    static QString NameOfDefinition(const XMLNode& root, const QString& eri, const QString& operation = QString(),
+                                    bool rest = false);
 };
 
 // Registers a factory for the life of the library that holds it (a static of that library).

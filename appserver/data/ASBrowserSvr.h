@@ -38,6 +38,9 @@ public:
     // (XML) or into the member "value" of answer (JSON). The operation is not looked at.
     int exeRestfulCommand(const QString& operation, const QString& params, QString& result);
     int exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& answer);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        RunRestful(*this, call, json, xml);
+    }
 
 private:
     QString loadViewCommand(const QString& action);

@@ -90,6 +90,12 @@ public:
     // The same as JSON into the value; page and rows (decimal texts) take the place of INCLUDE.
     int exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& answer, const QString& page,
                               const QString& rows);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        if (json)
+            exeRestfulCommandJson(call.operation, call.params, *json, call.page, call.rows);
+        else
+            exeRestfulCommand(call.operation, call.params, *xml);
+    }
 
     // ---- transfer formats (ASDataSetSvrTransfer.cpp) ----
     // A page of the query's rows, or the client data set's when none is given: from (1-based)

@@ -133,6 +133,9 @@ public:
     void dropRecord(const QString& ids);
     int exeRestfulCommand(const QString& operation, const QString& params, QString& answer);
     int exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& answer);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        RunRestful(*this, call, json, xml);
+    }
 
     bool getCheckStatus() const { return FCheckStatus; }
     QString getFinalizeField() const { return FFinalizeField; }

@@ -71,6 +71,9 @@ public:
     // stored afterwards. Runs inside the caller's transaction; every failure raises.
     int exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult);
     int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        RunRestful(*this, call, json, xml);
+    }
     // One DATASET per edited data set (CODE, ERI, FROM, COUNT, TOTAL, its rows).
     void toXML(const XMLNode& element);
     // Hands each DATASET child whose CODE names an edited data set to that data set's service.

@@ -12,6 +12,7 @@
 
 class ASDBConnection;
 class ASEnterprise;
+class ASMarketplace;
 
 class QVInvoker : public PCObject {
     Q_OBJECT
@@ -27,6 +28,12 @@ public:
     // definition cache, programs that set up an installation), owned by the caller; none for
     // an invoker whose batches run elsewhere.
     virtual std::unique_ptr<ASDBConnection> CreateDBConnection();
+
+    // Runs the batch on the invoker of the marketplace's enterprise of the code, the marketplace
+    // held while it runs (the web service's ExeCommands): the lookup's "错误ERI,没有企业代码存在"
+    // + code, "无法找到调用对象" + code for an enterprise without invoker.
+    static void ExecuteOf(ASMarketplace* market, const QString& enterpriseCode, const QString& commands,
+                          QString& results);
 
     ASEnterprise* GetEnterprise() const { return FEnterprise; }
 

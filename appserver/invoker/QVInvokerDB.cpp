@@ -130,6 +130,64 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
     bind(QStringLiteral("_HOSTNAME"), session ? session->getHostName() : QString());
 }
 
+void QVInvokerDB::bindSession(PCCommands& commands, ASDBConnection& connection, bool required) const {
+    if (required && qv::trimStr(commands.SessionID).isEmpty())
+        refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
+    FEnterprise->getSessionBinder()->CheckCommands(&commands, &connection);
+    const PCLoginSession* session = connection.Session.get();
+    if (!session) {
+        if (required)
+            refuse(commands.SessionID, QStringLiteral("错误登录Session!"), QStringLiteral("no session bound"));
+        return;
+    }
+    // A session of another enterprise never runs here.
+    const QString code = FEnterprise->getCode();
+    if (!sessionOfEnterprise(session->getEnterpriseCode(), code))
+        refuse(commands.SessionID, QStringLiteral("错误登录Session!"),
+               QStringLiteral("a session of %1 in a batch of %2").arg(session->getEnterpriseCode(), code));
+}
+
+void QVInvokerDB::checkRight(const PCLoginSession* session, const QString& eri, const QString& action,
+                             const std::function<QString()>& request) const {
+    if (!session)
+        refuse(eri, QStringLiteral("无权限执行此命令"), request());
+    if (PCLoginSession::isAdmin(session->getUserCode()))
+        return;
+    const bool allowed =
+        action.isEmpty() ? !qv::trimStr(session->actionsOfERI(eri)).isEmpty() : session->hasRight(eri, action);
+    if (!allowed)
+        refuse(eri, QStringLiteral("无权限执行此命令"), request());
+}
+
+bool QVInvokerDB::runInTransaction(ASDBConnection& connection, bool read, const std::function<void()>& work,
+                                   const std::function<void()>& failed) {
+    auto rollBack = [&connection] {
+        while (connection.TransLevel() > 0)
+            connection.RollbackTrans();
+    };
+    try {
+        if (read)
+            connection.BeginReadTrans();
+        else
+            connection.BeginTrans();
+        work();
+        // A service may have caught the failed statement and gone on without its change.
+        if (read && connection.LostWriteRace()) {
+            rollBack();
+            return false;
+        }
+        connection.CommitTrans();
+        return true;
+    } catch (const std::exception&) {
+        if (failed)
+            failed();
+        rollBack();
+        if (read && connection.LostWriteRace())
+            return false;
+        throw;
+    }
+}
+
 void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
     const PCLoginSession* session = connection.Session.get();
     if (!session && !IsLoginFreeCommand(command))
@@ -142,12 +200,7 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
     const QString eri = PCTools::GetFullERI(FEnterprise->getCode(), command->ERI);
     if (PCTools::ERIAttCode(eri).isEmpty())
         return;
-    if (!session)
-        refuse(eri, QStringLiteral("无权限执行此命令"), requestOf(command, session));
-    if (PCLoginSession::isAdmin(session->getUserCode()))
-        return;
-    if (!session->hasRight(eri, action))
-        refuse(eri, QStringLiteral("无权限执行此命令"), requestOf(command, session));
+    checkRight(session, eri, action, [&] { return requestOf(command, session); });
 }
 
 void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsText) {
@@ -169,48 +222,43 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
 
     PCResults results(&commands);
     std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
-    FEnterprise->getSessionBinder()->CheckCommands(&commands, connection.get());
-    // A session of another enterprise never runs a batch here.
-    if (connection->Session && !sessionOfEnterprise(connection->Session->getEnterpriseCode(), code))
-        refuse(commands.SessionID, QStringLiteral("错误登录Session!"),
-               QStringLiteral("a session of %1 in a batch of %2").arg(connection->Session->getEnterpriseCode(), code));
+    bindSession(commands, *connection, false);
     bindIdentity(commands, *connection);
     const bool debug =
         debugAllowed_ && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
 
     try {
-        connection->BeginTrans();
-        QString failure;
-        for (int i = 0; i < commands.GetCommandCount(); ++i) {
-            PCCommand* command = commands.GetCommandByIndex(i);
-            connection->IsDebug = debug;
-            commands.CurCommandIndex = i;
-            PCResult* result = results.AddItem(-1, command);
-            result->SetSucceed(true);
-            std::unique_ptr<ASService> service;
-            try {
-                checkCommand(command, *connection);
-                service = CreateServiceA(command->ServiceName, connection.get(), command->ERI);
-                service->DoCommand(command, result);
-                service.reset();
-            } catch (const std::exception& e) {
-                service.reset();
-                failure = qv::messageOf(e);
-                result->MessageList->Add(failure);
-                result->SetSucceed(false);
-                break;
-            }
-        }
-        if (!results.Succeed)
-            raise(code, failure);
-        connection->CommitTrans();
+        runInTransaction(
+            *connection, false,
+            [&] {
+                QString failure;
+                for (int i = 0; i < commands.GetCommandCount(); ++i) {
+                    PCCommand* command = commands.GetCommandByIndex(i);
+                    connection->IsDebug = debug;
+                    commands.CurCommandIndex = i;
+                    PCResult* result = results.AddItem(-1, command);
+                    result->SetSucceed(true);
+                    std::unique_ptr<ASService> service;
+                    try {
+                        checkCommand(command, *connection);
+                        service = CreateServiceA(command->ServiceName, connection.get(), command->ERI);
+                        service->DoCommand(command, result);
+                        service.reset();
+                    } catch (const std::exception& e) {
+                        service.reset();
+                        failure = qv::messageOf(e);
+                        result->MessageList->Add(failure);
+                        result->SetSucceed(false);
+                        break;
+                    }
+                }
+                if (!results.Succeed)
+                    raise(code, failure);
+            },
+            // The caller gets the results text even when the roll-back itself fails.
+            [&] { resultsText = results.GetStr(); });
     } catch (const std::exception& e) {
-        const QString message = qv::messageOf(e);
-        // The caller gets the results text even when the roll-back itself fails.
-        resultsText = results.GetStr();
-        while (connection->TransLevel() > 0)
-            connection->RollbackTrans();
-        raise(code, message);
+        raise(code, qv::messageOf(e));
     }
     resultsText = results.GetStr();
 }

@@ -49,6 +49,9 @@ public:
     // operation other than "metaget" (trimmed, any case) raises "错误命令" + operation.
     int exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& result);
     int exeRestfulCommand(const QString& operation, const QString& params, QString& result);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        RunRestful(*this, call, json, xml);
+    }
 
     // The designer form of an entity definition, with definition texts and memos.
     QString GetEntityDef(const QString& entityCode);

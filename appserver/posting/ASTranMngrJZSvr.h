@@ -45,6 +45,9 @@ public:
     // also when the run fails; the failure then passes on unchanged. Both answer 1.
     int exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult);
     int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer);
+    void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
+        RunRestful(*this, call, json, xml);
+    }
     // One line of the current result's message list.
     void AddMessage(const QString& text);
 

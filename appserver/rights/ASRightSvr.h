@@ -9,6 +9,7 @@
 // password, actions and login parameters only for that user unless an administrator asks.
 #include "appserver/base/ASDataSetRows.h"
 #include "appserver/base/ASService.h"
+#include "appserver/enterprise/ASLoginService.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@
 class PCLoginSession;
 class PCValueList;
 
-class ASRightSvr : public ASService {
+class ASRightSvr : public ASService, public ASLoginService {
     Q_OBJECT
 
 public:
@@ -28,7 +29,7 @@ public:
     // Logs the user in and answers the new session's ID; userProperty (a values text of login
     // properties) comes back as the session's values text. The session is registered and bound
     // to the connection. Every failure raises, and then no session stays registered.
-    QString LoginNew(const QString& loginCode, const QString& password, QString& userProperty);
+    QString LoginNew(const QString& loginCode, const QString& password, QString& userProperty) override;
     // The employee ID of a login code: "org:user" through the organisation login data set,
     // anything else as an enterprise user.
     QString getOrgEmployeeID(const QString& loginCode, const QString& password);

@@ -1,7 +1,8 @@
 #pragma once
 // Logging in and off through a web front end: both front ends find the enterprise's database
-// invoker, open one connection of it without a transaction and call the rights service or the
-// session manager on it. Written once; each front end answers in its own format.
+// invoker, which logs in through the rights service or ends the session through the session
+// registry, each on one connection without a transaction. Each front end answers in its own
+// format.
 #include <QString>
 
 namespace QVWebRest {

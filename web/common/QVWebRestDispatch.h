@@ -1,10 +1,10 @@
 #pragma once
 // The single requests on one metadata object that both web front ends serve (the SOAP
 // operations exeRestfulCommand/exeRestfulCommandJson and the HTTP action "/exeRestfulCommand"):
-// the enterprise's database invoker, one connection and transaction, the session and the
-// user's right on the ERI, and the server service that the ERI's definition (or the operation)
-// chooses. Written once; the front ends differ only where FrontEnd says.
-#include "platform/Exception.h"
+// the enterprise's database invoker runs each (QVInvokerDB::ExecuteRestful: the session, the
+// right, the transaction and the service); the front ends read the fields and write the answer,
+// differing only where FrontEnd says.
+#include "appserver/invoker/QVRestRequest.h"
 
 #include <QString>
 
@@ -16,32 +16,20 @@ class QVInvokerDB;
 
 namespace QVWebRest {
 
-enum class FrontEnd { Soap, Http };
-
+using FrontEnd = QVRestFrontEnd;
+using Request = QVRestRequest;
 // An error raised inside the request's transaction, after it was rolled back. Errors of the
 // enterprise lookup, before any transaction, leave as they were raised.
-class Failure : public Exception {
-public:
-    using Exception::Exception;
-};
-
-struct Request {
-    QString sessionID;
-    QString eri;
-    QString operation;
-    QString params;
-    // Handed to the data-set service in the JSON form.
-    QString page;
-    QString rows;
-};
+using Failure = QVRestFailure;
 
 // The database invoker of the enterprise of the process's web marketplace (not owned):
 // "必须提供企业代码" for a blank code, "错误ERI,没有企业代码存在" + code for one not served,
 // "无法找到调用对象" + code for an enterprise whose batches do not run in this process.
 QVInvokerDB* GetDBInvoker(const QString& enterpriseCode);
 
-// Runs the request in the JSON form (json set) or the XML form (xml set). On success the JSON
-// answer carries result "ok"; on a Failure the JSON answer keeps what the service wrote.
+// Runs the request in the JSON form (json set) or the XML form (xml set) on the invoker of the
+// ERI's enterprise. On success the JSON answer carries result "ok"; on a Failure the JSON answer
+// keeps what the service wrote.
 void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* json, QString* xml);
 
 // The prefix every front end puts before an error's message.

@@ -1,14 +1,11 @@
 #include "web/soap/TQVWebInvokerModualImpl.h"
 
-#include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 #include "web/common/QVWebLogin.h"
 #include "web/common/QVWebRestDispatch.h"
-
-#include <memory>
 
 TQVWebInvokerModualImpl& TQVWebInvokerModualImpl::instance() {
     static TQVWebInvokerModualImpl impl;
@@ -27,13 +24,7 @@ int TQVWebInvokerModualImpl::ExeCommands(const QString& asEnterpriseCode, const 
             return 1;
         }
         const QString commands = compressed ? PCTools::DeCompressStrForWS(asParams) : asParams;
-        ASEnterprise* enterprise = market->GetEnterprise(asEnterpriseCode);
-        // The marketplace outlives the batch even when the library lets it go meanwhile.
-        const std::shared_ptr<ASMarketplace> hold = enterprise->holdMarketplace();
-        QVInvoker* invoker = enterprise->getInvoker();
-        if (!invoker)
-            throw Exception(QStringLiteral("无法找到调用对象") + asEnterpriseCode);
-        invoker->ExecuteCommands(commands, results);
+        QVInvoker::ExecuteOf(market, asEnterpriseCode, commands, results);
         asResults = compressed ? PCTools::CompressStrForWS(results) : results;
         return 1;
     } catch (const Exception& e) {
