@@ -25,6 +25,8 @@ bool ASDataSvr::InsideDataArea(const QString& ids) {
     if (!area.HasRestriction(entity, true))
         return true;
     const QStringList list = ASDataSvrIDs::split(ids);
+    if (list.isEmpty())
+        return true;
     // The entity's list under both restrictions, limited to the IDs: every ID must come back.
     ASDataSetSvr rows(FDBConnection,
                       PCTools::ERIMDMCode(FERI) + QLatin1Char('.') + entity + QStringLiteral(".BROWSEDS"));
@@ -48,7 +50,7 @@ void ASDataSvr::DeleteRec(const QString& ids) {
     QString maxCon;
     if (!qv::trimStr(FMaxCon).isEmpty())
         maxCon = FDBConnection->replaceSysValue(qv::trimStr(FMaxCon));
-    if (!CanChangeRec(ids) || !InsideDataArea(ids))
+    if (!CanChangeRec(ids))
         throw Exception(QStringLiteral("数据不允许删除"));
     OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));
     const ASParams params = ASDataSvrIDs::bind(list);

@@ -45,17 +45,3 @@ bool PCDataArea::Apply(const QString& entityCode, bool write, PCDataSetParams* p
 bool PCDataArea::IsEditDataSet(const QString& eri) {
     return qv::upTrim(PCTools::ERIAttCode(eri)).contains(QLatin1String("EDIT"));
 }
-
-QString PCDataArea::ListText(const QList<Row>& rows) {
-    PCXML list(QStringLiteral("<DATAAREAS/>"));
-    const XMLNode root = list.DocumentElement();
-    for (const Row& row : rows) {
-        if (qv::trimStr(row.definition).isEmpty())
-            continue;
-        const XMLNode item = PCXML::AddNode(root, row.definition);
-        item.SetAttribute(QStringLiteral("ID"), row.id);
-        item.SetAttribute(QStringLiteral("CODE"), row.code);
-        item.SetAttribute(QStringLiteral("NAME"), row.name);
-    }
-    return list.documentText();
-}

@@ -32,13 +32,6 @@ public:
     // Data sets whose attribute code holds "EDIT" are never read-restricted.
     static bool IsEditDataSet(const QString& eri);
 
-    // The list document of stored data areas: root DATAAREAS, each non-empty definition's root
-    // element with ID, CODE and NAME set from its row.
-    struct Row {
-        QString id, code, name, definition;
-    };
-    static QString ListText(const QList<Row>& rows);
-
 private:
     std::unique_ptr<PCXML> own_;
     const PCXML* doc_;

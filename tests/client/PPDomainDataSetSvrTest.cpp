@@ -10,12 +10,15 @@
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCFormat.h"
+#include "client/base/formats/PPDataSetCFormatColorChangeMonitor.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/QVECTools.h"
 #include "client/base/login/PPDomainRightSvr.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
+#include "core/data/PCDataArea.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/tools/PCTools.h"
@@ -322,6 +325,12 @@ TEST_F(DataSetWorld, ConditionRowsArePreparedOnACopyAndReachTheStatement) {
     EXPECT_EQ(column(orders->GetDataSet(), "orderid"), (QStringList{"2", "3"}));
     EXPECT_TRUE(params->GetParamsStr().contains(QStringLiteral("{amount}")));
 
+    // A value a user typed runs nothing on the server.
+    params->SetParamsStrRetrieve(QStringLiteral("<ALIAS><COLSFILTER><COL CODE='ecode' OP='=' "
+                                                "VALUE=\"{DBSQLVALUE('select 1')}\"/></COLSFILTER></ALIAS>"));
+    EXPECT_TRUE(
+        errorText([&] { orders->Retrieve(); }).contains(QStringLiteral("条件值中不能使用服务器函数:DBSQLVALUE")));
+
     // A value that is no entry of the column's list refuses the retrieval.
     params->SetParamsStrRetrieve(QStringLiteral("<ALIAS><COLSFILTER><COL CODE='estatus' OP='=' VALUE='nope'/>"
                                                 "</COLSFILTER></ALIAS>"));
@@ -391,6 +400,36 @@ TEST_F(DataSetWorld, TheServiceAnswersItsOwnNames) {
 
 namespace {
 
+// A format that notes the recolouring it is asked for.
+class RecolouredFormat : public PPDataSetCFormat {
+public:
+    using PPDataSetCFormat::PPDataSetCFormat;
+    void updateCellColor(QVField* f) override { log << (f ? f->name() : QStringLiteral("row")); }
+    void updateCellColorByRetrieve() override { log << QStringLiteral("all"); }
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(DataSetWorld, TheColourMonitorRecoloursTheServicesCurrentFormat) {
+    login("admin", "admin");
+    WatchedDataSetSvr* orders = service("DATA");
+    PPDataSetCFormatColorChangeMonitor monitor(orders, QStringLiteral("amount"));
+    orders->Retrieve(); // no format yet: nothing to recolour
+    RecolouredFormat format(orders);
+    orders->Format = &format;
+    orders->Retrieve();
+    orders->SetReadOnly(false);
+    orders->GetDataSet()->setFieldValue(QStringLiteral("amount"), 5);
+    orders->GetDataSet()->GetDS()->deleteRecord();
+    orders->Format = nullptr;
+    // The retrieval, each change of the row (the field's, the post's, the move after the delete)
+    // and the delete.
+    EXPECT_EQ(format.log.join(QLatin1Char(' ')), QStringLiteral("all row row amount row all row"));
+}
+
+namespace {
+
 // zhangsan's data area: orders read when their number is SO202401-0002 or -0003, written when
 // their amount is below 500.
 const char* kSalesArea =
@@ -417,6 +456,35 @@ protected:
     }
     PPDomainDataAreaSvr* area() const { return qobject_cast<PPDomainDataAreaSvr*>(pp->DataAreaSvr); }
 };
+
+TEST_F(DataSetWorld, TheTypeOfADataAreaElementDecidesTheRestriction) {
+    login("admin", "admin");
+    PCDataSet data(market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))
+                       ->GetEntity(QStringLiteral("ORDER"))
+                       ->GetAttDefByCode(QStringLiteral("DATA")));
+    const struct {
+        const char* type;
+        const char* filter; // the alias's filter afterwards, or the error
+    } cases[] = {
+        {" 0 ", " 1 =0 "}, {"1", "mine"}, {"", "mine"}, {"7", "mine"}, {"x", "'x' is not a valid integer value"}};
+    for (const auto& c : cases) {
+        PCDataSetParams params(&data);
+        params.Document()->GetNodeByPath(QStringLiteral("ALIAS"));
+        params.SetFilter(QStringLiteral("mine"));
+        const PCDataArea area(
+            QStringLiteral("<DATAAREA><ORDER><READ TYPE='%1'/></ORDER></DATAAREA>").arg(QString::fromLatin1(c.type)));
+        EXPECT_EQ(valueOrError([&] {
+                      area.Apply(QStringLiteral("order"), false, &params);
+                      return params.GetFilter();
+                  }),
+                  QString::fromLatin1(c.filter))
+            << c.type;
+    }
+    // No element, no definition at all, or no WRITE: nothing to restrict.
+    EXPECT_FALSE(PCDataArea(QString()).HasRestriction(QStringLiteral("ORDER"), false));
+    EXPECT_FALSE(PCDataArea(QStringLiteral("<DATAAREA><ORDER><READ TYPE='0'/></ORDER></DATAAREA>"))
+                     .HasRestriction(QStringLiteral("ORDER"), true));
+}
 
 TEST_P(DataAreaWorld, TheLoginReadsOnlyItsRowsAndChangesOnlyItsWritableOnes) {
     login("zhangsan", "1234");
@@ -480,6 +548,9 @@ TEST_P(DataAreaWorld, TheServerHoldsTheDataAreaWhateverTheClientSends) {
     head.SetXMLData(server.RetrieveDS(QStringLiteral("QVDEMO.ORDER.EDITHEAD"), head.GetParams()->GetParamsStr()));
     EXPECT_EQ(column(&head, "orderid"), QStringList{"1"});
 
+    // The server's own change check, which deletes and the edit service's saves ask.
+    EXPECT_FALSE(server.GetFacade()->CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("2")));
+    EXPECT_TRUE(server.GetFacade()->CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("3")));
     // A delete outside the write restriction is refused; one inside goes through.
     EXPECT_EQ(errorText([&] { server.GetFacade()->DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), "2"); }),
               QStringLiteral("数据不允许删除"));

@@ -435,6 +435,10 @@ PCVariant PPDomainDataSetSvr::GetValueOfToken(const QString& token, PCVariantArr
         return selectedSum(args);
     if (name == QLatin1String("SELECTEDVALUES"))
         return selectedValues(args);
+    if (!serverNames_ &&
+        (name == QLatin1String("GETGRAPHFIELDCONTENT") || name == QLatin1String("GETBLOBLEFIELDCONTENT") ||
+         name == QLatin1String("DBSQLVALUE") || name == QLatin1String("SCRIPTVALUE")))
+        throw PPException(QStringLiteral("条件值中不能使用服务器函数:") + token, nullptr);
     if (name == QLatin1String("GETGRAPHFIELDCONTENT")) {
         PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
         switch (args.size()) {
@@ -534,10 +538,25 @@ void PPDomainDataSetSvr::prepareFor(PCDataSet* dataSet, QString& params) {
     const XMLNode alias = copy.GetAliasNode();
     for (XMLNode p = childNamed(childNamed(alias, "PARAMS"), "PARAM"); p; p = p.NextSibling())
         if (named(p, "PARAM"))
-            p.SetAttribute(QStringLiteral("VALUE"), ReplaceSysValue(p.Attributes(QStringLiteral("VALUE"))));
+            p.SetAttribute(QStringLiteral("VALUE"), conditionValue(p.Attributes(QStringLiteral("VALUE"))));
     if (const XMLNode cols = childNamed(alias, "COLSFILTER"))
         ReplaceColParamValue(cols);
     params = copy.GetParamsStr();
+}
+
+QString PPDomainDataSetSvr::conditionValue(const QString& value) {
+    // A value the definition itself holds is metadata; any other was typed by a user, and the
+    // names that run something on the server are not evaluated in it.
+    const PCAttributeDef* def = GetAttDef();
+    const bool fromMetadata = def && def->GetDefNode().XML().contains(value.toHtmlEscaped());
+    const bool previous = serverNames_;
+    serverNames_ = previous && fromMetadata;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{serverNames_, previous};
+    return ReplaceSysValue(value);
 }
 
 QString PPDomainDataSetSvr::ReplaceSysValue(const QString& text) {
@@ -595,7 +614,7 @@ void PPDomainDataSetSvr::ReplaceColParamValue(const XMLNode& group) {
         QString value = qv::trimStr(row.Attributes(QStringLiteral("VALUE")));
         if (value.isEmpty())
             return;
-        value = qv::trimStr(ReplaceSysValue(value));
+        value = qv::trimStr(conditionValue(value));
         row.SetAttribute(QStringLiteral("VALUE"), value);
         const QString code = row.Attributes(QStringLiteral("CODE"));
         const QString list = qv::trimStr(columnValueList(code));

@@ -134,6 +134,8 @@ private:
     PCExpTkParserList parserList();
     QString replaceBraces(const QString& text, bool bytes);
     QString columnValueList(const QString& code);
+    // The braces of a condition value replaced; the server's names only in values of the definition.
+    QString conditionValue(const QString& value);
     PCVariant selectedValues(PCVariantArray& args);
     PCVariant selectedSum(PCVariantArray& args);
 
@@ -144,4 +146,5 @@ private:
     int busy_ = 0;
     bool readOnly_ = true;
     bool eventEnabled_ = true;
+    bool serverNames_ = true; // off while a value a user typed is evaluated
 };
