@@ -164,6 +164,14 @@ TEST_P(DataSetEngineWorld, TheOrdersComeWithTheLinesOfTheFirst) {
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(column(lines, "product"), (QStringList{QStringLiteral("螺丝 M6"), QStringLiteral("螺母 M6")}));
     EXPECT_EQ(listener.withoutDataChanges(), (QStringList{"beforeRetrieve", "afterRetrieve"}));
+
+    // Date conditions, by the day and to the second, through the engine's own date forms.
+    for (const char* value : {"2024-01-12", "2024-01-12 00:00:00"}) {
+        orders->Retrieve(QStringLiteral("<ALIAS><COLSFILTER><COL CODE='orderdate' OP='=' VALUE='%1'/></COLSFILTER>"
+                                        "</ALIAS>")
+                             .arg(QString::fromLatin1(value)));
+        EXPECT_EQ(column(orders->GetDataSet(), "orderid"), QStringList{"2"}) << value;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataSetEngineWorld, QV_ENGINES);
