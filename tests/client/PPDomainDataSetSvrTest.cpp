@@ -46,6 +46,11 @@ public:
             onNew();
     }
     void afternewRecord(const QString& id) override { log << QStringLiteral("afternewRecord:") + id; }
+    void PromptButtonClicked(QVField* f, QString& value) override {
+        note("prompt", f);
+        log.last() += QLatin1Char('=') + value;
+        value += QLatin1Char('+');
+    }
 
     // The log without the data-change passes, which follow every move of the cursor.
     QStringList withoutDataChanges() const {
@@ -204,6 +209,14 @@ TEST_F(DataSetWorld, ListenersHearTheirCaredFieldsInOrder) {
               QStringLiteral("beforeFieldChange:memo afterFieldChange:memo beforePost beforeFieldChange:amount "
                              "afterFieldChange:amount beforePost"));
     EXPECT_TRUE(disabled.log.isEmpty());
+
+    // A column's prompt button: the field's value offered to the caring listeners in turn.
+    caring.log.clear();
+    all.log.clear();
+    orders->AttendeePrompt(QStringLiteral("memo"));
+    orders->AttendeePrompt(QStringLiteral("amount"));
+    EXPECT_EQ(caring.log, QStringList{QStringLiteral("prompt:memo=改")});
+    EXPECT_EQ(all.log.join(QLatin1Char(' ')), QStringLiteral("prompt:memo=改+ prompt:amount=9"));
 
     // With the events off only the start of a retrieval is heard.
     all.log.clear();
