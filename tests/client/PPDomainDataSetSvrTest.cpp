@@ -358,6 +358,50 @@ TEST_F(DataSetWorld, ConditionRowsArePreparedOnACopyAndReachTheStatement) {
     EXPECT_EQ(errorText([&] { orders->Retrieve(); }), QStringLiteral("nope不是合法的列值"));
 }
 
+TEST_F(DataSetWorld, ColumnConditionsTakeTheStoredValuesOfTheirColumns) {
+    // Value lists of two columns in the entity's record definition.
+    exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</RETRIEVE><TABLES', "
+                        "'</RETRIEVE><FIELDSEXP><MEMO EXPRESSION=\"TRUE=Y~FALSE=N\"/><ECODE EXPRESSION=\"A=甲~B=乙\"/>"
+                        "</FIELDSEXP><TABLES') where attributeid = 4"));
+    login("admin", "admin");
+    PPDomainDataSetSvr* orders = service("DATA");
+    const QString stateName = PCStringList(PCTools::StatusNameList()).Values(QStringLiteral("1"));
+    const struct {
+        const char* rows;
+        const char* prepared; // the VALUE attributes afterwards, "|"-joined, or the error
+    } cases[] = {
+        {"<COL CODE='estatus' VALUE=' %1 '/>", "1"},
+        {"<COL CODE='ESTATUS' VALUE='%1'/>", "1"},
+        {"<COL CODE='memo' VALUE='true'/>", "Y"},
+        {"<COL CODE='ecode' VALUE=' 乙 '/>", "B"},
+        {"<COL CODE='amount' VALUE='{1+1}'/>", "2"},
+        {"<COL CODE='ecode' VALUE=''/><COL CODE='amount' VALUE='{1+1}'/>", "|{1+1}"},
+        {"<KH><COL CODE='ecode' VALUE=''/><COL CODE='amount' VALUE='{1+1}'/></KH><COL CODE='amount' VALUE='{2+2}'/>",
+         "|{1+1}|4"},
+        {"<COL CODE='ecode' VALUE='丙'/>", "丙不是合法的列值"},
+    };
+    for (const auto& c : cases) {
+        PCXML group(QStringLiteral("<COLSFILTER>") + QString::fromUtf8(c.rows).arg(stateName) +
+                    QStringLiteral("</COLSFILTER>"));
+        EXPECT_EQ(valueOrError([&] {
+                      orders->ReplaceColParamValue(group.DocumentElement());
+                      QStringList values;
+                      const std::function<void(const XMLNode&)> walk = [&](const XMLNode& node) {
+                          for (XMLNode n = node.FirstChild(); n; n = n.NextSibling()) {
+                              if (n.NodeName() == QLatin1String("COL"))
+                                  values << n.Attributes(QStringLiteral("VALUE"));
+                              else
+                                  walk(n);
+                          }
+                      };
+                      walk(group.DocumentElement());
+                      return values.join(QLatin1Char('|'));
+                  }),
+                  QString::fromUtf8(c.prepared))
+            << c.rows;
+    }
+}
+
 TEST_F(DataSetWorld, BracesAreReplacedOnceFromLeftToRight) {
     login("admin", "admin");
     PPDomainDataSetSvr* orders = service("DATA");
