@@ -118,6 +118,9 @@ public:
     void DeleteLoginAlias(const QString& id);
 
 private:
+    // Adds the read restriction of the session's data area for the data set's entity to the
+    // parameters (none for edit data sets, whose saves are checked instead).
+    void applyDataArea();
     // The verbs that run client text (DBSQLVALUE, SCRIPTVALUE) run it only for an administrator
     // or when the text stands in the definition of the command's ERI.
     void checkClientText(const QString& text) const;

@@ -9,10 +9,13 @@
 #include "core/base/PCCompressor.h"
 #include "core/base/PCStringList.h"
 #include "core/base/XMLNode.h"
+#include "core/data/PCDataArea.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/data/PCSQLSyntax.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVSettings.h"
 #include "platform/QVTable.h"
@@ -67,8 +70,20 @@ void ASDataSetSvr::getSQL(PCDataSetParams* params, QString& preSQL, QString& sql
     sql = replaceSysValue(params->SQL);
 }
 
+void ASDataSetSvr::applyDataArea() {
+    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    if (!session || PCDataArea::IsEditDataSet(FERI))
+        return;
+    const QString definition = session->getDataAreaDef();
+    if (qv::trimStr(definition).isEmpty())
+        return;
+    PCDataArea(definition).Apply(PCTools::ERIEntityCode(FERI), false, ParamsOf(dataSet_.get()));
+}
+
 void ASDataSetSvr::Retrieve(const QString& asParam) {
     dataSet_->GetParams()->SetParamsStr(asParam);
+    // The login's data area holds whatever the client sent.
+    applyDataArea();
     Retrieve();
 }
 
@@ -128,7 +143,8 @@ void ASDataSetSvr::Retrieve() {
             grouped += QStringLiteral(" order by ") + orders.join(QLatin1Char(','));
         openRows(preSQL, grouped, false);
     }
-    if (dataSet_->GetHasData()) {
+    // The distinct rows lack the columns the sub data sets take their parameters from.
+    if (groupBy.isEmpty() && dataSet_->GetHasData()) {
         RetrieveSubDS();
         AfterRetrieveAdapter();
     }
@@ -236,6 +252,7 @@ QString ASDataSetSvr::loadFieldFile(const QString& asFieldName, const QString& a
 
 void ASDataSetSvr::RetrieveDSByID(const QString& asParam, const QString& asIDs) {
     dataSet_->GetParams()->SetParamsStr(asParam);
+    applyDataArea();
     RetrieveDSByID(asIDs);
 }
 

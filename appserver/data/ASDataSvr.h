@@ -100,6 +100,9 @@ public:
     QString SetCloseStatusOfIDs(const QString& ids, bool close, bool ignoreError);
     void SetXStatusOfIDs(const QString& ids, const QString& xstatus);
     bool CanChangeRec(const QString& ids);
+    // True when every record of the IDs lies inside the write (and read) restriction of the
+    // session's data area for the entity; true without a restriction.
+    bool InsideDataArea(const QString& ids);
     int GetStatus(const QString& id);
     bool GetLockStatus(const QString& id);
     bool GetCloseStatus(const QString& id);

@@ -1,15 +1,47 @@
 // The data service's deletion from every table of the definition, single field values, and
 // the edit marks through which clients tell each other who has a record open.
 #include "appserver/base/ASBatchContext.h"
+#include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "core/data/PCDataArea.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/PCVariant.h"
+#include "platform/QVTable.h"
 #include "platform/QVText.h"
+
+bool ASDataSvr::InsideDataArea(const QString& ids) {
+    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    if (!session)
+        return true;
+    const PCDataArea area(session->getDataAreaDef());
+    const QString entity = PCTools::ERIEntityCode(FERI);
+    if (!area.HasRestriction(entity, true))
+        return true;
+    const QStringList list = ASDataSvrIDs::split(ids);
+    if (list.isEmpty())
+        return true;
+    // The entity's list under both restrictions, limited to the IDs: every ID must come back.
+    ASDataSetSvr rows(FDBConnection,
+                      PCTools::ERIMDMCode(FERI) + QLatin1Char('.') + entity + QStringLiteral(".BROWSEDS"));
+    PCDataSet* dataSet = rows.getDataSet();
+    if (dataSet->GetAliasNode(QStringLiteral("DEFAULT")))
+        dataSet->GetParams()->SetAliasCode(QStringLiteral("DEFAULT"));
+    PCDataSetParams* params = ASDataSetSvr::ParamsOf(dataSet);
+    area.Apply(entity, true, params);
+    area.Apply(entity, false, params);
+    params->AddIDCon(list.join(QLatin1Char('~')));
+    rows.Retrieve();
+    QVTable* table = rows.getClientDS();
+    return table && table->active() && table->recordCount() == list.size();
+}
 
 void ASDataSvr::DeleteRec(const QString& ids) {
     const QStringList list = ASDataSvrIDs::split(ids);

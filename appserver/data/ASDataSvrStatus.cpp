@@ -109,8 +109,9 @@ void ASDataSvr::SetXStatusOfIDs(const QString& ids, const QString& xstatus) {
 }
 
 bool ASDataSvr::CanChangeRec(const QString& ids) {
+    // Changes and deletes, the edit service's saves included, stay inside the login's data area.
     if (!FCheckStatus)
-        return true;
+        return InsideDataArea(ids);
     const QStringList list = ASDataSvrIDs::split(ids);
     if (list.isEmpty())
         return false;
@@ -119,7 +120,7 @@ bool ASDataSvr::CanChangeRec(const QString& ids) {
                                     GetIDName(0) + QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) +
                                     QStringLiteral(") and estatus = '1' and lockstatus = '0'") + closingCondition(),
                                 ASDataSvrIDs::bind(list));
-    return PCVariant(qv::trimStr(count)).toInt64() == list.size();
+    return PCVariant(qv::trimStr(count)).toInt64() == list.size() && InsideDataArea(ids);
 }
 
 int ASDataSvr::GetStatus(const QString& id) {

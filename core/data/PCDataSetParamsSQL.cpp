@@ -9,6 +9,7 @@
 #include "core/data/PCSQLSyntax.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
 #include <QRegularExpression>
@@ -242,7 +243,11 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
                 if (v.contains(QLatin1Char(':'))) {
                     c2 = oracle ? QStringLiteral("to_char(") + m + QStringLiteral(",'YYYY-MM-DD HH24:MI:SS')")
                                 : QStringLiteral("CONVERT(char(19),") + m + QStringLiteral(",120)");
-                    q = QStringLiteral("'") + formatted + QStringLiteral("'");
+                    // Compared to the second, so midnight keeps its time of day, which the
+                    // normalised text leaves out.
+                    const QString second =
+                        qv::fromSerial(PCTools::StringToDateTime(v)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    q = QStringLiteral("'") + second + QStringLiteral("'");
                 } else {
                     c2 = oracle ? QStringLiteral("to_char(") + m + QStringLiteral(",'yyyy-mm-dd')")
                                 : QStringLiteral("CONVERT(char(10),") + m + QStringLiteral(",120)");

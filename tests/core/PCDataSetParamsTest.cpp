@@ -264,6 +264,8 @@ TEST_F(PCDataSetParamsTest, ColumnConditions) {
          "( ( to_char(t_order.odate,'YYYY-MM-DD HH24:MI:SS') = '2024-01-05 10:11:12' ) )"},
         {"<COL CODE='odate' OP='=' VALUE='2024-01-05 10:11:12'/>", "MS",
          "( ( CONVERT(char(19),t_order.odate,120) = '2024-01-05 10:11:12' ) )"},
+        {"<COL CODE='odate' OP='=' VALUE='2024-01-05 00:00:00'/>", "MS",
+         "( ( CONVERT(char(19),t_order.odate,120) = '2024-01-05 00:00:00' ) )"},
         {"<KH/><KH><COL CODE='code' OP='=' VALUE='a'/></KH><KH><COL CODE='code' OP='=' VALUE='b'/></KH>", "MS",
          "( ( ( t_order.code = 'a' ) ) AND ( ( t_order.code = 'b' ) ) )"},
         {"<COL CODE='code' OP='=' VALUE='a' LOGICOP='or'/><KH><COL CODE='code' OP='=' VALUE='b'/></KH>", "MS",

@@ -2,16 +2,107 @@
 
 #include "client/base/kernel/PPClassRegistry.h"
 
+#include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPExpTkParserMetaData.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngr.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/QVECTools.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "core/base/PCException.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/formula/PCExpression.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+namespace {
+
+// Suspends the display of the rows for the life of the object.
+struct ControlsOff {
+    explicit ControlsOff(QVTable* table) : table_(table) {
+        if (table_)
+            table_->disableControls();
+    }
+    ~ControlsOff() {
+        if (table_)
+            table_->enableControls();
+    }
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+    QVTable* table_;
+};
+
+// Counts one row operation for the life of the object.
+struct Busy {
+    explicit Busy(PPDomainDataSetSvr* service) : service_(service) { service_->setIsBusy(true); }
+    ~Busy() { service_->setIsBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    PPDomainDataSetSvr* service_;
+};
+
+bool named(const XMLNode& node, const char* name) {
+    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
+}
+
+XMLNode childNamed(const XMLNode& parent, const char* name) {
+    for (XMLNode c = parent ? parent.FirstChild() : XMLNode(); c; c = c.NextSibling())
+        if (named(c, name))
+            return c;
+    return XMLNode();
+}
+
+// The run-time parameters with an ALIAS to hold values, also for a definition without aliases.
+PCDataSetParams* paramsOf(PCDataSet* dataSet) {
+    PCDataSetParams* params = dataSet->GetParams();
+    if (!params->GetAliasNode())
+        params->Document()->GetNodeByPath(QStringLiteral("ALIAS"));
+    return params;
+}
+
+// Sets a system parameter (SYS_GROUPBY, SYS_ORDERBY) of the alias; also on definitions that
+// declare no parameters. An absent one reads as empty, so clearing adds nothing.
+void setSysParam(PCDataSetParams* params, const QString& code, const QString& value) {
+    XMLNode node = params->GetParamNode(code);
+    if (!node) {
+        if (value.isEmpty())
+            return;
+        node = params->Document()->GetNodeByPath(QStringLiteral("ALIAS.PARAMS")).AddChild(QStringLiteral("PARAM"));
+        node.SetAttribute(QStringLiteral("CODE"), code);
+    }
+    node.SetAttribute(QStringLiteral("VALUE"), value);
+}
+
+} // namespace
 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
-    : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())) {}
+    : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
+      listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)) {
+    GetTKParser();
+    reDirectFieldEvents(true);
+    dataSet_->setDistinctRetrieve(
+        [this](PCDataSet* dataSet, const QString& groupBy, const QString& orderBy, QVTable* destination) {
+            distRetrieve(dataSet, groupBy, orderBy, destination);
+        });
+}
 
-PPDomainDataSetSvr::~PPDomainDataSetSvr() = default;
+PPDomainDataSetSvr::~PPDomainDataSetSvr() {
+    for (int i = listeners_->Count() - 1; i >= 0; --i)
+        listeners_->Items(i)->setDataSetSvr(nullptr);
+    reDirectFieldEvents(false);
+    dataSet_->setDistinctRetrieve(PCDistinctRetrieve());
+}
 
 void PPDomainDataSetSvr::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
@@ -23,28 +114,303 @@ bool PPDomainDataSetSvr::GetHasData() const {
     return dataSet_->GetHasData();
 }
 
+// ---- retrieval ----
+
 void PPDomainDataSetSvr::Retrieve() {
-    dataSet_->SetXMLData(RetrieveDS(parameterText()));
+    ControlsOff off(dataSet_->GetDS());
+    OnBeforeRetrieve();
+    PCDataSetParams* params = paramsOf(dataSet_.get());
+    setSysParam(params, QStringLiteral("SYS_GROUPBY"), QString());
+    setSysParam(params, QStringLiteral("SYS_ORDERBY"), QString());
+    const QString prepared = preparedParams(dataSet_.get());
+    dataSet_->SetXMLData(RetrieveDS(prepared));
     SetReadOnly(readOnly_);
+}
+
+void PPDomainDataSetSvr::Retrieve(const QString& aliasText) {
+    dataSet_->GetParams()->SetParamsStrRetrieve(aliasText);
+    Retrieve();
 }
 
 void PPDomainDataSetSvr::RetrieveByIDs(const QString& ids) {
-    QVTable* table = dataSet_->GetDS();
-    if (table)
-        table->disableControls(); // display suspended while the data is replaced
-    struct Resume {
-        QVTable* table;
-        ~Resume() {
-            if (table)
-                table->enableControls();
-        }
-    } resume{table};
-    dataSet_->SetXMLData(RetrieveDSByID(parameterText(), ids));
+    ControlsOff off(dataSet_->GetDS());
+    OnBeforeRetrieve();
+    const QString prepared = preparedParams(dataSet_.get());
+    dataSet_->SetXMLData(RetrieveDSByID(prepared, ids));
     SetReadOnly(readOnly_);
 }
 
-PCVariant PPDomainDataSetSvr::GetValueOfToken(const QString&, PCVariantArray&, bool&) {
-    return PCVariant();
+void PPDomainDataSetSvr::distRetrieve(PCDataSet* dataSet, const QString& groupBy, const QString& orderBy,
+                                      QVTable* destination) {
+    PCDataSetParams* params = paramsOf(dataSet);
+    setSysParam(params, QStringLiteral("SYS_GROUPBY"), groupBy);
+    setSysParam(params, QStringLiteral("SYS_ORDERBY"), orderBy);
+    if (dataSet == dataSet_.get()) {
+        // Prepared like every other retrieval: the data area and the formulas apply here too.
+        PCDataSet::SetDSXMLData(destination, RetrieveDS(preparedParams(dataSet)));
+        return;
+    }
+    retrieveSubDSdist(dataSet, destination);
+}
+
+void PPDomainDataSetSvr::retrieveSubDSdist(PCDataSet* subDataSet, QVTable* destination) {
+    const XMLNode retrieve = GetAttDef()->getSubDefNode(QStringLiteral("RETRIEVE"));
+    for (XMLNode node = retrieve ? retrieve.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
+        if (!named(node, "SUBDS"))
+            continue;
+        if (dataSet_->GetSubDS(node.Attributes(QStringLiteral("CODE"))) != subDataSet)
+            continue;
+        PCDataSetParams* params = paramsOf(subDataSet);
+        for (XMLNode p = node.FirstChild(); p; p = p.NextSibling())
+            if (named(p, "RETRIEVEPARAM"))
+                params->SetParams(qv::trimStr(p.Attributes(QStringLiteral("CODE"))),
+                                  VariantToStr(GetValues(p.Attributes(QStringLiteral("VALUE")))));
+        PCDataSet::SetDSXMLData(destination, RetrieveDSOf(subDataSet->GetERI(), preparedParams(subDataSet)));
+        return;
+    }
+}
+
+void PPDomainDataSetSvr::clearRecords() {
+    dataSet_->clearRecords();
+    OnDataChange(nullptr);
+}
+
+// ---- rows ----
+
+int PPDomainDataSetSvr::AddRow(int index) {
+    if (getIsBusy())
+        return -1;
+    Busy busy(this);
+    QVTable* table = dataSet_->GetDS();
+    struct Restore {
+        PCDataSet* dataSet;
+        ~Restore() {
+            try {
+                dataSet->endEdit();
+            } catch (...) {
+                // The insert's own error is the one that passes on.
+            }
+        }
+    } restore{dataSet_.get()};
+    dataSet_->endEdit();
+    ControlsOff off(table);
+    int recNo;
+    if (index < 0 || index > table->recordCount()) {
+        if (table->readOnly())
+            table->setReadOnly(false);
+        table->append();
+        recNo = table->recNo();
+    } else {
+        if (index == 0)
+            table->first();
+        else
+            table->setRecNo(index);
+        table->insert();
+        recNo = table->recNo();
+    }
+    dataSet_->endEdit();
+    return recNo;
+}
+
+QString PPDomainDataSetSvr::GetSelectedRecNo() {
+    return QString();
+}
+
+// ---- listeners and events ----
+
+int PPDomainDataSetSvr::GetListenerCount() const {
+    return listeners_->Count();
+}
+
+PPDataSetEventListener* PPDomainDataSetSvr::GetListener(int index) const {
+    return listeners_->Items(index);
+}
+
+void PPDomainDataSetSvr::addListener(PPDataSetEventListener* listener) {
+    listeners_->Add(listener->GetObjectIDStr(), listener);
+}
+
+void PPDomainDataSetSvr::removeListener(PPDataSetEventListener* listener) {
+    const int i = listeners_->IndexOfObject(listener);
+    if (i < 0)
+        throw PCException(etError, GetERI(), QStringLiteral("PPDomainDataSetSvr"),
+                          QStringLiteral("没有发现指定的对象"));
+    listeners_->Delete(i);
+}
+
+template <typename F> void PPDomainDataSetSvr::notify(F&& event) {
+    for (int i = 0; i < listeners_->Count(); ++i) {
+        PPDataSetEventListener* listener = listeners_->Items(i);
+        if (listener->getEnabled())
+            event(listener);
+    }
+}
+
+void PPDomainDataSetSvr::reDirectFieldEvents(bool on) {
+    QVTable* table = dataSet_ ? dataSet_->GetDS() : nullptr;
+    if (!table)
+        return;
+    if (on) {
+        table->onDataChange = [this](QVTable&, QVField* field) { OnDataChange(field); };
+        table->afterDelete = [this](QVTable&) { OnAfterDeleteRec(); };
+        table->beforeDelete = [this](QVTable&) { OnBeforeDeleteRec(); };
+        table->onNewRecord = [this](QVTable&) { OnNewRecord(); };
+        table->afterInsert = [this](QVTable&) { OnafternewRecord(); };
+        table->beforePost = [this](QVTable&) { OnBeforePost(); };
+        table->afterOpen = [this](QVTable&) { OnAfterOpen(); };
+    } else {
+        table->onDataChange = nullptr;
+        table->afterDelete = nullptr;
+        table->beforeDelete = nullptr;
+        table->onNewRecord = nullptr;
+        table->afterInsert = nullptr;
+        table->beforePost = nullptr;
+        table->afterOpen = nullptr;
+    }
+    hookFields(on);
+}
+
+void PPDomainDataSetSvr::hookFields(bool on) {
+    QVTable* table = dataSet_->GetDS();
+    if (!table || !table->active())
+        return;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        QVField* field = table->field(i);
+        if (on) {
+            field->onValidate = [this](QVField& f, const PCVariant&) { OnBeforeFieldChange(&f); };
+            field->onChange = [this](QVField& f) { OnAfterFieldChange(&f); };
+        } else {
+            field->onValidate = nullptr;
+            field->onChange = nullptr;
+        }
+    }
+}
+
+void PPDomainDataSetSvr::setEventEnabled(bool enabled) {
+    eventEnabled_ = enabled;
+    reDirectFieldEvents(enabled);
+}
+
+void PPDomainDataSetSvr::OnDataChange(QVField* field) {
+    if (!eventEnabled_)
+        return;
+    notify([field](PPDataSetEventListener* l) { l->beforedataChange(field); });
+    notify([field](PPDataSetEventListener* l) { l->dataChange(field); });
+    notify([field](PPDataSetEventListener* l) { l->afterdataChange(field); });
+}
+
+void PPDomainDataSetSvr::OnBeforePost() {
+    if (eventEnabled_)
+        notify([](PPDataSetEventListener* l) { l->beforePost(); });
+}
+
+void PPDomainDataSetSvr::OnBeforeDeleteRec() {
+    if (!eventEnabled_)
+        return;
+    deletingRecID_ = dataSet_->GetCurRecID();
+    notify([](PPDataSetEventListener* l) { l->beforeDeleteRec(); });
+}
+
+void PPDomainDataSetSvr::OnAfterDeleteRec() {
+    if (eventEnabled_)
+        notify([this](PPDataSetEventListener* l) { l->afterDeleteRec(deletingRecID_); });
+}
+
+void PPDomainDataSetSvr::OnNewRecord() {
+    Busy busy(this);
+    ControlsOff off(dataSet_->GetDS());
+    if (qv::trimStr(dataSet_->GetIDCols()).isEmpty())
+        throw PPException(QStringLiteral("(*必须指定数据集的主键才能插入行*)") + GetERI(), nullptr);
+    if (eventEnabled_)
+        notify([](PPDataSetEventListener* l) { l->onNewRecord(); });
+    // The new row is posted inside the insert that makes it.
+    dataSet_->endEdit();
+}
+
+void PPDomainDataSetSvr::OnafternewRecord() {
+    Busy busy(this);
+    ControlsOff off(dataSet_->GetDS());
+    if (!eventEnabled_)
+        return;
+    const QString id = dataSet_->GetCurRecID();
+    notify([&id](PPDataSetEventListener* l) { l->afternewRecord(id); });
+}
+
+void PPDomainDataSetSvr::OnBeforeFieldChange(QVField* field) {
+    if (!field)
+        return;
+    const QString name = field->name();
+    notify([field, &name](PPDataSetEventListener* l) {
+        if (l->isCaredField(name))
+            l->beforeFieldChange(field);
+    });
+}
+
+void PPDomainDataSetSvr::OnAfterFieldChange(QVField* field) {
+    if (!field)
+        return;
+    const QString name = field->name();
+    notify([field, &name](PPDataSetEventListener* l) {
+        if (l->isCaredField(name))
+            l->afterFieldChange(field);
+    });
+}
+
+void PPDomainDataSetSvr::OnAfterOpen() {
+    reDirectFieldEvents(true);
+    notify([](PPDataSetEventListener* l) { l->afterRetrieve(); });
+}
+
+void PPDomainDataSetSvr::OnBeforeRetrieve() {
+    notify([](PPDataSetEventListener* l) { l->beforeRetrieve(); });
+}
+
+void PPDomainDataSetSvr::OnColEnter(PPDataSetColumn* column, const QString& fieldName) {
+    notify([column, &fieldName](PPDataSetEventListener* l) {
+        if (l->isCaredField(fieldName))
+            l->colEnter(column);
+    });
+    CurColumn = column;
+}
+
+void PPDomainDataSetSvr::OnColExit(PPDataSetColumn* column, const QString& fieldName) {
+    notify([column, &fieldName](PPDataSetEventListener* l) {
+        if (l->isCaredField(fieldName))
+            l->colExit(column);
+    });
+}
+
+void PPDomainDataSetSvr::AttendeePrompt(const QString& fieldName) {
+    if (!eventEnabled_)
+        return;
+    QString value = VariantToStr(GetValues(fieldName));
+    QVField* field = dataSet_->GetDS()->findField(qv::trimStr(fieldName));
+    notify([&](PPDataSetEventListener* l) {
+        if (l->isCaredField(fieldName))
+            l->PromptButtonClicked(field, value);
+    });
+}
+
+// ---- formulas ----
+
+PCExpTkParserList PPDomainDataSetSvr::parserList() {
+    PCExpTkParserList list{dataSet_->GetTKParser(), GetTKParser()};
+    // The login's names once the enterprise's manager holds a session.
+    if (Marketplace)
+        if (PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(GetERI()))
+            if (manager->getSession())
+                if (const std::shared_ptr<PCLoginSession> session = PPEnterpriseServer::of(GetERI()).GetSession())
+                    list << session->getTKParser();
+    if (GetEntity() && GetEntity()->GetMetaDataMngr())
+        if (PCExpTkParser* metaData = GetEntity()->GetMetaDataMngr()->GetTKParser())
+            list << metaData;
+    return list;
+}
+
+PCVariant PPDomainDataSetSvr::GetValues(const QString& formula) {
+    PCExpTkParserList list = parserList();
+    PCExpression expression;
+    return expression.GetValueOfExp(formula, &list);
 }
 
 PPExpTkParserDataSetSvr* PPDomainDataSetSvr::GetTKParser() {
@@ -53,9 +419,243 @@ PPExpTkParserDataSetSvr* PPDomainDataSetSvr::GetTKParser() {
     return tkParser_.get();
 }
 
-QString PPDomainDataSetSvr::parameterText() const {
-    return dataSet_->GetParams() ? dataSet_->GetParams()->GetParamsStr() : QString();
+PCVariant PPDomainDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
+    const QString name = qv::upTrim(token);
+    handled = true;
+    if (name == QLatin1String("_DSALIASPATH"))
+        return AliasPath;
+    if (name == QLatin1String("_DSFORMATPATH"))
+        return FormatPath;
+    if (name == QLatin1String("_ATTID")) {
+        const QString eri = GetEntity()->AttFullERI(VariantToStr(args.arg(0)));
+        PPEntity* entity = Marketplace->GetEntityByERI(eri);
+        return entity->GetAttDefByCode(eri)->GetAttID();
+    }
+    if (name == QLatin1String("SELECTEDSUM"))
+        return selectedSum(args);
+    if (name == QLatin1String("SELECTEDVALUES"))
+        return selectedValues(args);
+    if (!serverNames_ &&
+        (name == QLatin1String("GETGRAPHFIELDCONTENT") || name == QLatin1String("GETBLOBLEFIELDCONTENT") ||
+         name == QLatin1String("DBSQLVALUE") || name == QLatin1String("SCRIPTVALUE")))
+        throw PPException(QStringLiteral("条件值中不能使用服务器函数:") + token, nullptr);
+    if (name == QLatin1String("GETGRAPHFIELDCONTENT")) {
+        PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
+        switch (args.size()) {
+        case 4:
+            return server.GetGraphFieldContent(VariantToStr(args[0]), VariantToStr(args[1]), VariantToStr(args[2]),
+                                               VariantToStr(args[3]));
+        case 3:
+            return server.GetGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]),
+                                               VariantToStr(args[2]));
+        case 2:
+            return server.GetGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]), QString());
+        default:
+            throw PPException(token + QStringLiteral("参数数量不合法"), nullptr);
+        }
+    }
+    if (name == QLatin1String("GETBLOBLEFIELDCONTENT")) {
+        PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
+        switch (args.size()) {
+        case 3:
+            return server.GetBlobFieldContent(VariantToStr(args[0]), VariantToStr(args[1]), VariantToStr(args[2]));
+        case 2:
+            return server.GetBlobFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]));
+        default:
+            throw PPException(token + QStringLiteral("参数数量不合法"), nullptr);
+        }
+    }
+    if (name == QLatin1String("DBSQLVALUE"))
+        return PPEnterpriseServer::of(GetERI()).DBSQLVALUE(GetERI(), VariantToStr(args.arg(0)));
+    if (name == QLatin1String("SCRIPTVALUE"))
+        return PPEnterpriseServer::of(GetERI()).ScriptValue(GetERI(), VariantToStr(args.arg(0)));
+    handled = false;
+    return PCVariant();
 }
+
+PCVariant PPDomainDataSetSvr::selectedSum(PCVariantArray& args) {
+    const QString expression = VariantToStr(args.arg(0));
+    PCStringList rows(GetSelectedRecNo());
+    return dataSet_->GetAggValue(dataSet_->GetDS(), QStringLiteral("SUM"), expression, &rows);
+}
+
+PCVariant PPDomainDataSetSvr::selectedValues(PCVariantArray& args) {
+    const QString formula = VariantToStr(args.arg(0));
+    const QString separator = args.size() >= 2 ? VariantToStr(args[1]) : QStringLiteral(",");
+    const bool quoted = args.size() >= 3 && args[2].toBool();
+    const bool distinct = args.size() >= 4 && args[3].toBool();
+    if (qv::trimStr(formula).isEmpty())
+        return PCVariant();
+    const PCStringList rows(GetSelectedRecNo());
+    PCStringList values(QString(), separator);
+    QVTable* table = dataSet_->GetDS();
+    for (int i = 0; i < rows.Count(); ++i) {
+        table->setRecNo(qv::trimStr(rows.Strings(i)).toInt());
+        const QString text = VariantToStr(GetValues(formula));
+        if (qv::trimStr(text).isEmpty())
+            continue;
+        bool seen = false;
+        for (int j = 0; distinct && j < values.Count() && !seen; ++j)
+            seen = values.Strings(j).compare(text, Qt::CaseInsensitive) == 0;
+        if (!seen)
+            values.Add(text);
+    }
+    return quoted ? values.GetQuotedString() : values.GetSeparatorString();
+}
+
+// ---- preparing the conditions ----
+
+QString PPDomainDataSetSvr::preparedParams(PCDataSet* dataSet) {
+    QString text = dataSet->GetParams()->GetParamsStr();
+    prepareFor(dataSet, text);
+    return text;
+}
+
+void PPDomainDataSetSvr::PrepareParams(QString& params) {
+    prepareFor(dataSet_.get(), params);
+}
+
+void PPDomainDataSetSvr::prepareFor(PCDataSet* dataSet, QString& params) {
+    // A copy over a throw-away owner, so the data set's own parameters stay as they are.
+    PCDataSetParams copy(dataSet);
+    copy.SetParamsStr(params);
+    if (!copy.GetAliasNode())
+        copy.Document()->GetNodeByPath(QStringLiteral("ALIAS"));
+    if (Marketplace && Marketplace->GetPresentationMngr())
+        if (auto* area = qobject_cast<PPDomainDataAreaSvr*>(Marketplace->GetPresentationMngr()->DataAreaSvr))
+            area->PrepareReadParams(this, &copy);
+    copy.SetParamsStr(copy.GetParamsStr());
+    {
+        PCExpTkParserList list = parserList();
+        PCExpression expression;
+        const QString filter = copy.GetFilter();
+        if (!filter.isEmpty())
+            copy.SetFilter(expression.replaceSysValue(filter, &list, true));
+        const QString userFilter = qv::trimStr(copy.GetAliasNode() ? copy.GetUserFilter() : QString());
+        if (!userFilter.isEmpty())
+            copy.SetUserFilter(expression.replaceSysValue(userFilter, &list, true));
+    }
+    const XMLNode alias = copy.GetAliasNode();
+    for (XMLNode p = childNamed(childNamed(alias, "PARAMS"), "PARAM"); p; p = p.NextSibling())
+        if (named(p, "PARAM"))
+            p.SetAttribute(QStringLiteral("VALUE"), conditionValue(p.Attributes(QStringLiteral("VALUE"))));
+    if (const XMLNode cols = childNamed(alias, "COLSFILTER"))
+        ReplaceColParamValue(cols);
+    params = copy.GetParamsStr();
+}
+
+QString PPDomainDataSetSvr::conditionValue(const QString& value) {
+    // A value the definition itself holds is metadata; any other was typed by a user, and the
+    // names that run something on the server are not evaluated in it.
+    const PCAttributeDef* def = GetAttDef();
+    const bool fromMetadata = def && def->GetDefNode().XML().contains(value.toHtmlEscaped());
+    const bool previous = serverNames_;
+    serverNames_ = previous && fromMetadata;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{serverNames_, previous};
+    return ReplaceSysValue(value);
+}
+
+QString PPDomainDataSetSvr::ReplaceSysValue(const QString& text) {
+    return replaceBraces(text, false);
+}
+
+QString PPDomainDataSetSvr::replaceSysValue(const QString& text) {
+    return replaceBraces(text, true);
+}
+
+QString PPDomainDataSetSvr::replaceBraces(const QString& text, bool bytes) {
+    if (!bytes) {
+        // Read once from left to right: an inserted value is never scanned again.
+        PCExpTkParserList list = parserList();
+        PCExpression expression;
+        return expression.replaceSysValue(text, &list);
+    }
+    const QByteArray source = qv::toGB(text);
+    QByteArray out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = source.indexOf('{', from);
+        if (open < 0)
+            return qv::fromGB(out + source.mid(from));
+        const qsizetype close = source.indexOf('}', open + 1);
+        if (close < 0)
+            throw PPException(QStringLiteral("表达式没有关闭位置在") + QString::number(out.size() + (open - from) + 1) +
+                                  QStringLiteral(" 内容是:") + qv::fromGB(out + source.mid(from)),
+                              nullptr);
+        out += source.mid(from, open - from);
+        out += qv::toGB(VariantToStr(GetValues(qv::fromGB(source.mid(open + 1, close - open - 1)))));
+        from = close + 1;
+    }
+}
+
+QString PPDomainDataSetSvr::columnValueList(const QString& code) {
+    if (qv::upTrim(code) == QLatin1String("ESTATUS"))
+        return PCTools::StatusNameList();
+    // The value list of the column in the definition of the entity's DATA attribute.
+    const QString dataERI =
+        PCTools::ERIMDMCode(GetERI()) + QLatin1Char('.') + PCTools::ERIEntityCode(GetERI()) + QStringLiteral(".DATA");
+    PCAttributeDef* def = GetEntity()->GetAttDefByCode(dataERI);
+    const XMLNode node = def ? def->getSubDefNode(QStringLiteral("FIELDSEXP.") + qv::upTrim(code)) : XMLNode();
+    return node ? qv::trimStr(node.Attributes(QStringLiteral("EXPRESSION"))) : QString();
+}
+
+void PPDomainDataSetSvr::ReplaceColParamValue(const XMLNode& group) {
+    for (XMLNode row = group.FirstChild(); row; row = row.NextSibling()) {
+        if (named(row, "KH")) {
+            ReplaceColParamValue(row);
+            continue;
+        }
+        if (!named(row, "COL"))
+            continue;
+        QString value = qv::trimStr(row.Attributes(QStringLiteral("VALUE")));
+        if (value.isEmpty())
+            return;
+        value = qv::trimStr(conditionValue(value));
+        row.SetAttribute(QStringLiteral("VALUE"), value);
+        const QString code = row.Attributes(QStringLiteral("CODE"));
+        const QString list = qv::trimStr(columnValueList(code));
+        if (list.isEmpty())
+            continue;
+        const QStringList entries = list.split(QLatin1Char('~'));
+        QStringList names, texts;
+        for (const QString& entry : entries) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            names << (eq < 0 ? entry : entry.left(eq));
+            texts << (eq < 0 ? QString() : entry.mid(eq + 1));
+        }
+        const auto has = [&names](const char* key) {
+            for (const QString& n : names)
+                if (qv::upTrim(n) == QLatin1String(key))
+                    return true;
+            return false;
+        };
+        const bool truth = has("TRUE") && has("FALSE");
+        bool matched = false;
+        for (qsizetype i = 0; i < names.size() && !matched; ++i) {
+            const QString& compared = truth ? names[i] : texts[i];
+            if (qv::trimStr(compared).compare(value, Qt::CaseInsensitive) == 0) {
+                value = truth ? texts[i] : names[i];
+                matched = true;
+            }
+        }
+        if (!matched)
+            throw PCException(3, GetERI(), QStringLiteral("PPDomainDataSetSvr"),
+                              value + QStringLiteral("不是合法的列值"));
+        row.SetAttribute(QStringLiteral("VALUE"), value);
+    }
+}
+
+QString PPDomainDataSetSvr::TestParams(PCDataSetParams* params) {
+    QString text = params->GetParamsStr();
+    PrepareParams(text);
+    return PPEnterpriseServer::of(GetERI()).ParseSQLDS(GetERI(), text);
+}
+
+// ---- the server ----
 
 QString PPDomainDataSetSvr::RetrieveDS(const QString& params) {
     const QString eri = GetERI();
@@ -65,6 +665,10 @@ QString PPDomainDataSetSvr::RetrieveDS(const QString& params) {
 QString PPDomainDataSetSvr::RetrieveDSByID(const QString& params, const QString& ids) {
     const QString eri = GetERI();
     return PPEnterpriseServer::of(eri).RetrieveDSByID(eri, params, ids);
+}
+
+QString PPDomainDataSetSvr::RetrieveDSOf(const QString& eri, const QString& params) {
+    return PPEnterpriseServer::of(eri).RetrieveDS(eri, params);
 }
 
 namespace {

@@ -1,19 +1,33 @@
 #pragma once
-// A client service over one data set of the platform, built from its attribute definition: the
-// rows it shows, its read-only state and its retrievals from the application server.
+// A client service over one data set of the platform, built from its attribute definition: it
+// fetches the rows from the application server under conditions prepared on a copy of the
+// parameters (the login's data area, formulas between braces, shown texts of coded columns),
+// tells the listeners that follow it about every change, and evaluates formulas over its
+// current record with its own names, the login's and the metadata manager's.
 #include "client/base/kernel/PPDataSetService.h"
 #include "core/base/PCExpTkParser.h"
+#include "core/base/PCSet.h"
+
+#include <Qt>
 
 #include <memory>
 
 class PCDataSet;
+class PCDataSetParams;
+class PPDataSetCFormat;
+class PPDataSetColumn;
+class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
+class QVField;
+class QVTable;
+class XMLNode;
 
 class PPDomainDataSetSvr : public PPDataSetService {
     Q_OBJECT
 
 public:
     PPDomainDataSetSvr(PPEntity* entity, const QString& code);
+    // Detaches the listeners (the last first); they outlive the service.
     ~PPDomainDataSetSvr() override;
 
     PCDataSet* GetDataSet() const override { return dataSet_.get(); }
@@ -21,23 +35,116 @@ public:
     // Stores the flag and sets the data set's read-only state.
     void SetReadOnly(bool readOnly) override;
     bool GetHasData() const override;
-    void Retrieve() override;
-    void RetrieveByIDs(const QString& ids) override;
 
-    // The service's own formula names (none here; the data set answers its fields).
+    // ---- retrieval ----
+    // The rows under the current parameters, prepared on a copy; the group-by and order-by of a
+    // distinct retrieval are cleared first.
+    void Retrieve() override;
+    // The ALIAS text takes the place of the parameters' ALIAS, then Retrieve.
+    void Retrieve(const QString& aliasText);
+    // Exactly the records of the IDs ("~"-joined) under the current parameters.
+    void RetrieveByIDs(const QString& ids) override;
+    // The data set's distinct-retrieve callback: the distinct rows of the data set (this one's or
+    // a sub data set's) into the destination.
+    void distRetrieve(PCDataSet* dataSet, const QString& groupBy, const QString& orderBy, QVTable* destination);
+    // Distinct retrieval of a sub data set, its parameters taken from the first SUBDS node naming it.
+    void retrieveSubDSdist(PCDataSet* subDataSet, QVTable* destination);
+    // Empties the rows and tells the listeners of the change.
+    void clearRecords();
+
+    // ---- rows ----
+    bool getIsBusy() const { return busy_ > 0; }
+    void setIsBusy(bool busy) { busy_ += busy ? 1 : -1; }
+    // Appends (index negative or above the record count) or inserts before record index; the
+    // new row's record number, -1 while the service is busy.
+    int AddRow(int index);
+    // The record numbers (from 1) of the rows selected in the display format, "~"-joined; empty
+    // without a format.
+    virtual QString GetSelectedRecNo();
+
+    // ---- listeners and events ----
+    // Hooks (on) or unhooks the events of the data set's rows to the service's handlers.
+    virtual void reDirectFieldEvents(bool on);
+    void setEventEnabled(bool enabled);
+    bool getEventEnabled() const { return eventEnabled_; }
+    // The value of the field name as a formula, offered to the caring listeners, which may change it.
+    virtual void AttendeePrompt(const QString& fieldName);
+    void OnColEnter(PPDataSetColumn* column, const QString& fieldName);
+    void OnColExit(PPDataSetColumn* column, const QString& fieldName);
+    int GetListenerCount() const;
+    PPDataSetEventListener* GetListener(int index) const;
+
+    // ---- formulas ----
+    // The formula over the current record with the service's token parsers.
+    PCVariant GetValues(const QString& formula);
+    // The service's own formula names.
     virtual PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled);
     // The service's own token resolver, made on first use.
     PPExpTkParserDataSetSvr* GetTKParser();
+
+    // ---- preparing the conditions ----
+    // A whole parameter text made ready for the server: the data area's read restriction, the
+    // formulas between braces, the stored values of coded columns. The data set's own parameters
+    // are never touched.
+    void PrepareParams(QString& params);
+    // Every formula between braces replaced by its value over the current record (characters).
+    QString ReplaceSysValue(const QString& text);
+    // The same counted in bytes of the text's GB18030 form, with its own message.
+    QString replaceSysValue(const QString& text);
+    // The column-condition rows of a COLSFILTER or KH group and its sub-groups, prepared in place.
+    void ReplaceColParamValue(const XMLNode& group);
+    // The statement the server builds from the given parameters, prepared; they stay unchanged.
+    QString TestParams(PCDataSetParams* params);
+
+    PPDataSetCFormat* Format = nullptr;   // owned by the display format's code; none here yet
+    PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
+    QString FormatPath;                   // where per-login formats are stored
+    QString AliasPath;                    // where per-login aliases are stored
+    bool FieldDataValid = true;
 
 protected:
     // The server's answers: the data-set XML of a retrieval, of the parameter text and IDs.
     virtual QString RetrieveDS(const QString& params);
     virtual QString RetrieveDSByID(const QString& params, const QString& ids);
+    // The server's answer for another ERI (a sub data set's).
+    virtual QString RetrieveDSOf(const QString& eri, const QString& params);
 
 private:
-    QString parameterText() const;
+    friend class PPDataSetEventListener;
+    void addListener(PPDataSetEventListener* listener);
+    void removeListener(PPDataSetEventListener* listener);
+    // Calls the event on each enabled listener, the count read again at each step.
+    template <typename F> void notify(F&& event);
+
+    void OnDataChange(QVField* field);
+    void OnBeforePost();
+    void OnBeforeDeleteRec();
+    void OnAfterDeleteRec();
+    void OnNewRecord();
+    void OnafternewRecord();
+    void OnBeforeFieldChange(QVField* field);
+    void OnAfterFieldChange(QVField* field);
+    void OnAfterOpen();
+    void OnBeforeRetrieve();
+    void hookFields(bool on);
+
+    // The parameter text of the data set (its own or a sub data set's), prepared for sending.
+    QString preparedParams(PCDataSet* dataSet);
+    void prepareFor(PCDataSet* dataSet, QString& params);
+    PCExpTkParserList parserList();
+    QString replaceBraces(const QString& text, bool bytes);
+    QString columnValueList(const QString& code);
+    // The braces of a condition value replaced; the server's names only in values of the definition.
+    QString conditionValue(const QString& value);
+    PCVariant selectedValues(PCVariantArray& args);
+    PCVariant selectedSum(PCVariantArray& args);
 
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;
-    bool readOnly_ = false;
+    std::unique_ptr<PCSet<PPDataSetEventListener>> listeners_; // does not own them
+    QString deletingRecID_;
+    int busy_ = 0;
+    bool readOnly_ = true;
+    bool eventEnabled_ = true;
+    bool serverNames_ = true; // off while a value a user typed is evaluated
 };

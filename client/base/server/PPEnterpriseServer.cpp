@@ -80,6 +80,31 @@ QString PPEnterpriseServer::RetrieveDSByID(const QString& eri, const QString& pa
     return GetFacade()->RetrieveDSByID(eri, params, ids);
 }
 
+QString PPEnterpriseServer::ParseSQLDS(const QString& eri, const QString& params) {
+    QString sql;
+    QString updateCols;
+    GetFacade()->ParseSQLDS(eri, params, sql, updateCols);
+    return sql;
+}
+
+QString PPEnterpriseServer::DBSQLVALUE(const QString& eri, const QString& sql) {
+    return GetFacade()->DBSQLVALUE(eri, sql);
+}
+
+QString PPEnterpriseServer::ScriptValue(const QString& eri, const QString& script) {
+    return GetFacade()->ScriptValue(eri, script);
+}
+
+QString PPEnterpriseServer::GetGraphFieldContent(const QString& eri, const QString& tableAndField, const QString& id,
+                                                 const QString& type) {
+    return GetFacade()->getGraphFieldContent(eri, tableAndField, id, type);
+}
+
+QString PPEnterpriseServer::GetBlobFieldContent(const QString& eri, const QString& tableAndField, const QString& id) {
+    // No file name: the server's answer names the file.
+    return GetFacade()->getBlobFieldContent(eri, tableAndField, id, QString());
+}
+
 PCAttributeDef* PPEnterpriseServer::GetAttDef(const QString& eri) {
     return GetEnterprise()->getAttDef(eri);
 }

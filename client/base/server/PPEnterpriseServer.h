@@ -34,6 +34,15 @@ public:
     // The data-set XML of a retrieval of the ERI, of the parameter text (and the record IDs).
     QString RetrieveDS(const QString& eri, const QString& params);
     QString RetrieveDSByID(const QString& eri, const QString& params, const QString& ids);
+    // The statement the server builds for the parameter text of the ERI.
+    QString ParseSQLDS(const QString& eri, const QString& params);
+    // The server's value of an SQL text or a script written in the ERI's definition.
+    QString DBSQLVALUE(const QString& eri, const QString& sql);
+    QString ScriptValue(const QString& eri, const QString& script);
+    // The local file holding a picture or a blob column's content of one record.
+    QString GetGraphFieldContent(const QString& eri, const QString& tableAndField, const QString& id,
+                                 const QString& type);
+    QString GetBlobFieldContent(const QString& eri, const QString& tableAndField, const QString& id);
 
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
