@@ -166,6 +166,40 @@ template <typename F> QVResult callEntryPoint(const QString& libraryPath, const 
 
 } // namespace
 
+QVResult getClassObject(const QString* classId, QVClassFactory** out, const QVClassInfo& info,
+                        QVClassFactory& factory) {
+    if (!classId || !out)
+        return E_POINTER;
+    *out = nullptr;
+    if (classIdOf(*classId) != info.clsid)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    *out = &factory;
+    return S_OK;
+}
+
+QVResult registerOwnServer(const QVClassInfo& info, const void* addressInLibrary, const QString& libraryName) {
+    try {
+        const QString path = libraryPathOf(addressInLibrary);
+        registerClass(info, path);
+        registerTypeLibrary(info, path);
+    } catch (const std::exception& e) {
+        qvWarning(lcPlatform, QStringLiteral("%1 not registered: %2").arg(libraryName, qv::messageOf(e)));
+        return SELFREG_E_CLASS;
+    }
+    return S_OK;
+}
+
+QVResult unregisterOwnServer(const QVClassInfo& info, const QString& libraryName) {
+    try {
+        unregisterClass(info);
+        unregisterTypeLibrary(info);
+    } catch (const std::exception& e) {
+        qvWarning(lcPlatform, QStringLiteral("%1 not unregistered: %2").arg(libraryName, qv::messageOf(e)));
+        return SELFREG_E_CLASS;
+    }
+    return S_OK;
+}
+
 QVResult registerServer(const QString& libraryPath) {
     return callEntryPoint<QVDllRegisterServer>(libraryPath, "DllRegisterServer");
 }

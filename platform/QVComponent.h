@@ -134,6 +134,15 @@ template <typename I> std::unique_ptr<I> createObject(const QString& classIdOrPr
     return std::unique_ptr<I>(wanted);
 }
 
+// The bodies of a one-class library's entry points. getClassObject: the class object when the
+// identifier (or ProgID) names the library's class. registerOwnServer: the class and its type
+// library written into the registry, the library found by an address inside it;
+// unregisterOwnServer: both taken out again. A failure of those two is logged under the
+// library's name and answered SELFREG_E_CLASS.
+QVResult getClassObject(const QString* classId, QVClassFactory** out, const QVClassInfo& info, QVClassFactory& factory);
+QVResult registerOwnServer(const QVClassInfo& info, const void* addressInLibrary, const QString& libraryName);
+QVResult unregisterOwnServer(const QVClassInfo& info, const QString& libraryName);
+
 // The library's own entry points, called by path (the part of a registration tool): each loads
 // the library and answers its entry point's result; E_FAIL when the library cannot be loaded or
 // lacks the entry point.

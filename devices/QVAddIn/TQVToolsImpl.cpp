@@ -92,35 +92,15 @@ QVResult DllCanUnloadNow() {
 }
 
 QVResult DllGetClassObject(const QString* classId, QVClassFactory** out) {
-    if (!classId || !out)
-        return E_POINTER;
-    *out = nullptr;
-    if (qvcom::classIdOf(*classId) != QString::fromLatin1(CLSID_QVTools))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    *out = &QVAddIn::factory();
-    return S_OK;
+    return qvcom::getClassObject(classId, out, QVAddIn::TQVToolsImpl::classInfo(), QVAddIn::factory());
 }
 
 QVResult DllRegisterServer() {
-    try {
-        const QString path = qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVAddIn::factory));
-        qvcom::registerClass(QVAddIn::TQVToolsImpl::classInfo(), path);
-        qvcom::registerTypeLibrary(QVAddIn::TQVToolsImpl::classInfo(), path);
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVAddIn not registered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::registerOwnServer(QVAddIn::TQVToolsImpl::classInfo(),
+                                    reinterpret_cast<const void*>(&QVAddIn::factory), QStringLiteral("QVAddIn"));
 }
 
 QVResult DllUnregisterServer() {
-    try {
-        qvcom::unregisterClass(QVAddIn::TQVToolsImpl::classInfo());
-        qvcom::unregisterTypeLibrary(QVAddIn::TQVToolsImpl::classInfo());
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVAddIn not unregistered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::unregisterOwnServer(QVAddIn::TQVToolsImpl::classInfo(), QStringLiteral("QVAddIn"));
 }
 }

@@ -161,35 +161,15 @@ QVResult DllCanUnloadNow() {
 }
 
 QVResult DllGetClassObject(const QString* classId, QVClassFactory** out) {
-    if (!classId || !out)
-        return E_POINTER;
-    *out = nullptr;
-    if (qvcom::classIdOf(*classId) != QString::fromLatin1(CLSID_QVCOMP))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    *out = &QVCOM::factory();
-    return S_OK;
+    return qvcom::getClassObject(classId, out, QVCOM::QVCOMP::classInfo(), QVCOM::factory());
 }
 
 QVResult DllRegisterServer() {
-    try {
-        const QString path = qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVCOM::factory));
-        qvcom::registerClass(QVCOM::QVCOMP::classInfo(), path);
-        qvcom::registerTypeLibrary(QVCOM::QVCOMP::classInfo(), path);
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVCOM not registered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::registerOwnServer(QVCOM::QVCOMP::classInfo(), reinterpret_cast<const void*>(&QVCOM::factory),
+                                    QStringLiteral("QVCOM"));
 }
 
 QVResult DllUnregisterServer() {
-    try {
-        qvcom::unregisterClass(QVCOM::QVCOMP::classInfo());
-        qvcom::unregisterTypeLibrary(QVCOM::QVCOMP::classInfo());
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVCOM not unregistered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::unregisterOwnServer(QVCOM::QVCOMP::classInfo(), QStringLiteral("QVCOM"));
 }
 }

@@ -92,10 +92,6 @@ DeviceOperatorFactory& factory() {
     return instance;
 }
 
-QString ownPath() {
-    return qvcom::libraryPathOf(reinterpret_cast<const void*>(&factory));
-}
-
 } // namespace
 
 extern "C" {
@@ -105,35 +101,15 @@ QVResult DllCanUnloadNow() {
 }
 
 QVResult DllGetClassObject(const QString* classId, QVClassFactory** out) {
-    if (!classId || !out)
-        return E_POINTER;
-    *out = nullptr;
-    if (qvcom::classIdOf(*classId) != QString::fromLatin1(CLSID_DeviceOperator))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    *out = &factory();
-    return S_OK;
+    return qvcom::getClassObject(classId, out, TDeviceOperatorImpl::classInfo(), factory());
 }
 
 QVResult DllRegisterServer() {
-    try {
-        const QString path = ownPath();
-        qvcom::registerClass(TDeviceOperatorImpl::classInfo(), path);
-        qvcom::registerTypeLibrary(TDeviceOperatorImpl::classInfo(), path);
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVDevice not registered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::registerOwnServer(TDeviceOperatorImpl::classInfo(), reinterpret_cast<const void*>(&factory),
+                                    QStringLiteral("QVDevice"));
 }
 
 QVResult DllUnregisterServer() {
-    try {
-        qvcom::unregisterClass(TDeviceOperatorImpl::classInfo());
-        qvcom::unregisterTypeLibrary(TDeviceOperatorImpl::classInfo());
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVDevice not unregistered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::unregisterOwnServer(TDeviceOperatorImpl::classInfo(), QStringLiteral("QVDevice"));
 }
 }

@@ -128,35 +128,15 @@ QVResult DllCanUnloadNow() {
 }
 
 QVResult DllGetClassObject(const QString* classId, QVClassFactory** out) {
-    if (!classId || !out)
-        return E_POINTER;
-    *out = nullptr;
-    if (qvcom::classIdOf(*classId) != QString::fromLatin1(CLSID_qvkrdc))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    *out = &QVKRD::factory();
-    return S_OK;
+    return qvcom::getClassObject(classId, out, QVKRD::qvkrdc::classInfo(), QVKRD::factory());
 }
 
 QVResult DllRegisterServer() {
-    try {
-        const QString path = qvcom::libraryPathOf(reinterpret_cast<const void*>(&QVKRD::factory));
-        qvcom::registerClass(QVKRD::qvkrdc::classInfo(), path);
-        qvcom::registerTypeLibrary(QVKRD::qvkrdc::classInfo(), path);
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVKRD not registered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::registerOwnServer(QVKRD::qvkrdc::classInfo(), reinterpret_cast<const void*>(&QVKRD::factory),
+                                    QStringLiteral("QVKRD"));
 }
 
 QVResult DllUnregisterServer() {
-    try {
-        qvcom::unregisterClass(QVKRD::qvkrdc::classInfo());
-        qvcom::unregisterTypeLibrary(QVKRD::qvkrdc::classInfo());
-    } catch (const std::exception& e) {
-        qvWarning(lcDevices, QStringLiteral("QVKRD not unregistered: %1").arg(qv::messageOf(e)));
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return qvcom::unregisterOwnServer(QVKRD::qvkrdc::classInfo(), QStringLiteral("QVKRD"));
 }
 }
