@@ -143,19 +143,8 @@ void ECMarketplace::OnAfterLogin(const QString& enterpriseCode) {
         ExeGlobleCommand(sheet, commands.DocumentElement(), nullptr);
     } catch (...) {
         // The sheet goes before the login closes the enterprise's manager.
-        if (sheet) {
-            TPPSheet* window = sheet->GetWindow();
-            if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
-                manager && manager->getSheetSvr() == sheet)
-                manager->setSheetSvr(nullptr);
-            delete sheet;
-            if (window) {
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                    delete sub;
-                else
-                    delete window;
-            }
-        }
+        if (sheet)
+            PPDomainMDIFrmSvr::DiscardSheet(sheet, sheet->GetWindow());
         throw;
     }
     CloseSplash();

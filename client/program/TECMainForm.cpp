@@ -1,6 +1,7 @@
 #include "client/program/TECMainForm.h"
 
 #include "client/base/kernel/PPDeploy.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/program/ECMarketplace.h"
@@ -285,14 +286,8 @@ void TECMainForm::auAutoUpgrader1DoOwnCloseAppMethod() {
 
 void ApplyAppTitleAndIcon() {
     const QString name = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPNAME"));
-    const QString icon = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON"));
     if (!name.isEmpty())
         QApplication::setApplicationDisplayName(name);
-    if (!icon.isEmpty()) {
-        QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        if (QFileInfo(folder + icon).isFile())
-            QApplication::setWindowIcon(QIcon(folder + icon));
-    }
+    if (const QString file = PPDomainMDIFrmSvr::AppIconFile(); !file.isEmpty())
+        QApplication::setWindowIcon(QIcon(file));
 }

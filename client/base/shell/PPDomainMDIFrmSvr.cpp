@@ -76,21 +76,38 @@ QList<PPSheetHost*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
     return services;
 }
 
+void PPDomainMDIFrmSvr::DiscardSheet(PPDomainSheetSvr* sheet, QWidget* window) {
+    if (sheet && sheet->MetaDataMngr)
+        if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
+            manager && manager->getSheetSvr() == sheet)
+            manager->setSheetSvr(nullptr);
+    delete sheet;
+    if (window) {
+        if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            delete sub;
+        else
+            delete window;
+    }
+}
+
+QString PPDomainMDIFrmSvr::AppIconFile() {
+    const QString icon = qv::trimStr(PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON")));
+    if (icon.isEmpty())
+        return QString();
+    QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QFileInfo(folder + icon).isFile() ? folder + icon : QString();
+}
+
 void PPDomainMDIFrmSvr::PrepareMDIFrm() {
     const QString name = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPNAME"));
-    const QString icon = qv::trimStr(PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON")));
     if (!name.isEmpty())
         QApplication::setApplicationDisplayName(name);
-    if (!icon.isEmpty()) {
-        QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        const QString file = folder + icon;
-        if (QFileInfo(file).isFile()) {
-            QApplication::setWindowIcon(QIcon(file));
-            if (PPMDIForm)
-                PPMDIForm->setWindowIcon(QIcon(file));
-        }
+    if (const QString file = AppIconFile(); !file.isEmpty()) {
+        QApplication::setWindowIcon(QIcon(file));
+        if (PPMDIForm)
+            PPMDIForm->setWindowIcon(QIcon(file));
     }
     if (PPMDIForm) {
         PPMDIForm->setWindowTitle(name);
@@ -123,17 +140,7 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
         Marketplace->SheetOpened(sheet);
         return sheet;
     } catch (const std::exception& e) {
-        if (sheet && sheet->MetaDataMngr)
-            if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
-                manager && manager->getSheetSvr() == sheet)
-                manager->setSheetSvr(nullptr);
-        delete sheet;
-        if (window) {
-            if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                delete sub;
-            else
-                delete window;
-        }
+        DiscardSheet(sheet, window);
         if (Marketplace)
             Marketplace->LogException(Exception(qv::messageOf(e)));
         return nullptr;

@@ -3,6 +3,7 @@
 #include "client/base/kernel/PPFrameSvr.h"
 
 class PPDomainSheetSvr;
+class QWidget;
 
 class PPDomainMDIFrmSvr : public PPFrameSvr {
     Q_OBJECT
@@ -23,6 +24,11 @@ public:
     // NAME(code) of the enterprise's DEFAULT definition; the marketplace is told. Never raises:
     // an error is logged, what was made goes and the answer is null.
     PPDomainSheetSvr* OpenSheet(const QString& enterpriseCode);
+    // A sheet that failed to open goes with its window; its enterprise manager forgets it first.
+    static void DiscardSheet(PPDomainSheetSvr* sheet, QWidget* window);
+    // The application's icon file: APPICON of the deploy file's SYSTEM element in the picture
+    // folder; empty when not named or no such file.
+    static QString AppIconFile();
 
 protected:
     // EXEC commands: the text after "EXEC", its formulas replaced by the enterprise manager of the
