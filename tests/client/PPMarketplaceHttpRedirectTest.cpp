@@ -1,6 +1,7 @@
 // The marketplace's HTTP calls follow redirects as a browser does and keep the cookies servers set
 // for the rest of the run.
 #include "ClientTestWorld.h"
+#include "tests/LocalHttpServer.h"
 
 #include <httplib.h>
 
@@ -8,39 +9,29 @@
 
 namespace {
 
-class RedirectServer {
+class RedirectServer : public LocalHttpServer {
 public:
     RedirectServer() {
         const auto answer = [](httplib::Response& r, const std::string& message) {
             r.set_content("{\"result\":\"ok\",\"message\":\"" + message + "\"}", "application/json");
         };
-        server_.Post("/login", [](const httplib::Request&, httplib::Response& r) {
+        server().Post("/login", [](const httplib::Request&, httplib::Response& r) {
             r.set_header("Set-Cookie", "sid=42; Path=/");
             r.set_redirect("/whoami", 302);
         });
-        server_.Get("/whoami", [answer](const httplib::Request& q, httplib::Response& r) {
+        server().Get("/whoami", [answer](const httplib::Request& q, httplib::Response& r) {
             answer(r, "GET " + q.get_header_value("Cookie"));
         });
-        server_.Post("/again", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/form", 307); });
-        server_.Post("/form", [answer](const httplib::Request& q, httplib::Response& r) {
+        server().Post("/again", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/form", 307); });
+        server().Post("/form", [answer](const httplib::Request& q, httplib::Response& r) {
             answer(r, "POST " + q.get_param_value("param") + " " + q.get_header_value("Cookie"));
         });
-        server_.Post("/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop", 307); });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        server().Post("/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop", 307); });
+        start();
     }
-    ~RedirectServer() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    ~RedirectServer() { stop(); }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // HTTP calls of the marketplace against a local HTTP server: the JSON answers, the form fields and
 // the deployment server's operations as the enterprise's definition configures them.
 #include "UserTestWorld.h"
+#include "tests/LocalHttpServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +15,7 @@
 namespace {
 
 // Answers every POST with the body set for its path and notes the form fields of each call.
-class FormServer {
+class FormServer : public LocalHttpServer {
 public:
     struct Call {
         QString path;
@@ -26,7 +27,7 @@ public:
     };
 
     FormServer() {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        server().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> guard(lock_);
             Call call{QString::fromStdString(req.path), {}};
             for (const auto& [name, value] : req.params)
@@ -35,16 +36,9 @@ public:
             res.status = status_;
             res.set_content(body_.toStdString(), "application/json; charset=utf-8");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        start();
     }
-    ~FormServer() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    ~FormServer() { stop(); }
     void answer(const QString& body, int status = 200) {
         std::lock_guard<std::mutex> guard(lock_);
         body_ = body;
@@ -56,9 +50,6 @@ public:
     }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex lock_;
     QString body_;
     int status_ = 200;

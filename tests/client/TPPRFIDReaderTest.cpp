@@ -1,6 +1,7 @@
 // The RFID reader frame against a reader service on this machine: inventory, counting, getting the
 // tags; an error reply returns the frame to idle; a read-only frame stays unusable.
 #include "ClientTestWorld.h"
+#include "tests/LocalHttpServer.h"
 
 #include "client/base/shell/TPPRFIDReader.h"
 #include "core/base/PCStringList.h"
@@ -21,10 +22,10 @@ namespace {
 
 // Answers each request from the queue of its param ("ok" with the message), or an error reply
 // when the queue holds "!" + message.
-class ReaderService {
+class ReaderService : public LocalHttpServer {
 public:
     ReaderService() {
-        server_.Post("/rfid", [this](const httplib::Request& request, httplib::Response& response) {
+        server().Post("/rfid", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> guard(lock_);
             const std::string param = request.get_param_value("param");
             got_ << QString::fromStdString(param);
@@ -38,16 +39,10 @@ public:
                                      (failed ? message.substr(1) : message) + "\"}",
                                  "application/json; charset=utf-8");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        start();
     }
-    ~ReaderService() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/rfid").arg(port_); }
+    ~ReaderService() { stop(); }
+    QString url() const { return LocalHttpServer::url("/rfid"); }
     void answer(const std::string& param, const std::string& message) {
         std::lock_guard<std::mutex> guard(lock_);
         answers_[param].push_back(message);
@@ -58,12 +53,9 @@ public:
     }
 
 private:
-    httplib::Server server_;
     std::mutex lock_;
     std::map<std::string, std::deque<std::string>> answers_;
     QStringList got_;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 class RFIDWorld : public ::testing::Test {

@@ -2,6 +2,7 @@
 // progress shown and put in place after the restart question; a tampered file or information file
 // replaces nothing and the user is told.
 #include "ProgramWorld.h"
+#include "tests/LocalHttpServer.h"
 
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/program/PPUpgrader.h"
@@ -20,10 +21,10 @@ namespace {
 const QByteArray kKey = QByteArrayLiteral("upgrade-key-of-the-test");
 
 // Serves fixed bodies under /up/ on a free port of this machine.
-class UpgradeServer {
+class UpgradeServer : public LocalHttpServer {
 public:
     UpgradeServer() {
-        server_.Get(R"(/up/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+        server().Get(R"(/up/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
             const auto it = bodies_.find(request.matches[1].str());
             if (it == bodies_.end()) {
                 response.status = 404;
@@ -31,23 +32,13 @@ public:
             }
             response.set_content(it->second.toStdString(), "application/octet-stream");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        start();
     }
-    ~UpgradeServer() {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
+    ~UpgradeServer() { stop(); }
     void set(const std::string& name, const QByteArray& body) { bodies_[name] = body; }
 
 private:
-    httplib::Server server_;
     std::map<std::string, QByteArray> bodies_;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 // The signed information file of the files (name -> content as signed).

@@ -1,6 +1,7 @@
 // The download of URL blob files: only http and https, a plain file name under the folder, a
 // file only when bytes came, redirects followed.
 #include "ClientTestWorld.h"
+#include "tests/LocalHttpServer.h"
 
 #include "client/program/TECMainForm.h"
 
@@ -13,28 +14,18 @@
 
 namespace {
 
-class FileServer {
+class FileServer : public LocalHttpServer {
 public:
     FileServer() {
-        server_.Get("/logo.png",
-                    [](const httplib::Request&, httplib::Response& r) { r.set_content("PNGDATA", "image/png"); });
-        server_.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
-        server_.Get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/logo.png"); });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        server().Get("/logo.png",
+                     [](const httplib::Request&, httplib::Response& r) { r.set_content("PNGDATA", "image/png"); });
+        server().Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
+        server().Get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/logo.png"); });
+        start();
     }
-    ~FileServer() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    ~FileServer() { stop(); }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 } // namespace

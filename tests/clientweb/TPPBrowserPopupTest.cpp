@@ -2,6 +2,7 @@
 // goes there, a cancelled navigation never reaches the server, and script dialogs do not stop
 // the page.
 #include "client/base/shell/TPPBrowserPopup.h"
+#include "tests/LocalHttpServer.h"
 
 #include <QDir>
 #include <QScreen>
@@ -18,23 +19,16 @@
 namespace {
 
 // Serves a few pages on 127.0.0.1 and notes the paths asked for.
-class PageServer {
+class PageServer : public LocalHttpServer {
 public:
     PageServer() {
         page("/notice", "<html><head><title>start</title></head><body><h1>通知</h1><p>库存不足:物料 A-100</p>"
                         "<script>alert('x'); confirm('y'); document.title = 'after';</script></body></html>");
         page("/jump", "<html><body><script>location.href = '/blocked';</script>jump</body></html>");
         page("/blocked", "<html><head><title>blocked</title></head></html>");
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        start();
     }
-    ~PageServer() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    ~PageServer() { stop(); }
     QStringList asked() const {
         std::lock_guard<std::mutex> guard(lock_);
         return asked_;
@@ -43,7 +37,7 @@ public:
 private:
     void page(const char* path, const char* html) {
         const std::string body = html;
-        server_.Get(path, [this, body](const httplib::Request& req, httplib::Response& res) {
+        server().Get(path, [this, body](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 asked_ << QString::fromStdString(req.path);
@@ -51,10 +45,6 @@ private:
             res.set_content(body, "text/html; charset=utf-8");
         });
     }
-
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex lock_;
     QStringList asked_;
 };

@@ -4,6 +4,7 @@
 #include "devices/QVCOM/Form4.h"
 #include "devices/QVCOM/QVCOMP.h"
 #include "platform/QVSettings.h"
+#include "tests/LocalHttpServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,32 +27,22 @@
 namespace {
 
 // Serves the tooth-position page on 127.0.0.1 and counts how often it was asked for.
-class PageServer {
+class PageServer : public LocalHttpServer {
 public:
     PageServer() {
-        server_.Get("/yawei.aspx", [this](const httplib::Request&, httplib::Response& res) {
+        server().Get("/yawei.aspx", [this](const httplib::Request&, httplib::Response& res) {
             ++asked;
             res.set_content("<html><body><input id=\"tbxYw\" value=\"11 21\">"
                             "<script>alert('牙位'); confirm('?');</script></body></html>",
                             "text/html; charset=utf-8");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
+        start();
     }
-    ~PageServer() {
-        server_.stop();
-        thread_.join();
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    ~PageServer() { stop(); }
 
     std::atomic<int> asked{0};
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
 };
 
 QVariant runScript(QWebEnginePage* page, const QString& script) {
