@@ -24,9 +24,7 @@ using RegisterMaker = void (*)();
 constinit RegisterMaker gScriptTypeRegisterMaker = nullptr;
 std::once_flag gScriptTypeOnce;
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASDBConnection"), message);
-}
+const QString kClassName = QStringLiteral("ASDBConnection");
 
 QString enterpriseCode(const ASDBConnection* connection) {
     return connection->getEnterprise() ? connection->getEnterprise()->getCode() : QString();
@@ -53,7 +51,7 @@ struct ASBatchContext::ScriptState {
     PCExpTkParserList* resolversOf(const std::shared_ptr<PCLoginSession>& session, const QString& subject) {
         if (!resolvers) {
             if (!session)
-                raise(subject, QStringLiteral("数据库连接没有绑定登录会话,无法计算公式"));
+                PCException::raise(kClassName, subject, QStringLiteral("数据库连接没有绑定登录会话,无法计算公式"));
             resolverSession = session;
             resolvers.emplace(PCExpTkParserList{session->getTKParser()});
         }
@@ -102,10 +100,10 @@ void ASBatchContext::runScript(const QString& text) {
     PCScripts* script = getScripts();
     const QString code = enterpriseCode(connection_);
     if (!script)
-        raise(code, QStringLiteral("无法创建脚本对象:") + code);
+        PCException::raise(kClassName, code, QStringLiteral("无法创建脚本对象:") + code);
     script->setScriptText(text);
     if (PCScripts::IsVeto(script->Run()))
-        raise(code, script->getMessage());
+        PCException::raise(kClassName, code, script->getMessage());
 }
 
 PCVariant ASBatchContext::GetValueOfExp(const QString& formula) {

@@ -17,14 +17,12 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASDBConnection"), message);
-}
+const QString kClassName = QStringLiteral("ASDBConnection");
 
 std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
     std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
     if (!service)
-        raise(serviceName, QStringLiteral("无法创建服务对象"));
+        PCException::raise(kClassName, serviceName, QStringLiteral("无法创建服务对象"));
     return service;
 }
 
@@ -55,13 +53,13 @@ std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
         connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
     PCAttributeDef* def = connection_->getEnterprise() ? connection_->getEnterprise()->getAttDef(fullERI) : nullptr;
     if (!def)
-        raise(fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
+        PCException::raise(kClassName, fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
     const XMLNode root = def->getSubDefNode(QString());
     if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
-        raise(fullERI, QStringLiteral("(*非公开属性*)") + fullERI);
+        PCException::raise(kClassName, fullERI, QStringLiteral("(*非公开属性*)") + fullERI);
     const QString serviceName = ASServiceRegistry::NameOfDefinition(root, fullERI);
     if (serviceName.isEmpty())
-        raise(fullERI, QStringLiteral("不支持的类型") + fullERI);
+        PCException::raise(kClassName, fullERI, QStringLiteral("不支持的类型") + fullERI);
     return createByName(serviceName, connection_, fullERI);
 }
 

@@ -17,9 +17,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASService"), message);
-}
+const QString kClassName = QStringLiteral("ASService");
 
 } // namespace
 
@@ -91,7 +89,7 @@ void ASService::runScriptsOf(bool before) {
         return;
     PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(command->ERI) : nullptr;
     if (!def)
-        raise(command->ERI, QStringLiteral("属性定义不存在") + command->ERI);
+        PCException::raise(kClassName, command->ERI, QStringLiteral("属性定义不存在") + command->ERI);
     PCActionDef* action = def->GetActionDef(command->Action);
     const QString verb = command->Verb;
     const XMLNode own = before ? def->GetAsBefScripts(verb) : def->GetAsAftScripts(verb);
@@ -116,21 +114,21 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
     if (!script->GetHasContent())
         return;
     if (PCScripts::IsVeto(script->Run()))
-        raise(eri, script->getMessage());
+        PCException::raise(kClassName, eri, script->getMessage());
 }
 
 std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
     std::unique_ptr<PCScripts> script =
         FDBConnection ? ASBatchContext::of(FDBConnection).CreateScript(eri, scriptNode) : nullptr;
     if (!script)
-        raise(eri, QStringLiteral("无法创建脚本对象:") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("无法创建脚本对象:") + eri);
     return script;
 }
 
 void ASService::ExeCommand() {}
 
 void ASService::ExeRestful(const ASRestCall& /*call*/, Json::Value* /*json*/, QString* /*xml*/) {
-    raise(FERI, QStringLiteral("错误属性类型,不支持的接口"));
+    PCException::raise(kClassName, FERI, QStringLiteral("错误属性类型,不支持的接口"));
 }
 
 void ASService::AddRequirement(std::unique_ptr<ASRequirement> requirement) {
@@ -153,7 +151,7 @@ ASRequirement* ASService::GetRequirementByIndex(int index) const {
 void ASService::CloseRequirement(ASRequirement* requirement) {
     const int i = requirements_ ? requirements_->IndexOfObject(requirement) : -1;
     if (i < 0)
-        raise(FERI, QStringLiteral("#3"));
+        PCException::raise(kClassName, FERI, QStringLiteral("#3"));
     requirements_->Delete(i);
     delete requirement;
 }

@@ -20,10 +20,6 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASSysCache");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 // The definitions of an enterprise come from this cache: a database enterprise reads them
 // itself, every other one asks the server.
 const bool factoryInstalled = [] {
@@ -120,11 +116,12 @@ std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString
     try {
         const QString text = getMetaEntityDef(entity);
         if (text.isEmpty())
-            raise(eri, QStringLiteral("无法获得属性定义") + eri);
+            PCException::raise(kClassName, eri, QStringLiteral("无法获得属性定义") + eri);
         def = std::make_shared<PCEntityDef>(model + QLatin1Char('.') + entity, text);
         ++parseCount_;
     } catch (const Exception& e) {
-        raise(eri, QStringLiteral("无法获得属性定义:") + eri + QStringLiteral(" 原因是:") + e.message());
+        PCException::raise(kClassName, eri,
+                           QStringLiteral("无法获得属性定义:") + eri + QStringLiteral(" 原因是:") + e.message());
     }
     defs_.emplace(entity, def);
     return def;
@@ -143,7 +140,7 @@ bool ASSysCache::attDefExists(const QString& eri) {
 PCAttributeDef* ASSysCache::getAttDef(const QString& eri) {
     PCAttributeDef* def = getMetaAttDefs(eri);
     if (!def)
-        raise(eri, QStringLiteral("属性定义不存在") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     return def;
 }
 
@@ -157,7 +154,7 @@ std::shared_ptr<PCAttributeDef> ASSysCache::getAttDefShared(const QString& eri) 
     std::shared_ptr<PCEntityDef> def = entityDefOf(eri, attCode);
     PCAttributeDef* att = def->GetAttDef(attCode);
     if (!att)
-        raise(eri, QStringLiteral("属性定义不存在") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     return std::shared_ptr<PCAttributeDef>(def, att);
 }
 
@@ -175,7 +172,8 @@ QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
         LoadMetaDir();
         version = getMetaDirVersion(entity);
         if (version.isEmpty())
-            raise(entity, QStringLiteral("无法获得实体定义") + entity + QStringLiteral(",可能实体不存在"));
+            PCException::raise(kClassName, entity,
+                               QStringLiteral("无法获得实体定义") + entity + QStringLiteral(",可能实体不存在"));
     }
     // The cache folder is found through the enterprise definition, so that one never goes there.
     if (key == QLatin1String("ENTERPRISE"))

@@ -10,9 +10,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASSysCacheClient"), message);
-}
+const QString kClassName = QStringLiteral("ASSysCacheClient");
 
 } // namespace
 
@@ -26,15 +24,15 @@ QString ASSysCacheClient::getFilePath(const QString& folder, const QString& file
     const QString localFolder = FEnterprise->GetPath() + folder;
     const QString localPath = localFolder + QLatin1Char('/') + name;
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".") || name.contains(QLatin1Char(':')))
-        raise(localPath, QStringLiteral("客户端文件不存在") + localPath);
+        PCException::raise(kClassName, localPath, QStringLiteral("客户端文件不存在") + localPath);
     if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
-        raise(localFolder, QStringLiteral("无法创建文件路径") + localFolder);
+        PCException::raise(kClassName, localFolder, QStringLiteral("无法创建文件路径") + localFolder);
     if (!QFileInfo::exists(localPath)) {
         const QString content = FEnterprise->getSysSvr()->loadFile(folder + QLatin1Char('/') + name);
         PCCompressor::DeCompressStringToBinFile(localPath, content);
     }
     if (!QFileInfo::exists(localPath))
-        raise(localPath, QStringLiteral("客户端文件不存在") + localPath);
+        PCException::raise(kClassName, localPath, QStringLiteral("客户端文件不存在") + localPath);
     return localPath;
 }
 

@@ -14,9 +14,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASSysCacheServer"), message);
-}
+const QString kClassName = QStringLiteral("ASSysCacheServer");
 
 // The first folder of a path below the root (lower case), or empty.
 QString topFolderOf(const QString& path, const QString& root) {
@@ -32,7 +30,7 @@ QString ASSysCacheServer::getFilePath(const QString& folder, const QString& file
     const QString shown = root + folder + QLatin1Char('/') + fileName;
     const QString path = ASEnterprise::ConfinedPath(root, folder + QLatin1Char('/') + fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        raise(shown, QStringLiteral("服务器文件不存在") + shown);
+        PCException::raise(kClassName, shown, QStringLiteral("服务器文件不存在") + shown);
     return path;
 }
 
@@ -41,7 +39,7 @@ QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
     const QString shown = root + fileName;
     const QString path = ASEnterprise::ConfinedPath(root, fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        raise(shown, QStringLiteral("服务器文件不存在") + shown);
+        PCException::raise(kClassName, shown, QStringLiteral("服务器文件不存在") + shown);
     if (!withSession) {
         // Attachments and record pictures need a login. What counts is where the file lies once
         // links are followed (a link inside the folder may lead into data/), and also the way
@@ -51,7 +49,7 @@ QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
         const QStringList tops = {topFolderOf(path, QDir::cleanPath(root)), topFolderOf(real, realRoot)};
         for (const QString& top : tops)
             if (top == QLatin1String("data") || top == QLatin1String("temp"))
-                raise(shown, QStringLiteral("服务器文件不存在") + shown);
+                PCException::raise(kClassName, shown, QStringLiteral("服务器文件不存在") + shown);
     }
     return PCCompressor::CompressBinFileToString(path);
 }
@@ -63,7 +61,7 @@ template <typename F> QString withMetaSvr(ASEnterprise* enterprise, F work) {
     // The service goes before its connection.
     const std::unique_ptr<ASDBConnection> connection = invoker ? invoker->CreateDBConnection() : nullptr;
     if (!connection)
-        raise(enterprise->getCode(), QStringLiteral("没有指定数据库链接参数"));
+        PCException::raise(kClassName, enterprise->getCode(), QStringLiteral("没有指定数据库链接参数"));
     ASMetaSvr service(connection.get(), enterprise->getCode());
     return work(service);
 }

@@ -26,9 +26,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASEditSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASEditSvr");
 
 // A one-based index attribute of the definition as a zero-based DefIndex; -1 when it is empty.
 int defIndexOf(const QString& text) {
@@ -139,7 +137,7 @@ void ASEditDataSet::ReplaceIDValue(const QString& column, const QString& oldID, 
             }
     }
     if (!found)
-        raise(EditSvr->GetERI(), QStringLiteral("没有发现更新的ID记录"));
+        PCException::raise(kClassName, EditSvr->GetERI(), QStringLiteral("没有发现更新的ID记录"));
     setCell(DataSetSvr->getDataSet(), column, PCVariant(newID));
     t->first();
     EditSvr->FieldChanged(DefIndex, column, newID, oldID);
@@ -205,11 +203,12 @@ ASEditDataSetAttachment::ASEditDataSetAttachment(ASEditDataSet* owner, const XML
 QString ASEditDataSetAttachment::GetFilePath() {
     const QString text = OwnerDataSet->DataSetSvr->GetValues(FilePathExp).toString();
     if (qv::trimStr(text).isEmpty())
-        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("没有制定附件或图片文件名称"));
+        PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(), QStringLiteral("没有制定附件或图片文件名称"));
     const QString given = qv::trimStr(text);
     const QString givenFolder = QFileInfo(given).path();
     auto refuse = [&]() {
-        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("无法创建数据文件路径") + givenFolder);
+        PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(),
+                           QStringLiteral("无法创建数据文件路径") + givenFolder);
     };
 
     // The path is read below the enterprise's data folder; nothing may lead out of it.
@@ -234,8 +233,8 @@ void ASEditDataSetAttachment::SaveFiles() {
         return;
     t->first();
     if (!t->findField(ContentField) || (!IsImage && !t->findField(CodeCol)))
-        raise(OwnerDataSet->EditSvr->GetERI(),
-              QStringLiteral("二进制字段不存在") + CodeCol + QStringLiteral("或者") + ContentField);
+        PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(),
+                           QStringLiteral("二进制字段不存在") + CodeCol + QStringLiteral("或者") + ContentField);
     for (t->first(); !t->eof(); t->next())
         saveRow(*t);
     deleteFilesOfDeletedRows();
@@ -252,7 +251,8 @@ void ASEditDataSetAttachment::saveRow(QVTable& t) {
         return;
     // A link in place of the file is not written through.
     if (QFileInfo(path).isSymLink())
-        raise(OwnerDataSet->EditSvr->GetERI(), QStringLiteral("无法创建数据文件路径") + QFileInfo(path).path());
+        PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(),
+                           QStringLiteral("无法创建数据文件路径") + QFileInfo(path).path());
     if (IsImage) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content.asBytes()) < 0)

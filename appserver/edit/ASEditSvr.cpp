@@ -17,9 +17,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASEditSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASEditSvr");
 
 const ASServiceRegistration editRegistration(QStringLiteral("EDIT"), ASServiceFactoryOf<ASEditSvr>());
 
@@ -58,7 +56,7 @@ void ASEditSvr::LoadDef() {
     DataSets.FreeAll();
     const XMLNode editDS = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS"));
     if (!editDS)
-        raise(FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
+        PCException::raise(kClassName, FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
     CheckStatus = qv::upTrim(editDS.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
     int defIndex = -1;
     for (XMLNode child = editDS.FirstChild(); child; child = child.NextSibling()) {
@@ -82,7 +80,7 @@ ASEditDataSet* ASEditSvr::GetEditDataSetByDefIndex(int defIndex) const {
     for (int i = 0; i < DataSets.Count(); ++i)
         if (DataSets.Items(i)->DefIndex == defIndex)
             return DataSets.Items(i);
-    raise(FERI, QStringLiteral("错误索引") + QString::number(defIndex));
+    PCException::raise(kClassName, FERI, QStringLiteral("错误索引") + QString::number(defIndex));
 }
 
 ASDataSetSvr* ASEditSvr::GetDataSetSvrByDefIndex(int defIndex) const {
@@ -102,7 +100,7 @@ XMLNode ASEditSvr::GetDSNodeAndIndex(const QString& code, int& defIndex) const {
                 return child;
         }
     }
-    raise(FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
+    PCException::raise(kClassName, FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
 }
 
 ASEditDataSet* ASEditSvr::FindDataSet(const QString& code) const {
@@ -121,7 +119,7 @@ void ASEditSvr::ExeCommand() {
     } else if (command->isSameVerb(QStringLiteral("RetrieveRec"))) {
         FCurResult->ReturnValue = RetrieveRec(command->GetParams(QStringLiteral("asID")));
     } else {
-        raise(FERI, QStringLiteral("错误服务命令"));
+        PCException::raise(kClassName, FERI, QStringLiteral("错误服务命令"));
     }
 }
 

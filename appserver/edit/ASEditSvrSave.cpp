@@ -29,9 +29,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASEditSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASEditSvr");
 
 bool isElementNamed(const XMLNode& node, const char* name) {
     return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
@@ -101,7 +99,7 @@ void ASEditSvr::Save(bool post) {
     std::unique_ptr<PCCommand> ownCommand;
     if (!FCurCommand) {
         if (qv::trimStr(ActionCode).isEmpty())
-            raise(FERI, QStringLiteral("{必须指定活动代码}") + FERI);
+            PCException::raise(kClassName, FERI, QStringLiteral("{必须指定活动代码}") + FERI);
         ownCommand = std::make_unique<PCCommand>(FERI, ActionCode, QStringLiteral("SaveEditDS"));
         FCurCommand = ownCommand.get();
     }
@@ -123,7 +121,7 @@ void ASEditSvr::Save(bool post) {
         FirstRecordStatus = qint8(header->updateStatus());
     }
     if (!CanUpdateRecords())
-        raise(FERI, QStringLiteral("记录不符合修改条件"));
+        PCException::raise(kClassName, FERI, QStringLiteral("记录不符合修改条件"));
     FillAutoValue();
     CheckRepeat();
     FillEditValue();
@@ -263,8 +261,10 @@ void ASEditSvr::FillAutoValue() {
                 QString number = qv::trimStr(svr->GetValues(format).toString());
                 if (distinct) {
                     auto duplicate = [&]() {
-                        raise(FERI, QStringLiteral("数据输入重复:") + rows->GetColAtt(code, QStringLiteral("NAME")) +
-                                        QStringLiteral(" :") + number);
+                        PCException::raise(kClassName, FERI,
+                                           QStringLiteral("数据输入重复:") +
+                                               rows->GetColAtt(code, QStringLiteral("NAME")) + QStringLiteral(" :") +
+                                               number);
                     };
                     while (storedCount(FDBConnection, svr->getRealUpdateTable(), code, number) >= 1) {
                         if (repeatError)
@@ -310,8 +310,10 @@ void ASEditSvr::CheckRepeat() {
                                            : storedCount(FDBConnection, svr->getRealUpdateTable(), column, value, idCol,
                                                          rows->GetCurRecID());
                 if (count > 0)
-                    raise(FERI, QStringLiteral("数据输入重复") + rows->GetColAtt(column, QStringLiteral("NAME")) +
-                                    QStringLiteral(" :") + value);
+                    PCException::raise(kClassName, FERI,
+                                       QStringLiteral("数据输入重复") +
+                                           rows->GetColAtt(column, QStringLiteral("NAME")) + QStringLiteral(" :") +
+                                           value);
             }
         }
     }
@@ -397,8 +399,9 @@ void ASEditSvr::CheckPostCondition(const XMLNode& conditions) {
         if (check.GetValues(expression).toBool())
             continue;
         if (message.isEmpty())
-            raise(FERI, QStringLiteral("数据不符合条件"));
-        raise(FERI, QStringLiteral("数据不符合条件,原因是:") + check.GetValues(message).toString());
+            PCException::raise(kClassName, FERI, QStringLiteral("数据不符合条件"));
+        PCException::raise(kClassName, FERI,
+                           QStringLiteral("数据不符合条件,原因是:") + check.GetValues(message).toString());
     }
 }
 

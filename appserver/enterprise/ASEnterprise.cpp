@@ -22,10 +22,6 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASEnterprise");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 struct Factories {
     std::mutex lock;
     ASEnterprise::CacheFactory cache;
@@ -57,7 +53,7 @@ template <typename F> void setFactory(F Factories::*member, F factory) {
 void checkPlainName(const QString& name) {
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
         name == QLatin1String(".."))
-        raise(name, QStringLiteral("非法文件名") + name);
+        PCException::raise(kClassName, name, QStringLiteral("非法文件名") + name);
 }
 
 } // namespace
@@ -122,7 +118,8 @@ ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
     const XMLNode deploy = marketplace->getEnterpriseDeployNode(code);
     const QString type = qv::upTrim(deploy.Attributes(QStringLiteral("TYPE")));
     if (type != QLatin1String("DB") && type != QLatin1String("WS"))
-        raise(code, QStringLiteral("错误配置文件,企业") + code + QStringLiteral("没有指定链接类型"));
+        PCException::raise(kClassName, code,
+                           QStringLiteral("错误配置文件,企业") + code + QStringLiteral("没有指定链接类型"));
     // Each invoker is its own module's; without the module the enterprise has none.
     if (InvokerFactory make = getInvokerFactory(type))
         invoker_ = make(this, deploy);
@@ -192,7 +189,7 @@ ASAppServer* ASEnterprise::getSysSvr() {
 ASEnterprisePart<ASAppServer> ASEnterprise::createSysSvr() {
     SysSvrFactory make = factoryOf(&Factories::sysSvr);
     if (!make)
-        raise(getCode(), QStringLiteral("客户端服务对象尚未提供,企业") + getCode());
+        PCException::raise(kClassName, getCode(), QStringLiteral("客户端服务对象尚未提供,企业") + getCode());
     return make(this, parent_);
 }
 
@@ -202,7 +199,7 @@ void ASEnterprise::setCache(std::unique_ptr<ASEnterpriseCache> cache) {
 
 PCAttributeDef* ASEnterprise::getAttDef(const QString& eri) {
     if (!cache_)
-        raise(eri, QStringLiteral("定义缓存尚未建立,无法获得属性定义") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("定义缓存尚未建立,无法获得属性定义") + eri);
     return cache_->getAttDef(eri);
 }
 
@@ -217,7 +214,7 @@ PCGetAttDefFunc ASEnterprise::definitionSource() {
 
 ASEnterprise* ASEnterprise::getMarketplaceEnterprise(const QString& code) {
     if (!marketplace_)
-        raise(code, QStringLiteral("错误ERI,没有企业代码存在") + code);
+        PCException::raise(kClassName, code, QStringLiteral("错误ERI,没有企业代码存在") + code);
     return marketplace_->GetEnterprise(code);
 }
 
@@ -281,7 +278,7 @@ QString ASEnterprise::GetPath() {
 QString ASEnterprise::ensureFolder(const QString& name, const QString& failure) {
     const QString folder = GetPath() + name;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        raise(folder, failure + folder);
+        PCException::raise(kClassName, folder, failure + folder);
     return folder + QLatin1Char('/');
 }
 
@@ -307,7 +304,7 @@ QString ASEnterprise::getDataFilePath(const QString& tableField, const QString& 
     const QString data = ensureFolder(QStringLiteral("data"), failure);
     const QString folder = data + tableField;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        raise(folder, failure + folder);
+        PCException::raise(kClassName, folder, failure + folder);
     return folder + QStringLiteral("/f") + recordID + QLatin1Char('_') + fileName;
 }
 
@@ -329,21 +326,21 @@ QString ASEnterprise::getEnterpriseName() {
 
 void ASEnterprise::checkRestfulCommand(const QString& command) {
     if (qv::trimStr(command).compare(QLatin1String("metaget"), Qt::CaseInsensitive) != 0)
-        raise(command, QStringLiteral("错误命令") + command);
+        PCException::raise(kClassName, command, QStringLiteral("错误命令") + command);
 }
 
 int ASEnterprise::exeRestfulCommand(const QString& command, const QString& params, QString& result) {
     PCXML doc(params);
     const XMLNode eriNode = doc.DocumentElement().FindNode(QStringLiteral("ERI"));
     if (!eriNode)
-        raise(command, QStringLiteral("必须指定ERI") + params);
+        PCException::raise(kClassName, command, QStringLiteral("必须指定ERI") + params);
     QString model, entity, attribute;
     PCTools::GetPartOfERI(eriNode.Text(), model, entity, attribute);
     if (entity.isEmpty())
-        raise(command, QStringLiteral("必须指定实体代码") + params);
+        PCException::raise(kClassName, command, QStringLiteral("必须指定实体代码") + params);
     checkRestfulCommand(command);
     if (!cache_)
-        raise(entity, QStringLiteral("定义缓存尚未建立,无法获得实体定义") + entity);
+        PCException::raise(kClassName, entity, QStringLiteral("定义缓存尚未建立,无法获得实体定义") + entity);
     // The answer goes to a client: the passwords of linked enterprises stay on the server.
     result = PCEntityDef::StripLinkPasswords(cache_->getSourceEntityDef(entity));
     return 1;
@@ -356,19 +353,19 @@ void ASEnterprise::clearCache() {
         return;
     }
     if (!QDir().mkpath(folder))
-        raise(folder, QStringLiteral("无法创建缓存文件路径"));
+        PCException::raise(kClassName, folder, QStringLiteral("无法创建缓存文件路径"));
 }
 
 void ASEnterprise::clearRpt() {
     if (getIsDBInvoker())
-        raise(getCode(), QStringLiteral("数据连接不允许清除报表格式文件"));
+        PCException::raise(kClassName, getCode(), QStringLiteral("数据连接不允许清除报表格式文件"));
     const QString folder = GetPath() + QStringLiteral("rpt");
     if (QFileInfo(folder).isDir()) {
         const QString aside = folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
         if (QFileInfo::exists(aside) || !QDir().rename(folder, aside))
-            raise(folder, QStringLiteral("无法清除报表文件目录!"));
+            PCException::raise(kClassName, folder, QStringLiteral("无法清除报表文件目录!"));
         return;
     }
     if (!QDir().mkpath(folder))
-        raise(folder, QStringLiteral("无法创建报表缓存文件路径"));
+        PCException::raise(kClassName, folder, QStringLiteral("无法创建报表缓存文件路径"));
 }

@@ -17,9 +17,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASAppServer"), message);
-}
+const QString kClassName = QStringLiteral("ASAppServer");
 
 // Every enterprise's facade is this one unless a test installs another.
 const bool factoryInstalled = [] {
@@ -33,13 +31,13 @@ QString baseName(const QString& name) {
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     n = n.section(QLatin1Char('/'), -1);
     if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QLatin1Char(':')))
-        raise(name, QStringLiteral("错误文件名称") + name);
+        PCException::raise(kClassName, name, QStringLiteral("错误文件名称") + name);
     return n;
 }
 
 void replaceFile(const QString& path, const QString& content) {
     if (QFile::exists(path) && !QFile::remove(path))
-        raise(path, QStringLiteral("无法删除文件") + path);
+        PCException::raise(kClassName, path, QStringLiteral("无法删除文件") + path);
     PCCompressor::DeCompressStringToBinFile(path, content);
 }
 
@@ -83,7 +81,7 @@ ASAppServer::~ASAppServer() {
 
 void ASAppServer::ExeCommands() {
     if (!invoker_)
-        raise(enterpriseCode_, QStringLiteral("无法获得企业的服务调用对象") + enterpriseCode_);
+        PCException::raise(kClassName, enterpriseCode_, QStringLiteral("无法获得企业的服务调用对象") + enterpriseCode_);
     QString reply;
     try {
         invoker_->ExecuteCommands(commands_->GetStr(), reply);
@@ -128,7 +126,7 @@ QString ASAppServer::Login(const QString& loginCode, const QString& loginPass, Q
     ExeCommands();
     PCResult* first = GetFirstResult();
     if (!first)
-        raise(enterpriseCode_, QStringLiteral("登录没有返回结果"));
+        PCException::raise(kClassName, enterpriseCode_, QStringLiteral("登录没有返回结果"));
     userProperty = first->GetValues(QStringLiteral("asUserProperty"));
     setSession(std::make_shared<PCLoginSession>(userProperty));
     return first->ReturnValue;

@@ -14,9 +14,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASEnterprise"), message);
-}
+const QString kClassName = QStringLiteral("ASEnterprise");
 
 } // namespace
 
@@ -27,7 +25,7 @@ void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterp
         return;
     const std::shared_ptr<PCLoginSession> session = connection->Session;
     if (!session)
-        raise(enterprise->getCode(), QStringLiteral("必须首先登录系统"));
+        PCException::raise(kClassName, enterprise->getCode(), QStringLiteral("必须首先登录系统"));
     PCExpTkParserList resolvers{session->getTKParser()};
     PCExpression expression;
     for (XMLNode child = links.FirstChild(); child; child = child.NextSibling()) {
@@ -42,10 +40,10 @@ void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterp
             password = expression.replaceSysValue(child.Attributes(QStringLiteral("PASSWORD")), &resolvers);
         } catch (const Exception&) {
             // The formula error would quote the password text.
-            raise(code, noCredentials);
+            PCException::raise(kClassName, code, noCredentials);
         }
         if (qv::trimStr(user).isEmpty() || qv::trimStr(password).isEmpty())
-            raise(code, noCredentials);
+            PCException::raise(kClassName, code, noCredentials);
         // Every linked login gets LINK = "TRUE" alone: it must not log into links again, and one
         // enterprise's session text is never handed to another. A facade of its own per login,
         // because the enterprise's facade serves one call at a time and other requests use it.

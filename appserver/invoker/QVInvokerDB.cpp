@@ -22,14 +22,10 @@ namespace {
 
 const QString kClassName = QStringLiteral("QVInvokerDB");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 // A refused request leaves a line saying what was asked and by whom (never the session key).
 [[noreturn]] void refuse(const QString& subject, const QString& message, const QString& request) {
     qvInfo(lcASInvoker, QStringLiteral("refused: ") + message + QStringLiteral(" (") + request + QStringLiteral(")"));
-    raise(subject, message);
+    PCException::raise(kClassName, subject, message);
 }
 
 QString requestOf(const PCCommand* command, const PCLoginSession* session) {
@@ -81,7 +77,7 @@ QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : 
     maxTime_ = limitOf(deployNode, QStringLiteral("MAXTIME"));
     connectionText_ = qv::trimStr(deployNode.Attributes(QStringLiteral("CONSTR")));
     if (connectionText_.isEmpty())
-        raise(QString(), QStringLiteral("没有指定数据库链接参数"));
+        PCException::raise(kClassName, QString(), QStringLiteral("没有指定数据库链接参数"));
     debugAllowed_ = ReadDebugAllowed();
 }
 
@@ -100,7 +96,7 @@ std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceNam
                                                        const QString& eri) {
     std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
     if (!service)
-        raise(serviceName, QStringLiteral("无法创建服务对象"));
+        PCException::raise(kClassName, serviceName, QStringLiteral("无法创建服务对象"));
     return service;
 }
 
@@ -215,7 +211,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
         ASEnterprise* other = FEnterprise->getMarketplaceEnterprise(commands.ERI);
         QVInvoker* invoker = other ? other->getInvoker() : nullptr;
         if (!invoker || invoker == this)
-            raise(commands.ERI, QStringLiteral("无法找到企业对象:") + commands.ERI);
+            PCException::raise(kClassName, commands.ERI, QStringLiteral("无法找到企业对象:") + commands.ERI);
         invoker->ExecuteCommands(commandsText, resultsText);
         return;
     }
@@ -253,12 +249,12 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                     }
                 }
                 if (!results.Succeed)
-                    raise(code, failure);
+                    PCException::raise(kClassName, code, failure);
             },
             // The caller gets the results text even when the roll-back itself fails.
             [&] { resultsText = results.GetStr(); });
     } catch (const std::exception& e) {
-        raise(code, qv::messageOf(e));
+        PCException::raise(kClassName, code, qv::messageOf(e));
     }
     resultsText = results.GetStr();
 }

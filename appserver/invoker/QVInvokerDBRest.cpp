@@ -25,9 +25,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("QVInvokerDB"), message);
-}
+const QString kClassName = QStringLiteral("QVInvokerDB");
 
 // Reads are GET (edit records, data sets, views) and METAGET; every other operation may write.
 bool isRead(const QString& operation) {
@@ -91,7 +89,7 @@ QString QVInvokerDB::Login(const QString& eri, const QString& userCode, const QS
         const std::unique_ptr<ASService> service = CreateServiceA(QStringLiteral("RIGHT"), connection.get(), eri);
         auto* login = dynamic_cast<ASLoginService*>(service.get());
         if (!login)
-            raise(QStringLiteral("RIGHT"), QStringLiteral("无法创建服务对象"));
+            PCException::raise(kClassName, QStringLiteral("RIGHT"), QStringLiteral("无法创建服务对象"));
         return login->LoginNew(userCode, userPass, properties);
     });
 }
@@ -145,12 +143,13 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
 
     PCAttributeDef* def = FEnterprise->getAttDef(request.eri);
     if (!def)
-        raise(request.eri, QStringLiteral("属性定义不存在") + request.eri);
+        PCException::raise(kClassName, request.eri, QStringLiteral("属性定义不存在") + request.eri);
     const XMLNode root = def->getSubDefNode(QString());
     if (qv::upTrim(root.Attributes(QStringLiteral("INVISIBLE"))) == QLatin1String("TRUE"))
-        raise(request.eri,
-              (frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)") : QStringLiteral("非公开属性")) +
-                  request.eri);
+        PCException::raise(
+            kClassName, request.eri,
+            (frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)") : QStringLiteral("非公开属性")) +
+                request.eri);
 
     // A read needs some action of the user on the attribute, every other operation the action
     // its parameters name.
@@ -165,7 +164,7 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
 
     const QString serviceName = ASServiceRegistry::NameOfDefinition(root, request.eri, request.operation, true);
     if (serviceName.isEmpty())
-        raise(request.eri, QStringLiteral("错误属性类型,不支持的接口"));
+        PCException::raise(kClassName, request.eri, QStringLiteral("错误属性类型,不支持的接口"));
     const std::unique_ptr<ASService> service = CreateServiceA(serviceName, &connection, request.eri);
     service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows}, json, xml);
     if (json)

@@ -20,10 +20,6 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASMarketplace");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 bool isEnterpriseElement(const XMLNode& node) {
     return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String("ENTERPRISE");
 }
@@ -100,11 +96,11 @@ void ASMarketplace::Load() {
     deployDoc_ = std::make_unique<PCXML>();
     const QString path = DeployFilePath();
     if (!QFileInfo(path).isFile())
-        raise(path, QStringLiteral("路径设置错误") + path);
+        PCException::raise(kClassName, path, QStringLiteral("路径设置错误") + path);
     deployDoc_->LoadFromFile(path);
     const XMLNode root = rootNode();
     if (!root)
-        raise(path, QStringLiteral("配置文件错误"));
+        PCException::raise(kClassName, path, QStringLiteral("配置文件错误"));
     const QString tie = GetTieTypeStr();
     for (XMLNode child = root.FirstChild(); child; child = child.NextSibling()) {
         if (!isEnterpriseElement(child) || tie.isEmpty() || !child.FindNode(tie))
@@ -151,7 +147,7 @@ XMLNode ASMarketplace::rootNode() const {
 QString ASMarketplace::GetAvailableEnterprises() const {
     const XMLNode root = rootNode();
     if (!root)
-        raise(QString(), QStringLiteral("无法获得企业代码"));
+        PCException::raise(kClassName, QString(), QStringLiteral("无法获得企业代码"));
     const QString tie = GetTieTypeStr();
     PCStringList codes;
     for (XMLNode child = root.FirstChild(); child; child = child.NextSibling())
@@ -171,7 +167,7 @@ ASEnterprise* ASMarketplace::GetEnterpriseOrNull(const QString& codeOrERI) const
 ASEnterprise* ASMarketplace::GetEnterprise(const QString& codeOrERI) const {
     ASEnterprise* enterprise = GetEnterpriseOrNull(codeOrERI);
     if (!enterprise)
-        raise(codeOrERI, QStringLiteral("错误ERI,没有企业代码存在") + codeOrERI);
+        PCException::raise(kClassName, codeOrERI, QStringLiteral("错误ERI,没有企业代码存在") + codeOrERI);
     return enterprise;
 }
 
@@ -196,7 +192,7 @@ XMLNode ASMarketplace::getEnterpriseNode(const QString& code) const {
         for (XMLNode child = root.FirstChild(); child; child = child.NextSibling())
             if (isEnterpriseElement(child) && qv::upTrim(child.Attributes(QStringLiteral("CODE"))) == key)
                 return child;
-    raise(code, QStringLiteral("错误企业代码") + code + QStringLiteral("无配置信息"));
+    PCException::raise(kClassName, code, QStringLiteral("错误企业代码") + code + QStringLiteral("无配置信息"));
 }
 
 XMLNode ASMarketplace::getEnterpriseDeployNode(const QString& code) const {
@@ -204,18 +200,18 @@ XMLNode ASMarketplace::getEnterpriseDeployNode(const QString& code) const {
     const QString tie = GetTieTypeStr();
     const XMLNode entry = tie.isEmpty() ? XMLNode() : node.FindNode(tie);
     if (!entry)
-        raise(code, QStringLiteral("错误配置文件"));
+        PCException::raise(kClassName, code, QStringLiteral("错误配置文件"));
     const QString deploy = qv::upTrim(entry.Attributes(QStringLiteral("DEPLOY")));
     if (deploy.isEmpty())
-        raise(code, QStringLiteral("配置文件错误"));
+        PCException::raise(kClassName, code, QStringLiteral("配置文件错误"));
     const XMLNode deployments = rootNode().FindNode(QStringLiteral("DEPLOYMENTS"));
     if (!deployments)
-        raise(code, QStringLiteral("配置文件错误"));
+        PCException::raise(kClassName, code, QStringLiteral("配置文件错误"));
     for (XMLNode item = deployments.FirstChild(); item; item = item.NextSibling())
         if (item.IsElement() && qv::upTrim(item.NodeName()) == QLatin1String("ITEM") &&
             qv::upTrim(item.Attributes(QStringLiteral("CODE"))) == deploy)
             return item;
-    raise(code, QStringLiteral("错误配置文件"));
+    PCException::raise(kClassName, code, QStringLiteral("错误配置文件"));
 }
 
 void ASMarketplace::addEnerprise(ASEnterprise* enterprise) {

@@ -14,14 +14,10 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASSessionMngr");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 // A refused request leaves a line saying why (never the session key).
 [[noreturn]] void refuse(const QString& subject, const QString& message, const QString& why) {
     qvInfo(lcASMarket, QStringLiteral("refused: ") + message + QStringLiteral(" (") + why + QStringLiteral(")"));
-    raise(subject, message);
+    PCException::raise(kClassName, subject, message);
 }
 
 // The user ID is stored as a number; a session without one stores none.
@@ -168,7 +164,7 @@ void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, 
     {
         QMutexLocker guard(&lock_);
         if (!groups_.Find(key))
-            raise(key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
+            PCException::raise(kClassName, key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
     }
     const QString id = session->getSessionID();
     // The row is ended without the registry's lock, as AddSession writes; a group once made stays.

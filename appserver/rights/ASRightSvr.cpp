@@ -39,9 +39,7 @@ struct UpdateRightAttInstaller {
     ~UpdateRightAttInstaller() { ASMetaSvr::setUpdateRightAttHook({}); }
 } updateRightAttInstaller;
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASRightSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASRightSvr");
 
 // Whether the organisation data set of the ERI is defined in the enterprise's cache.
 bool dataSetDefined(ASEnterprise* enterprise, const QString& fullERI) {
@@ -113,13 +111,13 @@ void ASRightSvr::refuse(const QString& why) const {
     PCLoginSession* s = session();
     qvInfo(lcASRight, QStringLiteral("refused: %1 %2 for user %3")
                           .arg(FCurCommand ? FCurCommand->Verb : QString(), why, s ? s->getUserCode() : QString()));
-    raise(FERI, QStringLiteral("无权限执行此命令"));
+    PCException::raise(kClassName, FERI, QStringLiteral("无权限执行此命令"));
 }
 
 void ASRightSvr::requireRightAction(const char* action) const {
     PCLoginSession* s = session();
     if (!s)
-        raise(FERI, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (isAdministrator(s->getUserCode()))
         return;
     const QString eri = PCTools::ERIMDMCode(FERI) + QStringLiteral(".ENTERPRISE.RIGHT");
@@ -130,7 +128,7 @@ void ASRightSvr::requireRightAction(const char* action) const {
 void ASRightSvr::requireOwnUser(const QString& employeeID) const {
     PCLoginSession* s = session();
     if (!s)
-        raise(FERI, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (qv::trimStr(employeeID) != qv::trimStr(s->getUserID()) && !isAdministrator(s->getUserCode()))
         refuse(QStringLiteral("another user's"));
 }
@@ -144,13 +142,13 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
     q.Open();
     if (q.Eof()) {
         qvInfo(lcASRight, QStringLiteral("login refused: no user %1").arg(userCode));
-        raise(userCode, QStringLiteral("错误用户名或密码"));
+        PCException::raise(kClassName, userCode, QStringLiteral("错误用户名或密码"));
     }
     const QString id = qv::trimStr(q.AsString(0));
     const QString stored = qv::trimStr(q.AsString(1));
     if (!ASPasswordHash::verify(password, stored)) {
         qvInfo(lcASRight, QStringLiteral("login refused: wrong password of %1").arg(userCode));
-        raise(userCode, QStringLiteral("错误用户名\r\n或密码"));
+        PCException::raise(kClassName, userCode, QStringLiteral("错误用户名\r\n或密码"));
     }
     // An older stored form is replaced by the hash at once.
     if (!ASPasswordHash::isHashed(stored))
@@ -163,21 +161,21 @@ QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDa
     const std::unique_ptr<ASService> service = ASBatchContext::of(FDBConnection).CreateServiceA(eri);
     auto* dataSet = dynamic_cast<ASDataSetRows*>(service.get());
     if (!dataSet)
-        raise(eri, QStringLiteral("不支持的类型") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("不支持的类型") + eri);
     return dataSet->retrieveRows(QStringLiteral("DEFAULT"), params);
 }
 
 QString ASRightSvr::LoginToOrg(const QString& orgCode, const QString& userCode, const QString& password) {
     const QString eri = PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERLOGIN"));
     if (!dataSetDefined(FEnterprise, eri))
-        raise(eri, QStringLiteral("不存在组织登录数据集"));
+        PCException::raise(kClassName, eri, QStringLiteral("不存在组织登录数据集"));
     // The data set checks the password itself: exactly one row names the employee.
     const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("usercode"), userCode},
                                                              {QStringLiteral("orgcode"), orgCode},
                                                              {QStringLiteral("password"), password}});
     if (rows.size() != 1) {
         qvInfo(lcASRight, QStringLiteral("login refused: organisation user %1:%2").arg(orgCode, userCode));
-        raise(orgCode + QLatin1Char(':') + userCode, QStringLiteral("登录者错误!"));
+        PCException::raise(kClassName, orgCode + QLatin1Char(':') + userCode, QStringLiteral("登录者错误!"));
     }
     return qv::trimStr(columnText(rows.first(), QStringLiteral("employeeid")));
 }
@@ -204,7 +202,7 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
     employee.Params = {PCVariant(employeeID)};
     employee.Open();
     if (employee.Eof())
-        raise(loginCode, QStringLiteral("错误用户名或密码"));
+        PCException::raise(kClassName, loginCode, QStringLiteral("错误用户名或密码"));
     const QString userName = qv::trimStr(employee.AsString(1));
     const QString defaultCommand = qv::trimStr(employee.AsString(2));
     const QString dataAreaDef = qv::trimStr(employee.AsString(3));
@@ -216,7 +214,7 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
     roles.Params = {PCVariant(employeeID)};
     roles.Open();
     if (roles.Eof())
-        raise(loginCode, QStringLiteral("用户拥有的权限不足以登录系统"));
+        PCException::raise(kClassName, loginCode, QStringLiteral("用户拥有的权限不足以登录系统"));
     QStringList roleIDs;
     for (; !roles.Eof(); roles.Next())
         roleIDs << qv::trimStr(roles.AsString(0));
@@ -254,7 +252,7 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
     ASMarketplace* market = FEnterprise ? FEnterprise->getMarketplace() : nullptr;
     ASSessionMngr* sessions = market ? market->getSessionMngr() : nullptr;
     if (!sessions)
-        raise(enterpriseCode, QStringLiteral("无法获得会话管理器"));
+        PCException::raise(kClassName, enterpriseCode, QStringLiteral("无法获得会话管理器"));
     const double now = qv::toSerial(FDBConnection->GetNow());
     auto session =
         std::make_shared<PCLoginSession>(enterpriseCode, PCTools::GetGUIDStr(), employeeID, userCode, userName, hostIP,
@@ -315,7 +313,7 @@ QString ASRightSvr::GetLoginActions(const QString& employeeID, const QString& er
     if (!wanted.isEmpty()) {
         PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(wanted) : nullptr;
         if (!def)
-            raise(wanted, QStringLiteral("属性定义不存在") + wanted);
+            PCException::raise(kClassName, wanted, QStringLiteral("属性定义不存在") + wanted);
         sql += QStringLiteral(" and s_attribute.attributeid = ?");
         params << PCVariant(def->GetAttID());
     }
@@ -350,7 +348,7 @@ void ASRightSvr::ExeCommand() {
     auto p = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
     auto is = [cmd](const char* verb) { return cmd->isSameVerb(QLatin1String(verb)); };
     if (!session())
-        raise(FERI, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (is("ChangePassword")) {
         requireOwnUser(p("asLoginID"));
         ChangePassWord(p("asLoginID"), p("asOldPass"), p("asNewPass"));
@@ -402,7 +400,7 @@ void ASRightSvr::ExeCommand() {
         if (market && market->getSessionMngr())
             market->getSessionMngr()->LogOff(id, FDBConnection);
     } else {
-        raise(FERI, QStringLiteral("错误命令，权限管理"));
+        PCException::raise(kClassName, FERI, QStringLiteral("错误命令，权限管理"));
     }
 }
 
@@ -412,14 +410,14 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
         const QString eri =
             PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERCHANGEPASS"));
         if (!dataSetDefined(FEnterprise, eri))
-            raise(eri, QStringLiteral("不存在组织修改密码数据集"));
+            PCException::raise(kClassName, eri, QStringLiteral("不存在组织修改密码数据集"));
         // The data set changes the password itself: exactly one row says it did.
         const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("employeeid"), employeeID},
                                                                  {QStringLiteral("oldpassword"), oldPass},
                                                                  {QStringLiteral("password"), newPass}});
         if (rows.size() != 1) {
             qvInfo(lcASRight, QStringLiteral("password change refused for organisation employee %1").arg(employeeID));
-            raise(employeeID, QStringLiteral("登录者错误!"));
+            PCException::raise(kClassName, employeeID, QStringLiteral("登录者错误!"));
         }
         return;
     }
@@ -427,7 +425,7 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
                                       {PCVariant(employeeID)});
     if (!ASPasswordHash::verify(oldPass, stored)) {
         qvInfo(lcASRight, QStringLiteral("password change refused for employee %1").arg(employeeID));
-        raise(employeeID, QStringLiteral("错误用户名或密码"));
+        PCException::raise(kClassName, employeeID, QStringLiteral("错误用户名或密码"));
     }
     FDBConnection->ExeSQLInTran(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
                                 {PCVariant(ASPasswordHash::hash(newPass)), PCVariant(employeeID)});
@@ -437,7 +435,7 @@ void ASRightSvr::UpdatePass(const QString& code) {
     const QString expected = qv::upTrim(MaintenanceCode());
     if (expected.isEmpty() || !ASPasswordHash::sameBytes(qv::upTrim(code).toUtf8(), expected.toUtf8())) {
         qvInfo(lcASRight, QStringLiteral("password conversion refused: wrong maintenance code"));
-        raise(FERI, QStringLiteral("错误密码"));
+        PCException::raise(kClassName, FERI, QStringLiteral("错误密码"));
     }
     ASQuery q(FDBConnection);
     q.SQL = QStringLiteral("select loginpassword, employeeid from s_employee");
@@ -458,7 +456,7 @@ QString ASRightSvr::GetCommandActions(const QString& employeeID, const QString& 
         return codes.join(QLatin1Char('~'));
     PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(eri) : nullptr;
     if (!def)
-        raise(eri, QStringLiteral("属性定义不存在") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     for (qsizetype i = codes.size() - 1; i >= 0; --i) {
         // A code the definition lacks stays: nothing disables it.
         PCActionDef* action = def->GetActionDef(codes[i]);

@@ -12,9 +12,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASRightSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASRightSvr");
 
 // The items of a "~" list, trimmed, without empty ones.
 QStringList itemsOf(const QString& text) {
@@ -52,7 +50,7 @@ QString ASRightSvr::GetLoginInfo(const QString& employeeID) {
     q.Params = {idValue(employeeID)};
     q.Open();
     if (q.Eof())
-        raise(employeeID, QStringLiteral("登录用户不存在"));
+        PCException::raise(kClassName, employeeID, QStringLiteral("登录用户不存在"));
     PCXML doc(QStringLiteral("<LOGIN><ROLES/><COMMANDS/></LOGIN>"));
     XMLNode root = doc.DocumentElement();
     root.SetAttribute(QStringLiteral("employeeid"), q.AsString(0));
@@ -108,7 +106,7 @@ QString ASRightSvr::GetRoleInfo(const QString& roleID) {
     q.Params = {idValue(roleID)};
     q.Open();
     if (q.Eof())
-        raise(roleID, QStringLiteral("不存在角色定义"));
+        PCException::raise(kClassName, roleID, QStringLiteral("不存在角色定义"));
     root.SetAttribute(QStringLiteral("roleid"), q.AsString(0));
     root.SetAttribute(QStringLiteral("ecode"), q.AsString(1));
     root.SetAttribute(QStringLiteral("ename"), q.AsString(2));
@@ -151,9 +149,9 @@ void ASRightSvr::SetRoleInfo(QString& roleID, const QString& roleInfo) {
 void ASRightSvr::DeleteRole(const QString& roleID) {
     const QString id = qv::trimStr(roleID);
     if (id == QLatin1String("1") || id == QLatin1String("2"))
-        raise(id, QStringLiteral("不能删除系统角色"));
+        PCException::raise(kClassName, id, QStringLiteral("不能删除系统角色"));
     if (firstValue(QStringLiteral("select count(*) from s_employeerole where roleid = ?"), {idValue(id)}).toInt() > 0)
-        raise(id, QStringLiteral("角色已经分配给登录者不能删除"));
+        PCException::raise(kClassName, id, QStringLiteral("角色已经分配给登录者不能删除"));
     FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_roleaction where roleid = ?"), {idValue(id)});
     FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_role where roleid = ?"), {idValue(id)});
 }
@@ -164,7 +162,7 @@ QString ASRightSvr::GetDataAreaInfo(const QString& dataAreaID) {
     q.Params = {idValue(dataAreaID)};
     q.Open();
     if (q.Eof())
-        raise(dataAreaID, QStringLiteral("无法或区域定义信息") + dataAreaID);
+        PCException::raise(kClassName, dataAreaID, QStringLiteral("无法或区域定义信息") + dataAreaID);
     PCXML doc(q.AsString(3));
     XMLNode root = doc.DocumentElement();
     root.SetAttribute(QStringLiteral("CODE"), q.AsString(1));
@@ -191,7 +189,7 @@ void ASRightSvr::SetDataAreaInfo(QString& dataAreaID, const QString& info) {
         params << idValue(id);
     }
     if (firstValue(sql, params).toInt() > 0)
-        raise(code, QStringLiteral("代码重复") + code);
+        PCException::raise(kClassName, code, QStringLiteral("代码重复") + code);
     if (id.isEmpty()) {
         const qint64 newID = firstValue(QStringLiteral("select max(dataareaid) from s_dataarea")).toLongLong() + 1;
         FDBConnection->ExeSQL(
@@ -210,7 +208,7 @@ void ASRightSvr::SetDataAreaInfo(QString& dataAreaID, const QString& info) {
 void ASRightSvr::DeleteDataArea(const QString& dataAreaID) {
     const PCVariant id = idValue(dataAreaID);
     if (firstValue(QStringLiteral("select count(*) from s_employee where dataareaid = ?"), {id}).toInt() > 0)
-        raise(dataAreaID, QStringLiteral("本区域已经被使用无法删除"));
+        PCException::raise(kClassName, dataAreaID, QStringLiteral("本区域已经被使用无法删除"));
     FDBConnection->ExeSQL(QStringLiteral("delete from s_dataarea where dataareaid = ?"), {id});
 }
 

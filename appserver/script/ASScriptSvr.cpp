@@ -16,9 +16,7 @@ namespace {
 
 const ASServiceRegistration scriptRegistration(QStringLiteral("SCRIPT"), ASServiceFactoryOf<ASScriptSvr>());
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASScriptSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASScriptSvr");
 
 } // namespace
 
@@ -38,7 +36,7 @@ void ASScriptSvr::ExeCommand() {
 
     PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(eri) : nullptr;
     if (!def)
-        raise(eri, QStringLiteral("属性定义不存在") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     PCActionDef* action = qv::trimStr(command->Action).isEmpty() ? nullptr : def->GetActionDef(command->Action);
 
     QString messages;
@@ -54,7 +52,7 @@ void ASScriptSvr::ExeCommand() {
         if (action)
             runPSScript(action->GetPSAftScripts(clientCommand), entityID, subEntityID, veto, messages);
     } else {
-        raise(eri, QStringLiteral("错误服务命令，脚本对象"));
+        PCException::raise(kClassName, eri, QStringLiteral("错误服务命令，脚本对象"));
     }
     FCurResult->ReturnValue = messages;
 }
@@ -68,6 +66,6 @@ void ASScriptSvr::runPSScript(const XMLNode& node, const QString& entityID, cons
     script->GetParams()->SetValue(QStringLiteral("EntityID"), entityID);
     script->GetParams()->SetValue(QStringLiteral("SubEntityID"), subEntityID);
     if (PCScripts::IsVeto(script->Run()))
-        raise(eri, vetoText + script->getMessage());
+        PCException::raise(kClassName, eri, vetoText + script->getMessage());
     messages += script->getMessage();
 }

@@ -18,14 +18,13 @@ namespace {
 ASServiceRegistration registration(QStringList{QStringLiteral("SYSTEM"), QStringLiteral("SYS")},
                                    ASServiceFactoryOf<ASSysSvr>());
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASSysSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASSysSvr");
 
 ASSysCache* cacheOf(ASEnterprise* enterprise) {
     auto* cache = enterprise ? dynamic_cast<ASSysCache*>(enterprise->getCache()) : nullptr;
     if (!cache)
-        raise(enterprise ? enterprise->getCode() : QString(), QStringLiteral("无法获得系统缓存"));
+        PCException::raise(kClassName, enterprise ? enterprise->getCode() : QString(),
+                           QStringLiteral("无法获得系统缓存"));
     return cache;
 }
 
@@ -66,7 +65,7 @@ void ASSysSvr::ExeCommand() {
     }
 
     if (!FDBConnection->Session)
-        raise(FERI, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (is("getSysParam")) {
         result->ReturnValue = getSysParms(p("asParamCode"));
     } else if (is("setSysParam")) {
@@ -81,18 +80,18 @@ void ASSysSvr::ExeCommand() {
         requireAdministrator();
         result->ReturnValue = ApplyUpdate(p("asDataXML"));
     } else {
-        raise(FERI, QStringLiteral("错误命令") + cmd->Verb);
+        PCException::raise(kClassName, FERI, QStringLiteral("错误命令") + cmd->Verb);
     }
 }
 
 void ASSysSvr::requireAdministrator() const {
     const PCLoginSession* session = FDBConnection->Session.get();
     if (!session)
-        raise(FERI, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (!ASRightSvr::isAdministrator(session->getUserCode())) {
         qvInfo(lcASSystem, QStringLiteral("refused: %1 for user %2")
                                .arg(FCurCommand ? FCurCommand->Verb : QString(), session->getUserCode()));
-        raise(FERI, QStringLiteral("无权限执行此命令"));
+        PCException::raise(kClassName, FERI, QStringLiteral("无权限执行此命令"));
     }
 }
 
@@ -130,7 +129,7 @@ QString ASSysSvr::getMetaDirByCache() {
 QString ASSysSvr::loadFile(const QString& fileName) {
     auto* cache = dynamic_cast<ASSysCacheServer*>(cacheOf(FEnterprise));
     if (!cache)
-        raise(fileName, QStringLiteral("服务器文件不存在") + fileName);
+        PCException::raise(kClassName, fileName, QStringLiteral("服务器文件不存在") + fileName);
     return cache->loadFile(fileName, FDBConnection->Session != nullptr);
 }
 

@@ -22,9 +22,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASSysSvr"), message);
-}
+const QString kClassName = QStringLiteral("ASSysSvr");
 
 bool named(const XMLNode& node, const char* name) {
     return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
@@ -85,7 +83,7 @@ QString ASSysSvr::Update(const QString& metaID, const QString& updateIDs, const 
         return getUpdateListXML(metaID, QString());
     if (type == QLatin1String("1"))
         return getUpdateByID(updateIDs);
-    raise(FERI, QStringLiteral("位置更新类型"));
+    PCException::raise(kClassName, FERI, QStringLiteral("位置更新类型"));
 }
 
 QString ASSysSvr::getUpdateListXML(const QString& metaID, const QString& updateIDs) {
@@ -165,10 +163,10 @@ QString ASSysSvr::ApplyUpdate(const QString& packageXML) {
     if (!update)
         return QString();
     if (!FEnterprise)
-        raise(FERI, QStringLiteral("非本系统的更新,无法升级"));
+        PCException::raise(kClassName, FERI, QStringLiteral("非本系统的更新,无法升级"));
     const QString metaID = FEnterprise->getMetaID();
     if (qv::upTrim(update.Attributes(QStringLiteral("METAID"))) != qv::upTrim(metaID))
-        raise(FERI, QStringLiteral("非本系统的更新,无法升级"));
+        PCException::raise(kClassName, FERI, QStringLiteral("非本系统的更新,无法升级"));
     const QString key = UpdateKey();
     const QString signature = update.Attributes(QStringLiteral("SIGNATURE")).trimmed().toLower();
     if (key.isEmpty() || !ASPasswordHash::sameBytes(signature.toLatin1(), UpdateSignature(update, key).toLatin1())) {
@@ -176,7 +174,7 @@ QString ASSysSvr::ApplyUpdate(const QString& packageXML) {
                                .arg(update.Attributes(QStringLiteral("ID")),
                                     key.isEmpty() ? QStringLiteral("without an update key configured")
                                                   : QStringLiteral("with a signature that does not match")));
-        raise(FERI, QStringLiteral("更新包校验失败,无法升级"));
+        PCException::raise(kClassName, FERI, QStringLiteral("更新包校验失败,无法升级"));
     }
     const QString id = update.Attributes(QStringLiteral("ID"));
     const QString code = update.Attributes(QStringLiteral("ECODE"));
@@ -222,7 +220,7 @@ void ASSysSvr::applyUpdateFile(const XMLNode& file, const QString& updateCode) {
     else if (type == QLatin1String("5"))
         folder = qv::trimStr(file.Attributes(QStringLiteral("FILEPATH")));
     else
-        raise(FERI, QStringLiteral("位置更新类型,无法升级系统"));
+        PCException::raise(kClassName, FERI, QStringLiteral("位置更新类型,无法升级系统"));
     PCCompressor::DeCompressStringToBinFile(updateTarget(folder, name), content);
 }
 
@@ -233,14 +231,14 @@ QString ASSysSvr::updateTarget(const QString& folder, const QString& name) {
     const QString dir = folder.isEmpty() ? root : ASEnterprise::ConfinedPath(root, folder);
     if (dir.isEmpty()) {
         qvInfo(lcASSystem, QStringLiteral("refused: update folder %1").arg(folder));
-        raise(folder, failure);
+        PCException::raise(kClassName, folder, failure);
     }
     if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
-        raise(dir, failure);
+        PCException::raise(kClassName, dir, failure);
     const QString path = ASEnterprise::ConfinedPath(root, relative + name);
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         qvInfo(lcASSystem, QStringLiteral("refused: update file %1%2").arg(relative, name));
-        raise(name, failure);
+        PCException::raise(kClassName, name, failure);
     }
     return path;
 }

@@ -7,9 +7,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASWfEvent"), message);
-}
+const QString kClassName = QStringLiteral("ASWfEvent");
 
 thread_local int firingDepth = 0;
 
@@ -33,7 +31,7 @@ bool ASWfEvent::getValues(const QString& name, PCVariant& value) const {
 
 ASWfEntityEvent* ASWfEvent::getEntityEvent() {
     if (!parent_)
-        raise(code_, QStringLiteral("所有的事件源头必须是实体事件"));
+        PCException::raise(kClassName, code_, QStringLiteral("所有的事件源头必须是实体事件"));
     return parent_->getEntityEvent();
 }
 
@@ -71,7 +69,7 @@ void ASWfFlowEvent::borrowFlowInst(ASWfFlowInst* flowInst) {
 
 ASEntityEventDispatcher::Depth::Depth() {
     if (firingDepth >= MaxDepth)
-        raise(QString(), QStringLiteral("工作流事件嵌套过深"));
+        PCException::raise(kClassName, QString(), QStringLiteral("工作流事件嵌套过深"));
     ++firingDepth;
 }
 
@@ -85,7 +83,8 @@ void ASEntityEventDispatcher::addListener(ASWfEventListener* listener) {
 
 void ASEntityEventDispatcher::removeListner(ASWfEventListener* listener) {
     if (!listeners_.removeOne(listener))
-        raise(listener ? listener->getPath() : QString(), QStringLiteral("没有发现指定的对象"));
+        PCException::raise(kClassName, listener ? listener->getPath() : QString(),
+                           QStringLiteral("没有发现指定的对象"));
 }
 
 int ASEntityEventDispatcher::fireEvent(ASWfEvent* event) {

@@ -9,9 +9,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASWfFlowDef"), message);
-}
+const QString kClassName = QStringLiteral("ASWfFlowDef");
 
 template <typename T> T* firstByCode(const PCSet<T>& set, const QString& code) {
     const QString wanted = qv::upTrim(code);
@@ -58,7 +56,7 @@ void ASWfTaskDef::onEvent(ASWfFlowEvent* event) {
         flow->getInstID(event, recordID, instID);
         if (instID.isEmpty()) {
             if (enforce)
-                raise(id, refused);
+                PCException::raise(kClassName, id, refused);
             return;
         }
         event->setFlowInst(std::make_unique<ASWfFlowInst>(flow, event, instID, recordID));
@@ -72,7 +70,7 @@ void ASWfTaskDef::onEvent(ASWfFlowEvent* event) {
         e->taskInst = task;
         e->setStatus(4);
     } else if (enforce) {
-        raise(id, refused);
+        PCException::raise(kClassName, id, refused);
     }
 }
 
@@ -91,7 +89,7 @@ void ASWfEventDef::afterLoad() {
     if (!parent.isEmpty()) {
         ownerTask_ = dynamic_cast<ASWfTaskDef*>(flow->getCompDefs().Find(parent));
         if (!ownerTask_)
-            raise(id, QStringLiteral("无法获得事件所属任务定义") + id);
+            PCException::raise(kClassName, id, QStringLiteral("无法获得事件所属任务定义") + id);
     }
     if (qv::trimStr(idstr).isEmpty())
         return;
@@ -113,7 +111,7 @@ void ASWfEventDef::afterLoad() {
 ASWfPath ASWfEventDef::getPartOfPath(const QString& path) {
     const QString trimmed = qv::trimStr(path);
     if (trimmed.isEmpty())
-        raise(path, QStringLiteral("事件路径不能为空"));
+        PCException::raise(kClassName, path, QStringLiteral("事件路径不能为空"));
     QStringList parts = trimmed.split(QLatin1Char('/'));
     for (QString& part : parts)
         part = qv::trimStr(part);
@@ -133,7 +131,7 @@ ASWfPath ASWfEventDef::getPartOfPath(const QString& path) {
         result.task = parts.at(1);
         result.event = parts.at(2);
     } else {
-        raise(path, QStringLiteral("错误事件路径") + trimmed);
+        PCException::raise(kClassName, path, QStringLiteral("错误事件路径") + trimmed);
     }
     return result;
 }
@@ -189,10 +187,10 @@ void ASWfFlowDef::getInstID(ASWfFlowEvent* event, QString& recordID, QString& in
         QStringLiteral("没有提供流程关注的实体id,事件描述为") + event->getCode() + QStringLiteral("流程为") + name;
     PCVariant value;
     if (!event->getValues(entityCode, value))
-        raise(id, missing);
+        PCException::raise(kClassName, id, missing);
     recordID = value.isUnassigned() ? QString() : value.toString();
     if (qv::trimStr(recordID).isEmpty())
-        raise(id, missing);
+        PCException::raise(kClassName, id, missing);
     instID = event->getConnection()->GetValue(
         QStringLiteral("select flowinstid from s_wfFlowInst where flowid = ? and tranid = ? and wfstatus <> 2 and "
                        "wfstatus <> 4 order by flowinstid"),

@@ -19,9 +19,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASWfFlowInst"), message);
-}
+const QString kClassName = QStringLiteral("ASWfFlowInst");
 
 std::atomic<qint64> tempIDCounter{0};
 
@@ -190,7 +188,7 @@ ASWfEventDef* ASWfEventInst::getEventDef() const {
 
 bool ASWfEventInst::setStatus(int newStatus) {
     if (newStatus != 1 && newStatus != 4)
-        raise(def_->id, QStringLiteral("事件只能为完成状态"));
+        PCException::raise(kClassName, def_->id, QStringLiteral("事件只能为完成状态"));
     if (!checkCondition())
         return false;
     setStatusBase(4);
@@ -206,11 +204,11 @@ bool ASWfEventInst::setStatus(int newStatus) {
         std::unique_ptr<PCScripts> scripts =
             ASBatchContext::of(flowInst_->getConnection()).CreateScript(QString(), XMLNode());
         if (!scripts)
-            raise(def->id, QStringLiteral("无法创建脚本对象:") + def->id);
+            PCException::raise(kClassName, def->id, QStringLiteral("无法创建脚本对象:") + def->id);
         scripts->AddObj(QStringLiteral("flow"), flowInst_);
         scripts->setScriptText(def->contstr);
         if (PCScripts::IsVeto(scripts->Run()))
-            raise(def->id, scripts->getMessage());
+            PCException::raise(kClassName, def->id, scripts->getMessage());
     }
     advance();
     return true;

@@ -21,9 +21,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASWfFlowInst"), message);
-}
+const QString kClassName = QStringLiteral("ASWfFlowInst");
 
 // The positions of the instance edit's data sets.
 enum EditDataSet { FlowRows = 0, ObjectRows = 1, TransitionRows = 2, UserRows = 3 };
@@ -86,13 +84,13 @@ std::unique_ptr<ASEditSvr> ASWfFlowInst::instanceEditor() const {
 
 void ASWfFlowInst::load(const QString& instID) {
     if (qv::trimStr(instID).isEmpty())
-        raise(instID, QStringLiteral("必须指定需要加载的流程id"));
+        PCException::raise(kClassName, instID, QStringLiteral("必须指定需要加载的流程id"));
     const std::unique_ptr<ASEditSvr> editor = instanceEditor();
     editor->Retrieve(instID);
     QVTable& flowRows = rowsOf(*editor, FlowRows);
     flowRows.first();
     if (flowRows.eof())
-        raise(instID, QStringLiteral("没有发现流程实例") + instID);
+        PCException::raise(kClassName, instID, QStringLiteral("没有发现流程实例") + instID);
     status = quint8(flowRows.fieldByName(u"wfstatus").asInteger());
     id = text(flowRows, "flowinstid");
     beginTime = dateTimeOf(flowRows.fieldByName(u"begintime").value());
@@ -109,7 +107,7 @@ void ASWfFlowInst::load(const QString& instID) {
         const QString objectID = text(objects, "flobjid");
         ASWfCompDef* def = flow->getCompDefs().Find(qv::upTrim(objectID));
         if (!def)
-            raise(objectID, QStringLiteral("错误流程对象类型,不存在组件类型定义") + objectID);
+            PCException::raise(kClassName, objectID, QStringLiteral("错误流程对象类型,不存在组件类型定义") + objectID);
         ASWfCompInst* inst = def->createInst(this).release();
         inst->status = quint8(objects.fieldByName(u"wfstatus").asInteger());
         inst->id = text(objects, "wfobjectinstid");
@@ -130,14 +128,14 @@ void ASWfFlowInst::load(const QString& instID) {
         const QString tranID = text(transitions, "wftransitionid");
         ASWfTranDef* def = flow->getTranDefs().Find(qv::upTrim(tranID));
         if (!def)
-            raise(tranID, QStringLiteral("错误流程对象类型,不存在转移类型定义") + tranID);
+            PCException::raise(kClassName, tranID, QStringLiteral("错误流程对象类型,不存在转移类型定义") + tranID);
         std::unique_ptr<ASWfTranInst> inst = def->createInst(this);
         inst->status = 4;
         inst->id = text(transitions, "wftraninstid");
         inst->source = compInsts_.Find(qv::upTrim(text(transitions, "wfobjectinstid")));
         inst->target = compInsts_.Find(qv::upTrim(text(transitions, "s_w_wfobjectinstid")));
         if (!inst->source || !inst->target)
-            raise(inst->id, QStringLiteral("转移没有来源或者去向组件"));
+            PCException::raise(kClassName, inst->id, QStringLiteral("转移没有来源或者去向组件"));
         ASWfTranInst* kept = inst.release();
         tranInsts_.Add(kept->id, kept);
     }
@@ -172,7 +170,7 @@ void ASWfFlowInst::save() {
     } else {
         flowRows.first();
         if (flowRows.eof())
-            raise(id, QStringLiteral("没有发现流程实例,无法保存") + id);
+            PCException::raise(kClassName, id, QStringLiteral("没有发现流程实例,无法保存") + id);
         flowRows.edit();
     }
     if (status == 4)
@@ -205,7 +203,7 @@ void ASWfFlowInst::save() {
             put(objects, "tranmemo", PCVariant(inst->memo));
         } else {
             if (!seek(objects, "wfobjectinstid", inst->id))
-                raise(inst->id, QStringLiteral("没有发现流程实例,无法保存") + inst->id);
+                PCException::raise(kClassName, inst->id, QStringLiteral("没有发现流程实例,无法保存") + inst->id);
             objects.edit();
         }
         if (inst->status == 4) {

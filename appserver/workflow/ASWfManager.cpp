@@ -9,9 +9,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("ASWfManager"), message);
-}
+const QString kClassName = QStringLiteral("ASWfManager");
 
 // A database enterprise makes its manager together with its invoker.
 const bool factoryInstalled = [] {
@@ -29,7 +27,7 @@ void readMainDataSet(ASWfFlowDef* flow, const QString& mainds, const QString& en
         return;
     QStringList parts = trimmed.split(QLatin1Char('/'));
     if (parts.size() != 3)
-        raise(flow->id, QStringLiteral("流程主数据集定义错误"));
+        PCException::raise(kClassName, flow->id, QStringLiteral("流程主数据集定义错误"));
     for (QString& part : parts)
         part = qv::trimStr(part);
     flow->mainDSERI = enterpriseCode + parts.at(0);
@@ -54,7 +52,7 @@ ASWfCompDef* makeCompDef(ASWfFlowDef* flow, const ASQuery& q) {
     } else if (ok && type == 3) {
         def = std::make_unique<ASWfGatewayDef>(flow);
     } else {
-        raise(flow->id, QStringLiteral("错误流程组件类型") + typeText);
+        PCException::raise(kClassName, flow->id, QStringLiteral("错误流程组件类型") + typeText);
     }
     def->id = text(q, "flobjid");
     def->memo = text(q, "tranmemo");
@@ -108,11 +106,11 @@ std::shared_ptr<ASWfFlowDef> loadFlow(ASWfManager* manager, ASDBConnection* conn
         tran->condition = text(trans, "constr");
         tran->source = flow->getCompDefs().Find(text(trans, "flobjid"));
         if (!tran->source)
-            raise(tran->id, QStringLiteral("转移没有来源") + tran->id);
+            PCException::raise(kClassName, tran->id, QStringLiteral("转移没有来源") + tran->id);
         tran->source->addOutTran(tran.get());
         tran->target = flow->getCompDefs().Find(text(trans, "s_w_flobjid"));
         if (!tran->target)
-            raise(tran->id, QStringLiteral("转移没有去向") + tran->id);
+            PCException::raise(kClassName, tran->id, QStringLiteral("转移没有去向") + tran->id);
         flow->addTranDef(tran.release());
     }
     return flow;
@@ -206,7 +204,7 @@ void ASWfManager::loadWorkflows(const QString& idText) {
     const QString id = qv::trimStr(idText);
     QVInvoker* invoker = enterprise_->getInvoker();
     if (!invoker)
-        raise(enterprise_->getCode(), QStringLiteral("没有数据库调用器,无法加载工作流"));
+        PCException::raise(kClassName, enterprise_->getCode(), QStringLiteral("没有数据库调用器,无法加载工作流"));
     // Read outside the caller's transaction, so a flow the caller has just committed is seen and
     // nothing the caller holds is waited for.
     std::unique_ptr<ASDBConnection> connection = invoker->CreateDBConnection();

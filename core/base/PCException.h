@@ -17,6 +17,11 @@ public:
     PCException(int errorType, const QString& subject, const QString& raisingClass, const QString& message)
         : PCException(static_cast<PCErrorType>(errorType), subject, raisingClass, message) {}
 
+    // Throws the usual error: etError, raised by raisingClass about subject.
+    [[noreturn]] static void raise(const QString& raisingClass, const QString& subject, const QString& message) {
+        throw PCException(etError, subject, raisingClass, message);
+    }
+
     PCErrorType ErrorType;
     QString RaisingClass;
     QString Subject;

@@ -7,9 +7,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& message) {
-    throw PCException(etError, QString(), QStringLiteral("PCValueList"), message);
-}
+const QString kClassName = QStringLiteral("PCValueList");
 
 // A name or value as the XML library stores it: up to its first NUL, a lone surrogate as "?".
 QString asStored(const QString& text) {
@@ -77,7 +75,7 @@ void PCValueList::SetValue(const QString& name, const QString& value) {
     qsizetype i = find(n);
     if (i < 0) {
         if (!XMLNode::isValidName(n))
-            raise(QStringLiteral("XML节点名称错误:") + n);
+            PCException::raise(kClassName, QString(), QStringLiteral("XML节点名称错误:") + n);
         entries_.append({asStored(n), QString()});
         i = entries_.size() - 1;
     }
@@ -94,13 +92,13 @@ void PCValueList::SetPropValue(const QString& name, const QString& value) {
     if (xml_) {
         XMLNode n = root().FindNode(normName(name));
         if (!n)
-            raise(QStringLiteral("PCValueList Error"));
+            PCException::raise(kClassName, QString(), QStringLiteral("PCValueList Error"));
         n.SetText(value);
         return;
     }
     const qsizetype i = find(normName(name));
     if (i < 0)
-        raise(QStringLiteral("PCValueList Error"));
+        PCException::raise(kClassName, QString(), QStringLiteral("PCValueList Error"));
     QString stored = asStored(value);
     if (stored.isEmpty() && !value.isEmpty()) {
         // A text that starts with NUL leaves an empty text node, which is written apart from
@@ -115,10 +113,10 @@ void PCValueList::SetPropValue(const QString& name, const QString& value) {
 void PCValueList::AddName(const QString& name) {
     QString n = normName(name);
     if (!hasContent())
-        raise(QStringLiteral("PCValueList Error"));
+        PCException::raise(kClassName, QString(), QStringLiteral("PCValueList Error"));
     const bool present = xml_ ? bool(root().FindNode(n)) : find(n) >= 0;
     if (present || !XMLNode::isValidName(n))
-        raise(QStringLiteral("XML节点名称错误:") + n);
+        PCException::raise(kClassName, QString(), QStringLiteral("XML节点名称错误:") + n);
     if (xml_)
         root().AddChild(n);
     else
@@ -129,13 +127,13 @@ void PCValueList::DeleteName(const QString& name) {
     if (xml_) {
         XMLNode n = root().FindNode(normName(name));
         if (!n)
-            raise(QStringLiteral("Node Do Not Exists"));
+            PCException::raise(kClassName, QString(), QStringLiteral("Node Do Not Exists"));
         root().RemoveChild(n);
         return;
     }
     const qsizetype i = find(normName(name));
     if (i < 0)
-        raise(QStringLiteral("Node Do Not Exists"));
+        PCException::raise(kClassName, QString(), QStringLiteral("Node Do Not Exists"));
     entries_.remove(i);
 }
 

@@ -80,15 +80,15 @@ PCDataSet::PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions)
 PCDataSet::~PCDataSet() {
     delete Params;
     Params = nullptr;
-    delete TKParser;
-    TKParser = nullptr;
-    delete ParserList;
-    ParserList = nullptr;
+    TKParser.reset();
+    ParserList.reset();
     try {
         CloseAll();
     } catch (...) {
         qvWarning(lcCoreData, QStringLiteral("data set not closed cleanly: ") + qv::caughtMessage());
     }
+    // The share set is a cursor over DS's rows: it goes first.
+    ShareSet.reset();
     delete DS;
     DS = nullptr;
     for (int i = SubDSs->Count() - 1; i >= 0; --i)
@@ -122,16 +122,16 @@ PCDataSet* PCDataSet::GetSubDS(const QString& path) {
 
 PCExpTkParser* PCDataSet::GetTKParser() {
     if (!TKParser)
-        TKParser = new PCExpTkParserDataSet(this);
-    return TKParser;
+        TKParser = std::make_unique<PCExpTkParserDataSet>(this);
+    return TKParser.get();
 }
 
 PCExpTkParserList* PCDataSet::GetParserList() {
     if (!ParserList) {
-        ParserList = new PCExpTkParserList();
+        ParserList = std::make_unique<PCExpTkParserList>();
         ParserList->append(GetTKParser());
     }
-    return ParserList;
+    return ParserList.get();
 }
 
 PCVariant PCDataSet::GetValues(const QString& formula) {
@@ -147,7 +147,7 @@ void PCDataSet::setDistinctRetrieve(const PCDistinctRetrieve& handler) {
 
 QVTable* PCDataSet::GetShareSet() {
     if (ShareSet)
-        return ShareSet;
+        return ShareSet.get();
     auto share = std::make_unique<QVTable>();
     try {
         share->cloneCursor(*DS, true);
@@ -155,8 +155,8 @@ QVTable* PCDataSet::GetShareSet() {
         qvWarning(lcCoreData, QStringLiteral("no share set: ") + e.message());
         return nullptr;
     }
-    ShareSet = share.release();
-    return ShareSet;
+    ShareSet = std::move(share);
+    return ShareSet.get();
 }
 
 // ---- definition getters ----
@@ -326,8 +326,7 @@ void PCDataSet::closeTable(bool all) {
             ShareSet->setAggregatesActive(false);
             ShareSet->clearAggregates();
             ShareSet->clearIndexDefs();
-            delete ShareSet;
-            ShareSet = nullptr;
+            ShareSet.reset();
         }
         if (DS->active()) {
             DS->emptyTable();

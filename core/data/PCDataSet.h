@@ -63,13 +63,13 @@ public:
     PCDataSet& operator=(const PCDataSet&) = delete;
 
     // ---- fields (public: the transfer formats, aggregates, tokens and cross tables use them) ----
-    PCExpTkParserList* ParserList = nullptr; // owned list; the resolvers in it are not
-    PCDataSetParams* Params = nullptr;       // owned
-    QVTable* DS = nullptr;                   // owned
-    QVTable* ShareSet = nullptr;             // owned, made on first GetShareSet
-    PCDataSet* Parent = nullptr;             // not owned
-    PCSet<PCDataSet>* SubDSs = nullptr;      // the sub data sets, freed by the destructor
-    PCExpTkParser* TKParser = nullptr;       // owned, made on first GetTKParser
+    std::unique_ptr<PCExpTkParserList> ParserList; // the resolvers in the list are not owned
+    PCDataSetParams* Params = nullptr;             // owned
+    QVTable* DS = nullptr;                         // owned
+    std::unique_ptr<QVTable> ShareSet;             // made on first GetShareSet
+    PCDataSet* Parent = nullptr;                   // not owned
+    PCSet<PCDataSet>* SubDSs = nullptr;            // the sub data sets, freed by the destructor
+    std::unique_ptr<PCExpTkParser> TKParser;       // made on first GetTKParser
     QString DataSetERI;
     QString SortStr;
     PCDistinctRetrieve distRetrieve;

@@ -72,7 +72,7 @@ double sumTerm(const PCVariant& v) {
 }
 
 [[noreturn]] void raiseNotOpen(const QString& eri) {
-    throw PCException(3, eri, QStringLiteral("PCDataSet"), QStringLiteral("数据集没有打开"));
+    PCException::raise(QStringLiteral("PCDataSet"), eri, QStringLiteral("数据集没有打开"));
 }
 
 void checkCopyRange(const QString& eri, int firstRow, int lastRow, QVTable* source) {

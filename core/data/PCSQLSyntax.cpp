@@ -271,9 +271,7 @@ bool startsClause(Tokens& t, const char* word) {
 
 PCSQLSyntax::PCSQLSyntax() = default;
 
-PCSQLSyntax::~PCSQLSyntax() {
-    delete SQLXML;
-}
+PCSQLSyntax::~PCSQLSyntax() = default;
 
 void PCSQLSyntax::resetModel() {
     if (SQLXML)
@@ -288,7 +286,7 @@ void PCSQLSyntax::SetSQL(const QString& sqlText, const QString& updateTable, con
         if (sql.isEmpty())
             throw Exception(QStringLiteral("错误SQL"));
         if (!SQLXML)
-            SQLXML = new PCXML(QString::fromLatin1(kEmptyModel));
+            SQLXML = std::make_unique<PCXML>(QString::fromLatin1(kEmptyModel));
         else
             SQLXML->LoadFromXML(QString::fromLatin1(kEmptyModel));
         XMLNode root = SQLXML->GetSubNode(QString());

@@ -51,7 +51,7 @@ public:
     static QString ReplaceParamWithNULL(const QString& sql);
 
     // The model; null until the first SetSQL.
-    PCXML* SQLXML = nullptr;
+    std::unique_ptr<PCXML> SQLXML;
     QString PreSQL;
     QString UpdateTable;
 

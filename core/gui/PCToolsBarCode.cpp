@@ -17,9 +17,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& message, const QString& subject = {}) {
-    throw PCException(etError, subject, QStringLiteral("PCTools"), message);
-}
+const QString kClassName = QStringLiteral("PCTools");
 
 // Another program may hold the clipboard open for a moment: try five times, waiting a little
 // longer after each failure (100, 200, 300, 400 ms), then give up with the error.
@@ -32,7 +30,7 @@ void putOnClipboard(const std::function<QMimeData*()>& make) {
         if (attempt < kAttempts)
             ui.pause(100 * attempt);
     }
-    raise(QStringLiteral("无法设置剪切板"));
+    PCException::raise(kClassName, QString(), QStringLiteral("无法设置剪切板"));
 }
 
 void imageToClipboard(const QImage& image) {
@@ -53,7 +51,8 @@ QImage readPicture(const QString& fileName, const char* format) {
     QImageReader reader(fileName, format);
     QImage image = reader.read();
     if (image.isNull())
-        raise(QStringLiteral("无法读取图片 %1: %2").arg(fileName, reader.errorString()), fileName);
+        PCException::raise(kClassName, fileName,
+                           QStringLiteral("无法读取图片 %1: %2").arg(fileName, reader.errorString()));
     return image;
 }
 
@@ -137,7 +136,7 @@ bool PCToolsGui::BMPClipboard(const QString& fileName, int& width, int& height) 
 void PCToolsGui::ConvertJPGTOBMP(const QString& jpgFileName, const QString& bmpFileName) {
     const QImage image = readPicture(jpgFileName, "jpeg");
     if (!image.save(bmpFileName, "BMP"))
-        raise(QStringLiteral("无法保存图片 %1").arg(bmpFileName), bmpFileName);
+        PCException::raise(kClassName, bmpFileName, QStringLiteral("无法保存图片 %1").arg(bmpFileName));
 }
 
 void PCToolsGui::RotateImageLeft(QImage& image) {

@@ -31,9 +31,7 @@ const Symbology kSymbologies[] = {
     {BARCODE_GS1_128, GS1_MODE, ""},   {BARCODE_GS1_128, GS1_MODE, ""},
 };
 
-[[noreturn]] void raise(const QString& message, const QString& text) {
-    throw PCException(etError, text, QStringLiteral("PCTools"), message);
-}
+const QString kClassName = QStringLiteral("PCTools");
 
 } // namespace
 
@@ -42,10 +40,10 @@ QVBarcode::QVBarcode(int barType, const QString& text, int modul, double ratio, 
     Q_UNUSED(ratio);
     const bool qr = barType == QRCode;
     if (!qr && (barType < 0 || barType >= int(std::size(kSymbologies))))
-        raise(QStringLiteral("不支持的条码类型 %1").arg(barType), text);
+        PCException::raise(kClassName, text, QStringLiteral("不支持的条码类型 %1").arg(barType));
     m_symbol = ZBarcode_Create();
     if (!m_symbol)
-        raise(QStringLiteral("无法生成条码"), text);
+        PCException::raise(kClassName, text, QStringLiteral("无法生成条码"));
     QByteArray data = text.toUtf8();
     if (qr) {
         m_symbol->symbology = BARCODE_QRCODE;
@@ -68,7 +66,7 @@ QVBarcode::QVBarcode(int barType, const QString& text, int modul, double ratio, 
         const QString why = QString::fromUtf8(m_symbol->errtxt);
         ZBarcode_Delete(m_symbol);
         m_symbol = nullptr;
-        raise(QStringLiteral("无法生成条码: %1").arg(why), text);
+        PCException::raise(kClassName, text, QStringLiteral("无法生成条码: %1").arg(why));
     }
 }
 

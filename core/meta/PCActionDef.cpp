@@ -10,10 +10,10 @@ PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
     : PCObject(nullptr, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
     const QString disable = attr("DISABLECMDS");
     if (!qv::trimStr(disable).isEmpty())
-        FDisableCmds = new PCStringList(disable.toUpper());
+        FDisableCmds = std::make_unique<PCStringList>(disable.toUpper());
     XMLNode post = FActionNode.FindNode(QStringLiteral("POSTACTIONS"));
     if (post) {
-        FPostActions = new PCStringList();
+        FPostActions = std::make_unique<PCStringList>();
         for (XMLNode item = post.FirstChild(); item; item = item.NextSibling()) {
             if (!item.IsElement() || qv::upTrim(item.NodeName()) != QLatin1String("ATTRIBUTE"))
                 continue;
@@ -24,10 +24,7 @@ PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
     }
 }
 
-PCActionDef::~PCActionDef() {
-    delete FDisableCmds;
-    delete FPostActions;
-}
+PCActionDef::~PCActionDef() = default;
 
 QString PCActionDef::attr(const char* name) const {
     return FActionNode.Attributes(QString::fromLatin1(name));

@@ -6,6 +6,8 @@
 #include "core/base/XMLNode.h"
 #include <QString>
 
+#include <memory>
+
 class PCAttributeDef;
 class PCStringList;
 
@@ -54,7 +56,7 @@ private:
     QString attr(const char* name) const;
 
     XMLNode FActionNode;
-    PCStringList* FDisableCmds = nullptr;
-    PCStringList* FPostActions = nullptr;
+    std::unique_ptr<PCStringList> FDisableCmds;
+    std::unique_ptr<PCStringList> FPostActions;
     PCAttributeDef* FAttDef;
 };

@@ -120,22 +120,20 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
     const int cached = FActionDefs.IndexOf(code);
     if (cached >= 0)
         return static_cast<PCActionDef*>(FActionDefs.Objects(cached));
-    PCActionDef* made = nullptr;
     try {
         const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
         for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
             if (!isAction(node) || qv::upTrim(node.Attributes(QStringLiteral("CODE"))) != code)
                 continue;
-            made = new PCActionDef(this, node);
+            auto made = std::make_unique<PCActionDef>(this, node);
             // It lives with its definition, whichever thread asked for it first.
             made->moveToThread(thread());
-            FActionDefs.AddObject(code, made);
-            return made;
+            FActionDefs.AddObject(code, made.get());
+            return made.release();
         }
     } catch (...) {
         qvWarning(lcCoreMeta,
                   QStringLiteral("action %1 of %2 unreadable: %3").arg(code, GetERI(), qv::caughtMessage()));
-        delete made;
     }
     return nullptr;
 }

@@ -26,9 +26,10 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode),
       tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
     // Read first: a malformed actions text raises before anything is allocated.
-    FActions = qv::trimStr(actions).isEmpty() ? new PCValueList() : new PCValueList(actions);
-    FValues = new PCValueList();
-    FSubSessions = new PCSet<PCLoginSession>(true);
+    FActions =
+        qv::trimStr(actions).isEmpty() ? std::make_unique<PCValueList>() : std::make_unique<PCValueList>(actions);
+    FValues = std::make_unique<PCValueList>();
+    FSubSessions = std::make_unique<PCSet<PCLoginSession>>(true);
     FValues->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
     FValues->SetValue(QStringLiteral("__SESSIONID"), sessionID);
     FValues->SetValue(QStringLiteral("__USERID"), userID);
@@ -47,25 +48,14 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
 
 PCLoginSession::PCLoginSession(const QString& valueStr)
     : PCObject(nullptr, QString()), tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
-    FValues = new PCValueList();
-    FActions = new PCValueList();
-    FSubSessions = new PCSet<PCLoginSession>(true);
-    try {
-        setValueStr(valueStr);
-    } catch (...) {
-        delete FSubSessions;
-        delete FActions;
-        delete FValues;
-        throw;
-    }
+    FValues = std::make_unique<PCValueList>();
+    FActions = std::make_unique<PCValueList>();
+    FSubSessions = std::make_unique<PCSet<PCLoginSession>>(true);
+    setValueStr(valueStr);
     ObjectNo = FSessionID;
 }
 
-PCLoginSession::~PCLoginSession() {
-    delete FSubSessions;
-    delete FActions;
-    delete FValues;
-}
+PCLoginSession::~PCLoginSession() = default;
 
 PCExpTkParser* PCLoginSession::getTKParser() {
     return tkParser_.get();

@@ -73,8 +73,8 @@ public:
     QString getValueStr();
     void setValueStr(const QString& valueStr);
 
-    PCSet<PCLoginSession>* getSubSessions() const { return FSubSessions; }
-    PCStringList* getSubSessionList() const { return FSubSessions; }
+    PCSet<PCLoginSession>* getSubSessions() const { return FSubSessions.get(); }
+    PCStringList* getSubSessionList() const { return FSubSessions.get(); }
     Q_INVOKABLE PCLoginSession* getEnterpriseSession(const QString& enterpriseCode) const;
     // The set owns the session from then on.
     Q_INVOKABLE void setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session);
@@ -100,9 +100,10 @@ private:
     double timeValue(const char* name) const;
     void dropSecrets();
 
-    PCValueList* FValues = nullptr;
-    PCValueList* FActions = nullptr;
-    PCSet<PCLoginSession>* FSubSessions = nullptr;
+    // The parser is declared first so that it outlives the lists, as it always has.
     std::unique_ptr<PCExpTkParserSession> tkParser_;
+    std::unique_ptr<PCValueList> FValues;
+    std::unique_ptr<PCValueList> FActions;
+    std::unique_ptr<PCSet<PCLoginSession>> FSubSessions;
     PCLoginSession* FparentSession = nullptr;
 };

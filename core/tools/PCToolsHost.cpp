@@ -23,9 +23,7 @@ namespace {
 
 const QString kProductKey = QStringLiteral("SOFTWARE/Quorvane");
 
-[[noreturn]] void raise(const QString& message, const QString& subject = {}) {
-    throw PCException(etError, subject, QStringLiteral("PCTools"), message);
-}
+const QString kClassName = QStringLiteral("PCTools");
 
 QString withSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
@@ -126,7 +124,7 @@ void PCTools::SetRegItem(const QString& keyPath, const QString& itemName, const 
     } catch (const PCException&) {
         throw;
     } catch (const Exception& e) {
-        raise(e.message(), itemName);
+        PCException::raise(kClassName, itemName, e.message());
     }
 }
 
@@ -146,7 +144,7 @@ void PCTools::createQVXML(bool overwrite) {
 QString PCTools::GetLocalHostName() {
     const QString name = QVHost::hostName();
     if (name.isEmpty())
-        raise(QStringLiteral("无法获得计算机名称"));
+        PCException::raise(kClassName, QString(), QStringLiteral("无法获得计算机名称"));
     return name;
 }
 
@@ -168,7 +166,7 @@ QString PCTools::GetMacByIP(const QString& ip) {
 QString PCTools::LoadTextFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        raise(QStringLiteral("无法打开文件 %1: %2").arg(fileName, f.errorString()), fileName);
+        PCException::raise(kClassName, fileName, QStringLiteral("无法打开文件 %1: %2").arg(fileName, f.errorString()));
     QByteArray bytes = f.readAll();
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
@@ -179,10 +177,10 @@ QString PCTools::LoadTextFile(const QString& fileName) {
 void PCTools::SaveTextFile(const QString& fileName, const QString& text) {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        raise(QStringLiteral("无法创建文件 %1: %2").arg(fileName, f.errorString()), fileName);
+        PCException::raise(kClassName, fileName, QStringLiteral("无法创建文件 %1: %2").arg(fileName, f.errorString()));
     const QByteArray bytes = qv::toGB(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
-        raise(QStringLiteral("无法写入文件 %1: %2").arg(fileName, f.errorString()), fileName);
+        PCException::raise(kClassName, fileName, QStringLiteral("无法写入文件 %1: %2").arg(fileName, f.errorString()));
 }
 
 bool PCTools::DeleteFolder(const QString& path) {

@@ -29,10 +29,6 @@ namespace {
 
 const QString kClassName = QStringLiteral("PPMarketplace");
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, kClassName, message);
-}
-
 QString sectionElement(const QString& section) {
     return QStringLiteral("ERI") + qv::upTrim(section).replace(QLatin1Char('.'), QLatin1Char('_'));
 }
@@ -45,7 +41,7 @@ PPMarketplace::PPMarketplace(QObject* owner, const QString&)
       language_(QStringLiteral("cn")) {
     userPath_ = QVSettings::userProfileFolder() + QStringLiteral("/Quorvane/");
     if (!QDir().mkpath(userPath_))
-        raise(userPath_, QStringLiteral("无法创建用户文件路径") + userPath_);
+        PCException::raise(kClassName, userPath_, QStringLiteral("无法创建用户文件路径") + userPath_);
     settingsFile_ = userPath_ + QStringLiteral("SET.XML");
     hideWinWhenMinimize_ =
         GetLocalParam(QStringLiteral("default"), QStringLiteral("hidewinwhenminimize")) == QLatin1String("TRUE");
@@ -110,7 +106,7 @@ void PPMarketplace::UnLoad() {}
 void PPMarketplace::RegisterMDM(PPMetaDataMngr* manager) {
     const QString code = qv::upTrim(manager->ObjectNo);
     if (managers_->IndexOf(code) >= 0)
-        raise(code, QStringLiteral("不能重复注册MetaDataMngr"));
+        PCException::raise(kClassName, code, QStringLiteral("不能重复注册MetaDataMngr"));
     managers_->AddObject(code, manager);
     forgetDictionaries(nullptr);
 }
@@ -148,7 +144,7 @@ PPEntity* PPMarketplace::GetEntityByERI(const QString& eri) const {
     PCTools::GetPartOfERI(e, mdm, entity, att);
     PPMetaDataMngr* manager = managers_->ObjectOf<PPMetaDataMngr>(mdm);
     if (!manager)
-        raise(e, QStringLiteral("错误ERI，实体不存在") + e);
+        PCException::raise(kClassName, e, QStringLiteral("错误ERI，实体不存在") + e);
     return manager->GetEntity(entity);
 }
 
@@ -190,7 +186,8 @@ void PPMarketplace::SetLocalParam(const QString& section, const QString& key, co
     QSaveFile file(settingsFile_);
     const QByteArray bytes = qv::toGB(doc.documentText());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        raise(settingsFile_, QStringLiteral("无法写入文件") + settingsFile_ + QStringLiteral(":") + file.errorString());
+        PCException::raise(kClassName, settingsFile_,
+                           QStringLiteral("无法写入文件") + settingsFile_ + QStringLiteral(":") + file.errorString());
 }
 
 QString PPMarketplace::GetLocalParam(const QString& section, const QString& key) const {
@@ -225,7 +222,7 @@ void PPMarketplace::RegTimerListener(PPTimerListener* listener) {
 void PPMarketplace::UnRegTimerListener(PPTimerListener* listener) {
     const int i = timerListeners_->IndexOfObject(listener);
     if (i < 0)
-        raise(listener->GetObjectIDStr(), QStringLiteral("没有发现指定的对象"));
+        PCException::raise(kClassName, listener->GetObjectIDStr(), QStringLiteral("没有发现指定的对象"));
     timerListeners_->Delete(i);
     if (timerListeners_->Count() == 0)
         switchTimer(false);

@@ -24,9 +24,7 @@ qsizetype findMarker(const QString& text, char16_t first, char16_t second, qsize
     return -1;
 }
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("PPMarketplace"), message);
-}
+const QString kClassName = QStringLiteral("PPMarketplace");
 
 // The view without the blanks and control characters at both ends (as qv::trimStr).
 QStringView trimmed(QStringView v) {
@@ -156,7 +154,7 @@ QString PPMarketplace::Translate(const QString& text, const QString& eri) {
     while (open >= 0) {
         const qsizetype close = findMarker(text, u'*', u')', pos);
         if (close < 0 || close < open)
-            raise(text, QStringLiteral("翻译字符串没有关闭") + out + text.mid(pos));
+            PCException::raise(kClassName, text, QStringLiteral("翻译字符串没有关闭") + out + text.mid(pos));
         out += QStringView(text).mid(pos, open - pos);
         const qsizetype start = open + 2;
         appendToken(out, eri, QStringView(text).mid(start, std::max<qsizetype>(close - start, 0)), presentation);
@@ -175,7 +173,7 @@ void PPMarketplace::LogTranslate(const QString& token) {
     const QString userFile = userPath_ + QStringLiteral("Translate.txt");
     qvInfo(lcECBase, QStringLiteral("Translate.txt of the installation cannot be written; using ") + userFile);
     if (!appendLine(userFile, token))
-        raise(userFile, QStringLiteral("无法写入文件") + userFile);
+        PCException::raise(kClassName, userFile, QStringLiteral("无法写入文件") + userFile);
 }
 
 QString PPMarketplace::getAllLanguages() {

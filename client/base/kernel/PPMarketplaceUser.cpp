@@ -29,9 +29,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("PPMarketplace"), message);
-}
+const QString kClassName = QStringLiteral("PPMarketplace");
 
 } // namespace
 
@@ -54,7 +52,7 @@ void PPMarketplace::ExeGlobleCommand(PPSheetHost* sheet, const XMLNode& node, PP
         commands.push_back(std::make_unique<PPCommand>(nullptr, child));
         PPCommand* command = commands.back().get();
         if (!sheet)
-            raise(QString(), QStringLiteral("全局命令执行,必须制定SheetSvr"));
+            PCException::raise(kClassName, QString(), QStringLiteral("全局命令执行,必须制定SheetSvr"));
         const QString code = sheet->MetaDataMngr ? sheet->MetaDataMngr->GetMDMCode() : QString();
         command->setDomainERI(PCTools::GetFullERI(code, command->DomainERI));
         command->setEnvService(sheet);
@@ -67,7 +65,7 @@ void PPMarketplace::ExeGlobleCommand(PPSheetHost* sheet, const XMLNode& node, PP
         PPGlobleCommands* service = presentationMngr_ ? presentationMngr_->GlobleCommandSvr : nullptr;
         // The service exists from the first login on; before that no command can be run.
         if (!service)
-            raise(command->DomainERI, QStringLiteral("全局命令服务不存在"));
+            PCException::raise(kClassName, command->DomainERI, QStringLiteral("全局命令服务不存在"));
         service->ExeCommand(command, commandPacket);
         FreshMDIForm();
     }

@@ -21,9 +21,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("PPMetaDataMngrCOMP"), message);
-}
+const QString kClassName = QStringLiteral("PPMetaDataMngrCOMP");
 
 } // namespace
 
@@ -45,7 +43,7 @@ void PPMetaDataMngrCOMP::Logined(const QString& enterpriseCode, const QString& s
             GetMarketplace()->MessageBoxA(message, 0);
     }
     if (!session_)
-        raise(enterpriseCode, QStringLiteral("必须正确登录系统"));
+        PCException::raise(kClassName, enterpriseCode, QStringLiteral("必须正确登录系统"));
     ObjectNo = qv::upTrim(enterpriseCode);
     GetMarketplace()->RegisterMDM(this);
     languageDictionaryERI_ = ObjectNo + QStringLiteral(".ENTERPRISE.LANGUAGE");
@@ -134,8 +132,9 @@ QString PPMetaDataMngrCOMP::replaceSysValue(const QString& text) {
             return current;
         const qsizetype close = current.indexOf(QLatin1Char('}'), open + 1);
         if (close < 0)
-            raise(text, QStringLiteral("表达式没有关闭位置在") + QString::number(open + 1) +
-                            QStringLiteral(" 内容是:") + current);
+            PCException::raise(kClassName, text,
+                               QStringLiteral("表达式没有关闭位置在") + QString::number(open + 1) +
+                                   QStringLiteral(" 内容是:") + current);
         const QString value = VariantToStr(getValueOfExp(current.mid(open + 1, close - open - 1)));
         current = current.left(open) + value + current.mid(close + 1);
         from = open + value.size();

@@ -15,9 +15,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& eri, const QString& message) {
-    throw PCException(etError, eri, QStringLiteral("PPMetaDataMngrPP"), message);
-}
+const QString kClassName = QStringLiteral("PPMetaDataMngrPP");
 
 } // namespace
 
@@ -83,7 +81,7 @@ void PPMetaDataMngrPP::CreateAttDef(const QString& eri) {
                        !entity.contains(QLatin1Char('/')) && !entity.contains(QLatin1Char('\\'));
     const QString file = FileOfEntity(mdm, entity);
     if (!plain || !QFileInfo(file).isFile())
-        raise(eri, QStringLiteral("表现端属性定义文件不存在:") + eri);
+        PCException::raise(kClassName, eri, QStringLiteral("表现端属性定义文件不存在:") + eri);
     auto def = std::make_unique<PCEntityDef>(mdm + QLatin1Char('.') + entity, PCTools::LoadTextFile(file));
     definitions_->Add(entity, def.release());
 }
@@ -99,7 +97,7 @@ PCAttributeDef* PPMetaDataMngrPP::GetAttDefs(const QString& eri) {
     if (def)
         if (PCAttributeDef* attDef = def->GetAttDef(att))
             return attDef;
-    raise(eri, QStringLiteral("无法获得表现端元数据定义") + eri);
+    PCException::raise(kClassName, eri, QStringLiteral("无法获得表现端元数据定义") + eri);
 }
 
 XMLNode PPMetaDataMngrPP::getLanguageDictionaryNode() {

@@ -17,9 +17,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& subject, const QString& message) {
-    throw PCException(etError, subject, QStringLiteral("PPDomainGlobleCommandSvr"), message);
-}
+const QString kClassName = QStringLiteral("PPDomainGlobleCommandSvr");
 
 } // namespace
 
@@ -31,12 +29,12 @@ void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet
     PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(eri);
     if (manager && manager->getSession() && !qv::trimStr(command->ActionCode).isEmpty() &&
         !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode)))
-        raise(eri, QStringLiteral("无权限执行此命令"));
+        PCException::raise(kClassName, eri, QStringLiteral("无权限执行此命令"));
     auto* sheet = qobject_cast<PPDomainSheetSvr*>(command->EnvService);
     PPService* service = GetServiceOfReq(eri, command->ActionCode, sheet);
     // The factory answers null for a class it could not make (and has shown why).
     if (!service)
-        raise(eri, QStringLiteral("无法创建服务对象"));
+        PCException::raise(kClassName, eri, QStringLiteral("无法创建服务对象"));
     service->DoCommand(command, packet);
 }
 
@@ -44,7 +42,7 @@ PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const Q
                                                      PPDomainSheetSvr* sheet) {
     PCAttributeDef* def = Marketplace->GetAttDefByERI(eri);
     if (qv::trimStr(def->GetDefNode().Attributes(QStringLiteral("SVRERI"))).isEmpty())
-        raise(eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
+        PCException::raise(kClassName, eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
     const QString serviceERI = qv::upTrim(def->GetServiceERI());
     PPEntity* entity = Marketplace->GetEntityByERI(serviceERI);
     const QString code = entity->AttCode(serviceERI);
@@ -69,7 +67,7 @@ PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const Q
         return independent;
     case 1:
         if (!sheet)
-            raise(eri, QStringLiteral("必须提供服务所在的窗口"));
+            PCException::raise(kClassName, eri, QStringLiteral("必须提供服务所在的窗口"));
         for (PPService* s : services)
             if (s->Sheet == sheet)
                 return s;
@@ -88,7 +86,7 @@ PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const Q
     case 6: // a sheet of its own is the shell's to open; the service goes on the sheet given
         return make();
     default:
-        raise(eri, QStringLiteral("命令执行服务没有确定的服务选项"));
+        PCException::raise(kClassName, eri, QStringLiteral("命令执行服务没有确定的服务选项"));
     }
 }
 
