@@ -73,8 +73,8 @@ public:
     QString getValueStr();
     void setValueStr(const QString& valueStr);
 
-    PCSet<PCLoginSession>* getSubSessions() const { return FSubSessions; }
-    PCStringList* getSubSessionList() const { return FSubSessions; }
+    PCSet<PCLoginSession>* getSubSessions() const { return subSessions_; }
+    PCStringList* getSubSessionList() const { return subSessions_; }
     Q_INVOKABLE PCLoginSession* getEnterpriseSession(const QString& enterpriseCode) const;
     // The set owns the session from then on.
     Q_INVOKABLE void setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session);
@@ -101,8 +101,8 @@ private:
     void dropSecrets();
 
     PCValueList* FValues = nullptr;
-    PCValueList* FActions = nullptr;
-    PCSet<PCLoginSession>* FSubSessions = nullptr;
+    PCValueList* actions_ = nullptr;
+    PCSet<PCLoginSession>* subSessions_ = nullptr;
     std::unique_ptr<PCExpTkParserSession> tkParser_;
     PCLoginSession* FparentSession = nullptr;
 };
