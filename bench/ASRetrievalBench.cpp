@@ -129,8 +129,8 @@ public:
     using ASService::ASService;
     void ExeCommand() override {
         PCDataSet data(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
-        FDBConnection->GetRS(QString::fromLatin1(kSelect), QString(), QString(), *data.DS);
-        FCurResult->SetValues(QStringLiteral("DATA"), data.GetXMLData());
+        dbConnection_->GetRS(QString::fromLatin1(kSelect), QString(), QString(), *data.DS);
+        curResult_->SetValues(QStringLiteral("DATA"), data.GetXMLData());
     }
 };
 

@@ -27,8 +27,8 @@ class ReadService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
-        FCurResult->ReturnValue = FDBConnection->GetValue(QStringLiteral("select v from t_bench where id = ?"),
-                                                          {FCurCommand->GetParams("asID")});
+        curResult_->ReturnValue = dbConnection_->GetValue(QStringLiteral("select v from t_bench where id = ?"),
+                                                          {curCommand_->GetParams("asID")});
     }
 };
 

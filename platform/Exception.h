@@ -7,16 +7,16 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(const QString& message) : m_message(message), m_utf8(message.toUtf8()) {}
+    explicit Exception(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
     ~Exception() override = default;
-    const QString& message() const noexcept { return m_message; }
+    const QString& message() const noexcept { return message_; }
     // Message in the VCL spelling used throughout the ported code.
-    const QString& Message() const noexcept { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
-    QString m_message;
-    QByteArray m_utf8;
+    QString message_;
+    QByteArray utf8_;
 };
 
 namespace qv {

@@ -93,21 +93,21 @@ QString PCVariant::typeName(Type t) {
 }
 
 bool PCVariant::toBool() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::Empty:
         return false;
     case Type::Null:
-        convError(m_type, "Boolean");
+        convError(type_, "Boolean");
     case Type::Bool:
     case Type::Int32:
     case Type::Int64:
     case Type::Currency:
-        return m_i != 0;
+        return i_ != 0;
     case Type::Double:
     case Type::DateTime:
-        return m_d != 0;
+        return d_ != 0;
     case Type::String: {
-        QString t = m_s.trimmed();
+        QString t = s_.trimmed();
         if (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
             return true;
         if (t.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
@@ -115,39 +115,39 @@ bool PCVariant::toBool() const {
         double d;
         if (isTextNumber(t, d))
             return d != 0;
-        convError(m_type, "Boolean");
+        convError(type_, "Boolean");
     }
     }
     return false;
 }
 
 qint64 PCVariant::toInt64() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::Empty:
         return 0;
     case Type::Null:
-        convError(m_type, "Int64");
+        convError(type_, "Int64");
     case Type::Bool:
-        return m_i ? -1 : 0;
+        return i_ ? -1 : 0;
     case Type::Int32:
     case Type::Int64:
-        return m_i;
+        return i_;
     case Type::Currency:
-        return qint64(std::nearbyint(double(m_i) / 10000.0));
+        return qint64(std::nearbyint(double(i_) / 10000.0));
     case Type::Double:
     case Type::DateTime:
-        if (!std::isfinite(m_d) || std::fabs(m_d) > 9.2e18)
-            convError(m_type, "Int64");
-        return qint64(std::nearbyint(m_d));
+        if (!std::isfinite(d_) || std::fabs(d_) > 9.2e18)
+            convError(type_, "Int64");
+        return qint64(std::nearbyint(d_));
     case Type::String: {
         bool ok = false;
-        qint64 v = m_s.trimmed().toLongLong(&ok);
+        qint64 v = s_.trimmed().toLongLong(&ok);
         if (ok)
             return v;
         double d;
-        if (isTextNumber(m_s, d) && std::fabs(d) < 9.2e18)
+        if (isTextNumber(s_, d) && std::fabs(d) < 9.2e18)
             return qint64(std::nearbyint(d));
-        convError(m_type, "Int64");
+        convError(type_, "Int64");
     }
     }
     return 0;
@@ -156,79 +156,79 @@ qint64 PCVariant::toInt64() const {
 qint32 PCVariant::toInt() const {
     qint64 v = toInt64();
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        convError(m_type, "Integer");
+        convError(type_, "Integer");
     return qint32(v);
 }
 
 double PCVariant::toDouble() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::Empty:
         return 0;
     case Type::Null:
-        convError(m_type, "Double");
+        convError(type_, "Double");
     case Type::Bool:
-        return m_i ? -1 : 0;
+        return i_ ? -1 : 0;
     case Type::Int32:
     case Type::Int64:
-        return double(m_i);
+        return double(i_);
     case Type::Currency:
-        return double(m_i) / 10000.0;
+        return double(i_) / 10000.0;
     case Type::Double:
     case Type::DateTime:
-        return m_d;
+        return d_;
     case Type::String: {
         double d;
-        if (isTextNumber(m_s, d))
+        if (isTextNumber(s_, d))
             return d;
-        convError(m_type, "Double");
+        convError(type_, "Double");
     }
     }
     return 0;
 }
 
 double PCVariant::toDateTime() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::String: {
         double d;
-        if (qv::parseDateTime(m_s, d))
+        if (qv::parseDateTime(s_, d))
             return d;
-        if (isTextNumber(m_s, d))
+        if (isTextNumber(s_, d))
             return d;
-        convError(m_type, "Date");
+        convError(type_, "Date");
     }
     case Type::Null:
-        convError(m_type, "Date");
+        convError(type_, "Date");
     default:
         return toDouble();
     }
 }
 
 qint64 PCVariant::toCurrencyRaw() const {
-    if (m_type == Type::Currency)
-        return m_i;
+    if (type_ == Type::Currency)
+        return i_;
     if (isOrdinal())
         return toInt64() * 10000;
     return qint64(std::llround(toDouble() * 10000.0));
 }
 
 QString PCVariant::toString() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::Empty:
     case Type::Null:
         return QString();
     case Type::Bool:
-        return m_i ? QStringLiteral("True") : QStringLiteral("False");
+        return i_ ? QStringLiteral("True") : QStringLiteral("False");
     case Type::Int32:
     case Type::Int64:
-        return QString::number(m_i);
+        return QString::number(i_);
     case Type::Currency:
-        return qv::floatToStr(double(m_i) / 10000.0);
+        return qv::floatToStr(double(i_) / 10000.0);
     case Type::Double:
-        return qv::floatToStr(m_d);
+        return qv::floatToStr(d_);
     case Type::DateTime:
-        return qv::formatSerial(m_d);
+        return qv::formatSerial(d_);
     case Type::String:
-        return m_s;
+        return s_;
     }
     return QString();
 }
@@ -311,7 +311,7 @@ PCVariant operator/(const PCVariant& a, const PCVariant& b) {
 }
 
 PCVariant PCVariant::operator-() const {
-    switch (m_type) {
+    switch (type_) {
     case Type::Null:
         return null();
     case Type::Empty:
@@ -321,9 +321,9 @@ PCVariant PCVariant::operator-() const {
     case Type::Bool:
         return fromInt(-toInt64());
     case Type::Currency:
-        return currencyRaw(-m_i);
+        return currencyRaw(-i_);
     case Type::DateTime:
-        return dateTime(-m_d);
+        return dateTime(-d_);
     default:
         return PCVariant(-toDouble());
     }
@@ -374,8 +374,8 @@ int PCVariant::compare(const PCVariant& a, const PCVariant& b, bool ci) {
         qint64 x = a.toInt64(), y = b.toInt64();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (a.m_type == Type::Currency && b.m_type == Type::Currency)
-        return a.m_i < b.m_i ? -1 : (a.m_i > b.m_i ? 1 : 0);
+    if (a.type_ == Type::Currency && b.type_ == Type::Currency)
+        return a.i_ < b.i_ ? -1 : (a.i_ > b.i_ ? 1 : 0);
     return cmpNum(a.toDouble(), b.toDouble());
 }
 

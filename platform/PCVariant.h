@@ -9,48 +9,48 @@ public:
     enum class Type : quint8 { Empty, Null, Bool, Int32, Int64, Double, Currency, DateTime, String };
 
     PCVariant() = default;
-    PCVariant(bool v) : m_type(Type::Bool) { m_i = v ? 1 : 0; }
-    PCVariant(int v) : m_type(Type::Int32) { m_i = v; }
-    PCVariant(qint64 v) : m_type(Type::Int64) { m_i = v; }
-    PCVariant(long v) : m_type(Type::Int64) { m_i = v; }
-    PCVariant(double v) : m_type(Type::Double) { m_d = v; }
-    PCVariant(const QString& v) : m_type(Type::String), m_s(v) {}
-    PCVariant(QString&& v) : m_type(Type::String), m_s(std::move(v)) {}
-    PCVariant(const char* v) : m_type(Type::String), m_s(QString::fromUtf8(v)) {}
-    PCVariant(const QChar* v, qsizetype n) : m_type(Type::String), m_s(v, n) {}
+    PCVariant(bool v) : type_(Type::Bool) { i_ = v ? 1 : 0; }
+    PCVariant(int v) : type_(Type::Int32) { i_ = v; }
+    PCVariant(qint64 v) : type_(Type::Int64) { i_ = v; }
+    PCVariant(long v) : type_(Type::Int64) { i_ = v; }
+    PCVariant(double v) : type_(Type::Double) { d_ = v; }
+    PCVariant(const QString& v) : type_(Type::String), s_(v) {}
+    PCVariant(QString&& v) : type_(Type::String), s_(std::move(v)) {}
+    PCVariant(const char* v) : type_(Type::String), s_(QString::fromUtf8(v)) {}
+    PCVariant(const QChar* v, qsizetype n) : type_(Type::String), s_(v, n) {}
 
     static PCVariant null() {
         PCVariant v;
-        v.m_type = Type::Null;
+        v.type_ = Type::Null;
         return v;
     }
     static PCVariant dateTime(double serial) {
         PCVariant v;
-        v.m_type = Type::DateTime;
-        v.m_d = serial;
+        v.type_ = Type::DateTime;
+        v.d_ = serial;
         return v;
     }
     // Currency keeps four decimals exactly, as a scaled 64-bit integer.
     static PCVariant currency(double value);
     static PCVariant currencyRaw(qint64 scaled) {
         PCVariant v;
-        v.m_type = Type::Currency;
-        v.m_i = scaled;
+        v.type_ = Type::Currency;
+        v.i_ = scaled;
         return v;
     }
 
-    Type type() const { return m_type; }
-    bool isEmpty() const { return m_type == Type::Empty; }
-    bool isNull() const { return m_type == Type::Null; }
+    Type type() const { return type_; }
+    bool isEmpty() const { return type_ == Type::Empty; }
+    bool isNull() const { return type_ == Type::Null; }
     // Empty or null: "no value" for the lenient conversions.
-    bool isUnassigned() const { return m_type == Type::Empty || m_type == Type::Null; }
-    bool isString() const { return m_type == Type::String; }
+    bool isUnassigned() const { return type_ == Type::Empty || type_ == Type::Null; }
+    bool isString() const { return type_ == Type::String; }
     bool isNumeric() const {
-        return m_type == Type::Bool || m_type == Type::Int32 || m_type == Type::Int64 || m_type == Type::Double ||
-               m_type == Type::Currency;
+        return type_ == Type::Bool || type_ == Type::Int32 || type_ == Type::Int64 || type_ == Type::Double ||
+               type_ == Type::Currency;
     }
-    bool isOrdinal() const { return m_type == Type::Bool || m_type == Type::Int32 || m_type == Type::Int64; }
-    bool isDateTime() const { return m_type == Type::DateTime; }
+    bool isOrdinal() const { return type_ == Type::Bool || type_ == Type::Int32 || type_ == Type::Int64; }
+    bool isDateTime() const { return type_ == Type::DateTime; }
 
     // Strict conversions: raise VariantConversionError when the value is not of that kind.
     // Empty converts to false / 0 / "" ; null raises for everything but toString (which gives "").
@@ -63,9 +63,9 @@ public:
     QString toString() const;
 
     // Raw access for engines that switch on type().
-    qint64 rawInt() const { return m_i; }
-    double rawDouble() const { return m_d; }
-    const QString& rawString() const { return m_s; }
+    qint64 rawInt() const { return i_; }
+    double rawDouble() const { return d_; }
+    const QString& rawString() const { return s_; }
 
     // Arithmetic with the system's rules: null propagates; text + anything concatenates;
     // other operators convert text to numbers (raising when it is none); integers widen
@@ -89,10 +89,10 @@ public:
     static QString typeName(Type t);
 
 private:
-    Type m_type = Type::Empty;
+    Type type_ = Type::Empty;
     union {
-        qint64 m_i = 0;
-        double m_d;
+        qint64 i_ = 0;
+        double d_;
     };
-    QString m_s;
+    QString s_;
 };

@@ -35,25 +35,25 @@ bool containsName(const QStringList& names, const QString& n) {
 // =========================================================================================
 // QVField
 
-QVField::QVField(QVTable& table, int index, const QVFieldDef& def) : m_table(table), m_index(index), m_def(def) {}
+QVField::QVField(QVTable& table, int index, const QVFieldDef& def) : table_(table), index_(index), def_(def) {}
 
 bool QVField::canModify() const {
-    return !m_def.readOnly && !m_def.calculated && !m_table.readOnly();
+    return !def_.readOnly && !def_.calculated && !table_.readOnly();
 }
 
 bool QVField::isNull() const {
-    return m_table.bufferValue(m_index).isUnassigned();
+    return table_.bufferValue(index_).isUnassigned();
 }
 
 PCVariant QVField::value() const {
-    return m_table.bufferValue(m_index);
+    return table_.bufferValue(index_);
 }
 
 QString QVField::asString() const {
     PCVariant v = value();
     if (v.isUnassigned())
         return QString();
-    switch (m_def.type) {
+    switch (def_.type) {
     case QVFieldType::Time:
         return qv::fromSerial(v.rawDouble()).time().toString(QStringLiteral("hh:mm:ss"));
     case QVFieldType::Date:
@@ -86,14 +86,14 @@ QByteArray QVField::asBytes() const {
     PCVariant v = value();
     if (v.isUnassigned())
         return QByteArray();
-    if (qvft::storageOf(m_def.type) == QVStorage::Bytes)
+    if (qvft::storageOf(def_.type) == QVStorage::Bytes)
         return v.rawString().toLatin1();
     return v.toString().toUtf8();
 }
 
 PCVariant QVField::oldValue() const {
-    QVTable& t = m_table;
-    if (!t.active() || t.m_state == QVTableState::Insert)
+    QVTable& t = table_;
+    if (!t.active() || t.state_ == QVTableState::Insert)
         return PCVariant::null();
     qint64 slot = t.currentSlot();
     if (slot < 0)
@@ -102,15 +102,15 @@ PCVariant QVField::oldValue() const {
     if (st.status(quint32(slot)) == QVRecordStatus::Inserted)
         return PCVariant::null();
     qint64 o = st.originalOf(quint32(slot));
-    return st.value(quint32(o >= 0 ? o : slot), m_index);
+    return st.value(quint32(o >= 0 ? o : slot), index_);
 }
 
 PCVariant QVField::newValue() const {
-    QVTable& t = m_table;
+    QVTable& t = table_;
     if (!t.active())
         return PCVariant();
     PCVariant now = value();
-    if (t.m_state == QVTableState::Insert)
+    if (t.state_ == QVTableState::Insert)
         return now;
     switch (t.updateStatus()) {
     case QVRecordStatus::Inserted:
@@ -118,67 +118,67 @@ PCVariant QVField::newValue() const {
     case QVRecordStatus::Modified:
         return now == oldValue() ? PCVariant() : now;
     default:
-        return t.m_state == QVTableState::Edit && now != oldValue() ? now : PCVariant();
+        return t.state_ == QVTableState::Edit && now != oldValue() ? now : PCVariant();
     }
 }
 
 void QVField::setValue(const PCVariant& v) {
-    m_table.setFieldValue(*this, v);
+    table_.setFieldValue(*this, v);
 }
 
 void QVField::setAsString(const QString& text) {
-    m_table.setFieldValue(*this, PCVariant(text));
+    table_.setFieldValue(*this, PCVariant(text));
 }
 
 void QVField::setAsBytes(const QByteArray& bytes) {
-    if (qvft::storageOf(m_def.type) == QVStorage::Bytes)
-        m_table.setFieldValue(*this, PCVariant(QString::fromLatin1(bytes)));
+    if (qvft::storageOf(def_.type) == QVStorage::Bytes)
+        table_.setFieldValue(*this, PCVariant(QString::fromLatin1(bytes)));
     else
-        m_table.setFieldValue(*this, PCVariant(QString::fromUtf8(bytes)));
+        table_.setFieldValue(*this, PCVariant(QString::fromUtf8(bytes)));
 }
 
 // =========================================================================================
 // QVAggregate
 
 QVAggregate::QVAggregate(QVTable& t, const QString& name, const QString& expr, const QString& index, int level)
-    : m_table(t), m_name(name), m_expression(expr), m_indexName(index), m_level(level) {}
+    : table_(t), m_name(name), m_expression(expr), indexName_(index), level_(level) {}
 
 void QVAggregate::setIndexName(const QString& n) {
-    m_indexName = n;
-    m_cacheVersion = 0;
+    indexName_ = n;
+    cacheVersion_ = 0;
 }
 
 void QVAggregate::setActive(bool on) {
-    if (on && m_table.active() && !m_expr)
-        m_expr = std::make_unique<QVTableExpr>(m_expression, m_table.store(), true);
-    m_active = on;
-    m_cacheVersion = 0;
+    if (on && table_.active() && !expr_)
+        expr_ = std::make_unique<QVTableExpr>(m_expression, table_.store(), true);
+    active_ = on;
+    cacheVersion_ = 0;
 }
 
 PCVariant QVAggregate::value() const {
-    QVTable& t = m_table;
-    if (!t.active() || !t.m_aggregatesActive || !m_active)
+    QVTable& t = table_;
+    if (!t.active() || !t.aggregatesActive_ || !active_)
         return PCVariant::null();
-    if (!m_indexName.isEmpty() && m_indexName.compare(t.m_indexName, Qt::CaseInsensitive) != 0)
+    if (!indexName_.isEmpty() && indexName_.compare(t.indexName_, Qt::CaseInsensitive) != 0)
         return PCVariant::null();
-    if (m_level > 0 && (m_level > int(t.m_keys.size()) || m_level > t.groupingLevel()))
+    if (level_ > 0 && (level_ > int(t.keys_.size()) || level_ > t.groupingLevel()))
         return PCVariant::null();
-    if (!m_expr)
-        m_expr = std::make_unique<QVTableExpr>(m_expression, t.store(), true);
-    m_expr->setCaseInsensitive(false);
+    if (!expr_)
+        expr_ = std::make_unique<QVTableExpr>(m_expression, t.store(), true);
+    expr_->setCaseInsensitive(false);
     const std::vector<quint32>& v = t.view();
     qint64 from = 0, to = qint64(v.size());
-    if (m_level > 0 && !v.empty())
-        t.groupRange(m_level, from, to);
+    if (level_ > 0 && !v.empty())
+        t.groupRange(level_, from, to);
     // The view changes with every edit, filter and index switch; the cache follows it.
-    if (m_cacheVersion == t.m_viewVersion && m_cacheGen == t.m_viewGen && from == m_cacheFrom && to == m_cacheTo)
-        return m_cache;
-    m_cache = m_expr->aggregate(v.data() + from, v.data() + to);
-    m_cacheVersion = t.m_viewVersion;
-    m_cacheGen = t.m_viewGen;
-    m_cacheFrom = from;
+    if (cacheVersion_ == t.viewVersion_ && m_cacheGen == t.viewGen_ && from == cacheFrom_ && to == m_cacheTo)
+        return cache_;
+    cache_ = expr_->aggregate(v.data() + from, v.data() + to);
+    cacheVersion_ = t.viewVersion_;
+    m_cacheGen = t.viewGen_;
+    cacheFrom_ = from;
     m_cacheTo = to;
-    return m_cache;
+    return cache_;
 }
 
 // =========================================================================================
@@ -195,35 +195,35 @@ QVFieldDef& QVTable::addFieldDef(const QString& name, QVFieldType type, int size
     d.size = size;
     d.required = required;
     d.precision = precision;
-    m_fieldDefs.push_back(d);
-    return m_fieldDefs.back();
+    fieldDefs_.push_back(d);
+    return fieldDefs_.back();
 }
 
 void QVTable::clearFieldDefs() {
-    m_fieldDefs.clear();
+    fieldDefs_.clear();
 }
 
 void QVTable::checkActive() const {
-    if (m_state == QVTableState::Inactive)
+    if (state_ == QVTableState::Inactive)
         throw QVTableError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 void QVTable::checkCanModify() const {
-    if (m_readOnly)
+    if (readOnly_)
         throw QVTableError(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
 QVTableStore& QVTable::store() const {
     checkActive();
-    return *m_store;
+    return *store_;
 }
 
 void QVTable::createTable() {
     close();
-    for (const QVFieldDef& d : m_fieldDefs)
+    for (const QVFieldDef& d : fieldDefs_)
         if (d.name.trimmed().isEmpty())
             throw QVTableError(QStringLiteral("Field name missing"));
-    openStore(std::make_shared<QVTableStore>(m_fieldDefs));
+    openStore(std::make_shared<QVTableStore>(fieldDefs_));
 }
 
 void QVTable::open() {
@@ -235,16 +235,16 @@ void QVTable::open() {
 void QVTable::openStore(std::shared_ptr<QVTableStore> store) {
     if (beforeOpen)
         beforeOpen(*this);
-    m_store = std::move(store);
-    m_state = QVTableState::Browse;
+    store_ = std::move(store);
+    state_ = QVTableState::Browse;
     buildFields();
     try {
         compileIndex();
         compileFilter();
     } catch (...) {
-        m_state = QVTableState::Inactive;
-        m_store.reset();
-        m_fields.clear();
+        state_ = QVTableState::Inactive;
+        store_.reset();
+        fields_.clear();
         throw;
     }
     resetCursor();
@@ -254,17 +254,17 @@ void QVTable::openStore(std::shared_ptr<QVTableStore> store) {
 }
 
 void QVTable::buildFields() {
-    m_fields.clear();
-    m_fieldDefs = m_store->defs();
-    for (size_t i = 0; i < m_fieldDefs.size(); ++i)
-        m_fields.push_back(std::make_unique<QVField>(*this, int(i), m_fieldDefs[i]));
+    fields_.clear();
+    fieldDefs_ = store_->defs();
+    for (size_t i = 0; i < fieldDefs_.size(); ++i)
+        fields_.push_back(std::make_unique<QVField>(*this, int(i), fieldDefs_[i]));
 }
 
 void QVTable::resetCursor() {
-    m_viewVersion = 0;
-    m_curSlot = -1;
-    m_pos = 0;
-    ++m_viewGen;
+    viewVersion_ = 0;
+    curSlot_ = -1;
+    pos_ = 0;
+    ++viewGen_;
     syncView();
 }
 
@@ -273,17 +273,17 @@ void QVTable::close() {
         return;
     if (beforeClose)
         beforeClose(*this);
-    m_state = QVTableState::Inactive;
-    m_buf.clear();
-    m_store.reset();
-    m_fields.clear();
-    m_view.clear();
-    m_view.shrink_to_fit();
-    m_filterExpr.reset();
-    for (auto& a : m_aggregates)
-        a->m_expr.reset();
-    m_curSlot = -1;
-    m_bof = m_eof = true;
+    state_ = QVTableState::Inactive;
+    buf_.clear();
+    store_.reset();
+    fields_.clear();
+    view_.clear();
+    view_.shrink_to_fit();
+    filterExpr_.reset();
+    for (auto& a : aggregates_)
+        a->expr_.reset();
+    curSlot_ = -1;
+    bof_ = m_eof = true;
     if (afterClose)
         afterClose(*this);
 }
@@ -292,21 +292,21 @@ void QVTable::emptyTable() {
     checkActive();
     if (editing())
         cancel();
-    m_store->clearRows();
+    store_->clearRows();
     resetCursor();
     dataChanged(nullptr);
 }
 
 void QVTable::reserve(quint32 rows) {
     checkActive();
-    m_store->reserve(rows);
+    store_->reserve(rows);
 }
 
 QVField* QVTable::findField(QStringView name) const {
-    if (!m_store)
+    if (!store_)
         return nullptr;
-    int c = m_store->columnOf(name);
-    return c < 0 ? nullptr : m_fields[size_t(c)].get();
+    int c = store_->columnOf(name);
+    return c < 0 ? nullptr : fields_[size_t(c)].get();
 }
 
 QVField& QVTable::fieldByName(QStringView name) const {
@@ -318,7 +318,7 @@ QVField& QVTable::fieldByName(QStringView name) const {
 
 QStringList QVTable::fieldNames() const {
     QStringList out;
-    for (const auto& f : m_fields)
+    for (const auto& f : fields_)
         out << f->name();
     return out;
 }
@@ -327,13 +327,13 @@ QStringList QVTable::fieldNames() const {
 // QVTable: view and cursor
 
 bool QVTable::passes(quint32 slot) const {
-    return !m_filtered || !m_filterExpr || m_filterExpr->test(slot);
+    return !filtered_ || !filterExpr_ || filterExpr_->test(slot);
 }
 
 int QVTable::compareSlots(quint32 a, quint32 b, size_t keyCount) const {
-    const QVTableStore& st = *m_store;
-    for (size_t i = 0; i < keyCount && i < m_keys.size(); ++i) {
-        const Key& k = m_keys[i];
+    const QVTableStore& st = *store_;
+    for (size_t i = 0; i < keyCount && i < keys_.size(); ++i) {
+        const Key& k = keys_[i];
         bool an = st.isNull(a, k.col), bn = st.isNull(b, k.col);
         int c = 0;
         if (an || bn) {
@@ -367,42 +367,42 @@ int QVTable::compareSlots(quint32 a, quint32 b, size_t keyCount) const {
 }
 
 bool QVTable::lessSlot(quint32 a, quint32 b) const {
-    int c = compareSlots(a, b, m_keys.size());
+    int c = compareSlots(a, b, keys_.size());
     if (c)
         return c < 0;
-    return m_store->seq(a) < m_store->seq(b);
+    return store_->seq(a) < store_->seq(b);
 }
 
 const std::vector<quint32>& QVTable::view() {
     syncView();
-    if (!m_store || plainView())
-        return m_store ? m_store->natural() : m_view;
-    return m_view;
+    if (!store_ || plainView())
+        return store_ ? store_->natural() : view_;
+    return view_;
 }
 
 void QVTable::rebuildView() {
-    const std::vector<quint32>& nat = m_store->natural();
-    m_view.clear();
-    if (m_filtered && m_filterExpr) {
+    const std::vector<quint32>& nat = store_->natural();
+    view_.clear();
+    if (filtered_ && filterExpr_) {
         for (quint32 s : nat)
-            if (m_filterExpr->test(s))
-                m_view.push_back(s);
+            if (filterExpr_->test(s))
+                view_.push_back(s);
     } else {
-        m_view = nat;
+        view_ = nat;
     }
-    if (!m_keys.empty())
+    if (!keys_.empty())
         sortView();
-    ++m_viewGen;
+    ++viewGen_;
 }
 
 void QVTable::sortView() {
-    const QVTableStore& st = *m_store;
+    const QVTableStore& st = *store_;
     auto numeric = [&st](const Key& k) {
         QVStorage s = qvft::storageOf(st.defs()[size_t(k.col)].type);
         return s != QVStorage::Text && s != QVStorage::Bytes;
     };
-    if (!numeric(m_keys[0])) {
-        std::sort(m_view.begin(), m_view.end(), [this](quint32 a, quint32 b) { return lessSlot(a, b); });
+    if (!numeric(keys_[0])) {
+        std::sort(view_.begin(), view_.end(), [this](quint32 a, quint32 b) { return lessSlot(a, b); });
         return;
     }
     // Numeric leading keys are taken out once, so the sort compares plain numbers and goes
@@ -413,15 +413,15 @@ void QVTable::sortView() {
         double d = st.numberAt(s, k.col);
         return k.desc ? -d : d;
     };
-    bool second = m_keys.size() > 1 && numeric(m_keys[1]);
+    bool second = keys_.size() > 1 && numeric(keys_[1]);
     struct Item {
         double k0, k1;
         quint32 slot;
     };
-    std::vector<Item> items(m_view.size());
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        quint32 s = m_view[i];
-        items[i] = {keyOf(m_keys[0], s), second ? keyOf(m_keys[1], s) : 0.0, s};
+    std::vector<Item> items(view_.size());
+    for (size_t i = 0; i < view_.size(); ++i) {
+        quint32 s = view_[i];
+        items[i] = {keyOf(keys_[0], s), second ? keyOf(keys_[1], s) : 0.0, s};
     }
     std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
         if (a.k0 != b.k0)
@@ -431,89 +431,89 @@ void QVTable::sortView() {
         return lessSlot(a.slot, b.slot);
     });
     for (size_t i = 0; i < items.size(); ++i)
-        m_view[i] = items[i].slot;
+        view_[i] = items[i].slot;
 }
 
 void QVTable::syncView() {
-    if (!m_store)
+    if (!store_)
         return;
-    QVTableStore& st = *m_store;
-    if (m_viewVersion != st.version()) {
+    QVTableStore& st = *store_;
+    if (viewVersion_ != st.version()) {
         if (!plainView()) {
             std::vector<quint32> changed;
-            if (m_viewVersion && m_viewLayout == st.layoutVersion() && st.changedSince(m_viewVersion, changed) &&
+            if (viewVersion_ && m_viewLayout == st.layoutVersion() && st.changedSince(viewVersion_, changed) &&
                 changed.size() <= 16) {
                 std::sort(changed.begin(), changed.end());
                 changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
                 for (quint32 slot : changed) {
                     bool belongs = slot < st.slotCount() && st.isVisible(slot) && passes(slot);
-                    auto it = m_view.end();
-                    if (m_curSlot == qint64(slot) && m_pos >= 0 && m_pos < qint64(m_view.size()) &&
-                        m_view[size_t(m_pos)] == slot)
-                        it = m_view.begin() + m_pos; // the usual case: the cursor's own record
+                    auto it = view_.end();
+                    if (curSlot_ == qint64(slot) && pos_ >= 0 && pos_ < qint64(view_.size()) &&
+                        view_[size_t(pos_)] == slot)
+                        it = view_.begin() + pos_; // the usual case: the cursor's own record
                     else
-                        it = std::find(m_view.begin(), m_view.end(), slot);
-                    if (it != m_view.end() && belongs && (it == m_view.begin() || lessSlot(*(it - 1), slot)) &&
-                        (it + 1 == m_view.end() || lessSlot(slot, *(it + 1))))
+                        it = std::find(view_.begin(), view_.end(), slot);
+                    if (it != view_.end() && belongs && (it == view_.begin() || lessSlot(*(it - 1), slot)) &&
+                        (it + 1 == view_.end() || lessSlot(slot, *(it + 1))))
                         continue; // still in order where it is
-                    if (it != m_view.end())
-                        m_view.erase(it);
+                    if (it != view_.end())
+                        view_.erase(it);
                     if (belongs) {
-                        auto at = std::lower_bound(m_view.begin(), m_view.end(), slot,
+                        auto at = std::lower_bound(view_.begin(), view_.end(), slot,
                                                    [this](quint32 a, quint32 b) { return lessSlot(a, b); });
-                        m_view.insert(at, slot);
+                        view_.insert(at, slot);
                     }
                 }
             } else {
                 rebuildView();
             }
         }
-        m_viewVersion = st.version();
+        viewVersion_ = st.version();
         m_viewLayout = st.layoutVersion();
     }
-    const std::vector<quint32>& v = plainView() ? st.natural() : m_view;
+    const std::vector<quint32>& v = plainView() ? st.natural() : view_;
     if (v.empty()) {
-        m_pos = 0;
-        m_curSlot = -1;
-        m_bof = m_eof = true;
+        pos_ = 0;
+        curSlot_ = -1;
+        bof_ = m_eof = true;
         return;
     }
-    if (m_curSlot < 0) {
-        m_pos = 0;
-        m_curSlot = v[0];
-        m_bof = true;
+    if (curSlot_ < 0) {
+        pos_ = 0;
+        curSlot_ = v[0];
+        bof_ = true;
         m_eof = false;
         return;
     }
-    if (m_pos >= 0 && m_pos < qint64(v.size()) && v[size_t(m_pos)] == quint32(m_curSlot))
+    if (pos_ >= 0 && pos_ < qint64(v.size()) && v[size_t(pos_)] == quint32(curSlot_))
         return;
-    quint32 cur = quint32(m_curSlot);
+    quint32 cur = quint32(curSlot_);
     if (cur < st.slotCount() && st.isVisible(cur)) {
         if (plainView()) {
             auto it =
                 std::lower_bound(v.begin(), v.end(), st.seq(cur), [&st](quint32 s, double q) { return st.seq(s) < q; });
             if (it != v.end() && *it == cur) {
-                m_pos = it - v.begin();
+                pos_ = it - v.begin();
                 return;
             }
         } else {
             auto it = std::find(v.begin(), v.end(), cur);
             if (it != v.end()) {
-                m_pos = it - v.begin();
+                pos_ = it - v.begin();
                 return;
             }
         }
     }
     // The current record left the view: the one after it takes its place.
-    m_pos = std::clamp<qint64>(m_pos, 0, qint64(v.size()) - 1);
-    m_curSlot = v[size_t(m_pos)];
+    pos_ = std::clamp<qint64>(pos_, 0, qint64(v.size()) - 1);
+    curSlot_ = v[size_t(pos_)];
 }
 
 qint64 QVTable::currentSlot() {
     if (!active())
         return -1;
     syncView();
-    return m_curSlot;
+    return curSlot_;
 }
 
 int QVTable::recordCount() {
@@ -524,12 +524,12 @@ int QVTable::recordCount() {
 int QVTable::recNo() {
     checkActive();
     const std::vector<quint32>& v = view();
-    if (m_state == QVTableState::Insert) {
-        if (m_insertBefore < 0)
+    if (state_ == QVTableState::Insert) {
+        if (insertBefore_ < 0)
             return int(v.size()) + 1;
-        return v.empty() ? 1 : int(m_pos) + 1;
+        return v.empty() ? 1 : int(pos_) + 1;
     }
-    return v.empty() ? 0 : int(m_pos) + 1;
+    return v.empty() ? 0 : int(pos_) + 1;
 }
 
 void QVTable::moveTo(qint64 pos, bool scrollEvents) {
@@ -537,8 +537,8 @@ void QVTable::moveTo(qint64 pos, bool scrollEvents) {
         beforeScroll(*this);
     const std::vector<quint32>& v = view();
     if (!v.empty()) {
-        m_pos = std::clamp<qint64>(pos, 0, qint64(v.size()) - 1);
-        m_curSlot = v[size_t(m_pos)];
+        pos_ = std::clamp<qint64>(pos, 0, qint64(v.size()) - 1);
+        curSlot_ = v[size_t(pos_)];
     }
     if (scrollEvents && afterScroll)
         afterScroll(*this);
@@ -551,7 +551,7 @@ void QVTable::setRecNo(int no) {
     const std::vector<quint32>& v = view();
     if (no < 1 || no > int(v.size()))
         return;
-    m_bof = m_eof = false;
+    bof_ = m_eof = false;
     moveTo(no - 1);
 }
 
@@ -559,7 +559,7 @@ void QVTable::first() {
     checkActive();
     checkBrowseMode();
     moveTo(0);
-    m_bof = true;
+    bof_ = true;
     m_eof = view().empty();
 }
 
@@ -568,7 +568,7 @@ void QVTable::last() {
     checkBrowseMode();
     moveTo(qint64(view().size()) - 1);
     m_eof = true;
-    m_bof = view().empty();
+    bof_ = view().empty();
 }
 
 int QVTable::moveBy(int distance) {
@@ -576,10 +576,10 @@ int QVTable::moveBy(int distance) {
     checkBrowseMode();
     const std::vector<quint32>& v = view();
     if (v.empty()) {
-        m_bof = m_eof = true;
+        bof_ = m_eof = true;
         return 0;
     }
-    qint64 target = m_pos + distance;
+    qint64 target = pos_ + distance;
     int moved = 0;
     if (beforeScroll)
         beforeScroll(*this);
@@ -590,19 +590,19 @@ int QVTable::moveBy(int distance) {
         } else {
             m_eof = false;
         }
-        m_bof = false;
+        bof_ = false;
     } else if (distance < 0) {
         if (target < 0) {
             target = 0;
-            m_bof = true;
+            bof_ = true;
         } else {
-            m_bof = false;
+            bof_ = false;
         }
         m_eof = false;
     }
-    moved = int(target - m_pos);
-    m_pos = target;
-    m_curSlot = v[size_t(m_pos)];
+    moved = int(target - pos_);
+    pos_ = target;
+    curSlot_ = v[size_t(pos_)];
     if (afterScroll)
         afterScroll(*this);
     if (moved)
@@ -619,8 +619,8 @@ void QVTable::prior() {
 }
 
 void QVTable::dataChanged(QVField* f) {
-    if (m_disabled > 0) {
-        m_pendingChange = true;
+    if (disabled_ > 0) {
+        pendingChange_ = true;
         return;
     }
     if (onDataChange)
@@ -649,10 +649,10 @@ QVWalkGuard::~QVWalkGuard() {
 }
 
 void QVTable::enableControls() {
-    if (m_disabled > 0)
-        --m_disabled;
-    if (m_disabled == 0 && m_pendingChange) {
-        m_pendingChange = false;
+    if (disabled_ > 0)
+        --disabled_;
+    if (disabled_ == 0 && pendingChange_) {
+        pendingChange_ = false;
         if (onDataChange)
             onDataChange(*this, nullptr);
     }
@@ -665,11 +665,11 @@ PCVariant QVTable::bufferValue(int col) const {
     if (!active())
         throw QVTableError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (editing())
-        return m_buf[size_t(col)];
+        return buf_[size_t(col)];
     qint64 slot = const_cast<QVTable*>(this)->currentSlot();
     if (slot < 0)
         return PCVariant::null();
-    return m_store->value(quint32(slot), col);
+    return store_->value(quint32(slot), col);
 }
 
 void QVTable::setFieldValue(QVField& f, const PCVariant& v) {
@@ -681,8 +681,8 @@ void QVTable::setFieldValue(QVField& f, const PCVariant& v) {
     PCVariant nv = QVTableStore::coerce(f.def(), v);
     if (f.onValidate)
         f.onValidate(f, nv);
-    m_buf[size_t(f.index())] = nv;
-    m_modified = true;
+    buf_[size_t(f.index())] = nv;
+    modified_ = true;
     if (f.onChange)
         f.onChange(f);
     dataChanged(&f);
@@ -697,18 +697,18 @@ void QVTable::beginInsert(bool appending) {
     if (beforeScroll)
         beforeScroll(*this);
     const std::vector<quint32>& v = view();
-    m_insertBefore = (!appending && !v.empty()) ? m_curSlot : -1;
-    m_buf.assign(m_fields.size(), PCVariant::null());
-    m_modified = false;
-    m_state = QVTableState::Insert;
+    insertBefore_ = (!appending && !v.empty()) ? curSlot_ : -1;
+    buf_.assign(fields_.size(), PCVariant::null());
+    modified_ = false;
+    state_ = QVTableState::Insert;
     try {
         if (onNewRecord)
             onNewRecord(*this);
     } catch (...) {
-        if (m_state == QVTableState::Insert) {
-            m_state = QVTableState::Browse;
-            m_buf.clear();
-            m_insertBefore = -1;
+        if (state_ == QVTableState::Insert) {
+            state_ = QVTableState::Browse;
+            buf_.clear();
+            insertBefore_ = -1;
         }
         throw;
     }
@@ -739,11 +739,11 @@ void QVTable::edit() {
     if (beforeEdit)
         beforeEdit(*this);
     quint32 slot = quint32(currentSlot());
-    m_buf.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        m_buf[i] = m_store->value(slot, int(i));
-    m_modified = false;
-    m_state = QVTableState::Edit;
+    buf_.resize(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        buf_[i] = store_->value(slot, int(i));
+    modified_ = false;
+    state_ = QVTableState::Edit;
     dataChanged(nullptr);
     if (afterEdit)
         afterEdit(*this);
@@ -763,40 +763,40 @@ void QVTable::post() {
         beforePost(*this);
     if (!editing())
         return; // the handler finished the edit itself
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const QVField& f = *m_fields[i];
-        if (f.required() && !f.calculated() && m_buf[i].isUnassigned())
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const QVField& f = *fields_[i];
+        if (f.required() && !f.calculated() && buf_[i].isUnassigned())
             throw QVTableError(QStringLiteral("Field '%1' must have a value").arg(f.name()));
     }
-    QVTableStore& st = *m_store;
-    if (m_state == QVTableState::Edit) {
-        quint32 slot = quint32(m_curSlot);
-        if (m_modified && st.isVisible(slot)) {
+    QVTableStore& st = *store_;
+    if (state_ == QVTableState::Edit) {
+        quint32 slot = quint32(curSlot_);
+        if (modified_ && st.isVisible(slot)) {
             if (st.logChanges && st.status(slot) == QVRecordStatus::Unmodified) {
                 st.keepOriginal(slot);
                 st.setStatus(slot, QVRecordStatus::Modified);
             }
-            for (size_t i = 0; i < m_buf.size(); ++i)
-                st.setValue(slot, int(i), m_buf[i]);
+            for (size_t i = 0; i < buf_.size(); ++i)
+                st.setValue(slot, int(i), buf_[i]);
             st.touch(slot);
         }
     } else {
         quint32 slot = st.newSlot();
-        for (size_t i = 0; i < m_buf.size(); ++i)
-            if (!m_buf[i].isUnassigned())
-                st.setValue(slot, int(i), m_buf[i]);
-        if (m_insertBefore >= 0 && quint32(m_insertBefore) < st.slotCount() && st.isVisible(quint32(m_insertBefore)))
-            st.placeBefore(slot, quint32(m_insertBefore));
+        for (size_t i = 0; i < buf_.size(); ++i)
+            if (!buf_[i].isUnassigned())
+                st.setValue(slot, int(i), buf_[i]);
+        if (insertBefore_ >= 0 && quint32(insertBefore_) < st.slotCount() && st.isVisible(quint32(insertBefore_)))
+            st.placeBefore(slot, quint32(insertBefore_));
         else
             st.placeLast(slot);
         st.setStatus(slot, st.logChanges ? QVRecordStatus::Inserted : QVRecordStatus::Unmodified);
-        m_curSlot = slot;
+        curSlot_ = slot;
     }
-    m_state = QVTableState::Browse;
-    m_buf.clear();
-    m_insertBefore = -1;
-    m_modified = false;
-    m_bof = m_eof = false;
+    state_ = QVTableState::Browse;
+    buf_.clear();
+    insertBefore_ = -1;
+    modified_ = false;
+    bof_ = m_eof = false;
     if (afterPost)
         afterPost(*this);
     dataChanged(nullptr);
@@ -808,10 +808,10 @@ void QVTable::cancel() {
         return;
     if (beforeCancel)
         beforeCancel(*this);
-    m_state = QVTableState::Browse;
-    m_buf.clear();
-    m_insertBefore = -1;
-    m_modified = false;
+    state_ = QVTableState::Browse;
+    buf_.clear();
+    insertBefore_ = -1;
+    modified_ = false;
     dataChanged(nullptr);
     if (afterCancel)
         afterCancel(*this);
@@ -819,7 +819,7 @@ void QVTable::cancel() {
 
 void QVTable::deleteRecord() {
     checkActive();
-    if (m_state == QVTableState::Insert) {
+    if (state_ == QVTableState::Insert) {
         cancel();
         return;
     }
@@ -830,7 +830,7 @@ void QVTable::deleteRecord() {
         beforeDelete(*this);
     if (beforeScroll)
         beforeScroll(*this);
-    QVTableStore& st = *m_store;
+    QVTableStore& st = *store_;
     quint32 slot = quint32(currentSlot());
     if (st.logChanges && st.status(slot) != QVRecordStatus::Inserted) {
         st.setStatus(slot, QVRecordStatus::Deleted);
@@ -838,9 +838,9 @@ void QVTable::deleteRecord() {
     } else {
         st.kill(slot);
     }
-    m_state = QVTableState::Browse;
-    m_buf.clear();
-    m_modified = false;
+    state_ = QVTableState::Browse;
+    buf_.clear();
+    modified_ = false;
     syncView();
     if (afterDelete)
         afterDelete(*this);
@@ -854,35 +854,35 @@ void QVTable::deleteRecord() {
 
 QVRecordStatus QVTable::updateStatus() {
     checkActive();
-    if (m_state == QVTableState::Insert)
+    if (state_ == QVTableState::Insert)
         return QVRecordStatus::Inserted;
     qint64 slot = currentSlot();
-    return slot < 0 ? QVRecordStatus::Unmodified : m_store->status(quint32(slot));
+    return slot < 0 ? QVRecordStatus::Unmodified : store_->status(quint32(slot));
 }
 
 bool QVTable::logChanges() const {
-    return m_store ? m_store->logChanges : true;
+    return store_ ? store_->logChanges : true;
 }
 
 void QVTable::setLogChanges(bool on) {
     checkActive();
-    m_store->logChanges = on;
+    store_->logChanges = on;
 }
 
 int QVTable::changeCount() const {
-    return m_store ? m_store->changeCount() : 0;
+    return store_ ? store_->changeCount() : 0;
 }
 
 void QVTable::mergeChangeLog() {
     checkActive();
     checkBrowseMode();
-    m_store->mergeChangeLog();
+    store_->mergeChangeLog();
 }
 
 void QVTable::cancelUpdates() {
     checkActive();
     cancel();
-    m_store->cancelChanges();
+    store_->cancelChanges();
     syncView();
     dataChanged(nullptr);
 }
@@ -891,7 +891,7 @@ bool QVTable::revertRecord() {
     checkActive();
     cancel();
     qint64 slot = currentSlot();
-    if (slot < 0 || !m_store->revertRow(quint32(slot)))
+    if (slot < 0 || !store_->revertRow(quint32(slot)))
         return false;
     syncView();
     dataChanged(nullptr);
@@ -904,18 +904,18 @@ bool QVTable::revertRecord() {
 void QVTable::addIndex(const QVIndexDef& def) {
     if (def.name.trimmed().isEmpty())
         throw QVTableError(QStringLiteral("Index name missing"));
-    if (m_store)
+    if (store_)
         for (const QString& n : splitNames(def.fields))
-            if (m_store->columnOf(n) < 0)
+            if (store_->columnOf(n) < 0)
                 throw QVTableError(QStringLiteral("Field '%1' not found").arg(n));
     if (QVIndexDef* old = findIndex(def.name))
         *old = def;
     else
-        m_indexDefs.push_back(def);
-    if (active() && m_indexName.compare(def.name, Qt::CaseInsensitive) == 0) {
+        indexDefs_.push_back(def);
+    if (active() && indexName_.compare(def.name, Qt::CaseInsensitive) == 0) {
         compileIndex();
-        m_viewVersion = 0;
-        ++m_viewGen;
+        viewVersion_ = 0;
+        ++viewGen_;
     }
 }
 
@@ -931,25 +931,25 @@ void QVTable::addIndex(const QString& name, const QString& fields, const QString
 }
 
 QVIndexDef* QVTable::findIndex(const QString& name) {
-    for (QVIndexDef& d : m_indexDefs)
+    for (QVIndexDef& d : indexDefs_)
         if (d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return &d;
     return nullptr;
 }
 
 void QVTable::deleteIndex(const QString& name) {
-    if (m_indexName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+    if (indexName_.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
         setIndexName(QString());
-    m_indexDefs.erase(
-        std::remove_if(m_indexDefs.begin(), m_indexDefs.end(),
+    indexDefs_.erase(
+        std::remove_if(indexDefs_.begin(), indexDefs_.end(),
                        [&](const QVIndexDef& d) { return d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0; }),
-        m_indexDefs.end());
+        indexDefs_.end());
 }
 
 void QVTable::clearIndexDefs() {
-    if (!m_indexName.isEmpty())
+    if (!indexName_.isEmpty())
         setIndexName(QString());
-    m_indexDefs.clear();
+    indexDefs_.clear();
 }
 
 void QVTable::setIndexName(const QString& name) {
@@ -974,56 +974,56 @@ void QVTable::setIndexFieldNames(const QString& fields) {
 // A named index and a field list exclude each other: one of the two is always empty. When the new
 // order cannot be compiled, the old one stays in force and the error goes on to the caller.
 void QVTable::applyIndex(const QString& name, const QString& fields) {
-    QString oldName = m_indexName, oldFields = m_indexFieldNames;
-    m_indexName = name;
-    m_indexFieldNames = fields;
+    QString oldName = indexName_, oldFields = indexFieldNames_;
+    indexName_ = name;
+    indexFieldNames_ = fields;
     try {
         compileIndex();
     } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
+        indexName_ = oldName;
+        indexFieldNames_ = oldFields;
         compileIndex();
         throw;
     }
-    m_viewVersion = 0;
-    ++m_viewGen;
+    viewVersion_ = 0;
+    ++viewGen_;
     if (active())
         syncView();
 }
 
 void QVTable::compileIndex() {
-    m_keys.clear();
-    m_groupingLevel = 0;
-    if (!m_store)
+    keys_.clear();
+    groupingLevel_ = 0;
+    if (!store_)
         return;
     QVIndexDef def;
-    if (!m_indexName.isEmpty()) {
-        QVIndexDef* d = findIndex(m_indexName);
+    if (!indexName_.isEmpty()) {
+        QVIndexDef* d = findIndex(indexName_);
         if (!d)
             return;
         def = *d;
-    } else if (!m_indexFieldNames.isEmpty()) {
-        def.fields = m_indexFieldNames;
+    } else if (!indexFieldNames_.isEmpty()) {
+        def.fields = indexFieldNames_;
     } else {
         return;
     }
     QStringList desc = splitNames(def.descFields), ci = splitNames(def.caseInsFields);
     for (const QString& n : splitNames(def.fields)) {
-        int col = m_store->columnOf(n);
+        int col = store_->columnOf(n);
         if (col < 0) {
-            m_keys.clear();
+            keys_.clear();
             throw QVTableError(QStringLiteral("Field '%1' not found").arg(n));
         }
-        m_keys.push_back({col, def.descending || containsName(desc, n), def.caseInsensitive || containsName(ci, n)});
+        keys_.push_back({col, def.descending || containsName(desc, n), def.caseInsensitive || containsName(ci, n)});
     }
-    m_groupingLevel = def.groupingLevel;
+    groupingLevel_ = def.groupingLevel;
 }
 
 int QVTable::groupingLevel() const {
-    if (m_indexName.isEmpty())
+    if (indexName_.isEmpty())
         return 0;
-    for (const QVIndexDef& d : m_indexDefs)
-        if (d.name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+    for (const QVIndexDef& d : indexDefs_)
+        if (d.name.compare(indexName_, Qt::CaseInsensitive) == 0)
             return d.groupingLevel;
     return 0;
 }
@@ -1035,10 +1035,10 @@ int QVTable::groupState(int level) {
         return QVGroupFirst | QVGroupLast;
     size_t n = size_t(std::max(level, 0));
     int r = 0;
-    quint32 cur = v[size_t(m_pos)];
-    if (m_pos == 0 || compareSlots(v[size_t(m_pos) - 1], cur, n) != 0)
+    quint32 cur = v[size_t(pos_)];
+    if (pos_ == 0 || compareSlots(v[size_t(pos_) - 1], cur, n) != 0)
         r |= QVGroupFirst;
-    if (m_pos + 1 >= qint64(v.size()) || compareSlots(v[size_t(m_pos) + 1], cur, n) != 0)
+    if (pos_ + 1 >= qint64(v.size()) || compareSlots(v[size_t(pos_) + 1], cur, n) != 0)
         r |= QVGroupLast;
     return r;
 }
@@ -1047,10 +1047,10 @@ void QVTable::groupRange(int level, qint64& from, qint64& to) {
     // The view is sorted on the index, so the group's bounds are found by binary search.
     const std::vector<quint32>& v = view();
     size_t n = size_t(level);
-    quint32 cur = v[size_t(m_pos)];
-    auto lo = std::lower_bound(v.begin(), v.begin() + m_pos, cur,
+    quint32 cur = v[size_t(pos_)];
+    auto lo = std::lower_bound(v.begin(), v.begin() + pos_, cur,
                                [&](quint32 a, quint32 b) { return compareSlots(a, b, n) < 0; });
-    auto hi = std::upper_bound(v.begin() + m_pos, v.end(), cur,
+    auto hi = std::upper_bound(v.begin() + pos_, v.end(), cur,
                                [&](quint32 a, quint32 b) { return compareSlots(a, b, n) < 0; });
     from = lo - v.begin();
     to = hi - v.begin();
@@ -1060,42 +1060,42 @@ void QVTable::groupRange(int level, qint64& from, qint64& to) {
 // QVTable: filter
 
 void QVTable::compileFilter() {
-    m_filterExpr.reset();
-    if (!m_store || m_filterText.trimmed().isEmpty())
+    filterExpr_.reset();
+    if (!store_ || filterText_.trimmed().isEmpty())
         return;
-    m_filterExpr = std::make_unique<QVTableExpr>(m_filterText, *m_store, false);
-    m_filterExpr->setCaseInsensitive(m_filterCI);
+    filterExpr_ = std::make_unique<QVTableExpr>(filterText_, *store_, false);
+    filterExpr_->setCaseInsensitive(m_filterCI);
 }
 
 void QVTable::setFilter(const QString& text) {
     if (active())
         checkBrowseMode();
-    QString old = m_filterText;
-    m_filterText = text;
+    QString old = filterText_;
+    filterText_ = text;
     try {
         compileFilter();
     } catch (...) {
-        m_filterText = old;
+        filterText_ = old;
         compileFilter();
         throw;
     }
-    if (active() && m_filtered)
+    if (active() && filtered_)
         resetCursor();
 }
 
 void QVTable::setFiltered(bool on) {
     if (active())
         checkBrowseMode();
-    m_filtered = on;
+    filtered_ = on;
     if (active())
         resetCursor();
 }
 
 void QVTable::setFilterCaseInsensitive(bool on) {
     m_filterCI = on;
-    if (m_filterExpr)
-        m_filterExpr->setCaseInsensitive(on);
-    if (active() && m_filtered)
+    if (filterExpr_)
+        filterExpr_->setCaseInsensitive(on);
+    if (active() && filtered_)
         resetCursor();
 }
 
@@ -1107,21 +1107,21 @@ QVAggregate& QVTable::addAggregate(const QString& name, const QString& expressio
     if (findAggregate(name))
         throw QVTableError(QStringLiteral("Aggregate '%1' already exists").arg(name));
     if (active())
-        QVTableExpr check(expression, *m_store, true);
-    m_aggregates.push_back(
+        QVTableExpr check(expression, *store_, true);
+    aggregates_.push_back(
         std::unique_ptr<QVAggregate>(new QVAggregate(*this, name, expression, indexName, groupingLevel)));
-    return *m_aggregates.back();
+    return *aggregates_.back();
 }
 
 QVAggregate* QVTable::findAggregate(const QString& name) const {
-    for (const auto& a : m_aggregates)
+    for (const auto& a : aggregates_)
         if (a->name().compare(name, Qt::CaseInsensitive) == 0)
             return a.get();
     return nullptr;
 }
 
 void QVTable::clearAggregates() {
-    m_aggregates.clear();
+    aggregates_.clear();
 }
 
 // =========================================================================================
@@ -1132,29 +1132,29 @@ void QVTable::cloneCursor(QVTable& source, bool reset) {
     if (&source == this)
         return;
     std::vector<QVFieldDef> defs;
-    for (const auto& f : source.m_fields)
+    for (const auto& f : source.fields_)
         defs.push_back(f->def());
     close();
     if (reset) {
-        m_indexDefs.clear();
-        m_indexName.clear();
-        m_indexFieldNames.clear();
-        m_filterText.clear();
-        m_filtered = false;
+        indexDefs_.clear();
+        indexName_.clear();
+        indexFieldNames_.clear();
+        filterText_.clear();
+        filtered_ = false;
         m_filterCI = false;
-        m_readOnly = false;
+        readOnly_ = false;
     } else {
-        m_indexDefs = source.m_indexDefs;
-        m_indexName = source.m_indexName;
-        m_indexFieldNames = source.m_indexFieldNames;
-        m_filterText = source.m_filterText;
-        m_filtered = source.m_filtered;
+        indexDefs_ = source.indexDefs_;
+        indexName_ = source.indexName_;
+        indexFieldNames_ = source.indexFieldNames_;
+        filterText_ = source.filterText_;
+        filtered_ = source.filtered_;
         m_filterCI = source.m_filterCI;
-        m_readOnly = source.m_readOnly;
+        readOnly_ = source.readOnly_;
     }
-    openStore(source.m_store);
+    openStore(source.store_);
     for (size_t i = 0; i < defs.size(); ++i)
-        m_fields[i]->m_def = defs[i];
+        fields_[i]->def_ = defs[i];
 }
 
 void QVTable::copyFrom(QVTable& source) {
@@ -1163,17 +1163,17 @@ void QVTable::copyFrom(QVTable& source) {
         return;
     source.checkBrowseMode();
     std::vector<QVFieldDef> defs;
-    for (const auto& f : source.m_fields)
+    for (const auto& f : source.fields_)
         defs.push_back(f->def());
-    auto copy = std::make_shared<QVTableStore>(*source.m_store);
+    auto copy = std::make_shared<QVTableStore>(*source.store_);
     close();
     openStore(copy);
     for (size_t i = 0; i < defs.size(); ++i)
-        m_fields[i]->m_def = defs[i];
+        fields_[i]->def_ = defs[i];
 }
 
 size_t QVTable::memoryUsed() const {
-    return (m_store ? m_store->memoryUsed() : 0) + m_view.capacity() * sizeof(quint32);
+    return (store_ ? store_->memoryUsed() : 0) + view_.capacity() * sizeof(quint32);
 }
 
 // =========================================================================================
@@ -1198,7 +1198,7 @@ bool QVTable::locate(const QString& fields, const QList<PCVariant>& values, int 
     QStringList names = splitNames(fields);
     if (names.isEmpty() || names.size() != values.size())
         throw QVTableError(QStringLiteral("Locate needs one value per field"));
-    const QVTableStore& st = *m_store;
+    const QVTableStore& st = *store_;
     bool ci = options & QVLocateCaseInsensitive, partial = options & QVLocatePartialKey;
     std::vector<Matcher> ms;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -1261,7 +1261,7 @@ bool QVTable::locate(const QString& fields, const QList<PCVariant>& values, int 
     const std::vector<quint32>& v = view();
     for (size_t i = 0; i < v.size(); ++i) {
         if (match(v[i])) {
-            m_bof = m_eof = false;
+            bof_ = m_eof = false;
             moveTo(qint64(i));
             return true;
         }
@@ -1273,15 +1273,15 @@ PCVariant QVTable::lookup(const QString& fields, const QList<PCVariant>& values,
     checkActive();
     checkBrowseMode();
     const QVField& r = fieldByName(resultField.trimmed());
-    qint64 slot = m_curSlot, pos = m_pos;
-    bool bof = m_bof, eof = m_eof;
+    qint64 slot = curSlot_, pos = pos_;
+    bool bof = bof_, eof = m_eof;
     auto before = std::move(beforeScroll);
     auto after = std::move(afterScroll);
     auto change = std::move(onDataChange);
     PCVariant result = PCVariant::null();
     try {
         if (locate(fields, values, 0))
-            result = m_store->value(quint32(m_curSlot), r.index());
+            result = store_->value(quint32(curSlot_), r.index());
     } catch (...) {
         beforeScroll = std::move(before);
         afterScroll = std::move(after);
@@ -1291,17 +1291,17 @@ PCVariant QVTable::lookup(const QString& fields, const QList<PCVariant>& values,
     beforeScroll = std::move(before);
     afterScroll = std::move(after);
     onDataChange = std::move(change);
-    m_curSlot = slot;
-    m_pos = pos;
-    m_bof = bof;
+    curSlot_ = slot;
+    pos_ = pos;
+    bof_ = bof;
     m_eof = eof;
     return result;
 }
 
 int QVTable::compareKey(quint32 slot, const QList<PCVariant>& values, size_t n) const {
-    const QVTableStore& st = *m_store;
+    const QVTableStore& st = *store_;
     for (size_t i = 0; i < n; ++i) {
-        const Key& k = m_keys[i];
+        const Key& k = keys_[i];
         const QVFieldDef& def = st.defs()[size_t(k.col)];
         PCVariant val = QVTableStore::coerce(def, values[qsizetype(i)]);
         bool an = st.isNull(slot, k.col), bn = val.isNull();
@@ -1323,14 +1323,14 @@ int QVTable::compareKey(quint32 slot, const QList<PCVariant>& values, size_t n) 
 bool QVTable::findKey(const QList<PCVariant>& values) {
     checkActive();
     checkBrowseMode();
-    if (m_keys.empty())
+    if (keys_.empty())
         throw QVTableError(QStringLiteral("No index currently active"));
-    size_t n = std::min(size_t(values.size()), m_keys.size());
+    size_t n = std::min(size_t(values.size()), keys_.size());
     const std::vector<quint32>& v = view();
     auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
     if (it == v.end() || compareKey(*it, values, n) != 0)
         return false;
-    m_bof = m_eof = false;
+    bof_ = m_eof = false;
     moveTo(it - v.begin());
     return true;
 }
@@ -1338,70 +1338,70 @@ bool QVTable::findKey(const QList<PCVariant>& values) {
 void QVTable::findNearest(const QList<PCVariant>& values) {
     checkActive();
     checkBrowseMode();
-    if (m_keys.empty())
+    if (keys_.empty())
         throw QVTableError(QStringLiteral("No index currently active"));
-    size_t n = std::min(size_t(values.size()), m_keys.size());
+    size_t n = std::min(size_t(values.size()), keys_.size());
     const std::vector<quint32>& v = view();
     auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
-    m_bof = m_eof = false;
+    bof_ = m_eof = false;
     moveTo(it - v.begin());
 }
 
 // =========================================================================================
 // QVTableLoader and bulk loading
 
-QVTableLoader::QVTableLoader(QVTable& table) : m_table(table), m_store(table.store()) {}
+QVTableLoader::QVTableLoader(QVTable& table) : table_(table), store_(table.store()) {}
 
 QVTableLoader::~QVTableLoader() {
-    if (m_slot >= 0)
-        m_store.discardNew(quint32(m_slot));
+    if (slot_ >= 0)
+        store_.discardNew(quint32(slot_));
 }
 
 void QVTableLoader::ensureSlot() {
-    if (m_slot < 0)
-        m_slot = m_store.newSlot();
+    if (slot_ < 0)
+        slot_ = store_.newSlot();
 }
 
 void QVTableLoader::setNull(int col) {
     ensureSlot();
-    m_store.setNull(quint32(m_slot), col);
+    store_.setNull(quint32(slot_), col);
 }
 
 void QVTableLoader::setInt(int col, qint64 v) {
     ensureSlot();
-    m_store.setInt(quint32(m_slot), col, v);
+    store_.setInt(quint32(slot_), col, v);
 }
 
 void QVTableLoader::setDouble(int col, double v) {
     ensureSlot();
-    m_store.setDouble(quint32(m_slot), col, v);
+    store_.setDouble(quint32(slot_), col, v);
 }
 
 void QVTableLoader::setText(int col, QStringView v) {
     ensureSlot();
-    m_store.setText(quint32(m_slot), col, v);
+    store_.setText(quint32(slot_), col, v);
 }
 
 void QVTableLoader::setBytes(int col, const QByteArray& v) {
     ensureSlot();
-    m_store.setBytes(quint32(m_slot), col, v);
+    store_.setBytes(quint32(slot_), col, v);
 }
 
 void QVTableLoader::setValue(int col, const PCVariant& v) {
     ensureSlot();
-    m_store.setValue(quint32(m_slot), col, QVTableStore::coerce(m_store.defs()[size_t(col)], v));
+    store_.setValue(quint32(slot_), col, QVTableStore::coerce(store_.defs()[size_t(col)], v));
 }
 
 void QVTableLoader::commit() {
     ensureSlot();
-    m_store.placeLast(quint32(m_slot));
-    m_slot = -1;
+    store_.placeLast(quint32(slot_));
+    slot_ = -1;
 }
 
 void QVTable::appendLoaded(const QList<PCVariant>& values) {
     checkActive();
     QVTableLoader l(*this);
-    for (qsizetype i = 0; i < values.size() && i < qsizetype(m_fields.size()); ++i)
+    for (qsizetype i = 0; i < values.size() && i < qsizetype(fields_.size()); ++i)
         l.setValue(int(i), values[i]);
     l.commit();
 }

@@ -26,27 +26,27 @@ class QVField {
 public:
     QVField(QVTable& table, int index, const QVFieldDef& def);
 
-    QVTable& table() const { return m_table; }
-    int index() const { return m_index; }
-    const QString& name() const { return m_def.name; }
-    QVFieldType type() const { return m_def.type; }
-    int typeCode() const { return int(m_def.type); }
-    int size() const { return m_def.size; }
-    int precision() const { return m_def.precision; }
-    bool required() const { return m_def.required; }
-    void setRequired(bool on) { m_def.required = on; }
-    bool readOnly() const { return m_def.readOnly; }
-    void setReadOnly(bool on) { m_def.readOnly = on; }
-    bool calculated() const { return m_def.calculated; }
-    quint8 providerFlags() const { return m_def.providerFlags; }
-    void setProviderFlags(quint8 flags) { m_def.providerFlags = flags; }
-    bool inUpdate() const { return m_def.providerFlags & QVInUpdate; }
-    bool inWhere() const { return m_def.providerFlags & QVInWhere; }
-    bool inKey() const { return m_def.providerFlags & QVInKey; }
-    bool isBlob() const { return qvft::isBlob(m_def.type); }
+    QVTable& table() const { return table_; }
+    int index() const { return index_; }
+    const QString& name() const { return def_.name; }
+    QVFieldType type() const { return def_.type; }
+    int typeCode() const { return int(def_.type); }
+    int size() const { return def_.size; }
+    int precision() const { return def_.precision; }
+    bool required() const { return def_.required; }
+    void setRequired(bool on) { def_.required = on; }
+    bool readOnly() const { return def_.readOnly; }
+    void setReadOnly(bool on) { def_.readOnly = on; }
+    bool calculated() const { return def_.calculated; }
+    quint8 providerFlags() const { return def_.providerFlags; }
+    void setProviderFlags(quint8 flags) { def_.providerFlags = flags; }
+    bool inUpdate() const { return def_.providerFlags & QVInUpdate; }
+    bool inWhere() const { return def_.providerFlags & QVInWhere; }
+    bool inKey() const { return def_.providerFlags & QVInKey; }
+    bool isBlob() const { return qvft::isBlob(def_.type); }
     // Neither the field nor its table is read-only.
     bool canModify() const;
-    const QVFieldDef& def() const { return m_def; }
+    const QVFieldDef& def() const { return def_; }
 
     // Value on the current record (the edit buffer while editing or inserting).
     bool isNull() const;
@@ -74,9 +74,9 @@ public:
 
 private:
     friend class QVTable;
-    QVTable& m_table;
-    int m_index;
-    QVFieldDef m_def;
+    QVTable& table_;
+    int index_;
+    QVFieldDef def_;
 };
 
 struct QVIndexDef {
@@ -93,10 +93,10 @@ class QVAggregate {
 public:
     const QString& name() const { return m_name; }
     const QString& expression() const { return m_expression; }
-    const QString& indexName() const { return m_indexName; }
+    const QString& indexName() const { return indexName_; }
     void setIndexName(const QString& n);
-    int groupingLevel() const { return m_level; }
-    bool active() const { return m_active; }
+    int groupingLevel() const { return level_; }
+    bool active() const { return active_; }
     void setActive(bool on);
     // Over the rows that pass the filter: all of them at level 0, else the group of the
     // current record; null when not in use (table aggregates off, another index current).
@@ -105,14 +105,14 @@ public:
 private:
     friend class QVTable;
     QVAggregate(QVTable& t, const QString& name, const QString& expr, const QString& index, int level);
-    QVTable& m_table;
-    QString m_name, m_expression, m_indexName;
-    int m_level;
-    bool m_active = false;
-    mutable std::unique_ptr<QVTableExpr> m_expr;
-    mutable quint64 m_cacheVersion = 0, m_cacheGen = 0;
-    mutable qint64 m_cacheFrom = -1, m_cacheTo = -1;
-    mutable PCVariant m_cache;
+    QVTable& table_;
+    QString m_name, m_expression, indexName_;
+    int level_;
+    bool active_ = false;
+    mutable std::unique_ptr<QVTableExpr> expr_;
+    mutable quint64 cacheVersion_ = 0, m_cacheGen = 0;
+    mutable qint64 cacheFrom_ = -1, m_cacheTo = -1;
+    mutable PCVariant cache_;
 };
 
 class QVTable {
@@ -125,7 +125,7 @@ public:
     QVTable& operator=(const QVTable&) = delete;
 
     // --- structure -----------------------------------------------------------------------
-    std::vector<QVFieldDef>& fieldDefs() { return m_fieldDefs; }
+    std::vector<QVFieldDef>& fieldDefs() { return fieldDefs_; }
     QVFieldDef& addFieldDef(const QString& name, QVFieldType type, int size = 0, bool required = false,
                             int precision = 0);
     void clearFieldDefs();
@@ -133,13 +133,13 @@ public:
     void createTable();
     void open();
     void close();
-    bool active() const { return m_state != QVTableState::Inactive; }
+    bool active() const { return state_ != QVTableState::Inactive; }
     // Removes every row without logging.
     void emptyTable();
     void reserve(quint32 rows);
 
-    int fieldCount() const { return int(m_fields.size()); }
-    QVField* field(int i) const { return m_fields.at(size_t(i)).get(); }
+    int fieldCount() const { return int(fields_.size()); }
+    QVField* field(int i) const { return fields_.at(size_t(i)).get(); }
     QVField* findField(QStringView name) const;
     QVField& fieldByName(QStringView name) const; // raises "Field 'X' not found"
     QStringList fieldNames() const;
@@ -155,13 +155,13 @@ public:
     void prior();
     int moveBy(int distance);
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool bof() const { return bof_; }
 
     // --- state and editing ---------------------------------------------------------------
-    QVTableState state() const { return m_state; }
-    bool editing() const { return m_state == QVTableState::Edit || m_state == QVTableState::Insert; }
-    bool readOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    QVTableState state() const { return state_; }
+    bool editing() const { return state_ == QVTableState::Edit || state_ == QVTableState::Insert; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
     void append();
     void insert();
     void edit();
@@ -170,7 +170,7 @@ public:
     void deleteRecord();
     // Posts a pending edit or insert.
     void checkBrowseMode();
-    bool modified() const { return m_modified; }
+    bool modified() const { return modified_; }
 
     // --- change log ----------------------------------------------------------------------
     QVRecordStatus updateStatus();
@@ -182,25 +182,25 @@ public:
     bool revertRecord();
 
     // --- indexes -------------------------------------------------------------------------
-    const std::vector<QVIndexDef>& indexDefs() const { return m_indexDefs; }
+    const std::vector<QVIndexDef>& indexDefs() const { return indexDefs_; }
     void addIndex(const QVIndexDef& def);
     void addIndex(const QString& name, const QString& fields, const QString& descFields = QString(),
                   const QString& caseInsFields = QString(), int groupingLevel = 0);
     QVIndexDef* findIndex(const QString& name);
     void deleteIndex(const QString& name);
     void clearIndexDefs();
-    const QString& indexName() const { return m_indexName; }
+    const QString& indexName() const { return indexName_; }
     void setIndexName(const QString& name); // "" gives the natural order
-    const QString& indexFieldNames() const { return m_indexFieldNames; }
+    const QString& indexFieldNames() const { return indexFieldNames_; }
     void setIndexFieldNames(const QString& fields);
     int groupingLevel() const;
     // QVGroupFirst / QVGroupLast bits of the current record at a grouping level (1..).
     int groupState(int level);
 
     // --- filter --------------------------------------------------------------------------
-    const QString& filter() const { return m_filterText; }
+    const QString& filter() const { return filterText_; }
     void setFilter(const QString& text);
-    bool filtered() const { return m_filtered; }
+    bool filtered() const { return filtered_; }
     void setFiltered(bool on);
     bool filterCaseInsensitive() const { return m_filterCI; }
     void setFilterCaseInsensitive(bool on);
@@ -209,10 +209,10 @@ public:
     QVAggregate& addAggregate(const QString& name, const QString& expression, const QString& indexName = QString(),
                               int groupingLevel = 0);
     QVAggregate* findAggregate(const QString& name) const;
-    const std::vector<std::unique_ptr<QVAggregate>>& aggregates() const { return m_aggregates; }
+    const std::vector<std::unique_ptr<QVAggregate>>& aggregates() const { return aggregates_; }
     void clearAggregates();
-    bool aggregatesActive() const { return m_aggregatesActive; }
-    void setAggregatesActive(bool on) { m_aggregatesActive = on; }
+    bool aggregatesActive() const { return aggregatesActive_; }
+    void setAggregatesActive(bool on) { aggregatesActive_ = on; }
 
     // --- clones and copies ---------------------------------------------------------------
     // Shares the rows of another open table with a cursor of its own. Reset: no index, no
@@ -220,7 +220,7 @@ public:
     void cloneCursor(QVTable& source, bool reset = true);
     // Replaces structure and rows (with the change log) by a copy of another table's.
     void copyFrom(QVTable& source);
-    bool sharesRowsWith(const QVTable& other) const { return m_store && m_store == other.m_store; }
+    bool sharesRowsWith(const QVTable& other) const { return store_ && store_ == other.store_; }
 
     // --- search --------------------------------------------------------------------------
     // Fields separated by ";"; one value per field. Searches the visible rows from the first.
@@ -250,13 +250,13 @@ public:
     // The record or a field (nullptr: the whole record or position) changed; deferred while
     // controls are disabled and sent once when they are enabled again.
     std::function<void(QVTable&, QVField*)> onDataChange;
-    void disableControls() { ++m_disabled; }
+    void disableControls() { ++disabled_; }
     void enableControls();
-    bool controlsDisabled() const { return m_disabled > 0; }
+    bool controlsDisabled() const { return disabled_ > 0; }
 
     // --- for the provider, packets and the loader ----------------------------------------
     QVTableStore& store() const;
-    std::shared_ptr<QVTableStore> sharedStore() const { return m_store; }
+    std::shared_ptr<QVTableStore> sharedStore() const { return store_; }
     // Slot of the current record, -1 when none.
     qint64 currentSlot();
     // Bytes held by the rows and this cursor.
@@ -280,7 +280,7 @@ private:
     void resetCursor();
     // The rows this cursor shows, in its order.
     const std::vector<quint32>& view();
-    bool plainView() const { return m_keys.empty() && !(m_filtered && m_filterExpr); }
+    bool plainView() const { return keys_.empty() && !(filtered_ && filterExpr_); }
     void syncView();
     void rebuildView();
     void sortView();
@@ -298,39 +298,39 @@ private:
     void groupRange(int level, qint64& from, qint64& to);
     void beginInsert(bool appending);
 
-    std::vector<QVFieldDef> m_fieldDefs;
-    std::shared_ptr<QVTableStore> m_store;
-    std::vector<std::unique_ptr<QVField>> m_fields;
-    QVTableState m_state = QVTableState::Inactive;
-    bool m_readOnly = false;
+    std::vector<QVFieldDef> fieldDefs_;
+    std::shared_ptr<QVTableStore> store_;
+    std::vector<std::unique_ptr<QVField>> fields_;
+    QVTableState state_ = QVTableState::Inactive;
+    bool readOnly_ = false;
 
     // cursor
-    std::vector<quint32> m_view;
-    quint64 m_viewVersion = 0, m_viewLayout = 0;
-    quint64 m_viewGen = 0; // bumped whenever order or filter change the view
-    qint64 m_pos = 0;      // place in the view
-    qint64 m_curSlot = -1; // record the cursor stands on
-    bool m_bof = true, m_eof = true;
+    std::vector<quint32> view_;
+    quint64 viewVersion_ = 0, m_viewLayout = 0;
+    quint64 viewGen_ = 0; // bumped whenever order or filter change the view
+    qint64 pos_ = 0;      // place in the view
+    qint64 curSlot_ = -1; // record the cursor stands on
+    bool bof_ = true, m_eof = true;
 
     // editing
-    std::vector<PCVariant> m_buf;
-    bool m_modified = false;
-    qint64 m_insertBefore = -1; // slot before which an insert goes; -1 appends
+    std::vector<PCVariant> buf_;
+    bool modified_ = false;
+    qint64 insertBefore_ = -1; // slot before which an insert goes; -1 appends
 
     // order and filter
-    std::vector<QVIndexDef> m_indexDefs;
-    QString m_indexName, m_indexFieldNames;
-    std::vector<Key> m_keys;
-    int m_groupingLevel = 0;
-    QString m_filterText;
-    bool m_filtered = false, m_filterCI = false;
-    std::unique_ptr<QVTableExpr> m_filterExpr;
+    std::vector<QVIndexDef> indexDefs_;
+    QString indexName_, indexFieldNames_;
+    std::vector<Key> keys_;
+    int groupingLevel_ = 0;
+    QString filterText_;
+    bool filtered_ = false, m_filterCI = false;
+    std::unique_ptr<QVTableExpr> filterExpr_;
 
-    std::vector<std::unique_ptr<QVAggregate>> m_aggregates;
-    bool m_aggregatesActive = false;
+    std::vector<std::unique_ptr<QVAggregate>> aggregates_;
+    bool aggregatesActive_ = false;
 
-    int m_disabled = 0;
-    bool m_pendingChange = false;
+    int disabled_ = 0;
+    bool pendingChange_ = false;
 };
 
 // The guard of a walk over a table's rows: the table's bound controls stop updating while it
@@ -367,8 +367,8 @@ public:
     void commit();
 
 private:
-    QVTable& m_table;
-    QVTableStore& m_store;
-    qint64 m_slot = -1;
+    QVTable& table_;
+    QVTableStore& store_;
+    qint64 slot_ = -1;
     void ensureSlot();
 };

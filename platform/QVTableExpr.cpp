@@ -357,7 +357,7 @@ struct QVTableExprParser {
             if (n->kids[0]->kind == Node::Star && i != Node::Count)
                 fail(QStringLiteral("* only in COUNT"));
             expect(RPar, ")");
-            owner.m_aggs.push_back(n.get());
+            owner.aggs_.push_back(n.get());
             return n;
         }
         if (up != QLatin1String("UPPER") && up != QLatin1String("LOWER") && up != QLatin1String("TRIM"))
@@ -583,35 +583,35 @@ struct Eval {
 } // namespace
 
 QVTableExpr::QVTableExpr(const QString& text, const QVTableStore& store, bool allowAggregates)
-    : m_store(store), m_text(text) {
+    : store_(store), text_(text) {
     QVTableExprParser p{text, store, allowAggregates, *this, 0, QVTableExprParser::End, QString(), false};
     p.next();
     if (p.tok == QVTableExprParser::End)
         p.fail(QStringLiteral("empty"));
-    m_root = p.parseOr();
+    root_ = p.parseOr();
     if (p.tok != QVTableExprParser::End)
         p.fail(QStringLiteral("unexpected \"%1\"").arg(p.tv.isEmpty() ? text.mid(p.pos - 1, 1) : p.tv));
-    if (allowAggregates && m_aggs.empty())
+    if (allowAggregates && aggs_.empty())
         p.fail(QStringLiteral("no aggregate function"));
 }
 
 QVTableExpr::~QVTableExpr() = default;
 
 bool QVTableExpr::test(quint32 slot) const {
-    return Eval{m_store, m_ci}.truth(*m_root, slot);
+    return Eval{store_, ci_}.truth(*root_, slot);
 }
 
 PCVariant QVTableExpr::evaluate(quint32 slot) const {
-    return Eval{m_store, m_ci}.value(*m_root, slot);
+    return Eval{store_, ci_}.value(*root_, slot);
 }
 
 PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const {
-    Eval ev{m_store, m_ci};
-    for (Node* a : m_aggs) {
+    Eval ev{store_, ci_};
+    for (Node* a : aggs_) {
         const Node& arg = *a->kids[0];
         int col = arg.kind == Node::Field ? arg.col : -1;
-        bool numericCol = col >= 0 && qvft::storageOf(m_store.defs()[size_t(col)].type) != QVStorage::Text &&
-                          qvft::storageOf(m_store.defs()[size_t(col)].type) != QVStorage::Bytes;
+        bool numericCol = col >= 0 && qvft::storageOf(store_.defs()[size_t(col)].type) != QVStorage::Text &&
+                          qvft::storageOf(store_.defs()[size_t(col)].type) != QVStorage::Bytes;
         qint64 count = 0;
         switch (a->agg) {
         case Node::Sum:
@@ -621,9 +621,9 @@ PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const
             qint64 isum = 0;
             for (const quint32* p = begin; p != end; ++p) {
                 if (numericCol) {
-                    if (m_store.isNull(*p, col))
+                    if (store_.isNull(*p, col))
                         continue;
-                    sum += m_store.numberAt(*p, col);
+                    sum += store_.numberAt(*p, col);
                     ++count;
                     continue;
                 }
@@ -651,7 +651,7 @@ PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const
             for (const quint32* p = begin; p != end; ++p) {
                 if (arg.kind == Node::Star)
                     ++count;
-                else if (col >= 0 ? !m_store.isNull(*p, col) : !ev.value(arg, *p).isUnassigned())
+                else if (col >= 0 ? !store_.isNull(*p, col) : !ev.value(arg, *p).isUnassigned())
                     ++count;
             }
             a->aggValue = PCVariant(int(count));
@@ -663,7 +663,7 @@ PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const
                 PCVariant v = ev.value(arg, *p);
                 if (v.isUnassigned())
                     continue;
-                int c = best.isNull() ? 0 : PCVariant::compare(v, best, m_ci);
+                int c = best.isNull() ? 0 : PCVariant::compare(v, best, ci_);
                 if (best.isNull() || (a->agg == Node::Min ? c < 0 : c > 0))
                     best = v;
             }
@@ -671,5 +671,5 @@ PCVariant QVTableExpr::aggregate(const quint32* begin, const quint32* end) const
         }
         }
     }
-    return ev.value(*m_root, begin == end ? 0 : *begin);
+    return ev.value(*root_, begin == end ? 0 : *begin);
 }

@@ -17,10 +17,10 @@ public:
     QVTableExpr(const QVTableExpr&) = delete;
     QVTableExpr& operator=(const QVTableExpr&) = delete;
 
-    const QString& text() const { return m_text; }
-    bool hasAggregates() const { return !m_aggs.empty(); }
+    const QString& text() const { return text_; }
+    bool hasAggregates() const { return !aggs_.empty(); }
     // Texts compare without regard to case.
-    void setCaseInsensitive(bool on) { m_ci = on; }
+    void setCaseInsensitive(bool on) { ci_ = on; }
 
     // Truth of the expression on one row (null and non-truth values count false).
     bool test(quint32 slot) const;
@@ -30,10 +30,10 @@ public:
     PCVariant aggregate(const quint32* begin, const quint32* end) const;
 
 private:
-    const QVTableStore& m_store;
-    QString m_text;
-    bool m_ci = false;
-    std::unique_ptr<Node> m_root;
-    std::vector<Node*> m_aggs;
+    const QVTableStore& store_;
+    QString text_;
+    bool ci_ = false;
+    std::unique_ptr<Node> root_;
+    std::vector<Node*> aggs_;
     friend struct QVTableExprParser;
 };

@@ -23,33 +23,33 @@ QVUpdateKind kindOf(QVRecordStatus s) {
 // QVChangeRecord
 
 QVChangeRecord::QVChangeRecord(QVTable& table, quint32 slot)
-    : m_table(table), m_slot(slot), m_kind(kindOf(table.store().status(slot))) {}
+    : table_(table), slot_(slot), kind_(kindOf(table.store().status(slot))) {}
 
 QVRecordStatus QVChangeRecord::status() const {
-    return m_table.store().status(m_slot);
+    return table_.store().status(slot_);
 }
 
 int QVChangeRecord::col(const QString& field) const {
-    return m_table.fieldByName(field.trimmed()).index();
+    return table_.fieldByName(field.trimmed()).index();
 }
 
 PCVariant QVChangeRecord::value(const QString& field) const {
-    return m_table.store().value(m_slot, col(field));
+    return table_.store().value(slot_, col(field));
 }
 
 PCVariant QVChangeRecord::oldValue(const QString& field) const {
-    const QVTableStore& st = m_table.store();
+    const QVTableStore& st = table_.store();
     if (status() == QVRecordStatus::Inserted)
         return PCVariant::null();
-    qint64 o = st.originalOf(m_slot);
-    return st.value(o >= 0 ? quint32(o) : m_slot, col(field));
+    qint64 o = st.originalOf(slot_);
+    return st.value(o >= 0 ? quint32(o) : slot_, col(field));
 }
 
 PCVariant QVChangeRecord::newValue(const QString& field) const {
-    if (m_kind == QVUpdateKind::Delete)
+    if (kind_ == QVUpdateKind::Delete)
         return PCVariant();
     PCVariant now = value(field);
-    if (m_kind == QVUpdateKind::Insert)
+    if (kind_ == QVUpdateKind::Insert)
         return now;
     PCVariant old = oldValue(field);
     if (now == old)
@@ -58,10 +58,10 @@ PCVariant QVChangeRecord::newValue(const QString& field) const {
 }
 
 void QVChangeRecord::setValue(const QString& field, const PCVariant& v) {
-    QVTableStore& st = m_table.store();
+    QVTableStore& st = table_.store();
     int c = col(field);
-    st.setValue(m_slot, c, QVTableStore::coerce(st.defs()[size_t(c)], v));
-    st.touch(m_slot);
+    st.setValue(slot_, c, QVTableStore::coerce(st.defs()[size_t(c)], v));
+    st.touch(slot_);
 }
 
 // =========================================================================================
@@ -165,7 +165,7 @@ QVStatement QVTableProvider::deleteStatement(const QVChangeRecord& rec, const QS
 }
 
 int QVTableProvider::applyUpdates(QVTable& table, QVStatementExecutor& executor, int maxErrors) {
-    m_error.clear();
+    error_.clear();
     table.checkBrowseMode();
     QVTableStore& store = table.store();
     QString tbl = tableName.trimmed();
@@ -210,8 +210,8 @@ int QVTableProvider::applyUpdates(QVTable& table, QVStatementExecutor& executor,
             if (!applied)
                 written.push_back(slot);
         } catch (const Exception& e) {
-            if (m_error.isEmpty())
-                m_error = e.message();
+            if (error_.isEmpty())
+                error_ = e.message();
             ++errors;
             if (onUpdateError)
                 onUpdateError(rec, e, kind);

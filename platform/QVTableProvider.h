@@ -31,11 +31,11 @@ public:
 class QVChangeRecord {
 public:
     QVChangeRecord(QVTable& table, quint32 slot);
-    QVUpdateKind kind() const { return m_kind; }
+    QVUpdateKind kind() const { return kind_; }
     QVRecordStatus status() const;
-    QVTable& table() const { return m_table; }
-    int fieldCount() const { return m_table.fieldCount(); }
-    QVField* findField(const QString& name) const { return m_table.findField(name); }
+    QVTable& table() const { return table_; }
+    int fieldCount() const { return table_.fieldCount(); }
+    QVField* findField(const QString& name) const { return table_.findField(name); }
     // The record's values now (for a deleted record, when it was deleted).
     PCVariant value(const QString& field) const;
     // The values when loaded (null for an inserted record).
@@ -44,13 +44,13 @@ public:
     PCVariant newValue(const QString& field) const;
     // Writes into the record without logging (identity values and the like).
     void setValue(const QString& field, const PCVariant& v);
-    quint32 slot() const { return m_slot; }
+    quint32 slot() const { return slot_; }
 
 private:
     int col(const QString& field) const;
-    QVTable& m_table;
-    quint32 m_slot;
-    QVUpdateKind m_kind;
+    QVTable& table_;
+    quint32 slot_;
+    QVUpdateKind kind_;
 };
 
 class QVTableProvider {
@@ -85,9 +85,9 @@ public:
     // records leave the log. Gives the number of failed records.
     int applyUpdates(QVTable& table, QVStatementExecutor& executor, int maxErrors = 0);
     // The message of the first failure of the last apply.
-    const QString& errorMessage() const { return m_error; }
+    const QString& errorMessage() const { return error_; }
 
 private:
     void addWhere(const QVChangeRecord& rec, QString& sql, QVStatement& st) const;
-    QString m_error;
+    QString error_;
 };

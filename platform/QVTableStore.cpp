@@ -53,35 +53,35 @@ template <typename Column, typename F> void forEachRowVector(Column& c, F f) {
 
 } // namespace
 
-QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : m_defs(defs) {
-    m_cols.resize(defs.size());
+QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : defs_(defs) {
+    cols_.resize(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
-        m_cols[i].st = qvft::storageOf(defs[i].type);
-        m_cols[i].wideLengths = m_cols[i].st == QVStorage::Bytes;
+        cols_[i].st = qvft::storageOf(defs[i].type);
+        cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
         QString key = normName(defs[i].name);
-        if (m_byName.contains(key))
+        if (byName_.contains(key))
             throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
-        m_byName.insert(key, int(i));
+        byName_.insert(key, int(i));
     }
 }
 
 int QVTableStore::columnOf(QStringView name) const {
-    return m_byName.value(normName(name), -1);
+    return byName_.value(normName(name), -1);
 }
 
 void QVTableStore::reserve(quint32 rows) {
-    m_flags.reserve(rows);
-    if (!m_seq.empty())
-        m_seq.reserve(rows);
-    m_natural.reserve(rows);
-    for (Column& c : m_cols) {
+    flags_.reserve(rows);
+    if (!seq_.empty())
+        seq_.reserve(rows);
+    natural_.reserve(rows);
+    for (Column& c : cols_) {
         c.nulls.reserve((rows + 63) / 64);
         forEachRowVector(c, [rows](auto& v) { v.reserve(rows); });
     }
 }
 
 void QVTableStore::growTo(quint32 n) {
-    for (Column& c : m_cols) {
+    for (Column& c : cols_) {
         size_t words = (size_t(n) + 63) / 64;
         if (c.nulls.size() < words)
             c.nulls.resize(words, ~quint64(0));
@@ -92,57 +92,57 @@ void QVTableStore::growTo(quint32 n) {
 void QVTableStore::release(quint32 slot) {
     for (int c = 0; c < columnCount(); ++c)
         setNull(slot, c);
-    m_flags[slot] = Dead;
-    m_free.push_back(slot);
+    flags_[slot] = Dead;
+    free_.push_back(slot);
 }
 
 quint32 QVTableStore::newSlot() {
-    if (!m_free.empty()) {
+    if (!free_.empty()) {
         // Edits and deletes leave slots behind; new rows and originals take them again so a
         // long-lived table does not grow with its history.
-        quint32 s = m_free.back();
-        m_free.pop_back();
-        m_flags[s] = Dead;
-        if (!m_seq.empty())
-            m_seq[s] = 0;
+        quint32 s = free_.back();
+        free_.pop_back();
+        flags_[s] = Dead;
+        if (!seq_.empty())
+            seq_[s] = 0;
         return s;
     }
-    quint32 s = quint32(m_flags.size());
-    m_flags.push_back(Dead); // not visible until placed
-    if (!m_seq.empty())
-        m_seq.push_back(0);
+    quint32 s = quint32(flags_.size());
+    flags_.push_back(Dead); // not visible until placed
+    if (!seq_.empty())
+        seq_.push_back(0);
     growTo(s + 1);
     return s;
 }
 
 quint32 QVTableStore::newSlots(quint32 n) {
-    const quint32 first = quint32(m_flags.size());
-    m_flags.resize(size_t(first) + n, Dead);
-    if (!m_seq.empty())
-        m_seq.resize(size_t(first) + n, 0);
+    const quint32 first = quint32(flags_.size());
+    flags_.resize(size_t(first) + n, Dead);
+    if (!seq_.empty())
+        seq_.resize(size_t(first) + n, 0);
     growTo(first + n);
     return first;
 }
 
 void QVTableStore::placeLast(quint32 slot) {
-    setSeq(slot, m_natural.empty() ? 1.0 : seq(m_natural.back()) + 1.0);
-    m_flags[slot] &= quint8(~Dead);
-    m_natural.push_back(slot);
+    setSeq(slot, natural_.empty() ? 1.0 : seq(natural_.back()) + 1.0);
+    flags_[slot] &= quint8(~Dead);
+    natural_.push_back(slot);
     touch(slot);
 }
 
 void QVTableStore::placeBefore(quint32 slot, quint32 before) {
-    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(before),
+    auto it = std::lower_bound(natural_.begin(), natural_.end(), seq(before),
                                [this](quint32 s, double q) { return seq(s) < q; });
-    if (it == m_natural.end() || *it != before) {
+    if (it == natural_.end() || *it != before) {
         placeLast(slot);
         return;
     }
     double hi = seq(before);
-    double lo = it == m_natural.begin() ? hi - 2.0 : seq(*(it - 1));
+    double lo = it == natural_.begin() ? hi - 2.0 : seq(*(it - 1));
     double mid = lo + (hi - lo) / 2;
-    m_flags[slot] &= quint8(~Dead);
-    m_natural.insert(it, slot);
+    flags_[slot] &= quint8(~Dead);
+    natural_.insert(it, slot);
     setSeq(slot, mid);
     // Repeated inserts at one place halve the gap each time; spread the numbers out again
     // before doubles run out of room between neighbours.
@@ -152,33 +152,33 @@ void QVTableStore::placeBefore(quint32 slot, quint32 before) {
 }
 
 void QVTableStore::setSeq(quint32 slot, double seq) {
-    if (m_seq.empty()) {
+    if (seq_.empty()) {
         if (seq == double(slot) + 1.0)
             return;
-        m_seq.resize(m_flags.size());
-        for (size_t s = 0; s < m_seq.size(); ++s)
-            m_seq[s] = double(s) + 1.0;
+        seq_.resize(flags_.size());
+        for (size_t s = 0; s < seq_.size(); ++s)
+            seq_[s] = double(s) + 1.0;
     }
-    m_seq[slot] = seq;
+    seq_[slot] = seq;
 }
 
 void QVTableStore::renumber() {
     double q = 1;
-    for (quint32 s : m_natural)
+    for (quint32 s : natural_)
         setSeq(s, q++);
     touchAll();
 }
 
 void QVTableStore::unplace(quint32 slot) {
-    auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(slot),
+    auto it = std::lower_bound(natural_.begin(), natural_.end(), seq(slot),
                                [this](quint32 s, double q) { return seq(s) < q; });
-    if (it != m_natural.end() && *it == slot)
-        m_natural.erase(it);
+    if (it != natural_.end() && *it == slot)
+        natural_.erase(it);
     touch(slot);
 }
 
 void QVTableStore::kill(quint32 slot) {
-    if (m_flags[slot] & Dead)
+    if (flags_[slot] & Dead)
         return;
     unplace(slot);
     dropOriginal(slot);
@@ -187,19 +187,19 @@ void QVTableStore::kill(quint32 slot) {
 
 void QVTableStore::adopt(quint32 slot, double seq, QVRecordStatus status) {
     setSeq(slot, seq);
-    m_flags[slot] = quint8(status);
+    flags_[slot] = quint8(status);
     if (status != QVRecordStatus::Deleted)
-        m_natural.push_back(slot);
+        natural_.push_back(slot);
     touch(slot);
 }
 
 void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
-    m_flags[original] = Original;
-    m_orig.insert(slot, original);
+    flags_[original] = Original;
+    orig_.insert(slot, original);
 }
 
 void QVTableStore::reservePools(double factor) {
-    for (Column& c : m_cols) {
+    for (Column& c : cols_) {
         if (!c.text.empty())
             c.text.reserve(size_t(double(c.text.size()) * factor) + 64);
         if (!c.bytes.empty())
@@ -212,7 +212,7 @@ void QVTableStore::discardNew(quint32 slot) {
 }
 
 qint64 QVTableStore::intAt(quint32 slot, int col) const {
-    const Column& c = m_cols[col];
+    const Column& c = cols_[col];
     switch (c.st) {
     case QVStorage::Int8:
         return c.i8[slot];
@@ -230,7 +230,7 @@ qint64 QVTableStore::intAt(quint32 slot, int col) const {
 }
 
 double QVTableStore::textNumberAt(quint32 slot, int col) const {
-    if (m_cols[col].st != QVStorage::Text)
+    if (cols_[col].st != QVStorage::Text)
         return 0;
     double d = 0;
     qv::strToFloat(textAt(slot, col).toString().trimmed(), d);
@@ -238,7 +238,7 @@ double QVTableStore::textNumberAt(quint32 slot, int col) const {
 }
 
 QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
-    const Column& c = m_cols[col];
+    const Column& c = cols_[col];
     if (c.st == QVStorage::Bytes)
         return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
     if (c.st == QVStorage::Text)
@@ -249,8 +249,8 @@ QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
 PCVariant QVTableStore::value(quint32 slot, int col) const {
     if (isNull(slot, col))
         return PCVariant::null();
-    const Column& c = m_cols[col];
-    QVFieldType t = m_defs[col].type;
+    const Column& c = cols_[col];
+    QVFieldType t = defs_[col].type;
     switch (c.st) {
     case QVStorage::Int8:
         return PCVariant(c.i8[slot] != 0);
@@ -300,14 +300,14 @@ void QVTableStore::dropPooled(Column& c, quint32 slot) {
 }
 
 void QVTableStore::setNull(quint32 slot, int col) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     if ((c.st == QVStorage::Text || c.st == QVStorage::Bytes) && !isNull(slot, col))
         dropPooled(c, slot);
     c.nulls[slot >> 6] |= quint64(1) << (slot & 63);
 }
 
 void QVTableStore::setInt(quint32 slot, int col, qint64 v) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     switch (c.st) {
     case QVStorage::Int8:
         c.i8[slot] = v ? 1 : 0;
@@ -332,9 +332,9 @@ void QVTableStore::setInt(quint32 slot, int col, qint64 v) {
 }
 
 void QVTableStore::setDouble(quint32 slot, int col, double v) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     if (c.st != QVStorage::Double) {
-        if (m_defs[col].type == QVFieldType::Currency)
+        if (defs_[col].type == QVFieldType::Currency)
             setInt(slot, col, qint64(std::llround(v * 10000.0)));
         else if (c.st == QVStorage::Text)
             setText(slot, col, qv::floatToStr(v));
@@ -405,7 +405,7 @@ int compareLatin1Folded(QLatin1StringView x, QLatin1StringView y) {
 } // namespace
 
 template <typename F> auto QVTableStore::withText(quint32 slot, int col, F f) const {
-    const Column& c = m_cols[col];
+    const Column& c = cols_[col];
     const quint32 n = c.lengthAt(slot);
     if (n & Latin1)
         return f(QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask)));
@@ -442,9 +442,9 @@ bool QVTableStore::textStartsWith(quint32 slot, int col, QStringView prefix, Qt:
 }
 
 void QVTableStore::setText(quint32 slot, int col, QStringView v) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     if (c.st != QVStorage::Text) {
-        setValue(slot, col, coerce(m_defs[col], PCVariant(v.toString())));
+        setValue(slot, col, coerce(defs_[col], PCVariant(v.toString())));
         return;
     }
     const bool latin = isLatin1(v);
@@ -476,7 +476,7 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
 }
 
 void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint32 count) {
-    if (m_cols[col].st != QVStorage::Text) {
+    if (cols_[col].st != QVStorage::Text) {
         QString s(qsizetype(count), Qt::Uninitialized);
         if (count > 0) // the units of an empty text may be a null pointer
             std::memcpy(s.data(), units, size_t(count) * 2);
@@ -499,7 +499,7 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
 }
 
 quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     if (!isNull(slot, col))
         dropPooled(c, slot);
     const size_t used = latin1 ? c.bytes.size() : c.text.size();
@@ -521,16 +521,16 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
 
 char16_t* QVTableStore::placeText(quint32 slot, int col, quint32 count) {
     const quint32 at = placePooled(slot, col, count, false);
-    return m_cols[col].text.data() + at;
+    return cols_[col].text.data() + at;
 }
 
 char* QVTableStore::placeLatin1(quint32 slot, int col, quint32 count) {
     const quint32 at = placePooled(slot, col, count, true);
-    return m_cols[col].bytes.data() + at;
+    return cols_[col].bytes.data() + at;
 }
 
 void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
-    Column& c = m_cols[col];
+    Column& c = cols_[col];
     if (c.st != QVStorage::Bytes) {
         setText(slot, col, QString::fromUtf8(v));
         return;
@@ -552,12 +552,12 @@ void QVTableStore::setValue(quint32 slot, int col, const PCVariant& v) {
         setNull(slot, col);
         return;
     }
-    switch (m_cols[col].st) {
+    switch (cols_[col].st) {
     case QVStorage::Double:
         setDouble(slot, col, v.rawDouble());
         break;
     case QVStorage::Int64:
-        setInt(slot, col, m_defs[col].type == QVFieldType::Currency ? v.toCurrencyRaw() : v.toInt64());
+        setInt(slot, col, defs_[col].type == QVFieldType::Currency ? v.toCurrencyRaw() : v.toInt64());
         break;
     case QVStorage::Text:
         setText(slot, col, v.rawString());
@@ -579,7 +579,7 @@ void QVTableStore::copyRow(quint32 from, quint32 to) {
             setNull(to, c);
             continue;
         }
-        switch (m_cols[c].st) {
+        switch (cols_[c].st) {
         case QVStorage::Double:
             setDouble(to, c, doubleAt(from, c));
             break;
@@ -681,26 +681,26 @@ PCVariant QVTableStore::coerce(const QVFieldDef& def, const PCVariant& v) {
 }
 
 void QVTableStore::keepOriginal(quint32 slot) {
-    if (m_orig.contains(slot))
+    if (orig_.contains(slot))
         return;
     quint32 o = newSlot();
     copyRow(slot, o);
-    m_flags[o] = Original;
-    m_orig.insert(slot, o);
+    flags_[o] = Original;
+    orig_.insert(slot, o);
 }
 
 void QVTableStore::dropOriginal(quint32 slot) {
-    auto it = m_orig.find(slot);
-    if (it == m_orig.end())
+    auto it = orig_.find(slot);
+    if (it == orig_.end())
         return;
     quint32 o = it.value();
-    m_orig.erase(it);
+    orig_.erase(it);
     release(o);
 }
 
 int QVTableStore::changeCount() const {
     int n = 0;
-    for (quint8 f : m_flags)
+    for (quint8 f : flags_)
         if ((f & (Dead | Original)) == 0 && (f & StatusMask) != 0)
             ++n;
     return n;
@@ -708,7 +708,7 @@ int QVTableStore::changeCount() const {
 
 void QVTableStore::mergeChangeLog() {
     for (quint32 s = 0; s < slotCount(); ++s) {
-        if (m_flags[s] & (Dead | Original))
+        if (flags_[s] & (Dead | Original))
             continue;
         if (status(s) == QVRecordStatus::Deleted) {
             dropOriginal(s);
@@ -717,9 +717,9 @@ void QVTableStore::mergeChangeLog() {
             setStatus(s, QVRecordStatus::Unmodified);
         }
     }
-    for (auto it = m_orig.begin(); it != m_orig.end(); ++it)
+    for (auto it = orig_.begin(); it != orig_.end(); ++it)
         release(it.value());
-    m_orig.clear();
+    orig_.clear();
     touchAll();
 }
 
@@ -750,9 +750,9 @@ bool QVTableStore::revertRow(quint32 slot) {
         setStatus(slot, QVRecordStatus::Unmodified);
         if (wasDeleted) {
             // Back to its old place: the natural order is by sequence number.
-            auto it = std::lower_bound(m_natural.begin(), m_natural.end(), seq(slot),
+            auto it = std::lower_bound(natural_.begin(), natural_.end(), seq(slot),
                                        [this](quint32 s, double q) { return seq(s) < q; });
-            m_natural.insert(it, slot);
+            natural_.insert(it, slot);
         }
         touch(slot);
         break;
@@ -763,54 +763,54 @@ bool QVTableStore::revertRow(quint32 slot) {
 
 void QVTableStore::cancelChanges() {
     for (quint32 s = 0; s < slotCount(); ++s)
-        if ((m_flags[s] & (Dead | Original)) == 0)
+        if ((flags_[s] & (Dead | Original)) == 0)
             revertRow(s);
     touchAll();
 }
 
 void QVTableStore::clearRows() {
-    std::vector<QVFieldDef> defs = m_defs;
-    quint64 v = m_version, lv = m_layoutVersion;
+    std::vector<QVFieldDef> defs = defs_;
+    quint64 v = version_, lv = layoutVersion_;
     bool log = logChanges;
     *this = QVTableStore(defs);
     logChanges = log;
-    m_version = v;
-    m_layoutVersion = lv;
-    m_journalBase = v;
+    version_ = v;
+    layoutVersion_ = lv;
+    journalBase_ = v;
     touchAll();
 }
 
 void QVTableStore::touch(quint32 slot) {
-    ++m_version;
-    if (m_journal.size() >= JournalCap) {
-        m_journal.clear();
-        m_journalBase = m_version;
-        ++m_layoutVersion;
+    ++version_;
+    if (journal_.size() >= JournalCap) {
+        journal_.clear();
+        journalBase_ = version_;
+        ++layoutVersion_;
         return;
     }
-    m_journal.push_back(slot);
+    journal_.push_back(slot);
 }
 
 void QVTableStore::touchAll() {
-    ++m_version;
-    ++m_layoutVersion;
-    m_journal.clear();
-    m_journalBase = m_version;
+    ++version_;
+    ++layoutVersion_;
+    journal_.clear();
+    journalBase_ = version_;
 }
 
 bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
-    if (v < m_journalBase)
+    if (v < journalBase_)
         return false;
-    size_t from = size_t(v - m_journalBase);
-    out.assign(m_journal.begin() + qsizetype(std::min(from, m_journal.size())), m_journal.end());
+    size_t from = size_t(v - journalBase_);
+    out.assign(journal_.begin() + qsizetype(std::min(from, journal_.size())), journal_.end());
     return true;
 }
 
 void QVTableStore::squeeze() {
-    m_flags.shrink_to_fit();
-    m_seq.shrink_to_fit();
-    m_natural.shrink_to_fit();
-    for (Column& c : m_cols) {
+    flags_.shrink_to_fit();
+    seq_.shrink_to_fit();
+    natural_.shrink_to_fit();
+    for (Column& c : cols_) {
         c.nulls.shrink_to_fit();
         forEachRowVector(c, [](auto& v) { v.shrink_to_fit(); });
         c.text.shrink_to_fit();
@@ -819,10 +819,10 @@ void QVTableStore::squeeze() {
 }
 
 size_t QVTableStore::memoryUsed() const {
-    size_t n = m_flags.capacity() + m_seq.capacity() * sizeof(double) + m_natural.capacity() * sizeof(quint32) +
-               m_free.capacity() * sizeof(quint32) + m_journal.capacity() * sizeof(quint32) +
-               size_t(m_orig.capacity()) * 16;
-    for (const Column& c : m_cols) {
+    size_t n = flags_.capacity() + seq_.capacity() * sizeof(double) + natural_.capacity() * sizeof(quint32) +
+               free_.capacity() * sizeof(quint32) + journal_.capacity() * sizeof(quint32) +
+               size_t(orig_.capacity()) * 16;
+    for (const Column& c : cols_) {
         n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
              c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len8.capacity() +
              c.len32.capacity() * 4 + c.text.capacity() * 2 + c.bytes.capacity();

@@ -45,30 +45,28 @@ class QVTableStore {
 public:
     explicit QVTableStore(const std::vector<QVFieldDef>& defs);
 
-    const std::vector<QVFieldDef>& defs() const { return m_defs; }
-    int columnCount() const { return int(m_cols.size()); }
+    const std::vector<QVFieldDef>& defs() const { return defs_; }
+    int columnCount() const { return int(cols_.size()); }
     // Index of the field (names compared without case), -1 when none.
     int columnOf(QStringView name) const;
 
     // --- slots ---------------------------------------------------------------------------
-    quint32 slotCount() const { return quint32(m_flags.size()); }
+    quint32 slotCount() const { return quint32(flags_.size()); }
     void reserve(quint32 rows);
     // A new slot with every value null; the caller places it in the natural order.
     quint32 newSlot();
-    bool isLive(quint32 slot) const { return (m_flags[slot] & (Dead | Original)) == 0; }
-    QVRecordStatus status(quint32 slot) const { return QVRecordStatus(m_flags[slot] & StatusMask); }
-    void setStatus(quint32 slot, QVRecordStatus s) {
-        m_flags[slot] = quint8((m_flags[slot] & ~StatusMask) | quint8(s));
-    }
+    bool isLive(quint32 slot) const { return (flags_[slot] & (Dead | Original)) == 0; }
+    QVRecordStatus status(quint32 slot) const { return QVRecordStatus(flags_[slot] & StatusMask); }
+    void setStatus(quint32 slot, QVRecordStatus s) { flags_[slot] = quint8((flags_[slot] & ~StatusMask) | quint8(s)); }
     // Visible in cursors: live and not deleted.
     bool isVisible(quint32 slot) const {
-        return (m_flags[slot] & (Dead | Original)) == 0 &&
-               (m_flags[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
+        return (flags_[slot] & (Dead | Original)) == 0 &&
+               (flags_[slot] & StatusMask) != quint8(QVRecordStatus::Deleted);
     }
-    double seq(quint32 slot) const { return m_seq.empty() ? double(slot) + 1.0 : m_seq[slot]; }
+    double seq(quint32 slot) const { return seq_.empty() ? double(slot) + 1.0 : seq_[slot]; }
 
     // The visible rows in natural (insertion) order.
-    const std::vector<quint32>& natural() const { return m_natural; }
+    const std::vector<quint32>& natural() const { return natural_; }
     // Puts a slot into the natural order at the end, or before another visible slot.
     void placeLast(quint32 slot);
     void placeBefore(quint32 slot, quint32 before);
@@ -85,17 +83,17 @@ public:
     void reservePools(double factor);
 
     // --- values --------------------------------------------------------------------------
-    bool isNull(quint32 slot, int col) const { return (m_cols[col].nulls[slot >> 6] >> (slot & 63)) & 1; }
+    bool isNull(quint32 slot, int col) const { return (cols_[col].nulls[slot >> 6] >> (slot & 63)) & 1; }
     PCVariant value(quint32 slot, int col) const;
     // Stores a value already converted to the column's kind (see coerce); null clears.
     void setValue(quint32 slot, int col, const PCVariant& v);
     void setNull(quint32 slot, int col);
     // Typed access for the engine's fast paths and bulk loading.
     qint64 intAt(quint32 slot, int col) const;
-    double doubleAt(quint32 slot, int col) const { return m_cols[col].f64[slot]; }
+    double doubleAt(quint32 slot, int col) const { return cols_[col].f64[slot]; }
     // The text in place (Latin-1 or UTF-16), valid until the column next changes.
     QAnyStringView textAt(quint32 slot, int col) const {
-        const Column& c = m_cols[col];
+        const Column& c = cols_[col];
         const quint32 n = c.lengthAt(slot);
         if (n & Latin1)
             return QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask));
@@ -109,7 +107,7 @@ public:
     QByteArray bytesAt(quint32 slot, int col) const;
     // The bytes of a binary column in place, valid until the column next changes.
     QByteArrayView bytesView(quint32 slot, int col) const {
-        const Column& c = m_cols[col];
+        const Column& c = cols_[col];
         return QByteArrayView(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
     }
     void setInt(quint32 slot, int col, qint64 v);
@@ -122,14 +120,14 @@ public:
     void copyRow(quint32 from, quint32 to);
     // Numeric view of a cell for aggregates and comparisons (date-times as serials).
     double numberAt(quint32 slot, int col) const {
-        const Column& c = m_cols[col];
+        const Column& c = cols_[col];
         switch (c.st) {
         case QVStorage::Double:
             return c.f64[slot];
         case QVStorage::Int32:
             return c.i32[slot];
         case QVStorage::Int64:
-            return m_defs[col].type == QVFieldType::Currency ? double(c.i64[slot]) / 10000.0 : double(c.i64[slot]);
+            return defs_[col].type == QVFieldType::Currency ? double(c.i64[slot]) / 10000.0 : double(c.i64[slot]);
         case QVStorage::Int16:
             return c.i16[slot];
         case QVStorage::Int8:
@@ -148,8 +146,8 @@ public:
     bool logChanges = true;
     // The hidden slot with the original values of a modified row, or -1.
     qint64 originalOf(quint32 slot) const {
-        auto it = m_orig.constFind(slot);
-        return it == m_orig.constEnd() ? -1 : qint64(it.value());
+        auto it = orig_.constFind(slot);
+        return it == orig_.constEnd() ? -1 : qint64(it.value());
     }
     // Keeps the current values of a row as its originals (first change only).
     void keepOriginal(quint32 slot);
@@ -166,9 +164,9 @@ public:
     void clearRows();
 
     // --- change tracking for cursors ----------------------------------------------------
-    quint64 version() const { return m_version; }
+    quint64 version() const { return version_; }
     // Bumped when rows change wholesale; cursors then rebuild their views.
-    quint64 layoutVersion() const { return m_layoutVersion; }
+    quint64 layoutVersion() const { return layoutVersion_; }
     void touch(quint32 slot);
     void touchAll();
     // The slots touched since version v, or false when the journal no longer reaches back.
@@ -235,18 +233,18 @@ private:
     void setSeq(quint32 slot, double seq);
     void release(quint32 slot);
 
-    std::vector<QVFieldDef> m_defs;
-    std::vector<Column> m_cols;
-    QHash<QString, int> m_byName;
-    std::vector<quint8> m_flags;
+    std::vector<QVFieldDef> defs_;
+    std::vector<Column> cols_;
+    QHash<QString, int> byName_;
+    std::vector<quint8> flags_;
     // Empty while every slot's number is its index plus one (rows loaded or appended in order
     // and never moved): a large retrieved table then spends nothing on them.
-    std::vector<double> m_seq;
-    std::vector<quint32> m_natural;
-    std::vector<quint32> m_free; // dead slots that new rows take again
-    QHash<quint32, quint32> m_orig;
-    quint64 m_version = 1;
-    quint64 m_layoutVersion = 1;
-    quint64 m_journalBase = 1;
-    std::vector<quint32> m_journal; // slot touched by version m_journalBase + i + 1
+    std::vector<double> seq_;
+    std::vector<quint32> natural_;
+    std::vector<quint32> free_; // dead slots that new rows take again
+    QHash<quint32, quint32> orig_;
+    quint64 version_ = 1;
+    quint64 layoutVersion_ = 1;
+    quint64 journalBase_ = 1;
+    std::vector<quint32> journal_; // slot touched by version journalBase_ + i + 1
 };

@@ -8,8 +8,8 @@
 #include "platform/QVText.h"
 
 ASAttribute::ASAttribute(ASDBConnection* connection, const QString& eri)
-    : PCObject(nullptr, eri), FERI(eri), FDBConnection(connection),
-      FEnterprise(connection ? connection->getEnterprise() : nullptr) {}
+    : PCObject(nullptr, eri), FERI(eri), dbConnection_(connection),
+      enterprise_(connection ? connection->getEnterprise() : nullptr) {}
 
 ASAttribute::~ASAttribute() = default;
 
@@ -19,7 +19,7 @@ void ASAttribute::SetERI(const QString& eri) {
 }
 
 PCAttributeDef* ASAttribute::GetAttributeDef() const {
-    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(FERI) : nullptr;
+    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(FERI) : nullptr;
     if (!def)
         throw PCException(etError, FERI, QStringLiteral("ASAttribute"), QStringLiteral("属性定义不存在") + FERI);
     return def;
@@ -30,14 +30,14 @@ QString ASAttribute::getEntityCode() const {
 }
 
 QObject* ASAttribute::dbConnectionObject() const {
-    return FDBConnection;
+    return dbConnection_;
 }
 
 QObject* ASAttribute::enterpriseObject() const {
-    return FEnterprise;
+    return enterprise_;
 }
 
 // A script reading Def of an ERI without definition gets none rather than an error mid-expression.
 QObject* ASAttribute::defObject() const {
-    return FEnterprise ? FEnterprise->getAttDef(FERI) : nullptr;
+    return enterprise_ ? enterprise_->getAttDef(FERI) : nullptr;
 }

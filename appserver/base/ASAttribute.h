@@ -24,8 +24,8 @@ public:
 
     QString GetERI() const { return FERI; }
     void SetERI(const QString& eri);
-    ASDBConnection* GetDBConnection() const { return FDBConnection; }
-    ASEnterprise* GetEnterprise() const { return FEnterprise; }
+    ASDBConnection* GetDBConnection() const { return dbConnection_; }
+    ASEnterprise* GetEnterprise() const { return enterprise_; }
 
     // The definition of the object's ERI from the enterprise; "属性定义不存在" + ERI when there
     // is none (or no enterprise to ask).
@@ -35,8 +35,8 @@ public:
 
 protected:
     QString FERI;
-    ASDBConnection* FDBConnection;
-    ASEnterprise* FEnterprise;
+    ASDBConnection* dbConnection_;
+    ASEnterprise* enterprise_;
 
 private:
     QObject* dbConnectionObject() const;

@@ -11,8 +11,8 @@ public:
     ASRequirement(ASDBConnection* connection, const QString& eri, ASService* service);
     ~ASRequirement() override;
 
-    ASService* GetService() const { return FService; }
+    ASService* GetService() const { return service_; }
 
 protected:
-    ASService* FService; // not owned
+    ASService* service_; // not owned
 };

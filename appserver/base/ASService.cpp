@@ -26,17 +26,17 @@ ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribu
 ASService::~ASService() = default;
 
 void ASService::RunAsCurrent(PCCommand* command, PCResult* result, const std::function<void()>& work) {
-    FCurCommand = command;
-    FCurResult = result;
+    curCommand_ = command;
+    curResult_ = result;
     try {
         work();
     } catch (...) {
-        FCurCommand = nullptr;
-        FCurResult = nullptr;
+        curCommand_ = nullptr;
+        curResult_ = nullptr;
         throw;
     }
-    FCurCommand = nullptr;
-    FCurResult = nullptr;
+    curCommand_ = nullptr;
+    curResult_ = nullptr;
 }
 
 void ASService::DoCommand(PCCommand* command, PCResult* result) {
@@ -58,11 +58,11 @@ QString ASService::DoOwnCommand(const QString& serviceName, const QString& actio
     PCResult* result = results.AddItem(-1, command);
     result->SetSucceed(true);
     // A script of a running command may call here: its command stays the current one afterwards.
-    PCCommand* outerCommand = FCurCommand;
-    PCResult* outerResult = FCurResult;
+    PCCommand* outerCommand = curCommand_;
+    PCResult* outerResult = curResult_;
     const auto restore = [&] {
-        FCurCommand = outerCommand;
-        FCurResult = outerResult;
+        curCommand_ = outerCommand;
+        curResult_ = outerResult;
     };
     try {
         DoCommand(command, result);
@@ -83,11 +83,11 @@ void ASService::AfterInstCommandSuc() {
 }
 
 void ASService::runScriptsOf(bool before) {
-    PCCommand* command = FCurCommand;
+    PCCommand* command = curCommand_;
     // Commands on a bare enterprise code (most facade commands) have no definition to script.
     if (!command || !command->GetIsValid())
         return;
-    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(command->ERI) : nullptr;
+    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(command->ERI) : nullptr;
     if (!def)
         PCException::raise(kClassName, command->ERI, QStringLiteral("属性定义不存在") + command->ERI);
     PCActionDef* action = def->GetActionDef(command->Action);
@@ -103,7 +103,7 @@ void ASService::runScriptsOf(bool before) {
 }
 
 void ASService::ExeScripts(const XMLNode& scriptNode) {
-    PCCommand* command = FCurCommand;
+    PCCommand* command = curCommand_;
     const QString eri = command ? command->ERI : FERI;
     std::unique_ptr<PCScripts> script = NewScript(eri, scriptNode);
     script->AddObj(QStringLiteral("Service"), this);
@@ -119,7 +119,7 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
 
 std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
     std::unique_ptr<PCScripts> script =
-        FDBConnection ? ASBatchContext::of(FDBConnection).CreateScript(eri, scriptNode) : nullptr;
+        dbConnection_ ? ASBatchContext::of(dbConnection_).CreateScript(eri, scriptNode) : nullptr;
     if (!script)
         PCException::raise(kClassName, eri, QStringLiteral("无法创建脚本对象:") + eri);
     return script;

@@ -65,8 +65,8 @@ public:
     // or into xml (the XML form). A service that serves none raises "错误属性类型,不支持的接口".
     virtual void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml);
 
-    PCCommand* GetCurCommand() const { return FCurCommand; }
-    PCResult* GetCurResult() const { return FCurResult; }
+    PCCommand* GetCurCommand() const { return curCommand_; }
+    PCResult* GetCurResult() const { return curResult_; }
 
 protected:
     // The usual ExeRestful: the service's exeRestfulCommandJson or exeRestfulCommand.
@@ -86,8 +86,8 @@ protected:
     // raises "无法创建脚本对象:" and the ERI.
     std::unique_ptr<PCScripts> NewScript(const QString& eri, const XMLNode& scriptNode) const;
 
-    PCCommand* FCurCommand = nullptr;
-    PCResult* FCurResult = nullptr;
+    PCCommand* curCommand_ = nullptr;
+    PCResult* curResult_ = nullptr;
 
 private:
     void runScriptsOf(bool before);

@@ -38,7 +38,7 @@ void ASSysCache::InstallFactory() {
 }
 
 ASSysCache::ASSysCache(ASEnterprise* enterprise)
-    : PCObject(nullptr, enterprise ? enterprise->getCode() : QString()), FEnterprise(enterprise) {
+    : PCObject(nullptr, enterprise ? enterprise->getCode() : QString()), enterprise_(enterprise) {
     Q_UNUSED(factoryInstalled);
 }
 
@@ -53,7 +53,7 @@ QString ASSysCache::getMetaDirVersion(const QString& entityCode) {
 }
 
 QString ASSysCache::cacheFileOf(const QString& entityCode, const QString& version) {
-    return FEnterprise->getCacheFilePath(entityCode + QLatin1Char('_') + version + QStringLiteral(".tmp"));
+    return enterprise_->getCacheFilePath(entityCode + QLatin1Char('_') + version + QStringLiteral(".tmp"));
 }
 
 QString ASSysCache::getMetaCachedEntityDef(const QString& entityCode, const QString& version) {
@@ -178,7 +178,7 @@ QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
     // The cache folder is found through the enterprise definition, so that one never goes there.
     if (key == QLatin1String("ENTERPRISE"))
         return getSourceEntityDef(entity);
-    if (FEnterprise->UseCacheFiles) {
+    if (enterprise_->UseCacheFiles) {
         QString text = getMetaCachedEntityDef(key, version);
         if (text.isEmpty()) {
             text = getSourceEntityDef(entity);

@@ -39,7 +39,7 @@ public:
     // Makes enterprises built from now on take this cache (done when the library loads).
     static void InstallFactory();
 
-    ASEnterprise* GetEnterprise() const { return FEnterprise; }
+    ASEnterprise* GetEnterprise() const { return enterprise_; }
 
     virtual QString getMetaDirVersion(const QString& entityCode);
     virtual QString getMetaCachedEntityDef(const QString& entityCode, const QString& version);
@@ -75,7 +75,7 @@ public:
     int ParseCount() const { return parseCount_.load(); }
 
 protected:
-    ASEnterprise* FEnterprise; // not owned
+    ASEnterprise* enterprise_; // not owned
 
 private:
     std::shared_ptr<PCEntityDef> entityDefOf(const QString& eri, QString& attCode);

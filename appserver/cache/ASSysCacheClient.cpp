@@ -21,14 +21,14 @@ QString ASSysCacheClient::getFilePath(const QString& folder, const QString& file
     QString name = fileName.trimmed();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
-    const QString localFolder = FEnterprise->GetPath() + folder;
+    const QString localFolder = enterprise_->GetPath() + folder;
     const QString localPath = localFolder + QLatin1Char('/') + name;
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".") || name.contains(QLatin1Char(':')))
         PCException::raise(kClassName, localPath, QStringLiteral("客户端文件不存在") + localPath);
     if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
         PCException::raise(kClassName, localFolder, QStringLiteral("无法创建文件路径") + localFolder);
     if (!QFileInfo::exists(localPath)) {
-        const QString content = FEnterprise->getSysSvr()->loadFile(folder + QLatin1Char('/') + name);
+        const QString content = enterprise_->getSysSvr()->loadFile(folder + QLatin1Char('/') + name);
         PCCompressor::DeCompressStringToBinFile(localPath, content);
     }
     if (!QFileInfo::exists(localPath))
@@ -37,9 +37,9 @@ QString ASSysCacheClient::getFilePath(const QString& folder, const QString& file
 }
 
 QString ASSysCacheClient::getMetaDirText() {
-    return FEnterprise->getSysSvr()->getMetaDirByCache();
+    return enterprise_->getSysSvr()->getMetaDirByCache();
 }
 
 QString ASSysCacheClient::getSourceEntityDef(const QString& entityCode) {
-    return FEnterprise->getSysSvr()->getEntityDefByCache(FEnterprise->getCode() + QLatin1Char('.') + entityCode);
+    return enterprise_->getSysSvr()->getEntityDefByCache(enterprise_->getCode() + QLatin1Char('.') + entityCode);
 }

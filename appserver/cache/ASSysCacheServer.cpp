@@ -26,7 +26,7 @@ QString topFolderOf(const QString& path, const QString& root) {
 ASSysCacheServer::ASSysCacheServer(ASEnterprise* enterprise) : ASSysCache(enterprise) {}
 
 QString ASSysCacheServer::getFilePath(const QString& folder, const QString& fileName) {
-    const QString root = FEnterprise->GetPath();
+    const QString root = enterprise_->GetPath();
     const QString shown = root + folder + QLatin1Char('/') + fileName;
     const QString path = ASEnterprise::ConfinedPath(root, folder + QLatin1Char('/') + fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -35,7 +35,7 @@ QString ASSysCacheServer::getFilePath(const QString& folder, const QString& file
 }
 
 QString ASSysCacheServer::loadFile(const QString& fileName, bool withSession) {
-    const QString root = FEnterprise->GetPath();
+    const QString root = enterprise_->GetPath();
     const QString shown = root + fileName;
     const QString path = ASEnterprise::ConfinedPath(root, fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -69,10 +69,10 @@ template <typename F> QString withMetaSvr(ASEnterprise* enterprise, F work) {
 } // namespace
 
 QString ASSysCacheServer::getMetaDirText() {
-    return withMetaSvr(FEnterprise, [](ASMetaSvr& service) { return service.retrieveMetaDir(); });
+    return withMetaSvr(enterprise_, [](ASMetaSvr& service) { return service.retrieveMetaDir(); });
 }
 
 QString ASSysCacheServer::getSourceEntityDef(const QString& entityCode) {
-    const QString eri = FEnterprise->getCode() + QLatin1Char('.') + entityCode;
-    return withMetaSvr(FEnterprise, [&eri](ASMetaSvr& service) { return service.LoadEntityDef(eri); });
+    const QString eri = enterprise_->getCode() + QLatin1Char('.') + entityCode;
+    return withMetaSvr(enterprise_, [&eri](ASMetaSvr& service) { return service.LoadEntityDef(eri); });
 }

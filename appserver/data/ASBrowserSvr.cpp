@@ -94,7 +94,7 @@ void ASBrowserSvr::LoadView(const QString& asERI, const QString& asAction, const
         // A chain that comes back to a view under expansion would never end.
         if (expanding.contains(key))
             return;
-        ASEnterprise* enterprise = FEnterprise->getMarketplaceEnterprise(eri);
+        ASEnterprise* enterprise = enterprise_->getMarketplaceEnterprise(eri);
         PCAttributeDef* def = enterprise ? enterprise->getAttDef(eri) : nullptr;
         if (!def)
             throw Exception(QStringLiteral("属性定义不存在") + eri);
@@ -108,7 +108,7 @@ void ASBrowserSvr::LoadView(const QString& asERI, const QString& asAction, const
     }
     // Every other item, a web page included, shows under the right to its view, copied as
     // stored: nested items are not expanded (so they never show twice).
-    const PCLoginSession* session = FDBConnection->Session.get();
+    const PCLoginSession* session = dbConnection_->Session.get();
     if (!session || !session->hasRight(asERI, asAction))
         return;
     markOrigin(target.AppendCopy(source), asERI, asAction);

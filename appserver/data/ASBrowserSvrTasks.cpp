@@ -30,7 +30,7 @@ PCAttributeDef* definitionOf(ASEnterprise* enterprise, const QString& eri) {
 
 QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction, const QString& asParams) {
     const QString eri = PCTools::GetFullERI(FERI, asERI);
-    PCActionDef* actionDef = definitionOf(FEnterprise, eri)->GetActionDef(asAction);
+    PCActionDef* actionDef = definitionOf(enterprise_, eri)->GetActionDef(asAction);
     if (!actionDef)
         throw Exception(QStringLiteral("任务列表动作定义不存在:") + eri + QLatin1Char('.') + asAction);
     XMLNode root;
@@ -41,9 +41,9 @@ QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction,
         throw Exception(QStringLiteral("任务列表定义为空:") + eri + QLatin1Char('.') + asAction);
     const QString taskERI = PCTools::GetFullERI(eri, root.Attributes(QStringLiteral("ERI")));
 
-    auto tasks = std::make_unique<ASDataSetSvr>(FDBConnection, taskERI);
+    auto tasks = std::make_unique<ASDataSetSvr>(dbConnection_, taskERI);
     std::unique_ptr<ASDataSetSvr> result;
-    ASDataSvr workflow(FDBConnection, taskERI);
+    ASDataSvr workflow(dbConnection_, taskERI);
     const bool resetParams = !qv::trimStr(asParams).isEmpty();
     for (XMLNode task = root.FirstChild(); task; task = task.NextSibling()) {
         if (!task.IsElement())
@@ -75,7 +75,7 @@ QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction,
         const QString description = qv::trimStr(task.Text());
         params->SetParams(QStringLiteral("TABLE"), workflow.GetTableName(0));
         params->SetParams(QStringLiteral("ID"), workflow.GetIDName(0));
-        params->SetParams(QStringLiteral("ATTID"), definitionOf(FEnterprise, flowERI)->GetAttID());
+        params->SetParams(QStringLiteral("ATTID"), definitionOf(enterprise_, flowERI)->GetAttID());
         params->SetParams(QStringLiteral("SM"), description.isEmpty() ? QStringLiteral("''") : description);
         tasks->Retrieve();
         if (!tasks->getDataSet()->GetHasData())
@@ -88,7 +88,7 @@ QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction,
         // stand; the next task queries run on a new service that starts from the same parameters.
         const QString carried = params->GetParamsStr();
         result = std::move(tasks);
-        tasks = std::make_unique<ASDataSetSvr>(FDBConnection, taskERI);
+        tasks = std::make_unique<ASDataSetSvr>(dbConnection_, taskERI);
         tasks->getDataSet()->GetParams()->SetParamsStr(carried);
     }
     return result ? result->getDataSet()->GetXMLData() : QString();

@@ -112,14 +112,14 @@ bool ASDataSetSvr::GetActive() const {
 }
 
 QString ASDataSetSvr::sessionUserID() const {
-    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
     if (!session)
         throw Exception(QStringLiteral("必须正确登录系统"));
     return qv::trimStr(session->getUserID());
 }
 
 void ASDataSetSvr::checkClientText(const QString& text) const {
-    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
     if (session && PCLoginSession::isAdmin(session->getUserCode()))
         return;
     // The client's own data-set formulas send the text their definition holds.
@@ -132,8 +132,8 @@ void ASDataSetSvr::checkClientText(const QString& text) const {
 }
 
 void ASDataSetSvr::ExeCommand() {
-    PCCommand* command = FCurCommand;
-    PCResult* result = FCurResult;
+    PCCommand* command = curCommand_;
+    PCResult* result = curResult_;
     auto param = [command](const char* name) { return command->GetParams(QString::fromLatin1(name)); };
     auto is = [command](const char* verb) { return command->isSameVerb(QString::fromLatin1(verb)); };
 
@@ -151,7 +151,7 @@ void ASDataSetSvr::ExeCommand() {
     } else if (is("ParseSQL")) {
         PCDataSetParams* params = dataSet_->GetParams();
         params->SetParamsStr(param("asParam"));
-        params->ParseSQL(FDBConnection->GetDBType());
+        params->ParseSQL(dbConnection_->GetDBType());
         result->SetValues(QStringLiteral("asSQL"), replaceSysValue(params->SQL));
         result->SetValues(QStringLiteral("asUpdateCols"), dataSet_->UpdateCols);
     } else if (is("RetrieveByID")) {

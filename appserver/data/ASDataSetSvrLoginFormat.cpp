@@ -35,7 +35,7 @@ void ASDataSetSvr::SaveLoginAlias(const QString& loginID, const QString& path, Q
 }
 
 void ASDataSetSvr::DeleteLoginFormat(const QString& id) {
-    FDBConnection->ExeSQLInTran(
+    dbConnection_->ExeSQLInTran(
         QStringLiteral("delete from s_reportinstance where reportinstanceid = ? and employeeid = ?"),
         {PCVariant(qv::trimStr(id)), PCVariant(sessionUserID())});
 }
@@ -61,7 +61,7 @@ QString ASDataSetSvr::loginFormats(const QString& loginID, const QString& path, 
     PCXML answer(QStringLiteral("<?xml version='1.0' encoding = 'GB2312' ?>   <DATASET/>"));
     const XMLNode root = answer.DocumentElement();
     QVTable rows;
-    FDBConnection->RetrieveDS(
+    dbConnection_->RetrieveDS(
         QStringLiteral("select reportinstanceid, reportinstancedef, reportinstancememo, ecode, ename from "
                        "s_reportinstance where employeeid = ? and attributeid = ? and reportinstancepath = ? and "
                        "reportinstancecontent = ?"),
@@ -102,16 +102,16 @@ void ASDataSetSvr::saveLoginFormat(const QString& loginID, const QString& path, 
         countSQL += QStringLiteral(" and reportinstanceid <> ?");
         countParams << PCVariant(id);
     }
-    if (FDBConnection->GetValue(countSQL, countParams).toInt() > 0)
+    if (dbConnection_->GetValue(countSQL, countParams).toInt() > 0)
         throw Exception(QStringLiteral("代码重复"));
 
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     if (id.isEmpty()) {
-        ASSNSvr sn(FDBConnection, FERI);
+        ASSNSvr sn(dbConnection_, FERI);
         id = sn.GetCurSNField(QStringLiteral("s_reportinstance"), QStringLiteral("reportinstanceid"),
                               QVFieldType::Integer, QStringLiteral("REPORTINSTANCEID"));
-        const QString by = kind == kAlias ? FDBConnection->Session->getUserName() : QString();
-        FDBConnection->ExeSQL(
+        const QString by = kind == kAlias ? dbConnection_->Session->getUserName() : QString();
+        dbConnection_->ExeSQL(
             QStringLiteral("insert into s_reportinstance (reportinstanceid, ecode, ename, createby, createtime, "
                            "modifyby, modifytime, estatus, reportinstancedef, reportinstancememo, reportinstancepath, "
                            "reportinstancecontent, employeeid, attributeid) values (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, "
@@ -119,7 +119,7 @@ void ASDataSetSvr::saveLoginFormat(const QString& loginID, const QString& path, 
             {PCVariant(id), PCVariant(code), PCVariant(name), PCVariant(by), now, PCVariant(by), now, PCVariant(def),
              PCVariant(memo), PCVariant(path), PCVariant(kind), PCVariant(userID), PCVariant(attID)});
     } else {
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("update s_reportinstance set ecode = ?, ename = ?, modifytime = ?, "
                            "reportinstancedef = ?, reportinstancememo = ? where reportinstanceid = ? "
                            "and employeeid = ?"),

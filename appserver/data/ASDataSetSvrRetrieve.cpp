@@ -65,13 +65,13 @@ QString below(const QString& folder, const QString& path) {
 } // namespace
 
 void ASDataSetSvr::getSQL(PCDataSetParams* params, QString& preSQL, QString& sql) {
-    params->ParseSQL(FDBConnection->GetDBType());
+    params->ParseSQL(dbConnection_->GetDBType());
     preSQL = replaceSysValue(params->PreSQL);
     sql = replaceSysValue(params->SQL);
 }
 
 void ASDataSetSvr::applyDataArea() {
-    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
     if (!session || PCDataArea::IsEditDataSet(FERI))
         return;
     const QString definition = session->getDataAreaDef();
@@ -155,11 +155,11 @@ void ASDataSetSvr::Retrieve() {
 void ASDataSetSvr::openRows(const QString& preSQL, const QString& sql, bool withUpdate) {
     // The pre-statement runs alone before the statement, on every engine.
     if (!qv::trimStr(preSQL).isEmpty())
-        FDBConnection->ExeSQL(preSQL);
+        dbConnection_->ExeSQL(preSQL);
     if (withUpdate)
-        FDBConnection->GetRS(sql, dataSet_->UpdateCols, dataSet_->GetUpdateWhere(), *getClientDS());
+        dbConnection_->GetRS(sql, dataSet_->UpdateCols, dataSet_->GetUpdateWhere(), *getClientDS());
     else
-        FDBConnection->GetRS(sql, QString(), QString(), *getClientDS());
+        dbConnection_->GetRS(sql, QString(), QString(), *getClientDS());
 }
 
 void ASDataSetSvr::RetrieveSubDS() {
@@ -178,7 +178,7 @@ void ASDataSetSvr::RetrieveSubDS() {
             const QString value = GetValues(p.Attributes(QStringLiteral("VALUE"))).toString();
             ParamsOf(sub)->SetParams(qv::trimStr(p.Attributes(QStringLiteral("CODE"))), value);
         }
-        ASDataSetSvr subService(FDBConnection, sub->GetERI());
+        ASDataSetSvr subService(dbConnection_, sub->GetERI());
         subService.Retrieve(sub->GetParams()->GetParamsStr());
         sub->SetXMLData(subService.getDataSet()->GetXMLData());
     }
@@ -222,7 +222,7 @@ QString ASDataSetSvr::fieldFilePath(const QString& path) const {
     if (p.isEmpty())
         return QString();
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString root = FEnterprise ? FEnterprise->GetPath() : QString();
+    const QString root = enterprise_ ? enterprise_->GetPath() : QString();
     QString real;
     if (QDir::isRelativePath(p)) {
         if (!root.isEmpty())
@@ -272,13 +272,13 @@ void ASDataSetSvr::RetrieveToADOQuery(ASQuery* query) {
     QString preSQL, sql;
     getSQL(dataSet_->GetParams(), preSQL, sql);
     if (!qv::trimStr(preSQL).isEmpty())
-        FDBConnection->ExeSQL(preSQL);
-    FDBConnection->RetrieveDS(sql, query);
+        dbConnection_->ExeSQL(preSQL);
+    dbConnection_->RetrieveDS(sql, query);
 }
 
 void ASDataSetSvr::RetrieveToTable(const QString& tableName) {
     PCDataSetParams* params = dataSet_->GetParams();
-    params->ParseSQL(FDBConnection->GetDBType());
+    params->ParseSQL(dbConnection_->GetDBType());
     PCSQLSyntax syntax;
     syntax.SetSQL(replaceSysValue(params->SQL), QString(), QString());
     // The name reaches the statement as it stands: a plain name only.
@@ -288,12 +288,12 @@ void ASDataSetSvr::RetrieveToTable(const QString& tableName) {
         throw Exception(QStringLiteral("错误的表名称:") + tableName);
     const QString into = syntax.GetIntoTableSQL(name);
     if (!qv::trimStr(params->PreSQL).isEmpty())
-        FDBConnection->ExeSQL(params->PreSQL);
-    FDBConnection->ExeSQL(into);
+        dbConnection_->ExeSQL(params->PreSQL);
+    dbConnection_->ExeSQL(into);
 }
 
 void ASDataSetSvr::UpdateDS(ASUpdateStatuses statuses) {
-    ASClientDSUpdate::UpdateClientDS(FDBConnection, this, statuses);
+    ASClientDSUpdate::UpdateClientDS(dbConnection_, this, statuses);
 }
 
 void ASDataSetSvr::AfterRetrieveAdapter() {

@@ -141,7 +141,7 @@ void ASDataSvr::Fresh() {
         // System values are replaced only where a brace asks for one: a definition of plain names
         // needs no session.
         if (code.contains(QLatin1Char('{')))
-            code = ASBatchContext::of(FDBConnection).replaceSysValue(code);
+            code = ASBatchContext::of(dbConnection_).replaceSysValue(code);
         FTables.push_back(
             std::make_unique<ASDataSvrTable>(code, idCol, mainIDCol, child.Attributes(QStringLiteral("CON"))));
     }
@@ -151,7 +151,7 @@ void ASDataSvr::Fresh() {
         FFinalizeField = finalize.Attributes(QStringLiteral("FIELD"));
     for (XMLNode child = def->GetDefNode().FirstChild(); child; child = child.NextSibling())
         if (named(child, "ADAPTER"))
-            FAdapters.push_back(std::make_unique<ASMessageAdapterData>(FDBConnection, FERI, child));
+            FAdapters.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, FERI, child));
 }
 
 int ASDataSvr::GetTableCount() const {
@@ -188,19 +188,19 @@ int ASDataSvr::GetTableMaxID(const QString& table) {
     if (idColumn.isEmpty())
         throw Exception(QStringLiteral("错误属性定义"));
     const QString value = qv::trimStr(
-        FDBConnection->GetValue(QStringLiteral(" select max(") + idColumn + QStringLiteral(" ) from ") + table));
+        dbConnection_->GetValue(QStringLiteral(" select max(") + idColumn + QStringLiteral(" ) from ") + table));
     return value.isEmpty() ? 0 : PCVariant(value).toInt();
 }
 
 QString ASDataSvr::GetFieldValue(int id, const QString& field) {
     const QString column = ASDataSvrIDs::plainColumn(field, true);
-    return FDBConnection->GetValue(QStringLiteral(" select ") + column + QStringLiteral(" from ") + GetTableName(0) +
+    return dbConnection_->GetValue(QStringLiteral(" select ") + column + QStringLiteral(" from ") + GetTableName(0) +
                                        QStringLiteral(" where ") + GetIDName(0) + QStringLiteral(" = ?"),
                                    {PCVariant(qint64(id))});
 }
 
 bool ASDataSvr::CodeExist(const QString& code) {
-    const QString value = qv::trimStr(FDBConnection->GetValue(QStringLiteral(" select count(*) from ") +
+    const QString value = qv::trimStr(dbConnection_->GetValue(QStringLiteral(" select count(*) from ") +
                                                                   GetTableName(0) + QStringLiteral(" where ecode = ?"),
                                                               {PCVariant(code)}));
     return !value.isEmpty() && PCVariant(value).toInt64() != 0;
@@ -213,7 +213,7 @@ void ASDataSvr::GetCodeOfIDs(const QString& ids, QString& codes) {
         return;
     ASQuery q;
     q.Params = ASDataSvrIDs::bind(list);
-    FDBConnection->RetrieveDS(QStringLiteral(" select ecode from ") + GetTableName(0) + QStringLiteral(" where ") +
+    dbConnection_->RetrieveDS(QStringLiteral(" select ecode from ") + GetTableName(0) + QStringLiteral(" where ") +
                                   GetIDName(0) + QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) +
                                   QStringLiteral(")"),
                               &q);
@@ -261,7 +261,7 @@ QString ASDataSvr::GetTableRefColIEAction(const QString& table, int index) const
 
 double ASDataSvr::GetFDate() {
     const QString code = PCTools::GetRelativeEntityERI(FERI) + kClosingDateSuffix;
-    const QString stored = ASSysSvr(FDBConnection, FERI).getSysParms(code);
+    const QString stored = ASSysSvr(dbConnection_, FERI).getSysParms(code);
     if (qv::trimStr(stored).isEmpty())
         return 0;
     return PCVariant(qv::trimStr(stored)).toDouble();
@@ -269,7 +269,7 @@ double ASDataSvr::GetFDate() {
 
 void ASDataSvr::SetFDate(double date) {
     const QString code = PCTools::GetRelativeEntityERI(FERI) + kClosingDateSuffix;
-    ASSysSvr(FDBConnection, FERI).setSysParams(code, qv::floatToStr(date));
+    ASSysSvr(dbConnection_, FERI).setSysParams(code, qv::floatToStr(date));
 }
 
 QString ASDataSvr::GetEntityCode() const {
@@ -290,7 +290,7 @@ int ASDataSvr::GetEntityID() const {
 }
 
 void ASDataSvr::SetEntityID(int id) {
-    const QString code = qv::trimStr(FDBConnection->GetValue(
+    const QString code = qv::trimStr(dbConnection_->GetValue(
         QStringLiteral(" select ecode from s_entity  where entityid = ?"), {PCVariant(qint64(id))}));
     if (code.isEmpty())
         throw Exception(QStringLiteral("不存在ID为") + QString::number(id) + QStringLiteral("的实体"));

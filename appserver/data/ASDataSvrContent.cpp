@@ -108,7 +108,7 @@ QString ASDataSvr::getGraphFieldContent(const QString& asTableAndField, const QS
     ASQuery q;
     q.KeepBytes = true;
     q.Params = {keyValue(asID)};
-    FDBConnection->RetrieveDS(QStringLiteral("select ") + ref.column + QStringLiteral(" from ") + ref.table +
+    dbConnection_->RetrieveDS(QStringLiteral("select ") + ref.column + QStringLiteral(" from ") + ref.table +
                                   QStringLiteral(" where ") + ref.idColumn + QStringLiteral(" = ?"),
                               &q);
     if (q.Eof() || q.Value(0).isNull())
@@ -139,7 +139,7 @@ QString ASDataSvr::getBlobleFieldContent(const QString& asTableAndField, const Q
     const QString where =
         QStringLiteral(" from ") + ref.table + QStringLiteral(" where ") + ref.idColumn + QStringLiteral(" = ?");
     const ASParams key{keyValue(asID)};
-    asFileName = qv::trimStr(FDBConnection->GetValue(QStringLiteral("select ") + ref.column + where, key));
+    asFileName = qv::trimStr(dbConnection_->GetValue(QStringLiteral("select ") + ref.column + where, key));
     if (asFileName.isEmpty())
         return QString();
     XMLNode attachment;
@@ -154,12 +154,12 @@ QString ASDataSvr::getBlobleFieldContent(const QString& asTableAndField, const Q
     const QString contentField = qv::trimStr(attachment.Attributes(QStringLiteral("CONTENTFIELD")));
     if (contentField.isEmpty()) {
         checkBareFileName(asFileName);
-        return PCCompressor::CompressBinFileToString(FEnterprise->getDataFilePath(asTableAndField, asID, asFileName));
+        return PCCompressor::CompressBinFileToString(enterprise_->getDataFilePath(asTableAndField, asID, asFileName));
     }
     checkPlain(contentField);
     ASQuery q;
     q.Params = key;
-    FDBConnection->RetrieveDS(QStringLiteral("select ") + contentField + where, &q);
+    dbConnection_->RetrieveDS(QStringLiteral("select ") + contentField + where, &q);
     if (q.Eof() || q.Value(0).isNull())
         return QString();
     return q.Value(0).toString();
@@ -177,7 +177,7 @@ void ASDataSvr::setBlobleFileContent(const QString& asTableAndField, const QStri
         QStringLiteral(" from ") + ref.table + QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?");
     const ASParams key{keyValue(asID)};
     // The record names its attachment before the content is stored.
-    const QString fileName = qv::trimStr(FDBConnection->GetValue(QStringLiteral("select ") + ref.column + where, key));
+    const QString fileName = qv::trimStr(dbConnection_->GetValue(QStringLiteral("select ") + ref.column + where, key));
     if (fileName.isEmpty())
         throw Exception(QStringLiteral("没有指定文件名称") + asTableAndField);
     const QString wanted = qv::upTrim(asTableAndField);
@@ -187,7 +187,7 @@ void ASDataSvr::setBlobleFileContent(const QString& asTableAndField, const QStri
         const QString contentField = qv::trimStr(child.Attributes(QStringLiteral("CONTENTFIELD")));
         if (contentField.isEmpty()) {
             checkBareFileName(fileName);
-            const QString path = FEnterprise->getDataFilePath(asTableAndField, asID, fileName);
+            const QString path = enterprise_->getDataFilePath(asTableAndField, asID, fileName);
             if (QFile::exists(path) && !QFile::remove(path))
                 throw Exception(QStringLiteral("无法删除文件") + path);
             // An empty content only removes the stored file.
@@ -195,7 +195,7 @@ void ASDataSvr::setBlobleFileContent(const QString& asTableAndField, const QStri
                 PCCompressor::DeCompressStringToBinFile(path, asContent);
         } else {
             checkPlain(contentField);
-            FDBConnection->ExeSQLInTran(QStringLiteral("update ") + ref.table + QStringLiteral(" set ") + contentField +
+            dbConnection_->ExeSQLInTran(QStringLiteral("update ") + ref.table + QStringLiteral(" set ") + contentField +
                                             QStringLiteral(" = ? where ") + idColumn + QStringLiteral(" = ?"),
                                         {PCVariant(asContent.isNull() ? QStringLiteral("") : asContent), key.first()});
         }

@@ -18,7 +18,7 @@
 #include "platform/QVText.h"
 
 bool ASDataSvr::InsideDataArea(const QString& ids) {
-    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
     if (!session)
         return true;
     const PCDataArea area(session->getDataAreaDef());
@@ -29,7 +29,7 @@ bool ASDataSvr::InsideDataArea(const QString& ids) {
     if (list.isEmpty())
         return true;
     // The entity's list under both restrictions, limited to the IDs: every ID must come back.
-    ASDataSetSvr rows(FDBConnection,
+    ASDataSetSvr rows(dbConnection_,
                       PCTools::ERIMDMCode(FERI) + QLatin1Char('.') + entity + QStringLiteral(".BROWSEDS"));
     PCDataSet* dataSet = rows.getDataSet();
     if (dataSet->GetAliasNode(QStringLiteral("DEFAULT")))
@@ -50,7 +50,7 @@ void ASDataSvr::DeleteRec(const QString& ids) {
         return;
     QString maxCon;
     if (!qv::trimStr(FMaxCon).isEmpty())
-        maxCon = ASBatchContext::of(FDBConnection).replaceSysValue(qv::trimStr(FMaxCon));
+        maxCon = ASBatchContext::of(dbConnection_).replaceSysValue(qv::trimStr(FMaxCon));
     if (!CanChangeRec(ids))
         throw Exception(QStringLiteral("数据不允许删除"));
     OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));
@@ -64,7 +64,7 @@ void ASDataSvr::DeleteRec(const QString& ids) {
             sql += QStringLiteral(" and ") + maxCon;
         if (!qv::trimStr((*t)->FCon).isEmpty())
             sql += QStringLiteral(" and ") + (*t)->FCon;
-        FDBConnection->ExeSQLInTran(sql, params);
+        dbConnection_->ExeSQLInTran(sql, params);
     }
 }
 
@@ -84,7 +84,7 @@ void ASDataSvr::SetFieldValue(int id, const QString& field, const QString& value
         if (closing >= dated)
             throw Exception(QStringLiteral("已经结帐，不允许改变记录状态"));
     }
-    FDBConnection->ExeSQLInTran(QStringLiteral(" update ") + GetTableName(0) + QStringLiteral(" set ") + column +
+    dbConnection_->ExeSQLInTran(QStringLiteral(" update ") + GetTableName(0) + QStringLiteral(" set ") + column +
                                     QStringLiteral(" = ? where ") + GetIDName(0) + QStringLiteral(" = ?"),
                                 {PCVariant(value), PCVariant(qint64(id))});
 }
@@ -92,7 +92,7 @@ void ASDataSvr::SetFieldValue(int id, const QString& field, const QString& value
 QString ASDataSvr::GetTableFieldValue(const QString& id, const QString& tableAndField) {
     QString table, column, idColumn;
     tableAndColumn(tableAndField, table, column, idColumn);
-    return FDBConnection->GetValue(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
+    return dbConnection_->GetValue(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
                                        QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?"),
                                    ASDataSvrIDs::bind({qv::trimStr(id)}));
 }
@@ -105,7 +105,7 @@ QString ASDataSvr::GetFieldValuesOfIDs(const QString& ids, const QString& tableA
         return QString();
     ASQuery q;
     q.Params = ASDataSvrIDs::bind(list);
-    FDBConnection->RetrieveDS(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
+    dbConnection_->RetrieveDS(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table +
                                   QStringLiteral(" where ") + idColumn + QStringLiteral(" in (") +
                                   ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(")"),
                               &q);
@@ -116,7 +116,7 @@ QString ASDataSvr::GetFieldValuesOfIDs(const QString& ids, const QString& tableA
 }
 
 bool ASDataSvr::editLogOn() const {
-    return FEnterprise && FEnterprise->getEditLog();
+    return enterprise_ && enterprise_->getEditLog();
 }
 
 namespace {
@@ -139,12 +139,12 @@ QString ASDataSvr::beginEdit(const QString& id) {
         return others;
     const ASParams record = ASDataSvrIDs::bind({qv::trimStr(id)});
     const QString code =
-        FDBConnection->GetValue(QStringLiteral(" select ") + FEditLogField + QStringLiteral(" from ") +
+        dbConnection_->GetValue(QStringLiteral(" select ") + FEditLogField + QStringLiteral(" from ") +
                                     GetTableName(0) + QStringLiteral(" where ") + GetIDName(0) + QStringLiteral(" = ?"),
                                 record);
-    FDBConnection->ExeSQL(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, "
+    dbConnection_->ExeSQL(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, "
                                          "ecode) values (?, ?, getdate(), null, ?, ?)"),
-                          {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), userIDOf(FDBConnection),
+                          {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), userIDOf(dbConnection_),
                            record.first(), PCVariant(code)});
     return QString();
 }
@@ -152,7 +152,7 @@ QString ASDataSvr::beginEdit(const QString& id) {
 void ASDataSvr::endEdit(const QString& id) {
     if (!editLogOn())
         return;
-    FDBConnection->ExeSQL(
+    dbConnection_->ExeSQL(
         QStringLiteral("update s_editlog set endtime = getdate() where attributeid = ? and tranid = ? "
                        "and endtime is null"),
         {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), ASDataSvrIDs::bind({qv::trimStr(id)}).first()});
@@ -172,15 +172,15 @@ QString ASDataSvr::isEditing(const QString& ids, bool othersOnly) {
                   ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(") and log.endtime is null");
     if (othersOnly) {
         sql += QStringLiteral(" and log.employeeid <> ?");
-        params.append(userIDOf(FDBConnection));
+        params.append(userIDOf(dbConnection_));
     }
     sql += QStringLiteral(" order by log.editlogid");
     // Every open mark, whatever the row limit.
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
-    q.CommandTimeout = FDBConnection->MaxTime();
-    FDBConnection->openQuery(q);
+    q.CommandTimeout = dbConnection_->MaxTime();
+    dbConnection_->openQuery(q);
     QStringList names;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString name = q.AsString(QStringLiteral("ename"));

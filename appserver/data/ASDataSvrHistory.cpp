@@ -57,7 +57,7 @@ QString ASDataSvr::SaveAsNewVersion(const QString& asID) {
     const ASParams source = ASDataSvrIDs::bind({qv::trimStr(asID)});
     const QString sourceID = source.first().toString();
 
-    ASDataSetSvr dataSet(FDBConnection, eri);
+    ASDataSetSvr dataSet(dbConnection_, eri);
     PCStringList reverse(qv::trimStr(version.Attributes(QStringLiteral("REVERSECOL"))), QStringLiteral("~"));
     if (!qv::trimStr(alias).isEmpty())
         dataSet.getDataSet()->GetParams()->SetAliasCode(alias);
@@ -81,12 +81,12 @@ QString ASDataSvr::SaveAsNewVersion(const QString& asID) {
     if (!sourceIDField.isEmpty()) {
         link = ASDataSvrIDs::plainColumn(sourceIDField);
         // Both checks run after the copy: a raise rolls the copy back with the batch.
-        if (countOf(FDBConnection,
+        if (countOf(dbConnection_,
                     QStringLiteral("select count(*) from ") + mainTable + QStringLiteral(" where ") + link +
                         QStringLiteral(" is not null and ") + mainID + QStringLiteral(" = ?"),
                     source) > 0)
             throw Exception(QStringLiteral("只能够对原始记录，生成新版本"));
-        if (single && countOf(FDBConnection,
+        if (single && countOf(dbConnection_,
                               QStringLiteral("select count(*) from ") + mainTable + QStringLiteral(" where ") + link +
                                   QStringLiteral(" = ?"),
                               source) > 0)
@@ -94,11 +94,11 @@ QString ASDataSvr::SaveAsNewVersion(const QString& asID) {
     }
     const PCVariant copyID(PCVariant(newID).toInt64());
     if (link.isEmpty())
-        FDBConnection->ExeSQLInTran(QStringLiteral("update ") + mainTable + QStringLiteral(" set ecode = ? where ") +
+        dbConnection_->ExeSQLInTran(QStringLiteral("update ") + mainTable + QStringLiteral(" set ecode = ? where ") +
                                         mainID + QStringLiteral(" = ?"),
                                     {PCVariant(label), copyID});
     else
-        FDBConnection->ExeSQLInTran(QStringLiteral("update ") + mainTable + QStringLiteral(" set ecode = ?, ") + link +
+        dbConnection_->ExeSQLInTran(QStringLiteral("update ") + mainTable + QStringLiteral(" set ecode = ?, ") + link +
                                         QStringLiteral(" = ? where ") + mainID + QStringLiteral(" = ?"),
                                     {PCVariant(label), source.first(), copyID});
     // Closing first: closing leaves locked records alone.
@@ -115,19 +115,19 @@ void ASDataSvr::GenerateHistoryVersion(const QString& asID, const QString& table
     const QString ownID = qv::upTrim(idCol);
     ASQuery rows;
     rows.Params = ASDataSvrIDs::bind({qv::trimStr(asID)});
-    FDBConnection->RetrieveDS(QStringLiteral("select * from ") + tableName + QStringLiteral(" where ") +
+    dbConnection_->RetrieveDS(QStringLiteral("select * from ") + tableName + QStringLiteral(" where ") +
                                   ASDataSvrIDs::plainColumn(GetIDName(0)) + QStringLiteral(" = ? order by ") +
                                   ASDataSvrIDs::plainColumn(idCol),
                               &rows);
 
     // Held to the end of the batch, so batches versioning at the same time cannot both start
     // below the same minimum; the table's key refuses whatever slips past.
-    const QString lock = FDBConnection->Dialect().lockTableStatement(tableName);
+    const QString lock = dbConnection_->Dialect().lockTableStatement(tableName);
     if (!lock.isEmpty())
-        FDBConnection->ExeSQLInTran(lock);
+        dbConnection_->ExeSQLInTran(lock);
     const QString idColumn = ASDataSvrIDs::plainColumn(idCol);
     const QString lowest = qv::trimStr(
-        FDBConnection->GetValue(QStringLiteral("select min(") + idColumn + QStringLiteral(") from ") + tableName));
+        dbConnection_->GetValue(QStringLiteral("select min(") + idColumn + QStringLiteral(") from ") + tableName));
     const qint64 minimum = lowest.isEmpty() ? 0 : PCVariant(lowest).toInt64();
     // Copies go on below the lowest ID once that is negative; the first ones start at -20.
     qint64 counter = minimum - 1 < -1 ? minimum - 1 : -20;
@@ -171,7 +171,7 @@ void ASDataSvr::GenerateHistoryVersion(const QString& asID, const QString& table
                 values.append(columns[c]);
             }
         }
-        FDBConnection->ExeSQLInTran(QStringLiteral("insert into ") + tableName + QStringLiteral(" (") +
+        dbConnection_->ExeSQLInTran(QStringLiteral("insert into ") + tableName + QStringLiteral(" (") +
                                         columns.join(QStringLiteral(", ")) + QStringLiteral(") select ") +
                                         values.join(QStringLiteral(", ")) + QStringLiteral(" from ") + tableName +
                                         QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?"),

@@ -33,7 +33,7 @@ QString ASDataSvr::setStatus(const QString& ids, const StatusChange& change) {
     const QString idColumn = GetIDName(0);
     ASQuery q;
     q.Params = ASDataSvrIDs::bind(list);
-    FDBConnection->RetrieveDS(
+    dbConnection_->RetrieveDS(
         QStringLiteral(" select ") + idColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
             idColumn + QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(") and ") +
             QLatin1String(change.precondition) + closingCondition() + QLatin1String(change.further),
@@ -47,11 +47,11 @@ QString ASDataSvr::setStatus(const QString& ids, const StatusChange& change) {
     ASParams params;
     const QString sets = QLatin1String(change.sets);
     if (sets.contains(QLatin1Char('?'))) {
-        const PCLoginSession* session = FDBConnection->Session.get();
+        const PCLoginSession* session = dbConnection_->Session.get();
         params.append(PCVariant(session ? session->getUserName() : QString()));
     }
     params.append(ASDataSvrIDs::bind(found));
-    FDBConnection->ExeSQLInTran(QStringLiteral(" update ") + table + QStringLiteral(" set ") + sets +
+    dbConnection_->ExeSQLInTran(QStringLiteral(" update ") + table + QStringLiteral(" set ") + sets +
                                     QStringLiteral(" where ") + idColumn + QStringLiteral(" in (") +
                                     ASDataSvrIDs::placeholders(found.size()) + QStringLiteral(")"),
                                 params);
@@ -102,7 +102,7 @@ void ASDataSvr::SetXStatusOfIDs(const QString& ids, const QString& xstatus) {
     // One statement for the list: every record gets the same text.
     ASParams params{PCVariant(xstatus)};
     params.append(ASDataSvrIDs::bind(list));
-    FDBConnection->ExeSQLInTran(QStringLiteral(" update ") + GetTableName(0) +
+    dbConnection_->ExeSQLInTran(QStringLiteral(" update ") + GetTableName(0) +
                                     QStringLiteral(" set xstatus = ? where ") + GetIDName(0) + QStringLiteral(" in (") +
                                     ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(")"),
                                 params);
@@ -116,7 +116,7 @@ bool ASDataSvr::CanChangeRec(const QString& ids) {
     if (list.isEmpty())
         return false;
     const QString count =
-        FDBConnection->GetValue(QStringLiteral(" select count(*) from ") + GetTableName(0) + QStringLiteral(" where ") +
+        dbConnection_->GetValue(QStringLiteral(" select count(*) from ") + GetTableName(0) + QStringLiteral(" where ") +
                                     GetIDName(0) + QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) +
                                     QStringLiteral(") and estatus = '1' and lockstatus = '0'") + closingCondition(),
                                 ASDataSvrIDs::bind(list));
@@ -143,9 +143,9 @@ bool flagOf(ASDBConnection* connection, const QString& column, const QString& ta
 } // namespace
 
 bool ASDataSvr::GetLockStatus(const QString& id) {
-    return flagOf(FDBConnection, QStringLiteral("lockstatus"), GetTableName(0), GetIDName(0), id);
+    return flagOf(dbConnection_, QStringLiteral("lockstatus"), GetTableName(0), GetIDName(0), id);
 }
 
 bool ASDataSvr::GetCloseStatus(const QString& id) {
-    return flagOf(FDBConnection, QStringLiteral("closeStatus"), GetTableName(0), GetIDName(0), id);
+    return flagOf(dbConnection_, QStringLiteral("closeStatus"), GetTableName(0), GetIDName(0), id);
 }

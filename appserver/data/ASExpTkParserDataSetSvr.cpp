@@ -83,8 +83,8 @@ PCExpTkParserList* ASDataSetSvr::GetParserList() {
         auto list = std::make_unique<PCExpTkParserList>();
         list->append(dataSet_->GetTKParser());
         list->append(GetTKParser());
-        if (FDBConnection->Session)
-            list->append(FDBConnection->Session->getTKParser());
+        if (dbConnection_->Session)
+            list->append(dbConnection_->Session->getTKParser());
         parserList_ = std::move(list);
     }
     return parserList_.get();
@@ -102,14 +102,14 @@ QString ASDataSetSvr::replaceSysValue(const QString& text) {
 }
 
 QString ASDataSetSvr::DBSQLVALUE(const QString& sql) {
-    return FDBConnection->GetValue(sql);
+    return dbConnection_->GetValue(sql);
 }
 
 PCVariant ASDataSetSvr::ScriptValue(const QString& script) {
     PCScripts scripts(FERI);
     // The batch's context gives "DB.Script".
-    ASBatchContext::of(FDBConnection);
-    scripts.AddObj(QStringLiteral("DB"), FDBConnection);
+    ASBatchContext::of(dbConnection_);
+    scripts.AddObj(QStringLiteral("DB"), dbConnection_);
     scripts.AddObj(QStringLiteral("Service"), this);
     scripts.setScriptText(script);
     scripts.Run();
@@ -129,14 +129,14 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
     handled = true;
     switch (found->token) {
     case Token::HostTime:
-        return PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+        return PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     case Token::HostName:
-        return PCVariant(FDBConnection->GetDBServerName());
+        return PCVariant(dbConnection_->GetDBServerName());
     case Token::HostDate:
-        return PCVariant::dateTime(std::floor(qv::toSerial(FDBConnection->GetNow())));
+        return PCVariant::dateTime(std::floor(qv::toSerial(dbConnection_->GetNow())));
     case Token::SN: {
         const QString code = argText(args, 0);
-        ASSNSvr sn(FDBConnection, FERI);
+        ASSNSvr sn(dbConnection_, FERI);
         const XMLNode col = dataSet_->GetColNode(code);
         if (!col)
             return PCVariant(sn.GetCurSN(dataSet_->GetERI(), code));
@@ -150,20 +150,20 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
     }
     case Token::SNEx: {
         const QString code = GetValues(argText(args, 0)).toString();
-        ASSNSvr sn(FDBConnection, FERI);
+        ASSNSvr sn(dbConnection_, FERI);
         return PCVariant(sn.GetCurSN(dataSet_->GetERI(), code));
     }
     case Token::AttID: {
         const QString eri = PCTools::GetFullERI(FERI, argText(args, 0));
-        return PCVariant(FEnterprise->getAttDef(eri)->GetAttID());
+        return PCVariant(enterprise_->getAttDef(eri)->GetAttID());
     }
     case Token::ActionID: {
         const QString eri = PCTools::GetFullERI(FERI, argText(args, 0));
-        PCActionDef* action = FEnterprise->getAttDef(eri)->GetActionDef(argText(args, 1));
+        PCActionDef* action = enterprise_->getAttDef(eri)->GetActionDef(argText(args, 1));
         return action ? PCVariant(action->getActionID()) : PCVariant();
     }
     case Token::RoleID:
-        return PCVariant(FDBConnection->GetRoleID(argText(args, 0)));
+        return PCVariant(dbConnection_->GetRoleID(argText(args, 0)));
     case Token::SQLValue:
         return PCVariant(DBSQLVALUE(argText(args, 0)));
     case Token::ScriptValue:
@@ -174,7 +174,7 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
             throw Exception(QStringLiteral("ValueList 函数必修指定数据集ERI 参数"));
         const QString field = args.arg(1).toString();
         const QString params = argText(args, 2);
-        ASDataSetSvr other(FDBConnection, PCTools::GetFullERI(FERI, eri));
+        ASDataSetSvr other(dbConnection_, PCTools::GetFullERI(FERI, eri));
         const PCStringList items(params, QStringLiteral(","));
         for (int i = 0; i < items.Count(); ++i) {
             QString code, value;
@@ -188,20 +188,20 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
     }
     case Token::FieldMax: {
         const QString column = argText(args, 0);
-        QString sql = QStringLiteral("select max(") + FDBConnection->QuoteName(qv::trimStr(column)) +
-                      QStringLiteral(") from ") + FDBConnection->QuoteName(qv::trimStr(getRealUpdateTable()));
+        QString sql = QStringLiteral("select max(") + dbConnection_->QuoteName(qv::trimStr(column)) +
+                      QStringLiteral(") from ") + dbConnection_->QuoteName(qv::trimStr(getRealUpdateTable()));
         ASParams values;
         if (args.size() > 1) {
             QStringList conditions;
             for (const QString& key : argText(args, 1).split(QLatin1Char('~'), Qt::SkipEmptyParts)) {
                 const QString k = qv::trimStr(key);
-                conditions << FDBConnection->QuoteName(k) + QStringLiteral(" = ?");
+                conditions << dbConnection_->QuoteName(k) + QStringLiteral(" = ?");
                 values << getClientDS()->fieldByName(k).value();
             }
             if (!conditions.isEmpty())
                 sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
         }
-        return PCVariant(FDBConnection->GetValue(sql, values));
+        return PCVariant(dbConnection_->GetValue(sql, values));
     }
     }
     return PCVariant();

@@ -91,8 +91,8 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
     Q_UNUSED(eri); // the service's own ERI is the definition's; the facade sends the same
     // The action that runs is the one named here, whatever action the command carries (the
     // invoker checks only that one, and not at all when it is empty): it is checked first.
-    const PCLoginSession* session = FDBConnection ? FDBConnection->Session.get() : nullptr;
-    const QString fullERI = PCTools::GetFullERI(FEnterprise ? FEnterprise->getCode() : QString(), FERI);
+    const PCLoginSession* session = dbConnection_ ? dbConnection_->Session.get() : nullptr;
+    const QString fullERI = PCTools::GetFullERI(enterprise_ ? enterprise_->getCode() : QString(), FERI);
     if (!session || (!PCLoginSession::isAdmin(session->getUserCode()) && !session->hasRight(fullERI, action))) {
         qvInfo(lcASData, QStringLiteral("refused: field values of %1.%2 by %3")
                              .arg(fullERI, action, session ? session->getUserCode() : QStringLiteral("no session")));
@@ -112,7 +112,7 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
     if (splice && !IsLiteral(value))
         throw Exception(QStringLiteral("错误的字段值:") + value);
 
-    ASDataSetSvr dataSet(FDBConnection, dsERI);
+    ASDataSetSvr dataSet(dbConnection_, dsERI);
     PCDataSet* data = dataSet.getDataSet();
     if (!alias.isEmpty())
         data->GetParams()->SetAliasCode(alias);
@@ -126,7 +126,7 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
         condition = PCTools::ReplaceParam(condition, code, value);
     const bool updateAll = flagOn(def, "UPDATEALL");
     const bool checkForModify = flagOn(def, "CHECKFORMODIFY");
-    ASDataSvr records(FDBConnection, FERI);
+    ASDataSvr records(dbConnection_, FERI);
     if (updateAll && checkForModify && !records.CanChangeRec(ids))
         return QString();
 

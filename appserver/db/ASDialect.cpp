@@ -162,7 +162,7 @@ bool ASDialect::engineOfProvider(const QString& provider, Engine& engine) {
 }
 
 QString ASDialect::driverName() const {
-    return m_engine == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    return engine_ == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
 QString ASDialect::form(const QString& key) const {
@@ -170,7 +170,7 @@ QString ASDialect::form(const QString& key) const {
     if (k == QLatin1String("NOW"))
         return ASSQLSplitter::render(nowTokens()).trimmed();
     if (k == QLatin1String("LASTID"))
-        return m_engine == SQLite ? QStringLiteral("last_insert_rowid()") : QStringLiteral("lastval()");
+        return engine_ == SQLite ? QStringLiteral("last_insert_rowid()") : QStringLiteral("lastval()");
     return QString();
 }
 
@@ -187,12 +187,12 @@ QString ASDialect::quoteName(const QString& name) const {
 }
 
 bool ASDialect::isMemo(const QSqlField& field) const {
-    return m_engine == PostgreSQL && field.typeID() == 25; // 25: PostgreSQL's text type
+    return engine_ == PostgreSQL && field.typeID() == 25; // 25: PostgreSQL's text type
 }
 
 QString ASDialect::storedName(const QString& name) const {
     // PostgreSQL folds unquoted names to lower case, and the tables are created unquoted.
-    return m_engine == PostgreSQL ? name.toLower() : name;
+    return engine_ == PostgreSQL ? name.toLower() : name;
 }
 
 namespace {
@@ -272,7 +272,7 @@ QString databaseFileOf(const QString& connectionText) {
 } // namespace
 
 void ASDialect::configure(QSqlDatabase& db, const QString& connectionText) const {
-    if (m_engine == SQLite) {
+    if (engine_ == SQLite) {
         const QString file = databaseFileOf(connectionText);
         if (file.isEmpty())
             throw Exception(QStringLiteral("没有指定数据库文件"));
@@ -306,7 +306,7 @@ void ASDialect::configure(QSqlDatabase& db, const QString& connectionText) const
 }
 
 QStringList ASDialect::sessionSetup(int timeLimit) const {
-    if (m_engine == SQLite)
+    if (engine_ == SQLite)
         return {QStringLiteral("PRAGMA journal_mode=WAL"),
                 QStringLiteral("PRAGMA busy_timeout=%1").arg(WriteLockWaitMs)};
     QStringList setup{QStringLiteral("SET client_encoding TO 'UTF8'")};
@@ -316,14 +316,14 @@ QStringList ASDialect::sessionSetup(int timeLimit) const {
 }
 
 bool ASDialect::mayKeep(const QString& connectionText) const {
-    return m_engine != SQLite || !isInMemory(databaseFileOf(connectionText));
+    return engine_ != SQLite || !isInMemory(databaseFileOf(connectionText));
 }
 
 bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
     // A server may drop a connection; a database file may be deleted or replaced under one,
     // which would then go on with the old file: the engine compares the file's name with what
     // it opened (one look at the file system).
-    if (m_engine == SQLite) {
+    if (engine_ == SQLite) {
         int moved = 0;
         sqlite3* handle = sqliteHandle(db);
         if (handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
@@ -353,7 +353,7 @@ bool ASDialect::mayMakeTemporary(const QString& sql) {
 bool ASDialect::resetTemporaries(const QSqlDatabase& db) const {
     QSqlQuery q(db);
     // A SQLite connection cannot drop its temporary schema at once: one that holds tables closes.
-    if (m_engine == SQLite)
+    if (engine_ == SQLite)
         return q.exec(QStringLiteral("select count(*) from sqlite_temp_master")) && q.next() && q.value(0).toInt() == 0;
     return q.exec(QStringLiteral("DISCARD TEMP"));
 }
@@ -447,14 +447,14 @@ private:
 } // namespace
 
 std::unique_ptr<ASControlStatements> ASDialect::controlStatements(const QSqlDatabase& db) const {
-    sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr;
+    sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;
     if (!handle)
         return nullptr;
     return std::make_unique<SQLiteControlStatements>(handle);
 }
 
 std::unique_ptr<ASSchemaStamp> ASDialect::schemaStamp(const QSqlDatabase& db) const {
-    sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr;
+    sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;
     if (!handle)
         return nullptr;
     return std::make_unique<SQLiteSchemaStamp>(handle);
@@ -475,7 +475,7 @@ bool ASDialect::mayChangeSchema(const QString& sql) {
 }
 
 bool ASDialect::givesRows(const QSqlQuery& prepared) const {
-    if (m_engine != SQLite)
+    if (engine_ != SQLite)
         return false;
     sqlite3_stmt* statement = sqliteStatement(prepared);
     // Unknown: as if it gave rows, so that it is checked.
@@ -483,7 +483,7 @@ bool ASDialect::givesRows(const QSqlQuery& prepared) const {
 }
 
 std::unique_ptr<ASEngineRows> ASDialect::engineRows(const QSqlQuery& query) const {
-    if (m_engine != SQLite)
+    if (engine_ != SQLite)
         return nullptr;
     // The driver has stepped the statement to the query's current row, and reads no further
     // until the query moves: from here the statement steps on under this reader.
@@ -495,12 +495,12 @@ std::unique_ptr<ASEngineRows> ASDialect::engineRows(const QSqlQuery& query) cons
 
 void ASDialect::installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const {
     // PostgreSQL has the deployment's statement_timeout of the session set-up.
-    if (sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr)
+    if (sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr)
         sqlite3_progress_handler(handle, 1000, &sqliteProgress, const_cast<void*>(static_cast<const void*>(deadline)));
 }
 
 void ASDialect::removeDeadline(const QSqlDatabase& db) const {
-    if (sqlite3* handle = m_engine == SQLite ? sqliteHandle(db) : nullptr)
+    if (sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr)
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
@@ -512,17 +512,17 @@ qint64 ASDialect::deadlineClock() {
 QString ASDialect::beginStatement(bool serializable) const {
     // Concurrent batches on one SQLite file queue for the write lock at their start
     // instead of failing half-way when a read lock cannot be upgraded.
-    if (m_engine == SQLite)
+    if (engine_ == SQLite)
         return QStringLiteral("BEGIN IMMEDIATE");
     return serializable ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE") : QStringLiteral("BEGIN");
 }
 
 QString ASDialect::beginReadStatement(bool serializable) const {
-    return m_engine == SQLite ? QStringLiteral("BEGIN DEFERRED") : beginStatement(serializable);
+    return engine_ == SQLite ? QStringLiteral("BEGIN DEFERRED") : beginStatement(serializable);
 }
 
 bool ASDialect::isLostWriteRace(const QSqlError& error) const {
-    if (m_engine != SQLite)
+    if (engine_ != SQLite)
         return false;
     // SQLITE_BUSY and its extended forms (the snapshot one among them).
     bool ok = false;
@@ -531,7 +531,7 @@ bool ASDialect::isLostWriteRace(const QSqlError& error) const {
 }
 
 QString ASDialect::writerQueueKey(const QString& connectionText) const {
-    if (m_engine != SQLite)
+    if (engine_ != SQLite)
         return QString();
     const QString file = databaseFileOf(connectionText);
     // Each connection to memory has a database of its own.
@@ -551,7 +551,7 @@ QString ASDialect::procedureCallStatement(const QString& name) const {
 
 QString ASDialect::lockTableStatement(const QString& table) const {
     // SQLite batches begin IMMEDIATE: no other writer until this transaction ends.
-    return m_engine == SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(quoteName(table));
+    return engine_ == SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(quoteName(table));
 }
 
 QString ASDialect::insertUnlessKeyExistsStatement(const QString& table, const QStringList& columns) const {
@@ -561,18 +561,18 @@ QString ASDialect::insertUnlessKeyExistsStatement(const QString& table, const QS
     const QString into = quoteName(table) + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                          QStringLiteral(") values (") + QStringList(columns.size(), QStringLiteral("?")).join(", ") +
                          QLatin1Char(')');
-    if (m_engine == SQLite)
+    if (engine_ == SQLite)
         return QStringLiteral("insert or ignore into ") + into;
     return QStringLiteral("insert into ") + into + QStringLiteral(" on conflict do nothing");
 }
 
 bool ASDialect::isStalePlan(const QSqlError& error) const {
     // "cached plan must not change result type": a table of the statement changed its columns.
-    return m_engine == PostgreSQL && error.nativeErrorCode() == QLatin1String("0A000");
+    return engine_ == PostgreSQL && error.nativeErrorCode() == QLatin1String("0A000");
 }
 
 bool ASDialect::failureDoomsTransaction() const {
-    return m_engine == PostgreSQL;
+    return engine_ == PostgreSQL;
 }
 
 QString ASDialect::savepoint(const QString& name) {
@@ -588,11 +588,11 @@ QString ASDialect::rollbackToSavepoint(const QString& name) {
 }
 
 QString ASDialect::schemaScript() const {
-    return m_engine == PostgreSQL ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql");
+    return engine_ == PostgreSQL ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql");
 }
 
 QStringList ASDialect::databaseFiles(const QString& connectionText) const {
-    if (m_engine != SQLite)
+    if (engine_ != SQLite)
         return {};
     const QString file = databaseFileOf(connectionText);
     return {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
@@ -622,8 +622,8 @@ QString ASDialect::createDatabaseStatement(const QString& name) const {
 }
 
 ASSQLTokens ASDialect::nowTokens() const {
-    return lex(m_engine == SQLite ? QStringLiteral("datetime('now','localtime')")
-                                  : QStringLiteral("CAST(date_trunc('second', clock_timestamp()) AS timestamp(0))"));
+    return lex(engine_ == SQLite ? QStringLiteral("datetime('now','localtime')")
+                                 : QStringLiteral("CAST(date_trunc('second', clock_timestamp()) AS timestamp(0))"));
 }
 
 ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens& expr, const QString& style) const {
@@ -645,10 +645,10 @@ ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens&
             if (f.style == styleNo)
                 sf = &f;
     if (sf && textType) {
-        const QString pattern = QLatin1String(m_engine == SQLite ? sf->sqlite : sf->pg);
-        const int natural = m_engine == SQLite ? QString::fromLatin1(sf->pg).size() : pattern.size();
+        const QString pattern = QLatin1String(engine_ == SQLite ? sf->sqlite : sf->pg);
+        const int natural = engine_ == SQLite ? QString::fromLatin1(sf->pg).size() : pattern.size();
         const bool cut = len > 0 && len < natural;
-        if (m_engine == SQLite) {
+        if (engine_ == SQLite) {
             out = lex(QString(cut ? "substr(" : "") + "strftime(" + quoteLiteral(pattern) + ",");
             append(out, expr, QStringLiteral(" "));
             out.append(lex(QStringLiteral(")") + (cut ? QStringLiteral(",1,%1)").arg(len) : QString()), QString()));
@@ -679,11 +679,11 @@ ASSQLTokens ASDialect::convertTokens(const QString& typeText, const ASSQLTokens&
             at = QDateTime(QDate::fromString(value, qtPattern), QTime(0, 0));
         if (at.isValid()) {
             const QString iso = quoteLiteral(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            return lex(m_engine == SQLite ? iso : QStringLiteral("CAST(") + iso + QStringLiteral(" AS timestamp(0))"));
+            return lex(engine_ == SQLite ? iso : QStringLiteral("CAST(") + iso + QStringLiteral(" AS timestamp(0))"));
         }
     }
     QString target;
-    if (m_engine == SQLite) {
+    if (engine_ == SQLite) {
         if (textType || base.contains(QLatin1String("date")) || base.contains(QLatin1String("time")))
             target = QStringLiteral("TEXT");
         else if (base.contains(QLatin1String("int")) || base == QLatin1String("bit"))
@@ -756,12 +756,12 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
             }
             if ((t.isWord("isnull") || t.isWord("nvl")) && call) {
                 ASSQLToken r = t;
-                r.text = m_engine == SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce");
+                r.text = engine_ == SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce");
                 put(r);
                 continue;
             }
             // The server trims numbers too: the argument is given as text.
-            if ((t.isWord("rtrim") || t.isWord("ltrim")) && call && m_engine == PostgreSQL) {
+            if ((t.isWord("rtrim") || t.isWord("ltrim")) && call && engine_ == PostgreSQL) {
                 const qsizetype close = matchClose(in, i + 1);
                 const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
                 if (args.size() == 1) {
@@ -800,7 +800,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                 continue;
             }
             if (n1 && n1->isPunct(".") && n2 && (n2->isWord("nextval") || n2->isWord("currval")) &&
-                m_engine == PostgreSQL) {
+                engine_ == PostgreSQL) {
                 putAll(lex(n2->text.toLower() + QStringLiteral("(") + quoteLiteral(t.text.toLower()) +
                            QStringLiteral(")")),
                        t.space);
@@ -828,7 +828,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
                     continue;
                 }
             }
-            if (t.isWord("to_char") && call && m_engine == SQLite) {
+            if (t.isWord("to_char") && call && engine_ == SQLite) {
                 const qsizetype close = matchClose(in, i + 1);
                 const QList<ASSQLTokens> args = close > 0 ? splitArgs(in, i + 1, close) : QList<ASSQLTokens>();
                 if (args.size() == 2 && args[1].size() == 1 && args[1][0].kind == ASSQLToken::String) {
@@ -844,7 +844,7 @@ ASSQLTokens ASDialect::rewriteTokens(const ASSQLTokens& in) const {
             }
             if (t.isWord("sysobjects") && !(i > 0 && in[i - 1].isPunct("."))) {
                 const QString sub =
-                    m_engine == SQLite
+                    engine_ == SQLite
                         ? QStringLiteral(
                               "(select name, case type when 'table' then 'U' when 'view' then 'V' when 'index' then "
                               "'I' when 'trigger' then 'TR' else type end as xtype, case type when 'table' then 'U' "
@@ -930,7 +930,7 @@ void ASDialect::rewriteSelectLists(ASSQLTokens& t) const {
             if (t[from].kind == ASSQLToken::String)
                 alias = QLatin1Char('"') + stripLiteral(alias).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                         QLatin1Char('"');
-            else if (t[from].kind == ASSQLToken::Word && m_engine == PostgreSQL)
+            else if (t[from].kind == ASSQLToken::Word && engine_ == PostgreSQL)
                 alias = alias.toLower();
             rebuilt.append(lex(QStringLiteral("AS ") + alias));
         }
@@ -991,7 +991,7 @@ void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
             }
             const QString space = t[i].space;
             t.remove(i, end - i);
-            if (m_engine == PostgreSQL) {
+            if (engine_ == PostgreSQL) {
                 ASSQLTokens form = lex(QStringLiteral("generated by default as identity"));
                 form.first().space = space;
                 for (qsizetype k = 0; k < form.size(); ++k)
@@ -1004,7 +1004,7 @@ void ASDialect::rewriteStatementForms(ASSQLTokens& t) const {
     }
     // The column type datetime is the server's timestamp to the second (the file engine takes
     // any type name).
-    if (m_engine == PostgreSQL && t.size() > 2 && t[0].isWord("create") &&
+    if (engine_ == PostgreSQL && t.size() > 2 && t[0].isWord("create") &&
         (t[1].isWord("table") || t[2].isWord("table")))
         for (ASSQLToken& c : t)
             if (c.isWord("datetime") || c.isWord("smalldatetime"))
@@ -1159,7 +1159,7 @@ QString ASDialect::rewrite(const QString& sql) const {
 // ---- catalogue and write-back ----
 
 QString ASDialect::catalogueStatement(Catalogue which) const {
-    if (m_engine == SQLite) {
+    if (engine_ == SQLite) {
         if (which == Catalogue::Columns)
             return QStringLiteral(
                 "select name, case when \"notnull\" <> 0 or pk > 0 then 1 else 0 end, type from pragma_table_info(?) "
@@ -1186,7 +1186,7 @@ QString ASDialect::catalogueStatement(Catalogue which) const {
 }
 
 QString ASDialect::tableListStatement() const {
-    if (m_engine == SQLite)
+    if (engine_ == SQLite)
         return QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' "
                               "escape '\\' order by name");
     return QStringLiteral("select upper(table_name) from information_schema.tables where table_schema = "
@@ -1203,7 +1203,7 @@ QString fromC(const char* text) {
 
 QList<ASDialect::ColumnOrigin> ASDialect::columnOrigins(const QSqlDatabase& db, const QSqlQuery& query) const {
     QList<ColumnOrigin> origins;
-    if (m_engine == SQLite) {
+    if (engine_ == SQLite) {
         // Needs a library built with column metadata (Debian's is).
         sqlite3_stmt* stmt = sqliteStatement(query);
         if (!stmt)
@@ -1307,9 +1307,9 @@ QVFieldType ASDialect::fieldTypeOfDeclared(const QString& declared) {
 }
 
 QString ASDialect::serverName(const QString& host) const {
-    return m_engine == SQLite ? QStringLiteral("(LOCAL)") : host;
+    return engine_ == SQLite ? QStringLiteral("(LOCAL)") : host;
 }
 
 QString ASDialect::returningClause(const QString& column) const {
-    return m_engine == PostgreSQL ? QStringLiteral(" RETURNING ") + quoteName(column) : QString();
+    return engine_ == PostgreSQL ? QStringLiteral(" RETURNING ") + quoteName(column) : QString();
 }

@@ -66,8 +66,8 @@ public:
     enum Engine { SQLite, PostgreSQL };
 
     // Until a connection text names an engine, the file engine.
-    explicit ASDialect(Engine engine = SQLite) : m_engine(engine) {}
-    Engine engine() const { return m_engine; }
+    explicit ASDialect(Engine engine = SQLite) : engine_(engine) {}
+    Engine engine() const { return engine_; }
 
     // Engine chosen by the Provider value of a connection text; false when none fits.
     static bool engineOfProvider(const QString& provider, Engine& engine);
@@ -88,7 +88,7 @@ public:
     QString quoteName(const QString& name) const;
 
     // Whether date-times are kept as text in the form the system writes ("yyyy-MM-dd HH:mm:ss").
-    bool keepsDateTimesAsText() const { return m_engine == SQLite; }
+    bool keepsDateTimesAsText() const { return engine_ == SQLite; }
     // Whether a text column of a result is a memo (a text without a declared size).
     bool isMemo(const QSqlField& field) const;
 
@@ -148,7 +148,7 @@ public:
     // Stored procedures: a server keeps them in its catalogue and runs them by a call statement;
     // the file engine has none, so procedures are statement scripts kept in this process
     // (ASStoreProcRegistry) and run on the caller's connection.
-    bool keepsProceduresInProcess() const { return m_engine == SQLite; }
+    bool keepsProceduresInProcess() const { return engine_ == SQLite; }
     // Statement that calls the (checked) procedure with one bound value and gives its return value.
     QString procedureCallStatement(const QString& name) const;
     // Statement that keeps other transactions from writing the (checked) table until this one
@@ -167,12 +167,12 @@ public:
 
     // Whether a statement is prepared once and kept by its connection. A server that prepares
     // by name keeps only statements with values: the driver rewrites "?" in the text it prepares.
-    bool keepsPreparedStatement(bool withValues) const { return m_engine == SQLite || withValues; }
+    bool keepsPreparedStatement(bool withValues) const { return engine_ == SQLite || withValues; }
     // Whether the engine has a stamp of its schema that a kept statement giving rows (givesRows)
     // is checked against before it runs again: the driver of such an engine reads the columns of
     // a statement before the engine sees a changed schema. The stamp reader of a connection
     // (none where the engine has no stamp) belongs to the connection and goes before it closes.
-    bool stampsSchema() const { return m_engine == SQLite; }
+    bool stampsSchema() const { return engine_ == SQLite; }
     std::unique_ptr<ASSchemaStamp> schemaStamp(const QSqlDatabase& db) const;
     // The runner of a connection's control statements; none where the engine offers no handle
     // (they then run as queries of the driver). It belongs to the connection and goes before
@@ -244,5 +244,5 @@ private:
     ASSQLTokens nowTokens() const;
     ASSQLTokens convertTokens(const QString& type, const ASSQLTokens& expr, const QString& style) const;
 
-    Engine m_engine;
+    Engine engine_;
 };

@@ -10,25 +10,25 @@ void ASQuery::Open() {
 }
 
 void ASQuery::Close() {
-    m_active = false;
-    m_pos = 0;
-    m_fields.clear();
-    m_rows.clear();
-    m_bytes.clear();
+    active_ = false;
+    pos_ = 0;
+    fields_.clear();
+    rows_.clear();
+    bytes_.clear();
 }
 
 int ASQuery::FindField(const QString& name) const {
     const QString n = name.trimmed();
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(n, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 PCVariant ASQuery::Value(int field) const {
-    if (m_pos < 0 || m_pos >= m_rows.size() || field < 0 || field >= m_rows[m_pos].size())
+    if (pos_ < 0 || pos_ >= rows_.size() || field < 0 || field >= rows_[pos_].size())
         return PCVariant();
-    return m_rows[m_pos][field];
+    return rows_[pos_][field];
 }
 
 PCVariant ASQuery::FieldByName(const QString& name) const {
@@ -39,9 +39,9 @@ PCVariant ASQuery::FieldByName(const QString& name) const {
 }
 
 void ASQuery::setResult(QList<ASQueryField> fields, QList<QList<PCVariant>> rows) {
-    m_fields = std::move(fields);
-    m_rows = std::move(rows);
-    m_bytes.clear();
-    m_pos = 0;
-    m_active = true;
+    fields_ = std::move(fields);
+    rows_ = std::move(rows);
+    bytes_.clear();
+    pos_ = 0;
+    active_ = true;
 }

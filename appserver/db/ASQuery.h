@@ -46,26 +46,26 @@ public:
     // Runs SQL on Connection (RetrieveDS of the connection) and stands on the first row.
     void Open();
     void Close();
-    bool Active() const { return m_active; }
+    bool Active() const { return active_; }
 
-    int RecordCount() const { return int(m_rows.size()); }
-    int RecNo() const { return m_pos; }
-    bool Eof() const { return m_pos >= m_rows.size(); }
-    bool Bof() const { return m_pos <= 0; }
-    void First() { m_pos = 0; }
+    int RecordCount() const { return int(rows_.size()); }
+    int RecNo() const { return pos_; }
+    bool Eof() const { return pos_ >= rows_.size(); }
+    bool Bof() const { return pos_ <= 0; }
+    void First() { pos_ = 0; }
     void Next() {
-        if (m_pos < m_rows.size())
-            ++m_pos;
+        if (pos_ < rows_.size())
+            ++pos_;
     }
     void Prior() {
-        if (m_pos > 0)
-            --m_pos;
+        if (pos_ > 0)
+            --pos_;
     }
-    void Last() { m_pos = m_rows.isEmpty() ? 0 : int(m_rows.size()) - 1; }
+    void Last() { pos_ = rows_.isEmpty() ? 0 : int(rows_.size()) - 1; }
 
-    int FieldCount() const { return int(m_fields.size()); }
-    const ASQueryField& Field(int i) const { return m_fields.at(i); }
-    const QList<ASQueryField>& Fields() const { return m_fields; }
+    int FieldCount() const { return int(fields_.size()); }
+    const ASQueryField& Field(int i) const { return fields_.at(i); }
+    const QList<ASQueryField>& Fields() const { return fields_; }
     // Index of the field named so (case ignored), -1 when none.
     int FindField(const QString& name) const;
     // Value of a field in the current row; empty when there is no current row.
@@ -74,21 +74,21 @@ public:
     PCVariant FieldByName(const QString& name) const;
     QString AsString(int field) const { return Value(field).toString(); }
     QString AsString(const QString& name) const { return FieldByName(name).toString(); }
-    const QList<QList<PCVariant>>& Rows() const { return m_rows; }
+    const QList<QList<PCVariant>>& Rows() const { return rows_; }
     // With KeepBytes: the field of the current row holds a binary value, and its bytes.
-    bool IsBytes(int field) const { return m_bytes.contains(bytesKey(field)); }
-    QByteArray Bytes(int field) const { return m_bytes.value(bytesKey(field)); }
+    bool IsBytes(int field) const { return bytes_.contains(bytesKey(field)); }
+    QByteArray Bytes(int field) const { return bytes_.value(bytesKey(field)); }
 
     // Used by the connection when it has run the statement.
     void setResult(QList<ASQueryField> fields, QList<QList<PCVariant>> rows);
-    void setBytes(int row, int field, const QByteArray& bytes) { m_bytes.insert(qint64(row) << 32 | field, bytes); }
+    void setBytes(int row, int field, const QByteArray& bytes) { bytes_.insert(qint64(row) << 32 | field, bytes); }
 
 private:
-    qint64 bytesKey(int field) const { return qint64(m_pos) << 32 | field; }
+    qint64 bytesKey(int field) const { return qint64(pos_) << 32 | field; }
 
-    bool m_active = false;
-    int m_pos = 0;
-    QList<ASQueryField> m_fields;
-    QList<QList<PCVariant>> m_rows;
-    QHash<qint64, QByteArray> m_bytes;
+    bool active_ = false;
+    int pos_ = 0;
+    QList<ASQueryField> fields_;
+    QList<QList<PCVariant>> rows_;
+    QHash<qint64, QByteArray> bytes_;
 };

@@ -112,12 +112,12 @@ void ASEditSvr::DoCommand(PCCommand* command, PCResult* result) {
 }
 
 void ASEditSvr::ExeCommand() {
-    PCCommand* command = FCurCommand;
+    PCCommand* command = curCommand_;
     if (command->isSameVerb(QStringLiteral("SaveEditDS"))) {
         const bool post = qv::upTrim(command->GetParams(QStringLiteral("abPost"))) == QLatin1String("TRUE");
-        FCurResult->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
+        curResult_->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
     } else if (command->isSameVerb(QStringLiteral("RetrieveRec"))) {
-        FCurResult->ReturnValue = RetrieveRec(command->GetParams(QStringLiteral("asID")));
+        curResult_->ReturnValue = RetrieveRec(command->GetParams(QStringLiteral("asID")));
     } else {
         PCException::raise(kClassName, FERI, QStringLiteral("错误服务命令"));
     }

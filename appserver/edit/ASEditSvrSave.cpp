@@ -97,11 +97,11 @@ ASEditSvr::AfterSaveHook ASEditSvr::setAfterSaveTranJZHook(AfterSaveHook hook) {
 
 void ASEditSvr::Save(bool post) {
     std::unique_ptr<PCCommand> ownCommand;
-    if (!FCurCommand) {
+    if (!curCommand_) {
         if (qv::trimStr(ActionCode).isEmpty())
             PCException::raise(kClassName, FERI, QStringLiteral("{必须指定活动代码}") + FERI);
         ownCommand = std::make_unique<PCCommand>(FERI, ActionCode, QStringLiteral("SaveEditDS"));
-        FCurCommand = ownCommand.get();
+        curCommand_ = ownCommand.get();
     }
     // A command made here is gone when the save ends, whichever way it ends.
     struct ReleaseCommand {
@@ -109,7 +109,7 @@ void ASEditSvr::Save(bool post) {
         bool own;
         ~ReleaseCommand() {
             if (own)
-                svr->FCurCommand = nullptr;
+                svr->curCommand_ = nullptr;
         }
     } release{this, ownCommand != nullptr};
 
@@ -149,18 +149,18 @@ void ASEditSvr::Save(bool post) {
     } else {
         Retrieve(ids);
     }
-    if (FEnterprise && qv::upTrim(FERI) == qv::upTrim(FEnterprise->getCode() + QStringLiteral(".WFFLOW.EDIT")))
+    if (enterprise_ && qv::upTrim(FERI) == qv::upTrim(enterprise_->getCode() + QStringLiteral(".WFFLOW.EDIT")))
         workflowDefinitionSaved(ids);
 }
 
 void ASEditSvr::workflowDefinitionSaved(const QString& ids) {
     // The flows are read again from what is stored, so the save becomes permanent first.
-    FDBConnection->CommitTrans();
-    FDBConnection->BeginTrans();
-    if (!FEnterprise->getWfManager())
+    dbConnection_->CommitTrans();
+    dbConnection_->BeginTrans();
+    if (!enterprise_->getWfManager())
         return;
     if (ASEnterprise::WfFlowsSavedHook reload = ASEnterprise::getWfFlowsSavedHook())
-        reload(*FEnterprise, *FDBConnection, ids);
+        reload(*enterprise_, *dbConnection_, ids);
 }
 
 bool ASEditSvr::CanUpdateRecords() {
@@ -207,16 +207,16 @@ void ASEditSvr::Update() {
     struct NoEditDataSet {
         ASDBConnection* connection;
         ~NoEditDataSet() { ASBatchContext::of(connection).setEditDataSet(nullptr); }
-    } reset{FDBConnection};
+    } reset{dbConnection_};
 
     for (int i = 0; i < DataSets.Count(); ++i) {
         ASEditDataSet* dataSet = DataSets.Items(i);
         if (!dataSet->SaveToDB || !dataSet->table())
             continue;
-        ASBatchContext::of(FDBConnection).setEditDataSet(dataSet);
+        ASBatchContext::of(dbConnection_).setEditDataSet(dataSet);
         dataSet->DataSetSvr->UpdateDS(ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
     }
-    ASBatchContext::of(FDBConnection).setEditDataSet(nullptr);
+    ASBatchContext::of(dbConnection_).setEditDataSet(nullptr);
     if (isNew)
         return;
     for (int i = DataSets.Count() - 1; i >= 0; --i) {
@@ -266,7 +266,7 @@ void ASEditSvr::FillAutoValue() {
                                                rows->GetColAtt(code, QStringLiteral("NAME")) + QStringLiteral(" :") +
                                                number);
                     };
-                    while (storedCount(FDBConnection, svr->getRealUpdateTable(), code, number) >= 1) {
+                    while (storedCount(dbConnection_, svr->getRealUpdateTable(), code, number) >= 1) {
                         if (repeatError)
                             duplicate();
                         if (!lastRefused.isEmpty() && qv::upTrim(number) == qv::upTrim(lastRefused) && retries > 3)
@@ -306,8 +306,8 @@ void ASEditSvr::CheckRepeat() {
             for (t->first(); !t->eof(); t->next()) {
                 const QString value = field.asString();
                 const bool inserted = t->updateStatus() == QVRecordStatus::Inserted;
-                const int count = inserted ? storedCount(FDBConnection, svr->getRealUpdateTable(), column, value)
-                                           : storedCount(FDBConnection, svr->getRealUpdateTable(), column, value, idCol,
+                const int count = inserted ? storedCount(dbConnection_, svr->getRealUpdateTable(), column, value)
+                                           : storedCount(dbConnection_, svr->getRealUpdateTable(), column, value, idCol,
                                                          rows->GetCurRecID());
                 if (count > 0)
                     PCException::raise(kClassName, FERI,
@@ -320,8 +320,8 @@ void ASEditSvr::CheckRepeat() {
 }
 
 void ASEditSvr::FillEditValue() {
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
-    const std::shared_ptr<PCLoginSession> session = FDBConnection->Session;
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
+    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
     const PCVariant userName(session ? session->getUserName() : QString());
     const PCVariant userCode(session ? session->getUserCode() : QString());
     for (int i = 0; i < DataSets.Count(); ++i) {
@@ -384,7 +384,7 @@ void ASEditSvr::CheckPostCondition(const XMLNode& conditions) {
         // An incomplete condition is passed over; the ones after it are still checked.
         if (condsERI.isEmpty() || qv::trimStr(expression).isEmpty())
             continue;
-        ASDataSetSvr check(FDBConnection, PCTools::GetFullERI(FERI, condsERI));
+        ASDataSetSvr check(dbConnection_, PCTools::GetFullERI(FERI, condsERI));
         PCDataSetParams* params = ASDataSetSvr::ParamsOf(check.getDataSet());
         if (const QString alias = con.Attributes(QStringLiteral("ALIAS")); !qv::trimStr(alias).isEmpty())
             params->SetAliasCode(alias);

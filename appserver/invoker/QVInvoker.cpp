@@ -6,7 +6,7 @@
 #include "platform/Exception.h"
 
 QVInvoker::QVInvoker(ASEnterprise* enterprise, const XMLNode& /*deployNode*/)
-    : PCObject(nullptr), FEnterprise(enterprise) {}
+    : PCObject(nullptr), enterprise_(enterprise) {}
 
 QVInvoker::~QVInvoker() = default;
 

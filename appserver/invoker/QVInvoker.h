@@ -35,8 +35,8 @@ public:
     static void ExecuteOf(ASMarketplace* market, const QString& enterpriseCode, const QString& commands,
                           QString& results);
 
-    ASEnterprise* GetEnterprise() const { return FEnterprise; }
+    ASEnterprise* GetEnterprise() const { return enterprise_; }
 
 protected:
-    ASEnterprise* FEnterprise; // not owned
+    ASEnterprise* enterprise_; // not owned
 };

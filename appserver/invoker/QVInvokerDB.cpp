@@ -89,7 +89,7 @@ bool QVInvokerDB::ReadDebugAllowed() {
 }
 
 std::unique_ptr<ASDBConnection> QVInvokerDB::CreateDBConnection() {
-    return std::make_unique<ASDBConnection>(FEnterprise, connectionText_, maxRow_, maxTime_);
+    return std::make_unique<ASDBConnection>(enterprise_, connectionText_, maxRow_, maxTime_);
 }
 
 std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection,
@@ -129,7 +129,7 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
 void QVInvokerDB::bindSession(PCCommands& commands, ASDBConnection& connection, bool required) const {
     if (required && qv::trimStr(commands.SessionID).isEmpty())
         refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
-    FEnterprise->getSessionBinder()->CheckCommands(&commands, &connection);
+    enterprise_->getSessionBinder()->CheckCommands(&commands, &connection);
     const PCLoginSession* session = connection.Session.get();
     if (!session) {
         if (required)
@@ -137,7 +137,7 @@ void QVInvokerDB::bindSession(PCCommands& commands, ASDBConnection& connection, 
         return;
     }
     // A session of another enterprise never runs here.
-    const QString code = FEnterprise->getCode();
+    const QString code = enterprise_->getCode();
     if (!sessionOfEnterprise(session->getEnterpriseCode(), code))
         refuse(commands.SessionID, QStringLiteral("错误登录Session!"),
                QStringLiteral("a session of %1 in a batch of %2").arg(session->getEnterpriseCode(), code));
@@ -188,12 +188,12 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
     const PCLoginSession* session = connection.Session.get();
     if (!session && !IsLoginFreeCommand(command))
         refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
-    FEnterprise->getSessionBinder()->CheckCommand(command, &connection);
+    enterprise_->getSessionBinder()->CheckCommand(command, &connection);
     // An action on an attribute runs only with the session's right to it.
     const QString action = qv::trimStr(command->Action);
     if (action.isEmpty())
         return;
-    const QString eri = PCTools::GetFullERI(FEnterprise->getCode(), command->ERI);
+    const QString eri = PCTools::GetFullERI(enterprise_->getCode(), command->ERI);
     if (PCTools::ERIAttCode(eri).isEmpty())
         return;
     checkRight(session, eri, action, [&] { return requestOf(command, session); });
@@ -202,13 +202,13 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
 void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsText) {
     // The marketplace, and with it this invoker, outlives the batch even when the process lets it
     // go meanwhile. Declared first, so it is let go last, after everything else of the batch.
-    const std::shared_ptr<ASMarketplace> hold = FEnterprise->holdMarketplace();
+    const std::shared_ptr<ASMarketplace> hold = enterprise_->holdMarketplace();
     PCCommands commands(commandsText);
-    const QString code = FEnterprise->getCode();
+    const QString code = enterprise_->getCode();
 
     // A batch of another enterprise of this process runs there, whole.
     if (commands.ERI != code) {
-        ASEnterprise* other = FEnterprise->getMarketplaceEnterprise(commands.ERI);
+        ASEnterprise* other = enterprise_->getMarketplaceEnterprise(commands.ERI);
         QVInvoker* invoker = other ? other->getInvoker() : nullptr;
         if (!invoker || invoker == this)
             PCException::raise(kClassName, commands.ERI, QStringLiteral("无法找到企业对象:") + commands.ERI);

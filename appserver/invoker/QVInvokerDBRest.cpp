@@ -98,7 +98,7 @@ void QVInvokerDB::LogOff(const QString& sessionID) {
     const std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     asRestFailure([&] {
         // An enterprise outside a marketplace holds no sessions: nothing to end.
-        if (ASMarketplace* market = FEnterprise->getMarketplace())
+        if (ASMarketplace* market = enterprise_->getMarketplace())
             market->getSessionMngr()->LogOff(sessionID, connection.get());
     });
 }
@@ -106,7 +106,7 @@ void QVInvokerDB::LogOff(const QString& sessionID) {
 void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& request, Json::Value* json,
                                  QString* xml) {
     // The marketplace outlives the request even when the process lets it go meanwhile.
-    const std::shared_ptr<ASMarketplace> hold = FEnterprise->holdMarketplace();
+    const std::shared_ptr<ASMarketplace> hold = enterprise_->holdMarketplace();
     std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     auto run = [&](bool read) {
         try {
@@ -141,7 +141,7 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     bindSession(commands, connection, true);
     const std::shared_ptr<PCLoginSession> session = connection.Session;
 
-    PCAttributeDef* def = FEnterprise->getAttDef(request.eri);
+    PCAttributeDef* def = enterprise_->getAttDef(request.eri);
     if (!def)
         PCException::raise(kClassName, request.eri, QStringLiteral("属性定义不存在") + request.eri);
     const XMLNode root = def->getSubDefNode(QString());

@@ -31,8 +31,8 @@ QVInvokerWS::QVInvokerWS(ASEnterprise* enterprise, const XMLNode& deployNode)
 QVInvokerWS::~QVInvokerWS() = default;
 
 void QVInvokerWS::ExecuteCommands(const QString& commands, QString& results) {
-    const QString options = FEnterprise && FEnterprise->getCompress() ? QStringLiteral("COMPRESS=TRUE") : QString();
-    WebSvrCall(url_, FEnterprise ? FEnterprise->getCode() : QString(), commands, results, options);
+    const QString options = enterprise_ && enterprise_->getCompress() ? QStringLiteral("COMPRESS=TRUE") : QString();
+    WebSvrCall(url_, enterprise_ ? enterprise_->getCode() : QString(), commands, results, options);
 }
 
 void QVInvokerWS::ExecuteCommands(const QString& url, const QString& commands, QString& results) {

@@ -45,20 +45,20 @@ ASMessageMngrSvr::ASMessageMngrSvr(ASDBConnection* connection, const QString& er
 }
 
 void ASMessageMngrSvr::ExeCommand() {
-    if (!FCurCommand->isSameVerb(QStringLiteral("updateEmployeeMessageStatus")))
-        throw Exception(QStringLiteral("{不支持的命令}") + FCurCommand->Verb);
-    updateEmployeeMessageStatus(FCurCommand->GetParams(QStringLiteral("asID")),
-                                FCurCommand->GetParams(QStringLiteral("asMessageStatus")));
+    if (!curCommand_->isSameVerb(QStringLiteral("updateEmployeeMessageStatus")))
+        throw Exception(QStringLiteral("{不支持的命令}") + curCommand_->Verb);
+    updateEmployeeMessageStatus(curCommand_->GetParams(QStringLiteral("asID")),
+                                curCommand_->GetParams(QStringLiteral("asMessageStatus")));
 }
 
 std::unique_ptr<ASEditSvr> ASMessageMngrSvr::createEditor() {
-    auto editor = std::make_unique<ASEditSvr>(FDBConnection, editorERI_);
+    auto editor = std::make_unique<ASEditSvr>(dbConnection_, editorERI_);
     editor->ActionCode = actionCode_;
     return editor;
 }
 
 std::unique_ptr<ASDataSetSvr> ASMessageMngrSvr::retrieveBrowseDS(const QString& messageType, const QString& sourceID) {
-    auto browse = std::make_unique<ASDataSetSvr>(FDBConnection, browseERI_);
+    auto browse = std::make_unique<ASDataSetSvr>(dbConnection_, browseERI_);
     PCDataSetParams* params = ASDataSetSvr::ParamsOf(browse->getDataSet());
     params->SetAliasCode(browseAlias_);
     params->SetParams(typeParam_, messageType);
@@ -86,18 +86,18 @@ QString ASMessageMngrSvr::messageOfRow(const QString& id) const {
     const qint64 rowID = qv::trimStr(id).toLongLong(&isNumber);
     if (!isNumber)
         return QString();
-    const PCLoginSession* session = FDBConnection->Session.get();
+    const PCLoginSession* session = dbConnection_->Session.get();
     if (!session)
         return QString();
     if (PCLoginSession::isAdmin(session->getUserCode()))
-        return qv::trimStr(FDBConnection->GetValue(
+        return qv::trimStr(dbConnection_->GetValue(
             QStringLiteral("select messageid from s_messageemployee where messageemployeeid = ?"), {PCVariant(rowID)}));
     bool isEmployee = false;
     const qint64 employeeID = qv::trimStr(session->getUserID()).toLongLong(&isEmployee);
     if (!isEmployee)
         return QString();
     return qv::trimStr(
-        FDBConnection->GetValue(QStringLiteral("select messageid from s_messageemployee where messageemployeeid = ? "
+        dbConnection_->GetValue(QStringLiteral("select messageid from s_messageemployee where messageemployeeid = ? "
                                                "and employeeid = ?"),
                                 {PCVariant(rowID), PCVariant(employeeID)}));
 }
@@ -109,7 +109,7 @@ void ASMessageMngrSvr::updateEmployeeMessageStatus(const QString& ids, const QSt
         const QString id = list.Strings(i);
         const QString messageID = messageOfRow(id);
         if (messageID.isEmpty()) {
-            const PCLoginSession* session = FDBConnection->Session.get();
+            const PCLoginSession* session = dbConnection_->Session.get();
             qvInfo(lcASMessage, QStringLiteral("refused: message row ") + id + QStringLiteral(" for ") +
                                     (session ? session->getUserCode() : QStringLiteral("no session")));
             throw Exception(QStringLiteral("{无法获得执行消息对应的消息ID}"));
@@ -120,7 +120,7 @@ void ASMessageMngrSvr::updateEmployeeMessageStatus(const QString& ids, const QSt
             throw Exception(QStringLiteral("{错误属性定义}{目标数据集代码错误}") + FERI);
         PCDataSet* rows = execution->DataSetSvr->getDataSet();
         rows->SetFilter(QStringLiteral("messageemployeeid = ") + QString::number(qv::trimStr(id).toLongLong()));
-        const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+        const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
         QVTable* table = execution->DataSetSvr->getClientDS();
         for (table->first(); !table->eof(); table->next()) {
             rows->beginEdit();

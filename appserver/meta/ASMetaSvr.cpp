@@ -26,8 +26,8 @@ const ASServiceRegistration metaRegistration(QStringLiteral("META"), ASServiceFa
 ASMetaSvr::ASMetaSvr(ASDBConnection* connection, const QString& eri) : ASService(connection, eri) {}
 
 void ASMetaSvr::ExeCommand() {
-    PCCommand* cmd = FCurCommand;
-    PCResult* res = FCurResult;
+    PCCommand* cmd = curCommand_;
+    PCResult* res = curResult_;
     auto param = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
     auto answer = [res](const QString& value) {
         if (res)
@@ -66,7 +66,7 @@ void ASMetaSvr::ExeCommand() {
         {"ExeSQL",
          [&] {
              // The statement is the client's own text: only an administrator runs it.
-             const PCLoginSession* session = FDBConnection->Session.get();
+             const PCLoginSession* session = dbConnection_->Session.get();
              if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
                  qvInfo(lcASMeta, QStringLiteral("refused: ExeSQL by ") +
                                       (session ? session->getUserCode() : QStringLiteral("no session")));
@@ -156,26 +156,26 @@ void ASMetaSvr::ExeCommand() {
 
 void ASMetaSvr::requireAdministrator(const QString& verb) const {
     // These verbs store scripts and SQL that later run on the server.
-    const QString code = FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString();
-    if (FDBConnection->Session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
+    const QString code = dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString();
+    if (dbConnection_->Session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
         return;
     qvInfo(lcASMeta, QStringLiteral("refused: ") + verb + QStringLiteral(" by ") +
-                         (FDBConnection->Session ? code : QStringLiteral("no session")));
+                         (dbConnection_->Session ? code : QStringLiteral("no session")));
     fail(QStringLiteral("无权限执行此命令"));
 }
 
 void ASMetaSvr::SendCommand(PCCommand* command, PCResult* result) {
-    FCurResult = result;
-    FCurCommand = command;
+    curResult_ = result;
+    curCommand_ = command;
     try {
         ExeCommand();
     } catch (...) {
-        FCurResult = nullptr;
-        FCurCommand = nullptr;
+        curResult_ = nullptr;
+        curCommand_ = nullptr;
         throw;
     }
-    FCurResult = nullptr;
-    FCurCommand = nullptr;
+    curResult_ = nullptr;
+    curCommand_ = nullptr;
 }
 
 void ASMetaSvr::SetAllAttDefInfo(const QString& defs) {
@@ -186,8 +186,8 @@ void ASMetaSvr::GetTypeOfAction(const QString& eri, const QString& actionCode, M
     QString model, entity, attribute;
     PCTools::GetPartOfERI(eri.trimmed().toUpper(), model, entity, attribute);
     const QString action = actionCode.trimmed().toUpper();
-    ASQuery* q = FDBConnection->Query();
-    FDBConnection->RetrieveDS(
+    ASQuery* q = dbConnection_->Query();
+    dbConnection_->RetrieveDS(
         QStringLiteral(
             "select s_action.typeworking, s_action.typeclass, s_action.typecurver, s_action.typedefine "
             "from s_action, s_attribute, s_entity "
@@ -229,7 +229,7 @@ void ASMetaSvr::GetActionsOfType(const MetaTypeInfo& typeInfo, QString& result) 
                                        "where s_entity.entityid = s_attribute.entityid "
                                        "and s_attribute.attributeid = s_action.attributeid and ") +
                         conditions.join(QStringLiteral(" AND "));
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
     q.Open();
@@ -244,7 +244,7 @@ void ASMetaSvr::GetActionsOfType(const MetaTypeInfo& typeInfo, QString& result) 
 }
 
 QString ASMetaSvr::GetEntitys() {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral(" select entityid,ecode,ename,estatus,typecurver,createby,createtime,modifyby,modifytime"
                            " from s_entity ");
     q.Open();
@@ -261,12 +261,12 @@ QString ASMetaSvr::GetEntitys() {
 }
 
 void ASMetaSvr::ExeSQL(const QString& sql) {
-    FDBConnection->ExeSQL(sql);
+    dbConnection_->ExeSQL(sql);
 }
 
 QString ASMetaSvr::retrieveMetaDir() {
-    ASQuery q(FDBConnection);
-    q.SQL = FDBConnection->getIsOracle()
+    ASQuery q(dbConnection_);
+    q.SQL = dbConnection_->getIsOracle()
                 ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                 : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity ");
     q.Open();

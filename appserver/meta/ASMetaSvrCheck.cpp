@@ -31,7 +31,7 @@ bool ASMetaSvr::isMaintenanceUser(const QString& userCode) {
 void ASMetaSvr::getCheckInfo(const QString& entityIDs, PCValueList& info) {
     info.Clear();
     const QString list = checkedIDList(entityIDs);
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select e.entityid, p.ename, e.checkouttime, e.checkoutby from s_entity e "
                            "inner join s_employee p on p.employeeid = e.checkoutby") +
             (list.isEmpty() ? QString() : QStringLiteral(" where ( e.entityid in (") + list + QStringLiteral("))"));
@@ -54,7 +54,7 @@ void ASMetaSvr::setCheckInfo(const QString& entityIDs, bool checkOut) {
         where = QStringLiteral("checkoutby is null");
     } else {
         where = QStringLiteral("checkoutby is not null");
-        const QString userCode = FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString();
+        const QString userCode = dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString();
         // The maintenance account releases what anyone holds; everyone else only their own.
         if (!isMaintenanceUser(userCode)) {
             where += QStringLiteral(" and checkoutby = ?");
@@ -64,11 +64,11 @@ void ASMetaSvr::setCheckInfo(const QString& entityIDs, bool checkOut) {
     if (!list.isEmpty())
         where += QStringLiteral(" and ( entityid in (") + list + QStringLiteral(") )");
     if (checkOut) {
-        const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
-        FDBConnection->ExeSQL(QStringLiteral("update s_entity set checkoutby = ?, checkouttime = ? where ") + where,
+        const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
+        dbConnection_->ExeSQL(QStringLiteral("update s_entity set checkoutby = ?, checkouttime = ? where ") + where,
                               ASParams{PCVariant(userID.toLongLong()), now} + params);
     } else {
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("update s_entity set checkoutby = null, checkouttime = null where ") + where, params);
     }
 }

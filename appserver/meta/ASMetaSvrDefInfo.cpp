@@ -89,13 +89,13 @@ void ASMetaSvr::writeModelRow(const ModelRow& row, QString& id, const QList<cons
         for (const char* column : created)
             names << QLatin1String(column);
         const QStringList marks(names.size(), QStringLiteral("?"));
-        FDBConnection->ExeSQL(QStringLiteral("insert into %1 (%2) values (%3)")
+        dbConnection_->ExeSQL(QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                               values + ASParams{PCVariant(checkedID(fresh))} + createdValues);
         id = fresh;
         return;
     }
-    const int changed = FDBConnection->ExeSQL(
+    const int changed = dbConnection_->ExeSQL(
         QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(table, names.join(QStringLiteral(" = ?, ")), idColumn),
         values + ASParams{PCVariant(checkedID(id))});
     // A stored row is never made up under an ID the designer sent.
@@ -104,7 +104,7 @@ void ASMetaSvr::writeModelRow(const ModelRow& row, QString& id, const QList<cons
 }
 
 QString ASMetaSvr::GetActionDefInfo(const QString& actionID) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select actionid, attributeid, ecode, createby, createtime, modifyby, modifytime, estatus, "
                            "ename, actiondef, actionmemo from s_action where actionid = ?");
     q.Params = {PCVariant(checkedID(actionID))};
@@ -122,7 +122,7 @@ QString ASMetaSvr::GetActionDefInfo(const QString& actionID) {
 
 QString ASMetaSvr::GetAttDefInfo(const QString& attributeID) {
     const qint64 id = checkedID(attributeID);
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select attributeid, entityid, ecode, createby, createtime, modifyby, modifytime, estatus, "
                            "ename, attributedef, attributememo from s_attribute where attributeid = ?");
     q.Params = {PCVariant(id)};
@@ -135,7 +135,7 @@ QString ASMetaSvr::GetAttDefInfo(const QString& attributeID) {
                   QStringLiteral("createtime"), QStringLiteral("modifyby"), QStringLiteral("modifytime"),
                   QStringLiteral("estatus"), QStringLiteral("ename")},
                  q.AsString(QStringLiteral("attributedef")), q.AsString(QStringLiteral("attributememo")));
-    addItems(FDBConnection, doc.DocumentElement().FindNode(QStringLiteral("SUBITEM")),
+    addItems(dbConnection_, doc.DocumentElement().FindNode(QStringLiteral("SUBITEM")),
              QStringLiteral("select actionid from s_action where attributeid = ?"), {PCVariant(id)}, "3");
     return doc.documentText();
 }
@@ -151,7 +151,7 @@ QString ASMetaSvr::SetActionDefInfo(const QString& attributeID, QString& actionI
     const bool right =
         !action.isNull() && qv::upTrim(action.Attributes(QStringLiteral("RIGHT"))) == QLatin1String("TRUE");
     const QString user = sessionUserName();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     const PCVariant rightValue = right ? PCVariant(QStringLiteral("1")) : PCVariant::null();
     if (!actionID.isEmpty() && !getActCanBeSaveByID(actionID))
         fail(QStringLiteral("活动不能被保存"));
@@ -162,7 +162,7 @@ QString ASMetaSvr::SetActionDefInfo(const QString& attributeID, QString& actionI
                    in.memo, rightValue},
                   {"createby", "createtime"}, {user, now});
     const PCVariant id(checkedID(actionID));
-    FDBConnection->ExeSQL(QStringLiteral("if not exists (select actionid from s_roleaction where actionid = ? and "
+    dbConnection_->ExeSQL(QStringLiteral("if not exists (select actionid from s_roleaction where actionid = ? and "
                                          "roleid = 1) insert into s_roleaction (actionid, roleid) values (?, 1)"),
                           {id, id});
     return UpdateEntityVersion(valueOf(QStringLiteral("select entityid from s_attribute where attributeid = ?"),
@@ -172,7 +172,7 @@ QString ASMetaSvr::SetActionDefInfo(const QString& attributeID, QString& actionI
 QString ASMetaSvr::SetAttDefInfo(const QString& entityID, QString& attributeID, const QString& def) {
     const Envelope in(def);
     const QString user = sessionUserName();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     const bool stored = !attributeID.isEmpty();
     if (stored && !getAttCanBeSaveByID(attributeID))
         fail(QStringLiteral("属性不能被保存"));
@@ -184,29 +184,29 @@ QString ASMetaSvr::SetAttDefInfo(const QString& entityID, QString& attributeID, 
     if (stored && qv::upTrim(in.att("ecode")) == QLatin1String("DATA")) {
         const QString note = updateTableInfoSQL(in.def, entityID);
         if (!note.trimmed().isEmpty())
-            FDBConnection->ExeSQL(note);
+            dbConnection_->ExeSQL(note);
     }
     return UpdateEntityVersion(entityID);
 }
 
 void ASMetaSvr::DeleteActionDef(const QString& actionID) {
     const PCVariant id(checkedID(actionID));
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_roleaction where actionid = ?"), {id});
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_action where actionid = ?"), {id});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_roleaction where actionid = ?"), {id});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_action where actionid = ?"), {id});
 }
 
 void ASMetaSvr::DeleteAttDef(const QString& attributeID) {
     const PCVariant id(checkedID(attributeID));
     if (valueOf(QStringLiteral("select count(*) from s_action where attributeid = ?"), {id}).toLongLong() > 0)
         fail(QStringLiteral("有活动属于属性,不能删除属性定义"));
-    FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_attribute where attributeid = ?"), {id});
+    dbConnection_->ExeSQLInTran(QStringLiteral("delete from s_attribute where attributeid = ?"), {id});
 }
 
 // ---- entities, the enterprise, packages and roles ----
 
 QString ASMetaSvr::GetEntityDefInfo(const QString& entityID) {
     const qint64 id = checkedID(entityID);
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select e.entityid, e.packageid, e.ecode, e.createby, e.createtime, e.modifyby, "
                            "e.modifytime, e.estatus, e.ename, e.entitydef, e.entitymemo, e.typecurver, "
                            "p.ecode as packagecode from s_entity e left outer join s_package p on "
@@ -222,7 +222,7 @@ QString ASMetaSvr::GetEntityDefInfo(const QString& entityID) {
                   QStringLiteral("modifytime"), QStringLiteral("estatus"), QStringLiteral("ename"),
                   QStringLiteral("typecurver"), QStringLiteral("packagecode")},
                  q.AsString(QStringLiteral("entitydef")), q.AsString(QStringLiteral("entitymemo")));
-    ASQuery attributes(FDBConnection);
+    ASQuery attributes(dbConnection_);
     attributes.SQL =
         QStringLiteral("select attributeid, attributedef from s_attribute where entityid = ? order by attributeid");
     attributes.Params = {PCVariant(id)};
@@ -239,7 +239,7 @@ QString ASMetaSvr::GetEntityDefInfo(const QString& entityID) {
 }
 
 QString ASMetaSvr::GetEnerpriseDefInfo() {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select ecode, ename from s_entity where entityid = 0");
     q.Open();
     if (q.Eof())
@@ -248,7 +248,7 @@ QString ASMetaSvr::GetEnerpriseDefInfo() {
     const XMLNode root = doc.DocumentElement();
     root.SetAttribute(QStringLiteral("ecode"), q.AsString(QStringLiteral("ecode")));
     root.SetAttribute(QStringLiteral("ename"), q.AsString(QStringLiteral("ename")));
-    addItems(FDBConnection, root.FindNode(QStringLiteral("SUBITEM")),
+    addItems(dbConnection_, root.FindNode(QStringLiteral("SUBITEM")),
              QStringLiteral("select packageid from s_package where s_p_packageid is null order by packageid"), {}, "0");
     return doc.documentText();
 }
@@ -256,7 +256,7 @@ QString ASMetaSvr::GetEnerpriseDefInfo() {
 QString ASMetaSvr::SetEntityDefInfo(QString& entityID, const QString& def) {
     const Envelope in(def);
     const QString user = sessionUserName();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     const bool fresh = entityID.isEmpty();
     ASParams created = {user, now};
     if (fresh) {
@@ -278,14 +278,14 @@ void ASMetaSvr::DeleteEntityDef(const QString& entityID) {
     const PCVariant id(checkedID(entityID));
     if (valueOf(QStringLiteral("select count(*) from s_attribute where entityid = ?"), {id}).toLongLong() > 0)
         fail(QStringLiteral("有属性属于实体,不能删除实体定义"));
-    FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_entity where entityid = ?"), {id});
+    dbConnection_->ExeSQLInTran(QStringLiteral("delete from s_entity where entityid = ?"), {id});
 }
 
 QString ASMetaSvr::GetPackageDefInfo(const QString& packageID) {
     // An empty ID reads the package row without ID; such a row lists nothing below it.
     const bool none = packageID.trimmed().isEmpty();
     const PCVariant id = none ? PCVariant::null() : PCVariant(checkedID(packageID));
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select packageid, s_p_packageid, ecode, ename, createby, createtime, modifyby, "
                            "modifytime, estatus from s_package where ") +
             (none ? QStringLiteral("packageid is null") : QStringLiteral("packageid = ?"));
@@ -302,12 +302,12 @@ QString ASMetaSvr::GetPackageDefInfo(const QString& packageID) {
                  QString(), QString());
     if (!none) {
         const XMLNode items = doc.DocumentElement().FindNode(QStringLiteral("SUBITEM"));
-        addItems(FDBConnection, items,
+        addItems(dbConnection_, items,
                  QStringLiteral("select packageid from s_package where s_p_packageid = ? order by packageid"), {id},
                  "0");
-        addItems(FDBConnection, items,
+        addItems(dbConnection_, items,
                  QStringLiteral("select entityid from s_entity where packageid = ? order by entityid"), {id}, "1");
-        addItems(FDBConnection, items, QStringLiteral("select roleid from s_role where packageid = ? order by roleid"),
+        addItems(dbConnection_, items, QStringLiteral("select roleid from s_role where packageid = ? order by roleid"),
                  {id}, "6");
     }
     return doc.documentText();
@@ -316,7 +316,7 @@ QString ASMetaSvr::GetPackageDefInfo(const QString& packageID) {
 void ASMetaSvr::SetPackageDefInfo(QString& packageID, const QString& def) {
     const Envelope in(def);
     const QString user = sessionUserName();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     writeModelRow({"s_package", "packageid", "MODEL_PACKAGEID", "无此实体定义记录"}, packageID,
                   {"ecode", "s_p_packageid", "estatus", "ename", "modifyby", "modifytime"},
                   {in.att("ecode"), optionalID(in.att("s_p_packageid")), in.status(), in.att("ename"), user, now},
@@ -333,12 +333,12 @@ void ASMetaSvr::DeletePackageDef(const QString& packageID) {
     for (const auto& [sql, message] : holders)
         if (valueOf(QLatin1String(sql), {id}).toLongLong() > 0)
             fail(QString::fromUtf8(message));
-    FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_package where packageid = ?"), {id});
+    dbConnection_->ExeSQLInTran(QStringLiteral("delete from s_package where packageid = ?"), {id});
 }
 
 QString ASMetaSvr::GetRoleDefInfo(const QString& roleID) {
     const PCVariant id(checkedID(roleID));
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select roleid, packageid, ecode, createby, createtime, modifyby, modifytime, estatus, "
                            "ename from s_role where roleid = ?");
     q.Params = {id};
@@ -351,7 +351,7 @@ QString ASMetaSvr::GetRoleDefInfo(const QString& roleID) {
                   QStringLiteral("createby"), QStringLiteral("createtime"), QStringLiteral("modifyby"),
                   QStringLiteral("modifytime"), QStringLiteral("estatus"), QStringLiteral("ename")},
                  QString(), QString());
-    ASQuery grants(FDBConnection);
+    ASQuery grants(dbConnection_);
     grants.SQL = QStringLiteral("select actionid from s_roleaction where roleid = ? order by actionid");
     grants.Params = {id};
     grants.Open();
@@ -366,7 +366,7 @@ void ASMetaSvr::SetRoleDefInfo(QString& roleID, const QString& def) {
     // The audit columns are the server's own record of who changed the role and when, whatever
     // the posted definition says.
     const QString user = sessionUserName();
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(FDBConnection->GetNow()));
+    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
     QString id = roleID;
     writeModelRow({"s_role", "roleid", "MODEL_ROLEID", "无此实体定义记录"}, id,
                   {"packageid", "ecode", "estatus", "ename", "modifyby", "modifytime"},
@@ -374,7 +374,7 @@ void ASMetaSvr::SetRoleDefInfo(QString& roleID, const QString& def) {
                   {"createby", "createtime"}, {user, now});
     // The grants are replaced by what RIGHT lists.
     const PCVariant key(checkedID(id));
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {key});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {key});
     const XMLNode right = in.root.FindNode(QStringLiteral("RIGHT"));
     for (XMLNode c = right.isNull() ? XMLNode() : right.FirstChild(); !c.isNull(); c = c.NextSibling()) {
         if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("ITEM"))
@@ -382,7 +382,7 @@ void ASMetaSvr::SetRoleDefInfo(QString& roleID, const QString& def) {
         const QString action = c.Attributes(QStringLiteral("ACTIONID"));
         if (action.trimmed().isEmpty())
             fail(QStringLiteral("角色权限定义错误"));
-        FDBConnection->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (?, ?)"),
+        dbConnection_->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (?, ?)"),
                               {key, PCVariant(checkedID(action))});
     }
     roleID = id;
@@ -390,6 +390,6 @@ void ASMetaSvr::SetRoleDefInfo(QString& roleID, const QString& def) {
 
 void ASMetaSvr::DeleteRoleDef(const QString& roleID) {
     const PCVariant id(checkedID(roleID));
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {id});
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_role where roleid = ?"), {id});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {id});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_role where roleid = ?"), {id});
 }

@@ -8,8 +8,8 @@
 #include <functional>
 
 bool ASMetaSvr::ExeDesignerCommand() {
-    PCCommand* cmd = FCurCommand;
-    PCResult* res = FCurResult;
+    PCCommand* cmd = curCommand_;
+    PCResult* res = curResult_;
     auto param = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
     auto answer = [res](const QString& value) {
         if (res)

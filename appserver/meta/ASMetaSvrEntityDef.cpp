@@ -82,8 +82,8 @@ QString ASMetaSvr::entityCodeOf(const QString& argument) const {
 
 QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
     const QString code = entityCodeOf(argument);
-    ASQuery* q = FDBConnection->Query();
-    FDBConnection->RetrieveDS(
+    ASQuery* q = dbConnection_->Query();
+    dbConnection_->RetrieveDS(
         QStringLiteral("select s_entity.entityid, s_entity.packageid, s_entity.ecode, s_entity.createby, "
                        "s_entity.createtime, s_entity.modifyby, s_entity.modifytime, s_entity.estatus, s_entity.ename, "
                        "s_entity.entitydef, s_entity.entitymemo, s_entity.typecurver, s_package.ecode as packagecode "
@@ -100,7 +100,7 @@ QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
         appendWrapped(root, "MEMO", q->AsString(QStringLiteral("entitymemo")));
     }
 
-    FDBConnection->RetrieveDS(
+    dbConnection_->RetrieveDS(
         QStringLiteral("select s_attribute.ecode as attcode, s_attribute.attributedef as attdef, "
                        "s_attribute.ename as attname, s_attribute.attributeid as attid, s_entity.entityid as entityid, "
                        "s_entity.ename as entityname, s_entity.ecode as entitycode, s_attribute.createby as createby, "
@@ -114,7 +114,7 @@ QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
         fail(QStringLiteral("无法查询属性定义,数据库中无此记录:(") + argument + QLatin1Char(')'));
 
     const XMLNode attributesParent = designer ? root.FindNode(QStringLiteral("ATTRIBUTES")) : root;
-    ASQuery actions(FDBConnection);
+    ASQuery actions(dbConnection_);
     for (q->First(); !q->Eof(); q->Next()) {
         const QString attCode = q->AsString(QStringLiteral("attcode"));
         const XMLNode att = appendDefinition(attributesParent, q->AsString(QStringLiteral("attdef")), attCode);
@@ -149,8 +149,8 @@ QString ASMetaSvr::GetEntityDef(const QString& entityCode) {
 
 QString ASMetaSvr::GetAllAttDef() {
     QStringList codes;
-    ASQuery* q = FDBConnection->Query();
-    FDBConnection->RetrieveDS(QStringLiteral(" SELECT ecode FROM s_entity "));
+    ASQuery* q = dbConnection_->Query();
+    dbConnection_->RetrieveDS(QStringLiteral(" SELECT ecode FROM s_entity "));
     for (q->First(); !q->Eof(); q->Next())
         codes << q->AsString(0).trimmed().toUpper();
     const QString model = PCTools::ERIMDMCode(FERI);

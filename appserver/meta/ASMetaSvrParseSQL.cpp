@@ -15,16 +15,16 @@ QString ASMetaSvr::ParseSQL(QString& preSQL, QString& sql, const QString& update
     QString statement = sql;
     PCSQLSyntax::GetSQLNoParam(pre, statement);
     if (!pre.trimmed().isEmpty()) {
-        if (FDBConnection->getIsOracle())
-            FDBConnection->ExeSQL(pre);
+        if (dbConnection_->getIsOracle())
+            dbConnection_->ExeSQL(pre);
         else
             statement = pre + QStringLiteral("  ") + statement;
     }
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = statement;
     q.WithOrigins = true;
     q.MaxRecords = 1; // only the description of the columns is read
-    q.CommandTimeout = FDBConnection->MaxTime();
+    q.CommandTimeout = dbConnection_->MaxTime();
     q.Open();
 
     PCXML doc(QStringLiteral("<SQL> <COLS/><TABLES/><WHERE/> <PARAMS/> <ORDERBY/><GROUPBY/> </SQL>"));

@@ -59,10 +59,10 @@ std::optional<qint64> numberOf(const QString& text) {
 
 QString ASMetaSvr::RpsGetEntitys(const QString& product) {
     const QString cpid =
-        FDBConnection->GetValue(QStringLiteral(" select cpid from c_cpdn where") + kCodeMatches, {codeValue(product)});
+        dbConnection_->GetValue(QStringLiteral(" select cpid from c_cpdn where") + kCodeMatches, {codeValue(product)});
     if (cpid.trimmed().isEmpty())
         noProduct();
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral(" select cpstid, ecode, ename, estatus, typecurver, createby, createtime, modifyby, "
                            "modifytime from c_cpst where cpid = ? ");
     q.Params = {PCVariant(cpid.trimmed().toLongLong())};
@@ -81,12 +81,12 @@ QString ASMetaSvr::RpsGetEntitys(const QString& product) {
 
 QString ASMetaSvr::RpsGetEntityDef(const QString& product, const QString& entityCode, const QString& version) {
     const QString cpid =
-        FDBConnection->GetValue(QStringLiteral(" select cpid from c_cpdn where") + kCodeMatches, {codeValue(product)})
+        dbConnection_->GetValue(QStringLiteral(" select cpid from c_cpdn where") + kCodeMatches, {codeValue(product)})
             .trimmed();
     if (cpid.isEmpty())
         noProduct();
     const QString cpstid =
-        FDBConnection
+        dbConnection_
             ->GetValue(QStringLiteral(" select cpstid from c_cpst where cpid = ? and") + kCodeMatches,
                        {PCVariant(cpid.toLongLong()), codeValue(entityCode)})
             .trimmed();
@@ -99,13 +99,13 @@ QString ASMetaSvr::RpsGetEntityDef(const QString& product, const QString& entity
     const std::optional<qint64> xbb = numberOf(number);
     if (!xbb)
         return QString();
-    return FDBConnection->GetValue(QStringLiteral(" select dynr from c_stdy where cpstid = ? and xbb = ? "),
+    return dbConnection_->GetValue(QStringLiteral(" select dynr from c_stdy where cpstid = ? and xbb = ? "),
                                    {PCVariant(cpstid.toLongLong()), PCVariant(*xbb)});
 }
 
 void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, const QString& entityCode,
                                 const QString& version, const QString& def) {
-    ASEnterprise* enterprise = FDBConnection->getEnterprise();
+    ASEnterprise* enterprise = dbConnection_->getEnterprise();
     if (!enterprise)
         fail(QStringLiteral("错误ERI,没有企业代码存在") + kHomeEnterprise);
     ASEnterprise* home = enterprise->getMarketplaceEnterprise(kHomeEnterprise);
@@ -115,7 +115,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
 
     // The uploading host is the bound session's (name, address or hardware address); the
     // identifier the caller names must be listed as well.
-    const PCLoginSession* session = FDBConnection->Session.get();
+    const PCLoginSession* session = dbConnection_->Session.get();
     bool permitted = false;
     if (upload && session) {
         const QStringList hosts = upload.Text().split(QLatin1Char('~'));
@@ -141,7 +141,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
     if (!xbb)
         fail(QStringLiteral("'%1' 不是有效的整数").arg(number));
 
-    ASQuery productRow(FDBConnection);
+    ASQuery productRow(dbConnection_);
     productRow.SQL = QStringLiteral(" select cpid, ename from c_cpdn where") + kCodeMatches;
     productRow.Params = {codeValue(product)};
     productRow.Open();
@@ -153,15 +153,15 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
 
     const QString user = session->getUserName();
     const QString entityName = doc.DocumentElement().Attributes(QStringLiteral("ename"));
-    QString cpstid = FDBConnection
+    QString cpstid = dbConnection_
                          ->GetValue(QStringLiteral(" select cpstid from c_cpst where cpid = ? and") + kCodeMatches,
                                     {PCVariant(cpid), codeValue(entityCode)})
                          .trimmed();
     if (cpstid.isEmpty()) {
-        ASSNSvr numbers(FDBConnection, GetERI());
+        ASSNSvr numbers(dbConnection_, GetERI());
         cpstid = numbers.GetCurSNField(QStringLiteral("c_cpst"), QStringLiteral("cpstid"), QVFieldType::Integer,
                                        QStringLiteral("MODEL_c_cpst"));
-        FDBConnection->ExeSQL(QStringLiteral(" insert into c_cpst (cpstid, cpid, ecode, createby, createtime, "
+        dbConnection_->ExeSQL(QStringLiteral(" insert into c_cpst (cpstid, cpid, ecode, createby, createtime, "
                                              "modifyby, modifytime, estatus, tranmemo, ename, typecurver) values "
                                              "(?, ?, ?, ?, ") +
                                   kServerTime + QStringLiteral(", ?, ") + kServerTime +
@@ -170,7 +170,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
                                PCVariant(user), PCVariant(entityName), PCVariant(number)});
     } else {
         // A re-upload counts as the entity's creation too.
-        FDBConnection->ExeSQL(QStringLiteral(" update c_cpst set ename = ?, createby = ?, createtime = ") +
+        dbConnection_->ExeSQL(QStringLiteral(" update c_cpst set ename = ?, createby = ?, createtime = ") +
                                   kServerTime + QStringLiteral(", modifyby = ?, modifytime = ") + kServerTime +
                                   QStringLiteral(", typecurver = ? where cpstid = ? "),
                               {PCVariant(entityName), PCVariant(user), PCVariant(user), PCVariant(number),
@@ -178,15 +178,15 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
     }
 
     const QString cpstdyid =
-        FDBConnection
+        dbConnection_
             ->GetValue(QStringLiteral(" select cpstdyid from c_stdy where cpstid = ? and xbb = ? "),
                        {PCVariant(cpstid.toLongLong()), PCVariant(*xbb)})
             .trimmed();
     if (cpstdyid.isEmpty()) {
-        ASSNSvr numbers(FDBConnection, GetERI());
+        ASSNSvr numbers(dbConnection_, GetERI());
         const QString id = numbers.GetCurSNField(QStringLiteral("c_stdy"), QStringLiteral("cpstdyid"),
                                                  QVFieldType::Integer, QStringLiteral("MODEL_c_stdy"));
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral(" insert into c_stdy (cpstdyid, xbb, cpstid, ecode, createby, "
                            "createtime, modifyby, modifytime, estatus, tranmemo, xstatus, ename, "
                            "dynr) values (?, ?, ?, ?, ?, ") +
@@ -194,7 +194,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
             {PCVariant(id.toLongLong()), PCVariant(*xbb), PCVariant(cpstid.toLongLong()), PCVariant(entityCode),
              PCVariant(user), PCVariant(user), PCVariant(productName), PCVariant(def)});
     } else {
-        FDBConnection->ExeSQL(QStringLiteral(" update c_stdy set dynr = ?, modifyby = ?, modifytime = ") + kServerTime +
+        dbConnection_->ExeSQL(QStringLiteral(" update c_stdy set dynr = ?, modifyby = ?, modifytime = ") + kServerTime +
                                   QStringLiteral(" where cpstdyid = ? "),
                               {PCVariant(def), PCVariant(user), PCVariant(cpstdyid.toLongLong())});
     }

@@ -34,11 +34,11 @@ void ASMetaSvr::UpdateRightAtt() {
     }
     if (!run)
         throw PCException(etError, FERI, QStringLiteral("ASMetaSvr"), QStringLiteral("无法创建服务对象"));
-    run(FDBConnection, FERI);
+    run(dbConnection_, FERI);
 }
 
 void ASMetaSvr::UpdateActionRight() {
-    FDBConnection->RetrieveDS(QStringLiteral(
+    dbConnection_->RetrieveDS(QStringLiteral(
         " select s_entity_ecode = s_entity.ecode, s_entity_ename = s_entity.ename, s_attribute_ecode = "
         "s_attribute.ecode, s_entity_entityid = s_entity.entityid, s_attribute_attributeid = s_attribute.attributeid, "
         "s_attribute_ename = s_attribute.ename, actionid = s_action.actionid, ecode = s_action.ecode, ename = "
@@ -46,7 +46,7 @@ void ASMetaSvr::UpdateActionRight() {
         "from s_action, s_attribute, s_entity where s_action.attributeid = s_attribute.attributeid and "
         "s_entity.entityid = s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode "));
     // The updates go through statement execution, which leaves the shared query's rows alone.
-    ASQuery* q = FDBConnection->Query();
+    ASQuery* q = dbConnection_->Query();
     for (q->First(); !q->Eof(); q->Next()) {
         const QString def = q->AsString(QStringLiteral("actiondef")).trimmed();
         // An empty definition grants nothing through rights.
@@ -57,14 +57,14 @@ void ASMetaSvr::UpdateActionRight() {
                 doc.DocumentElement().Attributes(QStringLiteral("RIGHT")).trimmed().toUpper() == QLatin1String("TRUE");
         }
         const PCVariant id = q->FieldByName(QStringLiteral("actionid"));
-        FDBConnection->ExeSQL(granted ? QStringLiteral(" Update s_action set actionright='1' where actionid = ? ")
+        dbConnection_->ExeSQL(granted ? QStringLiteral(" Update s_action set actionright='1' where actionid = ? ")
                                       : QStringLiteral(" Update s_action set actionright = NULL where actionid = ? "),
                               {id});
     }
 }
 
 void ASMetaSvr::UpdateDataAtt() {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral(" select actionid, actiondef from s_action where ecode = 'DELETE' ");
     q.Open();
     PCXML doc(QStringLiteral("<ACTION/>"));
@@ -76,7 +76,7 @@ void ASMetaSvr::UpdateDataAtt() {
         doc.LoadFromXML(def);
         const XMLNode root = doc.DocumentElement();
         root.SetAttribute(QStringLiteral("DISABLECMDS"), kDeleteDisabledCommands);
-        FDBConnection->ExeSQL(QStringLiteral(" update s_action set actiondef= ? where actionid = ? "),
+        dbConnection_->ExeSQL(QStringLiteral(" update s_action set actiondef= ? where actionid = ? "),
                               {PCVariant(root.XML()), q.FieldByName(QStringLiteral("actionid"))});
     }
 }
@@ -84,7 +84,7 @@ void ASMetaSvr::UpdateDataAtt() {
 void ASMetaSvr::UpdateRightAttSub(const XMLNode& parent, const QString& packageID) {
     const QString parentID = packageID.trimmed();
     const ASParams params = parentID.isEmpty() ? ASParams() : ASParams{PCVariant(parentID)};
-    ASQuery packages(FDBConnection);
+    ASQuery packages(dbConnection_);
     packages.SQL =
         QStringLiteral(" select packageid, ecode, ename from s_package where ") +
         (parentID.isEmpty() ? QStringLiteral("s_p_packageid is null") : QStringLiteral("s_p_packageid = ?")) +
@@ -97,7 +97,7 @@ void ASMetaSvr::UpdateRightAttSub(const XMLNode& parent, const QString& packageI
         node.SetAttribute(QStringLiteral("LABEL"), packages.AsString(QStringLiteral("ename")));
         UpdateRightAttSub(node, packages.AsString(QStringLiteral("packageid")));
     }
-    ASQuery entities(FDBConnection);
+    ASQuery entities(dbConnection_);
     entities.SQL = QStringLiteral(" select entityid, ecode, ename from s_entity where ") +
                    (parentID.isEmpty() ? QStringLiteral("packageid is null ") : QStringLiteral("packageid = ? "));
     entities.Params = params;
@@ -107,7 +107,7 @@ void ASMetaSvr::UpdateRightAttSub(const XMLNode& parent, const QString& packageI
         const XMLNode node = parent.AddChild(QStringLiteral("ENTITY"));
         node.SetAttribute(QStringLiteral("CODE"), code);
         node.SetAttribute(QStringLiteral("LABEL"), entities.AsString(QStringLiteral("ename")));
-        const QString count = FDBConnection->GetValue(
+        const QString count = dbConnection_->GetValue(
             QStringLiteral(" select count(*) from s_attribute where ecode='DATA' and entityid = ? "),
             {entities.FieldByName(QStringLiteral("entityid"))});
         bool ok = false;

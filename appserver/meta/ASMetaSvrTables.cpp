@@ -72,7 +72,7 @@ QString indented(const PCXML& doc) {
 } // namespace
 
 XMLNode ASMetaSvr::GetTableDefNode(const QString& table) {
-    const XMLNode tables = dictionaryOf(FDBConnection)->getSubDefNodeExt(QStringLiteral("TABLES"));
+    const XMLNode tables = dictionaryOf(dbConnection_)->getSubDefNodeExt(QStringLiteral("TABLES"));
     return childByCode(tables, "TABLE", table);
 }
 
@@ -83,12 +83,12 @@ XMLNode ASMetaSvr::GetColDefNode(const QString& table, const QString& column) {
 
 QString ASMetaSvr::GetTableInfo(const QString& table) {
     PCStringList columns;
-    FDBConnection->GetColumnsOfTable(table, &columns);
+    dbConnection_->GetColumnsOfTable(table, &columns);
     PCXML doc(QStringLiteral("<TABLE/>"));
     const XMLNode root = doc.DocumentElement();
     root.SetAttribute(QStringLiteral("CODE"), table);
     // The dictionary is read from what is stored now, not from an earlier cached copy.
-    if (ASEnterpriseCache* cache = enterpriseOf(FDBConnection)->getCache())
+    if (ASEnterpriseCache* cache = enterpriseOf(dbConnection_)->getCache())
         cache->EntityDefUpdated(QStringLiteral("MODEL"), QString());
     for (int i = 0; i < columns.Count(); ++i) {
         const QString code = columns.Names(i);
@@ -101,7 +101,7 @@ QString ASMetaSvr::GetTableInfo(const QString& table) {
     }
 
     PCStringList refs;
-    FDBConnection->GetRefColDefOfTable(table, &refs);
+    dbConnection_->GetRefColDefOfTable(table, &refs);
     const XMLNode refsNode = root.AddChild(QStringLiteral("REFS"));
     // Aliases stay unique in the document: a table met again takes the count of aliases so far.
     QStringList aliases{table.toLower()};
@@ -123,7 +123,7 @@ QString ASMetaSvr::GetTableInfo(const QString& table) {
         ref.SetAttribute(QStringLiteral("JOIN"), parts[3].toUpper() == QLatin1String("TRUE") ? QStringLiteral("LEFT")
                                                                                              : QStringLiteral("INNER"));
         PCStringList refColumns;
-        FDBConnection->GetColumnsOfTable(parts[1], &refColumns);
+        dbConnection_->GetColumnsOfTable(parts[1], &refColumns);
         for (int c = 0; c < refColumns.Count(); ++c) {
             const QString code = refColumns.Names(c);
             const XMLNode col = ref.AddChild(QStringLiteral("COL"));
@@ -138,7 +138,7 @@ QString ASMetaSvr::GetTableInfo(const QString& table) {
 }
 
 void ASMetaSvr::SetTableInfo(const QString& table, const QString& content) {
-    PCAttributeDef* dictionary = dictionaryOf(FDBConnection);
+    PCAttributeDef* dictionary = dictionaryOf(dbConnection_);
     QString attributeID = dictionary->GetAttID();
     const QString entityID = dictionary->GetEntityID();
     PCXML posted(content);
@@ -169,9 +169,9 @@ void ASMetaSvr::SetTableInfo(const QString& table, const QString& content) {
 }
 
 QString ASMetaSvr::GetTableListOfDB() {
-    ASQuery q(FDBConnection);
-    q.SQL = FDBConnection->Dialect().tableListStatement();
-    q.CommandTimeout = FDBConnection->MaxTime();
+    ASQuery q(dbConnection_);
+    q.SQL = dbConnection_->Dialect().tableListStatement();
+    q.CommandTimeout = dbConnection_->MaxTime();
     q.Open();
     QStringList names;
     for (q.First(); !q.Eof(); q.Next())

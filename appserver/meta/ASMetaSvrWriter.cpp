@@ -65,11 +65,11 @@ PCVariant statusValue(const QString& text) {
 } // namespace
 
 QString ASMetaSvr::sessionUserName() const {
-    return FDBConnection->Session ? FDBConnection->Session->getUserName() : QString();
+    return dbConnection_->Session ? dbConnection_->Session->getUserName() : QString();
 }
 
 QString ASMetaSvr::sessionUserID() const {
-    return FDBConnection->Session ? FDBConnection->Session->getUserID() : QString();
+    return dbConnection_->Session ? dbConnection_->Session->getUserID() : QString();
 }
 
 void ASMetaSvr::entityDefUpdated(const QString& entityCode, const QString& version) {
@@ -79,7 +79,7 @@ void ASMetaSvr::entityDefUpdated(const QString& entityCode, const QString& versi
 }
 
 QString ASMetaSvr::newID(const QString& table, const QString& column, const QString& counter) {
-    ASSNSvr numbers(FDBConnection, FERI);
+    ASSNSvr numbers(dbConnection_, FERI);
     return numbers.GetCurSNField(table, column, QVFieldType::Integer, counter);
 }
 
@@ -102,7 +102,7 @@ QString ASMetaSvr::checkedIDList(const QString& ids) {
 }
 
 QString ASMetaSvr::valueOf(const QString& sql, const ASParams& params) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
     q.Open();
@@ -142,14 +142,14 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
     QString entityID = valueOf(QStringLiteral("select entityid from s_entity where ecode = ?"), {entityCode}).trimmed();
 
     const QString user = sessionUserName();
-    const QDateTime now = FDBConnection->GetNow();
+    const QDateTime now = dbConnection_->GetNow();
     const PCVariant created = PCVariant::dateTime(qv::toSerial(now));
     const QString modified = qv::formatSerial(qv::toSerial(now));
     const QString entityDef = PCXML::GetContentOfNode(root.FindNode(QStringLiteral("DEF")));
     const QString entityMemo = PCXML::GetContentOfNode(root.FindNode(QStringLiteral("MEMO")));
     if (entityID.isEmpty()) {
         entityID = newID(QStringLiteral("s_entity"), QStringLiteral("entityid"), QStringLiteral("MODEL_ENTITYID"));
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("insert into s_entity (entityid, packageid, ecode, createby, createtime, modifyby, "
                            "modifytime, estatus, ename, entitydef, entitymemo, typecurver) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -158,7 +158,7 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
              statusValue(root.Attributes(QStringLiteral("estatus"))), root.Attributes(QStringLiteral("ename")),
              entityDef, entityMemo, version});
     } else {
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("update s_entity set modifyby = ?, modifytime = ?, estatus = ?, ename = ?, "
                            "entitydef = ?, entitymemo = ?, typecurver = ? where entityid = ?"),
             {user, modified, statusValue(root.Attributes(QStringLiteral("estatus"))),
@@ -183,13 +183,13 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
                                  idValue(entityID)};
         if (attID.isEmpty()) {
             attID = newID(QStringLiteral("s_attribute"), QStringLiteral("attributeid"), QStringLiteral("MODEL_ATTID"));
-            FDBConnection->ExeSQL(
+            dbConnection_->ExeSQL(
                 QStringLiteral("insert into s_attribute (modifyby, modifytime, estatus, ename, "
                                "attributedef, attributememo, typecurver, entityid, attributeid, "
                                "ecode, createby, createtime) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 values + ASParams{idValue(attID), code, user, created});
         } else {
-            FDBConnection->ExeSQL(QStringLiteral("update s_attribute set modifyby = ?, modifytime = ?, estatus = ?, "
+            dbConnection_->ExeSQL(QStringLiteral("update s_attribute set modifyby = ?, modifytime = ?, estatus = ?, "
                                                  "ename = ?, attributedef = ?, attributememo = ?, typecurver = ?, "
                                                  "entityid = ? where attributeid = ?"),
                                   values + ASParams{idValue(attID)});
@@ -197,7 +197,7 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
         if (qv::upTrim(code) == QLatin1String("DATA")) {
             const QString note = updateTableInfoSQL(attDef, entityID);
             if (!note.trimmed().isEmpty())
-                FDBConnection->ExeSQL(note);
+                dbConnection_->ExeSQL(note);
         }
         keptAttributes << attID;
 
@@ -220,21 +220,21 @@ void ASMetaSvr::SetEntityDef(const QString& eri, const QString& def) {
             if (actionID.isEmpty()) {
                 actionID =
                     newID(QStringLiteral("s_action"), QStringLiteral("actionid"), QStringLiteral("MODEL_ACTIONID"));
-                FDBConnection->ExeSQL(QStringLiteral("insert into s_action (modifyby, modifytime, estatus, ename, "
+                dbConnection_->ExeSQL(QStringLiteral("insert into s_action (modifyby, modifytime, estatus, ename, "
                                                      "actiondef, actionmemo, actionright, actionid, attributeid, "
                                                      "ecode, createby, createtime) "
                                                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                       actionValues +
                                           ASParams{idValue(actionID), idValue(attID), actionCode, user, created});
             } else {
-                FDBConnection->ExeSQL(QStringLiteral("update s_action set modifyby = ?, modifytime = ?, estatus = ?, "
+                dbConnection_->ExeSQL(QStringLiteral("update s_action set modifyby = ?, modifytime = ?, estatus = ?, "
                                                      "ename = ?, actiondef = ?, actionmemo = ?, actionright = ? "
                                                      "where actionid = ?"),
                                       actionValues + ASParams{idValue(actionID)});
             }
             keptActions << actionID;
             if (right)
-                FDBConnection->ExeSQL(
+                dbConnection_->ExeSQL(
                     QStringLiteral("if not exists (select actionid from s_roleaction where actionid = ? "
                                    "and roleid = 1) insert into s_roleaction (actionid, roleid) "
                                    "values (?, 1)"),
@@ -254,7 +254,7 @@ QString ASMetaSvr::rowsToDelete(const QString& ids, bool keep, const QString& ta
     if (!keep)
         return list;
     // The parent's other rows: those the list does not keep.
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL =
         QStringLiteral("select ") + idColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
         parentColumn + QStringLiteral(" = ?") +
@@ -273,7 +273,7 @@ void ASMetaSvr::DeleteEntireAttribute(const QString& ids, bool keep, const QStri
                                       QStringLiteral("entityid"), entityID);
     if (list.isEmpty())
         return;
-    FDBConnection->ExeSQL(
+    dbConnection_->ExeSQL(
         QStringLiteral("delete from s_roleaction where actionid in (select actionid from s_action where attributeid in "
                        "(%1));\ndelete from s_action where attributeid in (%1);\n"
                        "delete from s_attribute where attributeid in (%1)")
@@ -285,7 +285,7 @@ void ASMetaSvr::DeleteEntireAction(const QString& ids, bool keep, const QString&
                                       QStringLiteral("attributeid"), attributeID);
     if (list.isEmpty())
         return;
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_roleaction where actionid in (%1);\n"
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_roleaction where actionid in (%1);\n"
                                          "delete from s_action where actionid in (%1)")
                               .arg(list));
 }
@@ -297,7 +297,7 @@ void ASMetaSvr::DeleteEntireEntity(const QString& ids, bool keep) {
 
 QString ASMetaSvr::UpdateEntityVersion(const QString& entityID) {
     const qint64 id = checkedID(entityID);
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select ecode, typecurver from s_entity where entityid = ?");
     q.Params = {PCVariant(id)};
     q.Open();
@@ -316,11 +316,11 @@ QString ASMetaSvr::UpdateEntityVersion(const QString& entityID) {
             throw VariantConversionError(QStringLiteral("'%1' 不是有效的整数").arg(last));
         version = QStringLiteral("6.") + QString::number(n + 1);
     }
-    FDBConnection->ExeSQL(QStringLiteral("update s_entity set typecurver = ?, modifyby = ?, modifytime = ? "
+    dbConnection_->ExeSQL(QStringLiteral("update s_entity set typecurver = ?, modifyby = ?, modifytime = ? "
                                          "where entityid = ?;\n"
                                          "delete from s_reportinstance where attributeid in (select attributeid from "
                                          "s_attribute where entityid = ?) and reportinstancecontent = 'F'"),
-                          {version, sessionUserName(), FDBConnection->GetNowStr(), PCVariant(id), PCVariant(id)});
+                          {version, sessionUserName(), dbConnection_->GetNowStr(), PCVariant(id), PCVariant(id)});
     entityDefUpdated(code, version);
     return version;
 }

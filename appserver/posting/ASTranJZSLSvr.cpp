@@ -73,7 +73,7 @@ void ASTranJZSLSvr::CreateTitleTable() {
         sql = QStringLiteral(" Create table ") + titleTable_ + QStringLiteral(" ( ") + cols.join(QLatin1Char(',')) +
               QStringLiteral(",trantime datetime not null ) ");
     }
-    FDBConnection->ExeSQL(sql);
+    dbConnection_->ExeSQL(sql);
 
     QStringList parts;
     for (const QString& c : keyCols_.split(QLatin1Char(',')))
@@ -96,7 +96,7 @@ void ASTranJZSLSvr::BookMain() {
     sql += QStringLiteral(" ; Update ") + header + QStringLiteral(" set trantime = Title.trantime from ") +
            titleResultTable_ + QStringLiteral(" as Title where ") + header +
            QStringLiteral(".specinfo = Title.specinfo ");
-    FDBConnection->ExeSQL(sql);
+    dbConnection_->ExeSQL(sql);
 }
 
 void ASTranJZSLSvr::BookSub() {
@@ -114,32 +114,32 @@ void ASTranJZSLSvr::BookSub() {
             QStringList sets;
             for (const QString& c : quantityCols_.split(QLatin1Char('~')))
                 sets.append(c + QStringLiteral(" = 0 "));
-            FDBConnection->ExeSQL(QStringLiteral(" update ") + detail + QStringLiteral(" set ") +
+            dbConnection_->ExeSQL(QStringLiteral(" update ") + detail + QStringLiteral(" set ") +
                                   sets.join(QLatin1Char(',')) + where);
         } else {
-            FDBConnection->ExeSQL(QStringLiteral(" delete from ") + detail + where);
+            dbConnection_->ExeSQL(QStringLiteral(" delete from ") + detail + where);
         }
     }
-    FDBConnection->ExeSQL(QStringLiteral("CREATE TABLE #ERRORMESSAGE(titleid int not null,entityid int not null ,  "
+    dbConnection_->ExeSQL(QStringLiteral("CREATE TABLE #ERRORMESSAGE(titleid int not null,entityid int not null ,  "
                                          "               tranid int  not null ,msg varchar(255) null )"));
     const QString procName =
         processNode().Attributes(posting ? QStringLiteral("BOOKPROC") : QStringLiteral("UNBOOKPROC")).trimmed();
-    if (!FDBConnection->StoreProcExists(procName))
+    if (!dbConnection_->StoreProcExists(procName))
         CreateStoreProc(procName);
-    const int value = FDBConnection->CallStoreProc(procName, manager->GetMaxError());
+    const int value = dbConnection_->CallStoreProc(procName, manager->GetMaxError());
     if (value < 0) {
         DecodeMessage();
         throw Exception(QStringLiteral("存储过程执行错误!!"));
     }
-    PCAttributeDef* reqDef = FEnterprise->getAttDef(GetReqERI());
+    PCAttributeDef* reqDef = enterprise_->getAttDef(GetReqERI());
     manager->AddMessage(QStringLiteral("成功完成 ") + (reqDef ? reqDef->GetAttName() : QString()) +
                         QStringLiteral(" 处理。"));
 }
 
 void ASTranJZSLSvr::ClearEnv() {
-    FDBConnection->ExeSQL(QStringLiteral(" drop table ") + titleTable_);
-    FDBConnection->ExeSQL(QStringLiteral(" drop table ") + titleResultTable_);
-    FDBConnection->ExeSQL(QStringLiteral(" drop table #ERRORMESSAGE"));
+    dbConnection_->ExeSQL(QStringLiteral(" drop table ") + titleTable_);
+    dbConnection_->ExeSQL(QStringLiteral(" drop table ") + titleResultTable_);
+    dbConnection_->ExeSQL(QStringLiteral(" drop table #ERRORMESSAGE"));
 }
 
 void ASTranJZSLSvr::DecodeMessage() {
@@ -177,10 +177,10 @@ void ASTranJZSLSvr::DecodeMessage() {
     const QString sql = select + QStringLiteral(" + ' 消息: '+ errormsg.msg ") + QStringLiteral(" FROM ") + h0 +
                         QStringLiteral(" inner join #ERRORMESSAGE errormsg on ") + h0 + QStringLiteral(".") + k0 +
                         QStringLiteral(" = errormsg.titleid ") + joins + QStringLiteral(" order by ") + orderBy;
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
-    q.CommandTimeout = FDBConnection->MaxTime();
-    FDBConnection->openQuery(q);
+    q.CommandTimeout = dbConnection_->MaxTime();
+    dbConnection_->openQuery(q);
     for (const QList<PCVariant>& row : q.Rows())
         GetManager()->AddMessage(row.value(0).toString());
 }
@@ -198,12 +198,12 @@ void ASTranJZSLSvr::CreateStoreProc(const QString& procName) {
     if (!found)
         throw Exception(QStringLiteral("属性定义错误，存储过程定义不存在"));
     const QString text = found.Text();
-    if (FDBConnection->Dialect().keepsProceduresInProcess()) {
-        FDBConnection->RegisterStoreProc(procName, text);
+    if (dbConnection_->Dialect().keepsProceduresInProcess()) {
+        dbConnection_->RegisterStoreProc(procName, text);
         return;
     }
     // A side connection, committed at once: the procedure outlives the run's transaction.
-    ASDBConnection side(FDBConnection->getEnterprise(), FDBConnection->ConnectionText(), 0, 0);
+    ASDBConnection side(dbConnection_->getEnterprise(), dbConnection_->ConnectionText(), 0, 0);
     side.BeginTrans();
     try {
         side.ExeSQL(text);

@@ -14,7 +14,7 @@ ASTranJZSvr::~ASTranJZSvr() = default;
 
 ASTranJZReq* ASTranJZSvr::GetReq() {
     if (!req_) {
-        auto req = std::make_unique<ASTranJZReq>(FDBConnection, reqERI_, this);
+        auto req = std::make_unique<ASTranJZReq>(dbConnection_, reqERI_, this);
         req_ = req.get();
         AddRequirement(std::move(req));
     }
@@ -57,7 +57,7 @@ void ASTranJZReq::GetBookableIDs() {
         status = QStringLiteral(" estatus = '7' ");
     else
         status = QStringLiteral(" estatus <> '2' ");
-    FDBConnection->ExeSQL(QStringLiteral(" select * into #temp from ") + t + QStringLiteral(" ; delete from ") + t +
+    dbConnection_->ExeSQL(QStringLiteral(" select * into #temp from ") + t + QStringLiteral(" ; delete from ") + t +
                           QStringLiteral(" where id not in ( select ") + id + QStringLiteral(" from ") + main +
                           QStringLiteral(" where ") + id + QStringLiteral(" in ( select id from #temp ) and ") +
                           status + QStringLiteral(" and lockstatus = '0' and closestatus = '0' ) ; drop table #temp "));
@@ -82,7 +82,7 @@ void ASTranJZReq::BookMain() {
                                           GetMainTableID() + QStringLiteral(" = TEMPTABLEOFTITLE.id ) "),
                                       QStringLiteral("  "));
     const QString cols = serviceJZ_->GetIDCols();
-    FDBConnection->ExeSQL(QStringLiteral(" insert into ") + serviceJZ_->GetTitleTableName() + QStringLiteral("(") +
+    dbConnection_->ExeSQL(QStringLiteral(" insert into ") + serviceJZ_->GetTitleTableName() + QStringLiteral("(") +
                           cols + QStringLiteral(",trantime) ") + QStringLiteral(" select ") + cols +
                           QStringLiteral(",trantime from (") + rebuilt + QStringLiteral(")  as ttt "));
 }
@@ -97,5 +97,5 @@ void ASTranJZReq::BookSub() {
                                       QStringLiteral(" "));
     // GO separates statements; nothing is committed before the run ends, so a later failure takes
     // these details back with the rest of the run.
-    FDBConnection->ExeSQLInBatches(rebuilt, qint64(m->GetDataSvr()->GetEntityID()));
+    dbConnection_->ExeSQLInBatches(rebuilt, qint64(m->GetDataSvr()->GetEntityID()));
 }

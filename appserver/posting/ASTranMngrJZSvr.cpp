@@ -69,13 +69,13 @@ void ASTranMngrJZSvr::clearRun() {
 }
 
 void ASTranMngrJZSvr::ExeCommand() {
-    PCCommand* command = FCurCommand;
+    PCCommand* command = curCommand_;
     if (!command)
         throw Exception(QStringLiteral("过账服务没有当前命令"));
     try {
         adapters_.clear();
         services_.clear();
-        dataSvr_ = std::make_unique<ASDataSvr>(FDBConnection, command->ERI);
+        dataSvr_ = std::make_unique<ASDataSvr>(dbConnection_, command->ERI);
         idTable_ = QStringLiteral("#QVTempJZ") + GetObjectIDStr().trimmed();
 
         const QString verb = qv::upTrim(command->Verb);
@@ -88,7 +88,7 @@ void ASTranMngrJZSvr::ExeCommand() {
         maxError_ = maxError.isEmpty() ? 0 : PCVariant(maxError).toInt();
 
         filter_.clear();
-        if (PCAttributeDef* def = FEnterprise->getAttDef(command->ERI))
+        if (PCAttributeDef* def = enterprise_->getAttDef(command->ERI))
             if (PCActionDef* action = def->GetActionDef(command->Action))
                 if (const XMLNode node = action->GetNodeByPath(QStringLiteral("FILTER")))
                     filter_ = node.Text().trimmed();
@@ -102,11 +102,11 @@ void ASTranMngrJZSvr::ExeCommand() {
         idValues_ = ASIDList::bind(given);
 
         if (!callService_)
-            FDBConnection->SetSerializable();
+            dbConnection_->SetSerializable();
 
         // The number is drawn and not used: every run takes the counter row of "TRANJZ" in its
         // transaction.
-        ASSNSvr(FDBConnection, FERI).GetCurSN(QString(), QStringLiteral("TRANJZ"));
+        ASSNSvr(dbConnection_, FERI).GetCurSN(QString(), QStringLiteral("TRANJZ"));
 
         BeforeInstCommand();
         CreateServices();
@@ -124,24 +124,24 @@ void ASTranMngrJZSvr::ExeCommand() {
 }
 
 void ASTranMngrJZSvr::CreateServices() {
-    PCAttributeDef* def = FEnterprise->getAttDef(FCurCommand->ERI);
+    PCAttributeDef* def = enterprise_->getAttDef(curCommand_->ERI);
     const XMLNode reqs = def->getSubDefNode(QStringLiteral("TRANREQS"));
     if (!reqs)
-        throw Exception(QStringLiteral("{错误元数据定义}") + FCurCommand->ERI + QStringLiteral(" TRANREQS"));
+        throw Exception(QStringLiteral("{错误元数据定义}") + curCommand_->ERI + QStringLiteral(" TRANREQS"));
     reqAudit_ = qv::upTrim(reqs.Attributes(QStringLiteral("REQAUDIT"))) == QLatin1String("TRUE");
     for (XMLNode child = reqs.FirstChild(); child; child = child.NextSibling()) {
         if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("TRANREQ"))
             continue;
-        const QString reqERI = PCTools::GetFullERI(FCurCommand->ERI, child.Attributes(QStringLiteral("ERI")));
-        const QString svrERI = PCTools::GetFullERI(reqERI, FEnterprise->getAttDef(reqERI)->GetServiceERI());
-        auto service = std::make_unique<ASTranJZSLSvr>(FDBConnection, svrERI);
+        const QString reqERI = PCTools::GetFullERI(curCommand_->ERI, child.Attributes(QStringLiteral("ERI")));
+        const QString svrERI = PCTools::GetFullERI(reqERI, enterprise_->getAttDef(reqERI)->GetServiceERI());
+        auto service = std::make_unique<ASTranJZSLSvr>(dbConnection_, svrERI);
         service->SetReqERI(reqERI);
         service->SetManager(this);
         services_.push_back(std::move(service));
     }
     for (XMLNode child = def->GetDefNode().FirstChild(); child; child = child.NextSibling())
         if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("ADAPTER"))
-            adapters_.push_back(std::make_unique<ASMessageAdapterData>(FDBConnection, FCurCommand->ERI, child));
+            adapters_.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, curCommand_->ERI, child));
 }
 
 void ASTranMngrJZSvr::GenerateIDTable() {
@@ -154,15 +154,15 @@ void ASTranMngrJZSvr::GenerateIDTable() {
                       QStringLiteral(" and                      trantime  < ") + dayBound(endDate_ + 1);
         if (!filter_.isEmpty())
             sql += QStringLiteral(" and ") + filter_;
-        FDBConnection->ExeSQL(sql);
+        dbConnection_->ExeSQL(sql);
     } else {
         // The IDs checked at the start of the run, through one prepared statement.
-        FDBConnection->ExeSQL(QStringLiteral(" create table ") + idTable_ + QStringLiteral(" ( id int not null ) "));
+        dbConnection_->ExeSQL(QStringLiteral(" create table ") + idTable_ + QStringLiteral(" ( id int not null ) "));
         const QString insert = QStringLiteral(" insert into ") + idTable_ + QStringLiteral(" values(?) ");
         for (const PCVariant& value : idValues_)
-            FDBConnection->ExeSQL(insert, {value});
+            dbConnection_->ExeSQL(insert, {value});
     }
-    const QString count = FDBConnection->GetValue(QStringLiteral(" Select Count(*) From ") + idTable_).trimmed();
+    const QString count = dbConnection_->GetValue(QStringLiteral(" Select Count(*) From ") + idTable_).trimmed();
     AddMessage(QStringLiteral("范围内共有记录数 ") + count + QStringLiteral(" 条。"));
 }
 
@@ -171,10 +171,10 @@ QString ASTranMngrJZSvr::GetBookableIDs() {
         service->GetBookableIDs();
     // Every kept ID, whatever the connection's row limit: the count, the list and the adapters
     // cover the documents that are posted.
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral(" select id from ") + idTable_;
-    q.CommandTimeout = FDBConnection->MaxTime();
-    FDBConnection->openQuery(q);
+    q.CommandTimeout = dbConnection_->MaxTime();
+    dbConnection_->openQuery(q);
     auto list = std::make_unique<PCStringList>();
     list->Separator = QStringLiteral("~");
     for (const QList<PCVariant>& row : q.Rows())
@@ -196,15 +196,15 @@ void ASTranMngrJZSvr::UpdateBookStatus() {
     const QString where = QStringLiteral(" where (") + dataSvr_->GetIDName(0) +
                           QStringLiteral(" in ( select id from ") + idTable_ + QStringLiteral(" ))");
     if (bookDirection_) {
-        const QString user = FDBConnection->Session ? FDBConnection->Session->getUserName() : QString();
-        FDBConnection->ExeSQL(
+        const QString user = dbConnection_->Session ? dbConnection_->Session->getUserName() : QString();
+        dbConnection_->ExeSQL(
             QStringLiteral(" Update ") + main + QStringLiteral(" Set estatus = '2' ") + QStringLiteral(" , jzr = ? ") +
                 QStringLiteral(" , jzsj =  CONVERT(DATETIME,CONVERT( CHAR(255),GETDATE(),120),120) ") + where,
             {PCVariant(user)});
     } else {
         // Numbers, not texts: a server assigns them to a text or a number column alike, while a
         // text-valued case expression goes into a text column only.
-        FDBConnection->ExeSQL(QStringLiteral(" Update ") + main +
+        dbConnection_->ExeSQL(QStringLiteral(" Update ") + main +
                               QStringLiteral(" Set estatus = ( case  when auditby  is null  then 1  else 7 end ) ") +
                               QStringLiteral(" , jzr   = NULL ") + QStringLiteral(" , jzsj  = NULL") + where);
     }
@@ -224,8 +224,8 @@ void ASTranMngrJZSvr::OperationAdapter(const QString& ids, const QString& operat
 }
 
 void ASTranMngrJZSvr::AddMessage(const QString& text) {
-    if (FCurResult)
-        FCurResult->MessageList->Add(text);
+    if (curResult_)
+        curResult_->MessageList->Add(text);
 }
 
 QString ASTranMngrJZSvr::Process(const QString& action, const QString& ids) {

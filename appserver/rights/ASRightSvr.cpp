@@ -77,7 +77,7 @@ ASRightSvr::ASRightSvr(ASDBConnection* connection, const QString& eri) : ASServi
 ASRightSvr::~ASRightSvr() = default;
 
 QString ASRightSvr::firstValue(const QString& sql, const ASParams& params) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
     q.Open();
@@ -85,7 +85,7 @@ QString ASRightSvr::firstValue(const QString& sql, const ASParams& params) {
 }
 
 PCLoginSession* ASRightSvr::session() const {
-    return FDBConnection->Session.get();
+    return dbConnection_->Session.get();
 }
 
 QString ASRightSvr::MaintenanceCode() {
@@ -110,7 +110,7 @@ bool ASRightSvr::isAdministrator(const QString& userCode) {
 void ASRightSvr::refuse(const QString& why) const {
     PCLoginSession* s = session();
     qvInfo(lcASRight, QStringLiteral("refused: %1 %2 for user %3")
-                          .arg(FCurCommand ? FCurCommand->Verb : QString(), why, s ? s->getUserCode() : QString()));
+                          .arg(curCommand_ ? curCommand_->Verb : QString(), why, s ? s->getUserCode() : QString()));
     PCException::raise(kClassName, FERI, QStringLiteral("无权限执行此命令"));
 }
 
@@ -136,7 +136,7 @@ void ASRightSvr::requireOwnUser(const QString& employeeID) const {
 // ---- login ----
 
 QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& password) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select employeeid, loginpassword from s_employee where ecode = ? and loginstatus = '1'");
     q.Params = {PCVariant(userCode)};
     q.Open();
@@ -152,13 +152,13 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
     }
     // An older stored form is replaced by the hash at once.
     if (!ASPasswordHash::isHashed(stored))
-        FDBConnection->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+        dbConnection_->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
                               {PCVariant(ASPasswordHash::hash(password)), PCVariant(id)});
     return id;
 }
 
 QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDataSetRows::Row& params) {
-    const std::unique_ptr<ASService> service = ASBatchContext::of(FDBConnection).CreateServiceA(eri);
+    const std::unique_ptr<ASService> service = ASBatchContext::of(dbConnection_).CreateServiceA(eri);
     auto* dataSet = dynamic_cast<ASDataSetRows*>(service.get());
     if (!dataSet)
         PCException::raise(kClassName, eri, QStringLiteral("不支持的类型") + eri);
@@ -167,7 +167,7 @@ QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDa
 
 QString ASRightSvr::LoginToOrg(const QString& orgCode, const QString& userCode, const QString& password) {
     const QString eri = PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERLOGIN"));
-    if (!dataSetDefined(FEnterprise, eri))
+    if (!dataSetDefined(enterprise_, eri))
         PCException::raise(kClassName, eri, QStringLiteral("不存在组织登录数据集"));
     // The data set checks the password itself: exactly one row names the employee.
     const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("usercode"), userCode},
@@ -194,7 +194,7 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
     const bool orgUser = !qv::trimStr(user).isEmpty();
     const QString employeeID = getOrgEmployeeID(loginCode, password);
 
-    ASQuery employee(FDBConnection);
+    ASQuery employee(dbConnection_);
     employee.SQL = QStringLiteral(
         "select s_employee.employeeid, s_employee.ename, s_employee.longinfirstcommand, s_dataarea.dataareadef"
         " from s_employee left outer join s_dataarea on s_employee.dataareaid = s_dataarea.dataareaid"
@@ -209,7 +209,7 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
 
     PCValueList properties(userProperty);
 
-    ASQuery roles(FDBConnection);
+    ASQuery roles(dbConnection_);
     roles.SQL = QStringLiteral("select roleid, employeeid from s_employeerole where employeeid = ?");
     roles.Params = {PCVariant(employeeID)};
     roles.Open();
@@ -235,7 +235,7 @@ QString ASRightSvr::LoginNew(const QString& loginCode, const QString& password, 
                                  properties.GetPropValue(QStringLiteral("CLIENTRELEASE")));
         userProperty = session->getValueStr();
     } catch (...) {
-        FEnterprise->getMarketplace()->getSessionMngr()->LogOff(session->getSessionID(), FDBConnection);
+        enterprise_->getMarketplace()->getSessionMngr()->LogOff(session->getSessionID(), dbConnection_);
         throw;
     }
     // The session ID is the session's key: it is not written out.
@@ -249,37 +249,37 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
                                                        const QString& hostIP, const QString& dataAreaDef,
                                                        const QString& defaultCommand, const QString& roleIDs,
                                                        const QString& actions, PCValueList* userProperties) {
-    ASMarketplace* market = FEnterprise ? FEnterprise->getMarketplace() : nullptr;
+    ASMarketplace* market = enterprise_ ? enterprise_->getMarketplace() : nullptr;
     ASSessionMngr* sessions = market ? market->getSessionMngr() : nullptr;
     if (!sessions)
         PCException::raise(kClassName, enterpriseCode, QStringLiteral("无法获得会话管理器"));
-    const double now = qv::toSerial(FDBConnection->GetNow());
+    const double now = qv::toSerial(dbConnection_->GetNow());
     auto session =
         std::make_shared<PCLoginSession>(enterpriseCode, PCTools::GetGUIDStr(), employeeID, userCode, userName, hostIP,
                                          hostName, hostMac, dataAreaDef, now, now, defaultCommand, roleIDs, actions);
-    const std::shared_ptr<PCLoginSession> previous = FDBConnection->Session;
-    FDBConnection->setSession(session);
+    const std::shared_ptr<PCLoginSession> previous = dbConnection_->Session;
+    dbConnection_->setSession(session);
     try {
         if (userProperties && userProperties->GetPropValue(QLatin1String(kLoginKindValue)) == QLatin1String("ORG"))
             session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
         if (!userProperties || userProperties->GetPropValue(QStringLiteral("LINK")) != QLatin1String("TRUE")) {
             try {
-                ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(FEnterprise, FDBConnection);
+                ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(enterprise_, dbConnection_);
             } catch (const Exception& e) {
                 session->setUserProperty(QStringLiteral("ERRORMSG"), QStringLiteral("无法登陆链接企业:") + e.message());
             }
         }
         const QString propertyERI = PCTools::GetFullERI(enterpriseCode, QStringLiteral(".RYDN.USERPROPERTY"));
-        if (dataSetDefined(FEnterprise, propertyERI)) {
+        if (dataSetDefined(enterprise_, propertyERI)) {
             const QList<ASDataSetRows::Row> rows =
                 dataSetRows(propertyERI, {{QStringLiteral("employeeid"), employeeID}});
             if (!rows.isEmpty())
                 for (const auto& [name, value] : rows.first())
                     session->setUserProperty(name, value);
         }
-        sessions->AddSession(session, FDBConnection);
+        sessions->AddSession(session, dbConnection_);
     } catch (...) {
-        FDBConnection->setSession(previous);
+        dbConnection_->setSession(previous);
         throw;
     }
     return session;
@@ -287,10 +287,10 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
 
 void ASRightSvr::LogLoginInfo(const QString& loginCode, const QString& loginName, const QString& hostMac,
                               const QString& hostName, const QString& hostIP, const QString& memo) {
-    FDBConnection->ExeSQL(QStringLiteral("insert into s_loginlog (logincode, loginname, eventname, eventtime, hostip,"
+    dbConnection_->ExeSQL(QStringLiteral("insert into s_loginlog (logincode, loginname, eventname, eventtime, hostip,"
                                          " hostname, eventmemo, hostmac) values (?, ?, ?, ?, ?, ?, ?, ?)"),
                           {text(loginCode), text(loginName), text(QStringLiteral("用户登录")),
-                           text(FDBConnection->GetNowStr()), text(hostIP), text(hostName), text(memo), text(hostMac)});
+                           text(dbConnection_->GetNowStr()), text(hostIP), text(hostName), text(memo), text(hostMac)});
 }
 
 QString ASRightSvr::EncryptPass(const QString& password) {
@@ -311,14 +311,14 @@ QString ASRightSvr::GetLoginActions(const QString& employeeID, const QString& er
     ASParams params{PCVariant(employeeID)};
     const QString wanted = qv::upTrim(eri);
     if (!wanted.isEmpty()) {
-        PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(wanted) : nullptr;
+        PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(wanted) : nullptr;
         if (!def)
             PCException::raise(kClassName, wanted, QStringLiteral("属性定义不存在") + wanted);
         sql += QStringLiteral(" and s_attribute.attributeid = ?");
         params << PCVariant(def->GetAttID());
     }
     sql += QStringLiteral(" order by s_entity.ecode, s_attribute.ecode, s_action.ecode");
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
     q.Open();
@@ -343,8 +343,8 @@ QString ASRightSvr::GetLoginActions(const QString& employeeID, const QString& er
 // ---- verbs ----
 
 void ASRightSvr::ExeCommand() {
-    PCCommand* cmd = FCurCommand;
-    PCResult* result = FCurResult;
+    PCCommand* cmd = curCommand_;
+    PCResult* result = curResult_;
     auto p = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
     auto is = [cmd](const char* verb) { return cmd->isSameVerb(QLatin1String(verb)); };
     if (!session())
@@ -396,9 +396,9 @@ void ASRightSvr::ExeCommand() {
         const QString id = p("asSessionID");
         if (qv::upTrim(id) != qv::upTrim(session()->getSessionID()) && !isAdministrator(session()->getUserCode()))
             refuse(QStringLiteral("another session's log-off"));
-        ASMarketplace* market = FEnterprise ? FEnterprise->getMarketplace() : nullptr;
+        ASMarketplace* market = enterprise_ ? enterprise_->getMarketplace() : nullptr;
         if (market && market->getSessionMngr())
-            market->getSessionMngr()->LogOff(id, FDBConnection);
+            market->getSessionMngr()->LogOff(id, dbConnection_);
     } else {
         PCException::raise(kClassName, FERI, QStringLiteral("错误命令，权限管理"));
     }
@@ -409,7 +409,7 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
     if (s && s->getUserProperty(QLatin1String(kLoginKindValue)) == QLatin1String("ORG")) {
         const QString eri =
             PCTools::GetFullERI(PCTools::ERIMDMCode(FERI), QStringLiteral(".ENTERPRISE.USERCHANGEPASS"));
-        if (!dataSetDefined(FEnterprise, eri))
+        if (!dataSetDefined(enterprise_, eri))
             PCException::raise(kClassName, eri, QStringLiteral("不存在组织修改密码数据集"));
         // The data set changes the password itself: exactly one row says it did.
         const QList<ASDataSetRows::Row> rows = dataSetRows(eri, {{QStringLiteral("employeeid"), employeeID},
@@ -427,7 +427,7 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
         qvInfo(lcASRight, QStringLiteral("password change refused for employee %1").arg(employeeID));
         PCException::raise(kClassName, employeeID, QStringLiteral("错误用户名或密码"));
     }
-    FDBConnection->ExeSQLInTran(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+    dbConnection_->ExeSQLInTran(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
                                 {PCVariant(ASPasswordHash::hash(newPass)), PCVariant(employeeID)});
 }
 
@@ -437,14 +437,14 @@ void ASRightSvr::UpdatePass(const QString& code) {
         qvInfo(lcASRight, QStringLiteral("password conversion refused: wrong maintenance code"));
         PCException::raise(kClassName, FERI, QStringLiteral("错误密码"));
     }
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select loginpassword, employeeid from s_employee");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const QString stored = q.AsString(0);
         if (ASPasswordHash::isHashed(stored))
             continue;
-        FDBConnection->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
+        dbConnection_->ExeSQL(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
                               {PCVariant(ASPasswordHash::hash(DecryptPass(qv::trimStr(stored)))), q.Value(1)});
     }
 }
@@ -454,7 +454,7 @@ QString ASRightSvr::GetCommandActions(const QString& employeeID, const QString& 
     QStringList codes = list.GetPropValue(qv::upTrim(eri)).split(QLatin1Char('~'), Qt::SkipEmptyParts);
     if (qv::trimStr(command).isEmpty())
         return codes.join(QLatin1Char('~'));
-    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(eri) : nullptr;
+    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(eri) : nullptr;
     if (!def)
         PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     for (qsizetype i = codes.size() - 1; i >= 0; --i) {
@@ -477,11 +477,11 @@ void ASRightSvr::SetLoginParam(const QString& employeeID, const QString& code, c
         firstValue(QStringLiteral("select count(*) from s_loginparams where employeeid = ? and paramcode = ?"),
                    {PCVariant(employeeID), PCVariant(code)});
     if (count.toInt() > 0)
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("update s_loginparams set paramvalue = ? where employeeid = ? and paramcode = ?"),
             {stored, PCVariant(employeeID), PCVariant(code)});
     else
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("insert into s_loginparams (employeeid, paramcode, paramvalue) values (?, ?, ?)"),
             {PCVariant(employeeID), PCVariant(code), stored});
 }

@@ -44,7 +44,7 @@ QString documentText(PCXML& doc) {
 } // namespace
 
 QString ASRightSvr::GetLoginInfo(const QString& employeeID) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select employeeid, ecode, ename, loginpassword, loginstatus, longinfirstcommand, dataareaid"
                            " from s_employee where employeeid = ?");
     q.Params = {idValue(employeeID)};
@@ -63,7 +63,7 @@ QString ASRightSvr::GetLoginInfo(const QString& employeeID) {
     const QString command = q.AsString(5);
     if (!qv::trimStr(command).isEmpty())
         PCXML::ReplaceNode(root.FindNode(QStringLiteral("COMMANDS")), command);
-    ASQuery roles(FDBConnection);
+    ASQuery roles(dbConnection_);
     roles.SQL = QStringLiteral("select roleid, employeeid from s_employeerole where employeeid = ? order by roleid");
     roles.Params = {idValue(employeeID)};
     roles.Open();
@@ -90,18 +90,18 @@ void ASRightSvr::SetLoginInfo(const QString& employeeID, const QString& loginInf
     }
     sql += QStringLiteral(" where employeeid = ?");
     params << id;
-    FDBConnection->ExeSQL(sql, params);
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_employeerole where employeeid = ?"), {id});
+    dbConnection_->ExeSQL(sql, params);
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_employeerole where employeeid = ?"), {id});
     const XMLNode roles = root.FindNode(QStringLiteral("ROLES"));
     for (const QString& role : itemsOf(roles ? roles.Text() : QString()))
-        FDBConnection->ExeSQL(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (?, ?)"),
+        dbConnection_->ExeSQL(QStringLiteral("insert into s_employeerole (roleid, employeeid) values (?, ?)"),
                               {idValue(role), id});
 }
 
 QString ASRightSvr::GetRoleInfo(const QString& roleID) {
     PCXML doc(QStringLiteral("<ROLE><RIGHT/></ROLE>"));
     XMLNode root = doc.DocumentElement();
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select roleid, ecode, ename from s_role where roleid = ?");
     q.Params = {idValue(roleID)};
     q.Open();
@@ -110,7 +110,7 @@ QString ASRightSvr::GetRoleInfo(const QString& roleID) {
     root.SetAttribute(QStringLiteral("roleid"), q.AsString(0));
     root.SetAttribute(QStringLiteral("ecode"), q.AsString(1));
     root.SetAttribute(QStringLiteral("ename"), q.AsString(2));
-    ASQuery actions(FDBConnection);
+    ASQuery actions(dbConnection_);
     actions.SQL = QStringLiteral("select roleid, actionid from s_roleaction where roleid = ? order by actionid");
     actions.Params = {idValue(roleID)};
     actions.Open();
@@ -128,20 +128,20 @@ void ASRightSvr::SetRoleInfo(QString& roleID, const QString& roleInfo) {
     QString id =
         qv::trimStr(firstValue(QStringLiteral("select roleid from s_role where ecode = ?"), {PCVariant(code)}));
     if (id.isEmpty()) {
-        id = ASSNSvr(FDBConnection, FERI)
+        id = ASSNSvr(dbConnection_, FERI)
                  .GetCurSNField(QStringLiteral("s_role"), QStringLiteral("roleid"), QVFieldType::Integer,
                                 QStringLiteral("ROLEID"));
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("insert into s_role (roleid, packageid, ecode, createby, createtime, modifyby, modifytime,"
                            " estatus, ename) values (?, 3, ?, 'admin', '2004-01-01', 'admin', '2004-01-01', 1, ?)"),
             {idValue(id), PCVariant(code), PCVariant(name)});
     } else {
-        FDBConnection->ExeSQL(QStringLiteral("update s_role set ecode = ?, ename = ? where roleid = ?"),
+        dbConnection_->ExeSQL(QStringLiteral("update s_role set ecode = ?, ename = ? where roleid = ?"),
                               {PCVariant(code), PCVariant(name), idValue(id)});
     }
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {idValue(id)});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = ?"), {idValue(id)});
     for (const QString& action : itemsOf(right ? right.Text() : QString()))
-        FDBConnection->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (?, ?)"),
+        dbConnection_->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (?, ?)"),
                               {idValue(id), idValue(action)});
     roleID = id;
 }
@@ -152,12 +152,12 @@ void ASRightSvr::DeleteRole(const QString& roleID) {
         PCException::raise(kClassName, id, QStringLiteral("不能删除系统角色"));
     if (firstValue(QStringLiteral("select count(*) from s_employeerole where roleid = ?"), {idValue(id)}).toInt() > 0)
         PCException::raise(kClassName, id, QStringLiteral("角色已经分配给登录者不能删除"));
-    FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_roleaction where roleid = ?"), {idValue(id)});
-    FDBConnection->ExeSQLInTran(QStringLiteral("delete from s_role where roleid = ?"), {idValue(id)});
+    dbConnection_->ExeSQLInTran(QStringLiteral("delete from s_roleaction where roleid = ?"), {idValue(id)});
+    dbConnection_->ExeSQLInTran(QStringLiteral("delete from s_role where roleid = ?"), {idValue(id)});
 }
 
 QString ASRightSvr::GetDataAreaInfo(const QString& dataAreaID) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select dataareaid, ecode, ename, dataareadef from s_dataarea where dataareaid = ?");
     q.Params = {idValue(dataAreaID)};
     q.Open();
@@ -179,9 +179,9 @@ void ASRightSvr::SetDataAreaInfo(QString& dataAreaID, const QString& info) {
     const QString id = qv::trimStr(dataAreaID);
     // Held to the end of the batch: the code check and a new area's number stay true until
     // the row is written, whatever other batches do meanwhile.
-    const QString lock = FDBConnection->Dialect().lockTableStatement(QStringLiteral("s_dataarea"));
+    const QString lock = dbConnection_->Dialect().lockTableStatement(QStringLiteral("s_dataarea"));
     if (!lock.isEmpty())
-        FDBConnection->ExeSQL(lock);
+        dbConnection_->ExeSQL(lock);
     QString sql = QStringLiteral("select count(*) from s_dataarea where ecode = ?");
     ASParams params{PCVariant(code)};
     if (!id.isEmpty()) {
@@ -192,14 +192,14 @@ void ASRightSvr::SetDataAreaInfo(QString& dataAreaID, const QString& info) {
         PCException::raise(kClassName, code, QStringLiteral("代码重复") + code);
     if (id.isEmpty()) {
         const qint64 newID = firstValue(QStringLiteral("select max(dataareaid) from s_dataarea")).toLongLong() + 1;
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("insert into s_dataarea (dataareaid, ecode, createby, createtime, modifyby, modifytime,"
                            " estatus, xstatus, tranmemo, ename, dataareadef)"
                            " values (?, ?, 'admin', '2005-01-01', 'admin', '2005-02-02', 1, 1, '', ?, ?)"),
             {PCVariant(newID), PCVariant(code), PCVariant(name), PCVariant(info)});
         dataAreaID = QString::number(newID);
     } else {
-        FDBConnection->ExeSQL(
+        dbConnection_->ExeSQL(
             QStringLiteral("update s_dataarea set ecode = ?, ename = ?, dataareadef = ? where dataareaid = ?"),
             {PCVariant(code), PCVariant(name), PCVariant(info), idValue(id)});
     }
@@ -209,11 +209,11 @@ void ASRightSvr::DeleteDataArea(const QString& dataAreaID) {
     const PCVariant id = idValue(dataAreaID);
     if (firstValue(QStringLiteral("select count(*) from s_employee where dataareaid = ?"), {id}).toInt() > 0)
         PCException::raise(kClassName, dataAreaID, QStringLiteral("本区域已经被使用无法删除"));
-    FDBConnection->ExeSQL(QStringLiteral("delete from s_dataarea where dataareaid = ?"), {id});
+    dbConnection_->ExeSQL(QStringLiteral("delete from s_dataarea where dataareaid = ?"), {id});
 }
 
 QString ASRightSvr::GetDataAreas() {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select dataareaid, ecode, ename, dataareadef from s_dataarea order by dataareaid");
     q.Open();
     PCXML doc(QStringLiteral("<DATAAREAS/>"));
@@ -256,12 +256,12 @@ QString employeesOf(ASDBConnection* connection, const QString& sqlBeforeList, co
 } // namespace
 
 QString ASRightSvr::EmployeeID(const QString& loginCodes) {
-    return employeesOf(FDBConnection, QStringLiteral("select employeeid from s_employee where upper(ecode) in ("),
+    return employeesOf(dbConnection_, QStringLiteral("select employeeid from s_employee where upper(ecode) in ("),
                        loginCodes, QStringLiteral(")"));
 }
 
 QString ASRightSvr::EmployeeIDOfRole(const QString& roleCodes) {
-    return employeesOf(FDBConnection,
+    return employeesOf(dbConnection_,
                        QStringLiteral("select employeeid from s_employeerole where roleid in"
                                       " (select roleid from s_role where upper(ecode) in ("),
                        roleCodes, QStringLiteral("))"));

@@ -25,7 +25,7 @@ ASScriptSvr::ASScriptSvr(ASDBConnection* connection, const QString& eri) : ASSer
 ASScriptSvr::~ASScriptSvr() = default;
 
 void ASScriptSvr::ExeCommand() {
-    PCCommand* command = FCurCommand;
+    PCCommand* command = curCommand_;
     const QString eri = command->ERI;
     const QString clientCommand = command->GetParams(QStringLiteral("VERB"));
     // "12.3": record 12, sub-record 3; anything without a "." is the record ID as it stands.
@@ -34,7 +34,7 @@ void ASScriptSvr::ExeCommand() {
     const QString entityID = dot < 0 ? ids : ids.left(dot);
     const QString subEntityID = dot < 0 ? QString() : ids.mid(dot + 1);
 
-    PCAttributeDef* def = FEnterprise ? FEnterprise->getAttDef(eri) : nullptr;
+    PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(eri) : nullptr;
     if (!def)
         PCException::raise(kClassName, eri, QStringLiteral("属性定义不存在") + eri);
     PCActionDef* action = qv::trimStr(command->Action).isEmpty() ? nullptr : def->GetActionDef(command->Action);
@@ -54,14 +54,14 @@ void ASScriptSvr::ExeCommand() {
     } else {
         PCException::raise(kClassName, eri, QStringLiteral("错误服务命令，脚本对象"));
     }
-    FCurResult->ReturnValue = messages;
+    curResult_->ReturnValue = messages;
 }
 
 void ASScriptSvr::runPSScript(const XMLNode& node, const QString& entityID, const QString& subEntityID,
                               const QString& vetoText, QString& messages) {
     if (!node)
         return;
-    const QString eri = FCurCommand->ERI;
+    const QString eri = curCommand_->ERI;
     std::unique_ptr<PCScripts> script = NewScript(eri, node);
     script->GetParams()->SetValue(QStringLiteral("EntityID"), entityID);
     script->GetParams()->SetValue(QStringLiteral("SubEntityID"), subEntityID);

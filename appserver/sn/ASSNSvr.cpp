@@ -56,13 +56,13 @@ void ASSNSvr::ensureRow(const QString& key) {
     // The first use of a key. Another transaction may be making the same row at the same time:
     // the insert then waits for it and yields to its row, so both go on to the guarded increment.
     static const QStringList columns{QStringLiteral("sncode"), QStringLiteral("currentvalue")};
-    FDBConnection->ExeSQL(
-        FDBConnection->Dialect().insertUnlessKeyExistsStatement(QStringLiteral("s_serialnumber"), columns),
+    dbConnection_->ExeSQL(
+        dbConnection_->Dialect().insertUnlessKeyExistsStatement(QStringLiteral("s_serialnumber"), columns),
         {PCVariant(key), PCVariant(1)});
 }
 
 QString ASSNSvr::drawNumber(const QString& key) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = kIncrement;
     q.Params = {PCVariant(key)};
     q.Open();
@@ -84,13 +84,13 @@ void ASSNSvr::SetCurSN(const QString& entityERI, const QString& code, const QStr
     ensureRow(key);
     bool ok = false;
     const qint64 number = value.trimmed().toLongLong(&ok);
-    FDBConnection->ExeSQL(kSet, {ok ? PCVariant(number) : PCVariant(value), PCVariant(key)});
+    dbConnection_->ExeSQL(kSet, {ok ? PCVariant(number) : PCVariant(value), PCVariant(key)});
 }
 
 QString ASSNSvr::GetCurSNField(const QString& tableName, const QString& fieldName, QVFieldType fieldType,
                                const QString& code) {
-    const QString table = FDBConnection->QuoteName(tableName);
-    const QString field = FDBConnection->QuoteName(fieldName);
+    const QString table = dbConnection_->QuoteName(tableName);
+    const QString field = dbConnection_->QuoteName(fieldName);
     const QString sequence = code.trimmed().isEmpty()
                                  ? QStringLiteral("@") + tableName.trimmed() + QLatin1Char(':') + fieldName.trimmed()
                                  : QStringLiteral("@") + code.trimmed();
@@ -98,14 +98,14 @@ QString ASSNSvr::GetCurSNField(const QString& tableName, const QString& fieldNam
         QStringLiteral(" select count(*) from ") + table + QStringLiteral(" where ") + field + QStringLiteral(" = ?");
     const auto held = [&](const QString& number) {
         const PCVariant value = isNumberType(fieldType) ? PCVariant(number.toLongLong()) : PCVariant(number);
-        return firstValue(FDBConnection, countSQL, {value}).toLongLong() > 0;
+        return firstValue(dbConnection_, countSQL, {value}).toLongLong() > 0;
     };
     QString number = GetCurSN(QString(), sequence);
     if (!held(number))
         return number;
     // The sequence fell behind the column: carry on after the column's largest value.
     const QString next =
-        firstValue(FDBConnection, QStringLiteral(" select max(") + field + QStringLiteral(" + 1 ) from ") + table);
+        firstValue(dbConnection_, QStringLiteral(" select max(") + field + QStringLiteral(" + 1 ) from ") + table);
     SetCurSN(QString(), sequence, next);
     number = GetCurSN(QString(), sequence);
     if (held(number))

@@ -35,8 +35,8 @@ ASSysSvr::ASSysSvr(ASDBConnection* connection, const QString& eri) : ASService(c
 ASSysSvr::~ASSysSvr() = default;
 
 void ASSysSvr::ExeCommand() {
-    PCCommand* cmd = FCurCommand;
-    PCResult* result = FCurResult;
+    PCCommand* cmd = curCommand_;
+    PCResult* result = curResult_;
     auto p = [cmd](const char* name) { return cmd->GetParams(QLatin1String(name)); };
     auto is = [cmd](const char* verb) { return cmd->isSameVerb(QLatin1String(verb)); };
 
@@ -54,7 +54,7 @@ void ASSysSvr::ExeCommand() {
     }
     if (is("Login")) {
         QString userProperty = p("asUserProperty");
-        ASRightSvr rights(FDBConnection, FERI);
+        ASRightSvr rights(dbConnection_, FERI);
         result->ReturnValue = rights.LoginNew(p("asLoginCode"), p("asLoginPass"), userProperty);
         result->SetValues(QStringLiteral("asUserProperty"), userProperty);
         return;
@@ -64,7 +64,7 @@ void ASSysSvr::ExeCommand() {
         return;
     }
 
-    if (!FDBConnection->Session)
+    if (!dbConnection_->Session)
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (is("getSysParam")) {
         result->ReturnValue = getSysParms(p("asParamCode"));
@@ -72,10 +72,10 @@ void ASSysSvr::ExeCommand() {
         requireAdministrator();
         setSysParams(p("asParamCode"), p("asParamValue"));
     } else if (is("Now")) {
-        result->ReturnValue = qv::floatToStr(qv::toSerial(FDBConnection->GetNow()));
+        result->ReturnValue = qv::floatToStr(qv::toSerial(dbConnection_->GetNow()));
     } else if (is("ServerName")) {
         result->ReturnValue =
-            DataSourceOf(FDBConnection->PoolEntry() ? FDBConnection->PoolEntry()->ConnectionString() : QString());
+            DataSourceOf(dbConnection_->PoolEntry() ? dbConnection_->PoolEntry()->ConnectionString() : QString());
     } else if (is("ApplyUpdate")) {
         requireAdministrator();
         result->ReturnValue = ApplyUpdate(p("asDataXML"));
@@ -85,18 +85,18 @@ void ASSysSvr::ExeCommand() {
 }
 
 void ASSysSvr::requireAdministrator() const {
-    const PCLoginSession* session = FDBConnection->Session.get();
+    const PCLoginSession* session = dbConnection_->Session.get();
     if (!session)
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (!ASRightSvr::isAdministrator(session->getUserCode())) {
         qvInfo(lcASSystem, QStringLiteral("refused: %1 for user %2")
-                               .arg(FCurCommand ? FCurCommand->Verb : QString(), session->getUserCode()));
+                               .arg(curCommand_ ? curCommand_->Verb : QString(), session->getUserCode()));
         PCException::raise(kClassName, FERI, QStringLiteral("无权限执行此命令"));
     }
 }
 
 QString ASSysSvr::getSysParms(const QString& code) {
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select paramvalue from s_sysparams where paramcode = ?");
     q.Params = {PCVariant(code)};
     q.Open();
@@ -106,31 +106,31 @@ QString ASSysSvr::getSysParms(const QString& code) {
 void ASSysSvr::setSysParams(const QString& code, const QString& value) {
     // Stored as passed: an empty value is an empty text, which a null one would not be.
     const PCVariant stored(value.isNull() ? QStringLiteral("") : value);
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = QStringLiteral("select count(*) from s_sysparams where paramcode = ?");
     q.Params = {PCVariant(code)};
     q.Open();
     if (q.AsString(0).toInt() > 0)
-        FDBConnection->ExeSQL(QStringLiteral("update s_sysparams set paramvalue = ? where paramcode = ?"),
+        dbConnection_->ExeSQL(QStringLiteral("update s_sysparams set paramvalue = ? where paramcode = ?"),
                               {stored, PCVariant(code)});
     else
-        FDBConnection->ExeSQL(QStringLiteral("insert into s_sysparams (paramcode, paramvalue) values (?, ?)"),
+        dbConnection_->ExeSQL(QStringLiteral("insert into s_sysparams (paramcode, paramvalue) values (?, ?)"),
                               {PCVariant(code), stored});
 }
 
 QString ASSysSvr::getEntityDefByCache(const QString& entityCode) {
-    return cacheOf(FEnterprise)->getClientEntityDef(entityCode);
+    return cacheOf(enterprise_)->getClientEntityDef(entityCode);
 }
 
 QString ASSysSvr::getMetaDirByCache() {
-    return cacheOf(FEnterprise)->getMetaDirDef();
+    return cacheOf(enterprise_)->getMetaDirDef();
 }
 
 QString ASSysSvr::loadFile(const QString& fileName) {
-    auto* cache = dynamic_cast<ASSysCacheServer*>(cacheOf(FEnterprise));
+    auto* cache = dynamic_cast<ASSysCacheServer*>(cacheOf(enterprise_));
     if (!cache)
         PCException::raise(kClassName, fileName, QStringLiteral("服务器文件不存在") + fileName);
-    return cache->loadFile(fileName, FDBConnection->Session != nullptr);
+    return cache->loadFile(fileName, dbConnection_->Session != nullptr);
 }
 
 QString ASSysSvr::DataSourceOf(const QString& connectionText) {

@@ -87,7 +87,7 @@ QString ASSysSvr::Update(const QString& metaID, const QString& updateIDs, const 
 }
 
 QString ASSysSvr::getUpdateListXML(const QString& metaID, const QString& updateIDs) {
-    const QString date = FDBConnection->getIsOracle() ? QStringLiteral("to_char(a.trantime, 'yyyy-mm-dd')")
+    const QString date = dbConnection_->getIsOracle() ? QStringLiteral("to_char(a.trantime, 'yyyy-mm-dd')")
                                                       : QStringLiteral("convert(varchar(10), a.trantime, 120)");
     QString sql = QStringLiteral("select a.xtsjfwid, a.ecode, a.tranmemo, ") + date +
                   QStringLiteral(" as trantime, b.ename as c_xtsjlx_ename, c.ecode as c_cpdn_ecode"
@@ -115,7 +115,7 @@ QString ASSysSvr::getUpdateListXML(const QString& metaID, const QString& updateI
                    ? QStringLiteral(" and 1 = 0")
                    : QStringLiteral(" and a.xtsjfwid in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    ASQuery q(FDBConnection);
+    ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = params;
     q.Open();
@@ -140,7 +140,7 @@ QString ASSysSvr::getUpdateByID(const QString& updateIDs) {
     for (XMLNode update = root.FirstChild(); update; update = update.NextSibling()) {
         if (!named(update, "UPDATE"))
             continue;
-        ASQuery q(FDBConnection);
+        ASQuery q(dbConnection_);
         q.SQL = QStringLiteral("select wjlx, wjnr, wjmc, wjlj from t_xtsjfwmx where xtsjfwid = ? order by xtsjfwmxid");
         q.Params = {PCVariant(update.Attributes(QStringLiteral("ID")).toLongLong())};
         q.Open();
@@ -162,9 +162,9 @@ QString ASSysSvr::ApplyUpdate(const QString& packageXML) {
     const XMLNode update = firstChildNamed(doc.DocumentElement(), "UPDATE");
     if (!update)
         return QString();
-    if (!FEnterprise)
+    if (!enterprise_)
         PCException::raise(kClassName, FERI, QStringLiteral("非本系统的更新,无法升级"));
-    const QString metaID = FEnterprise->getMetaID();
+    const QString metaID = enterprise_->getMetaID();
     if (qv::upTrim(update.Attributes(QStringLiteral("METAID"))) != qv::upTrim(metaID))
         PCException::raise(kClassName, FERI, QStringLiteral("非本系统的更新,无法升级"));
     const QString key = UpdateKey();
@@ -194,17 +194,17 @@ void ASSysSvr::applyUpdateFile(const XMLNode& file, const QString& updateCode) {
         return;
     const QString type = qv::upTrim(file.Attributes(QStringLiteral("FILETYPE")));
     if (type == QLatin1String("1") || type == QLatin1String("2")) {
-        const QString path = FEnterprise->getTmpFilePath(updateCode + QLatin1Char('_') + name);
+        const QString path = enterprise_->getTmpFilePath(updateCode + QLatin1Char('_') + name);
         PCCompressor::DeCompressStringToBinFile(path, content);
         const QString text = PCTools::LoadTextFile(path);
         if (qv::trimStr(text).isEmpty())
             return;
         if (type == QLatin1String("1")) {
-            FDBConnection->ExeSQLWidthSyntaxAnalysis(text);
+            dbConnection_->ExeSQLWidthSyntaxAnalysis(text);
             return;
         }
         PCXML definitions(text);
-        ASMetaSvr meta(FDBConnection, FEnterprise->getCode());
+        ASMetaSvr meta(dbConnection_, enterprise_->getCode());
         const XMLNode root = definitions.DocumentElement();
         for (XMLNode entity = root.FirstChild(); entity; entity = entity.NextSibling())
             if (named(entity, "ENTITY"))
@@ -226,7 +226,7 @@ void ASSysSvr::applyUpdateFile(const XMLNode& file, const QString& updateCode) {
 
 QString ASSysSvr::updateTarget(const QString& folder, const QString& name) {
     const QString failure = QStringLiteral("无法创建报表文件路径");
-    const QString root = FEnterprise->GetPath();
+    const QString root = enterprise_->GetPath();
     const QString relative = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
     const QString dir = folder.isEmpty() ? root : ASEnterprise::ConfinedPath(root, folder);
     if (dir.isEmpty()) {

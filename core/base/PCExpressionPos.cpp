@@ -16,7 +16,7 @@ bool isWhite(char16_t c) {
 
 } // namespace
 
-PCExpressionPos::PCExpressionPos(const QString& text, bool escapes) : m_escapes(escapes) {
+PCExpressionPos::PCExpressionPos(const QString& text, bool escapes) : escapes_(escapes) {
     if (!text.isEmpty())
         SetExp(text);
 }
@@ -26,56 +26,56 @@ PCExpressionPos::~PCExpressionPos() {
 }
 
 void PCExpressionPos::ClearEnv() {
-    m_count = 0;
-    m_text.clear();
-    m_token.clear();
-    m_position = 0;
+    count_ = 0;
+    text_.clear();
+    token_.clear();
+    position_ = 0;
 }
 
 void PCExpressionPos::SetExp(const QString& text) {
     ClearEnv();
     Reset();
-    m_text = text;
-    m_token.reserve(text.size() + 1);
+    text_ = text;
+    token_.reserve(text.size() + 1);
 }
 
 void PCExpressionPos::Reset() {
-    m_position = 0;
-    m_text.clear();
-    m_count = 0;
+    position_ = 0;
+    text_.clear();
+    count_ = 0;
 }
 
 QChar PCExpressionPos::GetChar() const {
-    return m_position < m_text.size() ? m_text.at(m_position) : QChar();
+    return position_ < text_.size() ? text_.at(position_) : QChar();
 }
 
 int PCExpressionPos::AdvanceOneChar() {
-    int old = m_position;
-    if (m_position < m_text.size())
-        ++m_position;
+    int old = position_;
+    if (position_ < text_.size())
+        ++position_;
     return old;
 }
 
 int PCExpressionPos::GetNextToken() {
-    m_token.clear();
-    const int n = int(m_text.size());
-    const QChar* s = m_text.constData();
+    token_.clear();
+    const int n = int(text_.size());
+    const QChar* s = text_.constData();
     // The flags are cleared even at the end, so the end token never carries the previous token's.
-    m_spaceBefore = false;
-    m_returnBefore = false;
-    if (m_position >= n)
+    spaceBefore_ = false;
+    returnBefore_ = false;
+    if (position_ >= n)
         return tkEnd;
-    while (m_position < n && isWhite(s[m_position].unicode())) {
-        m_spaceBefore = true;
-        if (s[m_position] == u'\r' || s[m_position] == u'\n')
-            m_returnBefore = true;
-        ++m_position;
+    while (position_ < n && isWhite(s[position_].unicode())) {
+        spaceBefore_ = true;
+        if (s[position_] == u'\r' || s[position_] == u'\n')
+            returnBefore_ = true;
+        ++position_;
     }
-    if (m_position >= n)
+    if (position_ >= n)
         return tkEnd;
-    const char16_t c = s[m_position].unicode();
-    m_token += s[m_position++];
-    auto next = [&]() -> char16_t { return m_position < n ? s[m_position].unicode() : 0; };
+    const char16_t c = s[position_].unicode();
+    token_ += s[position_++];
+    auto next = [&]() -> char16_t { return position_ < n ? s[position_].unicode() : 0; };
     switch (c) {
     case '(':
         return tkLParen;
@@ -113,23 +113,23 @@ int PCExpressionPos::GetNextToken() {
         return tkBackslash;
     case '=':
         if (next() == '=') {
-            m_token += s[m_position++];
+            token_ += s[position_++];
             return tkEqual;
         }
         return tkAssign;
     case '>':
         if (next() == '=') {
-            m_token += s[m_position++];
+            token_ += s[position_++];
             return tkGreaterEqual;
         }
         return tkGreater;
     case '<':
         if (next() == '=') {
-            m_token += s[m_position++];
+            token_ += s[position_++];
             return tkLessEqual;
         }
         if (next() == '>') {
-            m_token += s[m_position++];
+            token_ += s[position_++];
             return tkNotEqual;
         }
         return tkLess;
@@ -137,23 +137,23 @@ int PCExpressionPos::GetNextToken() {
         if (!isAsciiDigit(next()))
             return tkPoint;
         while (isAsciiDigit(next()))
-            m_token += s[m_position++];
+            token_ += s[position_++];
         return tkNumber;
     case '\'':
     case '"':
         for (;;) {
-            if (m_position >= n)
+            if (position_ >= n)
                 throw Exception(QStringLiteral("错误字符串表达式"));
-            char16_t b = s[m_position].unicode();
-            if (m_escapes && b == '\\' && m_position + 1 < n) {
-                char16_t e = s[m_position + 1].unicode();
+            char16_t b = s[position_].unicode();
+            if (escapes_ && b == '\\' && position_ + 1 < n) {
+                char16_t e = s[position_ + 1].unicode();
                 if (e == '\\' || e == '"' || e == '\'') {
-                    m_token += s[m_position + 1];
-                    m_position += 2;
+                    token_ += s[position_ + 1];
+                    position_ += 2;
                     continue;
                 }
             }
-            m_token += s[m_position++];
+            token_ += s[position_++];
             if (b == c)
                 return c == '\'' ? tkSingleQuoted : tkDoubleQuoted;
         }
@@ -163,10 +163,10 @@ int PCExpressionPos::GetNextToken() {
     if (isAsciiDigit(c)) {
         for (;;) {
             char16_t b = next();
-            char16_t prev = m_token.back().unicode();
+            char16_t prev = token_.back().unicode();
             if (isAsciiDigit(b) || b == '.' || b == 'e' || b == 'E' ||
                 ((b == '+' || b == '-') && (prev == 'e' || prev == 'E')))
-                m_token += s[m_position++];
+                token_ += s[position_++];
             else
                 break;
         }
@@ -174,72 +174,72 @@ int PCExpressionPos::GetNextToken() {
     }
     if (isAsciiLetter(c) || c == '_') {
         while (isAsciiLetter(next()) || isAsciiDigit(next()) || next() == '_')
-            m_token += s[m_position++];
-        if (m_token.size() <= 5) {
-            if (m_token.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
+            token_ += s[position_++];
+        if (token_.size() <= 5) {
+            if (token_.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
                 return tkAnd;
-            if (m_token.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
+            if (token_.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
                 return tkOr;
-            if (m_token.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+            if (token_.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
                 return tkTrue;
-            if (m_token.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+            if (token_.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
                 return tkFalse;
         }
         return tkIdentifier;
     }
     // A character outside ASCII is one unit, a surrogate pair included.
-    if (QChar::isHighSurrogate(c) && m_position < n && s[m_position].isLowSurrogate())
-        m_token += s[m_position++];
+    if (QChar::isHighSurrogate(c) && position_ < n && s[position_].isLowSurrogate())
+        token_ += s[position_++];
     return tkOther;
 }
 
 void PCExpressionPos::StepWordsTo(int i) {
     if (i >= WindowSize)
         throw Exception(QStringLiteral("无法获得太多的表达式Token"));
-    if (i < m_count)
+    if (i < count_)
         return;
-    for (int k = m_count; k <= i; ++k) {
-        m_kinds[k] = quint8(GetNextToken());
-        m_names[k] = m_token;
-        m_spaces[k] = m_spaceBefore;
-        m_returns[k] = m_returnBefore;
+    for (int k = count_; k <= i; ++k) {
+        kinds_[k] = quint8(GetNextToken());
+        names_[k] = token_;
+        spaces_[k] = spaceBefore_;
+        returns_[k] = returnBefore_;
     }
-    m_count = i + 1;
+    count_ = i + 1;
 }
 
 void PCExpressionPos::Advance() {
-    if (m_count == 0) {
+    if (count_ == 0) {
         GetNextToken();
         return;
     }
-    for (int k = 1; k < m_count; ++k) {
-        m_kinds[k - 1] = m_kinds[k];
-        m_names[k - 1] = std::move(m_names[k]);
-        m_spaces[k - 1] = m_spaces[k];
-        m_returns[k - 1] = m_returns[k];
+    for (int k = 1; k < count_; ++k) {
+        kinds_[k - 1] = kinds_[k];
+        names_[k - 1] = std::move(names_[k]);
+        spaces_[k - 1] = spaces_[k];
+        returns_[k - 1] = returns_[k];
     }
-    --m_count;
-    m_names[m_count].clear();
+    --count_;
+    names_[count_].clear();
 }
 
 int PCExpressionPos::GetTokenType(int i) {
     StepWordsTo(i);
-    return m_kinds[i];
+    return kinds_[i];
 }
 
 QString PCExpressionPos::GetTokenName(int i) {
     StepWordsTo(i);
-    return m_names[i];
+    return names_[i];
 }
 
 bool PCExpressionPos::GetTokenSpace(int i) {
     StepWordsTo(i);
-    return m_spaces[i];
+    return spaces_[i];
 }
 
 bool PCExpressionPos::GetTokenReturn(int i) {
     StepWordsTo(i);
-    return m_returns[i];
+    return returns_[i];
 }
 
 bool PCExpressionPos::IsRelationOperator(int i) {

@@ -56,7 +56,7 @@ public:
 
     void ClearEnv();
     void SetExp(const QString& text);
-    QString GetExp() const { return m_text; }
+    QString GetExp() const { return text_; }
     void Reset();
 
     QChar GetChar() const;
@@ -74,15 +74,15 @@ public:
     bool IsMathOperator(int i);
 
 private:
-    bool m_escapes = false;
-    int m_position = 0;
-    int m_count = 0;
-    QString m_text;
-    QString m_token;
-    bool m_spaceBefore = false;
-    bool m_returnBefore = false;
-    QString m_names[WindowSize];
-    quint8 m_kinds[WindowSize] = {};
-    bool m_spaces[WindowSize] = {};
-    bool m_returns[WindowSize] = {};
+    bool escapes_ = false;
+    int position_ = 0;
+    int count_ = 0;
+    QString text_;
+    QString token_;
+    bool spaceBefore_ = false;
+    bool returnBefore_ = false;
+    QString names_[WindowSize];
+    quint8 kinds_[WindowSize] = {};
+    bool spaces_[WindowSize] = {};
+    bool returns_[WindowSize] = {};
 };

@@ -6,34 +6,34 @@
 
 template <typename T> class PCPtr {
 public:
-    PCPtr(T* p = nullptr) : m_p(p) {}
-    ~PCPtr() { delete m_p; }
+    PCPtr(T* p = nullptr) : p_(p) {}
+    ~PCPtr() { delete p_; }
 
     PCPtr(const PCPtr&) = delete;
     PCPtr& operator=(const PCPtr&) = delete;
-    PCPtr(PCPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    PCPtr(PCPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     PCPtr& operator=(PCPtr&& o) noexcept {
         if (this != &o)
-            *this = std::exchange(o.m_p, nullptr);
+            *this = std::exchange(o.p_, nullptr);
         return *this;
     }
 
     // Destroys the held object first; assigning the object already held keeps it alive.
     T* operator=(T* p) {
-        if (p != m_p) {
-            T* old = m_p;
-            m_p = p;
+        if (p != p_) {
+            T* old = p_;
+            p_ = p;
             delete old;
         }
-        return m_p;
+        return p_;
     }
 
-    T* operator->() const { return m_p; }
-    T& operator*() const { return *m_p; }
-    T* Ptr() const { return m_p; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    T* Ptr() const { return p_; }
 
 private:
-    T* m_p;
+    T* p_;
 };
 
 // A single owner of an object made on first use: for lists that most owners never fill (a

@@ -27,61 +27,61 @@ PCStringList::PCStringList(const QString& text, const QString& separator) : Sepa
 PCStringList::~PCStringList() = default;
 
 void PCStringList::checkIndex(qsizetype index) const {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= items_.size())
         throw ListIndexError(index);
 }
 
 int PCStringList::AddObject(const QString& s, void* object) {
-    m_items.append(Item{s, object});
-    return int(m_items.size() - 1);
+    items_.append(Item{s, object});
+    return int(items_.size() - 1);
 }
 
 void PCStringList::InsertObject(int index, const QString& s, void* object) {
-    if (index < 0 || index > m_items.size())
+    if (index < 0 || index > items_.size())
         throw ListIndexError(index);
-    m_items.insert(index, Item{s, object});
+    items_.insert(index, Item{s, object});
 }
 
 void PCStringList::Delete(int index) {
     checkIndex(index);
-    m_items.removeAt(index);
+    items_.removeAt(index);
 }
 
 const QString& PCStringList::Strings(int index) const {
     checkIndex(index);
-    return m_items.at(index).text;
+    return items_.at(index).text;
 }
 
 void PCStringList::SetStrings(int index, const QString& s) {
     checkIndex(index);
-    m_items[index].text = s;
+    items_[index].text = s;
 }
 
 QString& PCStringList::operator[](int index) {
     checkIndex(index);
-    return m_items[index].text;
+    return items_[index].text;
 }
 
 void* PCStringList::Objects(int index) const {
     checkIndex(index);
-    return m_items.at(index).object;
+    return items_.at(index).object;
 }
 
 void PCStringList::SetObjects(int index, void* object) {
     checkIndex(index);
-    m_items[index].object = object;
+    items_[index].object = object;
 }
 
 int PCStringList::IndexOf(const QString& s) const {
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).text.compare(s, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (items_.at(i).text.compare(s, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
 int PCStringList::IndexOfObject(const void* object) const {
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).object == object)
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (items_.at(i).object == object)
             return int(i);
     return -1;
 }
@@ -97,8 +97,8 @@ QString PCStringList::ValueFromIndex(int index) const {
 }
 
 int PCStringList::IndexOfName(const QString& name) const {
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const QString& s = m_items.at(i).text;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        const QString& s = items_.at(i).text;
         qsizetype eq = s.indexOf(QLatin1Char('='));
         if (eq >= 0 && QStringView(s).left(eq).compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -120,14 +120,14 @@ void PCStringList::SetValue(const QString& name, const QString& value) {
     }
     QString item = name + QLatin1Char('=') + value;
     if (i >= 0)
-        m_items[i].text = item;
+        items_[i].text = item;
     else
         Add(item);
 }
 
 QString PCStringList::Text() const {
     QString out;
-    for (const Item& it : m_items) {
+    for (const Item& it : items_) {
         out += it.text;
         out += QStringLiteral("\r\n");
     }
@@ -135,7 +135,7 @@ QString PCStringList::Text() const {
 }
 
 void PCStringList::SetText(const QString& text) {
-    m_items.clear();
+    items_.clear();
     qsizetype start = 0, n = text.size();
     while (start < n) {
         qsizetype i = start;
@@ -151,7 +151,7 @@ void PCStringList::SetText(const QString& text) {
 }
 
 void PCStringList::split(const QString& text, bool emptySeparatorMeansWhole) {
-    m_items.clear();
+    items_.clear();
     QString rest = qv::trimStr(text);
     if (rest.isEmpty())
         return;
@@ -160,7 +160,7 @@ void PCStringList::split(const QString& text, bool emptySeparatorMeansWhole) {
         return;
     }
     // Sized once: a batch splits the identifiers of every command it reads.
-    m_items.reserve(rest.count(Separator) + 1);
+    items_.reserve(rest.count(Separator) + 1);
     qsizetype from = 0, at;
     while ((at = rest.indexOf(Separator, from)) >= 0) {
         Add(qv::trimStr(rest.mid(from, at - from)));
@@ -181,14 +181,14 @@ void PCStringList::SetQuotedString(const QString& text) {
 
 QString PCStringList::join(bool quoted) const {
     QString out;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
+    for (qsizetype i = 0; i < items_.size(); ++i) {
         if (i > 0)
             out += Separator;
         if (quoted) {
-            QString s = m_items.at(i).text;
+            QString s = items_.at(i).text;
             out += QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         } else {
-            out += m_items.at(i).text;
+            out += items_.at(i).text;
         }
     }
     return out;

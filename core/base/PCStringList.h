@@ -32,13 +32,13 @@ public:
 
     QString Separator;
 
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return int(items_.size()); }
     int Add(const QString& s) { return AddObject(s, nullptr); }
     int AddObject(const QString& s, void* object);
     void Insert(int index, const QString& s) { InsertObject(index, s, nullptr); }
     void InsertObject(int index, const QString& s, void* object);
     void Delete(int index);
-    void Clear() { m_items.clear(); }
+    void Clear() { items_.clear(); }
 
     // Item text and object; an index outside the list raises ListIndexError.
     const QString& Strings(int index) const;
@@ -63,12 +63,12 @@ public:
     // owner lets them go front to back beforehand, so that a long list is freed in linear time
     // (an owner looks a leaving child up from the front of its children).
     template <typename T> void FreeObjectsLastFirst() {
-        for (const Item& it : m_items)
+        for (const Item& it : items_)
             if (it.object)
                 static_cast<T*>(it.object)->setParent(nullptr);
-        for (qsizetype i = m_items.size() - 1; i >= 0; --i)
-            delete static_cast<T*>(m_items[i].object);
-        m_items.clear();
+        for (qsizetype i = items_.size() - 1; i >= 0; --i)
+            delete static_cast<T*>(items_[i].object);
+        items_.clear();
     }
 
     // name=value items: the name is the text before the first "=".
@@ -105,5 +105,5 @@ private:
     void split(const QString& text, bool emptySeparatorMeansWhole);
     QString join(bool quoted) const;
 
-    QList<Item> m_items;
+    QList<Item> items_;
 };

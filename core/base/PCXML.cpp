@@ -28,12 +28,12 @@ QString declaredEncoding(const QByteArray& head) {
 }
 } // namespace
 
-PCXML::PCXML() : PCObject(nullptr, QString()), m_doc(std::make_unique<pugi::xml_document>()) {
-    m_doc->append_child("DOCUMENT");
+PCXML::PCXML() : PCObject(nullptr, QString()), doc_(std::make_unique<pugi::xml_document>()) {
+    doc_->append_child("DOCUMENT");
 }
 
-PCXML::PCXML(const QString& text) : PCObject(nullptr, QString()), m_doc(std::make_unique<pugi::xml_document>()) {
-    parseInto(*m_doc, withGBDeclaration(text));
+PCXML::PCXML(const QString& text) : PCObject(nullptr, QString()), doc_(std::make_unique<pugi::xml_document>()) {
+    parseInto(*doc_, withGBDeclaration(text));
 }
 
 PCXML::~PCXML() = default;
@@ -85,7 +85,7 @@ void PCXML::parseInto(pugi::xml_document& doc, const QString& text) {
 }
 
 void PCXML::LoadFromXML(const QString& text) {
-    parseInto(*m_doc, withGBDeclaration(text)); // trims the text itself
+    parseInto(*doc_, withGBDeclaration(text)); // trims the text itself
 }
 
 void PCXML::LoadFromFile(const QString& fileName) {
@@ -133,14 +133,14 @@ QString PCXML::documentText() const {
 }
 
 PCStringList* PCXML::GetXMLStringList() {
-    if (!m_lines)
-        m_lines = std::make_unique<PCStringList>();
-    m_lines->SetText(documentText());
-    return m_lines.get();
+    if (!lines_)
+        lines_ = std::make_unique<PCStringList>();
+    lines_->SetText(documentText());
+    return lines_.get();
 }
 
 XMLNode PCXML::DocumentElement() const {
-    return m_doc ? XMLNode(m_doc->document_element()) : XMLNode();
+    return doc_ ? XMLNode(doc_->document_element()) : XMLNode();
 }
 
 XMLNode PCXML::GetSubNode(const QString& path) const {

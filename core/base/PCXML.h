@@ -69,6 +69,6 @@ public:
     static void parseInto(pugi::xml_document& doc, const QString& text);
 
 private:
-    std::unique_ptr<pugi::xml_document> m_doc;
-    std::unique_ptr<PCStringList> m_lines;
+    std::unique_ptr<pugi::xml_document> doc_;
+    std::unique_ptr<PCStringList> lines_;
 };

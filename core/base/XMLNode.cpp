@@ -49,47 +49,47 @@ XMLError XMLNode::holdsElementsError(const QString& elementName) {
 QString XMLNode::NodeName() const {
     if (IsText())
         return QStringLiteral("#text");
-    return fromUtf8(m_node.name());
+    return fromUtf8(node_.name());
 }
 
 QString XMLNode::Text() const {
-    if (!m_node)
+    if (!node_)
         return QString();
     if (IsText())
-        return fromUtf8(m_node.value());
-    if (hasElementChild(m_node))
+        return fromUtf8(node_.value());
+    if (hasElementChild(node_))
         throw holdsElementsError(NodeName());
     QString out;
-    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
             out += fromUtf8(c.value());
     return out;
 }
 
 void XMLNode::SetText(const QString& text) const {
-    if (!m_node)
+    if (!node_)
         throw XMLError(QStringLiteral("XML节点为空"));
     if (IsText()) {
-        m_node.set_value(text.toUtf8().constData());
+        node_.set_value(text.toUtf8().constData());
         return;
     }
-    requireElement(m_node);
-    if (hasElementChild(m_node))
+    requireElement(node_);
+    if (hasElementChild(node_))
         throw XMLError(QStringLiteral("XML元素%1含有子元素,不能设置文本").arg(NodeName()));
-    while (m_node.first_child())
-        m_node.remove_child(m_node.first_child());
+    while (node_.first_child())
+        node_.remove_child(node_.first_child());
     if (!text.isEmpty())
-        m_node.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+        node_.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
 }
 
 QString XMLNode::XML() const {
-    if (!m_node)
+    if (!node_)
         return QString();
     struct Collect : pugi::xml_writer {
         std::string text;
         void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
     } out;
-    m_node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    node_.print(out, "", pugi::format_raw, pugi::encoding_utf8);
     // The raw format emits no line breaks of its own, so a CR here comes from a text value; as a
     // reference it survives the reader's end-of-line normalisation (memo values keep their CR LF).
     const std::string& text = out.text;
@@ -108,26 +108,26 @@ QString XMLNode::XML() const {
 }
 
 XMLNode XMLNode::ParentNode() const {
-    pugi::xml_node p = m_node.parent();
+    pugi::xml_node p = node_.parent();
     return p.type() == pugi::node_element ? XMLNode(p) : XMLNode();
 }
 
 QString XMLNode::Attributes(const QString& name) const {
-    return fromUtf8(m_node.attribute(name.toUtf8().constData()).value());
+    return fromUtf8(node_.attribute(name.toUtf8().constData()).value());
 }
 
 bool XMLNode::HasAttribute(const QString& name) const {
-    return bool(m_node.attribute(name.toUtf8().constData()));
+    return bool(node_.attribute(name.toUtf8().constData()));
 }
 
 void XMLNode::SetAttribute(const QString& name, const QString& value) const {
-    requireElement(m_node);
+    requireElement(node_);
     QByteArray n = name.toUtf8();
-    pugi::xml_attribute a = m_node.attribute(n.constData());
+    pugi::xml_attribute a = node_.attribute(n.constData());
     if (!a) {
         if (!isValidName(name))
             throw XMLError(QStringLiteral("XML属性名称错误:%1").arg(name));
-        a = m_node.append_attribute(n.constData());
+        a = node_.append_attribute(n.constData());
     }
     a.set_value(value.toUtf8().constData());
 }
@@ -139,12 +139,12 @@ QString XMLNode::AttributeOrCreate(const QString& name) const {
 }
 
 void XMLNode::RemoveAttribute(const QString& name) const {
-    m_node.remove_attribute(name.toUtf8().constData());
+    node_.remove_attribute(name.toUtf8().constData());
 }
 
 int XMLNode::AttributeCount() const {
     int n = 0;
-    for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute())
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
         ++n;
     return n;
 }
@@ -158,16 +158,16 @@ static pugi::xml_attribute attributeAt(const pugi::xml_node& node, int index) {
 }
 
 QString XMLNode::AttributeName(int index) const {
-    return fromUtf8(attributeAt(m_node, index).name());
+    return fromUtf8(attributeAt(node_, index).name());
 }
 
 QString XMLNode::AttributeValue(int index) const {
-    return fromUtf8(attributeAt(m_node, index).value());
+    return fromUtf8(attributeAt(node_, index).value());
 }
 
 int XMLNode::ChildCount() const {
     int n = 0;
-    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling())
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
         ++n;
     return n;
 }
@@ -175,7 +175,7 @@ int XMLNode::ChildCount() const {
 XMLNode XMLNode::Child(int index) const {
     int i = 0;
     if (index >= 0)
-        for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling(), ++i)
+        for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling(), ++i)
             if (i == index)
                 return c;
     throw ListIndexError(index);
@@ -183,26 +183,26 @@ XMLNode XMLNode::Child(int index) const {
 
 int XMLNode::IndexOf(const XMLNode& child) const {
     int i = 0;
-    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling(), ++i)
-        if (c == child.m_node)
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling(), ++i)
+        if (c == child.node_)
             return i;
     return -1;
 }
 
 XMLNode XMLNode::FindNode(const QString& name) const {
-    if (!m_node || name.isEmpty())
+    if (!node_ || name.isEmpty())
         return XMLNode();
-    return m_node.child(name.toUtf8().constData());
+    return node_.child(name.toUtf8().constData());
 }
 
 XMLNode XMLNode::AddChild(const QString& name) const {
-    if (!m_node)
+    if (!node_)
         throw XMLError(QStringLiteral("XML节点为空"));
     if (!isValidName(name))
         throw XMLError(QStringLiteral("XML节点名称错误:%1").arg(name));
     if (IsText())
         throw XMLError(QStringLiteral("XML节点不是元素"));
-    return m_node.append_child(name.toUtf8().constData());
+    return node_.append_child(name.toUtf8().constData());
 }
 
 XMLNode XMLNode::AppendCopy(const XMLNode& source) const {
@@ -210,25 +210,25 @@ XMLNode XMLNode::AppendCopy(const XMLNode& source) const {
 }
 
 XMLNode XMLNode::InsertCopy(int index, const XMLNode& source) const {
-    if (!m_node || !source.m_node)
+    if (!node_ || !source.node_)
         throw XMLError(QStringLiteral("XML节点为空"));
     if (index < 0)
-        return m_node.append_copy(source.m_node);
+        return node_.append_copy(source.node_);
     int count = ChildCount();
     if (index > count)
         throw ListIndexError(index);
     if (index == count)
-        return m_node.append_copy(source.m_node);
-    return m_node.insert_copy_before(source.m_node, Child(index).m_node);
+        return node_.append_copy(source.node_);
+    return node_.insert_copy_before(source.node_, Child(index).node_);
 }
 
 void XMLNode::RemoveChild(const XMLNode& child) const {
-    if (!m_node || !child.m_node || child.m_node.parent() != m_node)
+    if (!node_ || !child.node_ || child.node_.parent() != node_)
         throw XMLError(QStringLiteral("XML节点不是子节点"));
-    m_node.remove_child(child.m_node);
+    node_.remove_child(child.node_);
 }
 
 void XMLNode::ClearChildren() const {
-    while (m_node.first_child())
-        m_node.remove_child(m_node.first_child());
+    while (node_.first_child())
+        node_.remove_child(node_.first_child());
 }

@@ -17,16 +17,16 @@ public:
 class XMLNode {
 public:
     XMLNode() = default;
-    XMLNode(pugi::xml_node node) : m_node(node) {}
+    XMLNode(pugi::xml_node node) : node_(node) {}
 
-    bool isNull() const { return !m_node; }
-    explicit operator bool() const { return bool(m_node); }
-    bool operator==(const XMLNode& o) const { return m_node == o.m_node; }
-    bool operator!=(const XMLNode& o) const { return m_node != o.m_node; }
-    pugi::xml_node node() const { return m_node; }
+    bool isNull() const { return !node_; }
+    explicit operator bool() const { return bool(node_); }
+    bool operator==(const XMLNode& o) const { return node_ == o.node_; }
+    bool operator!=(const XMLNode& o) const { return node_ != o.node_; }
+    pugi::xml_node node() const { return node_; }
 
-    bool IsElement() const { return m_node.type() == pugi::node_element; }
-    bool IsText() const { return m_node.type() == pugi::node_pcdata || m_node.type() == pugi::node_cdata; }
+    bool IsElement() const { return node_.type() == pugi::node_element; }
+    bool IsText() const { return node_.type() == pugi::node_pcdata || node_.type() == pugi::node_cdata; }
     // Element name; "#text" for text nodes.
     QString NodeName() const;
     // The unescaped text of an element without child elements (empty when it has no children).
@@ -54,11 +54,11 @@ public:
 
     // Child nodes (elements and texts) in document order.
     int ChildCount() const;
-    bool HasChildNodes() const { return bool(m_node.first_child()); }
+    bool HasChildNodes() const { return bool(node_.first_child()); }
     // Child at the index; raises ListIndexError for an index outside the children.
     XMLNode Child(int index) const;
-    XMLNode FirstChild() const { return m_node.first_child(); }
-    XMLNode NextSibling() const { return m_node.next_sibling(); }
+    XMLNode FirstChild() const { return node_.first_child(); }
+    XMLNode NextSibling() const { return node_.next_sibling(); }
     int IndexOf(const XMLNode& child) const;
     // First child element of exactly that name, or null.
     XMLNode FindNode(const QString& name) const;
@@ -80,5 +80,5 @@ public:
 
 private:
     // A handle: changing the node through a const handle is changing the document, not the handle.
-    mutable pugi::xml_node m_node;
+    mutable pugi::xml_node node_;
 };

@@ -21,24 +21,24 @@ namespace {
 // Keeps the read-only state of a table and gives it back at the end.
 class KeepReadOnly {
 public:
-    explicit KeepReadOnly(QVTable* t) : m_t(t), m_readOnly(t->readOnly()) {}
-    ~KeepReadOnly() { m_t->setReadOnly(m_readOnly); }
+    explicit KeepReadOnly(QVTable* t) : t_(t), readOnly_(t->readOnly()) {}
+    ~KeepReadOnly() { t_->setReadOnly(readOnly_); }
     KeepReadOnly(const KeepReadOnly&) = delete;
     KeepReadOnly& operator=(const KeepReadOnly&) = delete;
 
 private:
-    QVTable* m_t;
-    bool m_readOnly;
+    QVTable* t_;
+    bool readOnly_;
 };
 
 // Posts a pending edit or insert when leaving scope.
 class PostAtEnd {
 public:
-    explicit PostAtEnd(QVTable* t) : m_t(t) {}
+    explicit PostAtEnd(QVTable* t) : t_(t) {}
     ~PostAtEnd() {
         try {
-            if (m_t->editing())
-                m_t->post();
+            if (t_->editing())
+                t_->post();
         } catch (...) {
             qvWarning(lcCoreData, QStringLiteral("last copied row not posted: ") + qv::caughtMessage());
         }
@@ -47,7 +47,7 @@ public:
     PostAtEnd& operator=(const PostAtEnd&) = delete;
 
 private:
-    QVTable* m_t;
+    QVTable* t_;
 };
 
 // For each field of the destination, the source field of the same name (null when none).

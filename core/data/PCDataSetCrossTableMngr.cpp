@@ -32,14 +32,14 @@ bool namedIn(const PCStringList* list, const QString& name) {
 // Gives a table its read-only flag back on every way out.
 class ReadOnlyLift {
 public:
-    explicit ReadOnlyLift(QVTable& table) : m_table(table), m_was(table.readOnly()) { table.setReadOnly(false); }
-    ~ReadOnlyLift() { m_table.setReadOnly(m_was); }
+    explicit ReadOnlyLift(QVTable& table) : table_(table), was_(table.readOnly()) { table.setReadOnly(false); }
+    ~ReadOnlyLift() { table_.setReadOnly(was_); }
     ReadOnlyLift(const ReadOnlyLift&) = delete;
     ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
 
 private:
-    QVTable& m_table;
-    bool m_was;
+    QVTable& table_;
+    bool was_;
 };
 
 [[noreturn]] void noColumn() {

@@ -35,23 +35,23 @@ void replaceWithCopy(const XMLNode& node, const XMLNode& source) {
 
 } // namespace
 
-PCDataSetParams::PCDataSetParams(PCDataSet* dataSet) : PCObject(nullptr), m_dataSet(dataSet) {
+PCDataSetParams::PCDataSetParams(PCDataSet* dataSet) : PCObject(nullptr), dataSet_(dataSet) {
     // The ERI is set through the DOM: pasted into the text, a quote in it would change the document.
-    m_doc = std::make_unique<PCXML>(
+    doc_ = std::make_unique<PCXML>(
         QStringLiteral(" <DATASET><ALIAS><SUBDS/> <USERFILTER> </USERFILTER> </ALIAS> <FORMAT></FORMAT>  </DATASET> "));
-    m_doc->DocumentElement().SetAttribute(QStringLiteral("ERI"), dataSet->GetERI());
+    doc_->DocumentElement().SetAttribute(QStringLiteral("ERI"), dataSet->GetERI());
 }
 
 PCDataSetParams::~PCDataSetParams() = default;
 
 QString PCDataSetParams::eri() const {
-    return m_dataSet->GetERI();
+    return dataSet_->GetERI();
 }
 
 // ---- texts ----
 
 QString PCDataSetParams::GetParamsStr() const {
-    return m_doc->documentText();
+    return doc_->documentText();
 }
 
 void PCDataSetParams::SetParamsStr(const QString& text) {
@@ -59,7 +59,7 @@ void PCDataSetParams::SetParamsStr(const QString& text) {
     // the parser's error is raised instead, and the previous document stays.
     auto doc = std::make_unique<PCXML>(text);
     checkAliasFilters(childByName(doc->DocumentElement(), QStringLiteral("ALIAS")));
-    m_doc = std::move(doc);
+    doc_ = std::move(doc);
 }
 
 void PCDataSetParams::checkAliasFilters(const XMLNode& alias) const {
@@ -71,8 +71,7 @@ void PCDataSetParams::checkAliasFilters(const XMLNode& alias) const {
         CheckFilterText(uf.Text());
     if (const XMLNode f = childByName(alias, QStringLiteral("FILTER"))) {
         QString defFilter;
-        const XMLNode aliases =
-            PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
+        const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
         const XMLNode defAlias =
             childByCode(aliases, QStringLiteral("ALIAS"), alias.Attributes(QStringLiteral("CODE")));
         if (const XMLNode df = childByName(defAlias, QStringLiteral("FILTER")))
@@ -113,11 +112,11 @@ void PCDataSetParams::raiseFormatSyntax() const {
 }
 
 XMLNode PCDataSetParams::GetAliasNode() const {
-    return childByName(m_doc->DocumentElement(), QStringLiteral("ALIAS"));
+    return childByName(doc_->DocumentElement(), QStringLiteral("ALIAS"));
 }
 
 XMLNode PCDataSetParams::GetFormatNode() const {
-    return childByName(m_doc->DocumentElement(), QStringLiteral("FORMAT"));
+    return childByName(doc_->DocumentElement(), QStringLiteral("FORMAT"));
 }
 
 XMLNode PCDataSetParams::aliasOrRaise() const {
@@ -157,10 +156,10 @@ void PCDataSetParams::SetOrderBy(const QString& orderBy) {
     aliasOrRaise().SetAttribute(QStringLiteral("ORDERBY"), orderBy);
 }
 QString PCDataSetParams::GetPrintFormatCode() const {
-    return m_doc->DocumentElement().Attributes(QStringLiteral("PRINTFORMAT"));
+    return doc_->DocumentElement().Attributes(QStringLiteral("PRINTFORMAT"));
 }
 void PCDataSetParams::SetPrintFormatCode(const QString& code) {
-    m_doc->DocumentElement().SetAttribute(QStringLiteral("PRINTFORMAT"), code);
+    doc_->DocumentElement().SetAttribute(QStringLiteral("PRINTFORMAT"), code);
 }
 
 QString PCDataSetParams::GetFilter() const {
@@ -185,7 +184,7 @@ void PCDataSetParams::SetUserFilter(const QString& filter) {
 }
 
 QString PCDataSetParams::GetUpdateSQL() const {
-    return qv::trimStr(m_dataSet->GetSQL());
+    return qv::trimStr(dataSet_->GetSQL());
 }
 
 // ---- nodes ----
@@ -206,7 +205,7 @@ QString PCDataSetParams::GetParams(const QString& code) {
 }
 
 void PCDataSetParams::SetParams(const QString& code, const QString& value) {
-    if (!m_dataSet->GetParamsNode(code) && !code.startsWith(QLatin1String("SYS_")))
+    if (!dataSet_->GetParamsNode(code) && !code.startsWith(QLatin1String("SYS_")))
         throw PCException(3, eri(), QStringLiteral("PCDataSetParams"),
                           QStringLiteral("错误数据集语法") + eri() + QStringLiteral("没有发现指定的参数") + code);
     const XMLNode params = aliasChild(QStringLiteral("PARAMS"), true);
@@ -219,7 +218,7 @@ void PCDataSetParams::SetParams(const QString& code, const QString& value) {
 }
 
 int PCDataSetParams::GetParamType(const QString& code) const {
-    const XMLNode p = m_dataSet->GetParamsNode(code);
+    const XMLNode p = dataSet_->GetParamsNode(code);
     if (!p)
         throw Exception(QStringLiteral("不存在参数定义") + code);
     return p.Attributes(QStringLiteral("DATATYPE")).trimmed().toInt();
@@ -244,13 +243,13 @@ void PCDataSetParams::AddParams(const QString& text) {
         const XMLNode group = aliasChild(QStringLiteral("COLSFILTER"), true).AddChild(QStringLiteral("KH"));
         for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
             if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String("COL") &&
-                m_dataSet->GetColNode(c.Attributes(QStringLiteral("CODE"))))
+                dataSet_->GetColNode(c.Attributes(QStringLiteral("CODE"))))
                 group.AppendCopy(c);
     }
 }
 
 void PCDataSetParams::SetAliasCode(const QString& code) {
-    const XMLNode def = m_dataSet->GetAliasNode(code);
+    const XMLNode def = dataSet_->GetAliasNode(code);
     if (!def)
         throw PCException(3, eri(), QStringLiteral("PCDataSetParams"),
                           QStringLiteral("错误数据集语法") + eri() + QStringLiteral(" 不存在别名 ") + code);
@@ -264,12 +263,12 @@ void PCDataSetParams::SetColsFilter(const QString& text) {
     const XMLNode filter = request.DocumentElement();
     if (!filter || qv::upTrim(filter.NodeName()) != QLatin1String("COLSFILTER"))
         throw Exception(QStringLiteral("错误参数格式") + text);
-    replaceWithCopy(m_doc->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), filter);
+    replaceWithCopy(doc_->GetNodeByPath(QStringLiteral("ALIAS.COLSFILTER")), filter);
     checkAliasFilters(aliasOrRaise());
 }
 
 void PCDataSetParams::SetFormatCode(const QString& code) {
-    const XMLNode def = m_dataSet->GetForamtNode(code);
+    const XMLNode def = dataSet_->GetForamtNode(code);
     if (!def)
         raiseFormatSyntax();
     const XMLNode f = GetFormatNode();
@@ -297,6 +296,6 @@ void PCDataSetParams::AddFilter(const QString& text) {
 void PCDataSetParams::AddIDCon(const QString& ids) {
     PCStringList list(ids);
     list.Separator = QStringLiteral(",");
-    AddFilter(QStringLiteral(" and ( ") + m_dataSet->GetUpdateTable() + QStringLiteral(".") + m_dataSet->GetIDCols() +
+    AddFilter(QStringLiteral(" and ( ") + dataSet_->GetUpdateTable() + QStringLiteral(".") + dataSet_->GetIDCols() +
               QStringLiteral(" in ( ") + list.GetQuotedString() + QStringLiteral(" )) "));
 }

@@ -35,8 +35,8 @@ public:
     explicit PCDataSetParams(PCDataSet* dataSet);
     ~PCDataSetParams() override;
 
-    PCDataSet* DataSet() const { return m_dataSet; }
-    PCXML* Document() const { return m_doc.get(); }
+    PCDataSet* DataSet() const { return dataSet_; }
+    PCXML* Document() const { return doc_.get(); }
 
     // Built by ParseSQL; empty until then.
     QString PreSQL;
@@ -113,6 +113,6 @@ private:
     // Whether the definition's alias in force gives this value to the PARAM or COL of that code.
     bool definedAliasValue(const QString& elementName, const QString& code, const QString& value) const;
 
-    PCDataSet* m_dataSet;
-    std::unique_ptr<PCXML> m_doc;
+    PCDataSet* dataSet_;
+    std::unique_ptr<PCXML> doc_;
 };

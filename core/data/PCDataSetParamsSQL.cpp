@@ -88,15 +88,15 @@ XMLNode childByName(const XMLNode& parent, const char* name) {
 } // namespace
 
 void PCDataSetParams::ParseSQL(const QString& kind) {
-    PreSQL = qv::trimStr(m_dataSet->GetPreSQL());
-    SQL = qv::trimStr(m_dataSet->GetSQL());
+    PreSQL = qv::trimStr(dataSet_->GetPreSQL());
+    SQL = qv::trimStr(dataSet_->GetSQL());
     if (SQL.isEmpty())
         throw Exception(QStringLiteral("错误数据集语法,没有指定SQL") + eri());
     PreSQL = ReplaceParam(PreSQL);
     SQL = ReplaceParam(SQL);
     AddWhereCon(ParseAddOnParam());
     AddWhereCon(ParseColumnParam(childByName(GetAliasNode(), "COLSFILTER"), kind));
-    const QString userFilter = qv::trimStr(m_dataSet->Params->GetUserFilter());
+    const QString userFilter = qv::trimStr(dataSet_->Params->GetUserFilter());
     CheckFilterText(userFilter);
     AddWhereCon(userFilter);
     AddWhereCon(GetFilter());
@@ -122,7 +122,7 @@ QString PCDataSetParams::ReplaceParam(const QString& text) {
         const QString code = tk.GetTokenName(0);
         tk.Advance();
         const QString value = GetParams(code);
-        const XMLNode def = m_dataSet->GetParamsNode(code);
+        const XMLNode def = dataSet_->GetParamsNode(code);
         if (!def)
             throw Exception(QStringLiteral("参数不存在,数据集") + eri() + QStringLiteral(" 参数 ") + code);
         const QString type = qv::upTrim(def.Attributes(QStringLiteral("TYPE")));
@@ -153,7 +153,7 @@ QString PCDataSetParams::ReplaceParam(const QString& text) {
 }
 
 QString PCDataSetParams::ParseAddOnParam() {
-    const XMLNode params = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
+    const XMLNode params = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
     QString out;
     for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
         if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM") ||
@@ -195,7 +195,7 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
         const QString code = c.Attributes(QStringLiteral("CODE"));
         if (name != QLatin1String("COL") || code.isEmpty())
             continue;
-        const XMLNode col = m_dataSet->GetColNode(code);
+        const XMLNode col = dataSet_->GetColNode(code);
         QString m = col ? qv::trimStr(col.Attributes(QStringLiteral("DBNAME"))) : QString();
         if (m.contains(QLatin1Char(':')))
             m = ReplaceParam(m);
@@ -269,7 +269,7 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
 }
 
 bool PCDataSetParams::definedAliasValue(const QString& elementName, const QString& code, const QString& value) const {
-    const XMLNode aliases = PCXML::getSubNodeByPath(m_dataSet->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
+    const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
     const QString want = qv::upTrim(GetAliasCode());
     for (XMLNode a = aliases.FirstChild(); a; a = a.NextSibling())
         if (a.IsElement() && qv::upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
@@ -340,7 +340,7 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
     // Names a filter may use: the codes and database names of the columns (each part of a
     // table.column name), the key column and the update tables.
     QSet<QString> names;
-    const XMLNode def = m_dataSet->getAttDef()->GetDefNode();
+    const XMLNode def = dataSet_->getAttDef()->GetDefNode();
     auto addName = [&](const QString& n) {
         const QString t = qv::upTrim(n);
         if (t.isEmpty())
@@ -359,9 +359,9 @@ void PCDataSetParams::CheckFilterText(const QString& text) const {
         if (plain.match(db).hasMatch())
             addName(db);
     }
-    addName(m_dataSet->GetIDCols());
-    addName(m_dataSet->GetUpdateTable());
-    addName(m_dataSet->GetRealUpdateTable());
+    addName(dataSet_->GetIDCols());
+    addName(dataSet_->GetUpdateTable());
+    addName(dataSet_->GetRealUpdateTable());
     static const QSet<QString> words{QStringLiteral("NOT"),   QStringLiteral("LIKE"), QStringLiteral("IN"),
                                      QStringLiteral("IS"),    QStringLiteral("NULL"), QStringLiteral("BETWEEN"),
                                      QStringLiteral("ESCAPE")};

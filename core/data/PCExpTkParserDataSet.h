@@ -5,11 +5,11 @@
 
 class PCExpTkParserDataSet : public PCExpTkParser {
 public:
-    explicit PCExpTkParserDataSet(PCDataSet* dataSet) : m_dataSet(dataSet) {}
+    explicit PCExpTkParserDataSet(PCDataSet* dataSet) : dataSet_(dataSet) {}
     PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) override {
-        return m_dataSet->GetValueOfToken(token, args, handled);
+        return dataSet_->GetValueOfToken(token, args, handled);
     }
 
 private:
-    PCDataSet* m_dataSet; // not owned
+    PCDataSet* dataSet_; // not owned
 };

@@ -22,8 +22,8 @@ const QString kCRLF = QStringLiteral("\r\n");
 // escaping backslashes, as it always has.
 class Tokens {
 public:
-    explicit Tokens(const QString& text) : m_tokens(PCSQLLexer::tokenize(text, true)) {}
-    bool atEnd(int i = 0) const { return m_at + i >= m_tokens.size(); }
+    explicit Tokens(const QString& text) : tokens_(PCSQLLexer::tokenize(text, true)) {}
+    bool atEnd(int i = 0) const { return at_ + i >= tokens_.size(); }
     QString name(int i = 0) const {
         const PCSQLToken* t = at(i);
         if (!t)
@@ -57,17 +57,17 @@ public:
         const PCSQLToken* t = at(i);
         return t && t->kind == PCSQLToken::Word && !logic(i) && !t->isWord("TRUE") && !t->isWord("FALSE");
     }
-    void consume(int n = 1) { m_at = qMin(m_at + n, m_tokens.size()); }
+    void consume(int n = 1) { at_ = qMin(at_ + n, tokens_.size()); }
     // Token 0 as it is written back: one blank where white space stood before it.
     QString spaced(int i = 0) const { return space(i) ? kBlank + name(i) : name(i); }
 
 private:
     // A literal the text ends inside of is an error once the reader looks at or past it.
     const PCSQLToken* at(int i) const {
-        for (qsizetype k = m_at; k < m_tokens.size() && k <= m_at + i; ++k)
-            if (m_tokens[k].unterminated)
+        for (qsizetype k = at_; k < tokens_.size() && k <= at_ + i; ++k)
+            if (tokens_[k].unterminated)
                 throw Exception(QStringLiteral("错误字符串表达式"));
-        return atEnd(i) ? nullptr : &m_tokens[m_at + i];
+        return atEnd(i) ? nullptr : &tokens_[at_ + i];
     }
     static QString unescaped(const QString& text) {
         QString out;
@@ -87,8 +87,8 @@ private:
         return out;
     }
 
-    PCSQLTokens m_tokens;
-    qsizetype m_at = 0;
+    PCSQLTokens tokens_;
+    qsizetype at_ = 0;
 };
 
 void setText(const XMLNode& node, const QString& text) {

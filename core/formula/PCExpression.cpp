@@ -59,7 +59,7 @@ NodePtr seqNode(NodePtr done, NodePtr failing) {
 // The grammar, loosest level first: AND/OR, comparisons, + -, * /, primaries.
 class Compiler {
 public:
-    explicit Compiler(Tk& tk) : m_tk(tk) {}
+    explicit Compiler(Tk& tk) : tk_(tk) {}
 
     NodePtr compile() {
         try {
@@ -73,7 +73,7 @@ private:
     // Tokenizer errors become failures at the place where the token was needed.
     int type(int i) {
         try {
-            return m_tk.GetTokenType(i);
+            return tk_.GetTokenType(i);
         } catch (const PCArgIndexError&) {
             throw;
         } catch (const Exception& e) {
@@ -82,11 +82,11 @@ private:
     }
     QString name(int i) {
         type(i);
-        return m_tk.GetTokenName(i);
+        return tk_.GetTokenName(i);
     }
     void advance() {
         try {
-            m_tk.Advance();
+            tk_.Advance();
         } catch (const Exception& e) {
             throw ParseFail{failNode(e.message())};
         }
@@ -298,7 +298,7 @@ private:
         }
     }
 
-    Tk& m_tk;
+    Tk& tk_;
 };
 
 // Compiled formulas of this thread, by their trimmed text. Trees are immutable and shared, so a
@@ -392,8 +392,8 @@ PCVariant PCExpression::GetValueOfExp(const QString& text, PCExpTkParserList* re
         if (t.isEmpty())
             throw Exception(QStringLiteral("表达式不能为空"));
         std::shared_ptr<const Node> tree = compiled(t);
-        m_resolvers = resolvers;
-        m_tokenizer = nullptr;
+        resolvers_ = resolvers;
+        tokenizer_ = nullptr;
         return eval(*tree);
     } catch (const PCArgIndexError&) {
         throw;
@@ -404,13 +404,13 @@ PCVariant PCExpression::GetValueOfExp(const QString& text, PCExpTkParserList* re
 
 PCVariant PCExpression::GetValueOfExp(const QString& text) {
     PCExpression nested;
-    return nested.GetValueOfExp(text, m_resolvers);
+    return nested.GetValueOfExp(text, resolvers_);
 }
 
 PCVariant PCExpression::GetValueOfExp(PCExpTkParserList* resolvers, PCExpressionPos* tokenizer) {
     try {
-        m_resolvers = resolvers;
-        m_tokenizer = tokenizer;
+        resolvers_ = resolvers;
+        tokenizer_ = tokenizer;
         NodePtr tree = Compiler(*tokenizer).compile();
         return eval(*tree);
     } catch (const PCArgIndexError&) {
@@ -458,12 +458,12 @@ double PCExpression::roundA(double x, int places) {
 
 PCVariant PCExpression::GetValueOfIdentifer(const QString& name) {
     const QString u = qv::upTrim(name);
-    if (!m_resolvers)
+    if (!resolvers_)
         return PCVariant();
     PCVariant value;
     PCVariantArray args;
     bool handled = false;
-    for (PCExpTkParser* r : *m_resolvers) {
+    for (PCExpTkParser* r : *resolvers_) {
         value = r->GetValueOfToken(u, args, handled);
         if (handled)
             break;
@@ -472,9 +472,9 @@ PCVariant PCExpression::GetValueOfIdentifer(const QString& name) {
 }
 
 PCVariant PCExpression::GetValueOfParserFunction(const QString& name, PCVariantArray& args) {
-    if (m_resolvers) {
+    if (resolvers_) {
         bool handled = false;
-        for (PCExpTkParser* r : *m_resolvers) {
+        for (PCExpTkParser* r : *resolvers_) {
             PCVariant value = r->GetValueOfToken(name, args, handled);
             if (handled)
                 return value;

@@ -50,6 +50,6 @@ private:
     PCVariant eval(const PCExpressionNode& node);
     PCVariant callBuiltin(int id, PCVariantArray& args);
 
-    PCExpressionPos* m_tokenizer = nullptr;
-    PCExpTkParserList* m_resolvers = nullptr;
+    PCExpressionPos* tokenizer_ = nullptr;
+    PCExpTkParserList* resolvers_ = nullptr;
 };

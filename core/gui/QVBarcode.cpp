@@ -36,51 +36,51 @@ const QString kClassName = QStringLiteral("PCTools");
 } // namespace
 
 QVBarcode::QVBarcode(int barType, const QString& text, int modul, double ratio, bool showText, int barHeight)
-    : m_modul(qMax(1, modul)) {
+    : modul_(qMax(1, modul)) {
     Q_UNUSED(ratio);
     const bool qr = barType == QRCode;
     if (!qr && (barType < 0 || barType >= int(std::size(kSymbologies))))
         PCException::raise(kClassName, text, QStringLiteral("不支持的条码类型 %1").arg(barType));
-    m_symbol = ZBarcode_Create();
-    if (!m_symbol)
+    symbol_ = ZBarcode_Create();
+    if (!symbol_)
         PCException::raise(kClassName, text, QStringLiteral("无法生成条码"));
     QByteArray data = text.toUtf8();
     if (qr) {
-        m_symbol->symbology = BARCODE_QRCODE;
-        m_symbol->input_mode = DATA_MODE; // the text's UTF-8 bytes, as phone scanners expect
-        m_symbol->output_options |= BARCODE_QUIET_ZONES;
+        symbol_->symbology = BARCODE_QRCODE;
+        symbol_->input_mode = DATA_MODE; // the text's UTF-8 bytes, as phone scanners expect
+        symbol_->output_options |= BARCODE_QUIET_ZONES;
     } else {
         const Symbology& s = kSymbologies[barType];
-        m_symbol->symbology = s.symbology;
-        m_symbol->input_mode = s.inputMode;
+        symbol_->symbology = s.symbology;
+        symbol_->input_mode = s.inputMode;
         if (*s.prefix && data.size() == 6)
             data.prepend(s.prefix);
-        m_symbol->show_hrt = showText ? 1 : 0;
+        symbol_->show_hrt = showText ? 1 : 0;
         // Bar height in modules, so bars keep the height asked for at this module width.
-        m_symbol->height = float(qMax(1.0, double(barHeight) / m_modul));
+        symbol_->height = float(qMax(1.0, double(barHeight) / modul_));
     }
-    m_symbol->scale = 0.5f; // one vector unit per module
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(m_symbol, reinterpret_cast<const unsigned char*>(data.constData()),
+    symbol_->scale = 0.5f; // one vector unit per module
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol_, reinterpret_cast<const unsigned char*>(data.constData()),
                                                      int(data.size()), 0);
-    if (rc >= ZINT_ERROR || !m_symbol->vector) {
-        const QString why = QString::fromUtf8(m_symbol->errtxt);
-        ZBarcode_Delete(m_symbol);
-        m_symbol = nullptr;
+    if (rc >= ZINT_ERROR || !symbol_->vector) {
+        const QString why = QString::fromUtf8(symbol_->errtxt);
+        ZBarcode_Delete(symbol_);
+        symbol_ = nullptr;
         PCException::raise(kClassName, text, QStringLiteral("无法生成条码: %1").arg(why));
     }
 }
 
 QVBarcode::~QVBarcode() {
-    if (m_symbol)
-        ZBarcode_Delete(m_symbol);
+    if (symbol_)
+        ZBarcode_Delete(symbol_);
 }
 
 int QVBarcode::autoWidth(int margin) const {
-    return int(std::ceil(m_symbol->vector->width * m_modul)) + 2 * margin;
+    return int(std::ceil(symbol_->vector->width * modul_)) + 2 * margin;
 }
 
 void QVBarcode::paint(QPainter& painter, const QRectF& target, bool keepTextSize) const {
-    const zint_vector* v = m_symbol->vector;
+    const zint_vector* v = symbol_->vector;
     const double sx = target.width() / v->width;
     const double sy = target.height() / v->height;
     painter.save();
@@ -108,7 +108,7 @@ void QVBarcode::paint(QPainter& painter, const QRectF& target, bool keepTextSize
 }
 
 void QVBarcode::draw(QPainter& painter, int x, int y, int height) const {
-    paint(painter, QRectF(x, y, m_symbol->vector->width * m_modul, qMax(1, height)), true);
+    paint(painter, QRectF(x, y, symbol_->vector->width * modul_, qMax(1, height)), true);
 }
 
 void QVBarcode::drawStretched(QPainter& painter, const QRectF& target) const {
@@ -116,8 +116,8 @@ void QVBarcode::drawStretched(QPainter& painter, const QRectF& target) const {
 }
 
 QByteArray QVBarcode::svg(int width, int height, int x, int y, int drawHeight) const {
-    const zint_vector* v = m_symbol->vector;
-    const double sx = m_modul;
+    const zint_vector* v = symbol_->vector;
+    const double sx = modul_;
     const double sy = double(qMax(1, drawHeight)) / v->height;
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -157,15 +157,15 @@ QByteArray QVBarcode::svg(int width, int height, int x, int y, int drawHeight) c
 }
 
 int QVBarcode::rows() const {
-    return m_symbol->rows;
+    return symbol_->rows;
 }
 
 int QVBarcode::columns() const {
-    return m_symbol->width;
+    return symbol_->width;
 }
 
 bool QVBarcode::isDark(int row, int column) const {
-    if (row < 0 || row >= m_symbol->rows || column < 0 || column >= m_symbol->width)
+    if (row < 0 || row >= symbol_->rows || column < 0 || column >= symbol_->width)
         return false;
-    return (m_symbol->encoded_data[row][column >> 3] >> (column & 7)) & 1;
+    return (symbol_->encoded_data[row][column >> 3] >> (column & 7)) & 1;
 }

@@ -38,6 +38,6 @@ public:
 
 private:
     void paint(QPainter& painter, const QRectF& target, bool keepTextSize) const;
-    zint_symbol* m_symbol = nullptr;
-    int m_modul = 1;
+    zint_symbol* symbol_ = nullptr;
+    int modul_ = 1;
 };

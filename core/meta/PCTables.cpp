@@ -60,7 +60,7 @@ PCTable::PCTable(PCTables* tables, const XMLNode& element)
                 Status = n.Text();
             } else if (name == QLatin1String("COL")) {
                 auto* col = new PCTableCol(this, n);
-                FCols.AddObject(col->Code, col);
+                cols_.AddObject(col->Code, col);
             }
         }
     } catch (const std::exception& e) {
@@ -74,17 +74,17 @@ PCTable::~PCTable() {
 }
 
 void PCTable::freeCols() {
-    for (int i = FCols.Count() - 1; i >= 0; --i)
-        delete static_cast<PCTableCol*>(FCols.Objects(i));
-    FCols.Clear();
+    for (int i = cols_.Count() - 1; i >= 0; --i)
+        delete static_cast<PCTableCol*>(cols_.Objects(i));
+    cols_.Clear();
 }
 
 PCTableCol* PCTable::GetColByIndex(int index) const {
-    return FCols.ObjectAt<PCTableCol>(index);
+    return cols_.ObjectAt<PCTableCol>(index);
 }
 
 PCTableCol* PCTable::GetColByCode(const QString& code) const {
-    return FCols.ObjectOf<PCTableCol>(code);
+    return cols_.ObjectOf<PCTableCol>(code);
 }
 
 PCTableCol::PCTableCol(PCTable* table, const XMLNode& element)

@@ -45,13 +45,13 @@ public:
     // Text of the (last) STATUS child.
     QString Status;
 
-    int GetColCount() const { return FCols.Count(); }
+    int GetColCount() const { return cols_.Count(); }
     PCTableCol* GetColByIndex(int index) const;
     PCTableCol* GetColByCode(const QString& code) const;
 
 private:
     void freeCols();
-    PCStringList FCols; // code -> PCTableCol* (owned)
+    PCStringList cols_; // code -> PCTableCol* (owned)
 };
 
 class PCTableCol : public PCObject {

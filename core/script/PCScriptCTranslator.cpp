@@ -97,13 +97,13 @@ QString keepBreaks(const QString& s, qsizetype start, qsizetype end, const QStri
 
 class Translator {
 public:
-    explicit Translator(const QString& s) : m_s(s), m_t(tokenize(s)) {}
+    explicit Translator(const QString& s) : s_(s), t_(tokenize(s)) {}
 
     QString run() {
         int depth = 0;
         bool stmtStart = true;
-        for (qsizetype k = 0; k < m_t.size();) {
-            if (stmtStart && m_t[k].kind == Tok::Ident) {
+        for (qsizetype k = 0; k < t_.size();) {
+            if (stmtStart && t_[k].kind == Tok::Ident) {
                 const qsizetype next = declaration(k, depth);
                 if (next > k) {
                     k = next;
@@ -113,9 +113,9 @@ public:
             }
             const QString tx = text(k);
             // "catch {" without a variable: JavaScript wants one.
-            if (m_t[k].kind == Tok::Ident && tx == QLatin1String("catch") && isPunct(k + 1, "{"))
-                m_edits.append({m_t[k].end, m_t[k].end, QStringLiteral(" (__error)")});
-            if (m_t[k].kind == Tok::Punct) {
+            if (t_[k].kind == Tok::Ident && tx == QLatin1String("catch") && isPunct(k + 1, "{"))
+                edits_.append({t_[k].end, t_[k].end, QStringLiteral(" (__error)")});
+            if (t_[k].kind == Tok::Punct) {
                 if (tx == QLatin1String("{"))
                     ++depth;
                 else if (tx == QLatin1String("}"))
@@ -127,18 +127,18 @@ public:
             }
             ++k;
         }
-        QString out = m_s;
-        std::sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
-        for (const Edit& e : m_edits)
-            out.replace(e.start, e.end - e.start, keepBreaks(m_s, e.start, e.end, e.text));
+        QString out = s_;
+        std::sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
+        for (const Edit& e : edits_)
+            out.replace(e.start, e.end - e.start, keepBreaks(s_, e.start, e.end, e.text));
         return out;
     }
 
 private:
-    QString text(qsizetype k) const { return m_s.mid(m_t[k].start, m_t[k].end - m_t[k].start); }
-    bool isIdent(qsizetype k) const { return k < m_t.size() && m_t[k].kind == Tok::Ident; }
+    QString text(qsizetype k) const { return s_.mid(t_[k].start, t_[k].end - t_[k].start); }
+    bool isIdent(qsizetype k) const { return k < t_.size() && t_[k].kind == Tok::Ident; }
     bool isPunct(qsizetype k, const char* p) const {
-        return k < m_t.size() && m_t[k].kind == Tok::Punct && text(k) == QLatin1String(p);
+        return k < t_.size() && t_[k].kind == Tok::Punct && text(k) == QLatin1String(p);
     }
 
     // At a statement start: "type [type…] [*|&] name". Gives the token index after the rewritten
@@ -167,24 +167,24 @@ private:
             if (w != words.first() && jsKeywords().contains(text(w)))
                 return k;
         if (isPunct(name + 1, "(") && depth == 0) {
-            m_edits.append({m_t[k].start, m_t[name].start, QStringLiteral("function ")});
+            edits_.append({t_[k].start, t_[name].start, QStringLiteral("function ")});
             return parameters(name + 1);
         }
         if (isVoid)
             return k;
-        m_edits.append({m_t[k].start, m_t[name].start, QStringLiteral("var ")});
+        edits_.append({t_[k].start, t_[name].start, QStringLiteral("var ")});
         return name + 1;
     }
 
     // From the "(" of a function header: drop the types of its parameters. Gives the index after ")".
     qsizetype parameters(qsizetype open) {
         qsizetype k = open + 1;
-        while (k < m_t.size() && !isPunct(k, ")")) {
+        while (k < t_.size() && !isPunct(k, ")")) {
             const qsizetype segStart = k;
             int level = 0;
             QList<qsizetype> words;
             bool pastDefault = false;
-            while (k < m_t.size()) {
+            while (k < t_.size()) {
                 if (level == 0 && (isPunct(k, ",") || isPunct(k, ")")))
                     break;
                 if (isPunct(k, "(") || isPunct(k, "["))
@@ -198,18 +198,18 @@ private:
                 ++k;
             }
             if (words.size() == 1 && k == segStart + 1 && text(words.first()) == QLatin1String("void"))
-                m_edits.append({m_t[segStart].start, m_t[segStart].end, QString()});
+                edits_.append({t_[segStart].start, t_[segStart].end, QString()});
             else if (words.size() >= 2)
-                m_edits.append({m_t[segStart].start, m_t[words.last()].start, QString()});
+                edits_.append({t_[segStart].start, t_[words.last()].start, QString()});
             if (isPunct(k, ","))
                 ++k;
         }
-        return k < m_t.size() ? k + 1 : k;
+        return k < t_.size() ? k + 1 : k;
     }
 
-    const QString& m_s;
-    QList<Token> m_t;
-    QList<Edit> m_edits;
+    const QString& s_;
+    QList<Token> t_;
+    QList<Edit> edits_;
 };
 
 } // namespace

@@ -161,7 +161,7 @@ bool isIntegral(double d, double limit) {
 class PCScriptBridge : public QObject {
     Q_OBJECT
 public:
-    explicit PCScriptBridge(PCScriptEngine* owner) : QObject(owner), m_owner(owner) {}
+    explicit PCScriptBridge(PCScriptEngine* owner) : QObject(owner), owner_(owner) {}
 
     Q_INVOKABLE int kind(const QJSValue& raw, const QString& name) {
         int k = None;
@@ -252,7 +252,7 @@ public:
     }
 
     QJSValue fromResult(const PCScriptResult& r) {
-        return r.isObject ? m_owner->wrap(r.object) : m_owner->toScriptValue(r.value);
+        return r.isObject ? owner_->wrap(r.object) : owner_->toScriptValue(r.value);
     }
 
     QJSValue fromVariant(const QVariant& v) {
@@ -261,10 +261,10 @@ public:
         if (v.metaType() == QMetaType::fromType<std::nullptr_t>())
             return QJSValue(QJSValue::NullValue);
         if (v.metaType().flags() & QMetaType::PointerToQObject)
-            return m_owner->wrap(*static_cast<QObject* const*>(v.constData()));
+            return owner_->wrap(*static_cast<QObject* const*>(v.constData()));
         if (v.metaType() == QMetaType::fromType<QJSValue>())
             return v.value<QJSValue>();
-        return m_owner->jsEngine()->toScriptValue(v);
+        return owner_->jsEngine()->toScriptValue(v);
     }
 
     static QVariant toVariant(const QJSValue& v) {
@@ -332,7 +332,7 @@ private:
         try {
             return f();
         } catch (const ScriptSideError& e) {
-            m_owner->jsEngine()->throwError(QJSValue::TypeError, e.message());
+            owner_->jsEngine()->throwError(QJSValue::TypeError, e.message());
         } catch (const std::exception& e) {
             raiseNative(qv::messageOf(e));
         } catch (...) {
@@ -342,12 +342,12 @@ private:
     }
 
     void raiseNative(const QString& message) {
-        m_owner->m_nativeError = std::current_exception();
-        m_owner->m_nativeErrorValue = m_owner->jsEngine()->newErrorObject(QJSValue::GenericError, message);
-        m_owner->jsEngine()->throwError(m_owner->m_nativeErrorValue);
+        owner_->nativeError_ = std::current_exception();
+        owner_->nativeErrorValue_ = owner_->jsEngine()->newErrorObject(QJSValue::GenericError, message);
+        owner_->jsEngine()->throwError(owner_->nativeErrorValue_);
     }
 
-    PCScriptEngine* m_owner;
+    PCScriptEngine* owner_;
 };
 
 namespace {
@@ -362,29 +362,29 @@ std::unique_ptr<QJSEngine> makeEngine() {
 
 } // namespace
 
-PCScriptEngine::PCScriptEngine(QObject* parent) : QObject(parent), m_js(makeEngine()) {
-    m_bridge = new PCScriptBridge(this);
-    QJSEngine::setObjectOwnership(m_bridge, QJSEngine::CppOwnership);
-    QJSValue factory = m_js->evaluate(QString::fromUtf8(kBridgeSource), kBridgeFile);
-    m_wrap = factory.call({m_js->newQObject(m_bridge)});
+PCScriptEngine::PCScriptEngine(QObject* parent) : QObject(parent), js_(makeEngine()) {
+    bridge_ = new PCScriptBridge(this);
+    QJSEngine::setObjectOwnership(bridge_, QJSEngine::CppOwnership);
+    QJSValue factory = js_->evaluate(QString::fromUtf8(kBridgeSource), kBridgeFile);
+    wrap_ = factory.call({js_->newQObject(bridge_)});
     installGlobalUnit();
 }
 
 PCScriptEngine::~PCScriptEngine() {
     // The engine goes first: its wrappers refer to the bridge and to the scope objects.
-    m_wrap = QJSValue();
-    m_nativeErrorValue = QJSValue();
-    m_js.reset();
+    wrap_ = QJSValue();
+    nativeErrorValue_ = QJSValue();
+    js_.reset();
 }
 
 void PCScriptEngine::installGlobalUnit() {
     const quint64 generation = PCScriptGlobalUnit::instance().Generation();
-    if (generation == m_unitGeneration)
+    if (generation == unitGeneration_)
         return;
-    m_unitGeneration = generation;
-    QJSValue global = m_js->globalObject();
+    unitGeneration_ = generation;
+    QJSValue global = js_->globalObject();
     for (const auto& e : PCScriptGlobalUnit::instance().Enumerations()) {
-        QJSValue type = m_js->newObject();
+        QJSValue type = js_->newObject();
         for (int i = 0; i < e.members.size(); ++i) {
             type.setProperty(e.members.at(i), i);
             global.setProperty(e.members.at(i), i);
@@ -399,12 +399,12 @@ QJSValue PCScriptEngine::wrap(QObject* object) {
     // Scripts never own the system's objects: without this the engine would take the ownership
     // of every object without parent and free it on garbage collection.
     QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-    return m_wrap.call({m_js->newQObject(object)});
+    return wrap_.call({js_->newQObject(object)});
 }
 
 QStringList PCScriptEngine::Lines() const {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    return m_text.split(breaks);
+    return text_.split(breaks);
 }
 
 QString PCScriptEngine::Line(int n) const {
@@ -413,7 +413,7 @@ QString PCScriptEngine::Line(int n) const {
 }
 
 void PCScriptEngine::AddObject(const QString& name, QObject* object) {
-    m_js->globalObject().setProperty(name, wrap(object));
+    js_->globalObject().setProperty(name, wrap(object));
 }
 
 void PCScriptEngine::AddVariable(const QString& name, const QString& typeName, const PCVariant& value) {
@@ -437,34 +437,34 @@ void PCScriptEngine::AddVariable(const QString& name, const QString& typeName, c
         v = PCVariant::dateTime(none ? 0.0 : value.toDateTime());
     if (v.type() == PCVariant::Type::Int64 && isIntegral(double(v.rawInt()), 2147483647.0))
         v = PCVariant(int(v.rawInt()));
-    m_js->globalObject().setProperty(name, toScriptValue(v));
+    js_->globalObject().setProperty(name, toScriptValue(v));
 }
 
 bool PCScriptEngine::languageSupported() {
-    if (m_language.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0 ||
-        m_language.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
+    if (language_.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0 ||
+        language_.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
         return true;
-    m_errorMsg = QStringLiteral("不支持的脚本语言:") + m_language;
-    m_errorPos = QStringLiteral("1:1");
+    errorMsg_ = QStringLiteral("不支持的脚本语言:") + language_;
+    errorPos_ = QStringLiteral("1:1");
     return false;
 }
 
 QString PCScriptEngine::scriptSource(const QString& text) const {
-    if (m_language.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
+    if (language_.compare(QLatin1String("C++Script"), Qt::CaseInsensitive) == 0)
         return PCScriptCTranslator::Translate(text);
     return text;
 }
 
 bool PCScriptEngine::Compile() {
-    m_errorMsg.clear();
-    m_errorPos.clear();
+    errorMsg_.clear();
+    errorPos_.clear();
     if (!languageSupported())
         return false;
     // The engine compiles a whole program before it runs any of it, so a program that begins by
     // throwing shows its syntax errors and runs nothing. The prefix stays on line 1.
     const QString prefix = QStringLiteral("throw 0;");
     QStringList stack;
-    const QJSValue r = m_js->evaluate(prefix + scriptSource(m_text), QString(), 1, &stack);
+    const QJSValue r = js_->evaluate(prefix + scriptSource(text_), QString(), 1, &stack);
     const bool compiled = stack.isEmpty() || stack.last().startsWith(QLatin1String("%entry:"));
     if (!compiled)
         setError(r, stack, int(prefix.size()));
@@ -472,17 +472,17 @@ bool PCScriptEngine::Compile() {
 }
 
 PCScriptEngine::Outcome PCScriptEngine::Execute() {
-    m_errorMsg.clear();
-    m_errorPos.clear();
+    errorMsg_.clear();
+    errorPos_.clear();
     if (!languageSupported())
         return Outcome::CompileError;
     QJSValue result;
-    return evaluate(scriptSource(m_text), result);
+    return evaluate(scriptSource(text_), result);
 }
 
 PCScriptEngine::Outcome PCScriptEngine::Evaluate(const QString& expression, PCVariant& value) {
-    m_errorMsg.clear();
-    m_errorPos.clear();
+    errorMsg_.clear();
+    errorPos_.clear();
     if (!languageSupported())
         return Outcome::CompileError;
     QJSValue result;
@@ -494,16 +494,16 @@ PCScriptEngine::Outcome PCScriptEngine::Evaluate(const QString& expression, PCVa
 
 PCScriptEngine::Outcome PCScriptEngine::evaluate(const QString& source, QJSValue& result) {
     installGlobalUnit();
-    m_nativeError = nullptr;
-    m_nativeErrorValue = QJSValue();
+    nativeError_ = nullptr;
+    nativeErrorValue_ = QJSValue();
     QStringList stack;
-    result = m_js->evaluate(source, QString(), 1, &stack);
+    result = js_->evaluate(source, QString(), 1, &stack);
     if (stack.isEmpty())
         return Outcome::Ok;
-    if (m_nativeError && result.strictlyEquals(m_nativeErrorValue)) {
-        std::exception_ptr e = m_nativeError;
-        m_nativeError = nullptr;
-        m_nativeErrorValue = QJSValue();
+    if (nativeError_ && result.strictlyEquals(nativeErrorValue_)) {
+        std::exception_ptr e = nativeError_;
+        nativeError_ = nullptr;
+        nativeErrorValue_ = QJSValue();
         std::rethrow_exception(e);
     }
     // A program that failed before running has no frame of its own ("%entry") on the stack.
@@ -515,7 +515,7 @@ PCScriptEngine::Outcome PCScriptEngine::evaluate(const QString& source, QJSValue
 }
 
 void PCScriptEngine::setError(const QJSValue& error, const QStringList& stack, int columnShift) {
-    m_errorMsg = error.toString();
+    errorMsg_ = error.toString();
     int line = 0, column = 0;
     // Frames read "function:line:column:file"; the first frame of the script itself (no file)
     // is where it failed — frames of the bridge or of eval code come before it.
@@ -531,13 +531,13 @@ void PCScriptEngine::setError(const QJSValue& error, const QStringList& stack, i
         line = error.property(QStringLiteral("lineNumber")).toInt();
     if (line == 1)
         column -= columnShift;
-    m_errorPos = QStringLiteral("%1:%2").arg(qMax(line, 1)).arg(qMax(column, 1));
+    errorPos_ = QStringLiteral("%1:%2").arg(qMax(line, 1)).arg(qMax(column, 1));
 }
 
 void PCScriptEngine::Clear() {
-    m_text.clear();
-    m_errorMsg.clear();
-    m_errorPos.clear();
+    text_.clear();
+    errorMsg_.clear();
+    errorPos_.clear();
 }
 
 void PCScriptEngine::ErrorPosToLine(const QString& pos, int& line, int& column) {
@@ -587,7 +587,7 @@ QJSValue PCScriptEngine::toScriptValue(const PCVariant& v) {
     case T::Currency:
         return QJSValue(v.toDouble());
     case T::DateTime:
-        return m_js->toScriptValue(qv::fromSerial(v.rawDouble()));
+        return js_->toScriptValue(qv::fromSerial(v.rawDouble()));
     case T::String:
         return QJSValue(v.rawString());
     }

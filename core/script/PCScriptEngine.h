@@ -35,11 +35,11 @@ public:
 
     // "JScript", "C++Script"; "BasicScript" and "PascalScript" are known but not supported:
     // compiling such a script fails.
-    void SetLanguage(const QString& language) { m_language = language; }
-    const QString& Language() const { return m_language; }
+    void SetLanguage(const QString& language) { language_ = language; }
+    const QString& Language() const { return language_; }
 
-    void SetLines(const QString& text) { m_text = text; }
-    const QString& Text() const { return m_text; }
+    void SetLines(const QString& text) { text_ = text; }
+    const QString& Text() const { return text_; }
     // The lines of the text, counted from 1 in error positions.
     QStringList Lines() const;
     // The n-th line (from 1), or the empty text outside the lines.
@@ -60,12 +60,12 @@ public:
     // Empties the lines and forgets the error.
     void Clear();
 
-    const QString& ErrorMsg() const { return m_errorMsg; }
+    const QString& ErrorMsg() const { return errorMsg_; }
     // "line:column", both counted from 1.
-    const QString& ErrorPos() const { return m_errorPos; }
+    const QString& ErrorPos() const { return errorPos_; }
     static void ErrorPosToLine(const QString& pos, int& line, int& column);
 
-    QJSEngine* jsEngine() const { return m_js.get(); }
+    QJSEngine* jsEngine() const { return js_.get(); }
 
     // Conversions between the system's values and script values.
     static PCVariant toPCVariant(const QJSValue& value);
@@ -83,15 +83,15 @@ private:
     void installGlobalUnit();
     QJSValue wrap(QObject* object);
 
-    std::unique_ptr<QJSEngine> m_js;
-    PCScriptBridge* m_bridge = nullptr;
-    QJSValue m_wrap;
-    quint64 m_unitGeneration = 0;
-    QString m_language = QStringLiteral("JScript");
-    QString m_text;
-    QString m_errorMsg;
-    QString m_errorPos;
+    std::unique_ptr<QJSEngine> js_;
+    PCScriptBridge* bridge_ = nullptr;
+    QJSValue wrap_;
+    quint64 unitGeneration_ = 0;
+    QString language_ = QStringLiteral("JScript");
+    QString text_;
+    QString errorMsg_;
+    QString errorPos_;
     // The exception an object raised last, and the script error that carries it.
-    std::exception_ptr m_nativeError;
-    QJSValue m_nativeErrorValue;
+    std::exception_ptr nativeError_;
+    QJSValue nativeErrorValue_;
 };

@@ -13,23 +13,23 @@ PCScriptGlobalUnit& PCScriptGlobalUnit::instance() {
 }
 
 void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members) {
-    QWriteLocker lock(&m_lock);
-    ++m_generation;
+    QWriteLocker lock(&lock_);
+    ++generation_;
     const QString key = name.trimmed();
-    for (auto& e : m_enums) {
+    for (auto& e : enums_) {
         if (e.name.compare(key, Qt::CaseInsensitive) == 0) {
             e.members = members;
             return;
         }
     }
-    m_enums.append({key, members});
+    enums_.append({key, members});
 }
 
 void PCScriptGlobalUnit::AddClass(const QString& className, const QString& ancestorName) {
-    QWriteLocker lock(&m_lock);
-    ++m_generation;
+    QWriteLocker lock(&lock_);
+    ++generation_;
     const QString name = className.trimmed();
-    ClassEntry& c = m_classes[name.toUpper()];
+    ClassEntry& c = classes_[name.toUpper()];
     c.name = name;
     c.ancestor = ancestorName.trimmed();
 }
@@ -83,9 +83,9 @@ void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QStrin
 }
 
 void PCScriptGlobalUnit::addMember(const QString& className, Member m) {
-    QWriteLocker lock(&m_lock);
-    ++m_generation;
-    ClassEntry& c = m_classes[className.trimmed().toUpper()];
+    QWriteLocker lock(&lock_);
+    ++generation_;
+    ClassEntry& c = classes_[className.trimmed().toUpper()];
     if (c.name.isEmpty())
         c.name = className.trimmed();
     const QString key = m.name.toUpper();
@@ -93,15 +93,15 @@ void PCScriptGlobalUnit::addMember(const QString& className, Member m) {
 }
 
 const PCScriptGlobalUnit::ClassEntry* PCScriptGlobalUnit::findClassLocked(const QString& className) const {
-    auto it = m_classes.constFind(className.toUpper());
-    return it == m_classes.constEnd() ? nullptr : &it.value();
+    auto it = classes_.constFind(className.toUpper());
+    return it == classes_.constEnd() ? nullptr : &it.value();
 }
 
 std::optional<PCScriptGlobalUnit::Member> PCScriptGlobalUnit::FindMember(const QMetaObject* meta,
                                                                          const QString& name) const {
     const QString key = name.trimmed().toUpper();
-    QReadLocker lock(&m_lock);
-    if (m_classes.isEmpty())
+    QReadLocker lock(&lock_);
+    if (classes_.isEmpty())
         return std::nullopt;
     QString firstRegistered;
     for (const QMetaObject* mo = meta; mo; mo = mo->superClass()) {
@@ -129,29 +129,29 @@ std::optional<PCScriptGlobalUnit::Member> PCScriptGlobalUnit::FindMember(const Q
 }
 
 QList<PCScriptGlobalUnit::Enumeration> PCScriptGlobalUnit::Enumerations() const {
-    QReadLocker lock(&m_lock);
-    return m_enums;
+    QReadLocker lock(&lock_);
+    return enums_;
 }
 
 quint64 PCScriptGlobalUnit::Generation() const {
-    QReadLocker lock(&m_lock);
-    return m_generation;
+    QReadLocker lock(&lock_);
+    return generation_;
 }
 
 bool PCScriptGlobalUnit::HasClass(const QString& className) const {
-    QReadLocker lock(&m_lock);
+    QReadLocker lock(&lock_);
     return findClassLocked(className.trimmed()) != nullptr;
 }
 
 QString PCScriptGlobalUnit::AncestorOf(const QString& className) const {
-    QReadLocker lock(&m_lock);
+    QReadLocker lock(&lock_);
     const ClassEntry* c = findClassLocked(className.trimmed());
     return c ? c->ancestor : QString();
 }
 
 void PCScriptGlobalUnit::ClearForTests() {
-    QWriteLocker lock(&m_lock);
-    ++m_generation;
-    m_enums.clear();
-    m_classes.clear();
+    QWriteLocker lock(&lock_);
+    ++generation_;
+    enums_.clear();
+    classes_.clear();
 }

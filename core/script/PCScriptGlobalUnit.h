@@ -113,8 +113,8 @@ private:
     // Adds or replaces a member of a class, the class being made when it is new.
     void addMember(const QString& className, Member m);
 
-    mutable QReadWriteLock m_lock;
-    quint64 m_generation = 0;
-    QList<Enumeration> m_enums;
-    QHash<QString, ClassEntry> m_classes; // key: class name in upper case
+    mutable QReadWriteLock lock_;
+    quint64 generation_ = 0;
+    QList<Enumeration> enums_;
+    QHash<QString, ClassEntry> classes_; // key: class name in upper case
 };

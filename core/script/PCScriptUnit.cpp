@@ -20,8 +20,8 @@ PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, PCGetAttDefF
 
 PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent,
                            PCGetAttDefFunc definitions)
-    : FERI(eri), FNode(node),
-      FDefinitions(std::move(definitions)), FChain{eri,  importPath, parent != nullptr,
+    : FERI(eri), node_(node),
+      definitions_(std::move(definitions)), chain_{eri,  importPath, parent != nullptr,
                                                    node, parent,     parent ? parent->depth + 1 : 0} {
     construct();
 }
@@ -40,16 +40,16 @@ PCScriptUnit::~PCScriptUnit() {
 }
 
 void PCScriptUnit::Load() {
-    FLines.clear();
-    FImports.clear();
-    for (XMLNode child = FNode.FirstChild(); child; child = child.NextSibling()) {
+    lines_.clear();
+    imports_.clear();
+    for (XMLNode child = node_.FirstChild(); child; child = child.NextSibling()) {
         if (!child.IsElement())
             continue;
         const QString name = child.NodeName().trimmed().toUpper();
         if (name == QLatin1String("IMPORT"))
             importUnit(child);
         else if (name == QLatin1String("CONTENT"))
-            FLines = child.Text();
+            lines_ = child.Text();
     }
 }
 
@@ -58,7 +58,7 @@ void PCScriptUnit::importUnit(const XMLNode& importNode) {
     const QString path = importNode.Attributes(QStringLiteral("PATH"));
     // The unit's own source, else one reading of the hook: another thread may clear it between a
     // test and a call.
-    const PCGetAttDefFunc hook = FDefinitions ? FDefinitions : globleVariableGetAttDef.get();
+    const PCGetAttDefFunc hook = definitions_ ? definitions_ : globleVariableGetAttDef.get();
     if (!hook)
         cannotImport(eri, path);
     PCAttributeDef* def = hook(eri);
@@ -68,31 +68,31 @@ void PCScriptUnit::importUnit(const XMLNode& importNode) {
     if (!node)
         cannotImport(eri, path);
     const QString eriKey = eri.trimmed().toUpper();
-    for (const Chain* c = &FChain; c; c = c->parent) {
+    for (const Chain* c = &chain_; c; c = c->parent) {
         const bool sameImport = c->imported && c->eri.trimmed().toUpper() == eriKey && c->path == path;
         if (c->node == node || sameImport)
             cannotImport(eri, path, QStringLiteral(" 循环导入"));
     }
-    if (FChain.depth + 1 > kMaxImportDepth)
+    if (chain_.depth + 1 > kMaxImportDepth)
         cannotImport(eri, path, QStringLiteral(" 导入层次过深"));
-    auto unit = std::unique_ptr<PCScriptUnit>(new PCScriptUnit(eri, node, path, &FChain, FDefinitions));
+    auto unit = std::unique_ptr<PCScriptUnit>(new PCScriptUnit(eri, node, path, &chain_, definitions_));
     // The way to the root only serves the loading: the units above may move or go later.
-    unit->FChain.parent = nullptr;
-    FImports.push_back(std::move(unit));
+    unit->chain_.parent = nullptr;
+    imports_.push_back(std::move(unit));
 }
 
 void PCScriptUnit::UnLoad() {
-    while (!FImports.empty())
-        FImports.pop_back();
-    FLines.clear();
+    while (!imports_.empty())
+        imports_.pop_back();
+    lines_.clear();
 }
 
 void PCScriptUnit::GetScriptNest(QStringList& list) {
-    for (const auto& unit : FImports)
+    for (const auto& unit : imports_)
         unit->GetScriptNest(list);
-    FFirstEntry = qint32(list.size() - 1);
-    list.append(FLines);
-    FLastEntry = qint32(list.size() - 1);
+    firstEntry_ = qint32(list.size() - 1);
+    list.append(lines_);
+    lastEntry_ = qint32(list.size() - 1);
 }
 
 QString PCScriptUnit::GetScript() {
@@ -105,16 +105,16 @@ QString PCScriptUnit::GetScript() {
 }
 
 PCScriptUnit* PCScriptUnit::GetUnitByLine(int n) {
-    if (FFirstEntry <= n && FLastEntry >= n)
+    if (firstEntry_ <= n && lastEntry_ >= n)
         return this;
-    for (const auto& unit : FImports)
+    for (const auto& unit : imports_)
         if (PCScriptUnit* found = unit->GetUnitByLine(n))
             return found;
     return nullptr;
 }
 
 QString PCScriptUnit::GetScriptType() const {
-    const QString t = FNode.Attributes(QStringLiteral("STYPE")).trimmed().toUpper();
+    const QString t = node_.Attributes(QStringLiteral("STYPE")).trimmed().toUpper();
     if (t == QLatin1String("C"))
         return QStringLiteral("C++Script");
     if (t == QLatin1String("B"))

@@ -42,11 +42,11 @@ public:
     QString GetScriptType() const;
 
     const QString& GetERI() const { return FERI; }
-    XMLNode GetNode() const { return FNode; }
+    XMLNode GetNode() const { return node_; }
     // The unit's own script text (its CONTENT).
-    const QString& GetLines() const { return FLines; }
-    int ImportCount() const { return int(FImports.size()); }
-    PCScriptUnit* Import(int index) const { return FImports.at(size_t(index)).get(); }
+    const QString& GetLines() const { return lines_; }
+    int ImportCount() const { return int(imports_.size()); }
+    PCScriptUnit* Import(int index) const { return imports_.at(size_t(index)).get(); }
 
 private:
     // What lies on the way from the root to a unit being loaded: a unit that imports one of
@@ -66,11 +66,11 @@ private:
     void importUnit(const XMLNode& importNode);
 
     QString FERI;
-    XMLNode FNode;
-    PCGetAttDefFunc FDefinitions;
-    QString FLines;
-    std::vector<std::unique_ptr<PCScriptUnit>> FImports;
-    qint32 FFirstEntry = -1;
-    qint32 FLastEntry = -1;
-    Chain FChain;
+    XMLNode node_;
+    PCGetAttDefFunc definitions_;
+    QString lines_;
+    std::vector<std::unique_ptr<PCScriptUnit>> imports_;
+    qint32 firstEntry_ = -1;
+    qint32 lastEntry_ = -1;
+    Chain chain_;
 };

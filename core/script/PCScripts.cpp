@@ -9,63 +9,63 @@
 #include <QThread>
 
 PCScripts::PCScripts(const QString& eri, const XMLNode& node, PCGetAttDefFunc definitions)
-    : PCObject(nullptr), FReturnValue(), FResult(), FScript(std::make_unique<PCScriptEngine>()),
+    : PCObject(nullptr), FReturnValue(), FResult(), script_(std::make_unique<PCScriptEngine>()),
       FParams(std::make_unique<PCValueList>()) {
     if (eri.isEmpty() || !node) {
-        FScript->SetLanguage(QStringLiteral("JScript"));
+        script_->SetLanguage(QStringLiteral("JScript"));
     } else {
-        FUnit = std::make_unique<PCScriptUnit>(eri, node, std::move(definitions));
-        FScript->SetLanguage(FUnit->GetScriptType());
-        FScript->SetLines(FUnit->GetScript());
+        unit_ = std::make_unique<PCScriptUnit>(eri, node, std::move(definitions));
+        script_->SetLanguage(unit_->GetScriptType());
+        script_->SetLines(unit_->GetScript());
     }
     AddObj(QStringLiteral("Script"), this);
 }
 
 PCScripts::~PCScripts() {
     // The engine refers to this object as "Script": it goes before the rest.
-    FScript.reset();
+    script_.reset();
 }
 
 void PCScripts::setScriptText(const QString& text) {
-    FScript->SetLines(text);
+    script_->SetLines(text);
 }
 
 QString PCScripts::getScriptText() const {
-    return FScript->Text();
+    return script_->Text();
 }
 
 QString PCScripts::GetLanguage() const {
-    return FScript->Language();
+    return script_->Language();
 }
 
 bool PCScripts::GetHasContent() const {
-    if (FUnit)
-        return !FUnit->GetLines().trimmed().isEmpty();
-    return !FScript->Text().isEmpty();
+    if (unit_)
+        return !unit_->GetLines().trimmed().isEmpty();
+    return !script_->Text().isEmpty();
 }
 
 void PCScripts::AddObj(const QString& name, QObject* object) {
-    FScript->AddObject(name, object);
+    script_->AddObject(name, object);
 }
 
 void PCScripts::AddVar(const QString& name, const QString& typeName, const PCVariant& value) {
-    FScript->AddVariable(name, typeName, value);
+    script_->AddVariable(name, typeName, value);
 }
 
 void PCScripts::raise(const QString& text, bool withWholeText) const {
     int line = 0, column = 0;
-    PCScriptEngine::ErrorPosToLine(FScript->ErrorPos(), line, column);
+    PCScriptEngine::ErrorPosToLine(script_->ErrorPos(), line, column);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     const QString faulty = line >= 1 && line <= lines.size() ? lines.at(line - 1) : QString();
-    QString message = QStringLiteral("脚本错误:") + FScript->ErrorMsg() + QStringLiteral("\r脚本内容:\r") + faulty;
+    QString message = QStringLiteral("脚本错误:") + script_->ErrorMsg() + QStringLiteral("\r脚本内容:\r") + faulty;
     if (withWholeText)
         message += QStringLiteral("全部脚本内容\n\r") + text;
     throw PCScriptError(message);
 }
 
 bool PCScripts::Compile() {
-    if (!FScript->Compile())
-        raise(FScript->Text(), false);
+    if (!script_->Compile())
+        raise(script_->Text(), false);
     return true;
 }
 
@@ -78,8 +78,8 @@ PCVariant PCScripts::Run() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
         QCoreApplication::processEvents();
-    if (FScript->Execute() != PCScriptEngine::Outcome::Ok)
-        raise(FScript->Text(), true);
+    if (script_->Execute() != PCScriptEngine::Outcome::Ok)
+        raise(script_->Text(), true);
     return FReturnValue;
 }
 
@@ -101,7 +101,7 @@ struct ExecScriptInstaller {
 
 PCVariant PCScripts::Evaluate(const QString& expression) {
     PCVariant value;
-    if (FScript->Evaluate(expression, value) != PCScriptEngine::Outcome::Ok)
+    if (script_->Evaluate(expression, value) != PCScriptEngine::Outcome::Ok)
         raise(expression, false);
     return value;
 }

@@ -55,10 +55,10 @@ public:
     // the conversion error); no value lets it pass.
     static bool IsVeto(const PCVariant& value);
 
-    void setMessage(const QString& message) { FMessage = message; }
-    QString getMessage() const { return FMessage; }
+    void setMessage(const QString& message) { message_ = message; }
+    QString getMessage() const { return message_; }
     PCValueList* GetParams() const { return FParams.get(); }
-    PCScriptUnit* GetUnit() const { return FUnit.get(); }
+    PCScriptUnit* GetUnit() const { return unit_.get(); }
     const PCVariant& GetReturnValue() const { return FReturnValue; }
     void SetReturnValue(const PCVariant& value) { FReturnValue = value; }
     const PCVariant& GetResult() const { return FResult; }
@@ -76,8 +76,8 @@ private:
     void SetResultVariant(const QVariant& value);
     [[noreturn]] void raise(const QString& text, bool withWholeText) const;
 
-    std::unique_ptr<PCScriptEngine> FScript;
-    QString FMessage;
-    std::unique_ptr<PCScriptUnit> FUnit;
+    std::unique_ptr<PCScriptEngine> script_;
+    QString message_;
+    std::unique_ptr<PCScriptUnit> unit_;
     std::unique_ptr<PCValueList> FParams;
 };

@@ -3,5 +3,5 @@
 #include "core/session/PCLoginSession.h"
 
 PCVariant PCExpTkParserSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
-    return FSession->GetValueOfToken(token, args, handled);
+    return session_->GetValueOfToken(token, args, handled);
 }

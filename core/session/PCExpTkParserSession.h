@@ -7,9 +7,9 @@ class PCLoginSession;
 
 class PCExpTkParserSession : public PCExpTkParser {
 public:
-    explicit PCExpTkParserSession(PCLoginSession* session) : FSession(session) {}
+    explicit PCExpTkParserSession(PCLoginSession* session) : session_(session) {}
     PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) override;
 
 private:
-    PCLoginSession* FSession; // not owned; the session owns this resolver
+    PCLoginSession* session_; // not owned; the session owns this resolver
 };

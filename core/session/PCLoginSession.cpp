@@ -26,10 +26,10 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     : PCObject(nullptr, sessionID), FSessionID(sessionID), FEnterpriseCode(enterpriseCode),
       tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
     // Read first: a malformed actions text raises before anything is allocated.
-    FActions =
+    actions_ =
         qv::trimStr(actions).isEmpty() ? std::make_unique<PCValueList>() : std::make_unique<PCValueList>(actions);
     FValues = std::make_unique<PCValueList>();
-    FSubSessions = std::make_unique<PCSet<PCLoginSession>>(true);
+    subSessions_ = std::make_unique<PCSet<PCLoginSession>>(true);
     FValues->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
     FValues->SetValue(QStringLiteral("__SESSIONID"), sessionID);
     FValues->SetValue(QStringLiteral("__USERID"), userID);
@@ -49,8 +49,8 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
 PCLoginSession::PCLoginSession(const QString& valueStr)
     : PCObject(nullptr, QString()), tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
     FValues = std::make_unique<PCValueList>();
-    FActions = std::make_unique<PCValueList>();
-    FSubSessions = std::make_unique<PCSet<PCLoginSession>>(true);
+    actions_ = std::make_unique<PCValueList>();
+    subSessions_ = std::make_unique<PCSet<PCLoginSession>>(true);
     setValueStr(valueStr);
     ObjectNo = FSessionID;
 }
@@ -119,7 +119,7 @@ bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
     QString mdm, entity, att;
     PCTools::GetPartOfERI(eri, mdm, entity, att);
     if (mdm == qv::upTrim(FEnterpriseCode)) {
-        PCStringList granted(FActions->GetPropValue(qv::trimStr(eri)), QStringLiteral("~"));
+        PCStringList granted(actions_->GetPropValue(qv::trimStr(eri)), QStringLiteral("~"));
         return granted.IndexOf(qv::trimStr(action)) >= 0;
     }
     PCLoginSession* linked = getEnterpriseSession(mdm);
@@ -129,30 +129,30 @@ bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
 }
 
 QString PCLoginSession::actionsOfERI(const QString& eri) const {
-    return FActions->GetPropValue(qv::trimStr(eri));
+    return actions_->GetPropValue(qv::trimStr(eri));
 }
 
 QString PCLoginSession::getValueStr() {
-    if (FSubSessions->Count() > 0) {
+    if (subSessions_->Count() > 0) {
         PCValueList subs;
-        for (int i = 0; i < FSubSessions->Count(); ++i)
-            subs.SetValue(FSubSessions->Strings(i), FSubSessions->Items(i)->getValueStr());
+        for (int i = 0; i < subSessions_->Count(); ++i)
+            subs.SetValue(subSessions_->Strings(i), subSessions_->Items(i)->getValueStr());
         FValues->SetValue(QStringLiteral("__SUBSESSIONS"), subs.GetValuesStr());
     }
     return FValues->GetValuesStr();
 }
 
 void PCLoginSession::setValueStr(const QString& valueStr) {
-    FSubSessions->FreeAll();
+    subSessions_->FreeAll();
     FValues->SetValuesStr(valueStr);
     dropSecrets();
     FEnterpriseCode = FValues->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
     FSessionID = FValues->GetPropValue(QStringLiteral("__SESSIONID"));
     const QString actions = FValues->GetPropValue(QStringLiteral("__ACTIONS"));
     if (qv::trimStr(actions).isEmpty())
-        FActions->Clear();
+        actions_->Clear();
     else
-        FActions->SetValuesStr(actions);
+        actions_->SetValuesStr(actions);
     const QString subText = FValues->GetPropValue(QStringLiteral("__SUBSESSIONS"));
     if (qv::trimStr(subText).isEmpty())
         return;
@@ -160,7 +160,7 @@ void PCLoginSession::setValueStr(const QString& valueStr) {
     for (int i = 0; i < subs.GetCount(); ++i) {
         auto* sub = new PCLoginSession(subs.GetValueByIndex(i));
         sub->FparentSession = this;
-        FSubSessions->Add(subs.GetValueNameByIndex(i), sub);
+        subSessions_->Add(subs.GetValueNameByIndex(i), sub);
     }
 }
 
@@ -173,13 +173,13 @@ void PCLoginSession::dropSecrets() {
 }
 
 PCLoginSession* PCLoginSession::getEnterpriseSession(const QString& enterpriseCode) const {
-    return FSubSessions->Find(enterpriseCode);
+    return subSessions_->Find(enterpriseCode);
 }
 
 void PCLoginSession::setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session) {
     // A null entry would be written (and dereferenced) by getValueStr: there is nothing to add.
     if (session)
-        FSubSessions->Add(enterpriseCode, session);
+        subSessions_->Add(enterpriseCode, session);
 }
 
 PCVariant PCLoginSession::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {

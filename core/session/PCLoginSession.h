@@ -73,8 +73,8 @@ public:
     QString getValueStr();
     void setValueStr(const QString& valueStr);
 
-    PCSet<PCLoginSession>* getSubSessions() const { return FSubSessions.get(); }
-    PCStringList* getSubSessionList() const { return FSubSessions.get(); }
+    PCSet<PCLoginSession>* getSubSessions() const { return subSessions_.get(); }
+    PCStringList* getSubSessionList() const { return subSessions_.get(); }
     Q_INVOKABLE PCLoginSession* getEnterpriseSession(const QString& enterpriseCode) const;
     // The set owns the session from then on.
     Q_INVOKABLE void setEnterpriseSession(const QString& enterpriseCode, PCLoginSession* session);
@@ -103,7 +103,7 @@ private:
     // The parser is declared first so that it outlives the lists, as it always has.
     std::unique_ptr<PCExpTkParserSession> tkParser_;
     std::unique_ptr<PCValueList> FValues;
-    std::unique_ptr<PCValueList> FActions;
-    std::unique_ptr<PCSet<PCLoginSession>> FSubSessions;
+    std::unique_ptr<PCValueList> actions_;
+    std::unique_ptr<PCSet<PCLoginSession>> subSessions_;
     PCLoginSession* FparentSession = nullptr;
 };

@@ -201,14 +201,14 @@ public:
     using ASService::ASService;
     void ExeCommand() override {
         auto* cache = dynamic_cast<ASSysCacheServer*>(GetEnterprise()->getCache());
-        if (FCurCommand->isSameVerb(QStringLiteral("getMetaDirByCache")))
-            FCurResult->ReturnValue = cache->getMetaDirDef();
-        else if (FCurCommand->isSameVerb(QStringLiteral("getEntityDefByCache")))
-            FCurResult->ReturnValue = cache->getClientEntityDef(FCurCommand->GetParams(QStringLiteral("asEntityCode")));
-        else if (FCurCommand->isSameVerb(QStringLiteral("loadFile"))) {
+        if (curCommand_->isSameVerb(QStringLiteral("getMetaDirByCache")))
+            curResult_->ReturnValue = cache->getMetaDirDef();
+        else if (curCommand_->isSameVerb(QStringLiteral("getEntityDefByCache")))
+            curResult_->ReturnValue = cache->getClientEntityDef(curCommand_->GetParams(QStringLiteral("asEntityCode")));
+        else if (curCommand_->isSameVerb(QStringLiteral("loadFile"))) {
             ++loads;
-            FCurResult->ReturnValue = cache->loadFile(FCurCommand->GetParams(QStringLiteral("asFileName")),
-                                                      FDBConnection->Session != nullptr);
+            curResult_->ReturnValue = cache->loadFile(curCommand_->GetParams(QStringLiteral("asFileName")),
+                                                      dbConnection_->Session != nullptr);
         } else
             throw Exception(QStringLiteral("错误服务命令"));
     }

@@ -41,8 +41,8 @@ class PoolReadService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
-        const QString v = FCurCommand->GetParams(QStringLiteral("asV"));
-        if (FDBConnection->GetValue(QStringLiteral("select v from t_pool where v = ?"), {v}) != v)
+        const QString v = curCommand_->GetParams(QStringLiteral("asV"));
+        if (dbConnection_->GetValue(QStringLiteral("select v from t_pool where v = ?"), {v}) != v)
             throw Exception(QStringLiteral("wrong row"));
     }
 };

@@ -42,9 +42,9 @@ class MarketProbeService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
-        FCurResult->SetValues(QStringLiteral("ENT"), FDBConnection->getEnterprise()->getCode());
-        FCurResult->SetValues(QStringLiteral("USER"),
-                              FDBConnection->Session ? FDBConnection->Session->getUserCode() : QString());
+        curResult_->SetValues(QStringLiteral("ENT"), dbConnection_->getEnterprise()->getCode());
+        curResult_->SetValues(QStringLiteral("USER"),
+                              dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString());
     }
 };
 
@@ -68,17 +68,17 @@ public:
     using ASService::ASService;
     static inline QString receivedProperties;
     void ExeCommand() override {
-        if (!FCurCommand->isSameVerb(QStringLiteral("Login")))
+        if (!curCommand_->isSameVerb(QStringLiteral("Login")))
             return;
-        if (FCurCommand->GetParams(QStringLiteral("asLoginPass")) != QLatin1String("pw"))
+        if (curCommand_->GetParams(QStringLiteral("asLoginPass")) != QLatin1String("pw"))
             throw Exception(QStringLiteral("密码错误"));
-        receivedProperties = FCurCommand->GetParams(QStringLiteral("asUserProperty"));
-        const QString code = FCurCommand->GetParams(QStringLiteral("asLoginCode"));
-        PCLoginSession session(FDBConnection->getEnterprise()->getCode(), QStringLiteral("L-") + code,
+        receivedProperties = curCommand_->GetParams(QStringLiteral("asUserProperty"));
+        const QString code = curCommand_->GetParams(QStringLiteral("asLoginCode"));
+        PCLoginSession session(dbConnection_->getEnterprise()->getCode(), QStringLiteral("L-") + code,
                                QStringLiteral("5"), code, code, QString(), QString(), QString(), QString(), 0.0, 0.0,
                                QString(), QString(), QString());
-        FCurResult->ReturnValue = session.getSessionID();
-        FCurResult->SetValues(QStringLiteral("asUserProperty"), session.getValueStr());
+        curResult_->ReturnValue = session.getSessionID();
+        curResult_->SetValues(QStringLiteral("asUserProperty"), session.getValueStr());
     }
 };
 

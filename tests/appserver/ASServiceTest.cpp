@@ -25,9 +25,9 @@ public:
     QStringList trace;
     Q_INVOKABLE void mark(const QString& what) { trace.append(what); }
     // What the command's work sees of the scripts that ran before it.
-    Q_INVOKABLE void see(const QString& what) { FCurCommand->SetParams(QStringLiteral("asSeen"), what); }
+    Q_INVOKABLE void see(const QString& what) { curCommand_->SetParams(QStringLiteral("asSeen"), what); }
     void ExeCommand() override {
-        trace.append(QStringLiteral("exe:") + FCurCommand->GetParams(QStringLiteral("asSeen")));
+        trace.append(QStringLiteral("exe:") + curCommand_->GetParams(QStringLiteral("asSeen")));
     }
 };
 

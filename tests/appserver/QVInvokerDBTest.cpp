@@ -37,24 +37,24 @@ public:
 
     void ExeCommand() override {
         ++runs;
-        PCCommand* c = FCurCommand;
+        PCCommand* c = curCommand_;
         if (c->isSameVerb(QStringLiteral("Insert"))) {
-            FDBConnection->ExeSQL(QStringLiteral("insert into t_inv(v) values (?)"),
+            dbConnection_->ExeSQL(QStringLiteral("insert into t_inv(v) values (?)"),
                                   {c->GetParams(QStringLiteral("asValue"))});
         } else if (c->isSameVerb(QStringLiteral("Fail"))) {
-            FCurResult->MessageList->Add(QStringLiteral("服务自己的消息"));
+            curResult_->MessageList->Add(QStringLiteral("服务自己的消息"));
             throw PCException(etError, QString(), QStringLiteral("InvokerTestService"),
                               QStringLiteral("第二条命令失败"));
         } else if (c->isSameVerb(QStringLiteral("Read"))) {
-            FCurResult->ReturnValue = FDBConnection->GetValue(QStringLiteral("select v from t_inv where v = ?"),
+            curResult_->ReturnValue = dbConnection_->GetValue(QStringLiteral("select v from t_inv where v = ?"),
                                                               {c->GetParams(QStringLiteral("asValue"))});
         } else if (c->isSameVerb(QStringLiteral("Login")) || c->isSameVerb(QStringLiteral("Echo"))) {
-            FCurResult->SetValues(QStringLiteral("USERID"), c->GetUserID());
-            FCurResult->SetValues(QStringLiteral("USERCODE"), c->GetUserCode());
-            FCurResult->SetValues(QStringLiteral("USERNAME"), c->GetUserName());
-            FCurResult->SetValues(QStringLiteral("HOSTNAME"), c->HHostName());
-            FCurResult->SetValues(QStringLiteral("DEBUG"),
-                                  FDBConnection->IsDebug ? QStringLiteral("1") : QStringLiteral("0"));
+            curResult_->SetValues(QStringLiteral("USERID"), c->GetUserID());
+            curResult_->SetValues(QStringLiteral("USERCODE"), c->GetUserCode());
+            curResult_->SetValues(QStringLiteral("USERNAME"), c->GetUserName());
+            curResult_->SetValues(QStringLiteral("HOSTNAME"), c->HHostName());
+            curResult_->SetValues(QStringLiteral("DEBUG"),
+                                  dbConnection_->IsDebug ? QStringLiteral("1") : QStringLiteral("0"));
         }
     }
 };

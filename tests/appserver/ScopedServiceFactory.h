@@ -8,19 +8,19 @@
 class ScopedServiceFactory {
 public:
     ScopedServiceFactory(const QString& name, ASServiceFactory factory)
-        : m_name(name), m_previous(ASServiceRegistry::Factory(name)) {
+        : name_(name), previous_(ASServiceRegistry::Factory(name)) {
         ASServiceRegistry::Register(name, std::move(factory));
     }
     ~ScopedServiceFactory() {
-        if (m_previous)
-            ASServiceRegistry::Register(m_name, m_previous);
+        if (previous_)
+            ASServiceRegistry::Register(name_, previous_);
         else
-            ASServiceRegistry::Unregister(m_name);
+            ASServiceRegistry::Unregister(name_);
     }
     ScopedServiceFactory(const ScopedServiceFactory&) = delete;
     ScopedServiceFactory& operator=(const ScopedServiceFactory&) = delete;
 
 private:
-    QString m_name;
-    ASServiceFactory m_previous;
+    QString name_;
+    ASServiceFactory previous_;
 };

@@ -26,33 +26,33 @@ QString withConnectionItem(const QString& constr, const QString& name, const QSt
 
 std::unique_ptr<TestDatabase> TestDatabase::create(TestEngine engine) {
     auto db = std::unique_ptr<TestDatabase>(new TestDatabase);
-    db->m_engine = engine;
+    db->engine_ = engine;
     if (engine == TestEngine::SQLite) {
-        db->m_dir = std::make_unique<QTemporaryDir>();
-        db->m_constr = QStringLiteral("Provider=SQLite;Data Source=") + db->m_dir->filePath(QStringLiteral("t.db"));
+        db->dir_ = std::make_unique<QTemporaryDir>();
+        db->constr_ = QStringLiteral("Provider=SQLite;Data Source=") + db->dir_->filePath(QStringLiteral("t.db"));
         return db;
     }
     const QString admin = qEnvironmentVariable("QV_TEST_PG");
     if (admin.isEmpty())
         return nullptr;
     static std::atomic<int> counter{0};
-    db->m_adminConstr = admin;
-    db->m_pgName = QStringLiteral("qvt_%1_%2_%3")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(++counter)
-                       .arg(QRandomGenerator::global()->bounded(1000000));
+    db->adminConstr_ = admin;
+    db->pgName_ = QStringLiteral("qvt_%1_%2_%3")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(++counter)
+                      .arg(QRandomGenerator::global()->bounded(1000000));
     ASDBConnection con(nullptr, admin, 0, 0);
-    con.ExeSQL(QStringLiteral("CREATE DATABASE ") + db->m_pgName);
-    db->m_constr = withConnectionItem(admin, QStringLiteral("Database"), db->m_pgName);
+    con.ExeSQL(QStringLiteral("CREATE DATABASE ") + db->pgName_);
+    db->constr_ = withConnectionItem(admin, QStringLiteral("Database"), db->pgName_);
     return db;
 }
 
 TestDatabase::~TestDatabase() {
-    if (m_pgName.isEmpty())
+    if (pgName_.isEmpty())
         return;
     try {
-        ASDBConnection con(nullptr, m_adminConstr, 0, 0);
-        con.ExeSQL(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgName + QStringLiteral(" WITH (FORCE)"));
+        ASDBConnection con(nullptr, adminConstr_, 0, 0);
+        con.ExeSQL(QStringLiteral("DROP DATABASE IF EXISTS ") + pgName_ + QStringLiteral(" WITH (FORCE)"));
     } catch (const Exception&) {
         // the cluster is thrown away after the run anyway
     }

@@ -28,19 +28,19 @@ public:
     // Null when the engine is not available and that is allowed (the caller skips).
     static std::unique_ptr<TestDatabase> create(TestEngine engine);
     ~TestDatabase();
-    TestEngine engine() const { return m_engine; }
+    TestEngine engine() const { return engine_; }
     // Connection text of the fresh database.
-    const QString& connectionText() const { return m_constr; }
+    const QString& connectionText() const { return constr_; }
     std::unique_ptr<ASDBConnection> connect(int maxRow = 0, int maxTime = 0) const {
-        return std::make_unique<ASDBConnection>(nullptr, m_constr, maxRow, maxTime);
+        return std::make_unique<ASDBConnection>(nullptr, constr_, maxRow, maxTime);
     }
 
 private:
-    TestEngine m_engine = TestEngine::SQLite;
-    QString m_constr;
-    QString m_adminConstr;
-    QString m_pgName;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    TestEngine engine_ = TestEngine::SQLite;
+    QString constr_;
+    QString adminConstr_;
+    QString pgName_;
+    std::unique_ptr<QTemporaryDir> dir_;
 };
 
 // Replaces (or adds) one name=value item of a connection text.
