@@ -32,25 +32,22 @@ std::string readOn(const WebHost& host, const QString& session) {
         .asString();
 }
 
-class WebHostPairTest : public EngineTest {
+// The fixture of one host, and a second host of the same installation: the same deploy file,
+// the same database.
+class WebHostPairTest : public WebHostTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        WebHostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        world = std::make_unique<WebWorld>(*db);
-        ASSERT_TRUE(world->started);
-        // The second host of the same installation: the same deploy file, the same database.
         ASSERT_TRUE(second.start());
         hosts = {&world->host, &second};
     }
     void TearDown() override {
         second.stop();
-        if (world)
-            world->host.stop();
+        WebHostTest::TearDown();
     }
 
-    std::unique_ptr<WebWorld> world;
     WebHost second;
     std::vector<WebHost*> hosts;
 };
