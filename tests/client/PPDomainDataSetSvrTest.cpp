@@ -17,6 +17,7 @@
 #include "client/base/kernel/QVECTools.h"
 #include "client/base/login/PPDomainRightSvr.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "client/base/services/PPDomainDataSvr.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataArea.h"
 #include "core/data/PCDataSet.h"
@@ -40,6 +41,7 @@ public:
     void beforeFieldChange(QVField* f) override { note("beforeFieldChange", f); }
     void afterFieldChange(QVField* f) override { note("afterFieldChange", f); }
     void beforePost() override { log << QStringLiteral("beforePost"); }
+    void focusGot() override { log << QStringLiteral("focusGot"); }
     void onNewRecord() override {
         log << QStringLiteral("onNewRecord");
         if (onNew)
@@ -69,11 +71,10 @@ private:
     }
 };
 
-// A service that keeps the parameter texts it sends and selects the rows the test names.
+// A service that keeps the parameter texts it sends.
 class WatchedDataSetSvr : public PPDomainDataSetSvr {
 public:
     using PPDomainDataSetSvr::PPDomainDataSetSvr;
-    QString GetSelectedRecNo() override { return selected; }
     QString RetrieveDS(const QString& params) override {
         sent << params;
         return PPDomainDataSetSvr::RetrieveDS(params);
@@ -82,8 +83,59 @@ public:
         sent << params;
         return PPDomainDataSetSvr::RetrieveDSByID(params, ids);
     }
-    QString selected;
     QStringList sent;
+};
+
+// A format that notes each call its service makes of it as "call" or "call:argument", and
+// answers the selection, focus and columns the test gives it. The flag, when given, is set as it
+// is destroyed.
+class WatchingFormat : public PPDataSetCFormat {
+public:
+    explicit WatchingFormat(PPDomainDataSetSvr* service, bool* gone = nullptr)
+        : PPDataSetCFormat(service), gone_(gone) {}
+    ~WatchingFormat() override {
+        if (gone_)
+            *gone_ = true;
+    }
+    void DataChange(PPDataSetService*, QVField* f) override {
+        note("DataChange", f ? f->name() : QString());
+        if (echo)
+            *echo << log.last();
+    }
+    void DataContentChange() override { note("DataContentChange"); }
+    void AcceptText() override { note("AcceptText"); }
+    void FreshData(bool reread) override { note("FreshData", reread ? "true" : "false"); }
+    void SetActiveColName(const QString& code) override { note("SetActiveColName", code); }
+    QString GetActiveColName() override { return QStringLiteral("memo"); }
+    bool GetFocus() override { return focused; }
+    void SetFocus(bool focus) override { note("SetFocus", focus ? "true" : "false"); }
+    void DisableControls() override { note("DisableControls"); }
+    void EnableControls() override { note("EnableControls"); }
+    QString GetSelectedIDs() override { return note("GetSelectedIDs"), QStringLiteral("3~1"); }
+    QString GetSelectedValues(const QString& code) override { return note("GetSelectedValues", code), code; }
+    QString GetSelectedRecNo() override { return note("GetSelectedRecNo"), selected; }
+    void SetSelectedRecNo(const QString& recNos) override {
+        note("SetSelectedRecNo", recNos);
+        selected = recNos;
+    }
+    // The log without the data-change calls, which follow every move of the cursor.
+    QStringList withoutDataChanges() const {
+        QStringList out;
+        for (const QString& s : log)
+            if (!s.startsWith(QLatin1String("DataChange")))
+                out << s;
+        return out;
+    }
+    QStringList log;
+    QStringList* echo = nullptr; // where the data-change calls are noted too
+    QString selected;
+    bool focused = false;
+
+private:
+    void note(const char* call, const QString& argument = QString()) {
+        log << QString::fromLatin1(call) + (argument.isEmpty() ? QString() : QLatin1Char(':') + argument);
+    }
+    bool* gone_;
 };
 
 // The value the call gives, or its error's message.
@@ -435,7 +487,10 @@ TEST_F(DataSetWorld, TheServiceAnswersItsOwnNames) {
     orders->Retrieve();
     orders->AliasPath = QStringLiteral("A/P");
     orders->FormatPath = QStringLiteral("F/P");
-    orders->selected = QStringLiteral("1~3~2");
+    // The selection is the one the service's current format reports.
+    auto* format = new WatchingFormat(orders);
+    format->selected = QStringLiteral("1~3~2");
+    orders->SetCurFormat(format);
     const struct {
         const char* formula;
         const char* value; // or the error message
@@ -481,19 +536,150 @@ TEST_F(DataSetWorld, TheColourMonitorRecoloursTheServicesCurrentFormat) {
     WatchedDataSetSvr* orders = service("DATA");
     PPDataSetCFormatColorChangeMonitor monitor(orders, QStringLiteral("amount"));
     orders->Retrieve(); // no format yet: nothing to recolour
-    RecolouredFormat format(orders);
-    orders->Format = &format;
+    auto* format = new RecolouredFormat(orders);
+    orders->SetCurFormat(format);
     orders->Retrieve();
     orders->SetReadOnly(false);
     orders->GetDataSet()->setFieldValue(QStringLiteral("amount"), 5);
     orders->GetDataSet()->GetDS()->deleteRecord();
-    orders->Format = nullptr;
+    orders->SetCurFormat(nullptr);
+    orders->Retrieve();
     // The retrieval, each change of the row (the field's, the post's, the move after the delete)
-    // and the delete.
-    EXPECT_EQ(format.log.join(QLatin1Char(' ')), QStringLiteral("all row row amount row all row"));
+    // and the delete; nothing once the format is no longer the current one.
+    EXPECT_EQ(format->log.join(QLatin1Char(' ')), QStringLiteral("all row row amount row all row"));
+}
+
+TEST_F(DataSetWorld, TheServiceShowsItsRowsThroughItsCurrentFormat) {
+    login("admin", "admin");
+    WatchedDataSetSvr* orders = service("DATA");
+    RecordingListener listener(orders, QString());
+    auto* format = new WatchingFormat(orders);
+    format->GetColumnList()->Add(QStringLiteral("ecode"));
+    format->GetColumnList()->Add(QStringLiteral("memo"));
+    // A format of the service that is not the current one hears nothing.
+    orders->Retrieve();
+    orders->SetReadOnly(false);
+    EXPECT_EQ(orders->GetSelectedRecNo(), QString());
+    EXPECT_TRUE(format->log.isEmpty());
+    orders->SetCurFormat(format);
+    format->echo = &listener.log;
+    listener.log.clear();
+
+    const struct {
+        const char* call;
+        std::function<QString()> run; // its answer
+        const char* answer;
+        const char* heard; // by the format, its data-change calls aside
+    } cases[] = {
+        {"Retrieve", [&] { return orders->Retrieve(), QString(); }, "",
+         "DisableControls DataContentChange EnableControls"},
+        {"RetrieveByIDs", [&] { return orders->RetrieveByIDs(QStringLiteral("1~3")), QString(); }, "",
+         "DisableControls DataContentChange EnableControls"},
+        {"AddRow", [&] { return QString::number(orders->AddRow(-1)); }, "3",
+         "DisableControls AcceptText DisableControls EnableControls DisableControls EnableControls FreshData:true "
+         "SetActiveColName:ecode EnableControls"},
+        {"GetSelectedRecNo", [&] { return orders->GetSelectedRecNo(); }, "", "GetSelectedRecNo"},
+        {"SetSelectedRecNo", [&] { return orders->SetSelectedRecNo(QStringLiteral("1~2")), QString(); }, "",
+         "SetSelectedRecNo:1~2 FreshData:false"},
+        {"GetSelectedRecNo", [&] { return orders->GetSelectedRecNo(); }, "1~2", "GetSelectedRecNo"},
+        {"GetSelectedIDs", [&] { return orders->GetSelectedIDs(); }, "3~1", "GetSelectedIDs"},
+        {"GetSelectedValues", [&] { return orders->GetSelectedValues(QStringLiteral("ecode")); }, "ecode",
+         "GetSelectedValues:ecode"},
+        {"FreshData", [&] { return orders->FreshData(true), QString(); }, "", "FreshData:true"},
+        {"SetActiveColName", [&] { return orders->SetActiveColName(QStringLiteral("memo")), QString(); }, "",
+         "SetActiveColName:memo"},
+        {"GetActiveColName", [&] { return orders->GetActiveColName(); }, "memo", ""},
+        {"SetFocus", [&] { return orders->SetFocus(), QString(); }, "", "SetFocus:true"},
+        {"GetFocused", [&] { return QString::number(orders->GetFocused()); }, "0", ""},
+        {"field", [&] { return orders->GetDataSet()->setFieldValue(QStringLiteral("amount"), 5), QString(); }, "", ""},
+        {"clearRecords", [&] { return orders->clearRecords(), QString(); }, "", ""},
+        // Without rows the selection is empty and the format is not asked.
+        {"GetSelectedRecNo", [&] { return orders->GetSelectedRecNo(); }, "", ""},
+        {"GetSelectedIDs", [&] { return orders->GetSelectedIDs(); }, "", ""},
+        {"SetSelectedRecNo", [&] { return orders->SetSelectedRecNo(QStringLiteral("1")), QString(); }, "", ""},
+    };
+    for (const auto& c : cases) {
+        format->log.clear();
+        EXPECT_EQ(valueOrError(c.run), QString::fromLatin1(c.answer)) << c.call;
+        EXPECT_EQ(format->withoutDataChanges().join(QLatin1Char(' ')), QString::fromLatin1(c.heard)) << c.call;
+        // The format hears each change of the rows, just before the listeners do.
+        int changes = 0;
+        for (qsizetype i = 0; i < listener.log.size(); ++i) {
+            const QString& event = listener.log[i];
+            if (!event.startsWith(QLatin1String("beforedataChange")))
+                continue;
+            ++changes;
+            EXPECT_TRUE(i > 0 && listener.log[i - 1] == QStringLiteral("DataChange") + event.mid(16)) << c.call;
+        }
+        EXPECT_EQ(changes, format->log.size() - format->withoutDataChanges().size()) << c.call;
+        listener.log.clear();
+    }
+
+    // With the focus in the format a new row gives it back after each step of the insert.
+    orders->Retrieve();
+    format->focused = true;
+    format->log.clear();
+    listener.log.clear();
+    orders->AddRow(-1);
+    EXPECT_EQ(format->log.filter(QStringLiteral("SetFocus")), (QStringList{"SetFocus:true", "SetFocus:true"}));
+    EXPECT_EQ(listener.log.filter(QStringLiteral("focusGot")).size(), 2);
+    EXPECT_EQ(orders->GetFocused(), true);
+}
+
+TEST_F(DataSetWorld, AFormatBelongsToItsServiceAndLeavesItWhenDestroyedFirst) {
+    login("admin", "admin");
+    WatchedDataSetSvr* orders = service("DATA");
+    auto* first = new WatchingFormat(orders);
+    new WatchingFormat(orders);
+    EXPECT_EQ(orders->GetFormatCount(), 2);
+    orders->SetCurFormat(first);
+    delete first;
+    EXPECT_EQ(orders->GetFormat(), nullptr);
+    EXPECT_EQ(orders->GetFormatCount(), 1);
+    orders->Retrieve(); // nothing left behind to call
+    orders->AddRow(-1);
+
+    // Only one of the service's own formats shows its rows.
+    WatchedDataSetSvr* other = service("DATA");
+    auto* foreign = new WatchingFormat(other);
+    EXPECT_EQ(errorText([&] { orders->SetCurFormat(foreign); }), QStringLiteral("没有发现指定的对象"));
+    EXPECT_EQ(orders->GetFormat(), nullptr);
+    WatchingFormat alone(nullptr);
+
+    // The service destroys the formats it still holds, the current one too; a colour monitor
+    // outlives it, detached.
+    auto own = std::make_unique<WatchedDataSetSvr>(orders->GetEntity(), QStringLiteral("DATA"));
+    bool currentGone = false;
+    bool otherGone = false;
+    auto* current = new WatchingFormat(own.get(), &currentGone);
+    new WatchingFormat(own.get(), &otherGone);
+    own->SetCurFormat(current);
+    PPDataSetCFormatColorChangeMonitor monitor(own.get(), QString());
+    own->Retrieve();
+    own.reset();
+    EXPECT_TRUE(currentGone);
+    EXPECT_TRUE(otherGone);
+    EXPECT_EQ(monitor.getDataSetSvr(), nullptr);
 }
 
 namespace {
+
+// The record service with its calls to the server noted.
+class WatchedDataSvr : public PPDomainDataSvr {
+public:
+    using PPDomainDataSvr::PPDomainDataSvr;
+    QStringList calls;
+
+protected:
+    bool ServerCanChangeRec(const QString& dataERI, const QString& ids) override {
+        calls << QStringLiteral("CanChangeRec:") + dataERI + QLatin1Char(':') + ids;
+        return PPDomainDataSvr::ServerCanChangeRec(dataERI, ids);
+    }
+    void ServerDeleteRec(const QString& dataERI, const QString& action, const QString& ids) override {
+        calls << QStringLiteral("DeleteRec:") + dataERI + QLatin1Char(':') + ids;
+        PPDomainDataSvr::ServerDeleteRec(dataERI, action, ids);
+    }
+};
 
 // zhangsan's data area: orders read when their number is SO202401-0002 or -0003, written when
 // their amount is below 500.
@@ -622,6 +808,47 @@ TEST_P(DataAreaWorld, TheServerHoldsTheDataAreaWhateverTheClientSends) {
     server.GetFacade()->DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), QStringLiteral("3"));
     rows.SetXMLData(server.RetrieveDS(QStringLiteral("QVDEMO.ORDER.DATA"), plain));
     EXPECT_EQ(column(&rows, "orderid"), QStringList{"2"});
+}
+
+TEST_P(DataAreaWorld, TheRecordServiceAsksTheDataAreaBeforeTheServer) {
+    login("zhangsan", "1234");
+    WatchedDataSvr records(pp->DataSvr->GetEntity(), QStringLiteral("SVRDAT"));
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    const struct {
+        const char* ids;
+        bool allowed;
+        const char* server; // the calls that reached the server
+    } cases[] = {
+        {"3", true, "CanChangeRec:QVDEMO.ORDER.DATA:3"},
+        {"2", false, ""},   // outside the write restriction
+        {"3~2", false, ""}, // one of them outside
+        {"1", false, ""},   // outside the read restriction
+    };
+    for (const auto& c : cases) {
+        records.calls.clear();
+        EXPECT_EQ(records.CanChangeRec(eri, QString::fromLatin1(c.ids)), c.allowed) << c.ids;
+        EXPECT_EQ(records.calls.join(QLatin1Char(' ')), QString::fromLatin1(c.server)) << c.ids;
+    }
+
+    // A refused delete never reaches the server.
+    records.calls.clear();
+    EXPECT_EQ(errorText([&] { records.DeleteRecByIDs(eri, QString(), QStringLiteral("2")); }),
+              QStringLiteral("记录不允许删除"));
+    EXPECT_TRUE(records.calls.isEmpty());
+
+    // The server's own check stays: a locked record inside the data area is refused there.
+    exec(QStringLiteral("update t_order set lockstatus = '1' where orderid = 3"));
+    EXPECT_FALSE(records.CanChangeRec(eri, QStringLiteral("3")));
+    EXPECT_EQ(errorText([&] { records.DeleteRecByIDs(eri, QString(), QStringLiteral("3")); }),
+              QStringLiteral("数据不允许删除"));
+    exec(QStringLiteral("update t_order set lockstatus = '0' where orderid = 3"));
+
+    records.calls.clear();
+    records.DeleteRecByIDs(eri, QString(), QStringLiteral("3~3"));
+    EXPECT_EQ(records.calls, QStringList{QStringLiteral("DeleteRec:QVDEMO.ORDER.DATA:3")});
+    WatchedDataSetSvr* orders = service("DATA");
+    orders->Retrieve();
+    EXPECT_EQ(column(orders->GetDataSet(), "orderid"), QStringList{"2"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataAreaWorld, QV_ENGINES);

@@ -1,6 +1,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPDataSetFormat.h"
 
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
@@ -26,21 +27,57 @@
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <algorithm>
+
 namespace {
 
-// Suspends the display of the rows for the life of the object.
+// Suspends the display of the rows (the data set's and the format's) for the life of the object.
+// Switching them on again tells the listeners of a change held back, which may fail: end() does it
+// on the way out of a call, so such an error reaches its caller; an error already on its way
+// passes, and the one of switching on is then dropped.
 struct ControlsOff {
-    explicit ControlsOff(QVTable* table) : table_(table) {
-        if (table_)
-            table_->disableControls();
-    }
+    explicit ControlsOff(PPDomainDataSetSvr* service) : service_(service) { service_->DisableControls(); }
     ~ControlsOff() {
-        if (table_)
-            table_->enableControls();
+        if (!service_)
+            return;
+        try {
+            service_->EnableControls();
+        } catch (...) {
+            // The error that is already leaving is the one that passes on.
+        }
+    }
+    void end() {
+        PPDomainDataSetSvr* service = service_;
+        service_ = nullptr;
+        service->EnableControls();
     }
     ControlsOff(const ControlsOff&) = delete;
     ControlsOff& operator=(const ControlsOff&) = delete;
-    QVTable* table_;
+    PPDomainDataSetSvr* service_;
+};
+
+// Notes whether the format has the focus and gives it back when the object goes; end() does it on
+// the way out of a call, so its error reaches the caller.
+struct FocusBack {
+    explicit FocusBack(PPDomainDataSetSvr* service) : service_(service->GetFocused() ? service : nullptr) {}
+    ~FocusBack() {
+        if (!service_)
+            return;
+        try {
+            service_->SetFocus();
+        } catch (...) {
+            // The error that is already leaving is the one that passes on.
+        }
+    }
+    void end() {
+        PPDomainDataSetSvr* service = service_;
+        service_ = nullptr;
+        if (service)
+            service->SetFocus();
+    }
+    FocusBack(const FocusBack&) = delete;
+    FocusBack& operator=(const FocusBack&) = delete;
+    PPDomainDataSetSvr* service_;
 };
 
 // Counts one row operation for the life of the object.
@@ -100,6 +137,14 @@ PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
 PPDomainDataSetSvr::~PPDomainDataSetSvr() {
     for (int i = listeners_->Count() - 1; i >= 0; --i)
         listeners_->Items(i)->setDataSetSvr(nullptr);
+    format_ = nullptr;
+    // The last made first; each is taken out of the list before it goes, so its leaving finds
+    // nothing to forget.
+    while (!formats_.empty()) {
+        std::unique_ptr<PPDataSetFormat> format = std::move(formats_.back());
+        formats_.pop_back();
+        format.reset();
+    }
     reDirectFieldEvents(false);
     dataSet_->setDistinctRetrieve(PCDistinctRetrieve());
 }
@@ -117,7 +162,7 @@ bool PPDomainDataSetSvr::GetHasData() const {
 // ---- retrieval ----
 
 void PPDomainDataSetSvr::Retrieve() {
-    ControlsOff off(dataSet_->GetDS());
+    ControlsOff off(this);
     OnBeforeRetrieve();
     PCDataSetParams* params = paramsOf(dataSet_.get());
     setSysParam(params, QStringLiteral("SYS_GROUPBY"), QString());
@@ -125,6 +170,9 @@ void PPDomainDataSetSvr::Retrieve() {
     const QString prepared = preparedParams(dataSet_.get());
     dataSet_->SetXMLData(RetrieveDS(prepared));
     SetReadOnly(readOnly_);
+    if (format_)
+        format_->DataContentChange();
+    off.end();
 }
 
 void PPDomainDataSetSvr::Retrieve(const QString& aliasText) {
@@ -133,11 +181,14 @@ void PPDomainDataSetSvr::Retrieve(const QString& aliasText) {
 }
 
 void PPDomainDataSetSvr::RetrieveByIDs(const QString& ids) {
-    ControlsOff off(dataSet_->GetDS());
+    ControlsOff off(this);
     OnBeforeRetrieve();
     const QString prepared = preparedParams(dataSet_.get());
     dataSet_->SetXMLData(RetrieveDSByID(prepared, ids));
     SetReadOnly(readOnly_);
+    if (format_)
+        format_->DataContentChange();
+    off.end();
 }
 
 void PPDomainDataSetSvr::distRetrieve(PCDataSet* dataSet, const QString& groupBy, const QString& orderBy,
@@ -193,7 +244,9 @@ int PPDomainDataSetSvr::AddRow(int index) {
         }
     } restore{dataSet_.get()};
     dataSet_->endEdit();
-    ControlsOff off(table);
+    ControlsOff off(this);
+    if (format_)
+        format_->AcceptText();
     int recNo;
     if (index < 0 || index > table->recordCount()) {
         if (table->readOnly())
@@ -208,12 +261,99 @@ int PPDomainDataSetSvr::AddRow(int index) {
         table->insert();
         recNo = table->recNo();
     }
+    if (format_) {
+        format_->FreshData(true);
+        if (PCStringList* columns = format_->GetColumnList(); columns->Count() > 0)
+            format_->SetActiveColName(columns->Strings(0));
+    }
     dataSet_->endEdit();
+    off.end();
     return recNo;
 }
 
+// ---- the display format ----
+
+void PPDomainDataSetSvr::SetCurFormat(PPDataSetFormat* format) {
+    if (format && std::none_of(formats_.begin(), formats_.end(), [format](const auto& f) { return f.get() == format; }))
+        throw PCException(etError, GetERI(), QStringLiteral("PPDomainDataSetSvr"),
+                          QStringLiteral("没有发现指定的对象"));
+    format_ = format;
+}
+
+void PPDomainDataSetSvr::RegisterFormat(PPDataSetFormat* format) {
+    formats_.emplace_back(format);
+}
+
+void PPDomainDataSetSvr::UnRegisterFormat(PPDataSetFormat* format) {
+    if (format_ == format)
+        format_ = nullptr;
+    const auto it =
+        std::find_if(formats_.begin(), formats_.end(), [format](const auto& f) { return f.get() == format; });
+    if (it == formats_.end())
+        return; // the service is letting it go itself
+    it->release();
+    formats_.erase(it);
+}
+
+void PPDomainDataSetSvr::DisableControls() {
+    if (QVTable* table = dataSet_->GetDS())
+        table->disableControls();
+    if (format_)
+        format_->DisableControls();
+}
+
+void PPDomainDataSetSvr::EnableControls() {
+    if (QVTable* table = dataSet_->GetDS())
+        table->enableControls();
+    if (format_)
+        format_->EnableControls();
+}
+
+void PPDomainDataSetSvr::FreshData(bool reread) {
+    if (format_)
+        format_->FreshData(reread);
+}
+
+void PPDomainDataSetSvr::SetActiveColName(const QString& code) {
+    if (format_)
+        format_->SetActiveColName(code);
+}
+
+QString PPDomainDataSetSvr::GetActiveColName() {
+    return format_ ? format_->GetActiveColName() : QString();
+}
+
+bool PPDomainDataSetSvr::GetFocused() {
+    if (!format_ || !format_->GetFocus())
+        return false;
+    notify([](PPDataSetEventListener* l) { l->focusGot(); });
+    return true;
+}
+
+void PPDomainDataSetSvr::SetFocus() {
+    if (format_)
+        format_->SetFocus(true);
+}
+
+QString PPDomainDataSetSvr::GetSelectedIDs() {
+    if (!format_ || !GetHasData() || dataSet_->GetIDCols().contains(QLatin1Char('~')))
+        return QString();
+    return format_->GetSelectedIDs();
+}
+
+QString PPDomainDataSetSvr::GetSelectedValues(const QString& code) {
+    return format_ && GetHasData() ? format_->GetSelectedValues(code) : QString();
+}
+
 QString PPDomainDataSetSvr::GetSelectedRecNo() {
-    return QString();
+    return format_ && GetHasData() ? format_->GetSelectedRecNo() : QString();
+}
+
+void PPDomainDataSetSvr::SetSelectedRecNo(const QString& recNos) {
+    if (!format_ || !GetHasData())
+        return;
+    format_->SetSelectedRecNo(recNos);
+    format_->FreshData(false);
 }
 
 // ---- listeners and events ----
@@ -294,6 +434,8 @@ void PPDomainDataSetSvr::setEventEnabled(bool enabled) {
 void PPDomainDataSetSvr::OnDataChange(QVField* field) {
     if (!eventEnabled_)
         return;
+    if (format_)
+        format_->DataChange(this, field);
     notify([field](PPDataSetEventListener* l) { l->beforedataChange(field); });
     notify([field](PPDataSetEventListener* l) { l->dataChange(field); });
     notify([field](PPDataSetEventListener* l) { l->afterdataChange(field); });
@@ -317,23 +459,29 @@ void PPDomainDataSetSvr::OnAfterDeleteRec() {
 }
 
 void PPDomainDataSetSvr::OnNewRecord() {
+    FocusBack back(this);
     Busy busy(this);
-    ControlsOff off(dataSet_->GetDS());
+    ControlsOff off(this);
     if (qv::trimStr(dataSet_->GetIDCols()).isEmpty())
         throw PPException(QStringLiteral("(*必须指定数据集的主键才能插入行*)") + GetERI(), nullptr);
     if (eventEnabled_)
         notify([](PPDataSetEventListener* l) { l->onNewRecord(); });
+    back.end();
     // The new row is posted inside the insert that makes it.
     dataSet_->endEdit();
+    off.end();
 }
 
 void PPDomainDataSetSvr::OnafternewRecord() {
+    FocusBack back(this);
     Busy busy(this);
-    ControlsOff off(dataSet_->GetDS());
-    if (!eventEnabled_)
-        return;
-    const QString id = dataSet_->GetCurRecID();
-    notify([&id](PPDataSetEventListener* l) { l->afternewRecord(id); });
+    ControlsOff off(this);
+    if (eventEnabled_) {
+        const QString id = dataSet_->GetCurRecID();
+        notify([&id](PPDataSetEventListener* l) { l->afternewRecord(id); });
+    }
+    off.end();
+    back.end();
 }
 
 void PPDomainDataSetSvr::OnBeforeFieldChange(QVField* field) {

@@ -11,11 +11,12 @@
 #include <Qt>
 
 #include <memory>
+#include <vector>
 
 class PCDataSet;
 class PCDataSetParams;
-class PPDataSetCFormat;
 class PPDataSetColumn;
+class PPDataSetFormat;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
@@ -27,7 +28,8 @@ class PPDomainDataSetSvr : public PPDataSetService {
 
 public:
     PPDomainDataSetSvr(PPEntity* entity, const QString& code);
-    // Detaches the listeners (the last first); they outlive the service.
+    // Detaches the listeners (the last first), which outlive the service, then destroys the
+    // formats it still holds.
     ~PPDomainDataSetSvr() override;
 
     PCDataSet* GetDataSet() const override { return dataSet_.get(); }
@@ -58,9 +60,38 @@ public:
     // Appends (index negative or above the record count) or inserts before record index; the
     // new row's record number, -1 while the service is busy.
     int AddRow(int index);
-    // The record numbers (from 1) of the rows selected in the display format, "~"-joined; empty
-    // without a format.
-    virtual QString GetSelectedRecNo();
+
+    // ---- the display format ----
+    // The format that shows the rows; none at start.
+    PPDataSetFormat* GetFormat() const { return format_; }
+    // Makes one of the service's own formats the one that shows the rows (none: no format).
+    // "没有发现指定的对象" for a format the service does not hold.
+    void SetCurFormat(PPDataSetFormat* format);
+    // A format made for this service hands itself over here and leaves here when it is destroyed
+    // first; the service then forgets it, also as its current format. Formats do this themselves.
+    void RegisterFormat(PPDataSetFormat* format);
+    void UnRegisterFormat(PPDataSetFormat* format);
+    int GetFormatCount() const { return int(formats_.size()); }
+    // The data set's controls, then the format's.
+    void DisableControls();
+    void EnableControls();
+    // The format's, when there is one.
+    void FreshData(bool reread);
+    void SetActiveColName(const QString& code);
+    QString GetActiveColName();
+    // True when the format has the focus; the enabled listeners then hear focusGot.
+    bool GetFocused();
+    // Gives the format the focus.
+    void SetFocus();
+    // The selected rows as the format reports them: their key values (empty for a key of several
+    // columns), a column's values, their record numbers (from 1); each "~"-joined, and empty
+    // without rows or without a format.
+    QString GetSelectedIDs();
+    QString GetSelectedValues(const QString& code);
+    QString GetSelectedRecNo();
+    // Selects the records of the "~"-joined numbers in the format and refreshes its view; nothing
+    // without rows or without a format.
+    void SetSelectedRecNo(const QString& recNos);
 
     // ---- listeners and events ----
     // Hooks (on) or unhooks the events of the data set's rows to the service's handlers.
@@ -96,7 +127,6 @@ public:
     // The statement the server builds from the given parameters, prepared; they stay unchanged.
     QString TestParams(PCDataSetParams* params);
 
-    PPDataSetCFormat* Format = nullptr;   // owned by the display format's code; none here yet
     PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
     QString FormatPath;                   // where per-login formats are stored
     QString AliasPath;                    // where per-login aliases are stored
@@ -142,6 +172,8 @@ private:
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;
     std::unique_ptr<PCSet<PPDataSetEventListener>> listeners_; // does not own them
+    std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
+    PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;
     int busy_ = 0;
     bool readOnly_ = true;

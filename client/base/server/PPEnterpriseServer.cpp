@@ -80,6 +80,14 @@ QString PPEnterpriseServer::RetrieveDSByID(const QString& eri, const QString& pa
     return GetFacade()->RetrieveDSByID(eri, params, ids);
 }
 
+bool PPEnterpriseServer::CanChangeRec(const QString& eri, const QString& ids) {
+    return GetFacade()->CanChangeRec(eri, ids);
+}
+
+void PPEnterpriseServer::DeleteRec(const QString& eri, const QString& action, const QString& ids) {
+    GetFacade()->DeleteRec(eri, action, ids);
+}
+
 QString PPEnterpriseServer::ParseSQLDS(const QString& eri, const QString& params) {
     QString sql;
     QString updateCols;

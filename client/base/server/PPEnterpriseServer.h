@@ -34,6 +34,10 @@ public:
     // The data-set XML of a retrieval of the ERI, of the parameter text (and the record IDs).
     QString RetrieveDS(const QString& eri, const QString& params);
     QString RetrieveDSByID(const QString& eri, const QString& params, const QString& ids);
+    // The server's record-status check of the records (IDs "~"-joined) of the data ERI, and their
+    // deletion, which the server checks again.
+    bool CanChangeRec(const QString& eri, const QString& ids);
+    void DeleteRec(const QString& eri, const QString& action, const QString& ids);
     // The statement the server builds for the parameter text of the ERI.
     QString ParseSQLDS(const QString& eri, const QString& params);
     // The server's value of an SQL text or a script written in the ERI's definition.

@@ -1,0 +1,3 @@
+#include "client/base/kernel/PPDataSetFormat.h"
+
+PPDataSetFormat::~PPDataSetFormat() = default;
