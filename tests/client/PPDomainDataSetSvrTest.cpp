@@ -13,6 +13,7 @@
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetCFormatColorChangeMonitor.h"
 #include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/QVECTools.h"
 #include "client/base/login/PPDomainRightSvr.h"
@@ -34,7 +35,11 @@ class RecordingListener : public PPDataSetEventListener {
 public:
     using PPDataSetEventListener::PPDataSetEventListener;
     void beforedataChange(QVField* f) override { note("beforedataChange", f); }
-    void dataChange(QVField* f) override { note("dataChange", f); }
+    void dataChange(QVField* f) override {
+        note("dataChange", f);
+        if (onChange)
+            onChange();
+    }
     void afterdataChange(QVField* f) override { note("afterdataChange", f); }
     void beforeRetrieve() override { log << QStringLiteral("beforeRetrieve"); }
     void afterRetrieve() override { log << QStringLiteral("afterRetrieve"); }
@@ -64,6 +69,7 @@ public:
     }
     QStringList log;
     std::function<void()> onNew;
+    std::function<void()> onChange;
 
 private:
     void note(const char* event, QVField* f) {
@@ -330,6 +336,23 @@ TEST_F(DataSetWorld, RowsAreAddedWhereAskedAndABusyServiceRefuses) {
     EXPECT_EQ(orders->AddRow(-1), 5);
     EXPECT_EQ(inner, -1);
     EXPECT_EQ(orders->GetDataSet()->GetDS()->recordCount(), 5);
+}
+
+TEST_F(DataSetWorld, AListenersErrorAtTheEndOfARetrievalReachesTheCaller) {
+    login("admin", "admin");
+    WatchedDataSetSvr* orders = service("DATA");
+    RecordingListener failing(orders, QString());
+    // The change held back while the rows were loaded is told as the controls come on again.
+    failing.onChange = [] { throw PPException(QStringLiteral("听者出错"), nullptr); };
+    EXPECT_EQ(errorText([&] { orders->Retrieve(); }), QStringLiteral("听者出错"));
+    EXPECT_EQ(errorText([&] { orders->RetrieveByIDs(QStringLiteral("1~2")); }), QStringLiteral("听者出错"));
+    // The controls are on again: the next change is heard at once.
+    failing.onChange = nullptr;
+    failing.log.clear();
+    orders->SetReadOnly(false);
+    orders->GetDataSet()->setFieldValue(QStringLiteral("memo"), QStringLiteral("改"));
+    EXPECT_TRUE(failing.log.contains(QStringLiteral("dataChange:memo")))
+        << failing.log.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(DataSetWorld, ADataSetWithoutKeyColumnsRefusesNewRows) {

@@ -281,6 +281,8 @@ void PPDomainDataSetSvr::SetCurFormat(PPDataSetFormat* format) {
 }
 
 void PPDomainDataSetSvr::RegisterFormat(PPDataSetFormat* format) {
+    if (!format || std::any_of(formats_.begin(), formats_.end(), [format](const auto& f) { return f.get() == format; }))
+        return;
     formats_.emplace_back(format);
 }
 
