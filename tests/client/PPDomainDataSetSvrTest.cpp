@@ -535,6 +535,10 @@ TEST_F(DataSetWorld, TheServiceAnswersItsOwnNames) {
         EXPECT_EQ(valueOrError([&] { return VariantToStr(orders->GetValues(QString::fromUtf8(c.formula))); }),
                   QString::fromUtf8(c.value))
             << c.formula;
+    // Without a current format no row is selected.
+    orders->SetCurFormat(nullptr);
+    EXPECT_EQ(VariantToStr(orders->GetValues(QStringLiteral("SELECTEDSUM('amount')"))), QStringLiteral("0"));
+    EXPECT_EQ(VariantToStr(orders->GetValues(QStringLiteral("SELECTEDVALUES('memo')"))), QString());
     PCVariantArray none;
     bool handled = true;
     orders->GetValueOfToken(QStringLiteral("NOSUCHNAME"), none, handled);
