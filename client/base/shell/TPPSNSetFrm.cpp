@@ -168,7 +168,11 @@ void TPPSNSetFrm::FormCreate() {
         const QString appERI = QStringLiteral("_PP.APP.SVRAPP");
         PCAttributeDef* def = Marketplace->GetAttDefByERI(appERI);
         const XMLNode node = def ? def->GetDefNode().FindNode(QStringLiteral("THEMES")) : XMLNode();
-        const QString text = node ? qv::trimStr(node.Text()) : QString();
+        // A list written as elements instead of lines is no theme list.
+        bool lines = bool(node);
+        for (XMLNode child = node ? node.FirstChild() : XMLNode(); child && lines; child = child.NextSibling())
+            lines = !child.IsElement();
+        const QString text = lines ? qv::trimStr(node.Text()) : QString();
         if (!text.isEmpty()) {
             lb_Themes->clear();
             for (const QString& line : text.split(QLatin1Char('\n'))) {
