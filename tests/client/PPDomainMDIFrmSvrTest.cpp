@@ -249,9 +249,11 @@ TEST_F(FrameWorld, ArrangementVerbsActOnTheMdiArea) {
     // CLOSE closes the current window only; unknown and mixed-case verbs do nothing.
     area->setActiveSubWindow(windows[0]);
     QPointer<QMdiSubWindow> closed(windows[0]);
+    QPointer<PPDomainSheetSvr> closedSheet(frame()->GetActiveSheetSvr());
     run(QStringLiteral("Tile"));
     run(QStringLiteral("CLOSE"));
     EXPECT_TRUE(closed.isNull() || closed->isHidden());
+    EXPECT_TRUE(closedSheet.isNull()); // its service goes with it
     EXPECT_EQ(frame()->GetSheetCount(), 2);
 }
 

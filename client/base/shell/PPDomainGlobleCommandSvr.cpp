@@ -72,8 +72,12 @@ void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet
     auto* sheet = command->EnvService
                       ? qobject_cast<PPDomainSheetSvr*>(static_cast<QObject*>(command->EnvService->Sheet))
                       : nullptr;
-    if (PPService* service = GetServiceOfReq(eri, action, sheet))
-        service->DoCommand(command, packet);
+    PPService* service = GetServiceOfReq(eri, action, sheet);
+    // The factory answers null for a class it could not make (and has shown why): the command did
+    // not run, which its caller must learn.
+    if (!service)
+        PCException::raise(kClassName, eri, QStringLiteral("无法创建服务对象"));
+    service->DoCommand(command, packet);
 }
 
 PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const QString& actionCode,

@@ -303,7 +303,7 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     PPDomainSheetSvr* sheet = GetActiveSheetSvr();
     if (isVerb(command, "CLOSE")) {
         if (QMdiSubWindow* w = area->currentSubWindow())
-            w->close();
+            closeSheetWindow(w);
     } else if (isVerb(command, "LOGOFF")) {
         if (sheet)
             logOff(sheet);
@@ -335,6 +335,17 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     }
 }
 
+bool PPDomainMDIFrmSvr::closeSheetWindow(QMdiSubWindow* window) {
+    QPointer<TPPSheet> sheet = qobject_cast<TPPSheet*>(window->widget());
+    // The sheet window asks its own question; a refusal keeps it open.
+    if (!window->close())
+        return false;
+    // The window itself goes later; its service goes now, before the manager it uses.
+    if (sheet && sheet->SheetSvr)
+        DiscardSheet(sheet->SheetSvr, nullptr);
+    return true;
+}
+
 void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
     auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(active->MetaDataMngr);
     if (!manager)
@@ -343,18 +354,12 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
     bool allClosed = true;
     const QList<QMdiSubWindow*> windows = PPMDIForm->MdiArea()->subWindowList();
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        QPointer<TPPSheet> sheet = qobject_cast<TPPSheet*>(windows[i]->widget());
+        auto* sheet = qobject_cast<TPPSheet*>(windows[i]->widget());
         if (!sheet || !sheet->SheetSvr || !sheet->SheetSvr->MetaDataMngr ||
             qv::upTrim(sheet->SheetSvr->MetaDataMngr->GetMDMCode()) != code)
             continue;
-        // The sheet window asks its own question; a refusal keeps it open.
-        if (!windows[i]->close()) {
+        if (!closeSheetWindow(windows[i]))
             allClosed = false;
-            continue;
-        }
-        // The window itself goes later; its service goes now, before the manager it uses.
-        if (sheet && sheet->SheetSvr)
-            DiscardSheet(sheet->SheetSvr, nullptr);
     }
     // A sheet still open uses the manager: the enterprise stays logged in.
     if (!allClosed)

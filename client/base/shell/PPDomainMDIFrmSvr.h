@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 class PPDomainSheetSvr;
+class QMdiSubWindow;
 class QWidget;
 
 class PPDomainMDIFrmSvr : public PPFrameSvr {
@@ -64,6 +65,9 @@ protected:
 
 private:
     int imageIndex(const QString& name, const char* size, QHash<QString, int>& cache, QList<QIcon>* list, int pixels);
+    // Closes the window unless its question is answered no; a closed sheet's service goes at
+    // once.
+    bool closeSheetWindow(QMdiSubWindow* window);
     // Closes the enterprise's sheets, the last first; logs it off when none refused.
     void logOff(PPDomainSheetSvr* active);
     // EXEC: the target's program and parameters, or the whole target opened by the desktop.
