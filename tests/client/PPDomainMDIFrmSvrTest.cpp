@@ -605,9 +605,8 @@ TEST_F(FrameWorld, ClearingTheCacheRemovesOnlyTheCacheFolder) {
                   layout == QLatin1String("folder") && !c.emptied)
             << c.name;
         EXPECT_EQ(market.messages.contains(QStringLiteral("清除完毕!")), c.emptied) << c.name;
-        if (layout == QLatin1String("none"))
-            EXPECT_TRUE(QFileInfo(cache).isDir()) << c.name;
-        if (layout == QLatin1String("link"))
-            EXPECT_TRUE(QFileInfo(cache).isSymLink()) << c.name;
+        // A missing folder is made; a link stays as it was.
+        EXPECT_TRUE(QFileInfo(cache).isDir() || layout == QLatin1String("folder")) << c.name;
+        EXPECT_EQ(QFileInfo(cache).isSymLink(), layout == QLatin1String("link")) << c.name;
     }
 }
