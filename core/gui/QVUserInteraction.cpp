@@ -116,6 +116,11 @@ bool QVUserInteraction::openUrl(const QUrl& url) {
     return false;
 }
 
+bool QVUserInteraction::startProgram(const QString& program, const QStringList& arguments) {
+    qvInfo(lcCoreGui, QStringLiteral("not started: %1 (%2 arguments)").arg(program).arg(arguments.size()));
+    return false;
+}
+
 void QVUserInteraction::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
 }

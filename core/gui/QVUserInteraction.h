@@ -50,6 +50,9 @@ public:
     // Opens a document, a folder or an address with the desktop's program for it, never through a
     // shell; false when nothing could open it. Without a window system: the log and false.
     virtual bool openUrl(const QUrl& url);
+    // Starts the program detached with the arguments, each handed over as one argument, never
+    // through a shell; false when it could not be started. Here: the log and false.
+    virtual bool startProgram(const QString& program, const QStringList& arguments);
 
     // The identifier of the first button of a message box's flags.
     static int firstButton(int flags);

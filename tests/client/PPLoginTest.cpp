@@ -297,15 +297,17 @@ TEST_F(LoginWorld, ExecOpensTheReplacedTextThroughTheDesktop) {
          QStringLiteral("https://example.com/Reports/Q1?Id=AbC")},
         {QStringLiteral("exec www.example.com/Help"), QStringLiteral("http://www.example.com/Help")},
         {QStringLiteral("EXEC ") + file, QUrl::fromLocalFile(file).toString()},
-        {QStringLiteral("EXEChttps://example.com/U/{_USERCODE}/Home"),
+        {QStringLiteral("EXEC https://example.com/U/{_USERCODE}/Home"),
          QStringLiteral("https://example.com/U/admin/Home")},
         // Blanks around the text, also those a formula gives, are trimmed after the replacement.
-        {QStringLiteral("EXEC{'  '}https://example.com/A{' '}  "), QStringLiteral("https://example.com/A")},
+        {QStringLiteral("EXEC {'  '}https://example.com/A{' '}  "), QStringLiteral("https://example.com/A")},
+        // The verb is the first five characters: without the blank it is none.
+        {QStringLiteral("EXEChttps://example.com/U/{_USERCODE}/Home"), QString()},
         {QStringLiteral("EXEC   "), QString()},
         {QStringLiteral("EXEC{''}"), QString()},
         {QStringLiteral("EXIT"), QString()},
         {QStringLiteral("EXEC https://example.com/{_USERCODE"), QString(),
-         QStringLiteral("表达式没有关闭位置在22 内容是: https://example.com/{_USERCODE")},
+         QStringLiteral("表达式没有关闭位置在21 内容是:https://example.com/{_USERCODE")},
     };
     for (const auto& c : cases) {
         user.asked.clear();
@@ -320,13 +322,13 @@ TEST_F(LoginWorld, ExecOpensTheReplacedTextThroughTheDesktop) {
             << c.verb.toStdString();
     }
 
-    // Without a sheet of an enterprise the text stands as written.
+    // Without a sheet of an enterprise nothing is opened.
     delete sheet;
     user.asked.clear();
     PPCommand command(QString(), QString(), QStringLiteral(" EXEC https://example.com/Plain "));
     PPDataPack packet(dptCommand);
     pp->MDIFrmSvr->DoCommand(&command, &packet);
-    EXPECT_EQ(user.asked, QStringList{QStringLiteral("open:https://example.com/Plain")});
+    EXPECT_TRUE(user.asked.isEmpty());
     rights()->LogOff(manager);
 }
 

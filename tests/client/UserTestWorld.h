@@ -60,6 +60,11 @@ public:
         asked << QStringLiteral("open:") + url.toString();
         return true;
     }
+    // The launcher records the program and each argument, "|" between them.
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+        asked << QStringLiteral("start:") + (QStringList{program} + arguments).join(QLatin1Char('|'));
+        return true;
+    }
 
     QStringList asked;
     int boxAnswer = 1;

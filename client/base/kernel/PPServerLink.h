@@ -1,6 +1,6 @@
 #pragma once
 // The kernel's road to the application server of one enterprise: its definitions, the host's
-// clock and name, login and system parameters, the facade's session, the action scripts around
+// clock and name, its local folder, login and system parameters, the facade's session, the action scripts around
 // instance commands and the linked enterprises of a login. The server folder implements it (one
 // object per enterprise) and installs it when the library loads, so the kernel never names a
 // class of the server.
@@ -28,6 +28,8 @@ public:
     virtual bool GetCompress() = 0;
     virtual double GetHostTime() = 0;
     virtual QString GetHostName() = 0;
+    // The enterprise's local folder (its cache, report templates and files), ending with "/".
+    virtual QString GetPath() = 0;
     virtual QString GetLoginParam(const QString& userID, const QString& name) = 0;
     virtual void SetLoginParam(const QString& userID, const QString& name, const QString& value) = 0;
     virtual QString GetSysParam(const QString& name) = 0;

@@ -141,6 +141,10 @@ QString PPEnterpriseServer::GetHostName() {
     return GetFacade()->GetServerName();
 }
 
+QString PPEnterpriseServer::GetPath() {
+    return GetEnterprise()->GetPath();
+}
+
 QString PPEnterpriseServer::GetLoginParam(const QString& userID, const QString& name) {
     return GetFacade()->GetLoginParam(userID, name);
 }

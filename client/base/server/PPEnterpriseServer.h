@@ -53,6 +53,7 @@ public:
     bool GetCompress() override;
     double GetHostTime() override;
     QString GetHostName() override;
+    QString GetPath() override;
     QString GetLoginParam(const QString& userID, const QString& name) override;
     void SetLoginParam(const QString& userID, const QString& name, const QString& value) override;
     QString GetSysParam(const QString& name) override;

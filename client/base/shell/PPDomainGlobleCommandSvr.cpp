@@ -5,13 +5,21 @@
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "core/base/PCException.h"
+#include "core/base/PCXML.h"
+#include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVText.h"
+
+#include <QApplication>
 
 #include <memory>
 
@@ -19,20 +27,54 @@ namespace {
 
 const QString kClassName = QStringLiteral("PPDomainGlobleCommandSvr");
 
+// The refusal goes to the first panel of the main window's status line, with a beep.
+void refuse() {
+    QApplication::beep();
+    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+    if (pp && pp->MDIFrmSvr)
+        pp->MDIFrmSvr->SetStatusMsg(0, QStringLiteral("没有执行命令的权限"));
+}
+
 } // namespace
+
+PPDomainGlobleCommandSvrObj::PPDomainGlobleCommandSvrObj(PPDomainSheetSvr* sheet, const QString& commands,
+                                                         const QString& sourceERI, const QString& ids)
+    : SheetSvr(sheet), Commands(commands), SourceERI(sourceERI), IDs(ids) {}
 
 PPDomainGlobleCommandSvr::PPDomainGlobleCommandSvr(PPEntity* entity, const QString& code)
     : PPGlobleCommands(entity, code) {}
 
+PPDomainGlobleCommandSvr::~PPDomainGlobleCommandSvr() = default;
+
 void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
+    // The command leaves with the action it came with: a command without a fixed action is
+    // settled afresh at its next run, and a fixed one stays fixed.
+    struct Restore {
+        PPCommand* command;
+        QString action;
+        ~Restore() { command->ActionCode = action; }
+    } restore{command, command->ActionCode};
     const QString eri = qv::upTrim(command->DomainERI);
     PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(eri);
     if (manager && manager->getSession() && !qv::trimStr(command->ActionCode).isEmpty() &&
-        !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode)))
-        PCException::raise(kClassName, eri, QStringLiteral("无权限执行此命令"));
-    auto* sheet = qobject_cast<PPDomainSheetSvr*>(command->EnvService);
-    PPService* service = GetServiceOfReq(eri, command->ActionCode, sheet);
-    // The factory answers null for a class it could not make (and has shown why).
+        !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode))) {
+        refuse();
+        return;
+    }
+    QString action = qv::upTrim(command->ActionCode);
+    if (action.contains(QLatin1Char('~')))
+        action = action.section(QLatin1Char('~'), 0, 0);
+    command->ActionCode = action;
+    if (!action.isEmpty())
+        if (PCActionDef* def = Marketplace->GetAttDefByERI(eri)->GetActionDef(action);
+            def && !def->GetIsEnabledCommand(command->Verb))
+            PCException::raise(kClassName, eri, QStringLiteral("无权执行命令"));
+    auto* sheet = command->EnvService
+                      ? qobject_cast<PPDomainSheetSvr*>(static_cast<QObject*>(command->EnvService->Sheet))
+                      : nullptr;
+    PPService* service = GetServiceOfReq(eri, action, sheet);
+    // The factory answers null for a class it could not make (and has shown why): the command did
+    // not run, which its caller must learn.
     if (!service)
         PCException::raise(kClassName, eri, QStringLiteral("无法创建服务对象"));
     service->DoCommand(command, packet);
@@ -46,45 +88,53 @@ PPService* PPDomainGlobleCommandSvr::GetServiceOfReq(const QString& eri, const Q
     const QString serviceERI = qv::upTrim(def->GetServiceERI());
     PPEntity* entity = Marketplace->GetEntityByERI(serviceERI);
     const QString code = entity->AttCode(serviceERI);
-    const auto make = [&]() -> PPService* {
-        return qobject_cast<PPService*>(entity->CreateAtt(serviceERI, static_cast<PPSheetHost*>(sheet)));
+    const auto make = [&](PPDomainSheetSvr* on) -> PPService* {
+        return qobject_cast<PPService*>(entity->CreateAtt(serviceERI, static_cast<PPSheetHost*>(on)));
     };
-    // The services of the attribute, in the order they were made.
+    // The services of the attribute, in the order they were made; the first not held privately
+    // decides by its option.
     QList<PPService*> services;
-    PPService* independent = nullptr;
+    PPService* existing = nullptr;
     PCSet<PPAttribute>* live = entity->getAttributes();
     for (int i = 0; i < live->Count(); ++i)
         if (auto* s = qobject_cast<PPService*>(live->Items(i)); s && qv::upTrim(s->GetAttCode()) == code) {
             services << s;
-            if (!independent && !s->Sheet)
-                independent = s;
+            if (!existing && !s->Embedded)
+                existing = s;
         }
-    if (!independent)
-        return make();
-    switch (independent->ServiceOption) {
+    if (!existing)
+        return make(sheet);
+    switch (existing->ServiceOption) {
     case 0:
     case 2:
-        return independent;
+        return existing;
     case 1:
         if (!sheet)
             PCException::raise(kClassName, eri, QStringLiteral("必须提供服务所在的窗口"));
         for (PPService* s : services)
             if (s->Sheet == sheet)
                 return s;
-        return make();
+        return make(sheet);
     case 3:
         for (PPService* s : services)
             if (s->HasRequirement(eri))
                 return s;
-        return make();
+        return make(sheet);
     case 4:
         for (PPService* s : services)
             if (s->HasReqAction(eri, actionCode) && !s->Embedded)
                 return s;
-        return make();
+        return make(sheet);
     case 5:
-    case 6: // a sheet of its own is the shell's to open; the service goes on the sheet given
-        return make();
+        return make(sheet);
+    case 6: {
+        PPMetaDataMngrPP* pp = Marketplace->GetPresentationMngr();
+        auto* frame = pp ? qobject_cast<PPDomainMDIFrmSvr*>(pp->MDIFrmSvr) : nullptr;
+        PPDomainSheetSvr* opened = frame ? frame->OpenSheet(PCTools::ERIMDMCode(eri)) : nullptr;
+        if (!opened)
+            PCException::raise(kClassName, eri, QStringLiteral("无法打开窗口"));
+        return make(opened);
+    }
     default:
         PCException::raise(kClassName, eri, QStringLiteral("命令执行服务没有确定的服务选项"));
     }
@@ -97,6 +147,61 @@ void PPDomainGlobleCommandSvr::ExeCommand(const QString& eri, const QString& ver
     auto command = std::make_unique<PPCommand>(eri, actionCode, verb);
     command->setEnvService(packet ? packet->SourceService : nullptr);
     ExeCommand(command.get(), packet);
+}
+
+void PPDomainGlobleCommandSvr::UpdCommand(PPCommand* command) {
+    command->EnabledState = command->DefaultEnabled;
+}
+
+void PPDomainGlobleCommandSvr::PostExecuteCommand(PPDomainSheetSvr* sheet, const QString& commands,
+                                                  const QString& sourceERI, const QString& ids) {
+    posted_.push_back(std::make_unique<PPDomainGlobleCommandSvrObj>(sheet, commands, sourceERI, ids));
+}
+
+void PPDomainGlobleCommandSvr::Idle() {
+    if (running_ || posted_.empty())
+        return;
+    running_ = true;
+    // Also when an error passes: the queue is emptied and the next pass may start.
+    struct Finish {
+        PPDomainGlobleCommandSvr& svr;
+        ~Finish() {
+            svr.posted_.clear();
+            svr.running_ = false;
+        }
+    } finish{*this};
+    // The count is read afresh: requests posted by a command run in this pass, behind the others.
+    for (size_t i = 0; i < posted_.size(); ++i)
+        runPosted(*posted_[i]);
+}
+
+void PPDomainGlobleCommandSvr::runPosted(PPDomainGlobleCommandSvrObj& request) {
+    const PCXML doc(request.Commands);
+    std::unique_ptr<PPCommand> command;
+    for (XMLNode child = doc.DocumentElement().FirstChild(); child; child = child.NextSibling()) {
+        // A command may have closed the sheet meanwhile: the rest of the request goes with it.
+        PPDomainSheetSvr* sheet = request.SheetSvr;
+        if (!sheet)
+            return;
+        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("CMD"))
+            continue;
+        command = std::make_unique<PPCommand>(nullptr, child);
+        const QString id = qv::trimStr(child.Attributes(QStringLiteral("ID")));
+        const QString source = qv::trimStr(child.Attributes(QStringLiteral("SOURCEERI")));
+        const QString code = sheet->MetaDataMngr ? sheet->MetaDataMngr->GetMDMCode() : QString();
+        command->setDomainERI(PCTools::GetFullERI(code, command->DomainERI));
+        command->setEnvService(sheet);
+        PPDataPack packet(dptCommand);
+        packet.SetSource(sheet, QString(), QString());
+        // The first element that names a selection gives it to the elements after it.
+        if (request.IDs.isEmpty() && !id.isEmpty())
+            request.IDs = id;
+        if (request.SourceERI.isEmpty() && !source.isEmpty())
+            request.SourceERI = PCTools::GetFullERI(code, source);
+        if (!request.IDs.isEmpty())
+            packet.SetIDsOfERI(request.SourceERI, request.IDs);
+        ExeCommand(command.get(), &packet);
+    }
 }
 
 namespace {

@@ -4,17 +4,22 @@
 
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDeploy.h"
+#include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPLoginLink.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSNSetFrm.h"
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCLog.h"
 #include "core/base/PCXML.h"
 #include "core/gui/QVUserInteraction.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
@@ -22,9 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -39,17 +44,108 @@ QList<TPPSheet*> openSheets() {
     return sheets;
 }
 
-// The enterprise manager of the sheet the user works in: the current MDI child, which stays
-// current while a menu of the main window has the focus.
-PPMetaDataMngrCOMP* activeEnterpriseManager() {
-    if (!PPMDIForm)
-        return nullptr;
-    QMdiSubWindow* w = PPMDIForm->MdiArea()->currentSubWindow();
-    auto* sheet = w ? qobject_cast<TPPSheet*>(w->widget()) : nullptr;
-    return sheet && sheet->SheetSvr ? dynamic_cast<PPMetaDataMngrCOMP*>(sheet->SheetSvr->MetaDataMngr) : nullptr;
+// The verb compared exactly, as the command holds it (written as in the definition).
+bool isVerb(const PPCommand* command, const char* name) {
+    return command->writtenVerb() == QLatin1String(name);
 }
 
-const QLatin1String kExec("EXEC");
+// The verb compared with the name trimmed and upper-cased: definitions write these verbs in
+// upper case, and a verb in another case is not this one.
+bool isSameVerb(const PPCommand* command, const char* name) {
+    return command->writtenVerb() == QString::fromLatin1(name).toUpper();
+}
+
+// EXEC and its target: the first five characters of the verb, trimmed and upper-cased, are "EXEC".
+bool isExec(const PPCommand* command) {
+    return qv::upTrim(command->writtenVerb().left(5)) == QLatin1String("EXEC");
+}
+
+// The position of the first separator outside the formulas between braces; -1 when none.
+qsizetype indexOutsideFormulas(const QString& text, QChar separator) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close < 0)
+                return -1;
+            i = close;
+        } else if (text[i] == separator) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The words of a parameter text: blanks separate them outside double quotes and formulas; the
+// quotes group and go. A formula stays inside its word, so the value it gives later is part of
+// one argument whatever it holds.
+QStringList parameterWords(const QString& text) {
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('{')) {
+            qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close < 0)
+                close = text.size() - 1; // left open: the replacement reports it
+            word += text.mid(i, close - i + 1);
+            inWord = true;
+            i = close;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c.isSpace() && !quoted) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+// Minimised windows side by side along the bottom of the area, rows upwards.
+void arrangeIcons(QMdiArea* area) {
+    const int width = area->viewport()->width();
+    int x = 0;
+    int bottom = area->viewport()->height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : area->subWindowList()) {
+        if (!w->isMinimized() || w->isHidden())
+            continue;
+        const QSize size = w->size();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        w->move(x, bottom - size.height());
+        x += size.width();
+        rowHeight = qMax(rowHeight, size.height());
+    }
+}
+
+// Whether the user may open the rights manager of the sheet's enterprise.
+bool rightsManagerAllowed(PPDomainSheetSvr* sheet) {
+    auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
+    if (!manager || !manager->getSession())
+        return false;
+    const QString user = qv::upTrim(manager->getSession()->getUserCode());
+    if (user == QLatin1String("ADMIN") || user == QLatin1String("MADMIN"))
+        return true;
+    return !qv::trimStr(manager->GetActionsOfAtt(manager->GetMDMCode() + QStringLiteral(".ENTERPRISE.RIGHT")))
+                .isEmpty();
+}
+
+QString enterpriseCodeOf(PPDomainSheetSvr* sheet) {
+    return sheet->MetaDataMngr ? sheet->MetaDataMngr->GetMDMCode() : QString();
+}
 
 } // namespace
 
@@ -57,7 +153,7 @@ PPDomainMDIFrmSvr::PPDomainMDIFrmSvr(PPEntity* entity, const QString& code) : PP
 
 void PPDomainMDIFrmSvr::SetStatusMsg(int panel, const QString& text) {
     if (PPMDIForm)
-        PPMDIForm->SetStatusText(panel, text);
+        PPMDIForm->ShowStatusMsg(panel, text);
 }
 
 int PPDomainMDIFrmSvr::GetSheetCount() const {
@@ -74,6 +170,14 @@ QList<PPSheetHost*> PPDomainMDIFrmSvr::GetSheetSvrs() const {
     for (TPPSheet* sheet : openSheets())
         services << sheet->SheetSvr;
     return services;
+}
+
+PPDomainSheetSvr* PPDomainMDIFrmSvr::GetActiveSheetSvr() const {
+    if (!PPMDIForm)
+        return nullptr;
+    QMdiSubWindow* w = PPMDIForm->MdiArea()->currentSubWindow();
+    auto* sheet = w ? qobject_cast<TPPSheet*>(w->widget()) : nullptr;
+    return sheet ? sheet->SheetSvr : nullptr;
 }
 
 void PPDomainMDIFrmSvr::DiscardSheet(PPDomainSheetSvr* sheet, QWidget* window) {
@@ -104,10 +208,12 @@ void PPDomainMDIFrmSvr::PrepareMDIFrm() {
     const QString name = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPNAME"));
     if (!name.isEmpty())
         QApplication::setApplicationDisplayName(name);
-    if (const QString file = AppIconFile(); !file.isEmpty()) {
-        QApplication::setWindowIcon(QIcon(file));
+    const QString iconName = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON"));
+    QIcon icon;
+    if (!qv::trimStr(iconName).isEmpty() && LoadGraph(qv::trimStr(iconName), icon) == 1) {
+        QApplication::setWindowIcon(icon);
         if (PPMDIForm)
-            PPMDIForm->setWindowIcon(QIcon(file));
+            PPMDIForm->setWindowIcon(icon);
     }
     if (PPMDIForm) {
         PPMDIForm->setWindowTitle(name);
@@ -130,12 +236,19 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
         sheet->MetaDataMngr = manager;
         manager->setSheetSvr(sheet);
         QString caption;
+        QString iconName;
         const QString defaultERI = code + QStringLiteral(".ENTERPRISE.DEFAULT");
         if (PCAttributeDef* def =
-                Marketplace->AttDefExists(defaultERI) ? Marketplace->GetAttDefByERI(defaultERI) : nullptr)
+                Marketplace->AttDefExists(defaultERI) ? Marketplace->GetAttDefByERI(defaultERI) : nullptr) {
             if (const XMLNode node = def->GetDefNode().FindNode(QStringLiteral("NAME")))
                 caption = node.Text();
+            if (const XMLNode node = def->GetDefNode().FindNode(QStringLiteral("ICON")))
+                iconName = qv::trimStr(node.Text());
+        }
         window->setWindowTitle(caption + QLatin1Char('(') + code + QLatin1Char(')'));
+        QIcon icon;
+        if (!iconName.isEmpty() && LoadGraph(iconName, icon) == 1)
+            window->setWindowIcon(icon);
         PPMDIForm->MdiArea()->addSubWindow(window)->showMaximized();
         Marketplace->SheetOpened(sheet);
         return sheet;
@@ -147,25 +260,226 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
     }
 }
 
-void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
-    // Verb is upper case; the path or address after the verb is taken as written.
-    const QString written = qv::trimStr(command->writtenVerb());
-    if (!written.startsWith(kExec, Qt::CaseInsensitive)) {
-        PPService::ExeCommand(command, packet);
+void PPDomainMDIFrmSvr::UpdCommand(PPCommand* command) {
+    if (isVerb(command, "EXIT") || isVerb(command, "LOGIN") || isVerb(command, "ABOUT")) {
+        command->EnabledState = true;
         return;
     }
-    QString text = written.mid(kExec.size());
-    // Without a sheet of an enterprise there is no formula to evaluate: the text stands as written.
-    if (PPMetaDataMngrCOMP* manager = activeEnterpriseManager())
-        text = manager->replaceSysValue(text);
-    text = qv::trimStr(text);
-    if (text.isEmpty())
+    PPDomainSheetSvr* sheet = PPMDIForm && PPMDIForm->MDIChildCount() > 0 ? GetActiveSheetSvr() : nullptr;
+    if (!sheet) {
+        command->EnabledState = false;
+        return;
+    }
+    if (isVerb(command, "CLOSETABSHEET"))
+        command->EnabledState = false; // a sheet without pages stands on its first (home) page
+    else if (isVerb(command, "LOGINRIGHT"))
+        command->EnabledState = rightsManagerAllowed(sheet);
+    else if (isSameVerb(command, "MdiFrameBottom"))
+        command->EnabledState = false; // no frame in the sheet's bottom panel
+    else
+        command->EnabledState = true;
+}
+
+void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
+    if (isVerb(command, "EXIT")) {
+        PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+        if (pp && pp->AppSvr)
+            pp->AppSvr->RunState = 3; // the main window closes at its next idle moment
+        return;
+    }
+    if (isVerb(command, "LOGIN")) {
+        if (PPLoginLink* link = PPLoginLink::current())
+            link->Login();
+        return;
+    }
+    if (isVerb(command, "ABOUT")) {
+        if (Marketplace)
+            Marketplace->About();
+        return;
+    }
+    if (!PPMDIForm || PPMDIForm->MDIChildCount() == 0)
+        return;
+    QMdiArea* area = PPMDIForm->MdiArea();
+    PPDomainSheetSvr* sheet = GetActiveSheetSvr();
+    if (isVerb(command, "CLOSE")) {
+        if (QMdiSubWindow* w = area->currentSubWindow())
+            closeSheetWindow(w);
+    } else if (isVerb(command, "LOGOFF")) {
+        if (sheet)
+            logOff(sheet);
+    } else if (isVerb(command, "ARRANGEICONS")) {
+        arrangeIcons(area);
+    } else if (isVerb(command, "CASCADE")) {
+        area->cascadeSubWindows();
+    } else if (isVerb(command, "NEXT")) {
+        area->activateNextSubWindow();
+    } else if (isVerb(command, "PREVIOUS")) {
+        area->activatePreviousSubWindow();
+    } else if (isVerb(command, "TILE")) {
+        area->tileSubWindows();
+    } else if (isVerb(command, "LOGINRIGHT")) {
+        // The rights manager window is not part of this client yet: the verb has only its
+        // enabled rule.
+    } else if (isSameVerb(command, "RegSystem")) {
+        if (sheet) {
+            TPPSNSetFrm window(nullptr, enterpriseCodeOf(sheet));
+            window.exec();
+        }
+    } else if (isVerb(command, "CLOSETABSHEET") || isVerb(command, "CHANGEPASS") ||
+               isSameVerb(command, "MdiFrameBottom") || isSameVerb(command, "HomeTab") ||
+               isSameVerb(command, "PreTab") || isSameVerb(command, "NextTab")) {
+        // Pages, panels and the password window are not part of the sheet yet: nothing to do.
+    } else if (isExec(command)) {
+        if (sheet)
+            exec(sheet, command->writtenVerb().mid(5));
+    }
+}
+
+bool PPDomainMDIFrmSvr::closeSheetWindow(QMdiSubWindow* window) {
+    QPointer<TPPSheet> sheet = qobject_cast<TPPSheet*>(window->widget());
+    // The sheet window asks its own question; a refusal keeps it open.
+    if (!window->close())
+        return false;
+    // The window itself goes later; its service goes now, before the manager it uses.
+    if (sheet && sheet->SheetSvr)
+        DiscardSheet(sheet->SheetSvr, nullptr);
+    return true;
+}
+
+void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
+    auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(active->MetaDataMngr);
+    if (!manager)
+        return;
+    const QString code = qv::upTrim(manager->GetMDMCode());
+    bool allClosed = true;
+    const QList<QMdiSubWindow*> windows = PPMDIForm->MdiArea()->subWindowList();
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        auto* sheet = qobject_cast<TPPSheet*>(windows[i]->widget());
+        if (!sheet || !sheet->SheetSvr || !sheet->SheetSvr->MetaDataMngr ||
+            qv::upTrim(sheet->SheetSvr->MetaDataMngr->GetMDMCode()) != code)
+            continue;
+        if (!closeSheetWindow(windows[i]))
+            allClosed = false;
+    }
+    // A sheet still open uses the manager: the enterprise stays logged in.
+    if (!allClosed)
+        return;
+    if (PPLoginLink* link = PPLoginLink::current())
+        link->LogOff(manager);
+    else if (Marketplace)
+        Marketplace->CloseMDM(manager);
+}
+
+void PPDomainMDIFrmSvr::exec(PPDomainSheetSvr* active, const QString& target) {
+    auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(active->MetaDataMngr);
+    const auto replaced = [manager](const QString& text) { return manager ? manager->replaceSysValue(text) : text; };
+    // Split before the formulas are replaced, so that a value can neither move the split nor add
+    // arguments: each word of the parameters is one argument, whatever its formulas give.
+    const qsizetype hash = indexOutsideFormulas(target, QLatin1Char('#'));
+    if (hash >= 0) {
+        QStringList arguments;
+        for (const QString& word : parameterWords(target.mid(hash + 1)))
+            arguments << replaced(word);
+        if (!qv::trimStr(arguments.join(QLatin1Char(' '))).isEmpty()) {
+            const QString program = qv::trimStr(replaced(target.left(hash)));
+            if (!QVUserInteraction::current().startProgram(program, arguments))
+                qvWarning(lcECBase, QStringLiteral("EXEC could not start ") + program);
+            return;
+        }
+    }
+    const QString whole = qv::trimStr(replaced(target));
+    if (whole.isEmpty())
         return;
     // Handed to the desktop, never to a shell: the text can hold user values, and a shell would
     // run whatever they spell.
-    const QUrl url = QUrl::fromUserInput(text, QDir::currentPath());
+    const QUrl url = QUrl::fromUserInput(whole, QDir::currentPath());
     if (!QVUserInteraction::current().openUrl(url))
         qvWarning(lcECBase, QStringLiteral("EXEC could not open ") + url.toDisplayString());
+}
+
+QString PPDomainMDIFrmSvr::getImageFile(const QString& name, const QString& size) {
+    QString before, after;
+    PCTools::SeparateStr(name, QLatin1Char('.'), before, after);
+    return before + size + QLatin1Char('.') + after;
+}
+
+namespace {
+
+// The file of the picture folder; the name compared without case when no file has it exactly, as
+// the names in definitions are upper case while the files keep the case they were made with.
+QString pictureFile(const QString& fileName) {
+    QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (QFileInfo(folder + fileName).isFile())
+        return folder + fileName;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return QString();
+}
+
+} // namespace
+
+int PPDomainMDIFrmSvr::LoadGraph(const QString& fileName, QPixmap& picture) {
+    const QString file = fileName.isEmpty() ? QString() : pictureFile(fileName);
+    if (file.isEmpty() || !picture.load(file))
+        return -1;
+    return 1;
+}
+
+int PPDomainMDIFrmSvr::LoadGraph(const QString& fileName, QIcon& picture) {
+    const QString file = fileName.isEmpty() ? QString() : pictureFile(fileName);
+    if (file.isEmpty())
+        return -1;
+    QIcon icon(file);
+    if (icon.availableSizes().isEmpty())
+        return -1;
+    picture = icon;
+    return 1;
+}
+
+QList<QIcon>* PPDomainMDIFrmSvr::GetImageList16() {
+    return PPMDIForm ? &PPMDIForm->ImageList16 : nullptr;
+}
+
+QList<QIcon>* PPDomainMDIFrmSvr::GetImageList32() {
+    return PPMDIForm ? &PPMDIForm->ImageList32 : nullptr;
+}
+
+int PPDomainMDIFrmSvr::GetImageIndex16(const QString& name) {
+    return imageIndex(name, "16", smallImages_, GetImageList16(), 16);
+}
+
+int PPDomainMDIFrmSvr::GetImageIndex32(const QString& name) {
+    return imageIndex(name, "24", largeImages_, GetImageList32(), 24);
+}
+
+int PPDomainMDIFrmSvr::imageIndex(const QString& name, const char* size, QHash<QString, int>& cache, QList<QIcon>* list,
+                                  int pixels) {
+    if (!list)
+        return -1;
+    const QString file = getImageFile(qv::upTrim(name), QString::fromLatin1(size));
+    if (const auto it = cache.constFind(file); it != cache.constEnd())
+        return *it;
+    int index = -1;
+    const QSize square(pixels, pixels);
+    if (qv::upTrim(file.right(4)) == QLatin1String(".BMP")) {
+        QPixmap bitmap;
+        if (LoadGraph(file, bitmap) == 1) {
+            list->append(QIcon(bitmap.scaled(square, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+            index = int(list->size()) - 1;
+        }
+    } else {
+        QIcon icon;
+        if (LoadGraph(file, icon) == 1) {
+            list->append(QIcon(icon.pixmap(square)));
+            index = int(list->size()) - 1;
+        }
+    }
+    cache.insert(file, index);
+    return index;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 
 class QAction;
@@ -99,6 +101,10 @@ public:
     TPPEditStyle Style_ReadOnlyCol;
     TPPEditStyle Style_RequiredCol;
     TPPEditStyle Style_Normal;
+    // The pictures of menus, toolbars and trees, 16 by 16 and 24 by 24 pixels; the frame service
+    // adds them on first use.
+    QList<QIcon> ImageList16;
+    QList<QIcon> ImageList32;
 
 protected:
     // " V12" once at the end of the caption.

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 
 #include <memory>
@@ -150,4 +151,8 @@ void TPPUserInteraction::webPage(const QString& caption, const QString& address,
     popup.CenterOnDesktop();
     popup.SetURL(address);
     popup.exec();
+}
+
+bool TPPUserInteraction::startProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
 }

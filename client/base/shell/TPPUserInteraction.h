@@ -17,6 +17,8 @@ public:
     void sysMessage(const QString& text) override;
     Answer message(const QString& text, const QString& caption, bool askYesNo) override;
     void webPage(const QString& caption, const QString& address, int height, int width) override;
+    // QProcess::startDetached: the program with its argument vector, no shell in between.
+    bool startProgram(const QString& program, const QStringList& arguments) override;
 
     // The message box of the flags (buttons, icon, default button), not yet shown; the caller
     // owns it. Its buttons answer the identifiers through ButtonID.

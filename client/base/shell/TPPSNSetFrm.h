@@ -1,0 +1,67 @@
+#pragma once
+// The options window "系统设置" of one enterprise: the look (skin) of the client and the font of
+// the main window, the clearing of the local program cache and of the local report templates,
+// the enterprise's local folder and the client release.
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QFontDialog;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+class TPPSNSetFrm : public QDialog {
+    Q_OBJECT
+
+public:
+    TPPSNSetFrm(QWidget* owner, const QString& enterpriseCode);
+    ~TPPSNSetFrm() override;
+
+    // Captions, the theme list of the application's definition (THEMES, one skin-name=display-text
+    // per line), the enterprise's folder, the font sample and the release.
+    void FormCreate();
+    // The skin of the selected theme, applied at once and stored as default/skinname. Without a
+    // theme list the selected built-in name is the skin name.
+    void bt_ApplyThemesClick();
+    void lb_ThemesDblClick() { bt_ApplyThemesClick(); }
+    // The font dialog with the main window's font; a confirmed font goes to the main window and
+    // is stored for the next start.
+    void bt_systemfontClick();
+    // After a yes: empties the enterprise's "cache" folder (made when missing). A link or anything
+    // but a folder directly inside the enterprise's folder is refused, and no link is followed.
+    void cxButton3Click();
+    // After a yes: the enterprise's "rpt" folder is renamed with the minute appended
+    // (yyyymmddhhmm), so that the templates come fresh from the server (made when missing).
+    void cxButton4Click();
+    void cxButton6Click() { close(); }
+
+    // The theme names shown until a theme list replaces them.
+    static QStringList BuiltInThemes();
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1; // the themes
+    QWidget* TabSheet2; // the options
+    QListWidget* lb_Themes;
+    QPushButton* bt_ApplyThemes;
+    QPushButton* bt_systemfont;
+    QLabel* fontexample;
+    QFontDialog* FontDialog1;
+    QPushButton* cxButton3;
+    QLabel* cxLabel2;
+    QPushButton* cxButton4;
+    QLabel* cxLabel4;
+    QLabel* cxLabel3;
+    QLabel* versioninfo;
+    QPushButton* cxButton6;
+
+private:
+    // Runs a click handler; an error is logged and shown, and the window stays open.
+    void handle(void (TPPSNSetFrm::*handler)());
+
+    QString enterpriseCode_;
+    QList<QPair<QString, QString>> themes_; // skin name, display text
+};
