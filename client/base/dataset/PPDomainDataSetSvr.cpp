@@ -31,40 +31,16 @@
 
 namespace {
 
-// Suspends the display of the rows (the data set's and the format's) for the life of the object.
-// Switching them on again tells the listeners of a change held back, which may fail: end() does it
-// on the way out of a call, so such an error reaches its caller; an error already on its way
-// passes, and the one of switching on is then dropped.
-struct ControlsOff {
-    explicit ControlsOff(PPDomainDataSetSvr* service) : service_(service) { service_->DisableControls(); }
-    ~ControlsOff() {
+// Calls a step of the service when the object goes, or earlier through end(). end() is used on the
+// way out of a call, so an error of the step reaches its caller; when the object goes because an
+// error is already leaving, that error passes and the step's own is dropped.
+template <void (PPDomainDataSetSvr::*Step)()> struct OnExit {
+    explicit OnExit(PPDomainDataSetSvr* service) : service_(service) {}
+    ~OnExit() {
         if (!service_)
             return;
         try {
-            service_->EnableControls();
-        } catch (...) {
-            // The error that is already leaving is the one that passes on.
-        }
-    }
-    void end() {
-        PPDomainDataSetSvr* service = service_;
-        service_ = nullptr;
-        service->EnableControls();
-    }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-    PPDomainDataSetSvr* service_;
-};
-
-// Notes whether the format has the focus and gives it back when the object goes; end() does it on
-// the way out of a call, so its error reaches the caller.
-struct FocusBack {
-    explicit FocusBack(PPDomainDataSetSvr* service) : service_(service->GetFocused() ? service : nullptr) {}
-    ~FocusBack() {
-        if (!service_)
-            return;
-        try {
-            service_->SetFocus();
+            (service_->*Step)();
         } catch (...) {
             // The error that is already leaving is the one that passes on.
         }
@@ -73,11 +49,22 @@ struct FocusBack {
         PPDomainDataSetSvr* service = service_;
         service_ = nullptr;
         if (service)
-            service->SetFocus();
+            (service->*Step)();
     }
-    FocusBack(const FocusBack&) = delete;
-    FocusBack& operator=(const FocusBack&) = delete;
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
     PPDomainDataSetSvr* service_;
+};
+
+// Suspends the display of the rows (the data set's and the format's) for the life of the object;
+// switching them on again tells the listeners of a change held back, which may fail.
+struct ControlsOff : OnExit<&PPDomainDataSetSvr::EnableControls> {
+    explicit ControlsOff(PPDomainDataSetSvr* service) : OnExit(service) { service->DisableControls(); }
+};
+
+// Notes whether the format has the focus and gives it back when the object goes.
+struct FocusBack : OnExit<&PPDomainDataSetSvr::SetFocus> {
+    explicit FocusBack(PPDomainDataSetSvr* service) : OnExit(service->GetFocused() ? service : nullptr) {}
 };
 
 // Counts one row operation for the life of the object.
