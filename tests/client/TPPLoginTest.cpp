@@ -47,8 +47,6 @@ protected:
     void ExeCommand(PPCommand* command, PPDataPack*) override { verbs << command->Verb; }
 };
 
-const PPClassRegistration loginFirstBrowser("TPPLoginTestBrowser", PPMakeWithCode<LoginFirstBrowser>);
-
 // The program's after-login step: the enterprise's sheet, then its login-first command through
 // the global command service. InitialLang fails on demand, after the manager was registered.
 class ProgramMarketplace : public TestMarketplace {
@@ -135,6 +133,8 @@ protected:
         return market.GetLocalParam(QString::fromLatin1(section), QString::fromLatin1(key));
     }
 
+    // Registered while the test runs only: the library's own list stays as it is.
+    const PPClassRegistration browser{"TPPLoginTestBrowser", PPMakeWithCode<LoginFirstBrowser>};
     TestProfile profile;
     ProgramMarketplace market;
     ScriptedUserInstalled user;

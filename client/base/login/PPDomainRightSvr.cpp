@@ -149,15 +149,31 @@ bool PPDomainRightSvr::isAdministrator(const PCLoginSession* session) {
     return user == QLatin1String("ADMIN") || user == QLatin1String("MADMIN");
 }
 
+PPMetaDataMngr* PPDomainRightSvr::managerOf(const QString& eri) {
+    const QStringView e = QStringView(eri).trimmed();
+    const QString& code = last_.code;
+    // A manager leaves the marketplace only to be destroyed (CloseMDM), which clears the pointer.
+    if (last_.manager && e.size() > code.size() && e.at(code.size()) == QLatin1Char('.') &&
+        (e.startsWith(code) || e.startsWith(code, Qt::CaseInsensitive)))
+        return last_.manager;
+    PPMetaDataMngr* manager = Marketplace->GetMetaDataMngr(eri);
+    last_ = LastManager{manager, manager ? manager->GetMDMCode() : QString()};
+    return manager;
+}
+
 bool PPDomainRightSvr::HasActionRight(const QString& eri, const QString& action) {
-    PPMetaDataMngr* any = Marketplace->GetMetaDataMngr(eri);
+    PPMetaDataMngr* any = managerOf(eri);
     auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(any);
     if (!manager)
         return any != nullptr; // the client's own definitions need no login
     const PCLoginSession* session = manager->getSession();
     if (!session)
         return false;
-    return isAdministrator(session) || session->hasRight(eri, action);
+    if (last_.session != session) {
+        last_.session = session;
+        last_.admin = isAdministrator(session);
+    }
+    return last_.admin || session->hasRight(eri, action);
 }
 
 QString PPDomainRightSvr::GetCommandActions(PPCommand* command, PPDataPack* packet) {

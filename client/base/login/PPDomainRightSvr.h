@@ -2,8 +2,10 @@
 // The rights service "_PP.APP.SVRRIT": the login of the user into an enterprise, the log-off,
 // and the answers whether the user may run an action (a convenience: the server checks every
 // action again).
+#include "client/base/kernel/PPMetaDataMngr.h"
 #include "client/base/kernel/PPRights.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -52,7 +54,21 @@ public:
 
 private:
     static bool isAdministrator(const PCLoginSession* session);
+    // The manager whose code begins the ERI (trimmed, any case); null when none is registered.
+    PPMetaDataMngr* managerOf(const QString& eri);
     // Closes a manager of a failed or cancelled login: logged off when it was registered,
     // unloaded and destroyed when not.
     void discard(PPMetaDataMngrCOMP* manager);
+
+    // The manager asked last, with its code, its session and whether that session's user is an
+    // administrator: the rights questions come at every command, mostly for one enterprise. The
+    // manager is forgotten when it is destroyed, which is how it leaves the marketplace; it never
+    // changes its code or session while registered.
+    struct LastManager {
+        QPointer<PPMetaDataMngr> manager;
+        QString code;
+        const PCLoginSession* session = nullptr;
+        bool admin = false;
+    };
+    LastManager last_;
 };
