@@ -169,6 +169,11 @@ TEST_F(LoginWindowWorld, ATypedLoginRegistersTheManagerAndRunsTheLoginFirstComma
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getSession()->getUserCode(), QStringLiteral("admin"));
     EXPECT_EQ(facade()->GetSession()->getSessionID(), manager->getSession()->getSessionID());
+    // The client's values went with the login.
+    EXPECT_EQ(manager->getSession()->getUserProperty(QStringLiteral("CLIENTRELEASE")), QStringLiteral("V8.0-R1"));
+    EXPECT_EQ(manager->getSession()->getHostName(), PCTools::GetLocalHostName());
+    // The splash of the loading marketplace, then again while the enterprise loads.
+    EXPECT_EQ(market.splashes, 2);
     EXPECT_EQ(form->MDIChildCount(), 1);
     EXPECT_EQ(LoginFirstBrowser::verbs, QStringList{QStringLiteral("BRSOPENVIEW")});
     EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('\n')).toStdString();
@@ -348,6 +353,20 @@ TEST_F(LoginWindowWorld, TheCodeButtonAsksTheConfiguredGatewayAndCountsDown) {
         }
         delete manager;
     }
+}
+
+TEST_F(LoginWindowWorld, TheHomeEnterpriseOfOrganisationLoginsIsNotOffered) {
+    QString deploy = TestProfile::readFile(profile.home() + QStringLiteral("SET/QV.XML"));
+    deploy.replace(QStringLiteral("</ENTERPRISES>"), QStringLiteral("<V6 ENTERPRISE=' qvdemo '/></ENTERPRISES>"));
+    profile.writeHomeFile(QStringLiteral("SET/QV.XML"), deploy);
+    load();
+    int result = 0;
+    auto* manager = new PPMetaDataMngrCOMP(&market);
+    {
+        TPPLogin window(nullptr, result, manager);
+        EXPECT_EQ(window.EnterpriseCode->count(), 0);
+    }
+    delete manager;
 }
 
 TEST_F(LoginWindowWorld, RightsAnswersOverTheSampleUsers) {
