@@ -454,6 +454,12 @@ TEST_F(LoginWindowWorld, AChangedPasswordLogsInAndAWrongConfirmationNeverReaches
     load();
     PPMetaDataMngrCOMP* manager =
         rights()->Login(QStringLiteral("QVDEMO"), QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    // The rights service opens it modally for the enterprise (the frame's CHANGEPASS).
+    onModal<TPPChangePassword>([](TPPChangePassword* d) {
+        EXPECT_EQ(d->UserCode->text(), QStringLiteral("zhangsan"));
+        QTest::mouseClick(d->btSet, Qt::LeftButton);
+    });
+    rights()->ShowChangePassword(QStringLiteral("QVDEMO"));
     TPPChangePassword dialog(nullptr, QStringLiteral(" qvdemo "));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("修改密码"));

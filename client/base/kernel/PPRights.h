@@ -28,6 +28,10 @@ public:
     // One of those actions chosen by the user when there are several; empty otherwise.
     virtual QString PromptCommandActions(PPCommand* command, PPDataPack* packet) = 0;
 
+    // The change of the own password of the enterprise's user, as a modal dialog (the frame's
+    // verb CHANGEPASS opens it for the enterprise of the active sheet).
+    virtual void ShowChangePassword(const QString& enterpriseCode) = 0;
+
     // The rights service of the process; null before the marketplace has loaded.
     static PPRights* current();
 };

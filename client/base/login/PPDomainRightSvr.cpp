@@ -8,6 +8,7 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/QVECLogging.h"
+#include "client/base/login/TPPChangePassword.h"
 #include "client/base/login/TPPLogin.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCStringList.h"
@@ -216,6 +217,11 @@ QString PPDomainRightSvr::PromptCommandActions(PPCommand* command, PPDataPack* p
         choices.Add(action + QLatin1Char('=') + (own ? own->getActionName() : action));
     }
     return qv::trimStr(Marketplace->PromptForSelect(QStringLiteral("选择要执行的活动"), &choices, false));
+}
+
+void PPDomainRightSvr::ShowChangePassword(const QString& enterpriseCode) {
+    TPPChangePassword dialog(nullptr, enterpriseCode);
+    dialog.exec();
 }
 
 QString PPDomainRightSvr::PostForm(const QString& address, const QStringList& fields) {

@@ -39,6 +39,7 @@ public:
     bool HasActionRight(const QString& eri, const QString& action) override;
     QString GetCommandActions(PPCommand* command, PPDataPack* packet) override;
     QString PromptCommandActions(PPCommand* command, PPDataPack* packet) override;
+    void ShowChangePassword(const QString& enterpriseCode) override;
 
     // The server's login of the manager's enterprise with the client's values, then the manager's
     // Logined (which registers it). The enterprise code is trimmed and upper-cased.
