@@ -494,8 +494,9 @@ TEST_F(LoginWindowWorld, AChangedPasswordLogsInAndAWrongConfirmationNeverReaches
         QTest::mouseClick(dialog.btLogin, Qt::LeftButton);
         EXPECT_EQ(market.messages, *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList());
         ASSERT_EQ(user.asked.size(), *c.sys ? 1 : 0) << user.asked.join(QLatin1Char('\n')).toStdString();
-        if (*c.sys)
+        if (*c.sys) {
             EXPECT_TRUE(user.asked[0].contains(QString::fromUtf8(c.sys))) << user.asked[0].toStdString();
+        }
         // The dialog stays with its entries.
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.NewPass2->text(), QString::fromLatin1(c.new2));
