@@ -44,6 +44,7 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     FValues->SetValue(QStringLiteral("__DEFAULTCOMMAND"), defaultCommand);
     FValues->SetValue(QStringLiteral("__ROLEIDS"), roleIDs);
     FValues->SetValue(QStringLiteral("__ACTIONS"), actions);
+    indexActions();
 }
 
 PCLoginSession::PCLoginSession(const QString& valueStr)
@@ -115,13 +116,37 @@ double PCLoginSession::getEndTime() const {
     return timeValue("__ENDTIME");
 }
 
+void PCLoginSession::indexActions() {
+    rights_.clear();
+    for (int i = 0; i < actions_->GetCount(); ++i) {
+        QStringList granted;
+        for (const QString& a : actions_->GetValueByIndex(i).split(QLatin1Char('~'), Qt::SkipEmptyParts)) {
+            const QString code = qv::upTrim(a);
+            if (!code.isEmpty())
+                granted << code;
+        }
+        // The first entry of a name answers, as a look-up of the list does.
+        const QString eri = PCValueList::normName(actions_->GetValueNameByIndex(i));
+        if (!rights_.contains(eri))
+            rights_.insert(eri, granted);
+    }
+}
+
+bool PCLoginSession::ownRight(const QString& normalERI, const QString& action) const {
+    const auto it = rights_.constFind(normalERI);
+    return it != rights_.cend() && it->contains(qv::upTrim(action));
+}
+
 bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
+    const QString e = qv::upTrim(eri);
+    const QString own = qv::upTrim(FEnterpriseCode);
+    // The common case, an ERI of the session's own enterprise, without taking the ERI apart.
+    if (!own.isEmpty() && e.size() > own.size() && e.at(own.size()) == QLatin1Char('.') && e.startsWith(own))
+        return ownRight(e, action);
     QString mdm, entity, att;
     PCTools::GetPartOfERI(eri, mdm, entity, att);
-    if (mdm == qv::upTrim(FEnterpriseCode)) {
-        PCStringList granted(actions_->GetPropValue(qv::trimStr(eri)), QStringLiteral("~"));
-        return granted.IndexOf(qv::trimStr(action)) >= 0;
-    }
+    if (mdm == own)
+        return ownRight(e, action);
     PCLoginSession* linked = getEnterpriseSession(mdm);
     if (!linked)
         throw Exception(QStringLiteral("无法获得链接企业") + mdm);
@@ -149,10 +174,12 @@ void PCLoginSession::setValueStr(const QString& valueStr) {
     FEnterpriseCode = FValues->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
     FSessionID = FValues->GetPropValue(QStringLiteral("__SESSIONID"));
     const QString actions = FValues->GetPropValue(QStringLiteral("__ACTIONS"));
+    rights_.clear();
     if (qv::trimStr(actions).isEmpty())
         actions_->Clear();
     else
         actions_->SetValuesStr(actions);
+    indexActions();
     const QString subText = FValues->GetPropValue(QStringLiteral("__SUBSESSIONS"));
     if (qv::trimStr(subText).isEmpty())
         return;

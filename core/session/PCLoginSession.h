@@ -6,7 +6,9 @@
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -64,8 +66,8 @@ public:
     double getBeginTime() const;
     double getEndTime() const;
 
-    // Raises Exception "无法获得链接企业<code>" for an ERI of an enterprise that is neither this
-    // session's nor one of its sub-sessions'.
+    // ERI and action compared trimmed and in any case. Raises Exception "无法获得链接企业<code>"
+    // for an ERI of an enterprise that is neither this session's nor one of its sub-sessions'.
     Q_INVOKABLE bool hasRight(const QString& eri, const QString& action) const;
     Q_INVOKABLE QString actionsOfERI(const QString& eri) const;
 
@@ -99,11 +101,17 @@ public:
 private:
     double timeValue(const char* name) const;
     void dropSecrets();
+    // Rebuilds rights_ from actions_.
+    void indexActions();
+    bool ownRight(const QString& normalERI, const QString& action) const;
 
     // The parser is declared first so that it outlives the lists, as it always has.
     std::unique_ptr<PCExpTkParserSession> tkParser_;
     std::unique_ptr<PCValueList> FValues;
     std::unique_ptr<PCValueList> actions_;
+    // The granted actions by ERI, both trimmed and upper-cased: the rights questions are asked at
+    // every command, and the list of the session is searched one name after the other.
+    QHash<QString, QStringList> rights_;
     std::unique_ptr<PCSet<PCLoginSession>> subSessions_;
     PCLoginSession* FparentSession = nullptr;
 };

@@ -12,8 +12,8 @@
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPEntity.h"
-#include "client/base/kernel/PPLoginLink.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPRights.h"
 #include "client/base/login/PPDomainRightSvr.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
@@ -296,18 +296,31 @@ TEST_F(FrameWorld, LogOffClosesTheEnterprisesSheetsAndEndsItsSession) {
 
 TEST_F(FrameWorld, ExitAboutAndLoginGoWhereTheyBelong) {
     pp->OnAfterLogin(QStringLiteral("QVDEMO"));
-    struct RecordingLink : PPLoginLink {
+    // The rights service stands in for the login folder: it records what the verbs ask of it.
+    struct RecordingRights : PPRights {
+        explicit RecordingRights(PPEntity* entity) : PPRights(entity, QStringLiteral("RECORDING")) {}
         int Login() override { return ++logins; }
         void LogOff(PPMetaDataMngrCOMP*) override {}
+        bool HasActionRight(const QString&, const QString&) override { return true; }
+        QString GetCommandActions(PPCommand*, PPDataPack*) override { return {}; }
+        QString PromptCommandActions(PPCommand*, PPDataPack*) override { return {}; }
+        void ShowChangePassword(const QString& code) override { passwordsOf << code; }
         int logins = 0;
-    } link;
-    PPLoginLink* installed = PPLoginLink::current();
-    PPLoginLink::install(&link);
+        QStringList passwordsOf;
+    } recording(pp->RightSvr->GetEntity());
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    ASSERT_NE(manager, nullptr);
+    PPRights* installed = pp->RightSvr;
+    pp->RightSvr = &recording;
     run(QStringLiteral("LOGIN"));
     run(QStringLiteral("ABOUT"));
     run(QStringLiteral("About"));
-    PPLoginLink::install(installed);
-    EXPECT_EQ(link.logins, 1);
+    run(QStringLiteral("CHANGEPASS")); // no active sheet: nothing asked
+    addSheet(manager);
+    run(QStringLiteral("CHANGEPASS"));
+    pp->RightSvr = installed;
+    EXPECT_EQ(recording.logins, 1);
+    EXPECT_EQ(recording.passwordsOf, QStringList{QStringLiteral("QVDEMO")});
     EXPECT_EQ(market.abouts, 1);
     run(QStringLiteral("Exit"));
     EXPECT_EQ(pp->AppSvr->RunState, 0);

@@ -1,16 +1,22 @@
 // The client logging in through the running web host (a "WS" deployment of QVDEMO) on each
 // engine: the enterprise manager's session, definitions and first command come over SOAP, and a
 // web-service job runs a batch there.
-#include "ClientTestWorld.h"
+#include "UserTestWorld.h"
 
 #include "WebHostWorld.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/login/TPPLogin.h"
 #include "client/base/server/PPThreadable.h"
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -71,6 +77,29 @@ TEST_P(WebHostLoginTest, LoginAndJobsGoThroughTheHost) {
     call.Process();
     EXPECT_TRUE(call.Results.contains(QStringLiteral("RESULT"), Qt::CaseInsensitive)) << call.Results.toStdString();
 
+    rights->LogOff(manager);
+    EXPECT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
+}
+
+TEST_P(WebHostLoginTest, TheLoginWindowLogsInThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    onModal<TPPLogin>([](TPPLogin* w) {
+        QTest::keyClicks(w->EnterpriseCode->lineEdit(), QStringLiteral("QVDEMO"));
+        QTest::keyClicks(w->UserCode->lineEdit(), QStringLiteral("zhangsan"));
+        QTest::keyClicks(w->UserPass, QStringLiteral("1234"));
+        QTest::mouseClick(w->btLogin, Qt::LeftButton);
+    });
+    ASSERT_EQ(rights->Login(), 1) << user.asked.join(QLatin1Char('\n')).toStdString();
+    PPMetaDataMngrCOMP* manager = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker());
+    EXPECT_EQ(manager->getSession()->getUserCode(), QStringLiteral("zhangsan"));
+    EXPECT_TRUE(rights->HasActionRight(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW")));
+    EXPECT_FALSE(rights->HasActionRight(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("AUDIT")));
+    EXPECT_EQ(market.GetLocalParam(QStringLiteral("QVDEMO"), QStringLiteral("LOGINUSERS")), QStringLiteral("zhangsan"));
     rights->LogOff(manager);
     EXPECT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
 }

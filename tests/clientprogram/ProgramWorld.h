@@ -112,17 +112,17 @@ protected:
             titleDuringLogin = QApplication::applicationDisplayName();
             ++loginWindows;
             if (cancel) {
-                window->btn_Cancel->click();
+                window->btCancel->click();
                 return false;
             }
-            window->cb_Enterprise->setCurrentText(QStringLiteral("QVDEMO"));
-            window->ed_User->setText(user);
-            window->ed_Password->setText(password);
-            window->btn_OK->click();
+            window->EnterpriseCode->setCurrentText(QStringLiteral("QVDEMO"));
+            window->UserCode->setCurrentText(user);
+            window->UserPass->setText(password);
+            window->btLogin->click();
             // A failed login leaves the window open with the error shown: the user gives up.
             if (window->isVisible()) {
                 ++failedLogins;
-                window->btn_Cancel->click();
+                window->btCancel->click();
             }
             return false;
         });

@@ -41,7 +41,8 @@ protected:
 TEST_F(ProgramWorld, StartShowsTheSplashLogsInAndPreparesTheMainWindow) {
     scriptLogin(QStringLiteral("admin"), QStringLiteral("admin"));
     ASSERT_TRUE(StartProgram()) << user.asked.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(splashDuringLogin);
+    // The login window closes the splash when it shows.
+    EXPECT_FALSE(splashDuringLogin);
     EXPECT_EQ(titleDuringLogin, QStringLiteral("qv"));
     EXPECT_EQ(PPSplash, nullptr);
     ASSERT_NE(PPMDIForm, nullptr);
@@ -130,7 +131,9 @@ TEST_F(ProgramWorld, AFailingFirstCommandClosesItsSheetAndTheLoginFails) {
     scriptLogin(QStringLiteral("admin"), QStringLiteral("admin"));
     user.onSysMessage = [&] { sheets << (PPMDIForm ? PPMDIForm->MDIChildCount() : -1); };
     EXPECT_FALSE(StartProgram());
-    EXPECT_EQ(failedLogins, 1);
+    // The window closed after the server's login; the first command failed after it.
+    EXPECT_EQ(loginWindows, 1);
+    EXPECT_EQ(failedLogins, 0);
     // The factory showed why it made nothing; the login showed the command's error, the sheet gone.
     ASSERT_EQ(user.asked.size(), 2) << user.asked.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(user.asked[0].startsWith(QStringLiteral("sys:错误ERI"))) << user.asked[0].toStdString();

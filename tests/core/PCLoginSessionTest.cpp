@@ -121,10 +121,14 @@ TEST(PCLoginSession, SubSessionsTwoLevelsDeep) {
               "无法获得链接企业L2");
     EXPECT_EQ(s(read.actionsOfERI(QStringLiteral("L1.X.A"))), "");
 
-    // Reading a new text replaces the sub-sessions.
-    read.setValueStr(makeSession(QStringLiteral("ENT"), QString())->getValueStr());
+    // Reading a new text replaces the sub-sessions and the rights.
+    read.setValueStr(makeSession(QStringLiteral("ENT"), actionsText({{"ENT.E.B", "POST"}}))->getValueStr());
     EXPECT_EQ(read.getSubSessions()->Count(), 0);
     EXPECT_EQ(read.getEnterpriseSession(QStringLiteral("L1")), nullptr);
+    EXPECT_FALSE(read.hasRight(QStringLiteral("ENT.E.A"), QStringLiteral("EDIT")));
+    EXPECT_TRUE(read.hasRight(QStringLiteral("ENT.E.B"), QStringLiteral("post")));
+    read.setValueStr(makeSession(QStringLiteral("ENT"), QString())->getValueStr());
+    EXPECT_FALSE(read.hasRight(QStringLiteral("ENT.E.B"), QStringLiteral("POST")));
 }
 
 TEST(PCLoginSession, SecondSubSessionUnderOneCodeIsKeptBehindTheFirst) {

@@ -4,6 +4,7 @@
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPRights.h"
 #include "client/base/kernel/PPServerLink.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"
@@ -41,9 +42,9 @@ void PPActivity::BeforeInstCommand(PPCommand* command, PPDataPack* packet) {
     PCActionDef* action = GetActionDef();
     bool permitted = !action || action->GetIsEnabledCommand(qv::upTrim(command->Verb));
     // The user's login must grant the action too (the server checks it again).
-    PPMetaDataMngrCOMP* manager = Marketplace ? Marketplace->GetMetaDataMngrCOMP(AttERI) : nullptr;
-    if (permitted && action && manager && manager->getSession())
-        permitted = manager->getSession()->hasRight(AttERI, ActionCode);
+    if (permitted && action)
+        if (PPRights* rights = PPRights::current())
+            permitted = rights->HasActionRight(AttERI, ActionCode);
     if (!permitted)
         throw Exception(QStringLiteral("无权限执行此命令"));
     serverStep(command, packet, true);

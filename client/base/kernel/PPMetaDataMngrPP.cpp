@@ -4,6 +4,7 @@
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPGlobleCommands.h"
+#include "client/base/kernel/PPRights.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
@@ -43,7 +44,7 @@ void PPMetaDataMngrPP::Load() {
     afterLogin_ = false;
     try {
         AppSvr = createService<PPDomainAppSvr>(QStringLiteral("_PP.APP.SVRAPP"), "PPDomainAppSvr");
-        RightSvr = createService<PPService>(QStringLiteral("_PP.APP.SVRRIT"), "PPDomainRightSvr");
+        RightSvr = createService<PPRights>(QStringLiteral("_PP.APP.SVRRIT"), "PPDomainRightSvr");
     } catch (...) {
         UnLoad();
         throw;

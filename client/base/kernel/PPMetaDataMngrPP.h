@@ -14,6 +14,7 @@ class PPAttribute;
 class PPDomainAppSvr;
 class PPFrameSvr;
 class PPGlobleCommands;
+class PPRights;
 class PPService;
 
 class PPMetaDataMngrPP : public PPMetaDataMngr {
@@ -50,7 +51,7 @@ public:
     // kernel knows the frame and the global commands by their interfaces; the others are of the
     // classes their comments name, which the folders above reach with qobject_cast.
     PPDomainAppSvr* AppSvr = nullptr;
-    PPService* RightSvr = nullptr; // PPDomainRightSvr
+    PPRights* RightSvr = nullptr;
     PPFrameSvr* MDIFrmSvr = nullptr;
     PPService* MenuAndToolBarSvr = nullptr; // PPDomainMenuAndToolBarSvr
     PPGlobleCommands* GlobleCommandSvr = nullptr;

@@ -2,16 +2,62 @@
 
 #include "client/base/kernel/PPClassRegistry.h"
 
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/QVECLogging.h"
+#include "client/base/login/TPPChangePassword.h"
 #include "client/base/login/TPPLogin.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "core/base/PCStringList.h"
+#include "core/meta/PCActionDef.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/Exception.h"
+#include "platform/QVSettings.h"
 #include "platform/QVText.h"
 
-PPDomainRightSvr::PPDomainRightSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The action codes of a "~" list, each trimmed and upper-cased, empty ones left out.
+QStringList actionList(const QString& text) {
+    QStringList out;
+    for (const QString& a : text.split(QLatin1Char('~'), Qt::SkipEmptyParts)) {
+        const QString code = qv::upTrim(a);
+        if (!code.isEmpty())
+            out << code;
+    }
+    return out;
+}
+
+int timeoutSeconds() {
+    bool ok = false;
+    const int seconds = QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("HTTPTIMEOUT"))
+                            .value_or(QString())
+                            .toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
+} // namespace
+
+PPDomainRightSvr::PPDomainRightSvr(PPEntity* entity, const QString& code)
+    : PPRights(entity, code), HttpClient(&PPDomainRightSvr::PostForm) {}
+
+void PPDomainRightSvr::LoginStep(PPMetaDataMngrCOMP* manager, const QString& enterpriseCode, const QString& loginCode,
+                                 const QString& password, const QString& clientValues) {
+    const QString code = qv::upTrim(enterpriseCode);
+    const QString sessionText = PPEnterpriseServer::of(code).Login(loginCode, password, clientValues);
+    manager->Logined(code, sessionText);
+}
 
 PPMetaDataMngrCOMP* PPDomainRightSvr::Login(const QString& enterpriseCode, const QString& loginCode,
                                             const QString& password) {
@@ -19,35 +65,65 @@ PPMetaDataMngrCOMP* PPDomainRightSvr::Login(const QString& enterpriseCode, const
     auto* manager = new PPMetaDataMngrCOMP(Marketplace); // the marketplace's child
     try {
         manager->Load();
-        const QString sessionText = PPEnterpriseServer::of(code).Login(loginCode, password);
-        manager->Logined(code, sessionText);
+        LoginStep(manager, code, loginCode, password, QString());
         Marketplace->OnAfterLogin(code);
     } catch (...) {
-        if (Marketplace->GetMetaDataMngr(code) == manager) {
-            LogOff(manager);
-        } else {
-            manager->UnLoad();
-            delete manager;
-        }
+        discard(manager);
         throw;
     }
     return manager;
 }
 
 int PPDomainRightSvr::Login() {
+    PPMetaDataMngrCOMP* manager = nullptr;
     try {
+        manager = new PPMetaDataMngrCOMP(Marketplace); // the marketplace's child
+        manager->Load();
         int result = -1;
-        TPPLogin window(nullptr, result, this);
-        window.exec();
-        return result > 0 ? 1 : -1;
+        {
+            TPPLogin window(nullptr, result, manager);
+            window.HttpClient = HttpClient;
+            window.exec();
+        }
+        if (result > 0) {
+            Marketplace->OnAfterLogin(manager->GetMDMCode());
+            return 1;
+        }
+        // A login that failed after its manager was registered, then cancelled, is undone too.
+        discard(std::exchange(manager, nullptr));
+        return -1;
     } catch (Exception& e) {
+        if (manager)
+            discard(manager);
         Marketplace->LogException(e);
         Marketplace->ShowSysMessage(e);
+        return -1;
+    } catch (const std::exception& e) {
+        if (manager)
+            discard(manager);
+        Exception error(qv::messageOf(e));
+        Marketplace->LogException(error);
+        Marketplace->ShowSysMessage(error);
         return -1;
     }
 }
 
+void PPDomainRightSvr::discard(PPMetaDataMngrCOMP* manager) {
+    if (!manager->GetMDMCode().isEmpty() && Marketplace->GetMetaDataMngr(manager->GetMDMCode()) == manager) {
+        LogOff(manager);
+        return;
+    }
+    try {
+        manager->UnLoad();
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("unload of a discarded manager failed: %1").arg(qv::messageOf(e)));
+    }
+    delete manager;
+}
+
 void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {
+    if (!manager || manager->GetMDMCode().isEmpty() || Marketplace->GetMetaDataMngr(manager->GetMDMCode()) != manager)
+        return;
     if (PCLoginSession* session = manager->getSession()) {
         // The linked enterprises' managers hold sub-sessions of this session: they go first.
         if (PCSet<PCLoginSession>* subs = session->getSubSessions())
@@ -67,6 +143,119 @@ void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {
         }
     }
     Marketplace->CloseMDM(manager);
+}
+
+bool PPDomainRightSvr::isAdministrator(const PCLoginSession* session) {
+    const QString user = qv::upTrim(session->getUserCode());
+    return user == QLatin1String("ADMIN") || user == QLatin1String("MADMIN");
+}
+
+PPMetaDataMngr* PPDomainRightSvr::managerOf(const QString& eri) {
+    const QStringView e = QStringView(eri).trimmed();
+    const QString& code = last_.code;
+    // A manager leaves the marketplace only to be destroyed (CloseMDM), which clears the pointer.
+    if (last_.manager && e.size() > code.size() && e.at(code.size()) == QLatin1Char('.') &&
+        (e.startsWith(code) || e.startsWith(code, Qt::CaseInsensitive)))
+        return last_.manager;
+    PPMetaDataMngr* manager = Marketplace->GetMetaDataMngr(eri);
+    last_ = LastManager{manager, manager ? manager->GetMDMCode() : QString()};
+    return manager;
+}
+
+bool PPDomainRightSvr::HasActionRight(const QString& eri, const QString& action) {
+    PPMetaDataMngr* any = managerOf(eri);
+    auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(any);
+    if (!manager)
+        return any != nullptr; // the client's own definitions need no login
+    const PCLoginSession* session = manager->getSession();
+    if (!session)
+        return false;
+    if (last_.session != session) {
+        last_.session = session;
+        last_.admin = isAdministrator(session);
+    }
+    return last_.admin || session->hasRight(eri, action);
+}
+
+QString PPDomainRightSvr::GetCommandActions(PPCommand* command, PPDataPack* packet) {
+    const QString eri = qv::upTrim(command->DomainERI);
+    PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(eri);
+    if (!manager)
+        return QString();
+    QStringList actions = actionList(manager->GetActionsOfAtt(eri));
+    if (actions.isEmpty())
+        return QString();
+    PCActionDef* source = nullptr;
+    if (packet && !qv::trimStr(packet->SourceERI).isEmpty() && !qv::trimStr(packet->SourceAction).isEmpty()) {
+        const QString sourceERI = qv::upTrim(packet->SourceERI);
+        PCAttributeDef* sourceDef = Marketplace->GetEntityByERI(sourceERI)->GetAttDefByCode(sourceERI);
+        source = sourceDef ? sourceDef->GetActionDef(packet->SourceAction) : nullptr;
+    }
+    PCAttributeDef* def = Marketplace->GetAttDefByERI(eri);
+    const QString verb = qv::upTrim(command->Verb);
+    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+        if (source && !source->IsValidPostAction(eri, actions.at(i))) {
+            actions.removeAt(i);
+            continue;
+        }
+        // An action the definition does not describe disables no verb.
+        PCActionDef* own = def ? def->GetActionDef(actions.at(i)) : nullptr;
+        if (own && !own->GetIsEnabledCommand(verb))
+            actions.removeAt(i);
+    }
+    return actions.join(QLatin1Char('~'));
+}
+
+QString PPDomainRightSvr::PromptCommandActions(PPCommand* command, PPDataPack* packet) {
+    const QStringList actions = GetCommandActions(command, packet).split(QLatin1Char('~'), Qt::SkipEmptyParts);
+    if (actions.size() < 2)
+        return QString();
+    PCAttributeDef* def = Marketplace->GetAttDefByERI(qv::upTrim(command->DomainERI));
+    PCStringList choices;
+    for (const QString& action : actions) {
+        PCActionDef* own = def ? def->GetActionDef(action) : nullptr;
+        choices.Add(action + QLatin1Char('=') + (own ? own->getActionName() : action));
+    }
+    return qv::trimStr(Marketplace->PromptForSelect(QStringLiteral("选择要执行的活动"), &choices, false));
+}
+
+void PPDomainRightSvr::ShowChangePassword(const QString& enterpriseCode) {
+    TPPChangePassword dialog(nullptr, enterpriseCode);
+    dialog.exec();
+}
+
+QString PPDomainRightSvr::PostForm(const QString& address, const QStringList& fields) {
+    const QUrl url(qv::trimStr(address));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw Exception(QStringLiteral("错误的地址:") + url.toString(QUrl::RemoveUserInfo));
+    httplib::Params params;
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        params.emplace((eq < 0 ? field : field.left(eq)).toStdString(),
+                       (eq < 0 ? QString() : field.mid(eq + 1)).toStdString());
+    }
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    httplib::Client client(
+        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
+    client.enable_server_certificate_verification(true);
+    const int limit = timeoutSeconds();
+    client.set_connection_timeout(limit, 0);
+    client.set_read_timeout(limit, 0);
+    client.set_write_timeout(limit, 0);
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    const httplib::Result answer = client.Post(path.toStdString(), params);
+    if (!answer)
+        throw Exception(QStringLiteral("无法连接") + url.toString(QUrl::RemoveUserInfo) + QLatin1Char(':') +
+                        QString::fromStdString(httplib::to_string(answer.error())));
+    if (answer->status < 200 || answer->status >= 300)
+        throw Exception(
+            QStringLiteral("HTTP/1.1 %1 %2").arg(answer->status).arg(QString::fromStdString(answer->reason)));
+    return QString::fromUtf8(answer->body);
 }
 
 namespace {

@@ -58,10 +58,33 @@ QVInvoker* PPEnterpriseServer::GetInvoker() const {
     return GetEnterprise()->getInvoker();
 }
 
-QString PPEnterpriseServer::Login(const QString& loginCode, const QString& password) {
-    QString sessionText;
+QString PPEnterpriseServer::Login(const QString& loginCode, const QString& password, const QString& clientValues) {
+    QString sessionText = clientValues;
     GetFacade()->Login(loginCode, password, sessionText);
     return sessionText;
+}
+
+void PPEnterpriseServer::ChangePassWord(const QString& userID, const QString& oldPassword, const QString& newPassword) {
+    GetFacade()->ChangePassWord(userID, oldPassword, newPassword);
+}
+
+void PPEnterpriseServer::SetUseCacheFiles(bool use) {
+    GetEnterprise()->UseCacheFiles = use;
+}
+
+void PPEnterpriseServer::ClearCaches() {
+    ASEnterprise* enterprise = GetEnterprise();
+    enterprise->clearCache();
+    if (!enterprise->getIsDBInvoker() && !enterprise->DesignerFlag)
+        enterprise->clearRpt();
+}
+
+void PPEnterpriseServer::UseUserFolder() {
+    // Without a deploy file there is no enterprise whose folder could move.
+    try {
+        GetPRMarketplace()->UseUserFolder = true;
+    } catch (const std::exception&) {
+    }
 }
 
 bool PPEnterpriseServer::LogOff(const QString& sessionID) {

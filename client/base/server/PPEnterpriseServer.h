@@ -26,8 +26,19 @@ public:
     // The invoker of the enterprise's deployment; null when it has none.
     QVInvoker* GetInvoker() const;
 
-    // A login at the facade: the session's value text.
-    QString Login(const QString& loginCode, const QString& password);
+    // A login at the facade with the client's values (a values text: host, release and the like);
+    // the session's value text.
+    QString Login(const QString& loginCode, const QString& password, const QString& clientValues = QString());
+    // The server's change of the user's password; its refusal passes on.
+    void ChangePassWord(const QString& userID, const QString& oldPassword, const QString& newPassword);
+    // Whether the enterprise keeps its definitions in files of its cache folder in this process.
+    void SetUseCacheFiles(bool use);
+    // Empties the enterprise's cache folder and, unless the enterprise runs its commands against
+    // the database in this process or is open in the model designer, sets its report folder aside.
+    void ClearCaches();
+    // From now on enterprises without a PATH of their own keep their folders under the user's
+    // profile (the login window asks for it before the first login).
+    static void UseUserFolder();
     // Ends the facade's session when it is the one of the ID; false when the facade holds another
     // or none.
     bool LogOff(const QString& sessionID);

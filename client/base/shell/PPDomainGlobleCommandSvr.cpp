@@ -9,6 +9,7 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPRights.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "core/base/PCException.h"
@@ -55,20 +56,27 @@ void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet
         ~Restore() { command->ActionCode = action; }
     } restore{command, command->ActionCode};
     const QString eri = qv::upTrim(command->DomainERI);
-    PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(eri);
-    if (manager && manager->getSession() && !qv::trimStr(command->ActionCode).isEmpty() &&
-        !manager->getSession()->hasRight(eri, qv::upTrim(command->ActionCode))) {
-        refuse();
-        return;
-    }
+    // A command without its own action takes those the user may run for it; a fixed action
+    // needs its right (a convenience: the server checks every action again). Before the client's
+    // own services exist there is no one to ask here, and the command keeps its action.
+    PPRights* rights = PPRights::current();
     QString action = qv::upTrim(command->ActionCode);
+    if (rights) {
+        if (action.isEmpty())
+            action = qv::upTrim(rights->GetCommandActions(command, packet));
+        else if (!rights->HasActionRight(eri, action))
+            action.clear();
+        if (action.isEmpty()) {
+            refuse();
+            return;
+        }
+    }
     if (action.contains(QLatin1Char('~')))
         action = action.section(QLatin1Char('~'), 0, 0);
     command->ActionCode = action;
-    if (!action.isEmpty())
-        if (PCActionDef* def = Marketplace->GetAttDefByERI(eri)->GetActionDef(action);
-            def && !def->GetIsEnabledCommand(command->Verb))
-            PCException::raise(kClassName, eri, QStringLiteral("无权执行命令"));
+    if (PCActionDef* def = action.isEmpty() ? nullptr : Marketplace->GetAttDefByERI(eri)->GetActionDef(action);
+        def && !def->GetIsEnabledCommand(command->Verb))
+        PCException::raise(kClassName, eri, QStringLiteral("无权执行命令"));
     auto* sheet = command->EnvService
                       ? qobject_cast<PPDomainSheetSvr*>(static_cast<QObject*>(command->EnvService->Sheet))
                       : nullptr;
@@ -147,6 +155,22 @@ void PPDomainGlobleCommandSvr::ExeCommand(const QString& eri, const QString& ver
     auto command = std::make_unique<PPCommand>(eri, actionCode, verb);
     command->setEnvService(packet ? packet->SourceService : nullptr);
     ExeCommand(command.get(), packet);
+}
+
+bool PPDomainGlobleCommandSvr::EnvIDChanged(PPCommand* command, PPDataPack* packet) {
+    if (!qv::trimStr(command->RequireID).isEmpty() &&
+        (!packet || qv::trimStr(packet->GetIDsOfERI(command->RequireID)).isEmpty()))
+        return false;
+    PPRights* rights = PPRights::current();
+    if (!rights || qv::trimStr(rights->GetCommandActions(command, packet)).isEmpty())
+        return false;
+    const QString serviceERI = qv::upTrim(Marketplace->GetAttDefByERI(command->DomainERI)->GetServiceERI());
+    if (serviceERI.isEmpty())
+        PCException::raise(kClassName, command->DomainERI, QStringLiteral("错误命令格式,没有指定全局命令的服务"));
+    PPEntity* entity = Marketplace->GetEntityByERI(serviceERI);
+    if (auto* existing = qobject_cast<PPService*>(entity->GetAttByCode(serviceERI)))
+        return existing->EnvIDChanged(command, packet);
+    return true;
 }
 
 void PPDomainGlobleCommandSvr::UpdCommand(PPCommand* command) {

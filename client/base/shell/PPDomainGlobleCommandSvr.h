@@ -47,6 +47,9 @@ public:
     // runs it; "必须提供命令ERI" when the ERI or the verb is blank.
     void ExeCommand(const QString& eri, const QString& verb, const QString& actionCode, PPDataPack* packet) override;
     // The command's enabled state becomes its environment flag.
+    // Whether the command may run for the packet's selection: its records are there, the user
+    // has an action for it, and the serving service (when it exists) agrees.
+    bool EnvIDChanged(PPCommand* command, PPDataPack* packet) override;
     void UpdCommand(PPCommand* command) override;
     // Queues the commands text for the next idle moment; nothing runs now.
     void PostExecuteCommand(PPDomainSheetSvr* sheet, const QString& commands, const QString& sourceERI,

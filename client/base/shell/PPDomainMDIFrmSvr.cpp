@@ -6,10 +6,10 @@
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPEntity.h"
-#include "client/base/kernel/PPLoginLink.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPRights.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
@@ -288,8 +288,8 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
         return;
     }
     if (isVerb(command, "LOGIN")) {
-        if (PPLoginLink* link = PPLoginLink::current())
-            link->Login();
+        if (PPRights* rights = PPRights::current())
+            rights->Login();
         return;
     }
     if (isVerb(command, "ABOUT")) {
@@ -325,10 +325,12 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
             TPPSNSetFrm window(nullptr, enterpriseCodeOf(sheet));
             window.exec();
         }
-    } else if (isVerb(command, "CLOSETABSHEET") || isVerb(command, "CHANGEPASS") ||
-               isSameVerb(command, "MdiFrameBottom") || isSameVerb(command, "HomeTab") ||
-               isSameVerb(command, "PreTab") || isSameVerb(command, "NextTab")) {
-        // Pages, panels and the password window are not part of the sheet yet: nothing to do.
+    } else if (isVerb(command, "CHANGEPASS")) {
+        if (PPRights* rights = PPRights::current(); rights && sheet)
+            rights->ShowChangePassword(enterpriseCodeOf(sheet));
+    } else if (isVerb(command, "CLOSETABSHEET") || isSameVerb(command, "MdiFrameBottom") ||
+               isSameVerb(command, "HomeTab") || isSameVerb(command, "PreTab") || isSameVerb(command, "NextTab")) {
+        // Pages and panels are not part of the sheet yet: nothing to do.
     } else if (isExec(command)) {
         if (sheet)
             exec(sheet, command->writtenVerb().mid(5));
@@ -364,8 +366,8 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
     // A sheet still open uses the manager: the enterprise stays logged in.
     if (!allClosed)
         return;
-    if (PPLoginLink* link = PPLoginLink::current())
-        link->LogOff(manager);
+    if (PPRights* rights = PPRights::current())
+        rights->LogOff(manager);
     else if (Marketplace)
         Marketplace->CloseMDM(manager);
 }
