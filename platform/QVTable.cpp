@@ -141,7 +141,7 @@ void QVField::setAsBytes(const QByteArray& bytes) {
 // QVAggregate
 
 QVAggregate::QVAggregate(QVTable& t, const QString& name, const QString& expr, const QString& index, int level)
-    : table_(t), m_name(name), m_expression(expr), indexName_(index), level_(level) {}
+    : table_(t), name_(name), expression_(expr), indexName_(index), level_(level) {}
 
 void QVAggregate::setIndexName(const QString& n) {
     indexName_ = n;
@@ -150,7 +150,7 @@ void QVAggregate::setIndexName(const QString& n) {
 
 void QVAggregate::setActive(bool on) {
     if (on && table_.active() && !expr_)
-        expr_ = std::make_unique<QVTableExpr>(m_expression, table_.store(), true);
+        expr_ = std::make_unique<QVTableExpr>(expression_, table_.store(), true);
     active_ = on;
     cacheVersion_ = 0;
 }
@@ -164,20 +164,20 @@ PCVariant QVAggregate::value() const {
     if (level_ > 0 && (level_ > int(t.keys_.size()) || level_ > t.groupingLevel()))
         return PCVariant::null();
     if (!expr_)
-        expr_ = std::make_unique<QVTableExpr>(m_expression, t.store(), true);
+        expr_ = std::make_unique<QVTableExpr>(expression_, t.store(), true);
     expr_->setCaseInsensitive(false);
     const std::vector<quint32>& v = t.view();
     qint64 from = 0, to = qint64(v.size());
     if (level_ > 0 && !v.empty())
         t.groupRange(level_, from, to);
     // The view changes with every edit, filter and index switch; the cache follows it.
-    if (cacheVersion_ == t.viewVersion_ && m_cacheGen == t.viewGen_ && from == cacheFrom_ && to == m_cacheTo)
+    if (cacheVersion_ == t.viewVersion_ && cacheGen_ == t.viewGen_ && from == cacheFrom_ && to == cacheTo_)
         return cache_;
     cache_ = expr_->aggregate(v.data() + from, v.data() + to);
     cacheVersion_ = t.viewVersion_;
-    m_cacheGen = t.viewGen_;
+    cacheGen_ = t.viewGen_;
     cacheFrom_ = from;
-    m_cacheTo = to;
+    cacheTo_ = to;
     return cache_;
 }
 
@@ -283,7 +283,7 @@ void QVTable::close() {
     for (auto& a : aggregates_)
         a->expr_.reset();
     curSlot_ = -1;
-    bof_ = m_eof = true;
+    bof_ = eof_ = true;
     if (afterClose)
         afterClose(*this);
 }
@@ -441,7 +441,7 @@ void QVTable::syncView() {
     if (viewVersion_ != st.version()) {
         if (!plainView()) {
             std::vector<quint32> changed;
-            if (viewVersion_ && m_viewLayout == st.layoutVersion() && st.changedSince(viewVersion_, changed) &&
+            if (viewVersion_ && viewLayout_ == st.layoutVersion() && st.changedSince(viewVersion_, changed) &&
                 changed.size() <= 16) {
                 std::sort(changed.begin(), changed.end());
                 changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
@@ -469,20 +469,20 @@ void QVTable::syncView() {
             }
         }
         viewVersion_ = st.version();
-        m_viewLayout = st.layoutVersion();
+        viewLayout_ = st.layoutVersion();
     }
     const std::vector<quint32>& v = plainView() ? st.natural() : view_;
     if (v.empty()) {
         pos_ = 0;
         curSlot_ = -1;
-        bof_ = m_eof = true;
+        bof_ = eof_ = true;
         return;
     }
     if (curSlot_ < 0) {
         pos_ = 0;
         curSlot_ = v[0];
         bof_ = true;
-        m_eof = false;
+        eof_ = false;
         return;
     }
     if (pos_ >= 0 && pos_ < qint64(v.size()) && v[size_t(pos_)] == quint32(curSlot_))
@@ -551,7 +551,7 @@ void QVTable::setRecNo(int no) {
     const std::vector<quint32>& v = view();
     if (no < 1 || no > int(v.size()))
         return;
-    bof_ = m_eof = false;
+    bof_ = eof_ = false;
     moveTo(no - 1);
 }
 
@@ -560,14 +560,14 @@ void QVTable::first() {
     checkBrowseMode();
     moveTo(0);
     bof_ = true;
-    m_eof = view().empty();
+    eof_ = view().empty();
 }
 
 void QVTable::last() {
     checkActive();
     checkBrowseMode();
     moveTo(qint64(view().size()) - 1);
-    m_eof = true;
+    eof_ = true;
     bof_ = view().empty();
 }
 
@@ -576,7 +576,7 @@ int QVTable::moveBy(int distance) {
     checkBrowseMode();
     const std::vector<quint32>& v = view();
     if (v.empty()) {
-        bof_ = m_eof = true;
+        bof_ = eof_ = true;
         return 0;
     }
     qint64 target = pos_ + distance;
@@ -586,9 +586,9 @@ int QVTable::moveBy(int distance) {
     if (distance > 0) {
         if (target >= qint64(v.size())) {
             target = qint64(v.size()) - 1;
-            m_eof = true;
+            eof_ = true;
         } else {
-            m_eof = false;
+            eof_ = false;
         }
         bof_ = false;
     } else if (distance < 0) {
@@ -598,7 +598,7 @@ int QVTable::moveBy(int distance) {
         } else {
             bof_ = false;
         }
-        m_eof = false;
+        eof_ = false;
     }
     moved = int(target - pos_);
     pos_ = target;
@@ -796,7 +796,7 @@ void QVTable::post() {
     buf_.clear();
     insertBefore_ = -1;
     modified_ = false;
-    bof_ = m_eof = false;
+    bof_ = eof_ = false;
     if (afterPost)
         afterPost(*this);
     dataChanged(nullptr);
@@ -1064,7 +1064,7 @@ void QVTable::compileFilter() {
     if (!store_ || filterText_.trimmed().isEmpty())
         return;
     filterExpr_ = std::make_unique<QVTableExpr>(filterText_, *store_, false);
-    filterExpr_->setCaseInsensitive(m_filterCI);
+    filterExpr_->setCaseInsensitive(filterCI_);
 }
 
 void QVTable::setFilter(const QString& text) {
@@ -1092,7 +1092,7 @@ void QVTable::setFiltered(bool on) {
 }
 
 void QVTable::setFilterCaseInsensitive(bool on) {
-    m_filterCI = on;
+    filterCI_ = on;
     if (filterExpr_)
         filterExpr_->setCaseInsensitive(on);
     if (active() && filtered_)
@@ -1141,7 +1141,7 @@ void QVTable::cloneCursor(QVTable& source, bool reset) {
         indexFieldNames_.clear();
         filterText_.clear();
         filtered_ = false;
-        m_filterCI = false;
+        filterCI_ = false;
         readOnly_ = false;
     } else {
         indexDefs_ = source.indexDefs_;
@@ -1149,7 +1149,7 @@ void QVTable::cloneCursor(QVTable& source, bool reset) {
         indexFieldNames_ = source.indexFieldNames_;
         filterText_ = source.filterText_;
         filtered_ = source.filtered_;
-        m_filterCI = source.m_filterCI;
+        filterCI_ = source.filterCI_;
         readOnly_ = source.readOnly_;
     }
     openStore(source.store_);
@@ -1261,7 +1261,7 @@ bool QVTable::locate(const QString& fields, const QList<PCVariant>& values, int 
     const std::vector<quint32>& v = view();
     for (size_t i = 0; i < v.size(); ++i) {
         if (match(v[i])) {
-            bof_ = m_eof = false;
+            bof_ = eof_ = false;
             moveTo(qint64(i));
             return true;
         }
@@ -1274,7 +1274,7 @@ PCVariant QVTable::lookup(const QString& fields, const QList<PCVariant>& values,
     checkBrowseMode();
     const QVField& r = fieldByName(resultField.trimmed());
     qint64 slot = curSlot_, pos = pos_;
-    bool bof = bof_, eof = m_eof;
+    bool bof = bof_, eof = eof_;
     auto before = std::move(beforeScroll);
     auto after = std::move(afterScroll);
     auto change = std::move(onDataChange);
@@ -1294,7 +1294,7 @@ PCVariant QVTable::lookup(const QString& fields, const QList<PCVariant>& values,
     curSlot_ = slot;
     pos_ = pos;
     bof_ = bof;
-    m_eof = eof;
+    eof_ = eof;
     return result;
 }
 
@@ -1330,7 +1330,7 @@ bool QVTable::findKey(const QList<PCVariant>& values) {
     auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
     if (it == v.end() || compareKey(*it, values, n) != 0)
         return false;
-    bof_ = m_eof = false;
+    bof_ = eof_ = false;
     moveTo(it - v.begin());
     return true;
 }
@@ -1343,7 +1343,7 @@ void QVTable::findNearest(const QList<PCVariant>& values) {
     size_t n = std::min(size_t(values.size()), keys_.size());
     const std::vector<quint32>& v = view();
     auto it = std::lower_bound(v.begin(), v.end(), 0, [&](quint32 s, int) { return compareKey(s, values, n) < 0; });
-    bof_ = m_eof = false;
+    bof_ = eof_ = false;
     moveTo(it - v.begin());
 }
 

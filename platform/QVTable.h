@@ -91,8 +91,8 @@ struct QVIndexDef {
 
 class QVAggregate {
 public:
-    const QString& name() const { return m_name; }
-    const QString& expression() const { return m_expression; }
+    const QString& name() const { return name_; }
+    const QString& expression() const { return expression_; }
     const QString& indexName() const { return indexName_; }
     void setIndexName(const QString& n);
     int groupingLevel() const { return level_; }
@@ -106,12 +106,12 @@ private:
     friend class QVTable;
     QVAggregate(QVTable& t, const QString& name, const QString& expr, const QString& index, int level);
     QVTable& table_;
-    QString m_name, m_expression, indexName_;
+    QString name_, expression_, indexName_;
     int level_;
     bool active_ = false;
     mutable std::unique_ptr<QVTableExpr> expr_;
-    mutable quint64 cacheVersion_ = 0, m_cacheGen = 0;
-    mutable qint64 cacheFrom_ = -1, m_cacheTo = -1;
+    mutable quint64 cacheVersion_ = 0, cacheGen_ = 0;
+    mutable qint64 cacheFrom_ = -1, cacheTo_ = -1;
     mutable PCVariant cache_;
 };
 
@@ -154,7 +154,7 @@ public:
     void next();
     void prior();
     int moveBy(int distance);
-    bool eof() const { return m_eof; }
+    bool eof() const { return eof_; }
     bool bof() const { return bof_; }
 
     // --- state and editing ---------------------------------------------------------------
@@ -202,7 +202,7 @@ public:
     void setFilter(const QString& text);
     bool filtered() const { return filtered_; }
     void setFiltered(bool on);
-    bool filterCaseInsensitive() const { return m_filterCI; }
+    bool filterCaseInsensitive() const { return filterCI_; }
     void setFilterCaseInsensitive(bool on);
 
     // --- aggregates ----------------------------------------------------------------------
@@ -306,11 +306,11 @@ private:
 
     // cursor
     std::vector<quint32> view_;
-    quint64 viewVersion_ = 0, m_viewLayout = 0;
+    quint64 viewVersion_ = 0, viewLayout_ = 0;
     quint64 viewGen_ = 0; // bumped whenever order or filter change the view
     qint64 pos_ = 0;      // place in the view
     qint64 curSlot_ = -1; // record the cursor stands on
-    bool bof_ = true, m_eof = true;
+    bool bof_ = true, eof_ = true;
 
     // editing
     std::vector<PCVariant> buf_;
@@ -323,7 +323,7 @@ private:
     std::vector<Key> keys_;
     int groupingLevel_ = 0;
     QString filterText_;
-    bool filtered_ = false, m_filterCI = false;
+    bool filtered_ = false, filterCI_ = false;
     std::unique_ptr<QVTableExpr> filterExpr_;
 
     std::vector<std::unique_ptr<QVAggregate>> aggregates_;

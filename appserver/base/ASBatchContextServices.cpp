@@ -55,8 +55,7 @@ std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
     if (!def)
         PCException::raise(kClassName, fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
     const XMLNode root = def->getSubDefNode(QString());
-    if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
-        PCException::raise(kClassName, fullERI, QStringLiteral("(*非公开属性*)") + fullERI);
+    ASServiceRegistry::RefuseHidden(root, fullERI, kClassName, QStringLiteral("(*非公开属性*)"));
     const QString serviceName = ASServiceRegistry::NameOfDefinition(root, fullERI);
     if (serviceName.isEmpty())
         PCException::raise(kClassName, fullERI, QStringLiteral("不支持的类型") + fullERI);

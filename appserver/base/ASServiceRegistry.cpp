@@ -1,6 +1,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 
 #include "appserver/base/ASService.h"
+#include "core/base/PCException.h"
 #include "core/base/XMLNode.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
@@ -97,4 +98,10 @@ QString ASServiceRegistry::NameOfDefinition(const XMLNode& root, const QString& 
     if (qv::upTrim(root.Attributes(QStringLiteral("SVRERI"))) == QLatin1String("_PP.BWR.SVRBWR"))
         return QStringLiteral("BROWSER");
     return QString();
+}
+
+void ASServiceRegistry::RefuseHidden(const XMLNode& root, const QString& eri, const QString& raisingClass,
+                                     const QString& refusal) {
+    if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
+        PCException::raise(raisingClass, eri, refusal + eri);
 }

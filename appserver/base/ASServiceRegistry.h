@@ -36,6 +36,11 @@ public:
     // service BROWSER. Empty when none serves it. Codes and names are compared trimmed, any case.
     static QString NameOfDefinition(const XMLNode& root, const QString& eri, const QString& operation = QString(),
                                     bool rest = false);
+    // The one refusal of a definition hidden from callers outside the server (INVISIBLE "TRUE",
+    // trimmed, any case): raises refusal followed by the ERI as raisingClass's error about eri. No
+    // road serves such a definition; each words the refusal as its callers expect it.
+    static void RefuseHidden(const XMLNode& root, const QString& eri, const QString& raisingClass,
+                             const QString& refusal);
 };
 
 // Registers a factory for the life of the library that holds it (a static of that library).

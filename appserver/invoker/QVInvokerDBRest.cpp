@@ -145,11 +145,9 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     if (!def)
         PCException::raise(kClassName, request.eri, QStringLiteral("属性定义不存在") + request.eri);
     const XMLNode root = def->getSubDefNode(QString());
-    if (qv::upTrim(root.Attributes(QStringLiteral("INVISIBLE"))) == QLatin1String("TRUE"))
-        PCException::raise(
-            kClassName, request.eri,
-            (frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)") : QStringLiteral("非公开属性")) +
-                request.eri);
+    ASServiceRegistry::RefuseHidden(root, request.eri, kClassName,
+                                    frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)")
+                                                                     : QStringLiteral("非公开属性"));
 
     // A read needs some action of the user on the attribute, every other operation the action
     // its parameters name.

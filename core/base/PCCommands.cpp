@@ -16,22 +16,17 @@ PCCommands::~PCCommands() {
     Clear();
 }
 
-PCCommand* PCCommands::place(int index, PCCommand* command) {
-    try {
-        if (index >= 0 && index < Commands->Count())
-            Commands->InsertObject(index, command->SN, command);
-        else
-            Commands->AddObject(command->SN, command);
-    } catch (...) {
-        delete command;
-        throw;
-    }
-    return command;
+PCCommand* PCCommands::place(int index, std::unique_ptr<PCCommand> command) {
+    if (index >= 0 && index < Commands->Count())
+        Commands->InsertObject(index, command->SN, command.get());
+    else
+        Commands->AddObject(command->SN, command.get());
+    return command.release();
 }
 
 PCCommand* PCCommands::AddItem(int index, const QString& serviceName, const QString& eri, const QString& action,
                                const QString& verb, const QString& ids, const QString& params) {
-    std::unique_ptr<PCCommand> c(new PCCommand(this, QString()));
+    auto c = std::make_unique<PCCommand>(this, QString());
     c->ERI = eri;
     c->Action = action;
     c->Verb = verb;
@@ -39,17 +34,17 @@ PCCommand* PCCommands::AddItem(int index, const QString& serviceName, const QStr
     c->IDs->SetSeparatorString(ids);
     if (!params.isEmpty())
         c->ParamList->SetValuesStr(params);
-    return place(index, c.release());
+    return place(index, std::move(c));
 }
 
 PCCommand* PCCommands::AddItem(int index, const QString& commandText) {
-    return place(index, new PCCommand(this, commandText));
+    return place(index, std::make_unique<PCCommand>(this, commandText));
 }
 
 void PCCommands::DeleteItem(int index) {
     if (index < 0 || index >= Commands->Count())
         throw PCException(etError, QString(), QStringLiteral("PCCommands"), QStringLiteral("错误项目所有无法删除命令"));
-    delete static_cast<PCCommand*>(Commands->Objects(index));
+    const std::unique_ptr<PCCommand> command(static_cast<PCCommand*>(Commands->Objects(index)));
     Commands->Delete(index);
 }
 
@@ -103,7 +98,7 @@ void PCCommands::SetStr(const QString& text) {
     const PCCommand* previous = nullptr;
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("COMMAND")))
-            previous = place(-1, new PCCommand(this, doc, c, reading, previous));
+            previous = place(-1, std::make_unique<PCCommand>(this, doc, c, reading, previous));
 }
 
 void PCCommands::SetERI(const QString& eri) {

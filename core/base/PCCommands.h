@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PCCommands : public PCObject {
     Q_OBJECT
     Q_PROPERTY(QString ERI READ GetERI WRITE SetERI)
@@ -51,5 +53,5 @@ public:
 
 private:
     QObject* clientInfoObject() const { return ClientInfoList.Ptr(); }
-    PCCommand* place(int index, PCCommand* command);
+    PCCommand* place(int index, std::unique_ptr<PCCommand> command);
 };

@@ -7,33 +7,30 @@
 template <typename T> class PCPtr {
 public:
     PCPtr(T* p = nullptr) : p_(p) {}
-    ~PCPtr() { delete p_; }
 
     PCPtr(const PCPtr&) = delete;
     PCPtr& operator=(const PCPtr&) = delete;
-    PCPtr(PCPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    PCPtr(PCPtr&& o) noexcept = default;
     PCPtr& operator=(PCPtr&& o) noexcept {
         if (this != &o)
-            *this = std::exchange(o.p_, nullptr);
+            p_ = std::move(o.p_);
         return *this;
     }
 
-    // Destroys the held object first; assigning the object already held keeps it alive.
+    // Holds the new object before the old one is destroyed; assigning the object already held
+    // keeps it alive.
     T* operator=(T* p) {
-        if (p != p_) {
-            T* old = p_;
-            p_ = p;
-            delete old;
-        }
-        return p_;
+        if (p != p_.get())
+            p_.reset(p);
+        return p_.get();
     }
 
-    T* operator->() const { return p_; }
+    T* operator->() const { return p_.get(); }
     T& operator*() const { return *p_; }
-    T* Ptr() const { return p_; }
+    T* Ptr() const { return p_.get(); }
 
 private:
-    T* p_;
+    std::unique_ptr<T> p_;
 };
 
 // A single owner of an object made on first use: for lists that most owners never fill (a

@@ -15,32 +15,26 @@ PCResults::~PCResults() {
     Clear();
 }
 
-PCResult* PCResults::place(int index, PCResult* result) {
-    try {
-        if (index >= 0 && index <= Items->Count())
-            Items->InsertObject(index, result->CmdSN, result);
-        else
-            Items->AddObject(result->CmdSN, result);
-    } catch (...) {
-        delete result;
-        throw;
-    }
-    return result;
+PCResult* PCResults::place(int index, std::unique_ptr<PCResult> result) {
+    if (index >= 0 && index <= Items->Count())
+        Items->InsertObject(index, result->CmdSN, result.get());
+    else
+        Items->AddObject(result->CmdSN, result.get());
+    return result.release();
 }
 
 PCResult* PCResults::AddItem(int index, PCCommand* command) {
-    return place(index, new PCResult(this, command));
+    return place(index, std::make_unique<PCResult>(this, command));
 }
 
 PCResult* PCResults::AddItem(int index, const QString& resultText) {
-    return place(index, new PCResult(this, resultText));
+    return place(index, std::make_unique<PCResult>(this, resultText));
 }
 
 void PCResults::DeleteItem(int index) {
     // The list raises its index error before anything is freed.
-    PCResult* r = static_cast<PCResult*>(Items->Objects(index));
+    const std::unique_ptr<PCResult> r(static_cast<PCResult*>(Items->Objects(index)));
     Items->Delete(index);
-    delete r;
 }
 
 void PCResults::Clear() {
@@ -92,5 +86,5 @@ void PCResults::SetStr(const QString& text) {
     const PCResult* previous = nullptr;
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("RESULT")))
-            previous = place(-1, new PCResult(this, doc, c, previous));
+            previous = place(-1, std::make_unique<PCResult>(this, doc, c, previous));
 }

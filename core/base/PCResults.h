@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PCCommands;
 
 class PCResults : public PCObject {
@@ -40,5 +42,5 @@ public:
     void SetStr(const QString& text);
 
 private:
-    PCResult* place(int index, PCResult* result);
+    PCResult* place(int index, std::unique_ptr<PCResult> result);
 };

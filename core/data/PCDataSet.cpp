@@ -38,47 +38,41 @@ PCAttributeDef* lookUp(const PCGetAttDefFunc& definitions, const QString& eri) {
 
 PCDataSet::PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions)
     : PCObject(nullptr, def->GetERI()), DataSetERI(def->GetERI()), definitions_(std::move(definitions)) {
-    // Whatever fails below leaves nothing behind: the destructor does not run for a
-    // constructor that throws, so the parts built so far are freed here.
-    try {
-        DS = new QVTable();
-        Params = new PCDataSetParams(this);
-        SubDSs = new PCSet<PCDataSet>(false);
-        const XMLNode node = defNode();
-        const XMLNode retrieve = PCXML::getSubNodeByPath(node, QStringLiteral("RETRIEVE"));
-        if (retrieve) {
-            VersionCol = retrieve.Attributes(QStringLiteral("VERSION"));
-            for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
-                if (!isElementNamed(c, "SUBDS"))
-                    continue;
-                const QString eri = qv::upTrim(c.Attributes(QStringLiteral("ERI")));
-                const QString alias = qv::upTrim(c.Attributes(QStringLiteral("ALIAS")));
-                const QString code = qv::upTrim(c.Attributes(QStringLiteral("CODE")));
-                auto sub = std::make_unique<PCDataSet>(lookUp(definitions_, PCTools::GetFullERI(DataSetERI, eri)),
-                                                       definitions_);
-                sub->Params->SetAliasCode(alias);
-                sub->Parent = this;
-                SubDSs->Add(code, sub.release());
-            }
-            const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
-            for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
-                if (isElementNamed(c, "COL") && qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
-                    GeneratedCol = c.Attributes(QStringLiteral("CODE"));
+    // Whatever fails below leaves nothing behind: the owners free the parts built so far, the
+    // sub data sets made so far (the last first), the parameters and the table.
+    table_ = std::make_unique<QVTable>();
+    DS = table_.get();
+    params_ = std::make_unique<PCDataSetParams>(this);
+    Params = params_.get();
+    subDSs_ = std::make_unique<PCSet<PCDataSet>>(true);
+    SubDSs = subDSs_.get();
+    const XMLNode node = defNode();
+    const XMLNode retrieve = PCXML::getSubNodeByPath(node, QStringLiteral("RETRIEVE"));
+    if (retrieve) {
+        VersionCol = retrieve.Attributes(QStringLiteral("VERSION"));
+        for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
+            if (!isElementNamed(c, "SUBDS"))
+                continue;
+            const QString eri = qv::upTrim(c.Attributes(QStringLiteral("ERI")));
+            const QString alias = qv::upTrim(c.Attributes(QStringLiteral("ALIAS")));
+            const QString code = qv::upTrim(c.Attributes(QStringLiteral("CODE")));
+            auto sub =
+                std::make_unique<PCDataSet>(lookUp(definitions_, PCTools::GetFullERI(DataSetERI, eri)), definitions_);
+            sub->Params->SetAliasCode(alias);
+            sub->Parent = this;
+            SubDSs->Add(code, sub.get());
+            sub.release();
         }
-        GetUpdateCols();
-    } catch (...) {
-        if (SubDSs)
-            for (int i = SubDSs->Count() - 1; i >= 0; --i)
-                delete SubDSs->Items(i);
-        delete SubDSs;
-        delete Params;
-        delete DS;
-        throw;
+        const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
+        for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
+            if (isElementNamed(c, "COL") && qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
+                GeneratedCol = c.Attributes(QStringLiteral("CODE"));
     }
+    GetUpdateCols();
 }
 
 PCDataSet::~PCDataSet() {
-    delete Params;
+    params_.reset();
     Params = nullptr;
     TKParser.reset();
     ParserList.reset();
@@ -89,11 +83,10 @@ PCDataSet::~PCDataSet() {
     }
     // The share set is a cursor over DS's rows: it goes first.
     ShareSet.reset();
-    delete DS;
+    table_.reset();
     DS = nullptr;
-    for (int i = SubDSs->Count() - 1; i >= 0; --i)
-        delete SubDSs->Items(i);
-    delete SubDSs;
+    subDSs_.reset();
+    SubDSs = nullptr;
     CrossTableMngr = nullptr;
 }
 

@@ -64,11 +64,11 @@ public:
 
     // ---- fields (public: the transfer formats, aggregates, tokens and cross tables use them) ----
     std::unique_ptr<PCExpTkParserList> ParserList; // the resolvers in the list are not owned
-    PCDataSetParams* Params = nullptr;             // owned
-    QVTable* DS = nullptr;                         // owned
+    PCDataSetParams* Params = nullptr;             // owned by the data set (params_)
+    QVTable* DS = nullptr;                         // owned by the data set (table_)
     std::unique_ptr<QVTable> ShareSet;             // made on first GetShareSet
     PCDataSet* Parent = nullptr;                   // not owned
-    PCSet<PCDataSet>* SubDSs = nullptr;            // the sub data sets, freed by the destructor
+    PCSet<PCDataSet>* SubDSs = nullptr;            // the sub data sets, owned by the data set (subDSs_)
     std::unique_ptr<PCExpTkParser> TKParser;       // made on first GetTKParser
     QString DataSetERI;
     QString SortStr;
@@ -219,4 +219,8 @@ private:
 
     // Where the definitions come from; empty: the process-wide hook.
     PCGetAttDefFunc definitions_;
+    // The owners of what DS, Params and SubDSs show: made with the data set, never replaced.
+    std::unique_ptr<QVTable> table_;
+    std::unique_ptr<PCDataSetParams> params_;
+    std::unique_ptr<PCSet<PCDataSet>> subDSs_;
 };

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -29,12 +30,12 @@ QClipboard* clipboard() {
 QVUserInteraction::~QVUserInteraction() = default;
 
 bool QVUserInteraction::setClipboard(QMimeData* data) {
+    std::unique_ptr<QMimeData> owned(data);
     QClipboard* board = clipboard();
-    if (!board) {
-        delete data;
+    if (!board)
         return false;
-    }
-    board->setMimeData(data);
+    // The clipboard takes the data over.
+    board->setMimeData(owned.release());
     return board->mimeData() != nullptr;
 }
 

@@ -68,9 +68,8 @@ PCAttributeDef::PCAttributeDef(QObject* owner, const QString& eri, XMLNode defNo
     : PCObject(owner, PCTools::ERIAttCode(eri)), FERI(eri), FDefNode(defNode) {}
 
 PCAttributeDef::~PCAttributeDef() {
-    for (int i = FActionDefs.Count() - 1; i >= 0; --i)
-        delete static_cast<PCActionDef*>(FActionDefs.Objects(i));
-    FActionDefs.Clear();
+    // The actions go before the rest of their definition.
+    FActionDefs.FreeAll();
 }
 
 QString PCAttributeDef::attr(const char* name) const {
@@ -119,7 +118,7 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
     std::lock_guard<std::mutex> guard(actionsLock_);
     const int cached = FActionDefs.IndexOf(code);
     if (cached >= 0)
-        return static_cast<PCActionDef*>(FActionDefs.Objects(cached));
+        return FActionDefs.Items(cached);
     try {
         const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
         for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling()) {

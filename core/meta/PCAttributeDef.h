@@ -2,16 +2,17 @@
 // One attribute definition of an entity (a data set, edit form, report, view or service):
 // its identity, its actions and its script and sub-nodes, read from its definition node.
 #include "core/base/PCObject.h"
-#include "core/base/PCStringList.h"
+#include "core/base/PCSet.h"
 
 #include "core/base/XMLNode.h"
+// Complete here: the set that owns the actions destroys them wherever the set is made.
+#include "core/meta/PCActionDef.h"
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 
-class PCActionDef;
 class PCAttributeDef;
 
 // Attribute types by the TYPE attribute of the definition.
@@ -112,8 +113,8 @@ public:
 private:
     QString attr(const char* name) const;
 
-    std::mutex actionsLock_;  // guards FActionDefs
-    PCStringList FActionDefs; // action code -> PCActionDef* (owned)
+    std::mutex actionsLock_;              // guards FActionDefs
+    PCSet<PCActionDef> FActionDefs{true}; // action code -> action, owned
     QString FERI;
     XMLNode FDefNode;
 };

@@ -8,30 +8,26 @@
 
 PCEntityDef::PCEntityDef(const QString& entityERI, const QString& xml)
     : PCObject(nullptr), xml_(std::make_unique<PCXML>()), entityERI_(entityERI),
-      attDefs_(std::make_unique<PCSet<PCAttributeDef>>(false)) {
+      attDefs_(std::make_unique<PCSet<PCAttributeDef>>(true)) {
     setDefXML(xml);
 }
 
 PCEntityDef::~PCEntityDef() {
-    freeAttDefs();
-}
-
-void PCEntityDef::freeAttDefs() {
-    for (int i = attDefs_->Count() - 1; i >= 0; --i)
-        delete attDefs_->Items(i);
-    attDefs_->Clear();
+    // The attributes go before the document their definition nodes lie in.
+    attDefs_->FreeAll();
 }
 
 void PCEntityDef::setDefXML(const QString& xml) {
-    freeAttDefs();
+    attDefs_->FreeAll();
     xml_->LoadFromXML(xml);
     const XMLNode root = xml_->DocumentElement();
     for (XMLNode node = root ? root.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
         if (!node.IsElement() || qv::trimStr(node.NodeName()).toUpper() != QLatin1String("ATTRIBUTE"))
             continue;
         const QString code = node.Attributes(QStringLiteral("CODE"));
-        auto* att = new PCAttributeDef(this, entityERI_ + QStringLiteral(".") + code, node);
-        attDefs_->Add(code, att);
+        auto att = std::make_unique<PCAttributeDef>(this, entityERI_ + QStringLiteral(".") + code, node);
+        attDefs_->Add(code, att.get());
+        att.release();
     }
 }
 

@@ -33,10 +33,8 @@ public:
     static QString StripLinkPasswords(const QString& xml);
 
 private:
-    void freeAttDefs();
-
     std::unique_ptr<PCXML> xml_;
     QString entityERI_;
-    // Not owning: the attribute definitions are freed by freeAttDefs before the document goes.
+    // Owns the attribute definitions; they are freed before the document their nodes lie in.
     std::unique_ptr<PCSet<PCAttributeDef>> attDefs_;
 };

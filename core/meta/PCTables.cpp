@@ -4,6 +4,8 @@
 #include "core/base/PCXML.h"
 #include "platform/QVText.h"
 
+#include <memory>
+
 namespace {
 
 QString childName(const XMLNode& n) {
@@ -13,31 +15,20 @@ QString childName(const XMLNode& n) {
 } // namespace
 
 PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner) {
-    try {
-        PCXML doc(text);
-        const XMLNode root = doc.DocumentElement();
-        MainTable = root.Attributes(QStringLiteral("MAINTABLE"));
-        for (XMLNode n = root.FirstChild(); !n.isNull(); n = n.NextSibling()) {
-            if (!n.IsElement() || n.NodeName() != QLatin1String("TABLE"))
-                continue;
-            auto* table = new PCTable(this, n);
-            FTables.AddObject(table->Code, table);
-        }
-    } catch (...) {
-        freeTables();
-        throw;
+    // An error leaves nothing kept: the set frees the tables read so far.
+    PCXML doc(text);
+    const XMLNode root = doc.DocumentElement();
+    MainTable = root.Attributes(QStringLiteral("MAINTABLE"));
+    for (XMLNode n = root.FirstChild(); !n.isNull(); n = n.NextSibling()) {
+        if (!n.IsElement() || n.NodeName() != QLatin1String("TABLE"))
+            continue;
+        auto table = std::make_unique<PCTable>(this, n);
+        FTables.AddObject(table->Code, table.get());
+        table.release();
     }
 }
 
-PCTables::~PCTables() {
-    freeTables();
-}
-
-void PCTables::freeTables() {
-    for (int i = FTables.Count() - 1; i >= 0; --i)
-        delete static_cast<PCTable*>(FTables.Objects(i));
-    FTables.Clear();
-}
+PCTables::~PCTables() = default;
 
 PCTable* PCTables::GetTableByIndex(int index) const {
     return FTables.ObjectAt<PCTable>(index);
@@ -59,25 +50,18 @@ PCTable::PCTable(PCTables* tables, const XMLNode& element)
             if (name == QLatin1String("STATUS")) {
                 Status = n.Text();
             } else if (name == QLatin1String("COL")) {
-                auto* col = new PCTableCol(this, n);
-                cols_.AddObject(col->Code, col);
+                auto col = std::make_unique<PCTableCol>(this, n);
+                cols_.AddObject(col->Code, col.get());
+                col.release();
             }
         }
     } catch (const std::exception& e) {
         qvWarning(lcCoreMeta, QStringLiteral("columns of table %1 unreadable: %2").arg(Code, qv::messageOf(e)));
-        freeCols();
+        cols_.FreeAll();
     }
 }
 
-PCTable::~PCTable() {
-    freeCols();
-}
-
-void PCTable::freeCols() {
-    for (int i = cols_.Count() - 1; i >= 0; --i)
-        delete static_cast<PCTableCol*>(cols_.Objects(i));
-    cols_.Clear();
-}
+PCTable::~PCTable() = default;
 
 PCTableCol* PCTable::GetColByIndex(int index) const {
     return cols_.ObjectAt<PCTableCol>(index);

@@ -3,7 +3,7 @@
 //   <ANY MAINTABLE="T1"><TABLE CODE="T1" NAME=".." IDCOL="ID"><STATUS>..</STATUS>
 //     <COL CODE="C" NAME=".." DATATYPE="1"/></TABLE></ANY>
 #include "core/base/PCObject.h"
-#include "core/base/PCStringList.h"
+#include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
 
 class PCTable;
@@ -28,8 +28,7 @@ public:
     PCTable* GetTableByCode(const QString& code) const;
 
 private:
-    void freeTables();
-    PCStringList FTables; // code -> PCTable* (owned)
+    PCSet<PCTable> FTables{true}; // code -> table, owned; freed the last first
 };
 
 class PCTable : public PCObject {
@@ -50,8 +49,7 @@ public:
     PCTableCol* GetColByCode(const QString& code) const;
 
 private:
-    void freeCols();
-    PCStringList cols_; // code -> PCTableCol* (owned)
+    PCSet<PCTableCol> cols_{true}; // code -> column, owned; freed the last first
 };
 
 class PCTableCol : public PCObject {

@@ -1,8 +1,11 @@
-// Private and protected data members end in an underscore. Every header of the modules is read
-// class by class; a member declared in a private or protected section with the old `m_` or `F`
-// prefix is reported, unless other classes know it by that name (the allow-list below).
+// Private and protected data members end in an underscore. Every header and source file of the
+// modules is read class by class; a member declared in a private or protected section with the old
+// `m_` or `F` prefix is reported, unless other classes know it by that name (the allow-list below).
+// A class defined in a source file (a helper class, the private part of another class) is seen by
+// no other file: its prefixed members are reported whatever their access.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,26 +51,124 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// What a line's reading leaves open for the next: a block comment, or a raw string with its end.
+struct ReadState {
+    bool inComment = false;
+    std::string rawEnd;
+};
+
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The code of a line without its comments and with its literals emptied ("" and ''), so that a
+// brace in a text counts for nothing; block comments and raw strings may run over lines.
+std::string codeOf(const std::string& line, ReadState& state) {
+    std::string code;
+    for (size_t i = 0; i < line.size();) {
+        if (state.inComment || !state.rawEnd.empty()) {
+            const std::string end = state.inComment ? "*/" : state.rawEnd;
+            const size_t at = line.find(end, i);
+            if (at == std::string::npos)
+                return code;
+            i = at + end.size();
+            state.inComment = false;
+            state.rawEnd.clear();
+            continue;
+        }
+        const char c = line[i];
+        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        const char before = i > 0 ? line[i - 1] : ' ';
+        if (c == '/' && next == '/')
+            break;
+        if (c == '/' && next == '*') {
+            state.inComment = true;
+            i += 2;
+        } else if (c == 'R' && next == '"' &&
+                   (!isWordChar(before) || std::string("LuU8").find(before) != std::string::npos)) {
+            const size_t open = line.find('(', i + 2);
+            if (open == std::string::npos)
+                return code;
+            state.rawEnd = ")" + line.substr(i + 2, open - i - 2) + "\"";
+            code += "\"\"";
+            i = open + 1;
+        } else if (c == '"' || (c == '\'' && !(std::isdigit(static_cast<unsigned char>(before)) && isWordChar(next)))) {
+            size_t j = i + 1;
+            while (j < line.size() && line[j] != c)
+                j += line[j] == '\\' ? 2 : 1;
+            code += c;
+            code += c;
+            i = j + 1;
+        } else {
+            code += c;
+            ++i;
+        }
+    }
+    return code;
+}
+
 // One open brace: the class it opens (empty for any other block) and its current access.
 struct Scope {
     std::string className;
     std::string access;
 };
 
-// "Class::member (file:line)" for every private or protected data member with an old prefix.
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names a data member declaration declares: "bool bof_ = true, m_eof = true;" declares bof_
+// and m_eof. Template arguments, brackets and initializers are skipped; what is left is split at
+// its commas, and each part's last word is a name.
+std::vector<std::string> declaredNames(const std::string& declaration) {
+    std::vector<std::string> parts(1);
+    int depth = 0;
+    bool initializer = false;
+    for (const char c : declaration.substr(0, declaration.rfind(';'))) {
+        const bool opens = c == '(' || c == '[' || c == '{' || (c == '<' && !initializer);
+        const bool closes = c == ')' || c == ']' || c == '}' || (c == '>' && !initializer);
+        if (opens || closes) {
+            depth += opens ? 1 : -1;
+            parts.back() += ' ';
+        } else if (depth > 0) {
+            continue;
+        } else if (c == ',') {
+            parts.emplace_back();
+            initializer = false;
+        } else if (c == '=') {
+            initializer = true;
+        } else if (!initializer) {
+            parts.back() += c;
+        }
+    }
+    static const std::regex lastWord(R"((\w+)\W*$)");
+    std::vector<std::string> names;
+    for (const std::string& part : parts) {
+        std::smatch m;
+        if (std::regex_search(part, m, lastWord))
+            names.push_back(m[1]);
+    }
+    return names;
+}
+
+// "Class::member (file:line)" for every private or protected data member with an old prefix, and
+// in a source file (path ending in ".cpp") for every such member of a class defined there.
 std::vector<std::string> prefixedMembers(const std::string& path, const std::string& text) {
-    static const std::regex classHead(R"(^\s*(?:template\s*<.*>\s*)?(class|struct|union)\s*(\w*)[^;]*$)");
+    static const std::regex classHead(R"(^\s*(?:template\s*<.*>\s*)?(class|struct|union)\s*(\w+(?:::\w+)*)?[^;]*$)");
     static const std::regex access(R"(^\s*(public|private|protected)\s*(?:slots\s*)?:)");
     static const std::regex member(R"(^\s*(?:(?:static|mutable|inline|const|constexpr)\s+)*[A-Za-z_][\w:<>, *&]*?)"
-                                   R"([\s*&>]+(m_\w+|F[A-Z]\w*)\s*(?:\[[^\]]*\])?\s*(?:=[^=;][^;]*|\{[^;]*\})?;)");
+                                   R"([\s*&>]+\w+\s*(?:\[[^\]]*\])?\s*(?:=[^=;][^;]*|\{[^;]*\})?;)");
+    static const std::regex prefixed(R"(m_\w+|F[A-Z]\w*)");
+    const bool source = endsWith(path, ".cpp");
     std::vector<std::string> found;
     std::vector<Scope> scopes;
     std::optional<Scope> pending;
     std::istringstream in(text);
+    ReadState state;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        const std::string code = line.substr(0, line.find("//"));
+        const std::string code = codeOf(line, state);
         std::smatch m;
         if (std::regex_search(code, m, access) && !scopes.empty()) {
             scopes.back().access = m[1];
@@ -81,11 +182,13 @@ std::vector<std::string> prefixedMembers(const std::string& path, const std::str
             else
                 pending = Scope{m[2], isClass ? "private" : "public"};
         }
-        if (!scopes.empty() && !scopes.back().className.empty() && scopes.back().access != "public" &&
+        if (!scopes.empty() && !scopes.back().className.empty() && (source || scopes.back().access != "public") &&
             std::regex_search(code, m, member)) {
-            const std::string name = scopes.back().className + "::" + m[1].str();
-            if (!kPublished.count(name))
-                found.push_back(name + " (" + path + ":" + std::to_string(number) + ")");
+            for (const std::string& declared : declaredNames(m[0])) {
+                const std::string name = scopes.back().className + "::" + declared;
+                if (std::regex_match(declared, prefixed) && !kPublished.count(name))
+                    found.push_back(name + " (" + path + ":" + std::to_string(number) + ")");
+            }
         }
         for (const char c : code) {
             if (c == '{') {
@@ -109,18 +212,18 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(MemberNameTest, PrivateMembersEndInAnUnderscore) {
     const fs::path root = QV_SOURCE_DIR;
     std::vector<std::string> found;
-    int headers = 0;
+    int files = 0;
     for (const char* module : {"platform", "core", "appserver", "web", "client", "devices"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / module)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".h")
+            if (!entry.is_regular_file() || (entry.path().extension() != ".h" && entry.path().extension() != ".cpp"))
                 continue;
-            ++headers;
+            ++files;
             const std::string path = fs::relative(entry.path(), root).generic_string();
             for (const std::string& name : prefixedMembers(path, readFile(entry.path())))
                 found.push_back(name);
         }
     }
-    ASSERT_GT(headers, 0);
+    ASSERT_GT(files, 0);
     EXPECT_EQ(joined(found), "");
 }
 
@@ -137,9 +240,32 @@ TEST(MemberNameTest, PrefixedMembersAreFoundByAccess) {
         {"class A {\n    union {\n        qint64 m_i = 0;\n    };\n};\n", "A::m_i (a.h:3)\n"},
         {"class A {\n    void m_run();\n    int Fine;\n};\n", ""},
         {"class ASAttribute {\nprotected:\n    QString FERI;\n};\n", ""},
+        {"class A {\n    bool bof_ = true, m_eof = true;\n    QHash<QString, int> counts_, m_sizes;\n};\n",
+         "A::m_eof (a.h:2)\nA::m_sizes (a.h:3)\n"},
+        {"class A {\n    QString m_name, m_expression, index_;\n    int count_ = std::max(1, m_size);\n};\n",
+         "A::m_name (a.h:2)\nA::m_expression (a.h:2)\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(joined(prefixedMembers("a.h", c.header)), c.expected) << c.header;
+}
+
+// Classes defined in a source file: a helper class, the private part of a class, classes whose
+// texts hold braces, and what is not a class there (a function's own variables, a plain record).
+TEST(MemberNameTest, ClassesDefinedInSourceFilesAreRead) {
+    const struct {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"namespace {\nclass Cache {\npublic:\n    int m_size = 0;\n};\n} // namespace\n", "Cache::m_size (a.cpp:4)\n"},
+        {"struct Widget::Private {\n    QString FName;\n    int count_;\n};\n", "Widget::Private::FName (a.cpp:2)\n"},
+        {"void Widget::run() {\n    int m_local = 0;\n    QString FText;\n}\n", ""},
+        {"struct Row {\n    QString name;\n};\n", ""},
+        {"class Writer {\n    void open() { out_ += '{'; }\n    int m_depth = 0;\n};\n", "Writer::m_depth (a.cpp:3)\n"},
+        {"class Query {\n    QString sql_ = R\"(select\n{ from t)\";\n    /* { */ int m_rows = 0;\n};\n",
+         "Query::m_rows (a.cpp:4)\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joined(prefixedMembers("a.cpp", c.source)), c.expected) << c.source;
 }
 
 } // namespace
