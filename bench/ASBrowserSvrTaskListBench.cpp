@@ -4,6 +4,7 @@
 // "ratio" is task-list time over retrieval time (aim: at most 2).
 #include "InvokerBenchWorld.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASBrowserSvr.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "core/data/PCDataSet.h"
@@ -46,7 +47,7 @@ struct World {
     World() {
         globleVariableGetAttDef = [this](const QString& eri) { return enterprise.getAttDef(eri); };
         connection = std::make_unique<ASDBConnection>(&enterprise, enterprise.invoker->GetConnectionText(), 0, 0);
-        connection->setSession(enterprise.sessions.session);
+        ASBatchContext::of(connection.get()).setSession(enterprise.sessions.session);
         connection->ExeSQL(QStringLiteral("create table t_tasks(id integer primary key, code varchar(20), qty integer, "
                                           "amount numeric(18,2), memo varchar(60), kind integer)"));
         connection->BeginTrans();

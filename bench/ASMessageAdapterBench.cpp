@@ -7,6 +7,7 @@
 // record instead.
 #include "InvokerBenchWorld.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASMessageAdapter.h"
 #include "appserver/edit/ASEditSvr.h"
@@ -67,7 +68,7 @@ struct World {
 
     World() {
         globleVariableGetAttDef = [this](const QString& eri) { return enterprise.getAttDef(eri); };
-        connection.setSession(enterprise.sessions.session);
+        ASBatchContext::of(&connection).setSession(enterprise.sessions.session);
         connection.ExeSQL(QStringLiteral("create table t_src(id integer primary key, code varchar(20))"));
         connection.ExeSQL(QStringLiteral("create table s_message(messageid integer primary key autoincrement, "
                                          "messagetype varchar(50), tranid varchar(50), title varchar(200))"));

@@ -5,6 +5,7 @@
 // (aim: at most 2).
 #include "SampleBenchMarket.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
@@ -70,7 +71,7 @@ struct World {
     World() {
         market = openSampleBenchMarket(home, constr);
         connection = market->GetEnterprise(QStringLiteral("QVDEMO"))->getInvoker()->CreateDBConnection();
-        connection->setSession(session);
+        ASBatchContext::of(connection.get()).setSession(session);
         connection->BeginTrans();
         for (int i = 1; i <= kOrders; ++i) {
             const int id = 1000 + i;

@@ -6,6 +6,7 @@
 // event time over direct-save time (aim: at most 2).
 #include "SampleBenchMarket.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/edit/ASEditSvr.h"
@@ -41,10 +42,11 @@ struct World {
         market = openSampleBenchMarket(home, constr);
         demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
         connection = demo->getInvoker()->CreateDBConnection();
-        connection->setSession(
-            std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("B1"), QStringLiteral("1"),
-                                             QStringLiteral("admin"), QStringLiteral("admin"), QString(), QString(),
-                                             QString(), QString(), 0.0, 0.0, QString(), QString(), QString()));
+        ASBatchContext::of(connection.get())
+            .setSession(std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("B1"),
+                                                         QStringLiteral("1"), QStringLiteral("admin"),
+                                                         QStringLiteral("admin"), QString(), QString(), QString(),
+                                                         QString(), 0.0, 0.0, QString(), QString(), QString()));
     }
 
     int stored() { return connection->GetValue(QStringLiteral("select count(*) from s_wfObjectInst")).toInt(); }

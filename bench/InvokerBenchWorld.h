@@ -39,8 +39,8 @@ public:
     std::shared_ptr<PCLoginSession> session = std::make_shared<PCLoginSession>(
         QStringLiteral("BENCH"), QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("U"),
         QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
-    void CheckCommands(PCCommands*, ASDBConnection* connection) override { connection->setSession(session); }
-    void CheckCommand(PCCommand*, ASDBConnection*) override {}
+    std::shared_ptr<PCLoginSession> CheckCommands(PCCommands*, ASDBConnection*) override { return session; }
+    void CheckCommand(PCCommand*, const PCLoginSession*) override {}
 };
 
 class BenchEnterprise : public ASEnterprise {

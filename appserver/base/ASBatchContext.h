@@ -1,9 +1,10 @@
 #pragma once
-// What a batch carries beside its connection: the services it keeps, its scripts and formulas,
-// the state of a client data-set write-back and the edited data set of a save. The connection
-// (db/) holds only SQL, transactions, the catalogue and the dialect; it keeps the context in a
-// slot of its own and frees it first when it ends, but calls nothing of it. The session stays
-// the connection's (`ASDBConnection::Session`), where services and scripts read it.
+// What a batch carries beside its connection: its login session, the services it keeps, its
+// scripts and formulas, the state of a client data-set write-back and the edited data set of a
+// save. The connection (db/) holds only SQL, transactions, the catalogue and the dialect; it keeps
+// the context in a slot of its own and frees it first when it ends, but calls nothing of it.
+// Services read the session here (`ASBatchContext::sessionOf(connection)`); scripts still read it
+// as "DB.Session", which the connection answers through the source the context installs.
 #include "core/base/PCPtr.h"
 #include "platform/PCVariant.h"
 
@@ -16,6 +17,7 @@ class ASClientDSUpdate;
 class ASDBConnection;
 class ASNewIDReceiver;
 class ASService;
+class PCLoginSession;
 class PCScripts;
 class XMLNode;
 template <typename T> class PCSet;
@@ -31,6 +33,18 @@ public:
     ASBatchContext& operator=(const ASBatchContext&) = delete;
 
     ASDBConnection* connection() const { return connection_; }
+
+    // ---- the login session ----
+    // The login session bound to the batch, shared with the session manager: a log-off on another
+    // thread never frees the session under a running batch. The invoker binds the session its
+    // binder names for the batch's session ID (none for a batch without one), a login binds the
+    // new session for the rest of its batch; it goes with the context when the connection ends.
+    std::shared_ptr<PCLoginSession> Session;
+    // Binds the session; none unbinds.
+    void setSession(std::shared_ptr<PCLoginSession> session) { Session = std::move(session); }
+    // The session bound to the connection's batch; none without a connection, a context or a
+    // bound session. Reading makes no context (a context going away reads as none).
+    static const std::shared_ptr<PCLoginSession>& sessionOf(const ASDBConnection* connection);
 
     // ---- services (ASBatchContextServices.cpp) ----
     // A service of the name's factory for the ERI completed with the enterprise's code; kept by

@@ -66,6 +66,9 @@ ASBatchContext::~ASBatchContext() {
     // Services may still hold queries on the database; scripts may still reach services.
     services_.reset();
     scriptState_.reset();
+    // The connection answers "DB.Script" and "DB.Session" no more from a context that is gone.
+    connection_->setScriptSource(nullptr);
+    connection_->setSessionSource(nullptr);
 }
 
 ASBatchContext::ScriptState& ASBatchContext::scriptState() {
@@ -108,10 +111,10 @@ void ASBatchContext::runScript(const QString& text) {
 
 PCVariant ASBatchContext::GetValueOfExp(const QString& formula) {
     PCExpression expression;
-    return expression.GetValueOfExp(formula, scriptState().resolversOf(connection_->Session, formula));
+    return expression.GetValueOfExp(formula, scriptState().resolversOf(Session, formula));
 }
 
 QString ASBatchContext::replaceSysValue(const QString& text) {
     PCExpression expression;
-    return expression.replaceSysValue(text, scriptState().resolversOf(connection_->Session, text));
+    return expression.replaceSysValue(text, scriptState().resolversOf(Session, text));
 }

@@ -32,14 +32,21 @@ ASBatchContext& ASBatchContext::of(ASDBConnection* connection) {
     PCOwnedPtr<ASBatchContext>& slot = connection->batchContext();
     if (!slot) {
         slot = PCOwnedPtr<ASBatchContext>(new ASBatchContext(connection), [](ASBatchContext* c) { delete c; });
-        // Scripts read the batch's own script object as "DB.Script".
+        // Scripts read the batch's own script object as "DB.Script" and its session as "DB.Session".
         connection->setScriptSource([context = slot.get()] { return context->getScripts(); });
+        connection->setSessionSource([context = slot.get()] { return context->Session.get(); });
     }
     return *slot;
 }
 
 ASBatchContext* ASBatchContext::find(const ASDBConnection* connection) {
     return connection ? connection->batchContext().get() : nullptr;
+}
+
+const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConnection* connection) {
+    static const std::shared_ptr<PCLoginSession> none;
+    const ASBatchContext* context = find(connection);
+    return context ? context->Session : none;
 }
 
 ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {

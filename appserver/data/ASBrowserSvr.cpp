@@ -1,5 +1,6 @@
 #include "appserver/data/ASBrowserSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -108,7 +109,7 @@ void ASBrowserSvr::LoadView(const QString& asERI, const QString& asAction, const
     }
     // Every other item, a web page included, shows under the right to its view, copied as
     // stored: nested items are not expanded (so they never show twice).
-    const PCLoginSession* session = dbConnection_->Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
     if (!session || !session->hasRight(asERI, asAction))
         return;
     markOrigin(target.AppendCopy(source), asERI, asAction);

@@ -1,5 +1,6 @@
 #include "appserver/data/ASDataSetSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -112,14 +113,14 @@ bool ASDataSetSvr::GetActive() const {
 }
 
 QString ASDataSetSvr::sessionUserID() const {
-    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     if (!session)
         throw Exception(QStringLiteral("必须正确登录系统"));
     return qv::trimStr(session->getUserID());
 }
 
 void ASDataSetSvr::checkClientText(const QString& text) const {
-    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     if (session && PCLoginSession::isAdmin(session->getUserCode()))
         return;
     // The client's own data-set formulas send the text their definition holds.

@@ -1,5 +1,6 @@
 // Each user's own display formats ('F') and aliases ('A') of a data set, rows of
 // s_reportinstance per user, attribute and client place; a code is unique among both kinds.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/sn/ASSNSvr.h"
@@ -110,7 +111,7 @@ void ASDataSetSvr::saveLoginFormat(const QString& loginID, const QString& path, 
         ASSNSvr sn(dbConnection_, FERI);
         id = sn.GetCurSNField(QStringLiteral("s_reportinstance"), QStringLiteral("reportinstanceid"),
                               QVFieldType::Integer, QStringLiteral("REPORTINSTANCEID"));
-        const QString by = kind == kAlias ? dbConnection_->Session->getUserName() : QString();
+        const QString by = kind == kAlias ? ASBatchContext::sessionOf(dbConnection_)->getUserName() : QString();
         dbConnection_->ExeSQL(
             QStringLiteral("insert into s_reportinstance (reportinstanceid, ecode, ename, createby, createtime, "
                            "modifyby, modifytime, estatus, reportinstancedef, reportinstancememo, reportinstancepath, "

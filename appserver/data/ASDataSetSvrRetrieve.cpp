@@ -1,6 +1,7 @@
 // Retrieval of a data set: the statement from the definition and the run-time parameters, the
 // grouped form of SYS_GROUPBY, sub data sets, field files, records by ID, rows into a query or a
 // new table, and the write-back.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASMessageAdapter.h"
@@ -71,7 +72,7 @@ void ASDataSetSvr::getSQL(PCDataSetParams* params, QString& preSQL, QString& sql
 }
 
 void ASDataSetSvr::applyDataArea() {
-    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     if (!session || PCDataArea::IsEditDataSet(FERI))
         return;
     const QString definition = session->getDataAreaDef();

@@ -1,6 +1,7 @@
 // The data service's front door: the DATA verbs of client batches, the commands the service
 // runs for itself (so the definition's scripts run around status changes and deletions made by
 // code or scripts), and the REST entry points of the web front ends in XML and JSON.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
@@ -47,7 +48,7 @@ void ASDataSvr::ExeCommand() {
         result->ReturnValue = qv::floatToStr(GetFDate());
     } else if (is("SetFinalizeDate")) {
         // Moving the closing date is an administration act.
-        const PCLoginSession* session = dbConnection_->Session.get();
+        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
         if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
             qvInfo(lcASData, QStringLiteral("refused: SetFinalizeDate by ") +
                                  (session ? session->getUserCode() : QStringLiteral("no session")));

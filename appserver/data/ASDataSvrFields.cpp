@@ -18,7 +18,7 @@
 #include "platform/QVText.h"
 
 bool ASDataSvr::InsideDataArea(const QString& ids) {
-    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     if (!session)
         return true;
     const PCDataArea area(session->getDataAreaDef());
@@ -122,7 +122,7 @@ bool ASDataSvr::editLogOn() const {
 namespace {
 
 PCVariant userIDOf(const ASDBConnection* connection) {
-    const PCLoginSession* session = connection->Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(connection).get();
     const QString id = session ? qv::trimStr(session->getUserID()) : QString();
     bool ok = false;
     const qint64 number = id.toLongLong(&ok);

@@ -1,5 +1,6 @@
 // The data service's record status: audit, lock and close flags of main-table records, the
 // extra status, and whether records may still be changed.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
@@ -47,7 +48,7 @@ QString ASDataSvr::setStatus(const QString& ids, const StatusChange& change) {
     ASParams params;
     const QString sets = QLatin1String(change.sets);
     if (sets.contains(QLatin1Char('?'))) {
-        const PCLoginSession* session = dbConnection_->Session.get();
+        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
         params.append(PCVariant(session ? session->getUserName() : QString()));
     }
     params.append(ASDataSvrIDs::bind(found));

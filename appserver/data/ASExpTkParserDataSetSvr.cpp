@@ -83,8 +83,8 @@ PCExpTkParserList* ASDataSetSvr::GetParserList() {
         auto list = std::make_unique<PCExpTkParserList>();
         list->append(dataSet_->GetTKParser());
         list->append(GetTKParser());
-        if (dbConnection_->Session)
-            list->append(dbConnection_->Session->getTKParser());
+        if (PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get())
+            list->append(session->getTKParser());
         parserList_ = std::move(list);
     }
     return parserList_.get();

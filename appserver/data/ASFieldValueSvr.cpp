@@ -1,5 +1,6 @@
 #include "appserver/data/ASFieldValueSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
@@ -91,7 +92,7 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
     Q_UNUSED(eri); // the service's own ERI is the definition's; the facade sends the same
     // The action that runs is the one named here, whatever action the command carries (the
     // invoker checks only that one, and not at all when it is empty): it is checked first.
-    const PCLoginSession* session = dbConnection_ ? dbConnection_->Session.get() : nullptr;
+    const PCLoginSession* session = dbConnection_ ? ASBatchContext::sessionOf(dbConnection_).get() : nullptr;
     const QString fullERI = PCTools::GetFullERI(enterprise_ ? enterprise_->getCode() : QString(), FERI);
     if (!session || (!PCLoginSession::isAdmin(session->getUserCode()) && !session->hasRight(fullERI, action))) {
         qvInfo(lcASData, QStringLiteral("refused: field values of %1.%2 by %3")

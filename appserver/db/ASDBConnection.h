@@ -51,7 +51,7 @@ class ASDBConnection : public PCObject {
     Q_PROPERTY(bool IsOracle READ getIsOracle)
     Q_PROPERTY(bool IsDebug MEMBER IsDebug)
     Q_PROPERTY(PCScripts* Script READ getScripts)
-    // Scripts read the bound session; binding one stays with the invoker and the session manager.
+    // Scripts read the batch's bound session (kept by the batch's context, bound by the invoker).
     Q_PROPERTY(PCLoginSession* Session READ sessionObject)
 
 public:
@@ -61,12 +61,6 @@ public:
 
     // While true, ExeSQL and RetrieveDS with a query add the failing statement to their errors.
     bool IsDebug = false;
-    // Login session bound to the batch, shared with the session manager: a log-off on another
-    // thread never frees the session under a running batch.
-    std::shared_ptr<PCLoginSession> Session;
-    // Binds the session; none unbinds.
-    void setSession(std::shared_ptr<PCLoginSession> session) { Session = std::move(session); }
-    PCLoginSession* sessionObject() const { return Session.get(); }
 
     // "MS" when the Provider of the connection text begins with "SQL" (case kept), else "OR".
     static QString DialectOfConnectionText(const QString& connectionText);
@@ -147,14 +141,19 @@ public:
     void openQuery(ASQuery& query);
 
     // ---- the batch beside the connection ----
-    // The batch's context (services, scripts, write-back state: appserver/base/ASBatchContext),
-    // kept for the connection's life and freed first when it ends; the connection never calls it.
+    // The batch's context (login session, services, scripts, write-back state:
+    // appserver/base/ASBatchContext), kept for the connection's life and freed first when it ends;
+    // the connection never calls it.
     PCOwnedPtr<ASBatchContext>& batchContext() { return batchContext_; }
     const PCOwnedPtr<ASBatchContext>& batchContext() const { return batchContext_; }
     // The batch's own script object, as scripts read it ("DB.Script"): from the source the
     // context installs; none before a context exists.
     void setScriptSource(std::function<PCScripts*()> source) { scriptSource_ = std::move(source); }
     PCScripts* getScripts() const { return scriptSource_ ? scriptSource_() : nullptr; }
+    // The batch's login session, as scripts read it ("DB.Session"): from the source the context
+    // installs (the context holds the session); none before a context exists or while unbound.
+    void setSessionSource(std::function<PCLoginSession*()> source) { sessionSource_ = std::move(source); }
+    PCLoginSession* sessionObject() const { return sessionSource_ ? sessionSource_() : nullptr; }
     // A step every connection runs first as it opens, installed by the layer above (the script
     // type registers, which fix the process's date forms); none: nothing.
     static void setOpeningStep(void (*step)());
@@ -226,6 +225,7 @@ private:
     // The batch's context, made and freed by the layer that defines it; freed first at the end.
     PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};
     std::function<PCScripts*()> scriptSource_;
+    std::function<PCLoginSession*()> sessionSource_;
     // Temporary tables outlive the batch in a connection that is kept: a statement that may make
     // one has the connection checked before it serves another batch.
     bool mayHoldTemp_ = false;

@@ -321,7 +321,7 @@ void ASEditSvr::CheckRepeat() {
 
 void ASEditSvr::FillEditValue() {
     const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
-    const std::shared_ptr<PCLoginSession> session = dbConnection_->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     const PCVariant userName(session ? session->getUserName() : QString());
     const PCVariant userCode(session ? session->getUserCode() : QString());
     for (int i = 0; i < DataSets.Count(); ++i) {

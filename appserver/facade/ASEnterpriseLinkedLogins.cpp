@@ -1,5 +1,6 @@
 #include "appserver/facade/ASEnterpriseLinkedLogins.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
@@ -23,7 +24,7 @@ void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterp
     const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
     if (!links)
         return;
-    const std::shared_ptr<PCLoginSession> session = connection->Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(connection);
     if (!session)
         PCException::raise(kClassName, enterprise->getCode(), QStringLiteral("必须首先登录系统"));
     PCExpTkParserList resolvers{session->getTKParser()};

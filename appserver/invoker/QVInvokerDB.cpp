@@ -1,5 +1,6 @@
 #include "appserver/invoker/QVInvokerDB.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -114,7 +115,7 @@ bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
 // The client's identity values are the bound session's, whatever the client sent; without a
 // session there is no identity to claim.
 void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
-    const PCLoginSession* session = connection.Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(&connection).get();
     PCValueList* info = commands.ClientInfoList.Ptr();
     auto bind = [info](const QString& name, const QString& value) {
         if (!value.isEmpty() || info->ExistName(name))
@@ -129,8 +130,10 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
 void QVInvokerDB::bindSession(PCCommands& commands, ASDBConnection& connection, bool required) const {
     if (required && qv::trimStr(commands.SessionID).isEmpty())
         refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
-    enterprise_->getSessionBinder()->CheckCommands(&commands, &connection);
-    const PCLoginSession* session = connection.Session.get();
+    // The batch's context holds the session the binder names (none unbinds).
+    ASBatchContext& context = ASBatchContext::of(&connection);
+    context.setSession(enterprise_->getSessionBinder()->CheckCommands(&commands, &connection));
+    const PCLoginSession* session = context.Session.get();
     if (!session) {
         if (required)
             refuse(commands.SessionID, QStringLiteral("错误登录Session!"), QStringLiteral("no session bound"));
@@ -185,10 +188,10 @@ bool QVInvokerDB::runInTransaction(ASDBConnection& connection, bool read, const 
 }
 
 void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
-    const PCLoginSession* session = connection.Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(&connection).get();
     if (!session && !IsLoginFreeCommand(command))
         refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
-    enterprise_->getSessionBinder()->CheckCommand(command, &connection);
+    enterprise_->getSessionBinder()->CheckCommand(command, session);
     // An action on an attribute runs only with the session's right to it.
     const QString action = qv::trimStr(command->Action);
     if (action.isEmpty())

@@ -1,6 +1,7 @@
 // The web front ends' road through the database invoker: their single requests on one metadata
 // object, the log-in and the log-off. The session, the rights and the transaction are the
 // batch's own (QVInvokerDB.cpp); the service is the registry's choice for the definition.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -139,7 +140,7 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     PCCommands commands;
     commands.SessionID = request.sessionID;
     bindSession(commands, connection, true);
-    const std::shared_ptr<PCLoginSession> session = connection.Session;
+    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(&connection);
 
     PCAttributeDef* def = enterprise_->getAttDef(request.eri);
     if (!def)

@@ -237,7 +237,7 @@ void ASSessionMngr::forget(const std::shared_ptr<PCLoginSession>& session) {
             group->Remove(session->getSessionID());
 }
 
-void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
+std::shared_ptr<PCLoginSession> ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
     std::shared_ptr<PCLoginSession> session = getSessionOfID(sessionID);
     // Another process on the same database (a second web host) may have ended the session: its
     // row, read in the batch's own transaction, is what counts. A session just loaded was read
@@ -258,19 +258,17 @@ void ASSessionMngr::bind(const QString& sessionID, ASDBConnection* connection) {
             refuse(sessionID, QStringLiteral("错误登录Session!"),
                    QStringLiteral("a session of %1 in a batch of %2")
                        .arg(EnterpriseKeyOf(*session), enterprise->getCode()));
-    connection->setSession(std::move(session));
+    return session;
 }
 
-void ASSessionMngr::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
-    if (qv::trimStr(commands->SessionID).isEmpty()) {
-        connection->setSession(nullptr);
-        return;
-    }
-    bind(commands->SessionID, connection);
+std::shared_ptr<PCLoginSession> ASSessionMngr::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
+    if (qv::trimStr(commands->SessionID).isEmpty())
+        return nullptr;
+    return bind(commands->SessionID, connection);
 }
 
-void ASSessionMngr::CheckCommand(PCCommand* command, ASDBConnection* connection) {
-    if (connection->Session)
+void ASSessionMngr::CheckCommand(PCCommand* command, const PCLoginSession* session) {
+    if (session)
         return;
     // Exactly "SYS": the login itself and the definition fetches of the client cache.
     if (command->ServiceName != QLatin1String("SYS"))
@@ -278,8 +276,8 @@ void ASSessionMngr::CheckCommand(PCCommand* command, ASDBConnection* connection)
                QStringLiteral("service %1 verb %2 on %3").arg(command->ServiceName, command->Verb, command->ERI));
 }
 
-void ASSessionMngr::CheckSessions(const QString& sessionID, ASDBConnection* connection) {
+std::shared_ptr<PCLoginSession> ASSessionMngr::CheckSessions(const QString& sessionID, ASDBConnection* connection) {
     if (qv::trimStr(sessionID).isEmpty())
         refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
-    bind(sessionID, connection);
+    return bind(sessionID, connection);
 }

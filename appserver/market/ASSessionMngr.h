@@ -78,14 +78,14 @@ public:
     // The registered session of the ID in any enterprise, or none.
     std::shared_ptr<PCLoginSession> getSessionOfID(const QString& sessionID);
 
-    // Binds the batch's session to the connection (none for a batch without session ID);
+    // The batch's session, for the invoker to bind (none for a batch without session ID);
     // "错误登录Session!" for an ID that is neither registered nor open in the table, or whose
     // session belongs to another enterprise than the connection's.
-    void CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
+    std::shared_ptr<PCLoginSession> CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
     // "必须首先登录系统" for a command of a service other than "SYS" when no session is bound.
-    void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
-    // Binds the session of the ID; an empty ID is "必须首先登录系统".
-    void CheckSessions(const QString& sessionID, ASDBConnection* connection);
+    void CheckCommand(PCCommand* command, const PCLoginSession* session) override;
+    // The session of the ID, as CheckCommands; an empty ID is "必须首先登录系统".
+    std::shared_ptr<PCLoginSession> CheckSessions(const QString& sessionID, ASDBConnection* connection);
 
     // The groups by enterprise code (trimmed, upper case); read them under no other thread's changes.
     const PCSet<ASSessionsOfEnterprise>& GetEnterpriseSessions() const { return groups_; }
@@ -94,7 +94,8 @@ public:
     static QString EnterpriseKeyOf(const PCLoginSession& session);
 
 private:
-    void bind(const QString& sessionID, ASDBConnection* connection);
+    // The registered (or reloaded) session of the ID, checked against its row and enterprise.
+    std::shared_ptr<PCLoginSession> bind(const QString& sessionID, ASDBConnection* connection);
     // True while the session's row is open (one read of the indexed session ID).
     static bool isOpen(const PCLoginSession& session, ASDBConnection* connection);
     // Takes the session out of the registry without touching its row.

@@ -1,5 +1,6 @@
 #include "appserver/message/ASMessageMngrSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASLog.h"
@@ -86,7 +87,7 @@ QString ASMessageMngrSvr::messageOfRow(const QString& id) const {
     const qint64 rowID = qv::trimStr(id).toLongLong(&isNumber);
     if (!isNumber)
         return QString();
-    const PCLoginSession* session = dbConnection_->Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
     if (!session)
         return QString();
     if (PCLoginSession::isAdmin(session->getUserCode()))
@@ -109,7 +110,7 @@ void ASMessageMngrSvr::updateEmployeeMessageStatus(const QString& ids, const QSt
         const QString id = list.Strings(i);
         const QString messageID = messageOfRow(id);
         if (messageID.isEmpty()) {
-            const PCLoginSession* session = dbConnection_->Session.get();
+            const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
             qvInfo(lcASMessage, QStringLiteral("refused: message row ") + id + QStringLiteral(" for ") +
                                     (session ? session->getUserCode() : QStringLiteral("no session")));
             throw Exception(QStringLiteral("{无法获得执行消息对应的消息ID}"));

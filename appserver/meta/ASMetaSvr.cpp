@@ -1,5 +1,6 @@
 #include "appserver/meta/ASMetaSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
@@ -66,7 +67,7 @@ void ASMetaSvr::ExeCommand() {
         {"ExeSQL",
          [&] {
              // The statement is the client's own text: only an administrator runs it.
-             const PCLoginSession* session = dbConnection_->Session.get();
+             const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
              if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
                  qvInfo(lcASMeta, QStringLiteral("refused: ExeSQL by ") +
                                       (session ? session->getUserCode() : QStringLiteral("no session")));
@@ -156,11 +157,12 @@ void ASMetaSvr::ExeCommand() {
 
 void ASMetaSvr::requireAdministrator(const QString& verb) const {
     // These verbs store scripts and SQL that later run on the server.
-    const QString code = dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString();
-    if (dbConnection_->Session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const QString code = session ? session->getUserCode() : QString();
+    if (session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
         return;
     qvInfo(lcASMeta, QStringLiteral("refused: ") + verb + QStringLiteral(" by ") +
-                         (dbConnection_->Session ? code : QStringLiteral("no session")));
+                         (session ? code : QStringLiteral("no session")));
     fail(QStringLiteral("无权限执行此命令"));
 }
 

@@ -1,6 +1,7 @@
 // Check-out of entities (s_entity.checkoutby and checkouttime) and the guards the
 // single-definition saves ask: while the VERSIONING switch of ".MODEL.MODEL" is on, only the
 // user who holds an entity may change its stored definitions.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/meta/ASMetaSvr.h"
@@ -54,7 +55,8 @@ void ASMetaSvr::setCheckInfo(const QString& entityIDs, bool checkOut) {
         where = QStringLiteral("checkoutby is null");
     } else {
         where = QStringLiteral("checkoutby is not null");
-        const QString userCode = dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString();
+        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const QString userCode = session ? session->getUserCode() : QString();
         // The maintenance account releases what anyone holds; everyone else only their own.
         if (!isMaintenanceUser(userCode)) {
             where += QStringLiteral(" and checkoutby = ?");

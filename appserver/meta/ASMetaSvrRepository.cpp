@@ -1,6 +1,7 @@
 // The definition repository: entity definitions kept per product (c_cpdn), repository entity
 // (c_cpst) and version (c_stdy), fetched by anyone with a session and uploaded only from the
 // hosts that the home enterprise lists.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -115,7 +116,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
 
     // The uploading host is the bound session's (name, address or hardware address); the
     // identifier the caller names must be listed as well.
-    const PCLoginSession* session = dbConnection_->Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
     bool permitted = false;
     if (upload && session) {
         const QStringList hosts = upload.Text().split(QLatin1Char('~'));

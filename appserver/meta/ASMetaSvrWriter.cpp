@@ -2,6 +2,7 @@
 // and s_roleaction, the version raise that clients' caches notice, and the deletions of
 // attributes and actions with what hangs on them. Everything runs in the batch's transaction:
 // nothing is caught here, so a failure leaves no partial definition behind.
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASIDList.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -65,11 +66,13 @@ PCVariant statusValue(const QString& text) {
 } // namespace
 
 QString ASMetaSvr::sessionUserName() const {
-    return dbConnection_->Session ? dbConnection_->Session->getUserName() : QString();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    return session ? session->getUserName() : QString();
 }
 
 QString ASMetaSvr::sessionUserID() const {
-    return dbConnection_->Session ? dbConnection_->Session->getUserID() : QString();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    return session ? session->getUserID() : QString();
 }
 
 void ASMetaSvr::entityDefUpdated(const QString& entityCode, const QString& version) {

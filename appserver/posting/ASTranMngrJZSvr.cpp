@@ -1,5 +1,6 @@
 #include "appserver/posting/ASTranMngrJZSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
@@ -196,7 +197,8 @@ void ASTranMngrJZSvr::UpdateBookStatus() {
     const QString where = QStringLiteral(" where (") + dataSvr_->GetIDName(0) +
                           QStringLiteral(" in ( select id from ") + idTable_ + QStringLiteral(" ))");
     if (bookDirection_) {
-        const QString user = dbConnection_->Session ? dbConnection_->Session->getUserName() : QString();
+        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const QString user = session ? session->getUserName() : QString();
         dbConnection_->ExeSQL(
             QStringLiteral(" Update ") + main + QStringLiteral(" Set estatus = '2' ") + QStringLiteral(" , jzr = ? ") +
                 QStringLiteral(" , jzsj =  CONVERT(DATETIME,CONVERT( CHAR(255),GETDATE(),120),120) ") + where,

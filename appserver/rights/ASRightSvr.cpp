@@ -85,7 +85,7 @@ QString ASRightSvr::firstValue(const QString& sql, const ASParams& params) {
 }
 
 PCLoginSession* ASRightSvr::session() const {
-    return dbConnection_->Session.get();
+    return ASBatchContext::sessionOf(dbConnection_).get();
 }
 
 QString ASRightSvr::MaintenanceCode() {
@@ -257,8 +257,8 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
     auto session =
         std::make_shared<PCLoginSession>(enterpriseCode, PCTools::GetGUIDStr(), employeeID, userCode, userName, hostIP,
                                          hostName, hostMac, dataAreaDef, now, now, defaultCommand, roleIDs, actions);
-    const std::shared_ptr<PCLoginSession> previous = dbConnection_->Session;
-    dbConnection_->setSession(session);
+    const std::shared_ptr<PCLoginSession> previous = ASBatchContext::sessionOf(dbConnection_);
+    ASBatchContext::of(dbConnection_).setSession(session);
     try {
         if (userProperties && userProperties->GetPropValue(QLatin1String(kLoginKindValue)) == QLatin1String("ORG"))
             session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
@@ -279,7 +279,7 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
         }
         sessions->AddSession(session, dbConnection_);
     } catch (...) {
-        dbConnection_->setSession(previous);
+        ASBatchContext::of(dbConnection_).setSession(previous);
         throw;
     }
     return session;

@@ -1,5 +1,6 @@
 #include "appserver/system/ASSysSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/cache/ASSysCacheServer.h"
 #include "appserver/db/ASDBConnection.h"
@@ -64,7 +65,7 @@ void ASSysSvr::ExeCommand() {
         return;
     }
 
-    if (!dbConnection_->Session)
+    if (!ASBatchContext::sessionOf(dbConnection_))
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (is("getSysParam")) {
         result->ReturnValue = getSysParms(p("asParamCode"));
@@ -85,7 +86,7 @@ void ASSysSvr::ExeCommand() {
 }
 
 void ASSysSvr::requireAdministrator() const {
-    const PCLoginSession* session = dbConnection_->Session.get();
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
     if (!session)
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (!ASRightSvr::isAdministrator(session->getUserCode())) {
@@ -130,7 +131,7 @@ QString ASSysSvr::loadFile(const QString& fileName) {
     auto* cache = dynamic_cast<ASSysCacheServer*>(cacheOf(enterprise_));
     if (!cache)
         PCException::raise(kClassName, fileName, QStringLiteral("服务器文件不存在") + fileName);
-    return cache->loadFile(fileName, dbConnection_->Session != nullptr);
+    return cache->loadFile(fileName, ASBatchContext::sessionOf(dbConnection_) != nullptr);
 }
 
 QString ASSysSvr::DataSourceOf(const QString& connectionText) {

@@ -1,5 +1,6 @@
 #include "appserver/workflow/ASWfFlowDef.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/workflow/ASWfEvent.h"
 #include "appserver/workflow/ASWfFlowInst.h"
@@ -46,7 +47,8 @@ void ASWfTaskDef::loadValidUser(ASDBConnection* connection) {
 void ASWfTaskDef::onEvent(ASWfFlowEvent* event) {
     ASWfFlowInst* inst = event->getFlowInst();
     ASDBConnection* connection = event->getConnection();
-    const QString user = connection->Session ? connection->Session->getUserID() : QString();
+    const PCLoginSession* session = ASBatchContext::sessionOf(connection).get();
+    const QString user = session ? session->getUserID() : QString();
     const bool valid = isValidUser(user);
     if (!valid && qv::trimStr(idstr).isEmpty())
         return;

@@ -299,8 +299,9 @@ ASDBConnection* ASWfFlowInst::getConnection() const {
 }
 
 QString ASWfFlowInst::userID() const {
-    ASDBConnection* connection = getConnection();
-    return connection && connection->Session ? connection->Session->getUserID() : QString();
+    // No connection reads as no session.
+    const PCLoginSession* session = ASBatchContext::sessionOf(getConnection()).get();
+    return session ? session->getUserID() : QString();
 }
 
 bool ASWfFlowInst::needsSave() const {
@@ -355,9 +356,8 @@ PCExpTkParserList* ASWfFlowInst::parsers() {
     if (!parsers_) {
         parsers_ = std::make_unique<PCExpTkParserList>();
         parsers_->append(tkParser_.get());
-        ASDBConnection* connection = getConnection();
-        if (connection && connection->Session)
-            parsers_->append(connection->Session->getTKParser());
+        if (PCLoginSession* session = ASBatchContext::sessionOf(getConnection()).get())
+            parsers_->append(session->getTKParser());
     }
     return parsers_.get();
 }

@@ -6,6 +6,7 @@
 #include "ScopedServiceFactory.h"
 #include "TestDatabases.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/cache/ASSysCacheClient.h"
@@ -208,7 +209,7 @@ public:
         else if (curCommand_->isSameVerb(QStringLiteral("loadFile"))) {
             ++loads;
             curResult_->ReturnValue = cache->loadFile(curCommand_->GetParams(QStringLiteral("asFileName")),
-                                                      dbConnection_->Session != nullptr);
+                                                      ASBatchContext::sessionOf(dbConnection_) != nullptr);
         } else
             throw Exception(QStringLiteral("错误服务命令"));
     }

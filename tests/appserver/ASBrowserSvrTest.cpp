@@ -4,6 +4,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASBrowserSvr.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
@@ -58,7 +59,7 @@ protected:
         QString properties;
         facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);
         session = facade->GetSession();
-        conn->setSession(session);
+        ASBatchContext::of(conn.get()).setSession(session);
     }
     void attribute(int id, const char* code, const char* def) {
         addAttribute(id, 2, QLatin1String(code), QString::fromUtf8(def));
@@ -99,7 +100,7 @@ TEST_P(ASBrowserSvrSample, ViewListsWhatTheRightsAllowWithLinksReplaced) {
     auto stranger = std::make_shared<PCLoginSession>(
         QStringLiteral("QVDEMO"), QStringLiteral("S-X"), QStringLiteral("3"), QStringLiteral("lisi"),
         QStringLiteral("李四"), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
-    conn->setSession(stranger);
+    ASBatchContext::of(conn.get()).setSession(stranger);
     ASBrowserSvr svc(conn.get(), view);
     EXPECT_EQ(root(svc.LoadView(view, QStringLiteral("DEFAULT"))), QStringLiteral("<ITEM/>"));
 }

@@ -108,7 +108,7 @@ TEST_P(ASDBConnectionScriptsTest, ScriptsReadTheBoundSessionAsDBSession) {
     script->setScriptText(QStringLiteral("Script.Message = (DB.Session == null) ? 'none' : DB.Session.UserCode;"));
     script->Run();
     EXPECT_EQ(script->getMessage(), QStringLiteral("none"));
-    connection->setSession(userSession(QStringLiteral("zhangsan")));
+    ASBatchContext::of(connection.get()).setSession(userSession(QStringLiteral("zhangsan")));
     script->Run();
     EXPECT_EQ(script->getMessage(), QStringLiteral("zhangsan"));
 }
@@ -122,14 +122,14 @@ TEST_P(ASDBConnectionScriptsTest, FormulasNeedABoundSession) {
 
     auto first = userSession(QStringLiteral("zhangsan"));
     const std::weak_ptr<PCLoginSession> watch = first;
-    connection->setSession(std::move(first));
+    ASBatchContext::of(connection.get()).setSession(std::move(first));
     EXPECT_EQ(ASBatchContext::of(connection.get()).GetValueOfExp(QStringLiteral("_USERCODE + '/' + (1+2)")).toString(),
               QStringLiteral("zhangsan/3"));
     EXPECT_EQ(
         ASBatchContext::of(connection.get()).replaceSysValue(QStringLiteral("where c = '{_USERCODE}' and n = {2*3}")),
         QStringLiteral("where c = 'zhangsan' and n = 6"));
     // The resolvers of the first session stay, and that session with them, whatever is bound later.
-    connection->setSession(userSession(QStringLiteral("lisi")));
+    ASBatchContext::of(connection.get()).setSession(userSession(QStringLiteral("lisi")));
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(ASBatchContext::of(connection.get()).replaceSysValue(QStringLiteral("{_USERCODE}")),
               QStringLiteral("zhangsan"));

@@ -5,6 +5,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/sn/ASSNSvr.h"
 #include "core/base/PCCommand.h"
@@ -88,7 +89,7 @@ TEST_P(ASDataSetSvrSample, PreStatementAndSystemValuesTakeEffect) {
 
 TEST_P(ASDataSetSvrSample, RowLimitTruncatesSilently) {
     ASDBConnection limited(demo, db->connectionText(), 2, 0);
-    limited.setSession(session);
+    ASBatchContext::of(&limited).setSession(session);
     PCCommands batch;
     batch.SetERI(QStringLiteral("QVDEMO"));
     const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
@@ -233,7 +234,7 @@ TEST_P(ASDataSetSvrSample, ClientFiltersPassTheFilterCheckInEveryRequestForm) {
     demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
     actAsSales();
     std::unique_ptr<ASDBConnection> salesConn = demo->getInvoker()->CreateDBConnection();
-    salesConn->setSession(sales);
+    ASBatchContext::of(salesConn.get()).setSession(sales);
 
     const QString browse = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
     auto inAlias = [&](const char* code, const char* element) {

@@ -3,6 +3,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
@@ -120,7 +121,7 @@ TEST_P(ASDataSvrHistory, ConcurrentVersionsTakeDifferentIDs) {
     std::thread other([&] {
         secondError = errorText([&] {
             std::unique_ptr<ASDBConnection> own = demo->getInvoker()->CreateDBConnection();
-            own->setSession(session);
+            ASBatchContext::of(own.get()).setSession(session);
             own->BeginTrans();
             second = ASDataSvr(own.get(), eri).SaveAsNewVersion(QStringLiteral("2"));
             own->CommitTrans();

@@ -5,6 +5,7 @@
 #include "TestDatabases.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
@@ -43,8 +44,8 @@ public:
     using ASService::ASService;
     void ExeCommand() override {
         curResult_->SetValues(QStringLiteral("ENT"), dbConnection_->getEnterprise()->getCode());
-        curResult_->SetValues(QStringLiteral("USER"),
-                              dbConnection_->Session ? dbConnection_->Session->getUserCode() : QString());
+        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        curResult_->SetValues(QStringLiteral("USER"), session ? session->getUserCode() : QString());
     }
 };
 
@@ -213,12 +214,12 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
     ASEnterprise::setCacheFactory(library);
     ASEnterprise* one = market.GetEnterprise(QStringLiteral("ONE"));
     std::unique_ptr<ASDBConnection> c = one->getInvoker()->CreateDBConnection();
-    c->setSession(std::make_shared<PCLoginSession>(
+    ASBatchContext::of(c.get()).setSession(std::make_shared<PCLoginSession>(
         QStringLiteral("ONE"), QStringLiteral("S-1"), QStringLiteral("1"), QStringLiteral("zhang"),
         QStringLiteral("张三"), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(), QString(), QString()));
     // Without LINKS nothing happens.
     ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(one, c.get());
-    EXPECT_EQ(c->Session->getSubSessions()->Count(), 0);
+    EXPECT_EQ(ASBatchContext::sessionOf(c.get())->getSubSessions()->Count(), 0);
 
     struct Case {
         QString links;
@@ -250,7 +251,7 @@ TEST_P(ASMarketplaceBatchTest, LinkedEnterprisesAreLoggedIntoWithTheSession) {
                                    "<ENTERPRISE CODE=' two ' USER='li' PASSWORD='pw'/></LINKS></ATTRIBUTE>"
                                    "</ENTERPRISE>"));
     ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(one, c.get());
-    PCLoginSession* linked = c->Session->getEnterpriseSession(QStringLiteral("TWO"));
+    PCLoginSession* linked = ASBatchContext::sessionOf(c.get())->getEnterpriseSession(QStringLiteral("TWO"));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->getUserCode(), QStringLiteral("li"));
     EXPECT_EQ(linked->getEnterpriseCode(), QStringLiteral("TWO"));

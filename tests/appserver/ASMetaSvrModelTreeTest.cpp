@@ -6,6 +6,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/meta/ASMetaSvr.h"
 #include "core/base/PCXML.h"
@@ -181,10 +182,11 @@ TEST_P(ASMetaSvrModelTreeTest, EntitySavesRaiseTheVersionAndNewOnesAreCheckedOut
 }
 
 TEST_P(ASMetaSvrModelTreeTest, NewEntityOfASessionWithoutNumericEmployeeIDWritesNothing) {
-    conn->Session = std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-X"),
+    ASBatchContext::of(conn.get())
+        .setSession(std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-X"),
                                                      QStringLiteral("x1"), QStringLiteral("admin"), user,
                                                      QStringLiteral("127.0.0.1"), QStringLiteral("host"), QString(),
-                                                     QString(), 0.0, 0.0, QString(), QString(), QString());
+                                                     QString(), 0.0, 0.0, QString(), QString(), QString()));
     ASMetaSvr svc(conn.get(), QStringLiteral("QVDEMO"));
     const QString def = QStringLiteral("<ENTITY ecode='N'><DEF/><MEMO/></ENTITY>");
     QString id;

@@ -1,5 +1,6 @@
 #include "TestDatabases.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/enterprise/ASEnterprise.h"
@@ -95,17 +96,18 @@ TEST_P(ASSessionMngrTest, AFreshManagerReloadsAnOpenRowForABatch) {
     auto c = connect(&ent);
     PCCommands commands;
     commands.SessionID = QStringLiteral(" s-1 ");
-    fresh.CheckCommands(&commands, c.get());
-    ASSERT_NE(c->Session, nullptr);
-    EXPECT_EQ(c->Session->getUserCode(), QStringLiteral("zhang"));
-    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-1")), c->Session);
+    const std::shared_ptr<PCLoginSession> bound = fresh.CheckCommands(&commands, c.get());
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->getUserCode(), QStringLiteral("zhang"));
+    EXPECT_EQ(fresh.getSessionOfID(QStringLiteral("S-1")), bound);
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_loginsession")), QStringLiteral("1"));
     // With the session bound, every command may run.
     PCCommand* command = commands.AddItem(-1, QStringLiteral("DATA"), QStringLiteral("ENT.A.B"), QString(),
                                           QStringLiteral("Read"), QString(), QString());
-    EXPECT_NO_THROW(fresh.CheckCommand(command, c.get()));
-    fresh.CheckSessions(QStringLiteral("S-1"), c.get());
-    EXPECT_EQ(c->Session->getSessionID(), QStringLiteral("S-1"));
+    EXPECT_NO_THROW(fresh.CheckCommand(command, bound.get()));
+    const std::shared_ptr<PCLoginSession> again = fresh.CheckSessions(QStringLiteral("S-1"), c.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getSessionID(), QStringLiteral("S-1"));
 }
 
 TEST_P(ASSessionMngrTest, EndedOrUnknownSessionsAreRefused) {
@@ -129,16 +131,13 @@ TEST_P(ASSessionMngrTest, EndedOrUnknownSessionsAreRefused) {
 TEST_P(ASSessionMngrTest, WithoutSessionOnlyServiceSysRuns) {
     ASSessionMngr mngr;
     auto c = connect(&ent);
-    c->setSession(std::shared_ptr<PCLoginSession>(
-        newSession(QStringLiteral("ENT"), QStringLiteral("OLD"), QStringLiteral("zhang"))));
     PCCommands commands;
     commands.SessionID = QStringLiteral("  ");
-    mngr.CheckCommands(&commands, c.get());
-    EXPECT_EQ(c->Session, nullptr);
+    EXPECT_EQ(mngr.CheckCommands(&commands, c.get()), nullptr);
     for (const char* service : {"SYS", "SYSTEM", "sys", " SYS"}) {
         PCCommand* command = commands.AddItem(-1, QLatin1String(service), QStringLiteral("ENT"), QString(),
                                               QStringLiteral("Login"), QString(), QString());
-        EXPECT_EQ(errorText([&] { mngr.CheckCommand(command, c.get()); }),
+        EXPECT_EQ(errorText([&] { mngr.CheckCommand(command, nullptr); }),
                   qstrcmp(service, "SYS") == 0 ? QStringLiteral("<no error>") : QStringLiteral("必须首先登录系统"))
             << service;
     }
@@ -201,11 +200,13 @@ TEST_P(ASSessionMngrTest, ALogOffNeverFreesTheSessionUnderARunningBatch) {
         auto c = connect(&ent);
         PCCommands commands;
         commands.SessionID = QStringLiteral("S-1");
-        mngr.CheckCommands(&commands, c.get());
+        // Bound to the batch's context, as the invoker binds it.
+        ASBatchContext::of(c.get()).setSession(mngr.CheckCommands(&commands, c.get()));
         bound.count_down();
         loggedOff.wait();
         // Still usable for the rest of the batch.
-        seen = c->Session->getUserCode() + c->Session->getHostName();
+        const PCLoginSession* session = ASBatchContext::sessionOf(c.get()).get();
+        seen = session->getUserCode() + session->getHostName();
     });
     bound.wait();
     mngr.LogOff(QStringLiteral("S-1"), connect(&ent).get());
@@ -235,8 +236,7 @@ TEST_P(ASSessionMngrTest, ABatchReloadingItsSessionDoesNotWaitForALoginInProgres
         auto c = connect(&ent);
         PCCommands commands;
         commands.SessionID = QStringLiteral("S-1");
-        mngr.CheckCommands(&commands, c.get());
-        bound = c->Session->getUserCode();
+        bound = mngr.CheckCommands(&commands, c.get())->getUserCode();
     });
     batch.join();
     EXPECT_EQ(bound, QStringLiteral("zhang"));

@@ -5,6 +5,7 @@
 #include "SampleFacade.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/edit/ASEditSvr.h"
@@ -278,7 +279,7 @@ TEST_P(ASTranJZSample, DirectCallsCheckTheirIDsAndBindTheUserName) {
         std::make_shared<PCLoginSession>(QStringLiteral("QVDEMO"), QStringLiteral("S-Q"), QStringLiteral("9"),
                                          QStringLiteral("oneil"), QStringLiteral("O'Neil"), QString(), QString(),
                                          QString(), QString(), 0.0, 0.0, QString(), QString(), QString());
-    conn->setSession(quoted);
+    ASBatchContext::of(conn.get()).setSession(quoted);
     conn->BeginTrans();
     ASTranMngrJZSvr manager(conn.get(), eri);
     EXPECT_EQ(errorText([&] { manager.Process(QString(), QString()); }), QStringLiteral("必须提供ID参数"));

@@ -3,6 +3,7 @@
 #include "ASWfWorldTest.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/edit/ASEditSvr.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -146,7 +147,7 @@ TEST_P(ASWfManagerTest, ReloadsFollowTheDatabase) {
 }
 
 TEST_P(ASWfManagerTest, SavingAFlowThroughItsEditReloadsItAtOnce) {
-    market->getSessionMngr()->AddSession(conn->Session, conn.get());
+    market->getSessionMngr()->AddSession(ASBatchContext::sessionOf(conn.get()), conn.get());
     ASEditSvr editor(conn.get(), QStringLiteral("QVDEMO.WFFLOW.EDIT"));
     editor.Retrieve(QStringLiteral("1"));
     QVTable& head = *editor.getDataSetByIndex(0)->getClientDS();

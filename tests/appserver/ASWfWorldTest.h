@@ -6,6 +6,7 @@
 #include "SampleMarket.h"
 #include "TestDatabases.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/workflow/ASWfEvent.h"
@@ -35,10 +36,11 @@ protected:
 
     // A session of the employee bound to the test's connection.
     void actAs(const char* id, const char* code) {
-        conn->setSession(std::make_shared<PCLoginSession>(
-            QStringLiteral("QVDEMO"), QStringLiteral("S-") + QLatin1String(code), QLatin1String(id),
-            QLatin1String(code), QLatin1String(code), QString(), QString(), QString(), QString(), 0.0, 0.0, QString(),
-            QString(), QString()));
+        ASBatchContext::of(conn.get())
+            .setSession(std::make_shared<PCLoginSession>(
+                QStringLiteral("QVDEMO"), QStringLiteral("S-") + QLatin1String(code), QLatin1String(id),
+                QLatin1String(code), QLatin1String(code), QString(), QString(), QString(), QString(), 0.0, 0.0,
+                QString(), QString(), QString()));
     }
 
     // Fires et:ORDER/<event> for the order inside one transaction, committed when every listener

@@ -14,6 +14,9 @@
 #include "core/base/PCResults.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
+#include "core/base/XMLNode.h"
+#include "core/script/PCScripts.h"
+#include "core/session/PCLoginSession.h"
 #include "platform/QVSettings.h"
 
 #include <QTemporaryDir>
@@ -55,6 +58,18 @@ public:
             curResult_->SetValues(QStringLiteral("HOSTNAME"), c->HHostName());
             curResult_->SetValues(QStringLiteral("DEBUG"),
                                   dbConnection_->IsDebug ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (c->isSameVerb(QStringLiteral("getMetaDirByCache"))) {
+            // The batch's session as services read it and as scripts read it ("DB.Session").
+            const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+            curResult_->SetValues(QStringLiteral("SERVICE"), session ? session->getUserCode() : QString());
+            std::unique_ptr<PCScripts> script(
+                ASBatchContext::of(dbConnection_).CreateScript(QStringLiteral("ENT"), XMLNode()));
+            if (script) {
+                script->setScriptText(
+                    QStringLiteral("Script.Message = (DB.Session == null) ? '' : DB.Session.UserCode;"));
+                script->Run();
+                curResult_->SetValues(QStringLiteral("SCRIPT"), script->getMessage());
+            }
         }
     }
 };
@@ -259,6 +274,27 @@ TEST_P(QVInvokerDBTest, ClientIdentityIsTheSessions) {
         EXPECT_EQ(r->GetValues(QStringLiteral("USERCODE")), bound ? QStringLiteral("clerk") : QString());
         EXPECT_EQ(r->GetValues(QStringLiteral("USERNAME")), bound ? QStringLiteral("用户clerk") : QString());
         EXPECT_EQ(r->GetValues(QStringLiteral("HOSTNAME")), bound ? QStringLiteral("host7") : QString());
+    }
+}
+
+// Batches one after another on one thread take the same pooled connection: each sees only the
+// session of its own ID, none when it carries none.
+TEST_P(QVInvokerDBTest, EachBatchSeesOnlyItsOwnSession) {
+    const struct {
+        QString session;
+        QString user;
+    } cases[] = {{QStringLiteral("S1"), QStringLiteral("clerk")},
+                 {QString(), QString()},
+                 {QStringLiteral("ADMIN1"), PCLoginSession::getAdminCode()},
+                 {QString(), QString()}};
+    for (const auto& c : cases) {
+        QString results;
+        ASSERT_EQ(run(batch({{"SYS", "getMetaDirByCache"}}, c.session), results), QString());
+        PCCommands none;
+        PCResults answer(results, &none);
+        PCResult* r = answer.GetItemsByIndex(0);
+        EXPECT_EQ(r->GetValues(QStringLiteral("SERVICE")), c.user) << c.session.toStdString();
+        EXPECT_EQ(r->GetValues(QStringLiteral("SCRIPT")), c.user) << c.session.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "SampleMarket.h"
 #include "TestDatabases.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
@@ -57,7 +58,7 @@ protected:
             return;
         demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
         conn = demo->getInvoker()->CreateDBConnection();
-        conn->setSession(session);
+        ASBatchContext::of(conn.get()).setSession(session);
     }
     void TearDown() override {
         conn.reset();

@@ -30,20 +30,18 @@ std::shared_ptr<PCLoginSession> TestSessionBinder::addSession(const QString& ent
     return session;
 }
 
-void TestSessionBinder::CheckCommands(PCCommands* commands, ASDBConnection* connection) {
+std::shared_ptr<PCLoginSession> TestSessionBinder::CheckCommands(PCCommands* commands, ASDBConnection*) {
     const QString id = commands->SessionID.trimmed().toUpper();
-    if (id.isEmpty()) {
-        connection->setSession(nullptr);
-        return;
-    }
+    if (id.isEmpty())
+        return nullptr;
     const auto it = sessions_.find(id);
     if (it == sessions_.end())
         throw Exception(QStringLiteral("错误登录Session!"));
-    connection->setSession(it->second);
+    return it->second;
 }
 
-void TestSessionBinder::CheckCommand(PCCommand* command, ASDBConnection* connection) {
-    if (!connection->Session && command->ServiceName != QLatin1String("SYS"))
+void TestSessionBinder::CheckCommand(PCCommand* command, const PCLoginSession* session) {
+    if (!session && command->ServiceName != QLatin1String("SYS"))
         throw Exception(QStringLiteral("必须首先登录系统"));
 }
 

@@ -22,8 +22,8 @@ public:
     // Registers a session of the enterprise for the user; the binder shares it with the batches.
     std::shared_ptr<PCLoginSession> addSession(const QString& enterpriseCode, const QString& sessionID,
                                                const QString& userCode, const QString& actions = QString());
-    void CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
-    void CheckCommand(PCCommand* command, ASDBConnection* connection) override;
+    std::shared_ptr<PCLoginSession> CheckCommands(PCCommands* commands, ASDBConnection* connection) override;
+    void CheckCommand(PCCommand* command, const PCLoginSession* session) override;
 
 private:
     std::map<QString, std::shared_ptr<PCLoginSession>> sessions_;
