@@ -82,7 +82,6 @@ insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (6, 7, 'AUDIT', '审核', '<ACTION RIGHT="TRUE" DISABLECMDS="SAVE~DELETE"><COMMANDS><PS><AUDIT><BEF><CONTENT><![CDATA[Script.Message = "明细" + DB.GetValue("select count(*) from t_orderline where orderid = " + parseInt(Script.Params.Values["EntityID"], 10)) + "行";]]></CONTENT></BEF></AUDIT></PS></COMMANDS></ACTION>', '', '1', '', 'BILL', '6.1', 'AUDIT', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (7, 7, 'VIEW', '查看', '<ACTION RIGHT="FALSE" DISABLECMDS="SAVE~DELETE"/>', '', null, '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (8, 6, 'BROWSE', '浏览', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
-insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (9, 48, 'BROWSE', '浏览', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 
 -- The model's own settings (.MODEL.MODEL): VERSIONING switches the designers' check-out guard on.
 insert into s_entity (entityid, packageid, ecode, ename, typecurver, entitydef, entitymemo, createby, createtime, modifyby, modifytime, estatus) values (3, 3, 'MODEL', '模型', '6.1', '', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
@@ -103,11 +102,9 @@ insert into s_roleaction (roleid, actionid) values (1, 4);
 insert into s_roleaction (roleid, actionid) values (1, 5);
 insert into s_roleaction (roleid, actionid) values (1, 6);
 insert into s_roleaction (roleid, actionid) values (1, 8);
-insert into s_roleaction (roleid, actionid) values (1, 9);
 insert into s_roleaction (roleid, actionid) values (2, 4);
 insert into s_roleaction (roleid, actionid) values (2, 5);
 insert into s_roleaction (roleid, actionid) values (2, 8);
-insert into s_roleaction (roleid, actionid) values (2, 9);
 
 -- Users (passwords in README.md), stored as salted PBKDF2-SHA256 of the trimmed, upper-cased text.
 insert into s_dataarea (dataareaid, ecode, ename, dataareadef, xstatus, tranmemo, createby, createtime, modifyby, modifytime, estatus) values (1, 'ALL', '全部数据', '<DATAAREA CODE="ALL" NAME="全部数据"/>', 1, '', 'admin', '2005-01-01', 'admin', '2005-02-02', 1);
@@ -121,7 +118,7 @@ insert into s_employeerole (roleid, employeeid) values (2, 3);
 -- Counters: the model ids carry on after the rows above; order numbers of this month.
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ENTITYID', 4);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ATTID', 10);
-insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ACTIONID', 10);
+insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ACTIONID', 9);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_PACKAGEID', 4);
 insert into s_serialnumber (sncode, currentvalue) values ('@MODEL_ROLEID', 3);
 insert into s_serialnumber (sncode, currentvalue) values ('@ROLEID', 3);

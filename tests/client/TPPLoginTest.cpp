@@ -94,9 +94,7 @@ protected:
             db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
-                                              "PROGID=\"PPBROWSERSVR\" SVRERI=\"_PP.TST.SVRBRS\"/>' where "
-                                              "attributeid = 48")));
+            useTestBrowserForTheEnterpriseView(q);
             ASSERT_TRUE(q.exec(QStringLiteral("update s_action set actiondef = '<ACTION RIGHT=\"TRUE\" "
                                               "DISABLECMDS=\"\"><POSTACTIONS><ATTRIBUTE ERI=\".ORDER.EDIT\" "
                                               "CODE=\"MODIFY~VIEW\"/></POSTACTIONS></ACTION>' where actionid = 8")));

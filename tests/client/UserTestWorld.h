@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -89,4 +90,16 @@ template <typename T> void onModal(const std::function<void(T*)>& action, const 
             EXPECT_TRUE(window->grab().save(QStringLiteral("screenshots/") + picture));
         }
     });
+}
+
+// Points the sample's enterprise view (attribute 48) at the test's browser service _PP.TST.SVRBRS
+// and grants both roles an action on it: the login-first command names no action of its own, so
+// a user needs one granted on the view for it to run.
+inline void useTestBrowserForTheEnterpriseView(QSqlQuery& q) {
+    ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
+                                      "PROGID=\"PPBROWSERSVR\" SVRERI=\"_PP.TST.SVRBRS\"/>' where attributeid = 48")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, "
+                                      "actionright, estatus) values (9, 48, 'BROWSE', '浏览', '<ACTION "
+                                      "RIGHT=\"TRUE\" DISABLECMDS=\"\"/>', '1', 1)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (1, 9), (2, 9)")));
 }

@@ -72,15 +72,13 @@ protected:
         TestBrowserSvr::made = 0;
         TestBrowserSvr::verbs.clear();
         profile.writeSampleEnterprise();
-        // The enterprise view names the test's browser service.
+        // The enterprise view names the test's browser service, which users may browse.
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("programworld"));
             db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
-                                              "PROGID=\"PPBROWSERSVR\" SVRERI=\"_PP.TST.SVRBRS\"/>' where "
-                                              "attributeid = 48")));
+            useTestBrowserForTheEnterpriseView(q);
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("programworld"));
