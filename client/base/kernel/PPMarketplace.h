@@ -105,6 +105,10 @@ public:
     static QString SystemInfoAccessCode();
 
     // ---- HTTP calls (PPMarketplaceHttp.cpp) ----
+    // Posts the form fields ("name=value" each: the value after the first "=") and answers the
+    // body of a 2xx answer; certificates checked, redirects followed but never from https to
+    // http, the servers' cookies kept for the run. Errors raise.
+    static QString HttpPost(const QString& address, const QStringList& fields);
     // Posts the form fields ("name=value" each) and answers the JSON answer's message when its
     // result is ok; errors are shown in a message window, then raised.
     QString HttpCall(const QString& address, const QStringList& fields);

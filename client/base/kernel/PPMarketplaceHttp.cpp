@@ -209,6 +209,10 @@ const char kSystemManager[] = "SYSTEM.DEPLOYMENT_SYSTEMMNGR";
 
 } // namespace
 
+QString PPMarketplace::HttpPost(const QString& address, const QStringList& fields) {
+    return post(address, fields);
+}
+
 QString PPMarketplace::HttpCall(const QString& address, const QStringList& fields) {
     try {
         return member(okAnswer(address, fields), "message");

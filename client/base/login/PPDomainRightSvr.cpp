@@ -16,12 +16,7 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/Exception.h"
-#include "platform/QVSettings.h"
 #include "platform/QVText.h"
-
-#include <QUrl>
-
-#include <httplib.h>
 
 #include <memory>
 #include <utility>
@@ -37,14 +32,6 @@ QStringList actionList(const QString& text) {
             out << code;
     }
     return out;
-}
-
-int timeoutSeconds() {
-    bool ok = false;
-    const int seconds = QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("HTTPTIMEOUT"))
-                            .value_or(QString())
-                            .toInt(&ok);
-    return ok && seconds > 0 ? seconds : 30;
 }
 
 } // namespace
@@ -225,37 +212,7 @@ void PPDomainRightSvr::ShowChangePassword(const QString& enterpriseCode) {
 }
 
 QString PPDomainRightSvr::PostForm(const QString& address, const QStringList& fields) {
-    const QUrl url(qv::trimStr(address));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw Exception(QStringLiteral("错误的地址:") + url.toString(QUrl::RemoveUserInfo));
-    httplib::Params params;
-    for (const QString& field : fields) {
-        const qsizetype eq = field.indexOf(QLatin1Char('='));
-        params.emplace((eq < 0 ? field : field.left(eq)).toStdString(),
-                       (eq < 0 ? QString() : field.mid(eq + 1)).toStdString());
-    }
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    httplib::Client client(
-        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
-    client.enable_server_certificate_verification(true);
-    const int limit = timeoutSeconds();
-    client.set_connection_timeout(limit, 0);
-    client.set_read_timeout(limit, 0);
-    client.set_write_timeout(limit, 0);
-    QString path = url.path(QUrl::FullyEncoded);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    if (url.hasQuery())
-        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-    const httplib::Result answer = client.Post(path.toStdString(), params);
-    if (!answer)
-        throw Exception(QStringLiteral("无法连接") + url.toString(QUrl::RemoveUserInfo) + QLatin1Char(':') +
-                        QString::fromStdString(httplib::to_string(answer.error())));
-    if (answer->status < 200 || answer->status >= 300)
-        throw Exception(
-            QStringLiteral("HTTP/1.1 %1 %2").arg(answer->status).arg(QString::fromStdString(answer->reason)));
-    return QString::fromUtf8(answer->body);
+    return PPMarketplace::HttpPost(address, fields);
 }
 
 namespace {

@@ -45,8 +45,8 @@ public:
     // Logined (which registers it). The enterprise code is trimmed and upper-cased.
     static void LoginStep(PPMetaDataMngrCOMP* manager, const QString& enterpriseCode, const QString& loginCode,
                           const QString& password, const QString& clientValues);
-    // The posting of PPHttpClient: no redirect is followed, the time limit is the settings item
-    // HTTPTIMEOUT (seconds) of SOFTWARE\Quorvane, 30 when absent.
+    // The posting of PPHttpClient: the marketplace's form post (certificates checked, never from
+    // https to http; the time limit is the settings item HTTPTIMEOUT of SOFTWARE\Quorvane).
     static QString PostForm(const QString& address, const QStringList& fields);
 
     // The HTTP client of the login window's verification-code request; PostForm unless the
