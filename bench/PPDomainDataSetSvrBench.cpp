@@ -1,6 +1,7 @@
 // 100,000 orders of the sample enterprise (SQLite, in process) retrieved through the client's
 // data-set service with one listener, against the bare DATASET batch for the same rows in the
 // same run. The counter "ratio" (service time / batch time) should stay at or below 1.3.
+#include "BenchClientMarketplace.h"
 #include "SampleBenchMarket.h"
 
 #include "appserver/db/ASDBConnection.h"
@@ -21,16 +22,6 @@
 namespace {
 
 // The program's side of the marketplace with nothing to show.
-class BenchClientMarketplace : public PPMarketplace {
-public:
-    BenchClientMarketplace() : PPMarketplace(nullptr, QString()) { Marketplace = this; }
-    void ShowSplash() override {}
-    void CloseSplash() override {}
-    void ShortCutAction() override {}
-    void SetSkinName(const QString&) override {}
-    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
-};
 
 // Definitions straight from the enterprise's server object.
 class ServerManager : public PPMetaDataMngr {
@@ -62,7 +53,7 @@ void BM_ServiceRetrieveAgainstBareBatch(benchmark::State& state) {
     PPEnterpriseServer& enterprise = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
     enterprise.Login(QStringLiteral("admin"), QStringLiteral("admin"));
 
-    BenchClientMarketplace market;
+    BenchClientMarketplace market{QString(), true};
     auto* manager = new ServerManager(&market, QStringLiteral("QVDEMO"));
     market.RegisterMDM(manager);
     PPDomainDataSetSvr service(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("BROWSEDS"));

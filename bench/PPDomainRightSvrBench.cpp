@@ -4,6 +4,7 @@
 // ERIs holding sets of pre-normalised actions in the same run; the counter "ratio" is service time
 // / hash time (aim: 3 or less).
 #include "BenchApplication.h"
+#include "BenchClientMarketplace.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
@@ -22,18 +23,6 @@
 
 namespace {
 
-class BenchMarketplace : public PPMarketplace {
-public:
-    BenchMarketplace() : PPMarketplace(nullptr, QStringLiteral("PR")) { Marketplace = this; }
-    ~BenchMarketplace() override { Marketplace = nullptr; }
-    void ShowSplash() override {}
-    void CloseSplash() override {}
-    void ShortCutAction() override {}
-    void SetSkinName(const QString&) override {}
-    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
-};
-
 constexpr int kAttributes = 400;
 constexpr int kActions = 5;
 constexpr int kCalls = 100000;
@@ -50,7 +39,7 @@ void BM_HasActionRight100000(benchmark::State& state) {
     benchApplication();
     QTemporaryDir profile;
     qputenv("USERPROFILE", profile.path().toLocal8Bit());
-    BenchMarketplace market;
+    BenchClientMarketplace market{QStringLiteral("PR"), true};
 
     PCValueList granted;
     QHash<QString, QSet<QString>> plain;

@@ -1,6 +1,8 @@
 // Translate of 100,000 texts with two marked tokens each against a 5,000-entry presentation
 // dictionary, timed (manual time) beside a QHash lookup loop over the same 200,000 tokens in the
 // same run; the counter "ratio" is Translate time / QHash time (aim: 3 or less).
+#include "BenchClientMarketplace.h"
+
 #include "client/base/kernel/PPMarketplace.h"
 
 #include "platform/QVText.h"
@@ -15,17 +17,6 @@
 
 namespace {
 
-class BenchMarketplace : public PPMarketplace {
-public:
-    BenchMarketplace() : PPMarketplace(nullptr, QString()) {}
-    void ShowSplash() override {}
-    void CloseSplash() override {}
-    void ShortCutAction() override {}
-    void SetSkinName(const QString&) override {}
-    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
-};
-
 constexpr int kTexts = 100000;
 
 QString word(int i) {
@@ -37,7 +28,11 @@ void BM_Translate100000Texts(benchmark::State& state) {
     qputenv("USERPROFILE", dir.path().toLocal8Bit());
     qputenv("QV_HOME", dir.path().toLocal8Bit());
     qputenv("QV_REGISTRY", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
-    QString xml = QStringLiteral("<APP><ATTRIBUTE CODE='LANGUAGE' TYPES='cn~en'>");
+    // The application and rights services the presentation manager makes as it loads, and the
+    // dictionary.
+    QString xml = QStringLiteral("<APP><ATTRIBUTE CODE='SVRAPP' PROGID='PPDomainAppSvr'/>"
+                                 "<ATTRIBUTE CODE='SVRRIT' PROGID='PPDomainRightSvr'/>"
+                                 "<ATTRIBUTE CODE='LANGUAGE' TYPES='cn~en'>");
     QHash<QString, QString> hash;
     for (int i = 0; i < 5000; ++i) {
         xml += QStringLiteral("<I CODE='%1' en='word %2'/>").arg(word(i)).arg(i);
@@ -50,8 +45,11 @@ void BM_Translate100000Texts(benchmark::State& state) {
     f.write(qv::toGB(xml));
     f.close();
 
-    BenchMarketplace market;
-    market.Load();
+    BenchClientMarketplace market{QString(), true};
+    if (market.Load() != 1) {
+        state.SkipWithError("the presentation manager did not load");
+        return;
+    }
     market.setLanguage(QStringLiteral("en"));
     QStringList texts, tokens;
     for (int i = 0; i < kTexts; ++i) {

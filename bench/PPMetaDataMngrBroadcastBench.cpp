@@ -2,6 +2,8 @@
 // 1,024 sheets. The counter "per_sheet" (time per sheet reached) should stay in one order of
 // magnitude as the sheets grow: the sheets are listed once per packet, not once per sheet; the
 // rise that remains comes from touching more widgets than the caches hold.
+#include "BenchClientMarketplace.h"
+
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
@@ -22,19 +24,13 @@
 namespace {
 
 // The program's side of the marketplace with nothing to show, and the main window service set.
-class BenchMarketplace : public PPMarketplace {
+class BenchMarketplace : public BenchClientMarketplace {
 public:
-    BenchMarketplace() : PPMarketplace(nullptr, QString()) {
+    BenchMarketplace() {
         presentationMngr_ = new PPMetaDataMngrPP(this);
         presentationMngr_->MDIFrmSvr = new PPDomainMDIFrmSvr(nullptr, QStringLiteral("SVRMDI"));
     }
     ~BenchMarketplace() override { delete presentationMngr_->MDIFrmSvr; }
-    void ShowSplash() override {}
-    void CloseSplash() override {}
-    void ShortCutAction() override {}
-    void SetSkinName(const QString&) override {}
-    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
 };
 
 // Counts the packets its sheet hands on.
