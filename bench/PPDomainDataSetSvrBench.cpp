@@ -29,7 +29,8 @@ public:
     void ShortCutAction() override {}
     void SetSkinName(const QString&) override {}
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
+    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
+                            const QString&) override {}
 };
 
 // Definitions straight from the enterprise's server object.

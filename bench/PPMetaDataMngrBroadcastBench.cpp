@@ -34,7 +34,8 @@ public:
     void ShortCutAction() override {}
     void SetSkinName(const QString&) override {}
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
+    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
+                            const QString&) override {}
 };
 
 // Counts the packets its sheet hands on.
