@@ -79,6 +79,12 @@ TEST(TfrmWebPageTest, QvLinksOfTheWebOriginReachTheHandlerOthersAreIgnored) {
     }
 }
 
+TEST(TfrmWebPageTest, ThePopupStartsAtTheDeploymentsWebAddress) {
+    WebDeploy deploy(QStringLiteral("http://portal.example:8123/start"));
+    TPPBrowserPopup popup(nullptr);
+    EXPECT_EQ(popup.GetURL(), QStringLiteral("http://portal.example:8123/start"));
+}
+
 TEST(TfrmWebPageTest, LocalFilesAreNeverOpened) {
     TfrmWebPage frame(nullptr);
     QStringList reported;
