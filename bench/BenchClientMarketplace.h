@@ -19,7 +19,8 @@ public:
     void ShortCutAction() override {}
     void SetSkinName(const QString&) override {}
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
+    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
+                            const QString&) override {}
 
 private:
     bool installed_;

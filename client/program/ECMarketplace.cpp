@@ -10,6 +10,7 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
+#include "client/program/PPBaloonItemTimer.h"
 #include "client/program/PPSkins.h"
 #include "client/program/QVEC70Logging.h"
 #include "client/program/TAboutBox.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -72,6 +74,7 @@ ECMarketplace::ECMarketplace(TECMainForm* owner) : PPMarketplace(owner, QStringL
 }
 
 ECMarketplace::~ECMarketplace() {
+    balloons_.reset();
     delete PPSplash;
     PPSplash = nullptr;
 }
@@ -121,8 +124,11 @@ void ECMarketplace::ShowTrayBalloon(const QString& title, const QString& text, i
                                          flags);
 }
 
-void ECMarketplace::PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) {
-    // No balloon queue in this program: the message goes nowhere.
+void ECMarketplace::PostBalloonMessage(const QString& eri, const QString& commands, const QString& ids,
+                                       const QString& title, const QString& text, int flags, int timeOutSeconds,
+                                       const QString& focusId) {
+    if (balloons_)
+        balloons_->ShowBalloon(eri, commands, ids, title, text, flags, timeOutSeconds, focusId);
 }
 
 void ECMarketplace::SheetOpened(PPSheetHost*) {}
@@ -177,6 +183,17 @@ int ECMarketplace::Load() {
     QApplication::processEvents();
     if (app)
         app->RunState = 2;
+    // The old queue unregisters from the marketplace timer before the new one registers.
+    balloons_.reset();
+    balloons_ = std::make_unique<PPBaloonItemTimer>();
+    if (mainForm_ && mainForm_->TrayIcon) {
+        // The tray icon may outlive the queue: a click after that does nothing.
+        const QPointer<PPBaloonItemTimer> queue(balloons_.get());
+        mainForm_->TrayIcon->OnBalloonClick = [queue](QObject* sender) {
+            if (queue)
+                queue->BalloonClicked(sender);
+        };
+    }
     return answer;
 }
 

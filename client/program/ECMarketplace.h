@@ -4,6 +4,9 @@
 // and the factory of every client object by class name.
 #include "client/base/kernel/PPMarketplace.h"
 
+#include <memory>
+
+class PPBaloonItemTimer;
 class PPDomainSheetSvr;
 class TECMainForm;
 class TPPSplash;
@@ -29,16 +32,17 @@ public:
     void SetSkinName(const QString& skinName) override;
     // Title and text translated, shown at once on the tray icon for the timeout.
     void ShowTrayBalloon(const QString& title, const QString& text, int timeOutSeconds, int flags) override;
-    // Without the balloon queue the message is dropped.
-    void PostBalloonMessage(const QString& title, const QString& text, const QString& eri, const QString& ids,
-                            int flags, int timeOutSeconds) override;
+    // Hands the message to the balloon queue; before a successful Load it is dropped.
+    void PostBalloonMessage(const QString& eri, const QString& commands, const QString& ids, const QString& title,
+                            const QString& text, int flags, int timeOutSeconds, const QString& focusId) override;
     void SheetOpened(PPSheetHost* sheet) override;
     // The base's after-login step, then the enterprise's sheet with the user's first command; an
     // error closes the sheet opened and passes on. Then the splash closes, the tray icon shows and
     // the tray menu is translated.
     void OnAfterLogin(const QString& enterpriseCode) override;
     // The base load, font and skin, the login, the main window's preparation (run state 1, then
-    // 2). Below 1 when the load or the login did not succeed.
+    // 2), then a new balloon queue bound to the tray icon's balloon clicks. Below 1 when the load or
+    // the login did not succeed.
     int Load() override;
     void UnLoad() override;
     // The classes of the libraries above the client base by their names (blanks and case ignored;
@@ -48,10 +52,13 @@ public:
 
     // The skin set last.
     QString SkinName() const { return skinName_; }
+    // Null until a successful Load.
+    PPBaloonItemTimer* BalloonQueue() const { return balloons_.get(); }
 
 private:
     TECMainForm* mainForm_;
     QString skinName_;
+    std::unique_ptr<PPBaloonItemTimer> balloons_;
 };
 
 // The splash window while it exists.

@@ -121,7 +121,8 @@ public:
     void ShortCutAction() override {}
     void SetSkinName(const QString&) override {}
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
+    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
+                            const QString&) override {}
     void UnLoad() override { ++unloads; }
     int MessageBoxA(const QString& text, int) override {
         messages << text;

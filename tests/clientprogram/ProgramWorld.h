@@ -7,6 +7,7 @@
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPService.h"
 #include "client/base/login/TPPLogin.h"
 #include "client/program/ECMarketplace.h"
@@ -33,9 +34,13 @@ public:
     TestBrowserSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) { ++made; }
     static inline int made = 0;
     static inline QStringList verbs;
+    static inline QStringList ids; // of the command's ERI in each packet
 
 protected:
-    void ExeCommand(PPCommand* command, PPDataPack*) override { verbs << command->Verb; }
+    void ExeCommand(PPCommand* command, PPDataPack* packet) override {
+        verbs << command->Verb;
+        ids << (packet ? packet->GetIDsOfERI(command->DomainERI) : QString());
+    }
 };
 
 // Works each modal window of class T as it comes, until stopped (the window is given; answer
@@ -71,6 +76,7 @@ protected:
     void SetUp() override {
         TestBrowserSvr::made = 0;
         TestBrowserSvr::verbs.clear();
+        TestBrowserSvr::ids.clear();
         profile.writeSampleEnterprise();
         // The enterprise view names the test's browser service, which users may browse.
         {

@@ -19,6 +19,7 @@
 class Exception;
 class PCAttributeDef;
 class PCStringList;
+class PPBrowserFocus;
 class PPDataPack;
 class XMLNode;
 class PPAttribute;
@@ -48,8 +49,12 @@ public:
     virtual void ShortCutAction() = 0;
     virtual void SetSkinName(const QString& skinName) = 0;
     virtual void ShowTrayBalloon(const QString& title, const QString& text, int timeOutSeconds, int flags) = 0;
-    virtual void PostBalloonMessage(const QString& title, const QString& text, const QString& eri, const QString& ids,
-                                    int flags, int timeOutSeconds) = 0;
+    // Queues a tray balloon: (ERI and "~"-joined command verbs run on a click, record IDs of the
+    // ERI, title, text, icon kind, seconds shown, ID of the browser item a click focuses when the
+    // ERI is empty).
+    virtual void PostBalloonMessage(const QString& eri, const QString& commands, const QString& ids,
+                                    const QString& title, const QString& text, int flags, int timeOutSeconds,
+                                    const QString& focusId) = 0;
     virtual void SheetOpened(PPSheetHost* sheet);
     virtual void OnAfterLogin(const QString& enterpriseCode);
     // 1 on success; -1 after the error was shown and UnLoad ran.
@@ -146,6 +151,9 @@ public:
     // The program's download of a file of a URL blob column: (folder, file name, address) -> the
     // local path, empty when the download failed. Set by the program before Load.
     std::function<QString(const QString& folder, const QString& fileName, const QString& url)> DownloadHandler;
+
+    // The browser service made last (set and cleared by that service); not owned.
+    PPBrowserFocus* BrowserSvr = nullptr;
 
     // ---- flags, settings and counters ----
     bool getHideWinWhenMinimize() const { return hideWinWhenMinimize_; }

@@ -1,19 +1,57 @@
 #include "client/base/shell/TPPBrowserPopup.h"
 
+#include "client/base/kernel/PPDeploy.h"
 #include "platform/QVText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
-PPBrowserPage::PPBrowserPage(QObject* parent) : QWebEnginePage(parent) {}
+namespace {
 
-bool PPBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+// Runs in an isolated world: the page's own scripts neither see nor replace it.
+const char kLinkScript[] = R"(
+document.addEventListener('click', function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    if (!link)
+        return;
+    var href = link.getAttribute('href');
+    if (!/^\s*qv:/i.test(href))
+        return;
+    event.preventDefault();
+    window.location.href = 'qv:///' + href.replace(/^\s*qv:(\/\/)?/i, '');
+}, true);
+)";
+
+} // namespace
+
+PPBrowserPage::PPBrowserPage(QObject* parent) : QWebEnginePage(parent) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qvlinks"));
+    script.setSourceCode(QString::fromLatin1(kLinkScript));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+}
+
+bool PPBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+        return false;
+    QString address = url.toString();
+    if (url.scheme().compare(QLatin1String("qv"), Qt::CaseInsensitive) == 0 && url.host().isEmpty()) {
+        // "qv:///" + text, made by the link script: the text as written after "qv://".
+        const QString encoded = url.toString(QUrl::FullyEncoded);
+        address = QStringLiteral("qv://") + encoded.mid(encoded.indexOf(QLatin1String(":///")) + 4);
+    }
     bool cancel = false;
+    NavigatingMainFrame = isMainFrame;
     if (OnBeforeNavigate)
-        OnBeforeNavigate(url.toString(), cancel);
+        OnBeforeNavigate(address, cancel);
     return !cancel;
 }
 
@@ -35,6 +73,7 @@ TPPBrowserPopup::TPPBrowserPopup(QWidget* owner)
     : QDialog(owner), WebBrowser(new QWebEngineView(this)), Page(new PPBrowserPage(WebBrowser)) {
     setModal(true);
     WebBrowser->setPage(Page);
+    url_ = PPDeploy::Attribute(QStringLiteral("WEB"), QStringLiteral("URL"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser);
