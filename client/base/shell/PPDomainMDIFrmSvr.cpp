@@ -249,7 +249,7 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
         QIcon icon;
         if (!iconName.isEmpty() && LoadGraph(iconName, icon) == 1)
             window->setWindowIcon(icon);
-        PPMDIForm->MdiArea()->addSubWindow(window)->showMaximized();
+        PPMDIForm->MdiArea()->addSubWindow(window, Qt::FramelessWindowHint)->showMaximized();
         Marketplace->SheetOpened(sheet);
         return sheet;
     } catch (const std::exception& e) {
@@ -364,11 +364,15 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
             allClosed = false;
     }
     // A sheet still open uses the manager: the enterprise stays logged in.
-    if (!allClosed)
+    if (!allClosed || !Marketplace)
+        return;
+    // The last sheet's close may have logged the enterprise off already: once is enough.
+    manager = Marketplace->GetMetaDataMngrCOMP(code);
+    if (!manager)
         return;
     if (PPRights* rights = PPRights::current())
         rights->LogOff(manager);
-    else if (Marketplace)
+    else
         Marketplace->CloseMDM(manager);
 }
 
