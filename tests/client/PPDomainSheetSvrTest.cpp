@@ -6,6 +6,7 @@
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPEntity.h"
@@ -116,6 +117,9 @@ protected:
     void SetUp() override {
         profile.writeSampleEnterprise();
         copyPresentationFiles(profile);
+        profile.writeHomeFile(QStringLiteral("XML/_PP_TST.xml"),
+                              QStringLiteral("<ENTITY CODE=\"TST\" NAME=\"测试\"><ATTRIBUTE CODE=\"SVRSHEET\" "
+                                             "NAME=\"每页\" PROGID=\"SheetWorldPerSheet\"/></ENTITY>"));
         form = std::make_unique<TPPMDIForm>();
         Marketplace = &market;
         form->resize(900, 700);
@@ -161,6 +165,11 @@ protected:
     PPMetaDataMngrCOMP* manager = nullptr;
     PPDomainMDIFrmSvr* frame = nullptr;
     QStringList log;
+    // Registered while the test runs only: a plain service on the sheet it is made for.
+    const PPClassRegistration perSheet{"SheetWorldPerSheet",
+                                       [](PPEntity* entity, const QString& code, void* sheet) -> PPAttribute* {
+                                           return new PPService(entity, code, static_cast<PPSheetHost*>(sheet));
+                                       }};
 };
 
 // Lets the closed windows go.
@@ -283,6 +292,19 @@ TEST_F(SheetWorld, TheLastSheetOfAnEnterpriseLogsItOffOnce) {
                                                                QStringLiteral("admin"));
         ASSERT_NE(manager, nullptr);
     }
+}
+
+TEST_F(SheetWorld, APerSheetServiceIsSharedOnItsSheetOnly) {
+    PPDomainSheetSvr* first = openSheet();
+    PPDomainSheetSvr* second = openSheet();
+    auto* one = qobject_cast<PPService*>(first->GetPerSheetService(QStringLiteral("_PP.TST.SVRSHEET")));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Sheet, first);
+    EXPECT_EQ(first->GetPerSheetService(QStringLiteral(" _pp.tst.svrsheet ")), one);
+    auto* other = qobject_cast<PPService*>(second->GetPerSheetService(QStringLiteral("_PP.TST.SVRSHEET")));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, one);
+    EXPECT_EQ(other->Sheet, second);
 }
 
 TEST_F(SheetWorld, FramesMoveBetweenTheBottomPanelAPopupPanelAndNone) {

@@ -46,6 +46,7 @@ TPPFramePanel::TPPFramePanel(QWidget* parent)
     layout->addWidget(titleBar);
     layout->addWidget(PanelClient, 1);
     TabSet1->setShape(QTabBar::RoundedSouth);
+    TabSet1->setExpanding(false);
     TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(TabSet1);
     PopupMenu1->addAction(ActiveTab);
