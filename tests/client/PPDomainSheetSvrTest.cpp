@@ -294,6 +294,55 @@ TEST_F(SheetWorld, TheLastSheetOfAnEnterpriseLogsItOffOnce) {
     }
 }
 
+TEST_F(SheetWorld, TheFrameVerbsMoveBetweenPagesAndShowOrHideTheBottomPanel) {
+    PPDomainSheetSvr* sheet = openSheet();
+    QTabWidget* tabs = sheet->GetWindow()->PageControl1;
+    fourPages(sheet);
+    auto run = [&](const char* verb, bool* enabledOut = nullptr) {
+        PCXML doc;
+        doc.LoadFromXML(QStringLiteral("<CMD VERB=\"%1\"/>").arg(QString::fromLatin1(verb)));
+        PPCommand command(nullptr, doc.DocumentElement());
+        frame->UpdCommand(&command);
+        if (enabledOut)
+            *enabledOut = command.EnabledState;
+        PPDataPack packet(dptCommand);
+        frame->DoCommand(&command, &packet);
+        sheet->AppIdleEvent();
+    };
+    struct Step {
+        const char* verb;
+        int from;  // the active page before
+        int after; // after the next idle moment
+        bool enabled;
+    } steps[] = {
+        {"NEXTTAB", 0, 1, true},        {"NEXTTAB", 3, 3, true},       {"PRETAB", 2, 1, true},
+        {"PRETAB", 0, 0, true},         {"HOMETAB", 3, 0, true},       {"HomeTab", 3, 3, true}, // compared as written
+        {"CLOSETABSHEET", 0, 0, false}, {"CLOSETABSHEET", 1, 1, true},                          // the last one: P1 goes
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.verb);
+        tabs->setCurrentIndex(st.from);
+        bool enabled = false;
+        run(st.verb, &enabled);
+        EXPECT_EQ(tabs->currentIndex(), st.after);
+        if (QString::fromLatin1(st.verb) == QLatin1String("CLOSETABSHEET")) {
+            EXPECT_EQ(enabled, st.enabled);
+        }
+    }
+    EXPECT_EQ(tabTexts(tabs), QStringLiteral("HOME,P2,P3"));
+    // The bottom panel: the verb needs a frame, then hides and shows it in turn.
+    bool enabled = true;
+    run("MDIFRAMEBOTTOM", &enabled);
+    EXPECT_FALSE(enabled);
+    TestFrame one(sheet, QStringLiteral("F"), QString());
+    one.SetPanelPos(pppBottom);
+    for (const bool visibleAfter : {false, true}) {
+        run("MDIFRAMEBOTTOM", &enabled);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(sheet->GetWindow()->GetBottomPanel()->GetVisible(), visibleAfter);
+    }
+}
+
 TEST_F(SheetWorld, APerSheetServiceIsSharedOnItsSheetOnly) {
     PPDomainSheetSvr* first = openSheet();
     PPDomainSheetSvr* second = openSheet();
