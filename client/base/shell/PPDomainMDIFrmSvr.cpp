@@ -12,6 +12,7 @@
 #include "client/base/kernel/PPRights.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
+#include "client/base/shell/PPPanel.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSNSetFrm.h"
 #include "client/base/shell/TPPSheet.h"
@@ -30,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabWidget>
 #include <QUrl>
 
 namespace {
@@ -249,7 +251,7 @@ PPDomainSheetSvr* PPDomainMDIFrmSvr::OpenSheet(const QString& enterpriseCode) {
         QIcon icon;
         if (!iconName.isEmpty() && LoadGraph(iconName, icon) == 1)
             window->setWindowIcon(icon);
-        PPMDIForm->MdiArea()->addSubWindow(window)->showMaximized();
+        PPMDIForm->MdiArea()->addSubWindow(window, Qt::FramelessWindowHint)->showMaximized();
         Marketplace->SheetOpened(sheet);
         return sheet;
     } catch (const std::exception& e) {
@@ -270,12 +272,13 @@ void PPDomainMDIFrmSvr::UpdCommand(PPCommand* command) {
         command->EnabledState = false;
         return;
     }
+    TPPSheet* window = sheet->GetWindow();
     if (isVerb(command, "CLOSETABSHEET"))
-        command->EnabledState = false; // a sheet without pages stands on its first (home) page
+        command->EnabledState = window && window->PageControl1->currentIndex() > 0;
     else if (isVerb(command, "LOGINRIGHT"))
         command->EnabledState = rightsManagerAllowed(sheet);
     else if (isSameVerb(command, "MdiFrameBottom"))
-        command->EnabledState = false; // no frame in the sheet's bottom panel
+        command->EnabledState = window && window->GetBottomPanel()->GetFrameCount() > 0;
     else
         command->EnabledState = true;
 }
@@ -328,9 +331,28 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     } else if (isVerb(command, "CHANGEPASS")) {
         if (PPRights* rights = PPRights::current(); rights && sheet)
             rights->ShowChangePassword(enterpriseCodeOf(sheet));
-    } else if (isVerb(command, "CLOSETABSHEET") || isSameVerb(command, "MdiFrameBottom") ||
-               isSameVerb(command, "HomeTab") || isSameVerb(command, "PreTab") || isSameVerb(command, "NextTab")) {
-        // Pages and panels are not part of the sheet yet: nothing to do.
+    } else if (isVerb(command, "CLOSETABSHEET")) {
+        if (sheet)
+            sheet->CloseServiceOnTabPage();
+    } else if (isSameVerb(command, "MdiFrameBottom")) {
+        if (TPPSheet* window = sheet ? sheet->GetWindow() : nullptr)
+            if (PPPanel* panel = window->GetBottomPanel(); panel->GetFrameCount() > 0)
+                panel->SetVisible(!panel->GetVisible());
+    } else if (isSameVerb(command, "HomeTab") || isSameVerb(command, "PreTab") || isSameVerb(command, "NextTab")) {
+        // The page changes at the sheet's next idle moment.
+        if (TPPSheet* window = sheet ? sheet->GetWindow() : nullptr) {
+            QTabWidget* pages = window->PageControl1;
+            const int index = pages->currentIndex();
+            int target = -1;
+            if (isSameVerb(command, "HomeTab"))
+                target = pages->count() > 0 ? 0 : -1;
+            else if (isSameVerb(command, "PreTab"))
+                target = index > 0 ? index - 1 : -1;
+            else
+                target = index < pages->count() - 1 ? index + 1 : -1;
+            if (target >= 0)
+                sheet->SetActivePage(pages->widget(target));
+        }
     } else if (isExec(command)) {
         if (sheet)
             exec(sheet, command->writtenVerb().mid(5));
@@ -364,11 +386,15 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
             allClosed = false;
     }
     // A sheet still open uses the manager: the enterprise stays logged in.
-    if (!allClosed)
+    if (!allClosed || !Marketplace)
+        return;
+    // The last sheet's close may have logged the enterprise off already: once is enough.
+    manager = Marketplace->GetMetaDataMngrCOMP(code);
+    if (!manager)
         return;
     if (PPRights* rights = PPRights::current())
         rights->LogOff(manager);
-    else if (Marketplace)
+    else
         Marketplace->CloseMDM(manager);
 }
 

@@ -1,9 +1,21 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 
 #include "client/base/kernel/PPClassRegistry.h"
-
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPRights.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCStringList.h"
+#include "platform/Exception.h"
+#include "platform/QVText.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
 
 #include <typeinfo>
 
@@ -25,6 +37,122 @@ PPDomainSheetSvr::~PPDomainSheetSvr() {
     }
     if (window_ && window_->SheetSvr == this)
         window_->SheetSvr = nullptr;
+}
+
+QWidget* PPDomainSheetSvr::OpenTabSheet() {
+    if (!window_)
+        throw Exception(QStringLiteral("没有页面"));
+    auto* page = new QWidget;
+    try {
+        window_->PageControl1->addTab(page, QString());
+    } catch (...) {
+        delete page;
+        throw;
+    }
+    return page;
+}
+
+void PPDomainSheetSvr::CloseTabSheet(QWidget* tabSheet) {
+    if (!tabSheet)
+        return;
+    if (window_)
+        if (const int i = window_->PageControl1->indexOf(tabSheet); i >= 0)
+            window_->PageControl1->removeTab(i);
+    if (pageToActivate_ == tabSheet)
+        pageToActivate_ = nullptr;
+    delete tabSheet;
+}
+
+QList<PPServiceVisible*> PPDomainSheetSvr::servicesOn(const QWidget* page) const {
+    QList<PPServiceVisible*> list;
+    if (!page)
+        return list;
+    for (int i = 0; i < services_->Count(); ++i)
+        if (auto* visible = qobject_cast<PPServiceVisible*>(static_cast<PPService*>(services_->Objects(i)));
+            visible && visible->ParentControl == page)
+            list << visible;
+    return list;
+}
+
+void PPDomainSheetSvr::SheetBeforeTabChange() {
+    // The page control shows the new page already when it reports the change: the services to
+    // deactivate are those of the page activated last.
+    QWidget* page = shownPage_ ? shownPage_.data() : (window_ ? window_->PageControl1->currentWidget() : nullptr);
+    shownPage_ = nullptr;
+    for (PPServiceVisible* service : servicesOn(page))
+        service->SetActive(false);
+}
+
+void PPDomainSheetSvr::SheetAfterTabChange() {
+    QWidget* page = window_ ? window_->PageControl1->currentWidget() : nullptr;
+    shownPage_ = page;
+    for (PPServiceVisible* service : servicesOn(page))
+        service->SetActive(true);
+    if (PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr)
+        if (pp->MDIFrmSvr)
+            pp->MDIFrmSvr->SetStatusMsg(0, QString());
+}
+
+void PPDomainSheetSvr::SheetActive() {
+    SheetAfterTabChange();
+    for (int i = services_->Count() - 1; i >= 0; --i)
+        static_cast<PPService*>(services_->Objects(i))->SheetActive();
+}
+
+void PPDomainSheetSvr::SheetDeactive() {
+    SheetBeforeTabChange();
+    for (int i = services_->Count() - 1; i >= 0; --i)
+        static_cast<PPService*>(services_->Objects(i))->SheetDeActive();
+}
+
+void PPDomainSheetSvr::GetPageServiceByIndex(int index, QList<PPService*>& list) const {
+    list.clear();
+    if (!window_)
+        return;
+    for (PPServiceVisible* service : servicesOn(window_->PageControl1->widget(index)))
+        list << service;
+}
+
+void PPDomainSheetSvr::SheetCloseQuery(bool& mayClose) {
+    mayClose = false;
+    for (int i = services_->Count() - 1; i >= 0; --i)
+        if (!static_cast<PPService*>(services_->Objects(i))->CanClose())
+            return;
+    mayClose = true;
+    closing_ = true;
+    SheetDeactive();
+    closeQueue_.clear();
+    while (services_->Count() > 0) {
+        auto* service = static_cast<PPService*>(services_->Objects(services_->Count() - 1));
+        services_->Delete(services_->Count() - 1);
+        service->Sheet = nullptr;
+        delete service;
+    }
+    logOffUnlessOpenElsewhere();
+}
+
+void PPDomainSheetSvr::logOffUnlessOpenElsewhere() {
+    auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(MetaDataMngr);
+    if (!manager)
+        return;
+    const QString code = qv::upTrim(manager->GetMDMCode());
+    // Every MDI child of the main window is taken for a sheet; one already closing is not open.
+    if (PPMDIForm)
+        for (QMdiSubWindow* w : PPMDIForm->MdiArea()->subWindowList()) {
+            auto* sheet = qobject_cast<TPPSheet*>(w->widget());
+            PPDomainSheetSvr* other = sheet ? sheet->SheetSvr : nullptr;
+            if (other && other != this && !other->closing_ && other->MetaDataMngr &&
+                qv::upTrim(other->MetaDataMngr->GetMDMCode()) == code)
+                return;
+        }
+    // The manager goes now: this sheet forgets it first.
+    if (manager->getSheetSvr() == this)
+        manager->setSheetSvr(nullptr);
+    MetaDataMngr = nullptr;
+    if (PPRights* rights = PPRights::current())
+        rights->LogOff(manager);
+    else if (Marketplace)
+        Marketplace->CloseMDM(manager);
 }
 
 bool PPDomainSheetSvr::TakesServices() const {
@@ -52,6 +180,32 @@ PPAttribute* PPDomainSheetSvr::GetServiceByIndex(int index) const {
     return static_cast<PPService*>(services_->Objects(index));
 }
 
+void PPDomainSheetSvr::SetActivePage(QWidget* tabSheet) {
+    pageToActivate_ = tabSheet;
+}
+
+void PPDomainSheetSvr::CloseServiceOnTabPage() {
+    if (!window_)
+        return;
+    QTabWidget* pages = window_->PageControl1;
+    const int index = pages->currentIndex();
+    if (index <= 0)
+        return;
+    const QList<PPServiceVisible*> services = servicesOn(pages->currentWidget());
+    for (PPServiceVisible* service : services)
+        if (!service->Closable() || !service->CanClose())
+            return;
+    pageToActivate_ = pages->widget(index == pages->count() - 1 ? index - 1 : index + 1);
+    // The services go at the next idle moment, never under the tab's own close button; their
+    // pages go with them.
+    if (shownPage_ == pages->currentWidget())
+        shownPage_ = nullptr;
+    for (PPServiceVisible* service : services) {
+        service->SetActive(false);
+        CloseService(service);
+    }
+}
+
 void PPDomainSheetSvr::CloseService(PPService* service) {
     // The sheet service goes with its window, and a service is destroyed once.
     if (service && service != this && !closeQueue_.contains(service))
@@ -60,10 +214,21 @@ void PPDomainSheetSvr::CloseService(PPService* service) {
 
 void PPDomainSheetSvr::AppIdleEvent() {
     {
-        struct Empty {
-            QList<PPService*>& queue;
-            ~Empty() { queue.clear(); }
-        } empty{closeQueue_};
+        struct Forget {
+            PPDomainSheetSvr* sheet;
+            ~Forget() {
+                sheet->closeQueue_.clear();
+                sheet->pageToActivate_ = nullptr;
+            }
+        } forget{this};
+        if (QWidget* page = pageToActivate_.data(); page && window_) {
+            SheetBeforeTabChange();
+            {
+                const QSignalBlocker block(window_->PageControl1); // the change is reported here
+                window_->PageControl1->setCurrentWidget(page);
+            }
+            SheetAfterTabChange();
+        }
         while (!closeQueue_.isEmpty())
             delete closeQueue_.takeLast(); // its destructor unregisters it
     }
@@ -74,6 +239,17 @@ void PPDomainSheetSvr::AppIdleEvent() {
 void PPDomainSheetSvr::BroadcastMsg(PPDataPack* packet) {
     for (int i = 0; i < services_->Count(); ++i)
         static_cast<PPService*>(services_->Objects(i))->BroadcastMsg(packet);
+}
+
+PPAttribute* PPDomainSheetSvr::GetPerSheetService(const QString& eri) {
+    const QString wanted = qv::upTrim(eri);
+    for (int i = 0; i < services_->Count(); ++i)
+        if (auto* service = static_cast<PPService*>(services_->Objects(i)); qv::upTrim(service->GetERI()) == wanted)
+            return service;
+    PPEntity* entity = Marketplace ? Marketplace->GetEntityByERI(wanted) : nullptr;
+    if (!entity)
+        throw Exception(QStringLiteral("错误ERI，实体不存在") + wanted);
+    return entity->CreateAtt(wanted, this);
 }
 
 namespace {
