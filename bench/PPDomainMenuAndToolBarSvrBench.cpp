@@ -117,6 +117,10 @@ void BM_SwitchPages300Commands(benchmark::State& state) {
                 menus.ShowMenuAndToolBar(eris[active], QStringLiteral("DEFAULT"), &page, &page, 1000);
                 menus.EndUpdate();
                 menus.Idle();
+                // What a turn of the event loop does between two switches: layouts, and the toolbar's
+                // buttons of removed actions go.
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             const double s = double(t.nsecsElapsed()) / 1e9;
             state.SetIterationTime(s);
@@ -128,6 +132,8 @@ void BM_SwitchPages300Commands(benchmark::State& state) {
                 const QList<QAction*>& list = actions[i % 2];
                 menu.addActions(list);
                 bar.addActions(list);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             directTotal += double(t.nsecsElapsed()) / 1e9;
         }
