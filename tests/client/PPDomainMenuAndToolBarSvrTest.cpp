@@ -33,7 +33,7 @@ const QString kPages = QStringLiteral(R"(<ENTITY CODE="TST" NAME="测试">
   <ATTRIBUTE CODE="PAGEA" PROGID="PPDomainMenuAndToolBarReqLMC">
     <COMMANDS><CMD CODE="A1" VERB="A1" NAME="甲一"/><CMD CODE="A2" VERB="A2" NAME="甲二" SHORTNAME="甲"/>
       <CMD CODE="A3" VERB="A3" NAME="甲三"/><CMD CODE="A4" VERB="A4" NAME="甲四" SHORTNAME="四"/></COMMANDS>
-    <ACTIONS><ACTION CODE="OTHER"/><ACTION CODE="DEFAULT">
+    <ACTIONS><ACTION CODE="OTHER" DISABLECMDS="A1"/><ACTION CODE="DEFAULT">
       <MENU><GROUP INDEX="1"><ITEM COMMAND="A1"/><ITEM COMMAND="-"/><ITEM COMMAND="-"/><ITEM COMMAND="A2"/></GROUP>
         <GROUP INDEX="99"><ITEM COMMAND="A3"/></GROUP>
         <GROUP INDEX="3"><ITEM CAPTION="更多" HINT="更多命令"><ITEM COMMAND="A4"/><ITEM COMMAND="A1"/></ITEM></GROUP></MENU>
@@ -295,4 +295,41 @@ TEST_F(MenuWorld, BadDefinitionsRaiseTheirTexts) {
     EXPECT_EQ(menus->GetMTBRequirement(QStringLiteral("_PP.TST.BADINDEX"), QStringLiteral("DEFAULT"))->BarItems.size(),
               1);
     EXPECT_EQ(menus->GetMTBRequirement(QStringLiteral("_PP.TST.NEITHER"), QStringLiteral("DEFAULT")), nullptr);
+}
+
+TEST_F(MenuWorld, ASelectionChangeAsksTheExecutingServiceUnlessTheSourceActionDisablesTheVerb) {
+    // The executing service allows every command but A2 for the selection.
+    struct Judging : RecordingService {
+        using RecordingService::RecordingService;
+        bool EnvIDChanged(PPCommand* c, PPDataPack*) override { return c->Code != QLatin1String("A2"); }
+    } judge(entity, QStringLiteral("JUDGE"));
+    menus->ShowMenuAndToolBar(QStringLiteral("_PP.TST.PAGEA"), QStringLiteral("DEFAULT"), env.get(), &judge, 1000);
+    PPDomainMenuAndToolBarIReq* a =
+        menus->GetMTBRequirement(QStringLiteral("_PP.TST.PAGEA"), QStringLiteral("DEFAULT"));
+    auto flags = [&] {
+        QString f;
+        for (PPCommand* c : a->ActionList)
+            f += c->DefaultEnabled ? QLatin1Char('1') : QLatin1Char('0');
+        return f;
+    };
+    const struct {
+        const char* source; // "env" or "other"
+        const char* sourceERI;
+        const char* sourceAction;
+        const char* expected; // A1 A2 A3 A4
+    } cases[] = {
+        {"other", "", "", "1111"},
+        {"env", "", "", "1011"},
+        {"env", "_PP.TST.PAGEA", "OTHER", "0011"},
+        {"env", "_PP.TST.PAGEA", "DEFAULT", "1011"},
+    };
+    for (const auto& c : cases) {
+        for (PPCommand* command : a->ActionList)
+            command->DefaultEnabled = true;
+        PPDataPack packet(dptEnvironment);
+        packet.SetSource(QByteArray(c.source) == "env" ? static_cast<PPService*>(env.get()) : exe.get(),
+                         QString::fromLatin1(c.sourceERI), QString::fromLatin1(c.sourceAction));
+        menus->EnvServiceIDChange(&packet);
+        EXPECT_EQ(flags(), QString::fromLatin1(c.expected)) << c.source << ' ' << c.sourceAction;
+    }
 }
