@@ -253,7 +253,7 @@ TEST_F(MenuWorld, CommandsRunOnTheExecutingServiceWithTheEnvironmentsSelection) 
         ->FindCommand(QStringLiteral("A2"))
         ->setEnabled(false);
     menus->ExecuteCommand(QStringLiteral("A2"));
-    menus->ExecuteCommand(QStringLiteral("ABOUT2"));
+    menus->ExecuteCommand(QStringLiteral("ABOUT"));
     EXPECT_EQ(exe->log, (QStringList{QStringLiteral("exe A2")}));
 
     // A hidden page's commands neither run nor queue; an error of a queued command leaves an empty queue.
