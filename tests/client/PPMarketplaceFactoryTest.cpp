@@ -52,7 +52,10 @@ public:
 } // namespace
 
 TEST_F(PPMarketplaceFactoryTest, TheBaseFactoryMakesTheClientCoresClasses) {
-    defs.addEntity(QStringLiteral("DEMO.ORDER"), QStringLiteral("<ORDER><ATTRIBUTE CODE='LIST' TYPE='DS'/></ORDER>"));
+    defs.addEntity(
+        QStringLiteral("DEMO.ORDER"),
+        QStringLiteral("<ORDER><ATTRIBUTE CODE='LIST' TYPE='DS'/><ATTRIBUTE CODE='GMC'><COMMANDS/></ATTRIBUTE>"
+                       "<ATTRIBUTE CODE='LMC'><COMMANDS/></ATTRIBUTE></ORDER>"));
     int owner = 0;
     const struct {
         const char* className;

@@ -11,6 +11,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRights.h"
 #include "client/base/kernel/QVECLogging.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/PPPanel.h"
 #include "client/base/shell/TPPMDIForm.h"
@@ -207,6 +208,11 @@ QString PPDomainMDIFrmSvr::AppIconFile() {
 }
 
 void PPDomainMDIFrmSvr::PrepareMDIFrm() {
+    // The main menu and toolbar stand behind every page's entries; this service enables and
+    // runs their commands.
+    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+    if (auto* menus = pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr)
+        menus->ShowMenuAndToolBar(QStringLiteral("_PP.MDI.REQMTB"), QStringLiteral("DEFAULT"), this, this, 9000);
     const QString name = PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPNAME"));
     if (!name.isEmpty())
         QApplication::setApplicationDisplayName(name);

@@ -26,7 +26,8 @@ public:
     // The service of the sheet the user works in (the current MDI child, which stays current
     // while a menu of the main window has the focus); null without one.
     PPDomainSheetSvr* GetActiveSheetSvr() const;
-    // After the first login: the application title and the main window's caption become APPNAME
+    // After the first login: the main menu and toolbar "_PP.MDI.REQMTB" at 9000, run by this
+    // service; the application title and the main window's caption become APPNAME
     // of the deploy file's SYSTEM element (the caption also when it is empty), APPICON of the
     // picture folder the icon; the status line is laid out again.
     void PrepareMDIFrm();
