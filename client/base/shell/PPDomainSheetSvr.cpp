@@ -7,6 +7,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRights.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCStringList.h"
@@ -15,9 +16,35 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <typeinfo>
+
+namespace {
+
+// Brackets a page change in the menu service's update: the pages' menus hide and show inside it,
+// and the bars are rebuilt once at its end.
+class MenuUpdate {
+public:
+    MenuUpdate() {
+        PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+        menus_ = pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+        if (menus_)
+            menus_->BeginUpdate();
+    }
+    ~MenuUpdate() {
+        if (menus_)
+            menus_->EndUpdate();
+    }
+    MenuUpdate(const MenuUpdate&) = delete;
+    MenuUpdate& operator=(const MenuUpdate&) = delete;
+
+private:
+    QPointer<PPDomainMenuAndToolBarSvr> menus_;
+};
+
+} // namespace
 
 PPDomainSheetSvr::PPDomainSheetSvr(PPEntity* entity, const QString& code, TPPSheet* window)
     : PPSheetHost(entity, code), window_(window), services_(std::make_unique<PCStringList>()) {
@@ -75,6 +102,7 @@ QList<PPServiceVisible*> PPDomainSheetSvr::servicesOn(const QWidget* page) const
 }
 
 void PPDomainSheetSvr::SheetBeforeTabChange() {
+    const MenuUpdate update;
     // The page control shows the new page already when it reports the change: the services to
     // deactivate are those of the page activated last.
     QWidget* page = shownPage_ ? shownPage_.data() : (window_ ? window_->PageControl1->currentWidget() : nullptr);
@@ -84,6 +112,7 @@ void PPDomainSheetSvr::SheetBeforeTabChange() {
 }
 
 void PPDomainSheetSvr::SheetAfterTabChange() {
+    const MenuUpdate update;
     QWidget* page = window_ ? window_->PageControl1->currentWidget() : nullptr;
     shownPage_ = page;
     for (PPServiceVisible* service : servicesOn(page))
