@@ -3,6 +3,8 @@
 // and toolbar), timed (manual time) beside clearing a QMenu and a QToolBar and adding the same
 // page's 300 actions to each directly, in the same run. The counter "ratio" is service time /
 // direct time (aim: 3 or less).
+#include "BenchClientMarketplace.h"
+
 #include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
@@ -22,17 +24,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class BenchMarketplace : public PPMarketplace {
-public:
-    BenchMarketplace() : PPMarketplace(nullptr, QStringLiteral("PR")) { Marketplace = this; }
-    void ShowSplash() override {}
-    void CloseSplash() override {}
-    void ShortCutAction() override {}
-    void SetSkinName(const QString&) override {}
-    void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, int, int) override {}
-};
 
 // Two pages of 300 commands, each in one file-menu group and one toolbar group.
 QString pages() {
@@ -81,7 +72,7 @@ void BM_SwitchPages300Commands(benchmark::State& state) {
     write(QStringLiteral("_PP_TST.xml"), pages());
     {
         TPPMDIForm form;
-        BenchMarketplace market;
+        BenchClientMarketplace market{QStringLiteral("PR"), true};
         if (market.Load() != 1) {
             state.SkipWithError("presentation not loaded");
             return;
