@@ -1,10 +1,11 @@
 #include "platform/QVDateTime.h"
 
 #include <QLocale>
-#include <QReadWriteLock>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 
 namespace qv {
 
@@ -99,7 +100,7 @@ double nowSerial() {
 namespace {
 
 struct ProcessFormats {
-    QReadWriteLock lock;
+    std::shared_mutex lock;
     bool set = false;
     QChar separator;
     QString shortDate, longTime; // Qt patterns
@@ -176,7 +177,7 @@ QString toQtPattern(const QString& format, QChar separator) {
 
 void setProcessDateFormats(QChar dateSeparator, const QString& shortDate, const QString& longTime) {
     ProcessFormats& f = processFormats();
-    QWriteLocker lock(&f.lock);
+    std::unique_lock lock(f.lock);
     f.set = true;
     f.separator = dateSeparator;
     f.shortDate = toQtPattern(shortDate, dateSeparator);
@@ -185,7 +186,7 @@ void setProcessDateFormats(QChar dateSeparator, const QString& shortDate, const 
 
 QChar dateSeparator() {
     ProcessFormats& f = processFormats();
-    QReadLocker lock(&f.lock);
+    std::shared_lock lock(f.lock);
     if (f.set)
         return f.separator;
     const QString d = QLocale::system().dateFormat(QLocale::ShortFormat);
@@ -197,13 +198,13 @@ QChar dateSeparator() {
 
 QString shortDatePattern() {
     ProcessFormats& f = processFormats();
-    QReadLocker lock(&f.lock);
+    std::shared_lock lock(f.lock);
     return f.set ? f.shortDate : QLocale::system().dateFormat(QLocale::ShortFormat);
 }
 
 QString longTimePattern() {
     ProcessFormats& f = processFormats();
-    QReadLocker lock(&f.lock);
+    std::shared_lock lock(f.lock);
     return f.set ? f.longTime : QLocale::system().timeFormat(QLocale::LongFormat);
 }
 

@@ -25,8 +25,9 @@ only=("$@")
 # Programs whose leaks are ours to find; the client and widget programs leave what Qt's GUI,
 # fonts and the embedded browser keep until exit.
 SERVER_PROGRAMS="QVPlatformTests|QVPCBaseTests|QVASBaseTests|QVWebTests|QVLayerTests"
-CLIENT_PROGRAMS="QVPCBaseGuiTests|QVDevicesTests|QVECBaseTests"
-BROWSER_PROGRAM="QVECBrowserTests"
+CLIENT_PROGRAMS="QVPCBaseGuiTests|QVDevicesTests|QVECBaseTests|QVEC70Tests"
+# The programs that show the embedded browser, under Xvfb.
+BROWSER_PROGRAMS="QVECBrowserTests|QVDeviceWebTests"
 
 REPORTS=$(mktemp -d /tmp/qv-sanitize.XXXXXX)
 status=0
@@ -107,7 +108,7 @@ run_asan() {
   run_tests asan-client build-asan "$(labels_of "$CLIENT_PROGRAMS")" "" \
     "ASAN_OPTIONS=$asan:detect_leaks=0" "$ubsan"
   # Qt WebEngine frees with another size than it allocated, inside its own code.
-  run_tests asan-browser build-asan "$(labels_of "$BROWSER_PROGRAM")" "" \
+  run_tests asan-browser build-asan "$(labels_of "$BROWSER_PROGRAMS")" "" \
     "ASAN_OPTIONS=$asan:detect_leaks=0:new_delete_type_mismatch=0" "$ubsan"
 }
 

@@ -7,12 +7,13 @@
 #include "platform/QVText.h"
 
 #include <QHash>
-#include <QReadWriteLock>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
 struct Registry {
-    QReadWriteLock lock;
+    std::shared_mutex lock;
     QHash<QString, ASServiceFactory> factories;
 };
 
@@ -26,25 +27,25 @@ Registry& registry() {
 
 void ASServiceRegistry::Register(const QString& serviceName, ASServiceFactory factory) {
     Registry& r = registry();
-    QWriteLocker lock(&r.lock);
+    std::unique_lock lock(r.lock);
     r.factories.insert(qv::upTrim(serviceName), std::move(factory));
 }
 
 void ASServiceRegistry::Unregister(const QString& serviceName) {
     Registry& r = registry();
-    QWriteLocker lock(&r.lock);
+    std::unique_lock lock(r.lock);
     r.factories.remove(qv::upTrim(serviceName));
 }
 
 bool ASServiceRegistry::IsRegistered(const QString& serviceName) {
     Registry& r = registry();
-    QReadLocker lock(&r.lock);
+    std::shared_lock lock(r.lock);
     return r.factories.contains(qv::upTrim(serviceName));
 }
 
 ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
     Registry& r = registry();
-    QReadLocker lock(&r.lock);
+    std::shared_lock lock(r.lock);
     return r.factories.value(qv::upTrim(serviceName));
 }
 
@@ -57,7 +58,7 @@ std::unique_ptr<ASService> ASServiceRegistry::Create(const QString& serviceName,
 
 QStringList ASServiceRegistry::Names() {
     Registry& r = registry();
-    QReadLocker lock(&r.lock);
+    std::shared_lock lock(r.lock);
     QStringList names = r.factories.keys();
     names.sort();
     return names;

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutexLocker>
 
 namespace {
 
@@ -45,7 +44,7 @@ ASSysCache::ASSysCache(ASEnterprise* enterprise)
 ASSysCache::~ASSysCache() = default;
 
 QString ASSysCache::getMetaDirVersion(const QString& entityCode) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     if (!versions_)
         return QString();
     const auto it = versionIndex_.constFind(qv::upTrim(entityCode));
@@ -71,7 +70,7 @@ void ASSysCache::setMetaCachedEntityDef(const QString& entityCode, const QString
 }
 
 void ASSysCache::LoadMetaDir() {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     PCStringList entries(getMetaDirText());
     std::vector<std::unique_ptr<PCEntityVersion>> versions;
     versions.reserve(size_t(entries.Count()));
@@ -105,7 +104,7 @@ void ASSysCache::ensureMetaDir() {
 }
 
 std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString& attCode) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     ensureMetaDir();
     QString model, entity;
     PCTools::GetPartOfERI(eri, model, entity, attCode);
@@ -159,7 +158,7 @@ std::shared_ptr<PCAttributeDef> ASSysCache::getAttDefShared(const QString& eri) 
 }
 
 QString ASSysCache::getMetaEntityDef(const QString& codeOrEri) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     QString entity = codeOrEri;
     if (entity.contains(QLatin1Char('.')))
         entity = PCTools::ERIEntityCode(entity);
@@ -194,7 +193,7 @@ QString ASSysCache::getClientEntityDef(const QString& codeOrEri) {
 }
 
 void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& version) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     const QString key = qv::upTrim(entityCode);
     const auto it = defs_.find(key);
     if (it != defs_.end()) {
@@ -217,7 +216,7 @@ void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& vers
 }
 
 QString ASSysCache::getMetaDirDef() {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     ensureMetaDir();
     QStringList entries;
     for (const auto& entry : *versions_)

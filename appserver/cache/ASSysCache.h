@@ -16,12 +16,12 @@
 
 #include <QHash>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -88,5 +88,5 @@ private:
     QHash<QString, int> versionIndex_; // first entry of each code
     std::vector<std::shared_ptr<PCEntityDef>> retired_;
     std::atomic<int> parseCount_{0};
-    QRecursiveMutex lock_;
+    std::recursive_mutex lock_;
 };

@@ -151,7 +151,7 @@ ASEnterprise::~ASEnterprise() {
 QVInvoker* ASEnterprise::getInvoker() {
     // Every batch asks; only the first ones of a database enterprise take the lock.
     if (dbInvoker_ && !wfCreated_.load(std::memory_order_acquire)) {
-        QMutexLocker guard(&lock_);
+        std::lock_guard guard(lock_);
         // The manager reads its flows through this invoker while it is made: that call finds it
         // being made on this thread and goes on; other threads wait for it.
         if (!wfCreated_.load(std::memory_order_relaxed) && !wfMaking_) {
@@ -180,7 +180,7 @@ ASWfManager* ASEnterprise::getWfManager() const {
 }
 
 ASAppServer* ASEnterprise::getSysSvr() {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     if (!sysSvr_)
         sysSvr_ = createSysSvr();
     return sysSvr_.get();

@@ -14,12 +14,12 @@
 #include "core/base/XMLNode.h"
 #include "core/meta/PCAttributeDef.h"
 
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class ASAppServer;
 class ASDBConnection;
@@ -173,5 +173,5 @@ private:
     bool wfMaking_ = false; // guarded by lock_
     bool editLog_ = false;
     bool dbInvoker_ = false;
-    QRecursiveMutex lock_; // the facade and the workflow manager are made once (a factory may call back)
+    std::recursive_mutex lock_; // the facade and the workflow manager are made once (a factory may call back)
 };

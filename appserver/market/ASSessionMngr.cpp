@@ -88,7 +88,7 @@ bool ASSessionsOfEnterprise::Remove(const QString& sessionID) {
 ASSessionMngr::ASSessionMngr(QObject* owner) : PCObject(owner) {}
 
 ASSessionMngr::~ASSessionMngr() {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     groups_.FreeAll();
 }
 
@@ -119,7 +119,7 @@ void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConn
     const QString id = session->getSessionID();
     std::shared_ptr<PCLoginSession> old;
     {
-        QMutexLocker guard(&lock_);
+        std::lock_guard guard(lock_);
         if (ASSessionsOfEnterprise* group = groups_.Find(key))
             old = group->Find(id);
     }
@@ -129,7 +129,7 @@ void ASSessionMngr::AddSession(std::shared_ptr<PCLoginSession> session, ASDBConn
     if (old && old != session)
         DropSession(old, connection);
     SaveSession(session, connection);
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     ASSessionsOfEnterprise* group = groupOf(key);
     if (group->Find(id) == session)
         return;
@@ -162,7 +162,7 @@ void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, 
         return;
     const QString key = EnterpriseKeyOf(*session);
     {
-        QMutexLocker guard(&lock_);
+        std::lock_guard guard(lock_);
         if (!groups_.Find(key))
             PCException::raise(kClassName, key, QStringLiteral("没有发现指定的Session对象,无法删除") + key);
     }
@@ -173,7 +173,7 @@ void ASSessionMngr::DropSession(const std::shared_ptr<PCLoginSession>& session, 
                  ? QStringLiteral(" update s_loginsession set endtime = sysdate where  sessionid = ?")
                  : QStringLiteral(" update s_loginsession set endtime = getdate() where  sessionid = ?"),
              {PCVariant(id)});
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     groups_.Find(key)->Remove(id);
 }
 
@@ -211,14 +211,14 @@ void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connec
     if (ASEnterprise* enterprise = connection->getEnterprise())
         if (EnterpriseKeyOf(*session) != enterprise->getCode())
             return;
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     if (findShared(id))
         return; // another thread loaded it meanwhile
     groupOf(EnterpriseKeyOf(*session))->Add(id, std::move(session));
 }
 
 std::shared_ptr<PCLoginSession> ASSessionMngr::getSessionOfID(const QString& sessionID) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     return findShared(qv::upTrim(sessionID));
 }
 
@@ -231,7 +231,7 @@ bool ASSessionMngr::isOpen(const PCLoginSession& session, ASDBConnection* connec
 }
 
 void ASSessionMngr::forget(const std::shared_ptr<PCLoginSession>& session) {
-    QMutexLocker guard(&lock_);
+    std::lock_guard guard(lock_);
     if (ASSessionsOfEnterprise* group = groups_.Find(EnterpriseKeyOf(*session)))
         if (group->Find(session->getSessionID()) == session)
             group->Remove(session->getSessionID());

@@ -18,10 +18,10 @@
 #include "core/base/PCSet.h"
 
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class ASDBConnection;
@@ -103,6 +103,6 @@ private:
     std::shared_ptr<PCLoginSession> findShared(const QString& key) const;
     ASSessionsOfEnterprise* groupOf(const QString& key);
 
-    QRecursiveMutex lock_;
+    std::recursive_mutex lock_;
     PCSet<ASSessionsOfEnterprise> groups_{true};
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -193,6 +194,34 @@ struct PieceJob {
     }
 };
 
+// Jobs that asked the shared pool for helpers. A helper takes its job from here under this lock
+// rather than inside what it hands to the pool: the pool passes its tasks under Qt's own locks,
+// which a thread checker of our code does not see, so the job is handed over where it does.
+// Kept for the whole process, as helpers may start while it ends.
+struct WaitingJobs {
+    std::mutex m;
+    std::deque<std::shared_ptr<PieceJob>> jobs;
+};
+
+WaitingJobs& waitingJobs() {
+    static WaitingJobs* const waiting = new WaitingJobs;
+    return *waiting;
+}
+
+// The task of one helper: one waiting job, if any is left, worked on until its slices are taken.
+void helpWaitingJob() {
+    std::shared_ptr<PieceJob> job;
+    {
+        WaitingJobs& waiting = waitingJobs();
+        std::lock_guard lock(waiting.m);
+        if (waiting.jobs.empty())
+            return;
+        job = std::move(waiting.jobs.front());
+        waiting.jobs.pop_front();
+    }
+    job->work();
+}
+
 // How many slices an input of that size is cut into; below two it is one deflate on the
 // calling thread.
 qsizetype pieceCount(qint64 size) {
@@ -220,13 +249,24 @@ std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCo
         p.last = i + 1 == count;
     }
     const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-    for (qsizetype i = 1; i < qMin<qsizetype>(count, threads); ++i)
-        if (!QThreadPool::globalInstance()->tryStart([job] { job->work(); }))
+    WaitingJobs& waiting = waitingJobs();
+    for (qsizetype i = 1; i < qMin<qsizetype>(count, threads); ++i) {
+        {
+            std::lock_guard lock(waiting.m);
+            waiting.jobs.push_back(job);
+        }
+        if (!QThreadPool::globalInstance()->tryStart(helpWaitingJob))
             break;
+    }
     job->work();
     {
         std::unique_lock lock(job->m);
         job->cv.wait(lock, [&] { return job->done == job->pieces.size(); });
+    }
+    {
+        // Helpers not started yet find nothing of this job left.
+        std::lock_guard lock(waiting.m);
+        std::erase(waiting.jobs, job);
     }
     adler = 1; // the Adler-32 of nothing
     for (const Piece& p : job->pieces) {

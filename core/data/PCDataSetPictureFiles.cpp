@@ -3,15 +3,15 @@
 #include "platform/Exception.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QTemporaryDir>
+#include <mutex>
 
 #include <memory>
 
 namespace {
 
 struct PictureState {
-    QMutex lock;
+    std::mutex lock;
     std::unique_ptr<QTemporaryDir> dir;
     PCDataSetPictureFiles::Converter converter;
 };
@@ -29,7 +29,7 @@ bool safeChar(QChar c) {
 
 QString PCDataSetPictureFiles::folder() {
     PictureState& s = state();
-    QMutexLocker guard(&s.lock);
+    std::lock_guard guard(s.lock);
     if (!s.dir) {
         auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qvpictures-XXXXXX"));
         if (!dir->isValid())
@@ -49,7 +49,7 @@ QString PCDataSetPictureFiles::baseName(const QString& fieldName, int number) {
 
 void PCDataSetPictureFiles::setConverter(const Converter& converter) {
     PictureState& s = state();
-    QMutexLocker guard(&s.lock);
+    std::lock_guard guard(s.lock);
     s.converter = converter;
 }
 
@@ -57,7 +57,7 @@ void PCDataSetPictureFiles::convert(const QString& jpgFileName, const QString& b
     Converter c;
     {
         PictureState& s = state();
-        QMutexLocker guard(&s.lock);
+        std::lock_guard guard(s.lock);
         c = s.converter;
     }
     if (!c)

@@ -3,9 +3,7 @@
 #include "core/base/PCVariantConvert.h"
 
 #include <QObject>
-#include <QReadLocker>
 #include <QSet>
-#include <QWriteLocker>
 
 PCScriptGlobalUnit& PCScriptGlobalUnit::instance() {
     static PCScriptGlobalUnit unit;
@@ -13,7 +11,7 @@ PCScriptGlobalUnit& PCScriptGlobalUnit::instance() {
 }
 
 void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members) {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     ++generation_;
     const QString key = name.trimmed();
     for (auto& e : enums_) {
@@ -26,7 +24,7 @@ void PCScriptGlobalUnit::AddEnum(const QString& name, const QStringList& members
 }
 
 void PCScriptGlobalUnit::AddClass(const QString& className, const QString& ancestorName) {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     ++generation_;
     const QString name = className.trimmed();
     ClassEntry& c = classes_[name.toUpper()];
@@ -83,7 +81,7 @@ void PCScriptGlobalUnit::AddIndexProperty(const QString& className, const QStrin
 }
 
 void PCScriptGlobalUnit::addMember(const QString& className, Member m) {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     ++generation_;
     ClassEntry& c = classes_[className.trimmed().toUpper()];
     if (c.name.isEmpty())
@@ -100,7 +98,7 @@ const PCScriptGlobalUnit::ClassEntry* PCScriptGlobalUnit::findClassLocked(const 
 std::optional<PCScriptGlobalUnit::Member> PCScriptGlobalUnit::FindMember(const QMetaObject* meta,
                                                                          const QString& name) const {
     const QString key = name.trimmed().toUpper();
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     if (classes_.isEmpty())
         return std::nullopt;
     QString firstRegistered;
@@ -129,28 +127,28 @@ std::optional<PCScriptGlobalUnit::Member> PCScriptGlobalUnit::FindMember(const Q
 }
 
 QList<PCScriptGlobalUnit::Enumeration> PCScriptGlobalUnit::Enumerations() const {
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     return enums_;
 }
 
 quint64 PCScriptGlobalUnit::Generation() const {
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     return generation_;
 }
 
 bool PCScriptGlobalUnit::HasClass(const QString& className) const {
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     return findClassLocked(className.trimmed()) != nullptr;
 }
 
 QString PCScriptGlobalUnit::AncestorOf(const QString& className) const {
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     const ClassEntry* c = findClassLocked(className.trimmed());
     return c ? c->ancestor : QString();
 }
 
 void PCScriptGlobalUnit::ClearForTests() {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     ++generation_;
     enums_.clear();
     classes_.clear();

@@ -11,9 +11,10 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
+#include <mutex>
+#include <shared_mutex>
 
 #include <functional>
 #include <optional>
@@ -113,7 +114,7 @@ private:
     // Adds or replaces a member of a class, the class being made when it is new.
     void addMember(const QString& className, Member m);
 
-    mutable QReadWriteLock lock_;
+    mutable std::shared_mutex lock_;
     quint64 generation_ = 0;
     QList<Enumeration> enums_;
     QHash<QString, ClassEntry> classes_; // key: class name in upper case

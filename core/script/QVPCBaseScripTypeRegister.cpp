@@ -8,8 +8,8 @@
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
 
-#include <QMutex>
 #include <QObject>
+#include <mutex>
 
 PCPtr<QVPCBaseScripTypeRegister> globleVariableQVPCBaseScripTypeRegister;
 
@@ -89,8 +89,8 @@ PCVariant QVPCBaseScripTypeRegister::Dispatch(QObject* instance, const QString& 
 }
 
 QVPCBaseScripTypeRegister* QVPCBaseScripTypeRegister::Ensure() {
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     if (!globleVariableQVPCBaseScripTypeRegister.Ptr())
         globleVariableQVPCBaseScripTypeRegister = new QVPCBaseScripTypeRegister();
     return globleVariableQVPCBaseScripTypeRegister.Ptr();

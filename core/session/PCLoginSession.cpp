@@ -8,11 +8,12 @@
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
 
-#include <QReadWriteLock>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
-QReadWriteLock s_adminLock;
+std::shared_mutex s_adminLock;
 bool s_adminCodeKnown = false;
 QString s_adminCode;
 
@@ -234,14 +235,14 @@ bool PCLoginSession::isAdmin(const QString& userCode) {
 
 QString PCLoginSession::getAdminCode() {
     {
-        QReadLocker lock(&s_adminLock);
+        std::shared_lock lock(s_adminLock);
         if (s_adminCodeKnown)
             return s_adminCode;
     }
     // Read once from the settings store; a code configured by the server wins.
     const QString stored = QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ADMINCODE"))
                                .value_or(QStringLiteral("admin"));
-    QWriteLocker lock(&s_adminLock);
+    std::unique_lock lock(s_adminLock);
     if (!s_adminCodeKnown) {
         s_adminCode = stored;
         s_adminCodeKnown = true;
@@ -250,7 +251,7 @@ QString PCLoginSession::getAdminCode() {
 }
 
 void PCLoginSession::setAdminCode(const QString& code) {
-    QWriteLocker lock(&s_adminLock);
+    std::unique_lock lock(s_adminLock);
     s_adminCode = code;
     s_adminCodeKnown = true;
 }

@@ -97,10 +97,11 @@ private:
 // with "status serial" once the card lies on it (after cardAfter requests), "1 0" before.
 class PlayedReader {
 public:
-    int handle = 5;
+    // Set by the test while the reader's thread already serves: atomics, like the counters.
+    std::atomic<int> handle{5};
     std::atomic<int> cardAfter{0}; // requests before the card is there; -1 never
-    int status = 0;
-    unsigned serial = 0;
+    std::atomic<int> status{0};
+    std::atomic<unsigned> serial{0};
 
     PlayedReader() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -170,14 +171,14 @@ private:
             }
             if (cardAfter < 0 || n < cardAfter)
                 return "1 0";
-            return QStringLiteral("%1 %2").arg(status).arg(serial).toStdString();
+            return QStringLiteral("%1 %2").arg(status.load()).arg(serial.load()).toStdString();
         }
         {
             std::lock_guard<std::mutex> guard(lock_);
             requests_ << request;
         }
         if (verb == "OPEN")
-            return std::to_string(handle);
+            return std::to_string(handle.load());
         return "0";
     }
 

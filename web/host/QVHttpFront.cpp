@@ -263,7 +263,7 @@ public:
                 else if (tag == &listener_)
                     accept();
                 else
-                    readable(static_cast<Connection*>(tag));
+                    readable(takeOver(static_cast<Connection*>(tag)));
             }
             const auto now = Clock::now();
             if (now - lastTick >= std::chrono::milliseconds(kTickMs)) {
@@ -305,6 +305,14 @@ private:
         ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
         ev.data.ptr = c;
         epoll_ctl(epoll_, EPOLL_CTL_MOD, c->fd, &ev);
+    }
+
+    // A worker arms the connection it gives back under the hand-over lock; taking that lock
+    // before reading the connection orders what the worker wrote before what the loop reads.
+    // The event alone does so only by the kernel's word, outside the language's memory model.
+    Connection* takeOver(Connection* c) {
+        std::lock_guard<std::mutex> guard(handLock_);
+        return c;
     }
 
     void accept() {
@@ -645,6 +653,7 @@ private:
                 jobs_.pop_front();
             }
             serve(*c);
+            bool armed = false;
             // The worker reads on what the client sent behind its request and arms the
             // connection for the loop itself: a keep-alive client's next request costs the loop
             // no hand-back. Only a closing connection goes back through the loop.
@@ -667,9 +676,11 @@ private:
                 std::lock_guard<std::mutex> guard(handLock_);
                 c->inLoop = true;
                 arm(c);
+                // From here the connection is the loop's, which may close and free it at once.
+                armed = true;
                 break;
             }
-            if (c->closeAfter) {
+            if (!armed) {
                 {
                     std::lock_guard<std::mutex> guard(backLock_);
                     back_.push_back(c);

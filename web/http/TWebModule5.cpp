@@ -10,15 +10,15 @@
 #include "web/common/QVWebLogin.h"
 #include "web/common/QVWebRestDispatch.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace {
 
-QMutex gSettingsLock;
+std::mutex gSettingsLock;
 QString gAllowOrigin = QStringLiteral("*");
 
 QString allowOrigin() {
-    QMutexLocker guard(&gSettingsLock);
+    std::lock_guard guard(gSettingsLock);
     return gAllowOrigin;
 }
 
@@ -38,7 +38,7 @@ void TWebModule5::readSettings() {
     const QString value =
         QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ACCESSCONTROLALLOWORIGIN"))
             .value_or(QStringLiteral("*"));
-    QMutexLocker guard(&gSettingsLock);
+    std::lock_guard guard(gSettingsLock);
     gAllowOrigin = value;
 }
 
