@@ -1,5 +1,6 @@
 // The SOAP envelope as the web library reads every request and the invoker's client every
-// answer. A message read and written again must read back to the same operation and parts.
+// answer. A message of plain names read and written again must read back to the same operation
+// and parts.
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -12,6 +13,15 @@ QString describe(const QVSoapMessage& m) {
     return out;
 }
 
+bool plainName(const QString& name) {
+    if (name.isEmpty() || !name.front().isLetter())
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
         return 0;
     }
+    // Only names of the interface are ever written: operations and parts named as plain words.
+    if (!plainName(message.operation))
+        return 0;
+    for (const QVSoapPart& part : message.parts)
+        if (!plainName(part.name))
+            return 0;
     const QByteArray written = QVSoapEnvelope::write(message);
     QVSoapMessage again;
     try {

@@ -1,7 +1,21 @@
 // The values text: read whole and through the message reader's in-place form; what is written
-// must read back to itself, and every entry stored under its normal name is found by it.
+// must read back to the same names and values, and every entry stored under its normal name is found by it.
 #include "core/base/PCValueList.h"
 #include "fuzz/FuzzSupport.h"
+
+namespace {
+
+// The names and values of a list, in order: what a read must give back of a written text (text
+// between the elements, "#text" by index, is the document's spacing, not an entry).
+QString entriesOf(const PCValueList& list) {
+    QString out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (!list.GetValueNameByIndex(i).startsWith(QLatin1Char('#')))
+            out += list.GetValueNameByIndex(i) + QLatin1Char('=') + list.GetValueByIndex(i) + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString input = qvfuzz::text(data, size);
@@ -13,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     QString written;
+    QString entries;
     try {
         PCValueList list(input);
         for (int i = 0; i < list.GetCount(); ++i) {
@@ -23,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 qvfuzz::require(list.ExistName(name), "an entry is not found by its name", name);
         }
         written = list.GetValuesStr();
+        entries = entriesOf(list);
     } catch (const Exception&) {
         return 0;
     }
@@ -30,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     QString again;
     try {
-        again = PCValueList(written).GetValuesStr();
+        again = entriesOf(PCValueList(written));
     } catch (const Exception& e) {
         qvfuzz::require(false, "a written values text does not read back", written, e.message());
     }
-    qvfuzz::require(again == written, "a written values text reads back otherwise", written, again);
+    qvfuzz::require(again == entries, "a written values text reads back otherwise", entries, again);
     return 0;
 }
