@@ -11,7 +11,10 @@ QString entriesOf(const PCValueList& list) {
     QString out;
     for (int i = 0; i < list.GetCount(); ++i)
         if (!list.GetValueNameByIndex(i).startsWith(QLatin1Char('#')))
-            out += list.GetValueNameByIndex(i) + QLatin1Char('=') + list.GetValueByIndex(i) + QLatin1Char('\n');
+            // Whitespace-only text is dropped on parsing: such a value reads back empty.
+            out += list.GetValueNameByIndex(i) + QLatin1Char('=') +
+                   (list.GetValueByIndex(i).trimmed().isEmpty() ? QString() : list.GetValueByIndex(i)) +
+                   QLatin1Char('\n');
     return out;
 }
 
@@ -50,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception& e) {
         qvfuzz::require(false, "a written values text does not read back", written, e.message());
     }
-    qvfuzz::require(again == entries, "a written values text reads back otherwise", entries, again);
+    qvfuzz::require(again == entries, "a written values text reads back otherwise",
+                    entries + QStringLiteral("--- written\n") + written, again);
     return 0;
 }
