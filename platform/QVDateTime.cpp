@@ -23,6 +23,10 @@ double toSerial(const QDateTime& dt) {
 }
 
 QDateTime fromSerial(double serial) {
+    // Far beyond any calendar year a date holds (and not a number): no date at all, rather than
+    // a day count that does not fit its integer.
+    if (!(std::fabs(serial) < 1e11))
+        return QDateTime();
     double days = std::trunc(serial);
     double frac = std::fabs(serial - days);
     qint64 ms = qint64(std::llround(frac * 86400000.0));

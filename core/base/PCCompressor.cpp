@@ -27,7 +27,7 @@ std::atomic<qint64> g_maxDecompressed{-1};
 const QString kCompressError = QStringLiteral("压缩错误");
 const QString kDecompressError = QStringLiteral("解压错误");
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Reverse lookup: 0..63 for alphabet characters, -1 for everything the reader skips.
 struct DecodeTable {

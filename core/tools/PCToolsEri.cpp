@@ -217,8 +217,14 @@ QString PCTools::ReplaceChar(const QString& text, const QString& chars, const QS
     else if (replacement == QLatin1String("\\r"))
         rep = QStringLiteral("\r");
     QString out = text;
-    for (QChar c : chars)
+    // Each character is replaced in what the earlier ones left, so a replacement holding later
+    // characters multiplies the text: refuse before it outgrows any text a formula handles.
+    constexpr qsizetype kMaxLength = qsizetype(1) << 24;
+    for (QChar c : chars) {
+        if (rep.size() > 1 && out.size() + out.count(c, Qt::CaseInsensitive) * (rep.size() - 1) > kMaxLength)
+            throw Exception(QStringLiteral("替换后的文本过长"));
         out.replace(c, rep, Qt::CaseInsensitive);
+    }
     return out;
 }
 

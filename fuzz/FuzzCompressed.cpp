@@ -1,0 +1,51 @@
+// The compressed transport block: Base64 text decoded and inflated under the size cap, whole,
+// as a bare block, a part at a time and as the web service's text. What inflates must compress
+// and inflate back to itself.
+#include "core/base/PCCompressor.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <QByteArray>
+
+namespace {
+
+// A cap small enough that the run's memory limit is never what stops a large declared size.
+constexpr qint64 kCap = qint64(16) * 1024 * 1024;
+
+void checkInflated(const QByteArray& content) {
+    const QByteArray again = PCCompressor::decompressBytes(PCCompressor::compressBytes(content));
+    qvfuzz::require(again == content, "inflated content does not compress back", QString::number(content.size()),
+                    QString::number(again.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PCCompressor::setMaxDecompressedSize(kCap);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        checkInflated(PCCompressor::decompressBytes(bytes));
+    } catch (const Exception&) {
+    }
+    try {
+        const QByteArray content = PCCompressor::decompressBlock(bytes);
+        qvfuzz::require(content.size() <= kCap, "a block inflated beyond the cap", QString::number(content.size()));
+    } catch (const Exception&) {
+    }
+    const QString input = qvfuzz::text(data, size);
+    for (bool escaped : {false, true}) {
+        try {
+            PCCompressor::TextReader reader(input, escaped);
+            char buffer[4096];
+            qint64 total = 0;
+            for (qsizetype n; (n = reader.read(buffer, sizeof buffer)) > 0;)
+                total += n;
+            qvfuzz::require(total <= kCap, "a text read beyond the cap", QString::number(total));
+        } catch (const Exception&) {
+        }
+    }
+    try {
+        PCTools::DeCompressStrForWS(input);
+    } catch (const Exception&) {
+    }
+    return 0;
+}
