@@ -1,6 +1,7 @@
 // One idle pass over 1,000 visible commands whose executing service updates nothing, timed
 // (manual time) beside calling the same update handlers in a plain loop in the same run; the
 // counter "ratio" is pass time / loop time (aim: 3 or less).
+#include "BenchWidgetApplication.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
 #include "client/base/kernel/PPService.h"
@@ -16,13 +17,7 @@
 namespace {
 
 void BM_IdlePass1000Commands(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(app);
+    benchWidgetApplication();
 
     PPDomainMenuAndToolBarIReq req(nullptr, QStringLiteral("MTB"), nullptr);
     PPService service(nullptr, QStringLiteral("SVC"), nullptr);

@@ -4,6 +4,7 @@
 // page's 300 actions to each directly, in the same run. The counter "ratio" is service time /
 // direct time (aim: 3 or less).
 #include "BenchClientMarketplace.h"
+#include "BenchWidgetApplication.h"
 
 #include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -44,13 +45,7 @@ QString pages() {
 }
 
 void BM_SwitchPages300Commands(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(app);
+    benchWidgetApplication();
 
     // The presentation files in a throw-away installation folder.
     QTemporaryDir home;

@@ -3,6 +3,7 @@
 // magnitude as the sheets grow: the sheets are listed once per packet, not once per sheet; the
 // rise that remains comes from touching more widgets than the caches hold.
 #include "BenchClientMarketplace.h"
+#include "BenchWidgetApplication.h"
 
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -45,13 +46,7 @@ private:
 };
 
 void BM_BroadcastToOpenSheets(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(app);
+    benchWidgetApplication();
     QTemporaryDir profile;
     qputenv("USERPROFILE", profile.path().toLocal8Bit());
 

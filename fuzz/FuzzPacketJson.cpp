@@ -11,26 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-// The head table: four loaded rows, the first without a version.
-void fill(PCDataSet& ds) {
-    QVTable& t = *ds.DS;
-    t.addFieldDef("id", QVFieldType::String, 10);
-    t.addFieldDef("code", QVFieldType::String, 20);
-    t.addFieldDef("note", QVFieldType::Memo);
-    t.addFieldDef("pic", QVFieldType::Blob);
-    t.addFieldDef("amount", QVFieldType::Float);
-    t.addFieldDef("ver", QVFieldType::Integer);
-    t.addFieldDef("total", QVFieldType::Float);
-    t.createTable();
-    for (int i = 1; i <= 4; ++i)
-        t.appendLoaded({PCVariant(QString("ID%1").arg(i)), PCVariant(QString("编码%1").arg(i)),
-                        PCVariant(QString("note %1").arg(i)), PCVariant::null(), PCVariant(i * 1.5),
-                        i == 1 ? PCVariant::null() : PCVariant(i), PCVariant::null()});
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
@@ -57,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     qvfuzz::installTransferDefinitions();
     PCDataSet ds(globleVariableGetAttDef("DEMO.XFER.HEAD"));
-    fill(ds);
+    qvfuzz::fillHead(ds, 4);
     try {
         ds.fromJSON(rows, flags & 1, flags & 2);
     } catch (const Exception&) {

@@ -1,10 +1,12 @@
 #pragma once
 // Shared helpers of the fuzz harnesses: the input as text, a check that stops the run with the
 // texts that differ, and the data-set definitions the packet harnesses read against.
+#include "core/data/PCDataSet.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVTable.h"
 
 #include <QString>
 
@@ -90,6 +92,23 @@ inline void installTransferDefinitions() {
             throw Exception(QStringLiteral("属性定义不存在") + eri);
         return att;
     };
+}
+
+// The head table of the transfer entity filled with loaded rows, the first without a version.
+inline void fillHead(PCDataSet& d, int rows) {
+    QVTable& t = *d.DS;
+    t.addFieldDef("id", QVFieldType::String, 10);
+    t.addFieldDef("code", QVFieldType::String, 20);
+    t.addFieldDef("note", QVFieldType::Memo);
+    t.addFieldDef("pic", QVFieldType::Blob);
+    t.addFieldDef("amount", QVFieldType::Float);
+    t.addFieldDef("ver", QVFieldType::Integer);
+    t.addFieldDef("total", QVFieldType::Float);
+    t.createTable();
+    for (int i = 1; i <= rows; ++i)
+        t.appendLoaded({PCVariant(QString("ID%1").arg(i)), PCVariant(QString("编码%1").arg(i)),
+                        PCVariant(QString("note %1").arg(i)), PCVariant::null(), PCVariant(i * 1.5),
+                        i == 1 ? PCVariant::null() : PCVariant(i), PCVariant::null()});
 }
 
 } // namespace qvfuzz

@@ -18,22 +18,6 @@ void save(const QString& folder, const QString& name, char mode, const QByteArra
         file.write(QByteArray(1, mode) + body);
 }
 
-void fillHead(PCDataSet& d, int rows) {
-    QVTable& t = *d.DS;
-    t.addFieldDef("id", QVFieldType::String, 10);
-    t.addFieldDef("code", QVFieldType::String, 20);
-    t.addFieldDef("note", QVFieldType::Memo);
-    t.addFieldDef("pic", QVFieldType::Blob);
-    t.addFieldDef("amount", QVFieldType::Float);
-    t.addFieldDef("ver", QVFieldType::Integer);
-    t.addFieldDef("total", QVFieldType::Float);
-    t.createTable();
-    for (int i = 1; i <= rows; ++i)
-        t.appendLoaded({PCVariant(QString("ID%1").arg(i)), PCVariant(QString("编码%1").arg(i)),
-                        PCVariant(QString("note %1").arg(i)), PCVariant::null(), PCVariant(i * 1.5),
-                        i == 1 ? PCVariant::null() : PCVariant(i), PCVariant::null()});
-}
-
 void fillSub(PCDataSet& d, const QStringList& names, int rows) {
     QVTable& t = *d.DS;
     t.addFieldDef(names[0], QVFieldType::Integer);
@@ -51,7 +35,7 @@ int main(int argc, char** argv) {
     const QString root = QString::fromLocal8Bit(argv[1]);
     qvfuzz::installTransferDefinitions();
     PCDataSet ds(globleVariableGetAttDef("DEMO.XFER.HEAD"));
-    fillHead(ds, 3);
+    qvfuzz::fillHead(ds, 3);
     save(root + "/packet", "head-only", 0, ds.GetXMLData().toUtf8());
     save(root + "/packet", "stream", 1, ds.toStreamString().toUtf8());
     QVTable& t = *ds.DS;
