@@ -117,6 +117,16 @@ private:
     }
 
     NodePtr exp() {
+        // Each bracket and argument list compiles a nested expression on the stack: a text nested
+        // deeper than any formula is written fails instead of running out of stack.
+        constexpr int kMaxNesting = 200;
+        if (nesting_ >= kMaxNesting)
+            fail(QStringLiteral("表达式嵌套过深"));
+        ++nesting_;
+        struct Leave {
+            int& nesting;
+            ~Leave() { --nesting; }
+        } leave{nesting_};
         return binaryLevel(
             &Compiler::expLogic, [](int k) { return k == Tk::tkAnd || k == Tk::tkOr; },
             [](int op, NodePtr l, NodePtr r) { return binary(Node::Logic, op, std::move(l), std::move(r)); });
@@ -299,6 +309,7 @@ private:
     }
 
     Tk& tk_;
+    int nesting_ = 0;
 };
 
 // Compiled formulas of this thread, by their trimmed text. Trees are immutable and shared, so a
