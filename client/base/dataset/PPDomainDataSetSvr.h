@@ -127,6 +127,18 @@ public:
     // The statement the server builds from the given parameters, prepared; they stay unchanged.
     QString TestParams(PCDataSetParams* params);
 
+    // ---- rows, focus and events reported by the format ----
+
+    // ---- blob, URL and field files ----
+
+    // ---- binding the format to its text and host widget ----
+
+    // ---- printing and saving ----
+
+    // ---- sorting ----
+
+    // ---- mail ----
+
     PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
     QString FormatPath;                   // where per-login formats are stored
     QString AliasPath;                    // where per-login aliases are stored
@@ -168,6 +180,14 @@ private:
     QString conditionValue(const QString& value);
     PCVariant selectedValues(PCVariantArray& args);
     PCVariant selectedSum(PCVariantArray& args);
+
+    // -- state of rows and events --
+
+    // -- state of blob loading --
+
+    // -- state of format binding --
+
+    // -- state of printing --
 
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;

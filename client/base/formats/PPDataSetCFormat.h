@@ -3,15 +3,19 @@
 // of it that the data-set service and its listeners reach; the grid, panel and card formats
 // derive from it. A format is made for its service, which owns it from then on: the service
 // destroys the formats it still holds when it goes, and a format destroyed earlier leaves its
-// service first. Every view operation here does nothing.
+// service first. The base keeps the format text and document, the host widget and the flags;
+// every view operation here does nothing.
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "core/base/PCObject.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
 class PCStringList;
+class PCXML;
 class PPDomainDataSetSvr;
 class QVField;
 
@@ -46,7 +50,44 @@ public:
     // Empty until a format text is loaded.
     PCStringList* GetColumnList() override { return columnList_.get(); }
 
+    // Keeps the text and loads it into the format document (the empty text empties it); the
+    // column list becomes the CODEs of the document's OBJECTs of TYPE "COL", in order.
+    void SetFormatStr(const QString& text) override;
+    QString GetFormatStr() override { return formatStr_; }
+    QString GetFormatCode() override;
+    PCXML* GetFormatDoc() override { return formatDoc_.get(); }
+    void RestoreView(const QString& text) override;
+    // -1: the base is no kind of format.
+    int GetKindCode() override { return -1; }
+    bool IsGridFormat() override { return false; }
+    void SetControl(QWidget* control) override { control_ = control; }
+    QWidget* GetControl() override { return control_.data(); }
+    void Resize() override;
+    bool getEnabled() override { return enabled_; }
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    void SetReadOnly(bool readOnly) override { readOnly_ = readOnly; }
+    bool GetReadOnly() const { return readOnly_; }
+    void ScrollToRec(int recNo) override;
+    // The column list, "~"-joined.
+    QString getVisibleColumns() override;
+    void DataSetSort(const QString& sortText) override;
+    void SetPromptButton(const QString& columns) override;
+    void SetFilter(const QString& filter) override;
+    void setRowSelection(bool on) override;
+    PCStringList* GetEditableColsList() override { return editableCols_.get(); }
+    void SetEnableDelete(bool on) override;
+    void SetEnableInert(bool on) override;
+    void SetEnableEdit(bool on) override;
+    // Every record of the service's data set, in record order.
+    QVector<int> GetViewRecordIndexes() override;
+
 private:
     PPDomainDataSetSvr* service_; // not owned
     std::unique_ptr<PCStringList> columnList_;
+    std::unique_ptr<PCStringList> editableCols_;
+    std::unique_ptr<PCXML> formatDoc_;
+    QString formatStr_;
+    QPointer<QWidget> control_; // the host widget; not owned
+    bool enabled_ = true;
+    bool readOnly_ = false;
 };

@@ -1,13 +1,17 @@
 #pragma once
 // What a data-set service asks of its display format: the view follows changes of the rows and
 // retrievals, takes over pending input, moves the active column and the focus, reports and sets
-// the selected rows, and is switched off around bulk work. The formats' base class implements
-// it; the service knows its formats only through it.
+// the selected rows, is switched off around bulk work, and is bound to its format text and host
+// widget. The formats' base class implements it; the service knows its formats only through it,
+// and makes them by class name through the registrations below (the formats stand above it).
 #include <QString>
+#include <QVector>
 
 class PCStringList;
+class PCXML;
 class PPDataSetService;
 class QVField;
+class QWidget;
 
 class PPDataSetFormat {
 public:
@@ -36,4 +40,67 @@ public:
     virtual void SetSelectedRecNo(const QString& recNos) = 0;
     // The codes of the format's columns in format order; not a copy, never null.
     virtual PCStringList* GetColumnList() = 0;
+
+    // ---- the format text and the host widget ----
+    // Loads a format text (root FORMAT; the empty text too).
+    virtual void SetFormatStr(const QString& text) = 0;
+    virtual QString GetFormatStr() = 0;
+    // The CODE attribute of the format text's root.
+    virtual QString GetFormatCode() = 0;
+    // The loaded format document (root FORMAT, one OBJECT child per object: TYPE "COL" for the
+    // data columns, with CODE and LABEL); never null, owned by the format.
+    virtual PCXML* GetFormatDoc() = 0;
+    // Restores a stored arrangement of the view.
+    virtual void RestoreView(const QString& text) = 0;
+    // 3 for the grid-hosted formats (grid, cross table, card), 0 for the panel format.
+    virtual int GetKindCode() = 0;
+    // True for the grid format and the formats derived from it.
+    virtual bool IsGridFormat() = 0;
+    // Binds the host widget (none unbinds it); the format does not own it.
+    virtual void SetControl(QWidget* control) = 0;
+    virtual QWidget* GetControl() = 0;
+    virtual void Resize() = 0;
+    virtual bool getEnabled() = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void SetReadOnly(bool readOnly) = 0;
+
+    // ---- what the list shows ----
+    virtual void ScrollToRec(int recNo) = 0;
+    // The codes of the visible columns, "~"-joined, in view order.
+    virtual QString getVisibleColumns() = 0;
+    // The data set was sorted with the text; a grid drops its own sorting.
+    virtual void DataSetSort(const QString& sortText) = 0;
+    // The columns ("~"-joined codes) whose editors get a prompt button.
+    virtual void SetPromptButton(const QString& columns) = 0;
+    virtual void SetFilter(const QString& filter) = 0;
+    // Whole-row selection in a grid.
+    virtual void setRowSelection(bool on) = 0;
+    // The codes of the editable columns in format order; not a copy, never null.
+    virtual PCStringList* GetEditableColsList() = 0;
+    // Deleting, appending and inserting, and editing in a grid's view.
+    virtual void SetEnableDelete(bool on) = 0;
+    virtual void SetEnableInert(bool on) = 0;
+    virtual void SetEnableEdit(bool on) = 0;
+    // The record indexes (from 0) of the view's data rows in the order shown (filtered and
+    // sorted as the user sees them); formats without such a view answer every record in order.
+    virtual QVector<int> GetViewRecordIndexes() = 0;
+
+    // The format of the class name made for the service; null when no such class is registered.
+    static PPDataSetFormat* make(const QString& className, PPDataSetService* service);
+};
+
+// A format class by name. Each format class registers itself beside its definition; names
+// compare trimmed, in any case.
+using PPDataSetFormatMaker = PPDataSetFormat* (*)(PPDataSetService* service);
+
+class PPDataSetFormatRegistration {
+public:
+    PPDataSetFormatRegistration(const char* className, PPDataSetFormatMaker maker);
+    ~PPDataSetFormatRegistration();
+    PPDataSetFormatRegistration(const PPDataSetFormatRegistration&) = delete;
+    PPDataSetFormatRegistration& operator=(const PPDataSetFormatRegistration&) = delete;
+
+private:
+    QString name_;
+    PPDataSetFormatMaker maker_;
 };
