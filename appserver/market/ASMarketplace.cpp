@@ -62,6 +62,10 @@ void FreeMarketplace() {
     // of that batch.
 }
 
+void ReleaseThreadConnections() {
+    ASDBManager::ReleaseThread();
+}
+
 ASMarketplace::ASMarketplace(QVTieType tieType)
     : PCObject(nullptr), tieType_(tieType), sessionMngr_(std::make_unique<ASSessionMngr>()),
       clientValues_(std::make_unique<PCStringList>()) {

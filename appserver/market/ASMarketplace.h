@@ -98,6 +98,10 @@ ASMarketplace* GetPRMarketplace();
 ASMarketplace* GetWSMarketplace();
 // Destroys the process's marketplace (the library going away; tests starting afresh).
 void FreeMarketplace();
+// Closes the calling thread's pooled database connections while the thread is still whole: a
+// thread that served batches calls it before it ends, rather than leaving them to the end of the
+// thread, when the database library may already have let go of the thread.
+void ReleaseThreadConnections();
 
 // Empty until the first entry call; never destroyed at exit, when the database drivers that
 // its enterprises use may already be gone (FreeMarketplace before that). Read and written under

@@ -41,6 +41,9 @@ typedef int (*QVWebExtensionStartFn)(struct QVWebExtensionInfo* info);
 typedef int (*QVWebExtensionRequestFn)(struct QVWebControlBlock* block);
 // Called once before unloading, after the last request has ended.
 typedef void (*QVWebExtensionStopFn)(void);
+// Optional: called on each of the host's worker threads as it ends, after its last request, so
+// the library can let go of what it keeps per thread while the thread is still whole.
+typedef void (*QVWebExtensionThreadEndFn)(void);
 
 // Marks a library's three entry points; everything else of a library stays hidden, so two
 // libraries in one host never resolve each other's code.
@@ -49,6 +52,7 @@ typedef void (*QVWebExtensionStopFn)(void);
 #define QV_WEB_EXTENSION_START "QVWebExtensionStart"
 #define QV_WEB_EXTENSION_REQUEST "QVWebExtensionRequest"
 #define QV_WEB_EXTENSION_STOP "QVWebExtensionStop"
+#define QV_WEB_EXTENSION_THREAD_END "QVWebExtensionThreadEnd"
 
 #ifdef __cplusplus
 }

@@ -203,6 +203,8 @@ std::string addressText(const sockaddr_storage& a, int& port) {
 
 class QVHttpFront::Loop {
 public:
+    void setWorkerEnd(std::function<void()> call) { workerEnd_ = std::move(call); }
+
     Loop(QVHttpServer& server, const QVHttpLimits& limits) : server_(server), limits_(limits) {
         epoll_ = epoll_create1(EPOLL_CLOEXEC);
         wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -251,7 +253,11 @@ public:
 
     void run() {
         for (int i = 0; i < std::max(1, limits_.threads); ++i)
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this] {
+                work();
+                if (workerEnd_)
+                    workerEnd_();
+            });
         std::vector<epoll_event> events(256);
         auto lastTick = Clock::now();
         while (!stopping_) {
@@ -803,6 +809,7 @@ private:
     std::map<std::string, int> perAddress_;
 
     std::vector<std::thread> workers_;
+    std::function<void()> workerEnd_; // set before run()
     std::mutex jobsLock_;
     std::condition_variable jobsReady_;
     std::deque<Connection*> jobs_;
@@ -827,4 +834,8 @@ void QVHttpFront::run() {
 
 void QVHttpFront::stop() {
     loop_->stop();
+}
+
+void QVHttpFront::onWorkerEnd(std::function<void()> call) {
+    loop_->setWorkerEnd(std::move(call));
 }

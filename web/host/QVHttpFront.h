@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,8 @@ public:
     void run();
     // Any thread, also before run().
     void stop();
+    // Called on each worker thread as it ends, after its last request; set before run().
+    void onWorkerEnd(std::function<void()> call);
 
 private:
     class Loop;

@@ -71,6 +71,7 @@ struct Extension {
     QVWebExtensionStartFn start = nullptr;
     QVWebExtensionRequestFn request = nullptr;
     QVWebExtensionStopFn stop = nullptr;
+    QVWebExtensionThreadEndFn threadEnd = nullptr; // optional
 };
 
 bool load(Extension& ext, const QString& folder) {
@@ -83,6 +84,7 @@ bool load(Extension& ext, const QString& folder) {
     ext.start = reinterpret_cast<QVWebExtensionStartFn>(dlsym(ext.handle, QV_WEB_EXTENSION_START));
     ext.request = reinterpret_cast<QVWebExtensionRequestFn>(dlsym(ext.handle, QV_WEB_EXTENSION_REQUEST));
     ext.stop = reinterpret_cast<QVWebExtensionStopFn>(dlsym(ext.handle, QV_WEB_EXTENSION_STOP));
+    ext.threadEnd = reinterpret_cast<QVWebExtensionThreadEndFn>(dlsym(ext.handle, QV_WEB_EXTENSION_THREAD_END));
     if (!ext.start || !ext.request || !ext.stop) {
         std::fprintf(stderr, "qvwebhost: %s lacks the extension entry points\n", qPrintable(file));
         return false;
@@ -251,6 +253,11 @@ int main(int argc, char** argv) {
     }
 
     QVHttpFront front(server, limits);
+    front.onWorkerEnd([&extensions] {
+        for (const Extension& ext : extensions)
+            if (ext.threadEnd)
+                ext.threadEnd();
+    });
     const int bound = front.bind(address.toStdString(), portNumber);
     if (bound <= 0) {
         std::fprintf(stderr, "qvwebhost: cannot listen on %s:%d\n", qPrintable(address), portNumber);

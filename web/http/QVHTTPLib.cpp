@@ -24,4 +24,8 @@ QV_WEB_EXPORT void QVWebExtensionStop() {
     FreeMarketplace();
 }
 
+QV_WEB_EXPORT void QVWebExtensionThreadEnd() {
+    ReleaseThreadConnections();
+}
+
 } // extern "C"

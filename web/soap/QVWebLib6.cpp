@@ -196,4 +196,8 @@ QV_WEB_EXPORT void QVWebExtensionStop() {
     FreeMarketplace();
 }
 
+QV_WEB_EXPORT void QVWebExtensionThreadEnd() {
+    ReleaseThreadConnections();
+}
+
 } // extern "C"
