@@ -1,5 +1,6 @@
 #pragma once
 // How qvwebhost and the extension libraries it loads speak to each other: three C entry points
+// (and an optional fourth)
 // of each library and one control block per request. The host fills the request half of the
 // block and the call-backs; the library answers through them. Plain C, so a library need not be
 // built with the host's compiler or its HTTP library.
@@ -45,7 +46,7 @@ typedef void (*QVWebExtensionStopFn)(void);
 // the library can let go of what it keeps per thread while the thread is still whole.
 typedef void (*QVWebExtensionThreadEndFn)(void);
 
-// Marks a library's three entry points; everything else of a library stays hidden, so two
+// Marks a library's entry points; everything else of a library stays hidden, so two
 // libraries in one host never resolve each other's code.
 #define QV_WEB_EXPORT __attribute__((visibility("default")))
 
