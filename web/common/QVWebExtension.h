@@ -1,7 +1,6 @@
 #pragma once
 // How qvwebhost and the extension libraries it loads speak to each other: three C entry points
-// (and an optional fourth)
-// of each library and one control block per request. The host fills the request half of the
+// of each library (and an optional fourth) and one control block per request. The host fills the request half of the
 // block and the call-backs; the library answers through them. Plain C, so a library need not be
 // built with the host's compiler or its HTTP library.
 #include <stddef.h>
