@@ -122,10 +122,13 @@ public:
     QStringList calls;
     QList<PPDocTable> tables;
     QStringList pdfs;
+    std::function<void()> onOutput; // looks at the world while the pages are printed
 
 private:
     void toPdf(const PPDocTable& table, const Paint& paint, const char* call) {
         calls << QString::fromLatin1(call);
+        if (onOutput)
+            onOutput();
         tables << table;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -248,11 +251,19 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
     orders->GetDataSet()->GetDS()->setRecNo(2);
     const QList<QStringList> shown{{"金额", "订单号"}, {"180", "SO202401-0003"}, {"80", "SO202401-0001"}};
 
+    // While the pages are printed, the list's controls and events are off.
+    QStringList during;
+    printing.onOutput = [&] {
+        during << QStringLiteral("events %1, controls %2")
+                      .arg(orders->getEventEnabled() ? "on" : "off",
+                           orders->GetDataSet()->GetDS()->controlsDisabled() ? "off" : "on");
+    };
+
     const QString saved = folder.filePath(QStringLiteral("shown.xlsx"));
     const struct {
         const char* what;
         std::function<void()> run;
-        const char* call; // what the printing heard, none for a save
+        const char* call; // what the printing heard, none for a save or an error
     } cases[] = {
         {"print", [&] { orders->Print(QStringLiteral("LIST"), true); }, "print:true"},
         {"print at once", [&] { orders->Print(QStringLiteral("LIST"), false); }, "print:false"},
@@ -261,6 +272,12 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
          [&] {
              QString name = saved;
              orders->SaveAs(QStringLiteral("LIST"), name, QStringLiteral("unused"));
+         },
+         nullptr},
+        // The document's error leaves after the controls and events are back.
+        {"error",
+         [&] {
+             EXPECT_EQ(errorText([&] { orders->Print(QStringLiteral("NONE"), true); }), QStringLiteral("错误属性定义"));
          },
          nullptr},
     };
@@ -274,6 +291,10 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
         EXPECT_FALSE(orders->GetDataSet()->GetDS()->controlsDisabled()) << c.what;
         EXPECT_EQ(orders->GetDataSet()->GetDS()->recNo(), 2) << c.what;
         EXPECT_EQ(orders->GetDataSet()->GetDS()->recordCount(), 3) << c.what;
+        if (!c.call && QLatin1String(c.what) == QLatin1String("error")) {
+            EXPECT_TRUE(printing.calls.isEmpty());
+            continue;
+        }
         if (!c.call) {
             const Sheet sheet = readWorkbook(saved);
             EXPECT_EQ(sheet.rows, shown) << c.what;
@@ -285,6 +306,7 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
         EXPECT_EQ(printing.tables.first().widths, (QList<int>{90, 120})) << c.what;
         EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF")) << c.what;
     }
+    EXPECT_EQ(during, QStringList(3, QStringLiteral("events off, controls off")));
 }
 
 TEST_F(DocumentWorld, AnotherFormatPrintsAllRowsAndNothingIsMadeWithoutRowsOrCode) {
@@ -305,6 +327,17 @@ TEST_F(DocumentWorld, AnotherFormatPrintsAllRowsAndNothingIsMadeWithoutRowsOrCod
     ASSERT_EQ(printing.calls, QStringList{QStringLiteral("preview")});
     EXPECT_EQ(tableOf(printing.tables.first()), (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
     EXPECT_TRUE(orders->getEventEnabled());
+
+    // Saved as shown, a format that is no grid keeps its controls and events as they are, and
+    // the events are on afterwards.
+    orders->setEventEnabled(false);
+    orders->GetDataSet()->GetDS()->disableControls();
+    name = folder.filePath(QStringLiteral("all.xlsx"));
+    orders->SaveAs(QStringLiteral("LIST"), name, QString());
+    EXPECT_EQ(readWorkbook(name).rows, (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
+    EXPECT_TRUE(orders->getEventEnabled());
+    EXPECT_TRUE(orders->GetDataSet()->GetDS()->controlsDisabled());
+    orders->GetDataSet()->GetDS()->enableControls();
 }
 
 TEST_F(DocumentWorld, SavingChoosesTheFormByTheNamesExtension) {
