@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <map>
 
@@ -73,6 +74,12 @@ Sheet readWorkbook(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const std::map<QString, QByteArray> parts = unzip(file.readAll());
+    for (const auto& [name, xml] : parts) {
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << name.toStdString() << ": " << reader.errorString().toStdString();
+    }
     for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
         EXPECT_EQ(parts.count(QString::fromLatin1(part)), 1u) << part;
     const auto sheet = parts.find(QStringLiteral("xl/worksheets/sheet1.xml"));
