@@ -409,13 +409,10 @@ TEST_F(DocumentWorld, MailToFillsTheEditorWithTheListAsAttachment) {
             onModal<TPPMailEditor>(
                 [&](TPPMailEditor* editor) {
                     shown = true;
-                    boxes = QStringList{editor->windowTitle(),
-                                        editor->ed_Receiver->text(),
-                                        editor->ed_CopyTo->text(),
-                                        editor->ed_BCopyTo->text(),
-                                        editor->ed_Subject->text(),
-                                        editor->ed_Attachment->text(),
-                                        editor->mem_Content->toPlainText()};
+                    boxes = QStringList{editor->windowTitle(),         editor->GetMDMCode(),
+                                        editor->ed_Receiver->text(),   editor->ed_CopyTo->text(),
+                                        editor->ed_BCopyTo->text(),    editor->ed_Subject->text(),
+                                        editor->ed_Attachment->text(), editor->mem_Content->toPlainText()};
                     editor->cb_CloseClick();
                 },
                 c.picture ? QString::fromLatin1(c.picture) : QString());
@@ -431,8 +428,8 @@ TEST_F(DocumentWorld, MailToFillsTheEditorWithTheListAsAttachment) {
         }
         EXPECT_EQ(error, QStringLiteral("<no error>")) << c.attachment;
         const QString attachment = *c.shown ? temp + QString::fromUtf8(c.shown) : QString();
-        EXPECT_EQ(boxes, (QStringList{"发送邮件", "a@example.com", "b@example.com", "", "订单SO202401-0001", attachment,
-                                      "金额:80\n谢谢"}))
+        EXPECT_EQ(boxes, (QStringList{"发送邮件", "QVDEMO", "a@example.com", "b@example.com", "", "订单SO202401-0001",
+                                      attachment, "金额:80\n谢谢"}))
             << c.attachment;
         if (!attachment.isEmpty()) {
             EXPECT_EQ(readWorkbook(attachment).rows, (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
