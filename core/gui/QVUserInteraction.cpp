@@ -97,6 +97,16 @@ bool QVUserInteraction::promptForValue(const QString& caption, const QString&, c
     return false;
 }
 
+QStringList QVUserInteraction::openFiles(const QString& caption, const QString&, bool) {
+    qvInfo(lcCoreGui, QStringLiteral("file dialog not shown: ") + caption);
+    return {};
+}
+
+QString QVUserInteraction::saveFileName(const QString& caption, const QString&, const QString&) {
+    qvInfo(lcCoreGui, QStringLiteral("file dialog not shown: ") + caption);
+    return QString();
+}
+
 QString QVUserInteraction::select(const QString& caption, const QString&, bool) {
     qvInfo(lcCoreGui, QStringLiteral("selection not shown: ") + caption);
     return QString();

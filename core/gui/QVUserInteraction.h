@@ -46,6 +46,12 @@ public:
     virtual void sysMessage(const QString& text);
     // A web page in a modal pop-up browser of that size. Here: the log.
     virtual void webPage(const QString& caption, const QString& address, int height, int width);
+    // Asks for existing files to open (several when allowed), the dialog starting at the file
+    // name; the chosen paths, none when cancelled. Here: none.
+    virtual QStringList openFiles(const QString& caption, const QString& fileName, bool several);
+    // Asks for the name of a file to save, starting at the file name, with a filter such as
+    // "Excel 工作簿(*.xlsx)"; empty when cancelled. Here: empty.
+    virtual QString saveFileName(const QString& caption, const QString& fileName, const QString& filter);
 
     // Opens a document, a folder or an address with the desktop's program for it, never through a
     // shell; false when nothing could open it. Without a window system: the log and false.

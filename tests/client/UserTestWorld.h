@@ -67,7 +67,18 @@ public:
         return true;
     }
 
+    QStringList openFiles(const QString& caption, const QString& fileName, bool several) override {
+        asked << QStringLiteral("files:%1:%2:%3").arg(caption, fileName, several ? "several" : "one");
+        return filesAnswer;
+    }
+    QString saveFileName(const QString& caption, const QString& fileName, const QString& filter) override {
+        asked << QStringLiteral("save:%1:%2:%3").arg(caption, fileName, filter);
+        return saveAnswer;
+    }
+
     QStringList asked;
+    QStringList filesAnswer; // the files chosen in a file dialog; none: cancelled
+    QString saveAnswer;      // the name chosen in a save dialog; empty: cancelled
     int boxAnswer = 1;
     QList<int> boxAnswers;              // answered first, one per box, before boxAnswer
     std::function<void()> onSysMessage; // looks at the world while a system message shows

@@ -134,10 +134,26 @@ public:
     // ---- binding the format to its text and host widget ----
 
     // ---- printing and saving ----
+    // The rows through the document of the format code (nothing without rows or code). A grid
+    // format gives the rows it shows, in the order shown, with its visible columns; any other
+    // format all rows. The controls are off and so are the events meanwhile; both are on again
+    // afterwards, whatever happens. The flag: the print dialog first.
+    void Print(const QString& documentFormat, bool prompt);
+    void PrintPreview(const QString& documentFormat);
+    // All rows saved under the file name (the document's SaveAs); controls and events untouched.
+    void SaveAs(const QString& documentFormat, QString& fileName);
+    // Saved as Print prints: a grid as shown. The third text is not used.
+    void SaveAs(const QString& documentFormat, QString& fileName, const QString& unused);
 
     // ---- sorting ----
 
     // ---- mail ----
+    // Fills the mail editor and shows it (nothing without rows or document format code): the
+    // formulas between braces in the first six texts are replaced over the current record and
+    // trimmed; an attachment name (a plain file name) gets the document written as a workbook
+    // into the enterprise's temporary folder, and the editor that file's path.
+    void MailTo(const QString& receivers, const QString& copyTo, const QString& blindCopyTo, const QString& subject,
+                const QString& attachment, const QString& content, const QString& documentFormat);
 
     PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
     QString FormatPath;                   // where per-login formats are stored

@@ -8,8 +8,10 @@
 
 #include "platform/Exception.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -109,6 +111,18 @@ bool TPPUserInteraction::lineInput(const QString& caption, QString& text) {
         return false;
     text = edited;
     return true;
+}
+
+QStringList TPPUserInteraction::openFiles(const QString& caption, const QString& fileName, bool several) {
+    QFileDialog dialog(QApplication::activeWindow(), caption);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+QString TPPUserInteraction::saveFileName(const QString& caption, const QString& fileName, const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter);
 }
 
 bool TPPUserInteraction::promptForValue(const QString& caption, const QString& label, const QStringList& items,

@@ -17,6 +17,9 @@ public:
     void sysMessage(const QString& text) override;
     Answer message(const QString& text, const QString& caption, bool askYesNo) override;
     void webPage(const QString& caption, const QString& address, int height, int width) override;
+    // The desktop's file dialogs, modal.
+    QStringList openFiles(const QString& caption, const QString& fileName, bool several) override;
+    QString saveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
     // QProcess::startDetached: the program with its argument vector, no shell in between.
     bool startProgram(const QString& program, const QStringList& arguments) override;
 
