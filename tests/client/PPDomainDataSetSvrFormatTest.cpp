@@ -101,6 +101,10 @@ public:
         if (refuse)
             throw PPException(QStringLiteral("不能打开"), nullptr);
     }
+    void beforeFieldChange(QVField*) override {
+        if (refuse)
+            throw PPException(QStringLiteral("不能修改"), nullptr);
+    }
     bool refuse = false;
 };
 
@@ -495,6 +499,18 @@ TEST_F(DataSetWorld, ThePanelFormatShowsTheCurrentOrderAndWritesWhatIsTyped) {
     QTest::keyClicks(format->GetEditor(QStringLiteral("amount")), QStringLiteral("5"));
     orders->DeleteRow(9);
     EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("amount")).toString(), QStringLiteral("8505"));
+
+    // A refused value is shown to the user and the editor shows the field's value again.
+    RefusingListener refusing(orders, QString());
+    refusing.refuse = true;
+    market.messages.clear();
+    QTest::keyClicks(memo, QStringLiteral("!"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    refusing.refuse = false;
+    EXPECT_EQ(market.messages, QStringList{QStringLiteral("不能修改")});
+    EXPECT_EQ(memo->text(), QStringLiteral("urgent"));
+    EXPECT_FALSE(orders->GetDataSet()->GetDS()->editing());
+    EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("memo")).toString(), QStringLiteral("urgent"));
 
     // Read-only as the service and the column say.
     EXPECT_TRUE(format->GetEditor(QStringLiteral("ecode"))->isReadOnly());

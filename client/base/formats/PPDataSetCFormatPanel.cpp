@@ -141,7 +141,16 @@ void PPDataSetCFormatPanel::writeBack(const Editor& editor) {
     editor.edit->setModified(false);
     if (!hasRecord() || !GetDataSetSvr())
         return;
-    GetDataSetSvr()->GetDataSet()->setFieldValueStr(editor.code, editor.edit->text());
+    QVTable* t = table();
+    const bool editing = t->editing();
+    try {
+        GetDataSetSvr()->GetDataSet()->setFieldValueStr(editor.code, editor.edit->text());
+    } catch (...) {
+        // A refused value leaves no edit behind that it opened.
+        if (!editing && t->editing())
+            t->cancel();
+        throw;
+    }
 }
 
 void PPDataSetCFormatPanel::applyReadOnly() {
