@@ -1,12 +1,13 @@
 #pragma once
-// The sample enterprise QVDEMO served in this process for the data-set tests: a database of an
-// engine, the presentation files and a loaded marketplace; tests log in and make their services
-// of the order entity as they need.
+// The sample enterprise QVDEMO served in this process for the tests of data-set services: a
+// world to log in to, services of its order list that note what they send, and a format that
+// notes what its service asks of it.
 #include "UserTestWorld.h"
 
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/login/PPDomainRightSvr.h"
@@ -30,6 +31,65 @@ public:
     }
     QStringList sent;
 };
+
+// A format that notes each call its service makes of it as "call" or "call:argument", and
+// answers the selection, focus and columns the test gives it. The flag, when given, is set as it
+// is destroyed.
+class WatchingFormat : public PPDataSetCFormat {
+public:
+    explicit WatchingFormat(PPDomainDataSetSvr* service, bool* gone = nullptr)
+        : PPDataSetCFormat(service), gone_(gone) {}
+    ~WatchingFormat() override {
+        if (gone_)
+            *gone_ = true;
+    }
+    void DataChange(PPDataSetService*, QVField* f) override {
+        note("DataChange", f ? f->name() : QString());
+        if (echo)
+            *echo << log.last();
+    }
+    void DataContentChange() override { note("DataContentChange"); }
+    void AcceptText() override { note("AcceptText"); }
+    void FreshData(bool reread) override { note("FreshData", reread ? "true" : "false"); }
+    void SetActiveColName(const QString& code) override { note("SetActiveColName", code); }
+    QString GetActiveColName() override { return QStringLiteral("memo"); }
+    bool GetFocus() override { return focused; }
+    void SetFocus(bool focus) override { note("SetFocus", focus ? "true" : "false"); }
+    void DisableControls() override { note("DisableControls"); }
+    void EnableControls() override { note("EnableControls"); }
+    QString GetSelectedIDs() override { return note("GetSelectedIDs"), QStringLiteral("3~1"); }
+    QString GetSelectedValues(const QString& code) override { return note("GetSelectedValues", code), code; }
+    QString GetSelectedRecNo() override { return note("GetSelectedRecNo"), selected; }
+    void SetSelectedRecNo(const QString& recNos) override {
+        note("SetSelectedRecNo", recNos);
+        selected = recNos;
+    }
+    // The log without the data-change calls, which follow every move of the cursor.
+    QStringList withoutDataChanges() const {
+        QStringList out;
+        for (const QString& s : log)
+            if (!s.startsWith(QLatin1String("DataChange")))
+                out << s;
+        return out;
+    }
+    QStringList log;
+    QStringList* echo = nullptr; // where the data-change calls are noted too
+    QString selected;
+    bool focused = false;
+
+private:
+    void note(const char* call, const QString& argument = QString()) {
+        log << QString::fromLatin1(call) + (argument.isEmpty() ? QString() : QLatin1Char(':') + argument);
+    }
+    bool* gone_;
+};
+
+// The value the call gives, or its error's message.
+template <typename F> QString valueOrError(F&& f) {
+    QString value;
+    const QString error = errorText([&] { value = f(); });
+    return error == QLatin1String("<no error>") ? value : error;
+}
 
 inline QStringList column(PCDataSet* dataSet, const char* field) {
     QStringList out;

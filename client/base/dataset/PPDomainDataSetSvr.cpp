@@ -140,6 +140,8 @@ void PPDomainDataSetSvr::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     if (QVTable* table = dataSet_->GetDS())
         table->setReadOnly(readOnly);
+    if (format_)
+        format_->SetReadOnly(readOnly);
 }
 
 bool PPDomainDataSetSvr::GetHasData() const {
@@ -541,6 +543,11 @@ PCExpTkParserList PPDomainDataSetSvr::parserList() {
     if (GetEntity() && GetEntity()->GetMetaDataMngr())
         if (PCExpTkParser* metaData = GetEntity()->GetMetaDataMngr()->GetTKParser())
             list << metaData;
+    for (PCExpTkParser* removed : removedParsers_)
+        list.removeAll(removed);
+    for (PCExpTkParser* registered : registeredParsers_)
+        if (!list.contains(registered))
+            list << registered;
     return list;
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/PCExpTkParser.h"
 #include "core/base/PCSet.h"
 
+#include <QPoint>
 #include <Qt>
 
 #include <memory>
@@ -15,12 +16,14 @@
 
 class PCDataSet;
 class PCDataSetParams;
+class PCStringList;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
 class QVTable;
+class QWidget;
 class XMLNode;
 
 class PPDomainDataSetSvr : public PPDataSetService {
@@ -34,7 +37,7 @@ public:
 
     PCDataSet* GetDataSet() const override { return dataSet_.get(); }
     bool GetReadOnly() const override { return readOnly_; }
-    // Stores the flag and sets the data set's read-only state.
+    // Stores the flag and sets the data set's read-only state, and the format's.
     void SetReadOnly(bool readOnly) override;
     bool GetHasData() const override;
 
@@ -129,9 +132,63 @@ public:
 
     // ---- rows, focus and events reported by the format ----
 
+    // Row operations.
+    // Makes the last of the format's editable columns the active one and gives the format the
+    // focus; nothing without a format or editable columns.
+    void FocusLast();
+    // The format's host widget; none without a format.
+    QWidget* GetControl();
+    void ScrollToRec(int recNo);
+    // The format's editable column codes (not a copy); none without a format.
+    PCStringList* GetEditableColsList();
+    void SetPromptButton(const QString& columns);
+    // The format's own filter of what it shows.
+    void SetFormatFilter(const QString& filter);
+    // No row is found by a point: always -1.
+    int PointToRow(const QPoint& point);
+    // Deletes the record of the number (from 1), the format's pending input taken over first;
+    // a number outside the records deletes nothing. The data set is read-only again afterwards
+    // as the service's flag says, and the service busy while it runs.
+    void DeleteRow(int recNo);
+    // The data set's data as XML, and replaced by such a text with the controls off meanwhile
+    // (on again also when loading fails).
+    QString GetXMLData();
+    void SetXMLData(const QString& text);
+    // The data set's own controls only; switched on again, the format's view is refreshed.
+    bool GetControlsDisabled();
+    void SetControlsDisabled(bool disabled);
+    // Formulas also use the registered token parsers, after the service's own ones; a parser is
+    // listed once. The service's own ones can be taken out too.
+    void RegisterTKParser(PCExpTkParser* parser);
+    void UnRegisterTKParser(PCExpTkParser* parser);
+    // Whether a grid format lets rows be deleted, inserted and edited; kept across formats and
+    // passed to a grid format at once.
+    void setEnableDelete(bool on);
+    void setEnableInsert(bool on);
+    void setEnableEdit(bool on);
+    bool getEnableDelete() const { return enableDelete_; }
+    bool getEnableInsert() const { return enableInsert_; }
+    bool getEnableEdit() const { return enableEdit_; }
+
     // ---- blob, URL and field files ----
 
     // ---- binding the format to its text and host widget ----
+    // Applies a format text: its root's STYLE (PANEL, STRINGGRID, CROSS, CARD) chooses the
+    // format class. The current format is kept when it is of the style's kind (a cross table
+    // never is), else destroyed; a new one is made as needed. Another STYLE raises
+    // "数据不兼容此类型格式" and the service is left without a format. The empty text empties
+    // the current format's text.
+    void SetFormat(const QString& text);
+    // Binds the host widget to the format and shows the data; without a format, its host kind
+    // (the widget's "qvHostKind": "TPanel" or "TcxGrid") chooses a panel or a grid format, any
+    // other raising "数据不兼容此类型控件". None: the format lets go of its host.
+    void SetControl(QWidget* control);
+    void Resize();
+    // The format's active column, when there are a format and data.
+    void SetCol(const QString& code);
+    // The format's; false without a format.
+    bool getEnabled();
+    void setEnabled(bool enabled);
 
     // ---- printing and saving ----
     // The rows through the document of the format code (nothing without rows or code). A grid
@@ -202,6 +259,15 @@ private:
     // -- state of blob loading --
 
     // -- state of format binding --
+    // Makes a format made for the service its current one (a grid one told the row allowances).
+    void adoptFormat(PPDataSetFormat* format);
+    // Destroys the current format; the service is left without one.
+    void dropFormat();
+    PCExpTkParserList registeredParsers_; // after the service's own ones; not owned
+    PCExpTkParserList removedParsers_;    // the service's own ones taken out
+    bool enableDelete_ = true;
+    bool enableInsert_ = true;
+    bool enableEdit_ = false;
 
     // -- state of printing --
 
