@@ -54,6 +54,13 @@ void choose(TPPDataSetSort* window, int row, const QString& caption, bool ascend
     window->GetRow(row)->CheckBox1->setChecked(ascending);
 }
 
+// Alt and the key; the button of that accelerator clicks a moment later, when the window has
+// the number of rows.
+void press(TPPDataSetSort* window, Qt::Key key, int rows) {
+    QTest::keyClick(window, key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->GetRowCount() == rows; })) << char(key);
+}
+
 void enter(QWidget* control) {
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(control, &in);
@@ -232,15 +239,24 @@ TEST_F(SortWorld, TheWindowIsWorkedByKeyboardAndShowsItsRows) {
     SortWatchingFormat* format = nullptr;
     WatchedDataSetSvr* service = orders(kOrderFormat, &format);
 
-    // Tab walks the rows in display order (an inserted row first), then the buttons; Enter is OK.
+    // Tab walks the rows in display order (not the order they were made in), then the buttons;
+    // Enter is OK.
     QStringList walked;
     onModal<TPPDataSetSort>(
         [&](TPPDataSetSort* w) {
-            w->cxButton4->click();
-            choose(w, 0, QStringLiteral("状态"), true);
-            choose(w, 1, QStringLiteral("金额"), false);
             w->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            // The accelerators: two rows added, the last deleted, one inserted on top.
+            press(w, Qt::Key_A, 2);
+            press(w, Qt::Key_A, 3);
+            press(w, Qt::Key_D, 2);
+            enter(w->GetRow(0)->ComboBox1);
+            press(w, Qt::Key_I, 3);
+            enter(w->GetRow(2)->CheckBox1);
+            press(w, Qt::Key_D, 2);
+            ASSERT_EQ(rowsOf(*w), QStringLiteral("Col_4 Col_1"));
+            choose(w, 0, QStringLiteral("状态"), true);
+            choose(w, 1, QStringLiteral("金额"), false);
             w->GetRow(0)->ComboBox1->setFocus();
             for (int i = 0; i < 10; ++i) {
                 QWidget* focused = QApplication::focusWidget();
@@ -257,9 +273,9 @@ TEST_F(SortWorld, TheWindowIsWorkedByKeyboardAndShowsItsRows) {
         },
         QStringLiteral("SortWindow.png"));
     service->PromptSort();
-    EXPECT_EQ(walked, (QStringList{"Col_2.QComboBox", "Col_2.QCheckBox", "Col_1.QComboBox", "Col_1.QCheckBox",
+    EXPECT_EQ(walked, (QStringList{"Col_4.QComboBox", "Col_4.QCheckBox", "Col_1.QComboBox", "Col_1.QCheckBox",
                                    QStringLiteral("添加(&A)"), QStringLiteral("插入(&I)"), QStringLiteral("删除(&D)"),
-                                   QStringLiteral("确定(&O)"), QStringLiteral("关闭(&C)"), "Col_2.QComboBox"}));
+                                   QStringLiteral("确定(&O)"), QStringLiteral("关闭(&C)"), "Col_4.QComboBox"}));
     EXPECT_EQ(format->log.join(QLatin1Char(' ')), QStringLiteral("FreshData:true DataSetSort:estatus=A~amount=D"));
 
     // Esc closes without sorting.
