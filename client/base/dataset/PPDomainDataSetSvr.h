@@ -203,6 +203,16 @@ public:
     void SaveAs(const QString& documentFormat, QString& fileName, const QString& unused);
 
     // ---- sorting ----
+    // Sorts the data set by the "~"-joined entries column code "=" "A" or "D" ("D" descending);
+    // the answer is the data set's new index name, empty when nothing was sorted (the empty text
+    // among them). A real sort re-reads the format's view and tells it the sort.
+    QString Sort(const QString& sortText);
+    // The sort-order window for this service, modal; an error of the sort it asks for reaches
+    // the caller.
+    void PromptSort();
+    // The direction ("A" or "D") of the column in the data set's last sort, from its first entry
+    // for the column (codes compared trimmed, in any case); empty when the column is not in it.
+    QString GetColSortType(const QString& code);
 
     // ---- mail ----
     // Fills the mail editor and shows it (nothing without rows or document format code): the
