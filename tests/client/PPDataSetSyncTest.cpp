@@ -9,6 +9,8 @@
 #include "client/base/kernel/PPException.h"
 #include "core/base/PCXML.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -265,29 +267,37 @@ TEST_F(SyncWorld, ReSynchronizeRefillsTheDestinationAndRestoresItWhateverHappens
     EXPECT_TRUE(sync->getActive());
 }
 
-TEST_F(SyncWorld, TotalsOutliveTheirManagerAndGiveWayToTheNextCrossTable) {
+TEST_F(SyncWorld, TotalsOutliveTheirManagerAndGoWithTheirDestination) {
     WatchedDataSetSvr* source = retrieved("ALLLINES");
-    WatchedDataSetSvr* cross = service("ALLLINES");
-    std::unique_ptr<PPDataSetSyncCrossTable> sync = crossTable(cross, source);
+    auto cross = std::make_unique<WatchedDataSetSvr>(source->GetEntity(), QStringLiteral("ALLLINES"));
+    std::unique_ptr<PPDataSetSyncCrossTable> sync = crossTable(cross.get(), source);
     sync->ReSynchronize(QString());
     cross->SetReadOnly(false);
     ASSERT_EQ(sync->getSummaryFields()->Count(), 1);
-    EXPECT_EQ(sync->getSummaryFields()->Find(QStringLiteral("qty"))->getDataSetSvr(), cross);
+    const QPointer<PPDataSetSyncCrossTableSummaryField> first = sync->getSummaryFields()->Find(QStringLiteral("qty"));
+    EXPECT_EQ(first->getDataSetSvr(), cross.get());
     EXPECT_EQ(cross->GetListenerCount(), 2);
     sync.reset();
     EXPECT_EQ(cross->GetListenerCount(), 1);
-    QVTable& row = editRow(cross, 1);
+    QVTable& row = editRow(cross.get(), 1);
     row.fieldByName(QStringLiteral("F0")).setValue(1);
     EXPECT_EQ(row.fieldByName(QStringLiteral("qty")).asString(), QStringLiteral("101"));
     row.post();
 
-    // The cross table made again: only the new manager's total follows its new columns.
-    sync = crossTable(cross, source);
+    // The cross table made again: the earlier total, whose columns are gone, goes too.
+    sync = crossTable(cross.get(), source);
+    EXPECT_TRUE(first.isNull());
     EXPECT_EQ(cross->GetListenerCount(), 2);
     sync->ReSynchronize(QString());
-    QVTable& again = editRow(cross, 2);
+    QVTable& again = editRow(cross.get(), 2);
     again.fieldByName(QStringLiteral("F1")).setValue(3);
     EXPECT_EQ(again.fieldByName(QStringLiteral("qty")).asString(), QStringLiteral("13"));
     again.post();
-    // The destination frees them when it goes.
+
+    // The destination frees its totals; the manager may go after it.
+    const QPointer<PPDataSetSyncCrossTableSummaryField> second = sync->getSummaryFields()->Find(QStringLiteral("qty"));
+    cross.reset();
+    EXPECT_TRUE(second.isNull());
+    sync.reset();
+    EXPECT_EQ(source->GetListenerCount(), 0);
 }
