@@ -222,6 +222,14 @@ public:
     void MailTo(const QString& receivers, const QString& copyTo, const QString& blindCopyTo, const QString& subject,
                 const QString& attachment, const QString& content, const QString& documentFormat);
 
+    // ---- per-login formats and aliases ----
+    // Opens the saved-conditions manager for the aliases: an empty text chooses an entry (the
+    // chosen ALIAS text comes back in it), a text saves it; "需指定别名存储的路径" without an
+    // alias path.
+    void PromptForAlias(QString& text);
+
+    // ---- the query-condition dialog ----
+
     PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
     QString FormatPath;                   // where per-login formats are stored
     QString AliasPath;                    // where per-login aliases are stored
