@@ -5,5 +5,5 @@
 
 void PPDomainDataSetSvr::PromptForAlias(QString&) {
     if (AliasPath.trimmed().isEmpty())
-        throw PPException(QStringLiteral("需指定别名存储的路径"));
+        throw PPException(QStringLiteral("需指定别名存储的路径"), nullptr);
 }
