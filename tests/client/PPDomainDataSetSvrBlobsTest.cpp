@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -36,8 +37,11 @@ public:
     QString GetTaskName() const override { return QString(); }
     void SetTaskName(const QString&) override {}
     QString GetTaskMessage() const override { return QString(); }
-    QTimer* GetMarketTimer() const override { return nullptr; }
+    QTimer* GetMarketTimer() const override { return &timer_; }
     QList<int> shown;
+
+private:
+    mutable QTimer timer_;
 };
 
 // The data set that holds the contents, counting the retrievals it sends to the server.
