@@ -55,8 +55,6 @@ public:
     static inline int retrievals = 0;
 };
 
-const PPClassRegistration sourceRegistration("BLOBTESTSOURCESVR", PPMakeWithCode<CountingSourceSvr>);
-
 // Files served to the URL columns; each request is counted.
 class FileServer : public LocalHttpServer {
 public:
@@ -164,6 +162,9 @@ protected:
         return file.commit() ? folder + name : QString();
     }
 
+    // The contents' data set names this class; known only while a test runs, so the library's
+    // own list of classes stays as it is.
+    const PPClassRegistration sourceRegistration{"BLOBTESTSOURCESVR", PPMakeWithCode<CountingSourceSvr>};
     ProgressFrame frame;
     QStringList asked; // file names handed to the download handler
 
