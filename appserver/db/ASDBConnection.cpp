@@ -166,7 +166,7 @@ void defineTable(const QList<ASQueryField>& fields, QVTable& table) {
 
 // How a value of a result goes into a column: the common pairs of value and column straight into
 // the column's storage, every other one through the table's own conversion.
-enum class LoadKind { Int, Double, Text, Converted };
+enum class LoadKind { Int, Double, Text, Bytes, Converted };
 
 LoadKind loadKindOf(const QVFieldDef& def) {
     if (qvft::isDateTime(def.type) || def.type == QVFieldType::Currency)
@@ -181,6 +181,8 @@ LoadKind loadKindOf(const QVFieldDef& def) {
         return LoadKind::Double;
     case QVStorage::Text:
         return LoadKind::Text;
+    case QVStorage::Bytes:
+        return LoadKind::Bytes;
     default:
         return LoadKind::Converted;
     }
@@ -217,6 +219,13 @@ void loadValue(QVTableLoader& load, int col, LoadKind kind, const QVariant& v) {
     case LoadKind::Text:
         if (v.typeId() == QMetaType::QString) {
             load.setText(col, *static_cast<const QString*>(v.constData()));
+            return;
+        }
+        break;
+    case LoadKind::Bytes:
+        // Read as text, bytes that are no UTF-8 (pictures, documents) would be lost.
+        if (v.typeId() == QMetaType::QByteArray) {
+            load.setBytes(col, v.toByteArray());
             return;
         }
         break;

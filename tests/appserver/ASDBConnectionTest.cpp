@@ -124,6 +124,25 @@ TEST_P(ASDBConnectionTest, GetRSFillsAClientDataSetWithProviderFlags) {
     EXPECT_EQ(t.fieldByName(u"ecode").asString(), QStringLiteral("A01"));
 }
 
+TEST_P(ASDBConnectionTest, BinaryColumnsKeepTheirBytes) {
+    // Bytes that are no UTF-8, in the first row (read through the driver) and a later one (read
+    // straight from the engine where it can).
+    const bool pg = GetParam() == TestEngine::PostgreSQL;
+    con->ExeSQL(QStringLiteral("create table t_bin (id integer, content %1)").arg(pg ? "bytea" : "blob"));
+    const QString bytes = pg ? QStringLiteral("decode('00ff80c3', 'hex')") : QStringLiteral("X'00FF80C3'");
+    con->ExeSQL(QStringLiteral("insert into t_bin (id, content) values (1, %1), (2, null), (3, %1)").arg(bytes));
+    QVTable ds;
+    con->GetRS(QStringLiteral("select id, content from t_bin order by id"), QString(), QString(), ds);
+    ASSERT_EQ(ds.recordCount(), 3);
+    EXPECT_TRUE(ds.fieldByName(u"content").isBlob());
+    QStringList seen;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        const QVField& content = ds.fieldByName(u"content");
+        seen << (content.isNull() ? QStringLiteral("<null>") : QString::fromLatin1(content.asBytes().toHex()));
+    }
+    EXPECT_EQ(seen, (QStringList{"00ff80c3", "<null>", "00ff80c3"}));
+}
+
 TEST_P(ASDBConnectionTest, FieldsCarryTheSystemTypeCodes) {
     con->ExeSQL(QStringLiteral("create table t_types (i integer, s varchar(20), d numeric(18,2), t timestamp)"));
     con->ExeSQL(QStringLiteral("insert into t_types values (1, 'x', 2.5, '2024-01-02 03:04:05')"));

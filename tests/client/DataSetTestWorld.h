@@ -9,6 +9,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/login/PPDomainRightSvr.h"
 #include "core/data/PCDataSet.h"

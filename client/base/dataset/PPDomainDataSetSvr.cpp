@@ -159,6 +159,7 @@ void PPDomainDataSetSvr::Retrieve() {
     const QString prepared = preparedParams(dataSet_.get());
     dataSet_->SetXMLData(RetrieveDS(prepared));
     SetReadOnly(readOnly_);
+    retrieveBlobs();
     if (format_)
         format_->DataContentChange();
     off.end();

@@ -171,6 +171,20 @@ public:
     bool getEnableEdit() const { return enableEdit_; }
 
     // ---- blob, URL and field files ----
+    // After a full retrieval: each BLOB declaration of the definition's RETRIEVE, in order, fills
+    // its blob column from files of a cache folder below the enterprise's local folder, fetching
+    // a missing file from another data set (no URL) or from the row's address. The data set's
+    // read-only state is the service's again afterwards, whatever happens.
+    void retrieveBlobs();
+    // "配置不完整" when ERI, ALIAS, PARAMID, PARAMVALUE or BLOBFIELD is blank.
+    void retrieveBlobByDS(const QString& eri, const QString& alias, const QString& paramID, const QString& paramValue,
+                          const QString& blobField, const QString& dir, const QString& file, const QString& code);
+    // Downloads through the marketplace's download handler; only http and https addresses.
+    void retrieveURLField(const QString& dir, const QString& file, const QString& code, const QString& url);
+    // A field file stored on the server, fetched into the enterprise's temporary folder under a
+    // name no other call uses; its local path, empty for a blank path (nothing asked) or when the
+    // server has no content.
+    QString loadFieldFile(const QString& fieldPath);
 
     // ---- binding the format to its text and host widget ----
     // Applies a format text: its root's STYLE (PANEL, STRINGGRID, CROSS, CARD) chooses the
@@ -275,6 +289,9 @@ private:
     // -- state of rows and events --
 
     // -- state of blob loading --
+    // The cache folder of a DIR below the enterprise's local folder, made when missing; the
+    // folder error for one that leaves it or cannot be made.
+    QString blobCacheFolder(const QString& dir, const QString& code);
 
     // -- state of format binding --
     // Makes a format made for the service its current one (a grid one told the row allowances).

@@ -136,6 +136,19 @@ QString PPEnterpriseServer::GetBlobFieldContent(const QString& eri, const QStrin
     return GetFacade()->getBlobFieldContent(eri, tableAndField, id, QString());
 }
 
+QString PPEnterpriseServer::LoadFieldFile(const QString& eri, const QString& fieldName, const QString& fieldPath,
+                                          const QString& localFile) {
+    return GetFacade()->loadFieldFile(eri, fieldName, fieldPath, localFile);
+}
+
+QString PPEnterpriseServer::GetTmpFilePath(const QString& fileName) {
+    return GetEnterprise()->getTmpFilePath(fileName);
+}
+
+QString PPEnterpriseServer::ConfinedPath(const QString& relative) {
+    return ASEnterprise::ConfinedPath(GetPath(), relative);
+}
+
 PCAttributeDef* PPEnterpriseServer::GetAttDef(const QString& eri) {
     return GetEnterprise()->getAttDef(eri);
 }

@@ -58,6 +58,16 @@ public:
     QString GetGraphFieldContent(const QString& eri, const QString& tableAndField, const QString& id,
                                  const QString& type);
     QString GetBlobFieldContent(const QString& eri, const QString& tableAndField, const QString& id);
+    // A field file stored on the server, written to the local path; the local path, empty when the
+    // server has no content for the stored path.
+    QString LoadFieldFile(const QString& eri, const QString& fieldName, const QString& fieldPath,
+                          const QString& localFile);
+    // The path of a plain file name in the enterprise's temporary folder, made when missing; the
+    // enterprise's error for a name that is not plain.
+    QString GetTmpFilePath(const QString& fileName);
+    // A path below the enterprise's local folder (backslashes read as separators); empty when the
+    // relative path would leave it (absolute, drive form, "..", a link leading out).
+    QString ConfinedPath(const QString& relative);
 
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
