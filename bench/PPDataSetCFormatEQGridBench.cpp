@@ -1,9 +1,9 @@
 // 100,000 orders of the sample enterprise (SQLite, in process) in the grid format, offscreen.
 // (a) Opening the list in the grid (the rows loaded into the service, the format text set, the host
 // bound and the first paint) against loading the same rows into a bare data set in the same run:
-// the counter "ratio" (load and open / load) should stay at or below 1.5.
+// the counter "ratio" (opening / loading) should stay at or below 1.5.
 // (b) The IDs of 100,000 selected rows (GetSelectedIDs) against joining the same IDs in a plain
-// loop over the data set: "ratio" should stay at or below 2.
+// loop over a cursor of the data set: "ratio" should stay at or below 2.
 #include "BenchWidgetApplication.h"
 
 #include "BenchClientMarketplace.h"
@@ -91,6 +91,19 @@ void BM_GridOpensAgainstLoadingTheRows(benchmark::State& state) {
     double load = 0;
     double open = 0;
     int rows = 0;
+    // One open before the clock runs: the program's first paint loads fonts and styles once.
+    {
+        QWidget host;
+        host.resize(800, 600);
+        service.GetDataSet()->SetXMLData(w.data);
+        auto* grid = new PPDataSetCFormatEQGrid(&service);
+        service.SetCurFormat(grid);
+        grid->SetFormatStr(QString::fromUtf8(listFormat));
+        grid->SetControl(&host);
+        host.show();
+        benchmark::DoNotOptimize(host.grab());
+        delete grid;
+    }
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
@@ -140,11 +153,15 @@ void BM_SelectedIDsAgainstAPlainJoin(benchmark::State& state) {
     qsizetype length = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        QStringList ids;
-        QVField& key = walker.fieldByName(QStringLiteral("orderid"));
-        for (walker.first(); !walker.eof(); walker.next())
-            ids << key.asString();
-        const QString joined = ids.join(QLatin1Char('~'));
+        QString joined;
+        {
+            // The list goes with its scope, as the answer's own list goes inside the call.
+            QStringList ids;
+            QVField& key = walker.fieldByName(QStringLiteral("orderid"));
+            for (walker.first(); !walker.eof(); walker.next())
+                ids << key.asString();
+            joined = ids.join(QLatin1Char('~'));
+        }
         const auto t1 = Clock::now();
         const QString answered = service.GetSelectedIDs();
         const auto t2 = Clock::now();
@@ -161,5 +178,5 @@ void BM_SelectedIDsAgainstAPlainJoin(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_GridOpensAgainstLoadingTheRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectedIDsAgainstAPlainJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridOpensAgainstLoadingTheRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SelectedIDsAgainstAPlainJoin)->Unit(benchmark::kMillisecond)->Iterations(10);

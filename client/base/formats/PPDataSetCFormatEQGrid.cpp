@@ -245,6 +245,8 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     if (!control)
         return;
     if (!view_) {
+        // The rows are bound before the view sees them, so its headers are laid out once.
+        rebuildColumns();
         auto* view = new View(this, control);
         view_ = view;
         QAbstractItemModel* shown = proxy_.get();
@@ -253,6 +255,8 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
             transpose_->setSourceModel(proxy_.get());
             shown = transpose_.get();
         }
+        // Rows of one height: the view never measures a row's content, however many there are.
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->setModel(shown);
         view->setTabKeyNavigation(true);
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -273,7 +277,7 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         });
         QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                          [this](const QModelIndex& current) { viewCurrentChanged(current); });
-        rebuildColumns();
+        applyColumns();
     } else if (view_->parentWidget() != control) {
         view_->setParent(control);
     }
@@ -375,23 +379,28 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
         rows_ = reader_.recordCount();
     }
     PCDataSet* dataSet = GetDataSetSvr() ? GetDataSetSvr()->GetDataSet() : nullptr;
+    // A definition without columns describes none of them.
+    const auto attribute = [dataSet](const QString& code, const char* name) {
+        try {
+            return dataSet ? dataSet->GetColAtt(code, QString::fromLatin1(name)).trimmed() : QString();
+        } catch (const Exception&) {
+            return QString();
+        }
+    };
     for (Column& column : columns_) {
         QVField* field = reader_.active() ? reader_.findField(column.spec.code) : nullptr;
         column.field = field ? field->index() : -1;
-
+        const QString name = qv::upTrim(column.spec.code);
+        const bool status = name == QLatin1String("ESTATUS") || name == QLatin1String("XSTATUS");
+        column.expression = !status && !attribute(column.spec.code, "EXPRESSION").isEmpty();
+        // Numbers stand right; names of statuses and formula texts are texts.
+        column.numeric = field && qvft::isNumber(field->type()) && !column.expression && !status;
         // A date column (by its field, or by its definition when the rows bring it as text)
         // without a display format shows its day.
-        column.dayOnly =
-            dataSet && field &&
-            (field->type() == QVFieldType::DateTime ||
-             dataSet->GetColAtt(column.spec.code, QStringLiteral("DATATYPE")).trimmed() == QLatin1String("11")) &&
-            dataSet->GetColAtt(column.spec.code, QStringLiteral("FORMAT")).trimmed().isEmpty();
-        const QString name = qv::upTrim(column.spec.code);
-        column.expression = dataSet && name != QLatin1String("ESTATUS") && name != QLatin1String("XSTATUS") &&
-                            !dataSet->GetColAtt(column.spec.code, QStringLiteral("EXPRESSION")).trimmed().isEmpty();
-        // Numbers stand right; names of statuses and formula texts are texts.
-        column.numeric = field && qvft::isNumber(field->type()) && !column.expression &&
-                         name != QLatin1String("ESTATUS") && name != QLatin1String("XSTATUS");
+        column.dayOnly = field && !column.expression &&
+                         (field->type() == QVFieldType::DateTime ||
+                          attribute(column.spec.code, "DATATYPE") == QLatin1String("11")) &&
+                         attribute(column.spec.code, "FORMAT").isEmpty();
     }
     model_->endReset();
     applyColumns();
@@ -678,10 +687,10 @@ QModelIndex PPDataSetCFormatEQGrid::viewIndex(int proxyRow, int column) const {
 }
 
 int PPDataSetCFormatEQGrid::recordOfProxyRow(int proxyRow) const {
+    if (proxy_->sortColumn() < 0)
+        return proxyRow >= 0 && proxyRow < rows_ ? proxyRow : -1; // unsorted: the rows show in record order
     if (proxyRow < 0 || proxyRow >= proxy_->rowCount())
         return -1;
-    if (proxy_->sortColumn() < 0)
-        return proxyRow; // unsorted: the rows show in record order
     return proxy_->mapToSource(proxy_->index(proxyRow, 0)).row();
 }
 
@@ -746,10 +755,16 @@ QString PPDataSetCFormatEQGrid::selectedTexts(const QString& fieldName) {
     QStringList texts;
     texts.reserve(records.size());
     const int count = reader_.recordCount();
+    int at = -1;
     for (int record : records) {
         if (record >= count)
             continue;
-        reader_.setRecNo(record + 1);
+        // Rows selected one after the other are read by stepping on.
+        if (at >= 0 && record == at + 1)
+            reader_.next();
+        else
+            reader_.setRecNo(record + 1);
+        at = record;
         texts << field.asString();
     }
     return texts.join(QLatin1Char('~'));
