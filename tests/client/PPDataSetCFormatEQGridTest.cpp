@@ -373,6 +373,54 @@ TEST_F(GridWorld, KeysAddDeleteAndMoveRowsThroughTheService) {
     orders->setIsBusy(false);
     EXPECT_EQ(records(), 3);
     EXPECT_EQ(joined(keyDowns(consuming.log)), QString());
+
+    // Enter past the last editable column shown, on the last row, appends a row and goes back to
+    // the first editable column.
+    orders->GetDataSet()->GetDS()->setRecNo(3);
+    grid->SetActiveColName(QStringLiteral("amount"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(records(), 4);
+    EXPECT_EQ(grid->GetActiveColName(), QStringLiteral("ecode"));
+}
+
+TEST_F(GridWorld, TypedValuesReachTheRecordOrTheFieldErrorListeners) {
+    openOrders();
+    orders->SetReadOnly(false);
+    grid->SetReadOnly(false);
+    EventListener listener(orders, QString());
+    listener.leaveValid = false;
+    QAbstractItemModel* rows = view()->model();
+    // Without editing allowed nothing can be typed; with it, only the editable columns.
+    EXPECT_FALSE(rows->flags(rows->index(1, 0)) & Qt::ItemIsEditable);
+    grid->SetEnableEdit(true);
+    EXPECT_TRUE(rows->flags(rows->index(1, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(rows->flags(rows->index(1, 4)) & Qt::ItemIsEditable); // READONLY
+    EXPECT_FALSE(rows->flags(rows->index(1, 2)) & Qt::ItemIsEditable); // shown by a formula
+    struct Case {
+        int column;
+        QString typed;
+        bool taken;
+        QString shown;
+        QString heard;
+    } cases[] = {
+        {3, QStringLiteral("99.5"), true, QStringLiteral("99.5"), QString()},
+        {0, QStringLiteral("SO-改"), true, QStringLiteral("SO-改"), QString()},
+        {3, QStringLiteral("不是数字"), false, QStringLiteral("99.5"), QStringLiteral("fieldDataError:amount:0:")},
+    };
+    for (const Case& c : cases) {
+        listener.log.clear();
+        orders->FieldDataValid = false;
+        EXPECT_EQ(rows->setData(rows->index(1, c.column), c.typed), c.taken) << c.typed.toStdString();
+        EXPECT_EQ(rows->index(1, c.column).data().toString(), c.shown) << c.typed.toStdString();
+        // Taken input marks the field data valid; refused input leaves the listener's word.
+        EXPECT_EQ(orders->FieldDataValid, c.taken) << c.typed.toStdString();
+        if (c.heard.isEmpty())
+            EXPECT_EQ(joined(listener.log), QString()) << c.typed.toStdString();
+        else
+            EXPECT_TRUE(joined(listener.log).startsWith(c.heard)) << joined(listener.log).toStdString();
+    }
+    EXPECT_EQ(orders->GetDataSet()->GetDS()->recNo(), 2);
+    EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("ecode")).toString(), QStringLiteral("SO-改"));
 }
 
 TEST_F(GridWorld, ClicksTitlesFocusAndKeysReachTheListeners) {
