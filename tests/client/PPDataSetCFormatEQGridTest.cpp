@@ -44,7 +44,7 @@ const char* const orderFormat = "<FORMAT STYLE='STRINGGRID' CODE='ORDERLIST'>"
                                 "<OBJECT TYPE='COL' CODE='customerid' LABEL='客户' WIDTH='150'/>"
                                 "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'/>"
                                 "<OBJECT TYPE='COL' CODE='estatus' LABEL='状态' READONLY='TRUE'/>"
-                                "<OBJECT TYPE='COL' CODE='nosuch' LABEL='无此列'/>"
+                                "<OBJECT TYPE='COL' CODE='nosuch' LABEL='无此列' READONLY='TRUE'/>"
                                 "</FORMAT>";
 
 // Notes the events of the list as "event:argument…".
@@ -460,6 +460,15 @@ TEST_F(GridWorld, ClicksTitlesFocusAndKeysReachTheListeners) {
     orders->FocusLose(false, goOn);
     orders->setEventEnabled(true);
     EXPECT_EQ(joined(listener.log), joined(QStringList{"focusLost:0"}));
+
+    // The service scrolls the list to a record and focuses its last editable column.
+    orders->ScrollToRec(2);
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("2"));
+    EXPECT_EQ(view()->currentIndex().row(), 1);
+    view()->clearFocus();
+    orders->FocusLast();
+    EXPECT_EQ(orders->GetActiveColName(), QStringLiteral("amount"));
+    EXPECT_TRUE(grid->GetFocus());
 }
 
 TEST_F(DataSetWorld, TheServicePassesTheListsEventsToEnabledListeners) {

@@ -155,6 +155,11 @@ public:
     // XSTATUS flag, the value of the column's EXPRESSION over the current record, else the field's
     // own text. The display flag is not used.
     void OnFieldGetText(QVField* field, QString& text, bool displayText);
+    // The format's: the record of the number becomes the current one.
+    void ScrollToRec(int recNo);
+    // The last of the format's editable columns becomes its active column, and the format takes
+    // the focus.
+    void FocusLast();
 
     // ---- blob, URL and field files ----
 

@@ -2,7 +2,9 @@
 // passed on to the service's listeners, and the display texts of status and formula columns.
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/QVECTools.h"
+#include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
@@ -98,4 +100,18 @@ void PPDomainDataSetSvr::OnFieldGetText(QVField* field, QString& text, bool) {
     }
     const QString expression = qv::trimStr(dataSet_->GetColAtt(field->name(), QStringLiteral("EXPRESSION")));
     text = expression.isEmpty() ? field->asString() : VariantToStr(GetValues(expression));
+}
+
+void PPDomainDataSetSvr::ScrollToRec(int recNo) {
+    if (format_)
+        format_->ScrollToRec(recNo);
+}
+
+void PPDomainDataSetSvr::FocusLast() {
+    if (!format_)
+        return;
+    PCStringList* editable = format_->GetEditableColsList();
+    if (editable->Count() > 0)
+        format_->SetActiveColName(editable->Strings(editable->Count() - 1));
+    format_->SetFocus(true);
 }
