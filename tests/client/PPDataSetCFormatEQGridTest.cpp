@@ -73,6 +73,7 @@ public:
         goOn = keepGoing;
     }
     void selectionChanged(PPDataSetCFormat*) override { ++selections; }
+    void dataChange(QVField*) override { ++changes; }
     void fieldDataError(QVField* field, int number, const QString& message, bool& valid) override {
         log << QStringLiteral("fieldDataError:%1:%2:%3:%4").arg(name(field)).arg(number).arg(message).arg(valid);
         valid = leaveValid;
@@ -83,6 +84,7 @@ public:
     bool keepGoing = true;
     bool leaveValid = true;
     int selections = 0;
+    int changes = 0;
 
 private:
     static QString name(QVField* field) { return field ? field->name() : QStringLiteral("-"); }
@@ -193,6 +195,15 @@ TEST_F(GridWorld, TheOrderListShowsInAPageWithNamesForStatusAndCodedColumns) {
     EXPECT_TRUE(grid->getVisibleColumns().startsWith(QLatin1String("estatus=")));
     view()->horizontalHeader()->moveSection(0, 4);
     EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
+
+    // The coded column's formula reads each row shown with the data set's cursor; a page of rows
+    // is read in one visit, after which the cursor is back and the listeners hear of it once.
+    orders->GetDataSet()->GetDS()->setRecNo(2);
+    EventListener listener(orders, QString());
+    grid->FreshData(true);
+    sheet->grab();
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("2"));
 }
 
 TEST_F(GridWorld, SelectedRowsAnswerWithIDsValuesAndRecordNumbers) {

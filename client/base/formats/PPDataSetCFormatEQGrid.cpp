@@ -415,7 +415,7 @@ void PPDataSetCFormatEQGrid::applyColumns() {
             view_->setRowHidden(i, columns_[i].field < 0);
         else
             view_->setColumnHidden(i, columns_[i].field < 0);
-        if (columns_[i].spec.width > 0)
+        if (columns_[i].spec.width > 0 && !transposed_)
             titles->resizeSection(i, columns_[i].spec.width);
     }
 }
@@ -577,26 +577,13 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
     QVTable* t = table();
     QString text;
     if (c.expression) {
-        // The formula reads the service's current record: the data set's cursor visits the row,
-        // unless a record is being edited there; each text is kept until the rows change.
         const qint64 key = qint64(row) * columns_.size() + column;
-        const auto kept = formulaTexts_.constFind(key);
-        if (kept != formulaTexts_.constEnd())
-            return kept.value();
-        if (!t || t->editing())
-            return QString();
-        walking_ = true;
-        try {
-            QVWalkGuard guard(t);
-            t->setRecNo(row + 1);
-            service->OnFieldGetText(t->field(c.field), text, true);
-        } catch (const std::exception& e) {
-            qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.spec.code, qv::messageOf(e)));
-            text.clear();
+        auto kept = formulaTexts_.constFind(key);
+        if (kept == formulaTexts_.constEnd()) {
+            computeFormulaTexts(row);
+            kept = formulaTexts_.constFind(key);
         }
-        walking_ = false;
-        formulaTexts_.insert(key, text);
-        return text;
+        return kept != formulaTexts_.constEnd() ? kept.value() : QString();
     }
     QVField* field = nullptr;
     if (t && t->editing() && t->recNo() == row + 1)
@@ -617,6 +604,54 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
         text.clear();
     }
     return text;
+}
+
+void PPDataSetCFormatEQGrid::computeFormulaTexts(int row) {
+    // A formula reads the service's current record, so the data set's cursor visits the rows
+    // (never while a record is being edited). One visit serves the rows shown after this one,
+    // so the listeners hear of the cursor coming back once per page, not once per cell; each
+    // text is kept until the rows change.
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    if (!service || !t || !t->active() || t->editing())
+        return;
+    constexpr int page = 64;
+    int firstFormula = 0;
+    while (firstFormula < columns_.size() && !columns_[firstFormula].expression)
+        ++firstFormula;
+    QVector<int> records;
+    const int proxyRow = proxyRowOfRecord(row);
+    for (int i = 0; i < page && records.size() < page; ++i) {
+        const int record = proxyRow < 0 ? (i == 0 ? row : -1) : recordOfProxyRow(proxyRow + i);
+        if (record < 0 || record >= rows_)
+            break;
+        if (i > 0 && formulaTexts_.contains(qint64(record) * columns_.size() + firstFormula))
+            continue;
+        records << record;
+    }
+    walking_ = true;
+    try {
+        QVWalkGuard guard(t);
+        for (int record : records) {
+            t->setRecNo(record + 1);
+            for (int column = 0; column < columns_.size(); ++column) {
+                const Column& c = columns_[column];
+                if (!c.expression || c.field < 0)
+                    continue;
+                QString text;
+                try {
+                    service->OnFieldGetText(t->field(c.field), text, true);
+                } catch (const std::exception& e) {
+                    qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.spec.code, qv::messageOf(e)));
+                    text.clear();
+                }
+                formulaTexts_.insert(qint64(record) * columns_.size() + column, text);
+            }
+        }
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("no formula texts: %1").arg(qv::messageOf(e)));
+    }
+    walking_ = false;
 }
 
 QVariant PPDataSetCFormatEQGrid::cellSortValue(int row, int column) {

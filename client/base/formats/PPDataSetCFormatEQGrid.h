@@ -118,6 +118,7 @@ private:
     // Answers of the model.
     int recordCount() const { return rows_; }
     QString cellText(int row, int column);
+    void computeFormulaTexts(int row);
     QVariant cellSortValue(int row, int column);
     bool cellEditable(int column) const;
     bool setCellText(int row, int column, const QString& text);
