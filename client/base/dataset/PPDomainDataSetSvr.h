@@ -144,8 +144,9 @@ public:
     // A record was double-clicked or clicked, in the cell of the field (none: outside the columns).
     virtual void DblClickRecord(PPDomainDataSetSvr* sender, QVField* field);
     virtual void ClickRecord(PPDomainDataSetSvr* sender, QVField* field);
-    // The format lost the focus; listeners may change the second flag.
-    virtual void FocusLose(bool flag, bool& accept);
+    // The focus leaves the list forwards (past its last cell or editor) or backwards; a listener
+    // clears the go-on flag to keep it from going round to the other end.
+    virtual void FocusLose(bool forward, bool& goOn);
     void SelectionChange(PPDataSetCFormat* format);
     // Input the field refused: field data valid is set true, then each listener may change it;
     // the value the last one leaves is kept. FieldDataSuccess sets it true.

@@ -69,8 +69,8 @@ void PPDomainDataSetSvr::ClickRecord(PPDomainDataSetSvr*, QVField* field) {
         toListeners(this, [&](PPDataSetEventListener* l) { l->ClickRecord(field); });
 }
 
-void PPDomainDataSetSvr::FocusLose(bool flag, bool& accept) {
-    toListeners(this, [&](PPDataSetEventListener* l) { l->focusLost(flag, accept); });
+void PPDomainDataSetSvr::FocusLose(bool forward, bool& goOn) {
+    toListeners(this, [&](PPDataSetEventListener* l) { l->focusLost(forward, goOn); });
 }
 
 void PPDomainDataSetSvr::SelectionChange(PPDataSetCFormat* format) {
