@@ -129,7 +129,8 @@ public:
             return QVariant();
         if (orientation == Qt::Vertical)
             return section + 1;
-        return section >= 0 && section < format_->columns_.size() ? format_->columns_[section].spec.caption : QString();
+        return section >= 0 && section < format_->columns_.size() ? format_->columns_[section].layout.caption
+                                                                  : QString();
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
@@ -362,13 +363,13 @@ QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumn
 }
 
 void PPDataSetCFormatEQGrid::rebuildColumns() {
-    const QVector<GridColumn> specs = formatColumns();
-    fillEditableList(specs);
+    const QVector<GridColumn> layouts = formatColumns();
+    fillEditableList(layouts);
     model_->beginReset();
     columns_.clear();
-    for (const GridColumn& spec : specs) {
+    for (const GridColumn& wanted : layouts) {
         Column column;
-        column.spec = spec;
+        column.layout = wanted;
         columns_ << column;
     }
     formulaTexts_.clear();
@@ -388,19 +389,19 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
         }
     };
     for (Column& column : columns_) {
-        QVField* field = reader_.active() ? reader_.findField(column.spec.code) : nullptr;
+        QVField* field = reader_.active() ? reader_.findField(column.layout.code) : nullptr;
         column.field = field ? field->index() : -1;
-        const QString name = qv::upTrim(column.spec.code);
+        const QString name = qv::upTrim(column.layout.code);
         const bool status = name == QLatin1String("ESTATUS") || name == QLatin1String("XSTATUS");
-        column.expression = !status && !attribute(column.spec.code, "EXPRESSION").isEmpty();
+        column.expression = !status && !attribute(column.layout.code, "EXPRESSION").isEmpty();
         // Numbers stand right; names of statuses and formula texts are texts.
         column.numeric = field && qvft::isNumber(field->type()) && !column.expression && !status;
         // A date column (by its field, or by its definition when the rows bring it as text)
         // without a display format shows its day.
         column.dayOnly = field && !column.expression &&
                          (field->type() == QVFieldType::DateTime ||
-                          attribute(column.spec.code, "DATATYPE") == QLatin1String("11")) &&
-                         attribute(column.spec.code, "FORMAT").isEmpty();
+                          attribute(column.layout.code, "DATATYPE") == QLatin1String("11")) &&
+                         attribute(column.layout.code, "FORMAT").isEmpty();
     }
     model_->endReset();
     applyColumns();
@@ -415,8 +416,8 @@ void PPDataSetCFormatEQGrid::applyColumns() {
             view_->setRowHidden(i, columns_[i].field < 0);
         else
             view_->setColumnHidden(i, columns_[i].field < 0);
-        if (columns_[i].spec.width > 0 && !transposed_)
-            titles->resizeSection(i, columns_[i].spec.width);
+        if (columns_[i].layout.width > 0 && !transposed_)
+            titles->resizeSection(i, columns_[i].layout.width);
     }
 }
 
@@ -431,7 +432,7 @@ void PPDataSetCFormatEQGrid::fillEditableList(const QVector<GridColumn>& columns
 
 int PPDataSetCFormatEQGrid::columnIndex(const QString& code) const {
     for (int i = 0; i < columns_.size(); ++i)
-        if (sameCode(columns_[i].spec.code, code))
+        if (sameCode(columns_[i].layout.code, code))
             return i;
     return -1;
 }
@@ -600,7 +601,7 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
         else
             text = field->asString();
     } catch (const std::exception& e) {
-        qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.spec.code, qv::messageOf(e)));
+        qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
         text.clear();
     }
     return text;
@@ -642,7 +643,8 @@ void PPDataSetCFormatEQGrid::computeFormulaTexts(int row) {
                 try {
                     service->OnFieldGetText(t->field(c.field), text, true);
                 } catch (const std::exception& e) {
-                    qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.spec.code, qv::messageOf(e)));
+                    qvWarning(lcECBase,
+                              QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
                     text.clear();
                 }
                 formulaTexts_.insert(qint64(record) * columns_.size() + column, text);
@@ -658,7 +660,7 @@ QVariant PPDataSetCFormatEQGrid::cellSortValue(int row, int column) {
     const Column& c = columns_[column];
     if (c.field < 0 || !reader_.active() || row >= reader_.recordCount())
         return QVariant();
-    if (!c.numeric || c.expression || sameCode(c.spec.code, QStringLiteral("ESTATUS")))
+    if (!c.numeric || c.expression || sameCode(c.layout.code, QStringLiteral("ESTATUS")))
         return cellText(row, column);
     reader_.setRecNo(row + 1);
     QVField* field = reader_.field(c.field);
@@ -669,7 +671,7 @@ bool PPDataSetCFormatEQGrid::cellEditable(int column) const {
     if (GetReadOnly() || !editEnabled_ || column < 0 || column >= columns_.size())
         return false;
     const Column& c = columns_[column];
-    return c.field >= 0 && c.spec.editable && !c.expression && tableOpen() && !table()->readOnly();
+    return c.field >= 0 && c.layout.editable && !c.expression && tableOpen() && !table()->readOnly();
 }
 
 bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& text) {
@@ -867,7 +869,7 @@ QString PPDataSetCFormatEQGrid::getVisibleColumns() {
         const int logical = titles->logicalIndex(visual);
         if (logical < 0 || logical >= columns_.size() || titles->isSectionHidden(logical))
             continue;
-        items << columns_[logical].spec.code + QLatin1Char('=') + QString::number(titles->sectionSize(logical));
+        items << columns_[logical].layout.code + QLatin1Char('=') + QString::number(titles->sectionSize(logical));
     }
     return items.join(QLatin1Char('~'));
 }
@@ -876,7 +878,7 @@ QString PPDataSetCFormatEQGrid::getVisibleColumns() {
 
 QString PPDataSetCFormatEQGrid::columnCodeAt(const QModelIndex& index) const {
     const int column = columnOf(index);
-    return column >= 0 && column < columns_.size() ? columns_[column].spec.code : QString();
+    return column >= 0 && column < columns_.size() ? columns_[column].layout.code : QString();
 }
 
 QString PPDataSetCFormatEQGrid::GetActiveColName() {
@@ -950,7 +952,7 @@ void PPDataSetCFormatEQGrid::viewTitleDoubleClicked(int section) {
     PPDomainDataSetSvr* service = GetDataSetSvr();
     if (!service || !view_)
         return;
-    QVField* field = section >= 0 && section < columns_.size() ? tableField(columns_[section].spec.code) : nullptr;
+    QVField* field = section >= 0 && section < columns_.size() ? tableField(columns_[section].layout.code) : nullptr;
     QWidget* title = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
     showErrors([&] { service->DblClickTitle(service, field, title); });
 }
@@ -1017,10 +1019,10 @@ QString PPDataSetCFormatEQGrid::nextEditableColumn(const QString& code, bool for
         const int logical = titles->logicalIndex(forward ? step : count - 1 - step);
         if (logical < 0 || logical >= columns_.size() || titles->isSectionHidden(logical))
             continue;
-        const GridColumn& spec = columns_[logical].spec;
-        if (passed && spec.editable)
-            return spec.code;
-        if (sameCode(spec.code, code))
+        const GridColumn& layout = columns_[logical].layout;
+        if (passed && layout.editable)
+            return layout.code;
+        if (sameCode(layout.code, code))
             passed = true;
     }
     return QString();

@@ -97,7 +97,7 @@ private:
     friend class View;
 
     struct Column {
-        GridColumn spec;
+        GridColumn layout;
         int field = -1;          // index in the data set's fields, -1: the data set lacks it
         bool expression = false; // shown through a formula over its record
         bool numeric = false;
