@@ -16,6 +16,11 @@ public:
     // Virtual-key codes as the callers know them: 13 Enter, 86 V, 0x30-0x39 digits, 0x41-0x5A letters...
     static void SendVKey(int virtualKey);
     static void SendVKeyCtrlKey(int virtualKey);
+    // One table of Windows virtual-key codes read both ways: the Qt key of a code
+    // (Qt::Key_unknown for none), and the code of a Qt key (0 for none; the keypad's digits and
+    // Enter give the main keys' codes, Shift+Tab the code of Tab).
+    static int QtKeyOfVirtualKey(int virtualKey);
+    static int VirtualKeyOfQtKey(int qtKey);
 
     // ---- Fonts (PCToolsFont.cpp) ----
     // Font as a values text: "name", "size" (points), "style" (letters B, I, U, S in this order).

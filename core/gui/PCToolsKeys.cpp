@@ -1,5 +1,6 @@
 // Keystrokes into whatever has the keyboard focus, as if typed: a press and a release posted to
-// the application's focus object, handled after the caller returns to the event loop.
+// the application's focus object, handled after the caller returns to the event loop; and the
+// one table between Windows virtual-key codes and Qt keys, read both ways.
 #include "core/gui/PCToolsGui.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,28 @@ struct Key {
     QString text;
 };
 
-// Windows virtual-key codes, as callers and stored settings give them, to Qt keys.
+// Windows virtual-key codes, as callers, stored settings and the list events give them, and the
+// Qt keys they stand for, outside the ranges below. Read from the top both ways: a code's first
+// row gives its key, a key's first row its code, so the later rows only add keys that type the
+// same code (the keypad's Enter, Shift+Tab).
+struct KeyRow {
+    int vk;
+    int key;
+    char16_t text;
+};
+
+constexpr KeyRow keyRows[] = {
+    {0x08, Qt::Key_Backspace, 0},   {0x09, Qt::Key_Tab, u'\t'},  {0x0D, Qt::Key_Return, u'\r'},
+    {0x10, Qt::Key_Shift, 0},       {0x11, Qt::Key_Control, 0},  {0x12, Qt::Key_Alt, 0},
+    {0x1B, Qt::Key_Escape, 0},      {0x20, Qt::Key_Space, u' '}, {0x21, Qt::Key_PageUp, 0},
+    {0x22, Qt::Key_PageDown, 0},    {0x23, Qt::Key_End, 0},      {0x24, Qt::Key_Home, 0},
+    {0x25, Qt::Key_Left, 0},        {0x26, Qt::Key_Up, 0},       {0x27, Qt::Key_Right, 0},
+    {0x28, Qt::Key_Down, 0},        {0x2D, Qt::Key_Insert, 0},   {0x2E, Qt::Key_Delete, 0},
+    {0x6A, Qt::Key_Asterisk, u'*'}, {0x6B, Qt::Key_Plus, u'+'},  {0x6D, Qt::Key_Minus, u'-'},
+    {0x6E, Qt::Key_Period, u'.'},   {0x6F, Qt::Key_Slash, u'/'}, {0x0D, Qt::Key_Enter, u'\r'},
+    {0x09, Qt::Key_Backtab, 0},
+};
+
 Key fromVirtualKey(int vk) {
     if (vk >= 0x30 && vk <= 0x39)
         return {Qt::Key_0 + (vk - 0x30), QString(QChar(vk))};
@@ -23,56 +45,10 @@ Key fromVirtualKey(int vk) {
         return {Qt::Key_0 + (vk - 0x60), QString(QChar(0x30 + vk - 0x60))};
     if (vk >= 0x70 && vk <= 0x87)
         return {Qt::Key_F1 + (vk - 0x70), {}};
-    switch (vk) {
-    case 0x08:
-        return {Qt::Key_Backspace, {}};
-    case 0x09:
-        return {Qt::Key_Tab, QStringLiteral("\t")};
-    case 0x0D:
-        return {Qt::Key_Return, QStringLiteral("\r")};
-    case 0x10:
-        return {Qt::Key_Shift, {}};
-    case 0x11:
-        return {Qt::Key_Control, {}};
-    case 0x12:
-        return {Qt::Key_Alt, {}};
-    case 0x1B:
-        return {Qt::Key_Escape, {}};
-    case 0x20:
-        return {Qt::Key_Space, QStringLiteral(" ")};
-    case 0x21:
-        return {Qt::Key_PageUp, {}};
-    case 0x22:
-        return {Qt::Key_PageDown, {}};
-    case 0x23:
-        return {Qt::Key_End, {}};
-    case 0x24:
-        return {Qt::Key_Home, {}};
-    case 0x25:
-        return {Qt::Key_Left, {}};
-    case 0x26:
-        return {Qt::Key_Up, {}};
-    case 0x27:
-        return {Qt::Key_Right, {}};
-    case 0x28:
-        return {Qt::Key_Down, {}};
-    case 0x2D:
-        return {Qt::Key_Insert, {}};
-    case 0x2E:
-        return {Qt::Key_Delete, {}};
-    case 0x6A:
-        return {Qt::Key_Asterisk, QStringLiteral("*")};
-    case 0x6B:
-        return {Qt::Key_Plus, QStringLiteral("+")};
-    case 0x6D:
-        return {Qt::Key_Minus, QStringLiteral("-")};
-    case 0x6E:
-        return {Qt::Key_Period, QStringLiteral(".")};
-    case 0x6F:
-        return {Qt::Key_Slash, QStringLiteral("/")};
-    default:
-        return {Qt::Key_unknown, {}};
-    }
+    for (const KeyRow& row : keyRows)
+        if (row.vk == vk)
+            return {row.key, row.text ? QString(QChar(row.text)) : QString()};
+    return {Qt::Key_unknown, {}};
 }
 
 void post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -88,6 +64,23 @@ void press(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
 }
 
 } // namespace
+
+int PCToolsGui::QtKeyOfVirtualKey(int virtualKey) {
+    return fromVirtualKey(virtualKey).key;
+}
+
+int PCToolsGui::VirtualKeyOfQtKey(int qtKey) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return 0x30 + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return 0x41 + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return 0x70 + (qtKey - Qt::Key_F1);
+    for (const KeyRow& row : keyRows)
+        if (row.key == qtKey)
+            return row.vk;
+    return 0;
+}
 
 void PCToolsGui::SendChar(QChar c) {
     int key = Qt::Key_unknown;

@@ -108,6 +108,29 @@ TEST_F(PCToolsKeysTest, Characters) {
     }
 }
 
+TEST(PCToolsKeysTableTest, OneTableServesBothWays) {
+    // code, key, and whether the key reads back as the same code
+    struct Case {
+        int vk;
+        int key;
+        bool back;
+    } cases[] = {{0x0D, Qt::Key_Return, true},  {0x41, Qt::Key_A, true},      {0x5A, Qt::Key_Z, true},
+                 {0x30, Qt::Key_0, true},       {0x65, Qt::Key_5, false},     {0x70, Qt::Key_F1, true},
+                 {0x87, Qt::Key_F24, true},     {0x2D, Qt::Key_Insert, true}, {0x2E, Qt::Key_Delete, true},
+                 {0x26, Qt::Key_Up, true},      {0x28, Qt::Key_Down, true},   {0x6F, Qt::Key_Slash, true},
+                 {0x07, Qt::Key_unknown, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PCToolsGui::QtKeyOfVirtualKey(c.vk), c.key) << c.vk;
+        if (c.back)
+            EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(c.key), c.vk) << c.vk;
+    }
+    // Keys that type the code of another key, and keys without a code.
+    EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(Qt::Key_Enter), 0x0D);
+    EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(Qt::Key_Backtab), 0x09);
+    EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(Qt::Key_unknown), 0);
+    EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(Qt::Key_Launch0), 0);
+}
+
 // Counts every key event the application delivers, to whatever object.
 class KeyEventCounter : public QObject {
 public:

@@ -17,6 +17,7 @@
 class PCDataSet;
 class PCDataSetParams;
 class PCStringList;
+class PPDataSetCFormat;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetEventListener;
@@ -131,6 +132,32 @@ public:
     QString TestParams(PCDataSetParams* params);
 
     // ---- rows, focus and events reported by the format ----
+    // The display format reports what happens in the list; each event reaches every enabled
+    // listener in order (the reporting service is not passed on). Keys and clicks only while
+    // events are enabled; the keys count as a row operation (busy) while the listeners run, also
+    // when one fails. Key codes are Windows virtual-key codes; a listener may change the key (0
+    // consumes it) and the handled flag.
+    virtual void KeyDown(PPDomainDataSetSvr* sender, const QString& column, unsigned short& key,
+                         Qt::KeyboardModifiers shift, bool& handled);
+    virtual void KeyUp(PPDomainDataSetSvr* sender, const QString& column, unsigned short& key,
+                       Qt::KeyboardModifiers shift, bool& handled);
+    // A column title (field, or none) was double-clicked.
+    virtual void DblClickTitle(PPDomainDataSetSvr* sender, QVField* field, QWidget* title);
+    // A record was double-clicked or clicked, in the cell of the field (none: outside the columns).
+    virtual void DblClickRecord(PPDomainDataSetSvr* sender, QVField* field);
+    virtual void ClickRecord(PPDomainDataSetSvr* sender, QVField* field);
+    // The focus leaves the list forwards (past its last cell or editor) or backwards; a listener
+    // clears the go-on flag to keep it from going round to the other end.
+    virtual void FocusLose(bool forward, bool& goOn);
+    void SelectionChange(PPDataSetCFormat* format);
+    // Input the field refused: field data valid is set true, then each listener may change it;
+    // the value the last one leaves is kept. FieldDataSuccess sets it true.
+    void FieldDataError(QVField* field, int number, const QString& message);
+    void FieldDataSuccess(QVField* field);
+    // The text shown for a field on its record: the status name of ESTATUS, the name of the
+    // XSTATUS flag, the value of the column's EXPRESSION over the current record, else the field's
+    // own text. The display flag is not used.
+    void OnFieldGetText(QVField* field, QString& text, bool displayText);
 
     // Row operations.
     // Makes the last of the format's editable columns the active one and gives the format the

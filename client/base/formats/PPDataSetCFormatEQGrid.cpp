@@ -1,10 +1,1113 @@
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/QVECLogging.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
+#include "core/base/XMLNode.h"
+#include "core/data/PCDataSet.h"
+#include "core/gui/PCToolsGui.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
+#include "platform/QVText.h"
 
-PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service) : PPDataSetCFormat(service) {}
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTransposeProxyModel>
+#include <QVBoxLayout>
 
-PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() = default;
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr unsigned short vkTab = 9;
+constexpr unsigned short vkEnter = 13;
+constexpr unsigned short vkDown = 40;
+constexpr unsigned short vkInsert = 45;
+constexpr unsigned short vkDelete = 46;
+
+// Errors of what the user did in the view end there: they are shown, never thrown into Qt.
+void showErrors(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (Exception& e) {
+        if (Marketplace)
+            Marketplace->ShowSysMessage(e);
+        else
+            qvWarning(lcECBase, e.message());
+    } catch (const std::exception& e) {
+        Exception error(qv::messageOf(e));
+        if (Marketplace)
+            Marketplace->ShowSysMessage(error);
+        else
+            qvWarning(lcECBase, error.message());
+    }
+}
+
+bool sameCode(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// A number of a "~"-joined list; the conversion's error for any other text.
+int recordNumber(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw VariantConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
+// The day of a date field, or of a date given as text ("yyyy-mm-dd"); other texts as they are.
+QString dayText(QVField* field) {
+    if (field->isNull())
+        return QString();
+    if (qvft::isDateTime(field->type()))
+        return qv::fromSerial(field->asFloat()).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString text = field->asString();
+    try {
+        return qv::fromSerial(PCTools::StringToDateTime(text)).toString(QStringLiteral("yyyy-MM-dd"));
+    } catch (const Exception&) {
+        return text;
+    }
+}
+
+// Remembers the editor it made last, so that pending input can be taken over.
+class Delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        last = editor;
+        return editor;
+    }
+    mutable QPointer<QWidget> last;
+};
+
+} // namespace
+
+// ---- the model: the data set's rows in its order, read as they are shown ----
+
+class PPDataSetCFormatEQGrid::Model : public QAbstractTableModel {
+public:
+    explicit Model(PPDataSetCFormatEQGrid* format) : format_(format) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : format_->recordCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(format_->columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return format_->cellText(index.row(), index.column());
+        case Qt::UserRole:
+            return format_->cellSortValue(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            if (format_->columns_[index.column()].numeric)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            return QVariant();
+        default:
+            return QVariant();
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        return section >= 0 && section < format_->columns_.size() ? format_->columns_[section].layout.caption
+                                                                  : QString();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && format_->cellEditable(index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        if (!format_->setCellText(index.row(), index.column(), value.toString()))
+            return false;
+        emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+        return true;
+    }
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+
+private:
+    PPDataSetCFormatEQGrid* format_;
+};
+
+// ---- the proxy: the view's own sorting; its row numbers count the rows shown ----
+
+class PPDataSetCFormatEQGrid::Proxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return section + 1;
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+};
+
+// ---- the view: passes its keys to the format first ----
+
+class PPDataSetCFormatEQGrid::View : public QTableView {
+public:
+    View(PPDataSetCFormatEQGrid* format, QWidget* parent) : QTableView(parent), format_(format) {
+        setItemDelegate(delegate_ = new Delegate(this));
+    }
+    // Takes over the text of an open editor.
+    void commitEditor() {
+        if (state() != EditingState || !delegate_->last)
+            return;
+        QWidget* editor = delegate_->last;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (format_ && format_->viewKeyPress(event->key(), event->modifiers())) {
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (format_)
+            format_->viewKeyRelease(event->key(), event->modifiers());
+        QTableView::keyReleaseEvent(event);
+    }
+
+private:
+    friend class PPDataSetCFormatEQGrid;
+    PPDataSetCFormatEQGrid* format_;
+    Delegate* delegate_;
+};
+
+// ---- construction and the host ----
+
+PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
+    : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>()) {
+    proxy_->setSortRole(Qt::UserRole);
+    proxy_->setSortLocaleAware(true);
+    proxy_->setSourceModel(model_.get());
+}
+
+PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
+    if (view_) {
+        view_->format_ = nullptr;
+        delete view_.data();
+    }
+}
+
+QTableView* PPDataSetCFormatEQGrid::GetGridView() const {
+    return view_.data();
+}
+
+QString PPDataSetCFormatEQGrid::translated(const QString& label) const {
+    if (!Marketplace)
+        return label;
+    return Marketplace->Translate(label, GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString());
+}
+
+void PPDataSetCFormatEQGrid::SetFormatStr(const QString& text) {
+    PPDataSetCFormat::SetFormatStr(text);
+    // An empty text unloads the columns; the document keeps its previous content.
+    if (!text.trimmed().isEmpty())
+        sortable_ = qv::upTrim(GetFormatDoc()->DocumentElement().Attributes(QStringLiteral("SORTABLE"))) !=
+                    QLatin1String("FALSE");
+    if (view_) {
+        rebuildColumns();
+        applyReadOnly();
+    } else {
+        fillEditableList(formatColumns());
+    }
+}
+
+void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
+    PPDataSetCFormat::SetControl(control);
+    if (!control)
+        return;
+    if (!view_) {
+        // The rows are bound before the view sees them, so its headers are laid out once.
+        rebuildColumns();
+        auto* view = new View(this, control);
+        view_ = view;
+        QAbstractItemModel* shown = proxy_.get();
+        if (transposed_) {
+            transpose_ = std::make_unique<QTransposeProxyModel>();
+            transpose_->setSourceModel(proxy_.get());
+            shown = transpose_.get();
+        }
+        // Rows of one height: the view never measures a row's content, however many there are.
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->setModel(shown);
+        view->setTabKeyNavigation(true);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setWordWrap(false);
+        QHeaderView* titles = transposed_ ? view->verticalHeader() : view->horizontalHeader();
+        titles->setSectionsMovable(true);
+        titles->setSectionResizeMode(QHeaderView::Interactive);
+        titles->setHighlightSections(false);
+        QObject::connect(view, &QAbstractItemView::clicked, this,
+                         [this](const QModelIndex& index) { viewClicked(index, false); });
+        QObject::connect(view, &QAbstractItemView::doubleClicked, this,
+                         [this](const QModelIndex& index) { viewClicked(index, true); });
+        QObject::connect(titles, &QHeaderView::sectionDoubleClicked, this,
+                         [this](int section) { viewTitleDoubleClicked(section); });
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (PPDomainDataSetSvr* service = GetDataSetSvr())
+                showErrors([&] { service->SelectionChange(this); });
+        });
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                         [this](const QModelIndex& current) { viewCurrentChanged(current); });
+        applyColumns();
+    } else if (view_->parentWidget() != control) {
+        view_->setParent(control);
+    }
+    if (!control->layout()) {
+        auto* layout = new QVBoxLayout(control);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (control->layout()->indexOf(view_) < 0)
+        control->layout()->addWidget(view_);
+    view_->show();
+    SetReadOnly(GetDataSetSvr() ? GetDataSetSvr()->GetReadOnly() : true);
+}
+
+void PPDataSetCFormatEQGrid::SetReadOnly(bool readOnly) {
+    PPDataSetCFormat::SetReadOnly(readOnly);
+    applyReadOnly();
+}
+
+void PPDataSetCFormatEQGrid::applyReadOnly() {
+    if (!view_)
+        return;
+    const bool editable = !GetReadOnly() && editEnabled_;
+    view_->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed
+                                    : QAbstractItemView::NoEditTriggers);
+    if (transposed_)
+        view_->setSelectionBehavior(QAbstractItemView::SelectColumns);
+    else
+        view_->setSelectionBehavior(rowSelection_ ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    // Titles sort a browsed list; an editable one drops the view's own order, so rows stay
+    // where the data set puts them.
+    if (!transposed_) {
+        const bool sorting = sortable_ && GetReadOnly();
+        if (!sorting || !view_->isSortingEnabled()) {
+            view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+            view_->setSortingEnabled(sorting);
+            proxy_->sort(-1);
+        }
+    }
+}
+
+void PPDataSetCFormatEQGrid::setRowSelection(bool on) {
+    rowSelection_ = on;
+    applyReadOnly();
+}
+
+void PPDataSetCFormatEQGrid::SetEnableDelete(bool on) {
+    deleteEnabled_ = on;
+}
+
+void PPDataSetCFormatEQGrid::SetEnableInert(bool on) {
+    insertEnabled_ = on;
+}
+
+void PPDataSetCFormatEQGrid::SetEnableEdit(bool on) {
+    editEnabled_ = on;
+    applyReadOnly();
+}
+
+// ---- columns ----
+
+QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumns() {
+    QVector<GridColumn> out;
+    if (GetFormatStr().trimmed().isEmpty())
+        return out;
+    const XMLNode root = GetFormatDoc()->DocumentElement();
+    for (int i = 0; i < root.ChildCount(); ++i) {
+        const XMLNode child = root.Child(i);
+        if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
+            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
+            continue;
+        GridColumn column;
+        column.code = child.Attributes(QStringLiteral("CODE")).trimmed();
+        if (column.code.isEmpty())
+            continue;
+        column.caption = translated(child.Attributes(QStringLiteral("LABEL")));
+        column.width = child.Attributes(QStringLiteral("WIDTH")).trimmed().toInt();
+        column.editable = qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE");
+        out << column;
+    }
+    return out;
+}
+
+void PPDataSetCFormatEQGrid::rebuildColumns() {
+    const QVector<GridColumn> layouts = formatColumns();
+    fillEditableList(layouts);
+    model_->beginReset();
+    columns_.clear();
+    for (const GridColumn& wanted : layouts) {
+        Column column;
+        column.layout = wanted;
+        columns_ << column;
+    }
+    formulaTexts_.clear();
+    reader_.close();
+    rows_ = 0;
+    if (tableOpen()) {
+        reader_.cloneCursor(*table(), false);
+        rows_ = reader_.recordCount();
+    }
+    PCDataSet* dataSet = GetDataSetSvr() ? GetDataSetSvr()->GetDataSet() : nullptr;
+    // A definition without columns describes none of them.
+    const auto attribute = [dataSet](const QString& code, const char* name) {
+        try {
+            return dataSet ? dataSet->GetColAtt(code, QString::fromLatin1(name)).trimmed() : QString();
+        } catch (const Exception&) {
+            return QString();
+        }
+    };
+    for (Column& column : columns_) {
+        QVField* field = reader_.active() ? reader_.findField(column.layout.code) : nullptr;
+        column.field = field ? field->index() : -1;
+        const QString name = qv::upTrim(column.layout.code);
+        const bool status = name == QLatin1String("ESTATUS") || name == QLatin1String("XSTATUS");
+        column.expression = !status && !attribute(column.layout.code, "EXPRESSION").isEmpty();
+        // Numbers stand right; names of statuses and formula texts are texts.
+        column.numeric = field && qvft::isNumber(field->type()) && !column.expression && !status;
+        // A date column (by its field, or by its definition when the rows bring it as text)
+        // without a display format shows its day.
+        column.dayOnly = field && !column.expression &&
+                         (field->type() == QVFieldType::DateTime ||
+                          attribute(column.layout.code, "DATATYPE") == QLatin1String("11")) &&
+                         attribute(column.layout.code, "FORMAT").isEmpty();
+    }
+    model_->endReset();
+    applyColumns();
+}
+
+void PPDataSetCFormatEQGrid::applyColumns() {
+    if (!view_)
+        return;
+    QHeaderView* titles = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (transposed_)
+            view_->setRowHidden(i, columns_[i].field < 0);
+        else
+            view_->setColumnHidden(i, columns_[i].field < 0);
+        if (columns_[i].layout.width > 0 && !transposed_)
+            titles->resizeSection(i, columns_[i].layout.width);
+    }
+}
+
+void PPDataSetCFormatEQGrid::fillEditableList(const QVector<GridColumn>& columns) {
+    // The columns that Enter walks through, in format order.
+    PCStringList* editable = GetEditableColsList();
+    editable->Clear();
+    for (const GridColumn& column : columns)
+        if (column.editable)
+            editable->Add(column.code);
+}
+
+int PPDataSetCFormatEQGrid::columnIndex(const QString& code) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (sameCode(columns_[i].layout.code, code))
+            return i;
+    return -1;
+}
+
+// ---- following the rows ----
+
+QVTable* PPDataSetCFormatEQGrid::table() const {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    return service && service->GetDataSet() ? service->GetDataSet()->GetDS() : nullptr;
+}
+
+bool PPDataSetCFormatEQGrid::tableOpen() const {
+    QVTable* t = table();
+    return t && t->active();
+}
+
+bool PPDataSetCFormatEQGrid::rowsChanged() {
+    QVTable* t = table();
+    const bool open = t && t->active();
+    if (open != reader_.active())
+        return true;
+    if (!open)
+        return false;
+    return !reader_.sharesRowsWith(*t) || reader_.indexName() != t->indexName() ||
+           reader_.indexFieldNames() != t->indexFieldNames() || reader_.filtered() != t->filtered() ||
+           reader_.filter() != t->filter() || rows_ != t->recordCount();
+}
+
+void PPDataSetCFormatEQGrid::reload() {
+    // The field positions may change with new rows: the columns are bound again.
+    rebuildColumns();
+    followCurrentRecord();
+}
+
+void PPDataSetCFormatEQGrid::followCurrentRecord() {
+    if (!view_ || !tableOpen() || walking_)
+        return;
+    QVTable* t = table();
+    const int recNo = t->recNo();
+    if (recNo < 1 || recNo > rows_)
+        return;
+    const int proxyRow = proxyRowOfRecord(recNo - 1);
+    if (proxyRow < 0)
+        return;
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && proxyRowOf(current) == proxyRow)
+        return;
+    const int column = current.isValid() ? columnOf(current) : 0;
+    following_ = true;
+    view_->selectionModel()->setCurrentIndex(viewIndex(proxyRow, std::max(column, 0)), QItemSelectionModel::NoUpdate);
+    following_ = false;
+}
+
+void PPDataSetCFormatEQGrid::DataChange(PPDataSetService*, QVField* field) {
+    if (walking_)
+        return;
+    if (disabled_ > 0) {
+        pending_ = true;
+        return;
+    }
+    if (rowsChanged()) {
+        reload();
+        return;
+    }
+    formulaTexts_.clear();
+    if (field && tableOpen()) {
+        // One value of the current record: its row is told, so a sorted view places it again.
+        const int record = table()->recNo() - 1;
+        if (record >= 0 && record < rows_)
+            emit model_->dataChanged(model_->index(record, 0), model_->index(record, model_->columnCount() - 1));
+    } else if (view_) {
+        view_->viewport()->update();
+    }
+    followCurrentRecord();
+}
+
+void PPDataSetCFormatEQGrid::DataContentChange() {
+    PPDataSetCFormat::DataContentChange();
+    if (disabled_ > 0) {
+        pending_ = true;
+        return;
+    }
+    reload();
+}
+
+void PPDataSetCFormatEQGrid::FreshData(bool reread) {
+    if (disabled_ > 0) {
+        pending_ = true;
+        return;
+    }
+    if (reread || rowsChanged()) {
+        reload();
+        return;
+    }
+    formulaTexts_.clear();
+    if (view_)
+        view_->viewport()->update();
+    followCurrentRecord();
+}
+
+void PPDataSetCFormatEQGrid::DisableControls() {
+    ++disabled_;
+}
+
+void PPDataSetCFormatEQGrid::EnableControls() {
+    if (disabled_ > 0)
+        --disabled_;
+    if (disabled_ == 0 && pending_) {
+        pending_ = false;
+        FreshData(rowsChanged());
+    }
+}
+
+void PPDataSetCFormatEQGrid::AcceptText() {
+    if (view_)
+        view_->commitEditor();
+}
+
+void PPDataSetCFormatEQGrid::ScrollToRec(int recNo) {
+    if (!tableOpen())
+        return;
+    table()->setRecNo(recNo);
+    followCurrentRecord();
+    if (view_ && view_->currentIndex().isValid())
+        view_->scrollTo(view_->currentIndex());
+}
+
+void PPDataSetCFormatEQGrid::DataSetSort(const QString&) {
+    if (!view_)
+        return;
+    if (!transposed_)
+        view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    proxy_->sort(-1);
+}
+
+// ---- cells ----
+
+QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
+    const Column& c = columns_[column];
+    if (c.field < 0 || !reader_.active() || row >= reader_.recordCount())
+        return QString();
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    QString text;
+    if (c.expression) {
+        const qint64 key = qint64(row) * columns_.size() + column;
+        auto kept = formulaTexts_.constFind(key);
+        if (kept == formulaTexts_.constEnd()) {
+            computeFormulaTexts(row);
+            kept = formulaTexts_.constFind(key);
+        }
+        return kept != formulaTexts_.constEnd() ? kept.value() : QString();
+    }
+    QVField* field = nullptr;
+    if (t && t->editing() && t->recNo() == row + 1)
+        field = t->field(c.field); // the record being edited shows what was typed
+    else {
+        reader_.setRecNo(row + 1);
+        field = reader_.field(c.field);
+    }
+    try {
+        if (c.dayOnly)
+            text = dayText(field);
+        else if (service)
+            service->OnFieldGetText(field, text, true);
+        else
+            text = field->asString();
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
+        text.clear();
+    }
+    return text;
+}
+
+void PPDataSetCFormatEQGrid::computeFormulaTexts(int row) {
+    // A formula reads the service's current record, so the data set's cursor visits the rows
+    // (never while a record is being edited). One visit serves the rows shown after this one,
+    // so the listeners hear of the cursor coming back once per page, not once per cell; each
+    // text is kept until the rows change.
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    if (!service || !t || !t->active() || t->editing())
+        return;
+    constexpr int page = 64;
+    int firstFormula = 0;
+    while (firstFormula < columns_.size() && !columns_[firstFormula].expression)
+        ++firstFormula;
+    QVector<int> records;
+    const int proxyRow = proxyRowOfRecord(row);
+    for (int i = 0; i < page && records.size() < page; ++i) {
+        const int record = proxyRow < 0 ? (i == 0 ? row : -1) : recordOfProxyRow(proxyRow + i);
+        if (record < 0 || record >= rows_)
+            break;
+        if (i > 0 && formulaTexts_.contains(qint64(record) * columns_.size() + firstFormula))
+            continue;
+        records << record;
+    }
+    walking_ = true;
+    try {
+        QVWalkGuard guard(t);
+        for (int record : records) {
+            t->setRecNo(record + 1);
+            for (int column = 0; column < columns_.size(); ++column) {
+                const Column& c = columns_[column];
+                if (!c.expression || c.field < 0)
+                    continue;
+                QString text;
+                try {
+                    service->OnFieldGetText(t->field(c.field), text, true);
+                } catch (const std::exception& e) {
+                    qvWarning(lcECBase,
+                              QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
+                    text.clear();
+                }
+                formulaTexts_.insert(qint64(record) * columns_.size() + column, text);
+            }
+        }
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("no formula texts: %1").arg(qv::messageOf(e)));
+    }
+    walking_ = false;
+}
+
+QVariant PPDataSetCFormatEQGrid::cellSortValue(int row, int column) {
+    const Column& c = columns_[column];
+    if (c.field < 0 || !reader_.active() || row >= reader_.recordCount())
+        return QVariant();
+    if (!c.numeric || c.expression || sameCode(c.layout.code, QStringLiteral("ESTATUS")))
+        return cellText(row, column);
+    reader_.setRecNo(row + 1);
+    QVField* field = reader_.field(c.field);
+    return field->isNull() ? QVariant() : QVariant(field->asFloat());
+}
+
+bool PPDataSetCFormatEQGrid::cellEditable(int column) const {
+    if (GetReadOnly() || !editEnabled_ || column < 0 || column >= columns_.size())
+        return false;
+    const Column& c = columns_[column];
+    return c.field >= 0 && c.layout.editable && !c.expression && tableOpen() && !table()->readOnly();
+}
+
+bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& text) {
+    if (!cellEditable(column) || row >= rows_)
+        return false;
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    QVField* field = t->field(columns_[column].field);
+    try {
+        t->setRecNo(row + 1);
+        t->edit();
+        field->setAsString(text);
+        t->post();
+    } catch (const std::exception& e) {
+        if (t->editing())
+            t->cancel();
+        if (service)
+            showErrors([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
+        return false;
+    }
+    if (service)
+        service->FieldDataSuccess(field);
+    return true;
+}
+
+QVField* PPDataSetCFormatEQGrid::tableField(const QString& code) const {
+    return tableOpen() && !code.isEmpty() ? table()->findField(code.trimmed()) : nullptr;
+}
+
+// ---- rows, indexes and the selection ----
+
+QAbstractItemModel* PPDataSetCFormatEQGrid::viewModel() const {
+    return transpose_ ? static_cast<QAbstractItemModel*>(transpose_.get()) : proxy_.get();
+}
+
+int PPDataSetCFormatEQGrid::proxyRowOf(const QModelIndex& index) const {
+    if (!index.isValid())
+        return -1;
+    return transposed_ ? index.column() : index.row();
+}
+
+int PPDataSetCFormatEQGrid::columnOf(const QModelIndex& index) const {
+    if (!index.isValid())
+        return -1;
+    return transposed_ ? index.row() : index.column();
+}
+
+QModelIndex PPDataSetCFormatEQGrid::viewIndex(int proxyRow, int column) const {
+    return transposed_ ? viewModel()->index(column, proxyRow) : viewModel()->index(proxyRow, column);
+}
+
+int PPDataSetCFormatEQGrid::recordOfProxyRow(int proxyRow) const {
+    if (proxy_->sortColumn() < 0)
+        return proxyRow >= 0 && proxyRow < rows_ ? proxyRow : -1; // unsorted: the rows show in record order
+    if (proxyRow < 0 || proxyRow >= proxy_->rowCount())
+        return -1;
+    return proxy_->mapToSource(proxy_->index(proxyRow, 0)).row();
+}
+
+int PPDataSetCFormatEQGrid::proxyRowOfRecord(int record) const {
+    if (record < 0 || record >= rows_)
+        return -1;
+    if (proxy_->sortColumn() < 0)
+        return record;
+    return proxy_->mapFromSource(model_->index(record, 0)).row();
+}
+
+QVector<int> PPDataSetCFormatEQGrid::selectedProxyRows() const {
+    QVector<int> rows;
+    if (!view_)
+        return rows;
+    // In the order the rows were selected, each once; a row counts when any of its cells is.
+    std::vector<bool> seen(size_t(proxy_->rowCount()), false);
+    const QItemSelection selection = view_->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        const int first = transposed_ ? range.left() : range.top();
+        const int last = transposed_ ? range.right() : range.bottom();
+        for (int r = first; r <= last; ++r)
+            if (r >= 0 && size_t(r) < seen.size() && !seen[size_t(r)]) {
+                seen[size_t(r)] = true;
+                rows << r;
+            }
+    }
+    return rows;
+}
+
+QItemSelection PPDataSetCFormatEQGrid::selectionOf(QVector<int> proxyRows) const {
+    QItemSelection selection;
+    const int lastColumn = std::max(int(columns_.size()) - 1, 0);
+    // Neighbouring rows make one range: a long selection stays a few ranges.
+    int i = 0;
+    while (i < proxyRows.size()) {
+        int j = i;
+        while (j + 1 < proxyRows.size() && proxyRows[j + 1] == proxyRows[j] + 1)
+            ++j;
+        selection.select(viewIndex(proxyRows[i], 0), viewIndex(proxyRows[j], lastColumn));
+        i = j + 1;
+    }
+    return selection;
+}
+
+QVector<int> PPDataSetCFormatEQGrid::selectedRecords() const {
+    QVector<int> records;
+    for (int proxyRow : selectedProxyRows()) {
+        const int record = recordOfProxyRow(proxyRow);
+        if (record >= 0)
+            records << record;
+    }
+    return records;
+}
+
+QString PPDataSetCFormatEQGrid::selectedTexts(const QString& fieldName) {
+    if (!view_ || !reader_.active())
+        return QString();
+    // The reading cursor visits the rows: the data set's own cursor and the view stay put.
+    QVField& field = reader_.fieldByName(fieldName.trimmed());
+    const QVector<int> records = selectedRecords();
+    QStringList texts;
+    texts.reserve(records.size());
+    const int count = reader_.recordCount();
+    int at = -1;
+    for (int record : records) {
+        if (record >= count)
+            continue;
+        // Rows selected one after the other are read by stepping on.
+        if (at >= 0 && record == at + 1)
+            reader_.next();
+        else
+            reader_.setRecNo(record + 1);
+        at = record;
+        texts << field.asString();
+    }
+    return texts.join(QLatin1Char('~'));
+}
+
+QString PPDataSetCFormatEQGrid::GetSelectedIDs() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !service->GetHasData() || !view_)
+        return QString();
+    const QString idCols = service->GetDataSet()->GetIDCols().trimmed();
+    if (idCols.isEmpty())
+        return QString();
+    return selectedTexts(idCols);
+}
+
+QString PPDataSetCFormatEQGrid::GetSelectedValues(const QString& code) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !service->GetHasData() || !view_)
+        return QString();
+    return selectedTexts(code);
+}
+
+QString PPDataSetCFormatEQGrid::GetSelectedRecNo() {
+    QStringList numbers;
+    for (int record : selectedRecords())
+        numbers << QString::number(record + 1);
+    return numbers.join(QLatin1Char('~'));
+}
+
+void PPDataSetCFormatEQGrid::SetSelectedRecNo(const QString& recNos) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!view_ || !service || !service->GetHasData())
+        return;
+    if (rowsChanged())
+        reload();
+    QVector<int> proxyRows;
+    const PCStringList items(recNos);
+    for (int i = 0; i < items.Count(); ++i) {
+        const int proxyRow = proxyRowOfRecord(recordNumber(items.Strings(i)) - 1);
+        if (proxyRow >= 0)
+            proxyRows << proxyRow;
+    }
+    view_->selectionModel()->select(selectionOf(proxyRows), QItemSelectionModel::ClearAndSelect);
+}
+
+QVector<int> PPDataSetCFormatEQGrid::GetViewRecordIndexes() {
+    if (!view_)
+        return PPDataSetCFormat::GetViewRecordIndexes();
+    if (rowsChanged())
+        reload();
+    QVector<int> indexes;
+    const int count = proxy_->rowCount();
+    indexes.reserve(count);
+    for (int r = 0; r < count; ++r)
+        indexes << recordOfProxyRow(r);
+    return indexes;
+}
+
+QString PPDataSetCFormatEQGrid::getVisibleColumns() {
+    if (!view_)
+        return QString();
+    QHeaderView* titles = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+    QStringList items;
+    for (int visual = 0; visual < titles->count(); ++visual) {
+        const int logical = titles->logicalIndex(visual);
+        if (logical < 0 || logical >= columns_.size() || titles->isSectionHidden(logical))
+            continue;
+        items << columns_[logical].layout.code + QLatin1Char('=') + QString::number(titles->sectionSize(logical));
+    }
+    return items.join(QLatin1Char('~'));
+}
+
+// ---- the active column and the focus ----
+
+QString PPDataSetCFormatEQGrid::columnCodeAt(const QModelIndex& index) const {
+    const int column = columnOf(index);
+    return column >= 0 && column < columns_.size() ? columns_[column].layout.code : QString();
+}
+
+QString PPDataSetCFormatEQGrid::GetActiveColName() {
+    return view_ ? columnCodeAt(view_->currentIndex()) : QString();
+}
+
+void PPDataSetCFormatEQGrid::SetActiveColName(const QString& code) {
+    if (!view_ || code.trimmed().isEmpty())
+        return;
+    const int column = columnIndex(code);
+    if (column < 0)
+        return;
+    if (rowsChanged())
+        reload();
+    int proxyRow = proxyRowOf(view_->currentIndex());
+    if (proxyRow < 0 && tableOpen())
+        proxyRow = proxyRowOfRecord(table()->recNo() - 1);
+    if (proxyRow < 0)
+        return;
+    following_ = true;
+    view_->selectionModel()->setCurrentIndex(viewIndex(proxyRow, column), QItemSelectionModel::NoUpdate);
+    following_ = false;
+    view_->scrollTo(view_->currentIndex());
+}
+
+bool PPDataSetCFormatEQGrid::GetFocus() {
+    if (!view_)
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == view_ || view_->isAncestorOf(focused));
+}
+
+void PPDataSetCFormatEQGrid::SetFocus(bool focus) {
+    if (!view_ || !focus)
+        return;
+    view_->setFocus();
+    QString name = GetActiveColName().trimmed();
+    if (name.isEmpty() && GetEditableColsList()->Count() > 0)
+        name = GetEditableColsList()->Strings(0);
+    SetActiveColName(name);
+}
+
+// ---- what the view reports ----
+
+void PPDataSetCFormatEQGrid::viewCurrentChanged(const QModelIndex& current) {
+    if (following_ || walking_ || !tableOpen())
+        return;
+    const int record = recordOfProxyRow(proxyRowOf(current));
+    if (record < 0 || table()->recNo() == record + 1)
+        return;
+    // The data set's cursor follows the row the user moved to.
+    following_ = true;
+    showErrors([&] { table()->setRecNo(record + 1); });
+    following_ = false;
+}
+
+void PPDataSetCFormatEQGrid::viewClicked(const QModelIndex& index, bool twice) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !index.isValid())
+        return;
+    QVField* field = tableField(columnCodeAt(index));
+    showErrors([&] {
+        if (twice)
+            service->DblClickRecord(service, field);
+        else
+            service->ClickRecord(service, field);
+    });
+}
+
+void PPDataSetCFormatEQGrid::viewTitleDoubleClicked(int section) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !view_)
+        return;
+    QVField* field = section >= 0 && section < columns_.size() ? tableField(columns_[section].layout.code) : nullptr;
+    QWidget* title = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+    showErrors([&] { service->DblClickTitle(service, field, title); });
+}
+
+bool PPDataSetCFormatEQGrid::viewKeyPress(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const int code = PCToolsGui::VirtualKeyOfQtKey(qtKey);
+    if (code <= 0 || !GetDataSetSvr())
+        return false;
+    unsigned short key = static_cast<unsigned short>(code);
+    const QString column = view_ ? columnCodeAt(view_->currentIndex()) : QString();
+    showErrors([&] { EventColKeyDown(column, key, modifiers); });
+    if (key == 0)
+        return true;
+    if (key == vkTab && view_) {
+        // Past the last cell forwards or the first backwards the focus leaves the list; a listener
+        // may keep it from going round.
+        const bool forward = qtKey != Qt::Key_Backtab && !(modifiers & Qt::ShiftModifier);
+        const QModelIndex current = view_->currentIndex();
+        QHeaderView* titles = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+        int firstShown = -1, lastShown = -1;
+        for (int visual = 0; visual < titles->count(); ++visual)
+            if (!titles->isSectionHidden(titles->logicalIndex(visual))) {
+                if (firstShown < 0)
+                    firstShown = titles->logicalIndex(visual);
+                lastShown = titles->logicalIndex(visual);
+            }
+        const int row = proxyRowOf(current);
+        const int col = columnOf(current);
+        const bool edge = forward ? row == proxy_->rowCount() - 1 && col == lastShown : row <= 0 && col == firstShown;
+        if (current.isValid() && edge) {
+            bool goOn = true;
+            showErrors([&] { GetDataSetSvr()->FocusLose(forward, goOn); });
+            if (!goOn)
+                return true;
+        }
+    }
+    return false;
+}
+
+void PPDataSetCFormatEQGrid::viewKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const int code = PCToolsGui::VirtualKeyOfQtKey(qtKey);
+    if (code <= 0 || !GetDataSetSvr())
+        return;
+    unsigned short key = static_cast<unsigned short>(code);
+    const QString column = view_ ? columnCodeAt(view_->currentIndex()) : QString();
+    showErrors([&] { EventColKeyUp(column, key, modifiers); });
+}
+
+void PPDataSetCFormatEQGrid::EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    bool handled = true;
+    service->KeyUp(service, column, key, shift, handled);
+}
+
+QString PPDataSetCFormatEQGrid::nextEditableColumn(const QString& code, bool forward) {
+    if (!view_)
+        return QString();
+    QHeaderView* titles = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+    const int count = titles->count();
+    bool passed = false;
+    for (int step = 0; step < count; ++step) {
+        const int logical = titles->logicalIndex(forward ? step : count - 1 - step);
+        if (logical < 0 || logical >= columns_.size() || titles->isSectionHidden(logical))
+            continue;
+        const GridColumn& layout = columns_[logical].layout;
+        if (passed && layout.editable)
+            return layout.code;
+        if (sameCode(layout.code, code))
+            passed = true;
+    }
+    return QString();
+}
+
+void PPDataSetCFormatEQGrid::EventColKeyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    if (service->getIsBusy()) {
+        key = 0;
+        return;
+    }
+    bool handled = true;
+    service->KeyDown(service, column, key, shift, handled);
+    PCStringList* editable = GetEditableColsList();
+    int index = -1;
+    for (int i = 0; !column.isEmpty() && i < editable->Count(); ++i)
+        if (sameCode(editable->Strings(i), column)) {
+            index = i;
+            break;
+        }
+    QVTable* t = table();
+    const bool writable = t && t->active() && !t->readOnly();
+    const bool canInsert = insertEnabled_ && !service->GetReadOnly();
+    const bool atEnd = !view_ || proxy_->rowCount() == 0 || proxyRowOf(view_->currentIndex()) >= proxy_->rowCount() - 1;
+    const bool shifted = shift & Qt::ShiftModifier;
+    QString next;
+    if (key == vkEnter && index >= 0 && writable) {
+        if (!shifted) {
+            next = nextEditableColumn(column, true);
+            if (index < editable->Count() - 1 && !next.trimmed().isEmpty()) {
+                key = 0;
+            } else if (atEnd && canInsert) {
+                addRow(-1);
+                next = editable->Strings(0);
+                key = 0;
+            }
+        } else {
+            next = index == 0 ? editable->Strings(editable->Count() - 1) : nextEditableColumn(column, false);
+            key = 0;
+        }
+    }
+    if (writable && key == vkDown && atEnd && canInsert) {
+        addRow(-1);
+        next = editable->Count() > 0 ? editable->Strings(0) : QString();
+        key = 0;
+    } else if (writable && key == vkInsert && canInsert) {
+        addRow(t->recNo());
+        next = editable->Count() > 0 ? editable->Strings(0) : QString();
+        key = 0;
+    }
+    if (key == vkDelete && !GetReadOnly() && deleteEnabled_ && tableOpen()) {
+        key = 0;
+        deleteSelectedRows();
+    }
+    if (!next.trimmed().isEmpty())
+        SetActiveColName(next);
+}
+
+// ---- rows added and deleted ----
+
+int PPDataSetCFormatEQGrid::addRow(int index) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    const int recNo = service->AddRow(index);
+    if (recNo > 0 && view_ && proxyRowOfRecord(recNo - 1) >= 0)
+        view_->selectionModel()->select(selectionOf({proxyRowOfRecord(recNo - 1)}),
+                                        QItemSelectionModel::ClearAndSelect);
+    return recNo;
+}
+
+void PPDataSetCFormatEQGrid::deleteSelectedRows() {
+    QVector<int> records = selectedRecords();
+    if (records.isEmpty() && view_)
+        if (const int record = recordOfProxyRow(proxyRowOf(view_->currentIndex())); record >= 0)
+            records << record;
+    if (records.isEmpty())
+        return;
+    if (Marketplace && Marketplace->MessageBoxA(QStringLiteral("是否删除此记录?"), 1) != 1)
+        return;
+    // From the last record up, so the numbers still to go stay valid.
+    std::sort(records.begin(), records.end(), std::greater<int>());
+    for (int record : records)
+        GetDataSetSvr()->DeleteRow(record + 1);
+}
 
 namespace {
 

@@ -1,14 +1,169 @@
 #pragma once
-// The grid format: the rows of a data-set service in a table view.
+// The grid format: the rows of a data-set service in a table view placed in the host widget. The
+// view reads the rows as it paints them, through a cursor of its own over the data set's rows in
+// the data set's order (the service's cursor does not move for it), and a sorting proxy maps the
+// rows shown to record indexes. Columns come from the format text's OBJECTs of TYPE "COL" (CODE,
+// LABEL, WIDTH); a column whose field the data set lacks stays hidden. Keys (as Windows key codes),
+// clicks, double clicks on titles and records, the focus leaving the view and selection changes
+// are reported to the service; Insert and Down past the last row add rows, Delete (with or
+// without Control) deletes the selected rows while the format is editable.
 #include "client/base/formats/PPDataSetCFormat.h"
+#include "platform/QVTable.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVector>
+
+#include <memory>
+
+class QAbstractItemModel;
+class QItemSelection;
+class QModelIndex;
+class QTableView;
+class QTransposeProxyModel;
 
 class PPDataSetCFormatEQGrid : public PPDataSetCFormat {
     Q_OBJECT
 
 public:
     explicit PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service);
+    // Takes the view out of its host first: the view never outlives the rows it reads.
     ~PPDataSetCFormatEQGrid() override;
 
     int GetKindCode() override { return 3; }
     bool IsGridFormat() override { return true; }
+
+    void SetFormatStr(const QString& text) override;
+    // The first host gets the view; a later one takes it over. None unbinds the handlers only.
+    void SetControl(QWidget* control) override;
+    void SetReadOnly(bool readOnly) override;
+    void DataChange(PPDataSetService* service, QVField* field) override;
+    void DataContentChange() override;
+    void FreshData(bool reread) override;
+    void AcceptText() override;
+    void SetActiveColName(const QString& code) override;
+    QString GetActiveColName() override;
+    bool GetFocus() override;
+    void SetFocus(bool focus) override;
+    // Hold back (and then catch up with) the view's following of the rows; they nest.
+    void DisableControls() override;
+    void EnableControls() override;
+    QString GetSelectedIDs() override;
+    QString GetSelectedValues(const QString& code) override;
+    QString GetSelectedRecNo() override;
+    void SetSelectedRecNo(const QString& recNos) override;
+    void ScrollToRec(int recNo) override;
+    // Items of a column code, "=" and its width in pixels, in the order shown.
+    QString getVisibleColumns() override;
+    // Drops the view's own sorting: the rows show in the data set's new order.
+    void DataSetSort(const QString& sortText) override;
+    void setRowSelection(bool on) override;
+    void SetEnableDelete(bool on) override;
+    void SetEnableInert(bool on) override;
+    void SetEnableEdit(bool on) override;
+    QVector<int> GetViewRecordIndexes() override;
+
+    // The view, once a host was given (null before).
+    QTableView* GetGridView() const;
+    bool GetSortable() const { return sortable_; }
+
+    // The key routine of the view: the service hears the key first; then Enter and Shift+Enter
+    // move between the editable columns, Down past the last row and Insert add a row, Delete
+    // removes the selected rows. A key set to 0 is consumed.
+    void EventColKeyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
+    void EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
+
+protected:
+    // A column of the view: the field it shows, its title and width (0: the view's default).
+    struct GridColumn {
+        QString code;
+        QString caption;
+        int width = 0;
+        bool editable = true;
+    };
+    // The columns of the format text, in order.
+    virtual QVector<GridColumn> formatColumns();
+    // Cards: records as columns of the view, fields as its rows.
+    void setTransposed(bool on) { transposed_ = on; }
+    // A LABEL translated with the service's ERI.
+    QString translated(const QString& label) const;
+
+private:
+    class Model;
+    class Proxy;
+    class View;
+    friend class Model;
+    friend class Proxy;
+    friend class View;
+
+    struct Column {
+        GridColumn layout;
+        int field = -1;          // index in the data set's fields, -1: the data set lacks it
+        bool expression = false; // shown through a formula over its record
+        bool numeric = false;
+        bool dayOnly = false; // a date and time without a display format shows its day
+    };
+
+    QVTable* table() const;
+    bool tableOpen() const;
+    // Whether the rows, their order or their filter changed since the reading cursor was set up.
+    bool rowsChanged();
+    // Resets the model over the data set's rows as they are now.
+    void reload();
+    void rebuildColumns();
+    void fillEditableList(const QVector<GridColumn>& columns);
+    void applyColumns();
+    void followCurrentRecord();
+    void applyReadOnly();
+    // Answers of the model.
+    int recordCount() const { return rows_; }
+    QString cellText(int row, int column);
+    void computeFormulaTexts(int row);
+    QVariant cellSortValue(int row, int column);
+    bool cellEditable(int column) const;
+    bool setCellText(int row, int column, const QString& text);
+    // Rows, indexes and selections of the view in the proxy's rows.
+    QAbstractItemModel* viewModel() const;
+    int proxyRowOf(const QModelIndex& viewIndex) const;
+    int columnOf(const QModelIndex& viewIndex) const;
+    QModelIndex viewIndex(int proxyRow, int column) const;
+    int recordOfProxyRow(int proxyRow) const;
+    int proxyRowOfRecord(int record) const;
+    QVector<int> selectedProxyRows() const;
+    QItemSelection selectionOf(QVector<int> proxyRows) const;
+    QVector<int> selectedRecords() const;
+    QString selectedTexts(const QString& fieldName);
+    int columnIndex(const QString& code) const;
+    QString columnCodeAt(const QModelIndex& viewIndex) const;
+    QVField* tableField(const QString& code) const;
+    // What the view reports.
+    bool viewKeyPress(int qtKey, Qt::KeyboardModifiers modifiers);
+    void viewKeyRelease(int qtKey, Qt::KeyboardModifiers modifiers);
+    bool viewTabOut(bool forward);
+    void viewClicked(const QModelIndex& index, bool twice);
+    void viewTitleDoubleClicked(int section);
+    void viewCurrentChanged(const QModelIndex& current);
+    // Row operations through the service.
+    int addRow(int index);
+    void deleteSelectedRows();
+    QString nextEditableColumn(const QString& code, bool forward);
+
+    std::unique_ptr<Model> model_;
+    std::unique_ptr<Proxy> proxy_;
+    std::unique_ptr<QTransposeProxyModel> transpose_; // cards only
+    QPointer<View> view_;                             // owned by the host widget
+    QVector<Column> columns_;
+    QVTable reader_; // the reading cursor over the data set's rows, in its order
+    int rows_ = 0;
+    QHash<qint64, QString> formulaTexts_; // texts of formula columns by row and column
+    int disabled_ = 0;
+    bool pending_ = false;
+    bool walking_ = false;   // the format itself moves the data set's cursor
+    bool following_ = false; // the view follows the data set's cursor
+    bool transposed_ = false;
+    bool sortable_ = true;
+    bool rowSelection_ = true;
+    bool deleteEnabled_ = true;
+    bool insertEnabled_ = true;
+    bool editEnabled_ = false;
 };

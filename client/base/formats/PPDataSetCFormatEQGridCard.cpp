@@ -2,7 +2,9 @@
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
-PPDataSetCFormatEQGridCard::PPDataSetCFormatEQGridCard(PPDomainDataSetSvr* service) : PPDataSetCFormatEQGrid(service) {}
+PPDataSetCFormatEQGridCard::PPDataSetCFormatEQGridCard(PPDomainDataSetSvr* service) : PPDataSetCFormatEQGrid(service) {
+    setTransposed(true);
+}
 
 PPDataSetCFormatEQGridCard::~PPDataSetCFormatEQGridCard() = default;
 

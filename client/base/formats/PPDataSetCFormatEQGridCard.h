@@ -1,5 +1,7 @@
 #pragma once
-// The card format: a grid that shows each record as a card.
+// The card format: the grid turned on its side, one record per card (a column of the view) and
+// one field per line; the fields' titles head the lines. It has no view order of columns to
+// report (printing shows every column).
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
 class PPDataSetCFormatEQGridCard : public PPDataSetCFormatEQGrid {
@@ -10,4 +12,5 @@ public:
     ~PPDataSetCFormatEQGridCard() override;
 
     int GetKindCode() override { return 3; }
+    QString getVisibleColumns() override { return QString(); }
 };

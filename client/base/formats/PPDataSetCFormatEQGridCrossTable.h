@@ -1,5 +1,9 @@
 #pragma once
-// The cross-table format: a grid over a data set turned into a cross table.
+// The cross-table format: a grid over a data set turned into a cross table. An OBJECT marked
+// CROSS="TRUE" stands for the columns that the data set's cross-table manager generated for the
+// value field named by its CODE: each titled by the value its column group holds under the name
+// in CAPTION, and the sum column titled by its LABEL unless SHOWSUM is "FALSE". Other OBJECTs are
+// the grid's columns.
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
 class PPDataSetCFormatEQGridCrossTable : public PPDataSetCFormatEQGrid {
@@ -10,4 +14,7 @@ public:
     ~PPDataSetCFormatEQGridCrossTable() override;
 
     int GetKindCode() override { return 3; }
+
+protected:
+    QVector<GridColumn> formatColumns() override;
 };

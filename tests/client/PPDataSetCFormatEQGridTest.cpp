@@ -1,0 +1,642 @@
+// The grid format over the orders of the sample enterprise QVDEMO (SQLite, in process), shown in a
+// page of a sheet: texts of status and coded columns, selection answers, rows added and deleted
+// with the keyboard, the view's own sorting, the events the service passes to its listeners, the
+// card and cross-table formats, and the key-code table both ways.
+#include "DataSetTestWorld.h"
+
+#include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/formats/PPDataSetCFormatEQGridCard.h"
+#include "client/base/formats/PPDataSetCFormatEQGridCrossTable.h"
+#include "client/base/kernel/PPException.h"
+#include "client/base/shell/TPPSheet.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetCrossTableMngr.h"
+#include "platform/QVTable.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// Lists compared as one text, so that a failure shows them readably.
+QString joined(const QStringList& list) {
+    return list.join(QLatin1Char('|'));
+}
+
+// The key-down entries of a listener's log.
+QStringList keyDowns(const QStringList& log) {
+    return log.filter(QStringLiteral("keyDown:"));
+}
+
+// The order list: number, date, the customer (a coded column shown by its name), amount, status
+// and a column the data set lacks.
+const char* const orderFormat = "<FORMAT STYLE='STRINGGRID' CODE='ORDERLIST'>"
+                                "<OBJECT TYPE='COL' CODE='ecode' LABEL='订单号' WIDTH='130'/>"
+                                "<OBJECT TYPE='COL' CODE='orderdate' LABEL='订单日期' READONLY='TRUE'/>"
+                                "<OBJECT TYPE='COL' CODE='customerid' LABEL='客户' WIDTH='150'/>"
+                                "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'/>"
+                                "<OBJECT TYPE='COL' CODE='estatus' LABEL='状态' READONLY='TRUE'/>"
+                                "<OBJECT TYPE='COL' CODE='nosuch' LABEL='无此列' READONLY='TRUE'/>"
+                                "</FORMAT>";
+
+// Notes the events of the list as "event:argument…".
+class EventListener : public PPDataSetEventListener {
+public:
+    using PPDataSetEventListener::PPDataSetEventListener;
+    void keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override {
+        log << QStringLiteral("keyDown:%1:%2:%3").arg(column).arg(key).arg(int(shift));
+        busyInside = getDataSetSvr()->getIsBusy();
+        if (onKey)
+            onKey(key, handled);
+    }
+    void keyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers, bool&) override {
+        log << QStringLiteral("keyUp:%1:%2").arg(column).arg(key);
+    }
+    void dblClickTitle(QVField* field, QObject* title) override {
+        log << QStringLiteral("dblClickTitle:") + name(field) + (title ? QStringLiteral(":title") : QString());
+    }
+    void dblClickRecord(QVField* field) override { log << QStringLiteral("dblClickRecord:") + name(field); }
+    void ClickRecord(QVField* field) override {
+        log << QStringLiteral("ClickRecord:") + name(field) + QLatin1Char(':') +
+                   (field ? field->table().fieldByName(QStringLiteral("orderid")).asString() : QString());
+    }
+    void focusLost(bool forward, bool& goOn) override {
+        log << QStringLiteral("focusLost:%1").arg(forward);
+        goOn = keepGoing;
+    }
+    void selectionChanged(PPDataSetCFormat*) override { ++selections; }
+    void dataChange(QVField*) override { ++changes; }
+    void fieldDataError(QVField* field, int number, const QString& message, bool& valid) override {
+        log << QStringLiteral("fieldDataError:%1:%2:%3:%4").arg(name(field)).arg(number).arg(message).arg(valid);
+        valid = leaveValid;
+    }
+    QStringList log;
+    std::function<void(unsigned short&, bool&)> onKey;
+    bool busyInside = false;
+    bool keepGoing = true;
+    bool leaveValid = true;
+    int selections = 0;
+    int changes = 0;
+
+private:
+    static QString name(QVField* field) { return field ? field->name() : QStringLiteral("-"); }
+};
+
+class GridWorld : public DataSetWorld {
+protected:
+    void TearDown() override {
+        sheet.reset();
+        DataSetWorld::TearDown();
+    }
+    // The orders, their customer shown by name, in a grid in a page of a sheet.
+    void openOrders(const char* format = orderFormat, const char* className = "PPDataSetCFormatEQGrid") {
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '<COL CODE=\"customerid\" "
+                            "DBNAME=\"t_order.customerid\" DATATYPE=\"3\" NAME=\"客户\"', '<COL CODE=\"customerid\" "
+                            "DBNAME=\"t_order.customerid\" DATATYPE=\"3\" NAME=\"客户\" EXPRESSION=\"customername\"') "
+                            "where attributeid = 4"));
+        login("admin", "admin");
+        orders = service("DATA");
+        orders->Retrieve();
+        show(orders, format, className);
+    }
+    void show(PPDomainDataSetSvr* on, const char* format, const char* className) {
+        grid = qobject_cast<PPDataSetCFormatEQGrid*>(
+            dynamic_cast<PPDataSetCFormat*>(PPDataSetFormat::make(QString::fromLatin1(className), on)));
+        ASSERT_NE(grid, nullptr);
+        on->SetCurFormat(grid);
+        grid->SetFormatStr(QString::fromUtf8(format));
+        sheet = std::make_unique<TPPSheet>();
+        sheet->resize(720, 300);
+        auto* page = new QWidget;
+        host = new QWidget(page);
+        host->setProperty("qvHostKind", QStringLiteral("TcxGrid"));
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
+        sheet->PageControl1->addTab(page, QStringLiteral("订单列表"));
+        grid->SetControl(host);
+        sheet->show();
+        QCoreApplication::processEvents();
+    }
+    QTableView* view() { return grid->GetGridView(); }
+    // The texts of a shown row (record order unless the view sorts), column by column.
+    QStringList rowTexts(int row) {
+        QStringList out;
+        for (int c = 0; c < view()->model()->columnCount(); ++c)
+            if (!view()->isColumnHidden(c))
+                out << view()->model()->index(row, c).data().toString();
+        return out;
+    }
+    QStringList titles() {
+        QStringList out;
+        QHeaderView* header = view()->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                out << view()->model()->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+        return out;
+    }
+    void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        view()->setFocus();
+        QTest::keyClick(view(), Qt::Key(qtKey), modifiers);
+    }
+    void clickCell(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QRect cell = view()->visualRect(view()->model()->index(row, column));
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    int records() { return orders->GetDataSet()->GetDS()->recordCount(); }
+    // The order IDs in record order.
+    QStringList ids() {
+        QStringList out;
+        QVTable walker;
+        walker.cloneCursor(*orders->GetDataSet()->GetDS(), false);
+        for (walker.first(); !walker.eof(); walker.next())
+            out << walker.fieldByName(QStringLiteral("orderid")).asString();
+        return out;
+    }
+
+    WatchedDataSetSvr* orders = nullptr;
+    PPDataSetCFormatEQGrid* grid = nullptr;
+    QWidget* host = nullptr;
+    std::unique_ptr<TPPSheet> sheet;
+};
+
+} // namespace
+
+TEST_F(GridWorld, TheOrderListShowsInAPageWithNamesForStatusAndCodedColumns) {
+    openOrders();
+    EXPECT_TRUE(host->isAncestorOf(view()));
+    EXPECT_TRUE(sheet->isAncestorOf(host));
+    EXPECT_EQ(grid->GetKindCode(), 3);
+    // The column the data set lacks stays hidden; titles and widths come from the format.
+    EXPECT_EQ(joined(titles()), joined(QStringList{"订单号", "订单日期", "客户", "金额", "状态"}));
+    EXPECT_EQ(view()->model()->rowCount(), 3);
+    struct Row {
+        int row;
+        QStringList texts;
+    } rows[] = {
+        {0, {"SO202401-0001", "2024-01-05", "华北贸易有限公司", "80", "审"}},
+        {1, {"SO202401-0002", "2024-01-12", "江南电子厂", "850", "新"}},
+        {2, {"SO202401-0003", "2024-01-20", "O'Neil Trading", "180", "新"}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(joined(rowTexts(r.row)), joined(r.texts)) << r.row;
+    EXPECT_EQ(grid->getVisibleColumns(), QStringLiteral("ecode=130~orderdate=%1~customerid=150~amount=%1~estatus=%1")
+                                             .arg(view()->horizontalHeader()->defaultSectionSize()));
+    // Moving a title moves it in the visible columns; the rows come in record order.
+    view()->horizontalHeader()->moveSection(4, 0);
+    EXPECT_TRUE(grid->getVisibleColumns().startsWith(QLatin1String("estatus=")));
+    view()->horizontalHeader()->moveSection(0, 4);
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
+
+    // The coded column's formula reads each row shown with the data set's cursor; a page of rows
+    // is read in one visit, after which the cursor is back and the listeners hear of it once.
+    orders->GetDataSet()->GetDS()->setRecNo(2);
+    EventListener listener(orders, QString());
+    grid->FreshData(true);
+    sheet->grab();
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("2"));
+}
+
+TEST_F(GridWorld, SelectedRowsAnswerWithIDsValuesAndRecordNumbers) {
+    openOrders();
+    EventListener listener(orders, QString());
+    // Chosen by record numbers through the service, or clicked.
+    orders->SetSelectedRecNo(QStringLiteral("3~1"));
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("3~1"));
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("3~1"));
+    EXPECT_EQ(orders->GetSelectedValues(QStringLiteral("ecode")), QStringLiteral("SO202401-0003~SO202401-0001"));
+    EXPECT_GT(listener.selections, 0);
+    // The picture of the list with its selection.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(sheet->grab().save(QStringLiteral("screenshots/OrderListGrid.png")));
+
+    clickCell(1, 2);
+    clickCell(2, 0, Qt::ControlModifier);
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("2~3"));
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("2~3"));
+    // Each click moved the data set to the clicked record before the listeners heard it.
+    EXPECT_EQ(joined(listener.log), joined(QStringList{"ClickRecord:customerid:2", "ClickRecord:ecode:3"}));
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("3"));
+
+    // Numbers of no row are skipped, the empty text clears, a text that is no number fails.
+    orders->SetSelectedRecNo(QStringLiteral("2~9"));
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("2"));
+    orders->SetSelectedRecNo(QString());
+    EXPECT_EQ(orders->GetSelectedIDs(), QString());
+    EXPECT_EQ(errorText([&] { orders->SetSelectedRecNo(QStringLiteral("x")); }),
+              QStringLiteral("'x' is not a valid integer value"));
+}
+
+TEST_F(GridWorld, TitlesSortTheViewAndPrintingFollowsTheOrderShown) {
+    openOrders();
+    view()->sortByColumn(3, Qt::DescendingOrder); // amount
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{1, 2, 0}));
+    EXPECT_EQ(rowTexts(0).first(), QStringLiteral("SO202401-0002"));
+    // Record numbers stay those of the data set whatever the view's order.
+    orders->SetSelectedRecNo(QStringLiteral("1"));
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(2, QModelIndex()));
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("1"));
+    // The data set sorted by the service: the view drops its own order and shows the data set's.
+    orders->GetDataSet()->Sort(QStringLiteral("ecode=D"), false);
+    grid->FreshData(true);
+    grid->DataSetSort(QStringLiteral("ecode=D"));
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
+    EXPECT_EQ(rowTexts(0).first(), QStringLiteral("SO202401-0003"));
+    orders->SetSelectedRecNo(QStringLiteral("1"));
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("3"));
+    // SORTABLE="false" leaves the titles without sorting.
+    grid->SetFormatStr(
+        QString::fromUtf8(orderFormat)
+            .replace(QLatin1String("CODE='ORDERLIST'"), QLatin1String("CODE='ORDERLIST' SORTABLE=' false '")));
+    EXPECT_FALSE(view()->isSortingEnabled());
+}
+
+TEST_F(GridWorld, KeysAddDeleteAndMoveRowsThroughTheService) {
+    struct Case {
+        const char* name;
+        bool editable;
+        int startRecord; // the current record before the key
+        QString selection;
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        QStringList heard;
+        QStringList ids;      // the rows' IDs afterwards ("" for a new row)
+        QString activeColumn; // after the key; "*" for any
+    } cases[] = {
+        {"Insert adds before the current row",
+         true,
+         2,
+         "2",
+         Qt::Key_Insert,
+         Qt::NoModifier,
+         {"keyDown:ecode:45:0"},
+         {"1", "", "2", "3"},
+         "ecode"},
+        {"Down on the last row appends",
+         true,
+         3,
+         "3",
+         Qt::Key_Down,
+         Qt::NoModifier,
+         {"keyDown:ecode:40:0"},
+         {"1", "2", "3", ""},
+         "ecode"},
+        {"Down above the last row only moves",
+         true,
+         1,
+         "1",
+         Qt::Key_Down,
+         Qt::NoModifier,
+         {"keyDown:ecode:40:0"},
+         {"1", "2", "3"},
+         "ecode"},
+        {"Delete removes the selected rows",
+         true,
+         1,
+         "1~3",
+         Qt::Key_Delete,
+         Qt::NoModifier,
+         {"keyDown:ecode:46:0"},
+         {"2"},
+         "*"},
+        {"Control+Delete too",
+         true,
+         2,
+         "2",
+         Qt::Key_Delete,
+         Qt::ControlModifier,
+         {"keyDown:ecode:17:67108864", "keyDown:ecode:46:67108864"},
+         {"1", "3"},
+         "*"},
+        {"A browsed list adds nothing",
+         false,
+         3,
+         "3",
+         Qt::Key_Insert,
+         Qt::NoModifier,
+         {"keyDown:ecode:45:0"},
+         {"1", "2", "3"},
+         "ecode"},
+        {"nor deletes",
+         false,
+         1,
+         "1",
+         Qt::Key_Delete,
+         Qt::NoModifier,
+         {"keyDown:ecode:46:0"},
+         {"1", "2", "3"},
+         "ecode"},
+        {"Enter moves to the next editable column",
+         true,
+         1,
+         "1",
+         Qt::Key_Return,
+         Qt::NoModifier,
+         {"keyDown:ecode:13:0"},
+         {"1", "2", "3"},
+         "customerid"},
+    };
+    openOrders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orders->Retrieve();
+        orders->SetReadOnly(!c.editable);
+        grid->SetReadOnly(!c.editable);
+        orders->GetDataSet()->GetDS()->setRecNo(c.startRecord);
+        orders->SetSelectedRecNo(c.selection);
+        grid->SetActiveColName(QStringLiteral("ecode"));
+        market.messages.clear();
+        EventListener listener(orders, QString());
+        key(c.qtKey, c.modifiers);
+        EXPECT_EQ(joined(keyDowns(listener.log)), joined(c.heard));
+        EXPECT_TRUE(listener.busyInside);
+        EXPECT_FALSE(orders->getIsBusy());
+        EXPECT_EQ(joined(ids()), joined(c.ids));
+        EXPECT_EQ(view()->model()->rowCount(), c.ids.size());
+        if (c.activeColumn != QLatin1String("*")) {
+            EXPECT_EQ(grid->GetActiveColName(), c.activeColumn);
+        }
+        const bool deleting = c.editable && c.qtKey == Qt::Key_Delete;
+        EXPECT_EQ(joined(market.messages), deleting ? QStringLiteral("是否删除此记录?") : QString());
+    }
+
+    // A listener may consume the key; a busy service consumes every key and tells no one.
+    orders->Retrieve();
+    orders->SetReadOnly(false);
+    grid->SetReadOnly(false);
+    EventListener consuming(orders, QString());
+    consuming.onKey = [](unsigned short& key, bool&) { key = 0; };
+    key(Qt::Key_Insert);
+    EXPECT_EQ(records(), 3);
+    consuming.onKey = nullptr;
+    consuming.log.clear();
+    orders->setIsBusy(true);
+    key(Qt::Key_Insert);
+    orders->setIsBusy(false);
+    EXPECT_EQ(records(), 3);
+    EXPECT_EQ(joined(keyDowns(consuming.log)), QString());
+
+    // Enter past the last editable column shown, on the last row, appends a row and goes back to
+    // the first editable column.
+    orders->GetDataSet()->GetDS()->setRecNo(3);
+    grid->SetActiveColName(QStringLiteral("amount"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(records(), 4);
+    EXPECT_EQ(grid->GetActiveColName(), QStringLiteral("ecode"));
+}
+
+TEST_F(GridWorld, TypedValuesReachTheRecordOrTheFieldErrorListeners) {
+    openOrders();
+    orders->SetReadOnly(false);
+    grid->SetReadOnly(false);
+    EventListener listener(orders, QString());
+    listener.leaveValid = false;
+    QAbstractItemModel* rows = view()->model();
+    // Without editing allowed nothing can be typed; with it, only the editable columns.
+    EXPECT_FALSE(rows->flags(rows->index(1, 0)) & Qt::ItemIsEditable);
+    grid->SetEnableEdit(true);
+    EXPECT_TRUE(rows->flags(rows->index(1, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(rows->flags(rows->index(1, 4)) & Qt::ItemIsEditable); // READONLY
+    EXPECT_FALSE(rows->flags(rows->index(1, 2)) & Qt::ItemIsEditable); // shown by a formula
+    struct Case {
+        int column;
+        QString typed;
+        bool taken;
+        QString shown;
+        QString heard;
+    } cases[] = {
+        {3, QStringLiteral("99.5"), true, QStringLiteral("99.5"), QString()},
+        {0, QStringLiteral("SO-改"), true, QStringLiteral("SO-改"), QString()},
+        {3, QStringLiteral("不是数字"), false, QStringLiteral("99.5"), QStringLiteral("fieldDataError:amount:0:")},
+    };
+    for (const Case& c : cases) {
+        listener.log.clear();
+        orders->FieldDataValid = false;
+        EXPECT_EQ(rows->setData(rows->index(1, c.column), c.typed), c.taken) << c.typed.toStdString();
+        EXPECT_EQ(rows->index(1, c.column).data().toString(), c.shown) << c.typed.toStdString();
+        // Taken input marks the field data valid; refused input leaves the listener's word.
+        EXPECT_EQ(orders->FieldDataValid, c.taken) << c.typed.toStdString();
+        if (c.heard.isEmpty())
+            EXPECT_EQ(joined(listener.log), QString()) << c.typed.toStdString();
+        else
+            EXPECT_TRUE(joined(listener.log).startsWith(c.heard)) << joined(listener.log).toStdString();
+    }
+    EXPECT_EQ(orders->GetDataSet()->GetDS()->recNo(), 2);
+    EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("ecode")).toString(), QStringLiteral("SO-改"));
+}
+
+TEST_F(GridWorld, ClicksTitlesFocusAndKeysReachTheListeners) {
+    openOrders();
+    EventListener listener(orders, QString());
+    const QRect cell = view()->visualRect(view()->model()->index(1, 3));
+    // A double click follows a click, as the user's does.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("dblClickRecord:amount")))
+        << listener.log.join(QLatin1Char(' ')).toStdString();
+    listener.log.clear();
+    QHeaderView* header = view()->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(0) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(joined(listener.log), joined(QStringList{"dblClickTitle:ecode:title"}));
+
+    // Key up with the column of the current cell; Tab past the last cell lets the focus leave,
+    // unless a listener keeps it.
+    listener.log.clear();
+    orders->GetDataSet()->GetDS()->setRecNo(3);
+    grid->SetActiveColName(QStringLiteral("estatus"));
+    listener.keepGoing = false;
+    key(Qt::Key_Tab);
+    EXPECT_EQ(joined(listener.log), joined(QStringList{"keyDown:estatus:9:0", "focusLost:1", "keyUp:estatus:9"}));
+    EXPECT_EQ(grid->GetActiveColName(), QStringLiteral("estatus"));
+    EXPECT_TRUE(grid->GetFocus());
+    EXPECT_TRUE(orders->GetFocused());
+
+    // Events switched off silence keys and clicks only.
+    listener.log.clear();
+    orders->setEventEnabled(false);
+    key(Qt::Key_F2);
+    clickCell(0, 0);
+    bool goOn = true;
+    orders->FocusLose(false, goOn);
+    orders->setEventEnabled(true);
+    EXPECT_EQ(joined(listener.log), joined(QStringList{"focusLost:0"}));
+
+    // The service scrolls the list to a record and focuses its last editable column.
+    orders->ScrollToRec(2);
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("2"));
+    EXPECT_EQ(view()->currentIndex().row(), 1);
+    view()->clearFocus();
+    orders->FocusLast();
+    EXPECT_EQ(orders->GetActiveColName(), QStringLiteral("amount"));
+    EXPECT_TRUE(grid->GetFocus());
+}
+
+TEST_F(DataSetWorld, TheServicePassesTheListsEventsToEnabledListeners) {
+    login("admin", "admin");
+    PPDomainDataSetSvr* orders = service("DATA");
+    orders->Retrieve();
+    EventListener first(orders, QString());
+    EventListener second(orders, QString());
+    EventListener off(orders, QString());
+    off.setEnabled(false);
+    QVField* amount = orders->GetDataSet()->GetDS()->findField(QStringLiteral("amount"));
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        QStringList heard; // by each enabled listener
+    } cases[] = {
+        {"KeyDown",
+         [&] {
+             unsigned short k = 13;
+             bool h = true;
+             orders->KeyDown(orders, "amount", k, Qt::ShiftModifier, h);
+         },
+         {"keyDown:amount:13:33554432"}},
+        {"KeyUp",
+         [&] {
+             unsigned short k = 27;
+             bool h = true;
+             orders->KeyUp(orders, "", k, Qt::NoModifier, h);
+         },
+         {"keyUp::27"}},
+        {"DblClickTitle", [&] { orders->DblClickTitle(orders, amount, nullptr); }, {"dblClickTitle:amount"}},
+        {"DblClickRecord", [&] { orders->DblClickRecord(orders, nullptr); }, {"dblClickRecord:-"}},
+        {"ClickRecord", [&] { orders->ClickRecord(orders, amount); }, {"ClickRecord:amount:1"}},
+        {"FocusLose",
+         [&] {
+             bool goOn = true;
+             orders->FocusLose(true, goOn);
+         },
+         {"focusLost:1"}},
+        {"FieldDataError",
+         [&] { orders->FieldDataError(amount, 7, QStringLiteral("不是数字")); },
+         {"fieldDataError:amount:7:不是数字:1"}},
+    };
+    for (const Case& c : cases) {
+        first.log.clear();
+        second.log.clear();
+        c.call();
+        EXPECT_EQ(joined(first.log), joined(c.heard)) << c.name;
+        EXPECT_EQ(joined(second.log), joined(c.heard)) << c.name;
+        EXPECT_EQ(joined(off.log), joined(QStringList())) << c.name;
+    }
+    orders->SelectionChange(nullptr);
+    EXPECT_EQ(first.selections + second.selections + off.selections, 2);
+
+    // Field data valid: the last listener's word stands; success sets it again.
+    second.leaveValid = false;
+    orders->FieldDataError(amount, 0, QString());
+    EXPECT_FALSE(orders->FieldDataValid);
+    orders->FieldDataSuccess(amount);
+    EXPECT_TRUE(orders->FieldDataValid);
+
+    // The busy count is lowered when a listener's key handling fails.
+    first.onKey = [](unsigned short&, bool&) { throw PPException(QStringLiteral("键出错"), nullptr); };
+    unsigned short k = 13;
+    bool handled = true;
+    EXPECT_EQ(errorText([&] { orders->KeyDown(orders, "amount", k, Qt::NoModifier, handled); }),
+              QStringLiteral("键出错"));
+    EXPECT_FALSE(orders->getIsBusy());
+    // A listener may change the key and the handled flag.
+    first.onKey = [](unsigned short& key, bool& h) {
+        key = 0;
+        h = false;
+    };
+    orders->KeyDown(orders, "amount", k, Qt::NoModifier, handled);
+    EXPECT_EQ(k, 0);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(DataSetWorld, FieldTextsNameStatusesFlagsAndFormulas) {
+    exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, 'NAME=\"备注\"', 'NAME=\"备注\" "
+                        "EXPRESSION=\" ecode + &apos;/&apos; + customername \"') where attributeid = 4"));
+    login("admin", "admin");
+    PPDomainDataSetSvr* orders = service("DATA");
+    orders->Retrieve();
+    QVTable& t = *orders->GetDataSet()->GetDS();
+    t.setRecNo(1);
+    QVTable flags;
+    flags.addFieldDef(QStringLiteral("XStatus"), QVFieldType::String, 4);
+    flags.createTable();
+    flags.appendLoaded({PCVariant(QStringLiteral("1"))});
+    flags.appendLoaded({PCVariant(QStringLiteral("0"))});
+    flags.first();
+    struct Case {
+        QVField* field;
+        int record;
+        QString text;
+    } cases[] = {
+        {t.findField(QStringLiteral("estatus")), 1, QStringLiteral("审")},
+        {t.findField(QStringLiteral("estatus")), 2, QStringLiteral("新")},
+        {t.findField(QStringLiteral("memo")), 1, QStringLiteral("SO202401-0001/华北贸易有限公司")},
+        {t.findField(QStringLiteral("memo")), 3, QStringLiteral("SO202401-0003/O'Neil Trading")},
+        {t.findField(QStringLiteral("amount")), 2, QStringLiteral("850")},
+        {flags.field(0), 1, QStringLiteral("停")},
+        {flags.field(0), 2, QStringLiteral("启")},
+    };
+    for (const Case& c : cases) {
+        c.field->table().setRecNo(c.record);
+        QString text = QStringLiteral("old");
+        orders->OnFieldGetText(c.field, text, false);
+        EXPECT_EQ(text, c.text) << c.field->name().toStdString() << c.record;
+    }
+}
+
+TEST_F(GridWorld, ACardShowsOneRecordPerCard) {
+    openOrders(orderFormat, "PPDataSetCFormatEQGridCard");
+    ASSERT_NE(qobject_cast<PPDataSetCFormatEQGridCard*>(grid), nullptr);
+    EXPECT_EQ(grid->GetKindCode(), 3);
+    QAbstractItemModel* cards = view()->model();
+    // Fields down, records across; the lacking field's line is hidden.
+    EXPECT_EQ(cards->columnCount(), 3);
+    EXPECT_EQ(cards->headerData(2, Qt::Vertical).toString(), QStringLiteral("客户"));
+    EXPECT_EQ(cards->index(2, 1).data().toString(), QStringLiteral("江南电子厂"));
+    EXPECT_EQ(cards->index(4, 0).data().toString(), QStringLiteral("审"));
+    EXPECT_TRUE(view()->isRowHidden(5));
+    orders->SetSelectedRecNo(QStringLiteral("2~3"));
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("2~3"));
+    EXPECT_EQ(grid->getVisibleColumns(), QString());
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
+}
+
+TEST_F(GridWorld, ACrossTableShowsTheGeneratedColumns) {
+    login("admin", "admin");
+    WatchedDataSetSvr* source = service("DATA");
+    source->Retrieve();
+    orders = service("DATA");
+    PCXML definition(QStringLiteral("<CROSS ROWIDFIELDS='customerid' COLIDFIELDS='estatus' VALUEFIELDS='amount' "
+                                    "COLSORT='estatus' ROWSORT='customerid'/>"));
+    PCDataSetCrossTableMngr* manager =
+        orders->GetDataSet()->ConvertToCrossTable(source->GetDataSet(), definition.DocumentElement());
+    ASSERT_NE(manager, nullptr);
+    manager->UpdateDataFrom(QString());
+    struct Case {
+        const char* format;
+        QStringList titles;
+    } cases[] = {
+        {"<FORMAT STYLE='CROSS'><OBJECT TYPE='COL' CODE='customerid' LABEL='客户'/>"
+         "<OBJECT TYPE='COL' CROSS='TRUE' CODE='amount' CAPTION='estatus' LABEL='合计'/></FORMAT>",
+         {"客户", "1", "7", "合计"}},
+        {"<FORMAT STYLE='CROSS'><OBJECT TYPE='COL' CODE='customerid' LABEL='客户'/>"
+         "<OBJECT TYPE='COL' CROSS='true' CODE='amount' CAPTION='estatus' SHOWSUM='false' LABEL='合计'/></FORMAT>",
+         {"客户", "1", "7"}},
+    };
+    for (const Case& c : cases) {
+        show(orders, c.format, "PPDataSetCFormatEQGridCrossTable");
+        EXPECT_EQ(joined(titles()), joined(c.titles)) << c.format;
+        EXPECT_EQ(view()->model()->rowCount(), 3) << c.format;
+    }
+    // The first customer's order is audited (7): its amount stands in the second column.
+    EXPECT_EQ(joined(rowTexts(0)), joined(QStringList{"1", "", "80"}));
+}
