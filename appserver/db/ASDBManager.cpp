@@ -21,6 +21,14 @@ std::atomic<quint64> gPooledNo{0};
 // many databases without an enterprise).
 constexpr qsizetype kForgetItemsAt = 64;
 
+// Qt's list of named connections is changed by one thread at a time, so that its own lock never
+// waits: waiting, it runs inside Qt where the thread checker cannot follow it and reports misuse
+// that is not there. Pooled connections are added and removed rarely; the wait costs nothing.
+std::mutex& connectionListLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 bool onOwnThread(const ASDBCon& con) {
     return con.Thread() == std::this_thread::get_id();
 }
@@ -125,7 +133,10 @@ void ASDBCon::Open() {
     if (!dialect)
         throw Exception(QStringLiteral("不支持的数据库提供者:") +
                         ASDBConnection::ConnectionTextValue(ConnectionString(), QStringLiteral("Provider")).trimmed());
-    db_ = QSqlDatabase::addDatabase(dialect->driverName(), name_);
+    {
+        std::lock_guard<std::mutex> guard(connectionListLock());
+        db_ = QSqlDatabase::addDatabase(dialect->driverName(), name_);
+    }
     try {
         dialect->configure(db_, ConnectionString());
         if (!db_.open())
@@ -241,6 +252,7 @@ void ASDBCon::Close() {
     }
     db_.close();
     db_ = QSqlDatabase();
+    std::lock_guard<std::mutex> guard(connectionListLock());
     QSqlDatabase::removeDatabase(name_);
 }
 
