@@ -254,3 +254,20 @@ void PPMarketplace::Timer2Timer(QObject*) {
             listener->OnTimer(listener);
     }
 }
+
+void PPRunUserAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (Exception& e) {
+        if (Marketplace) {
+            Marketplace->LogException(e);
+            Marketplace->ShowSysMessage(e);
+        }
+    } catch (const std::exception& e) {
+        Exception shown(qv::messageOf(e));
+        if (Marketplace) {
+            Marketplace->LogException(shown);
+            Marketplace->ShowSysMessage(shown);
+        }
+    }
+}

@@ -236,3 +236,7 @@ private:
 
 // The process's marketplace; set by its creator, cleared when it is destroyed.
 extern PPMarketplace* Marketplace;
+
+// Runs the handler of a user action in a window: an error it raises ends there, logged and shown
+// in the system message window (while there is a marketplace), and is not passed on.
+void PPRunUserAction(const std::function<void()>& action);

@@ -68,20 +68,7 @@ TPPMailEditor::TPPMailEditor(QWidget* owner, const QString& mdmCode)
 TPPMailEditor::~TPPMailEditor() = default;
 
 void TPPMailEditor::handle(void (TPPMailEditor::*handler)()) {
-    try {
-        (this->*handler)();
-    } catch (Exception& e) {
-        if (Marketplace) {
-            Marketplace->LogException(e);
-            Marketplace->ShowSysMessage(e);
-        }
-    } catch (const std::exception& e) {
-        Exception shown(qv::messageOf(e));
-        if (Marketplace) {
-            Marketplace->LogException(shown);
-            Marketplace->ShowSysMessage(shown);
-        }
-    }
+    PPRunUserAction([this, handler] { (this->*handler)(); });
 }
 
 void TPPMailEditor::Button1Click() {

@@ -173,20 +173,7 @@ TPPMailSeter::TPPMailSeter(QWidget* owner, const QString& mdmCode)
 TPPMailSeter::~TPPMailSeter() = default;
 
 void TPPMailSeter::handle(void (TPPMailSeter::*handler)()) {
-    try {
-        (this->*handler)();
-    } catch (Exception& e) {
-        if (Marketplace) {
-            Marketplace->LogException(e);
-            Marketplace->ShowSysMessage(e);
-        }
-    } catch (const std::exception& e) {
-        Exception shown(qv::messageOf(e));
-        if (Marketplace) {
-            Marketplace->LogException(shown);
-            Marketplace->ShowSysMessage(shown);
-        }
-    }
+    PPRunUserAction([this, handler] { (this->*handler)(); });
 }
 
 void TPPMailSeter::FormCreate() {

@@ -135,20 +135,7 @@ TPPSNSetFrm::TPPSNSetFrm(QWidget* owner, const QString& enterpriseCode)
 TPPSNSetFrm::~TPPSNSetFrm() = default;
 
 void TPPSNSetFrm::handle(void (TPPSNSetFrm::*handler)()) {
-    try {
-        (this->*handler)();
-    } catch (Exception& e) {
-        if (Marketplace) {
-            Marketplace->LogException(e);
-            Marketplace->ShowSysMessage(e);
-        }
-    } catch (const std::exception& e) {
-        Exception shown(qv::messageOf(e));
-        if (Marketplace) {
-            Marketplace->LogException(shown);
-            Marketplace->ShowSysMessage(shown);
-        }
-    }
+    PPRunUserAction([this, handler] { (this->*handler)(); });
 }
 
 void TPPSNSetFrm::FormCreate() {
