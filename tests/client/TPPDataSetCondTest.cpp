@@ -491,3 +491,55 @@ TEST_F(CondWorld, TheFrameInAHostWidgetRetrievesWhenConfirmed) {
     frame->SetLoaded(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
 }
+
+TEST_F(CondWorld, SavingButtonsAndTheDefaultBoxFollowTheService) {
+    WatchedDataSetSvr* list = orders();
+    const struct {
+        const char* aliasPath;
+        bool offer;
+        bool saveAsDefault;
+        bool saving; // 选择 and 另存 shown
+    } cases[] = {
+        {"", false, false, false},
+        {" ", true, true, false},
+        {"订单/查询", true, false, true},
+    };
+    for (const auto& c : cases) {
+        list->AliasPath = QString::fromUtf8(c.aliasPath);
+        list->OfferSaveAsDefault = c.offer;
+        list->SaveAsDefault = c.saveAsDefault;
+        user.asked.clear();
+        onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+            PPDataSetCondEditor* e = dialog->Editor();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+            EXPECT_EQ(e->cbx_SaveAsDefault->isHidden(), !c.offer) << c.aliasPath;
+            EXPECT_EQ(e->cbx_SaveAsDefault->isChecked(), c.saveAsDefault) << c.aliasPath;
+            EXPECT_EQ(e->cxButton2->isHidden(), !c.saving) << c.aliasPath;
+            EXPECT_EQ(e->cxButton3->isHidden(), !c.saving) << c.aliasPath;
+            // The box sets the service's flag at once.
+            e->cbx_SaveAsDefault->click();
+            EXPECT_EQ(list->SaveAsDefault, !c.saveAsDefault) << c.aliasPath;
+            if (c.saving) {
+                // Nothing chosen in the manager: the rows stay. Saving with an empty required
+                // parameter fails quietly (logged, not shown).
+                e->GetParamRow(1)->setValue(QStringLiteral("7"));
+                e->cxButton2->click();
+                EXPECT_EQ(e->GetParamRow(1)->getValue(), QStringLiteral("7"));
+                e->cxButton3->click();
+                EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")), QStringList());
+                EXPECT_TRUE(dialog->isVisible());
+            }
+            e->cxButton4->click();
+        });
+        EXPECT_EQ(list->PromptForConditions(false), QString());
+    }
+}
+
+TEST_F(CondWorld, AFailedLoadClosesTheDialogAndReachesTheCaller) {
+    WatchedDataSetSvr* list = orders();
+    // A shown parameter the definition does not declare.
+    PCXML::AddNode(list->GetDataSet()->GetParams()->GetAliasNode().FindNode(QStringLiteral("PARAMS")),
+                   QStringLiteral("<PARAM CODE=\"SYS_X\" VISIBLE=\"TRUE\"/>"));
+    EXPECT_EQ(errorText([&] { list->PromptForConditions(false); }), QStringLiteral("不存在参数定义SYS_X"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
