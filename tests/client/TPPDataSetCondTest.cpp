@@ -48,8 +48,6 @@ public:
     static inline QString choice;
 };
 
-const PPClassRegistration lookups("TPPDataSetCondTestLookups", PPMakeWithCode<ScriptedLookups>);
-
 // The order list's definition, widened for the editor: declared parameters of the kinds it
 // offers and an alias DEFAULT with a note, a visible required parameter, a hidden one, a bracket
 // group, a column lookup and a stored column condition.
@@ -112,6 +110,9 @@ QString rowsOf(const PPDataSetCondEditor* editor) {
 
 class CondWorld : public DataSetWorld {
 protected:
+    // The scripted lookups, made by name after the login while the world lasts.
+    const PPClassRegistration lookups{"TPPDataSetCondTestLookups", PPMakeWithCode<ScriptedLookups>};
+
     void SetUp() override {
         DataSetWorld::SetUp();
         exec(QStringLiteral("update s_attribute set attributedef = replace(replace(attributedef, "
@@ -381,17 +382,21 @@ TEST_F(CondWorld, RowButtonsAndStoredRowsComeBackAsTheyWereWritten) {
         e->bt_DefaultParam->click();
         EXPECT_EQ(e->GetParamRow(0)->getValue(), QStringLiteral("{1+1}"));
         // Deleting the current row makes the one at its place current.
-        enter(e->GetColRow(0)->cb_OpList);
+        TPPDataSetCond_Col* last = e->GetColRow(2);
+        enter(e->GetColRow(1)->cb_OpList);
         e->bt_DeleteColCon->click();
-        EXPECT_EQ(e->GetCurRow(), e->GetColRow(0));
+        EXPECT_EQ(e->GetCurRow(), last);
         EXPECT_EQ(e->GetColRowCount(), 2);
+        EXPECT_EQ(last->property("qvTag").toInt(), 1);
+        EXPECT_EQ(last->pos(), QPoint(3, 48));
         e->cxButton1->click();
     });
     const QString answered = list->PromptForConditions(false);
-    // The row with no column is dropped; the one without an operator too.
+    // Formulas keep their braces; the row without an operator is dropped.
     EXPECT_TRUE(answered.contains(QStringLiteral("PARAM CODE=\"minamt\" VISIBLE=\"TRUE\" VALUE=\"{1+1}\"")))
         << answered.toStdString();
-    EXPECT_FALSE(answered.contains(QStringLiteral("CODE=\"ecode\""))) << answered.toStdString();
+    EXPECT_TRUE(answered.contains(QStringLiteral("<COL CODE=\"ecode\" OP=\"=\" VALUE=\"{1+1}\" LOGICOP=\" AND \"/>")))
+        << answered.toStdString();
     EXPECT_FALSE(answered.contains(QStringLiteral("CODE=\"amount\""))) << answered.toStdString();
     EXPECT_FALSE(answered.contains(QStringLiteral("江南电子厂\" LOGICOP"))) << answered.toStdString();
     EXPECT_EQ(ScriptedLookups::asked,
@@ -542,4 +547,32 @@ TEST_F(CondWorld, AFailedLoadClosesTheDialogAndReachesTheCaller) {
                    QStringLiteral("<PARAM CODE=\"SYS_X\" VISIBLE=\"TRUE\"/>"));
     EXPECT_EQ(errorText([&] { list->PromptForConditions(false); }), QStringLiteral("不存在参数定义SYS_X"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(CondWorld, ACodedColumnOffersItsShownTextsWhichTheAliasKeeps) {
+    // The order code has a value list in the entity's record definition.
+    exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</RETRIEVE><ALIASES', "
+                        "'</RETRIEVE><FIELDSEXP><ECODE EXPRESSION=\"SO202401-0002=第二单~SO202401-0003=第三单\"/>"
+                        "</FIELDSEXP><ALIASES') where attributeid = 4"));
+    WatchedDataSetSvr* list = orders();
+    onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+        PPDataSetCondEditor* e = dialog->Editor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+        e->GetParamRow(0)->MaskEdit1->setText(QStringLiteral("0"));
+        TPPDataSetCond_Col* row = e->GetColRow(0);
+        row->cb_ColList->setCurrentIndex(0);
+        EXPECT_EQ(captions(row->ed_Value), (QStringList{"第二单", "第三单"}));
+        EXPECT_TRUE(row->BitBtn1->isHidden());
+        row->cb_OpList->setCurrentIndex(2);
+        row->ed_Value->setCurrentIndex(0);
+        e->cxButton1->click();
+    });
+    const QString answered = list->PromptForConditions(false);
+    EXPECT_TRUE(answered.contains(QStringLiteral("<COL CODE=\"ecode\" OP=\"=\" VALUE=\"第二单\"")))
+        << answered.toStdString();
+    // Sent with the stored code.
+    list->Retrieve(answered);
+    EXPECT_EQ(column(list->GetDataSet(), "orderid"), QStringList{"2"});
+    EXPECT_TRUE(list->sent.last().contains(QStringLiteral("VALUE=\"SO202401-0002\"")))
+        << list->sent.last().toStdString();
 }
