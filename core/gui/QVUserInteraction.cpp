@@ -92,6 +92,11 @@ bool QVUserInteraction::lineInput(const QString& caption, QString&) {
     return false;
 }
 
+QString QVUserInteraction::pickDate() {
+    qvInfo(lcCoreGui, QStringLiteral("calendar not shown"));
+    return QString();
+}
+
 bool QVUserInteraction::promptForValue(const QString& caption, const QString&, const QStringList&, bool, QString&) {
     qvInfo(lcCoreGui, QStringLiteral("prompt for a value not shown: ") + caption);
     return false;

@@ -42,6 +42,9 @@ public:
     // true and the text (trimmed) when confirmed. Here: false.
     virtual bool promptForValue(const QString& caption, const QString& label, const QStringList& items, bool freeText,
                                 QString& text);
+    // A day picked in the calendar window, as "yyyy-mm-dd"; empty when none was picked. Here:
+    // empty.
+    virtual QString pickDate();
     // An error or system message in its own window. Here: the log.
     virtual void sysMessage(const QString& text);
     // A web page in a modal pop-up browser of that size. Here: the log.

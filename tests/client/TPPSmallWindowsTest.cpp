@@ -150,3 +150,22 @@ TEST(TPPSmallWindows, BarcodeOverlayTellsSpecialKeysAndClosesWhenLeft) {
     overlay.EditorExit();
     EXPECT_FALSE(overlay.isVisible());
 }
+
+TEST(TPPSmallWindows, TheSeamsCalendarAnswersThePickedDayOrNothing) {
+    WidgetUserInstalled seam;
+    for (const bool pick : {true, false}) {
+        QTimer::singleShot(0, [pick] {
+            auto* picker = qobject_cast<TPPDataTimePicker*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->MonthCalendar1->setSelectedDate(QDate(2024, 3, 1));
+            if (pick) {
+                auto* view = picker->MonthCalendar1->findChild<QAbstractItemView*>();
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_Return);
+            } else {
+                QTest::keyClick(picker, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(QVUserInteraction::current().pickDate(), pick ? QStringLiteral("2024-03-01") : QString());
+    }
+}

@@ -49,6 +49,10 @@ public:
         asked << QStringLiteral("select:%1:%2:%3").arg(caption, choices, freeEntry ? "free" : "fixed");
         return selectAnswer;
     }
+    QString pickDate() override {
+        asked << QStringLiteral("date");
+        return dateAnswer;
+    }
     void sysMessage(const QString& text) override {
         asked << QStringLiteral("sys:") + text;
         if (onSysMessage)
@@ -84,6 +88,7 @@ public:
     std::function<void()> onSysMessage; // looks at the world while a system message shows
     std::optional<QString> lineAnswer;
     QString selectAnswer;
+    QString dateAnswer; // the day picked in the calendar; empty: none
 };
 
 using ScriptedUserInstalled = Installed<ScriptedUser>;

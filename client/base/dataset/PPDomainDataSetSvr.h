@@ -270,6 +270,15 @@ public:
     void PromptForAlias(QString& text);
 
     // ---- the query-condition dialog ----
+    // The query-condition dialog over this service, modal: the ALIAS text the user confirmed,
+    // trimmed; empty when cancelled. With the flag every parameter is offered, hidden ones too,
+    // and required ones may stay empty.
+    QString PromptForConditions(bool allParams);
+    // The value list of a column ("~"-joined key=text entries): the record states for estatus,
+    // else the entity's field expression; empty when the column has none.
+    QString GetFieldExpression(const QString& code) { return columnValueList(code); }
+    bool OfferSaveAsDefault = false; // the condition dialog shows "保存为默认条件"
+    bool SaveAsDefault = false;      // its box: the conditions are to be kept as the default
 
     PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
     QString FormatPath;                   // where per-login formats are stored

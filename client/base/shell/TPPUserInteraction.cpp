@@ -1,6 +1,7 @@
 #include "client/base/shell/TPPUserInteraction.h"
 
 #include "client/base/shell/TPPBrowserPopup.h"
+#include "client/base/shell/TPPDataTimePicker.h"
 #include "client/base/shell/TPPLineInputWin.h"
 #include "client/base/shell/TPPPromptForValue.h"
 #include "client/base/shell/TPPSysMessage.h"
@@ -123,6 +124,12 @@ QStringList TPPUserInteraction::openFiles(const QString& caption, const QString&
 
 QString TPPUserInteraction::saveFileName(const QString& caption, const QString& fileName, const QString& filter) {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter);
+}
+
+QString TPPUserInteraction::pickDate() {
+    TPPDataTimePicker picker(QApplication::activeModalWidget());
+    picker.exec();
+    return picker.GetDateStr();
 }
 
 bool TPPUserInteraction::promptForValue(const QString& caption, const QString& label, const QStringList& items,

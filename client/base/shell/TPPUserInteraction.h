@@ -14,6 +14,8 @@ public:
     // The prompt window: an empty caption or label keeps the window's own.
     bool promptForValue(const QString& caption, const QString& label, const QStringList& items, bool freeText,
                         QString& text) override;
+    // The calendar window, modal.
+    QString pickDate() override;
     void sysMessage(const QString& text) override;
     Answer message(const QString& text, const QString& caption, bool askYesNo) override;
     void webPage(const QString& caption, const QString& address, int height, int width) override;
