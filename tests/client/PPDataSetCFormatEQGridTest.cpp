@@ -113,6 +113,29 @@ protected:
         ASSERT_NE(grid, nullptr);
         on->SetCurFormat(grid);
         grid->SetFormatStr(QString::fromUtf8(format));
+        makePage();
+        grid->SetControl(host);
+        sheet->show();
+        QCoreApplication::processEvents();
+    }
+    // The service makes the grid itself: from the format text's style, then bound to the host,
+    // or from the host's kind, then given the text.
+    void serviceShows(PPDomainDataSetSvr* on, const char* format, bool textFirst) {
+        makePage();
+        if (textFirst) {
+            on->SetFormat(QString::fromUtf8(format));
+            on->SetControl(host);
+        } else {
+            on->SetControl(host);
+            on->SetFormat(QString::fromUtf8(format));
+        }
+        grid = qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<PPDataSetCFormat*>(on->GetFormat()));
+        ASSERT_NE(grid, nullptr);
+        sheet->show();
+        QCoreApplication::processEvents();
+    }
+    // A page of a new sheet with the host of a grid.
+    void makePage() {
         sheet = std::make_unique<TPPSheet>();
         sheet->resize(720, 300);
         auto* page = new QWidget;
@@ -122,9 +145,6 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(host);
         sheet->PageControl1->addTab(page, QStringLiteral("订单列表"));
-        grid->SetControl(host);
-        sheet->show();
-        QCoreApplication::processEvents();
     }
     QTableView* view() { return grid->GetGridView(); }
     // The texts of a shown row (record order unless the view sorts), column by column.
@@ -258,6 +278,113 @@ TEST_F(GridWorld, TitlesSortTheViewAndPrintingFollowsTheOrderShown) {
         QString::fromUtf8(orderFormat)
             .replace(QLatin1String("CODE='ORDERLIST'"), QLatin1String("CODE='ORDERLIST' SORTABLE=' false '")));
     EXPECT_FALSE(view()->isSortingEnabled());
+}
+
+TEST_F(GridWorld, AFilterOfOneColumnsValueHidesTheOtherRows) {
+    openOrders();
+    // The filter compares the stored value: a status by its code, a coded column by its ID,
+    // numbers as numbers. The empty text shows every row again; a wrong text leaves the filter.
+    const struct {
+        const char* filter;
+        const char* error; // or nothing
+        QVector<int> shown;
+    } cases[] = {
+        {"estatus=1", nullptr, {1, 2}},
+        {" AMOUNT = 850.00 ", nullptr, {1}},
+        {"ecode=SO202401-0003", nullptr, {2}},
+        {"customerid=1", nullptr, {0}},
+        {"customerid=华北贸易有限公司", nullptr, {}},
+        {"nosuch=1", nullptr, {}}, // a column of the format the data set lacks
+        {"", nullptr, {0, 1, 2}},
+        {"estatus=7", nullptr, {0}},
+        {"estatus", "(*错误条件*)estatus", {0}},
+        {"estatus=1=2", "(*错误条件*)estatus=1=2", {0}},
+        {" =1", "(*错误条件*) =1", {0}},
+        {"status=1", "(*错误条件*)status=1", {0}},
+    };
+    for (const auto& c : cases) {
+        const QString error = errorText([&] { orders->SetFormatFilter(QString::fromUtf8(c.filter)); });
+        EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QStringLiteral("<no error>")) << c.filter;
+        EXPECT_EQ(grid->GetViewRecordIndexes(), c.shown) << c.filter;
+        EXPECT_EQ(view()->model()->rowCount(), c.shown.size()) << c.filter;
+    }
+
+    // Filtered and sorted: the rows shown, the selection and its answers count only the rows
+    // that pass; the columns stay as they were.
+    const QString columns = grid->getVisibleColumns();
+    orders->SetFormatFilter(QStringLiteral("estatus=1"));
+    view()->sortByColumn(3, Qt::AscendingOrder); // amount
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{2, 1}));
+    EXPECT_EQ(joined(rowTexts(0)), joined(QStringList{"SO202401-0003", "2024-01-20", "O'Neil Trading", "180", "新"}));
+    orders->SetSelectedRecNo(QStringLiteral("1~2~3"));
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("2~3"));
+    view()->clearSelection();
+    clickCell(0, 0);
+    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("3"));
+    EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("3"));
+    view()->selectAll();
+    EXPECT_EQ(orders->GetSelectedValues(QStringLiteral("ecode")), QStringLiteral("SO202401-0003~SO202401-0002"));
+    EXPECT_EQ(grid->getVisibleColumns(), columns);
+    // A changed value passes the filter again or leaves it; new rows are sifted too.
+    orders->SetReadOnly(false);
+    orders->GetDataSet()->GetDS()->setRecNo(1);
+    orders->GetDataSet()->beginEdit();
+    orders->GetDataSet()->setFieldValueStr(QStringLiteral("estatus"), QStringLiteral("1"));
+    orders->GetDataSet()->endEdit();
+    orders->SetReadOnly(true); // back to the titles' sorting, which an editable list drops
+    view()->sortByColumn(3, Qt::AscendingOrder);
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 2, 1}));
+    orders->Retrieve();
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{2, 1}));
+    // The filter holds over a new format text that keeps its column.
+    grid->SetFormatStr(QString::fromUtf8(orderFormat));
+    EXPECT_EQ(view()->model()->rowCount(), 2);
+}
+
+TEST_F(GridWorld, FlagsSetOnTheServiceBeforeTheGridReachTheGridItMakes) {
+    login("admin", "admin");
+    const struct {
+        bool textFirst; // the grid made from the format text's style, or from the host's kind
+        bool deleting, inserting, editing;
+    } cases[] = {
+        {true, true, true, false},
+        {true, false, false, true},
+        {false, false, true, true},
+        {false, true, false, false},
+    };
+    const auto retrieveEditable = [this] {
+        orders->Retrieve();
+        orders->SetReadOnly(false);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.textFirst << c.deleting << c.inserting << c.editing);
+        orders = service("DATA");
+        retrieveEditable();
+        orders->setEnableDelete(c.deleting);
+        orders->setEnableInsert(c.inserting);
+        orders->setEnableEdit(c.editing);
+        serviceShows(orders, orderFormat, c.textFirst);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(bool(view()->model()->flags(view()->model()->index(0, 0)) & Qt::ItemIsEditable), c.editing);
+        orders->SetSelectedRecNo(QStringLiteral("1"));
+        grid->SetActiveColName(QStringLiteral("ecode"));
+        key(Qt::Key_Insert);
+        EXPECT_EQ(records(), c.inserting ? 4 : 3);
+        retrieveEditable();
+        orders->SetSelectedRecNo(QStringLiteral("1"));
+        grid->SetActiveColName(QStringLiteral("ecode"));
+        key(Qt::Key_Delete);
+        EXPECT_EQ(records(), c.deleting ? 2 : 3);
+        // Set once the grid exists, the flags reach it as well.
+        retrieveEditable();
+        orders->setEnableEdit(!c.editing);
+        orders->setEnableDelete(!c.deleting);
+        EXPECT_EQ(bool(view()->model()->flags(view()->model()->index(0, 0)) & Qt::ItemIsEditable), !c.editing);
+        orders->SetSelectedRecNo(QStringLiteral("1"));
+        grid->SetActiveColName(QStringLiteral("ecode"));
+        key(Qt::Key_Delete);
+        EXPECT_EQ(records(), !c.deleting ? 2 : 3);
+    }
 }
 
 TEST_F(GridWorld, KeysAddDeleteAndMoveRowsThroughTheService) {

@@ -7,6 +7,7 @@
 #include "client/base/documents/PPDocPrinting.h"
 #include "client/base/documents/PPDocWorkbook.h"
 #include "client/base/formats/PPDataSetCFormat.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPServerLink.h"
 #include "client/base/shell/TPPMailEditor.h"
 #include "client/base/shell/TPPMailSeter.h"
@@ -14,13 +15,16 @@
 #include "platform/QVSettings.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include <map>
@@ -314,6 +318,96 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
         EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF")) << c.what;
     }
     EXPECT_EQ(during, QStringList(3, QStringLiteral("events off, controls off")));
+}
+
+TEST_F(DocumentWorld, TheListsGridPrintsPreviewsAndSavesWhatTheUserSorted) {
+    orders->Retrieve();
+    // The service makes its grid from the format text and puts it into the host.
+    QWidget host;
+    host.setProperty("qvHostKind", QStringLiteral("TcxGrid"));
+    host.resize(640, 240);
+    orders->SetFormat(QStringLiteral("<FORMAT STYLE='STRINGGRID' CODE='SHOWN'>"
+                                     "<OBJECT TYPE='COL' CODE='ecode' LABEL='订单号'/>"
+                                     "<OBJECT TYPE='COL' CODE='customername' LABEL='客户名称'/>"
+                                     "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'/>"
+                                     "<OBJECT TYPE='COL' CODE='memo' LABEL='备注'/>"
+                                     "<OBJECT TYPE='COL' CODE='estatus' LABEL='状态'/></FORMAT>"));
+    orders->SetControl(&host);
+    host.show();
+    QCoreApplication::processEvents();
+    auto* grid = qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<PPDataSetCFormat*>(orders->GetFormat()));
+    ASSERT_NE(grid, nullptr);
+    QTableView* view = grid->GetGridView();
+    QHeaderView* titles = view->horizontalHeader();
+
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QList<QStringList> shown;
+    } arrangements[] = {
+        // A click on the amount title sorts ascending; the filter keeps the new orders; the
+        // customer's and the status's columns are hidden and the amount moved to the front.
+        {"title click, filtered",
+         [&] {
+             const QPoint title(titles->sectionViewportPosition(2) + 10, titles->height() / 2);
+             QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+             ASSERT_EQ(titles->sortIndicatorSection(), 2);
+             ASSERT_EQ(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+             orders->SetFormatFilter(QStringLiteral("estatus=1"));
+             titles->hideSection(1);
+             titles->hideSection(4);
+             titles->moveSection(titles->visualIndex(2), 0);
+         },
+         {{"金额", "订单号", "备注"}, {"180", "SO202401-0003", "加急"}, {"850", "SO202401-0002", ""}}},
+        // The view sorted by order number, descending; the filter cleared; the customer's
+        // column back where it was.
+        {"the view's sort, unfiltered",
+         [&] {
+             view->sortByColumn(0, Qt::DescendingOrder);
+             orders->SetFormatFilter(QString());
+             titles->showSection(1);
+             titles->moveSection(titles->visualIndex(2), 2);
+         },
+         {kHeaders, kThird, kSecond, kFirst}},
+    };
+    const QString saved = folder.filePath(QStringLiteral("grid.xlsx"));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* call; // none for a save
+    } outputs[] = {
+        {"print", [&] { orders->Print(QStringLiteral("LIST"), true); }, "print:true"},
+        {"print at once", [&] { orders->Print(QStringLiteral("LIST"), false); }, "print:false"},
+        {"preview", [&] { orders->PrintPreview(QStringLiteral("LIST")); }, "preview"},
+        {"save",
+         [&] {
+             QString name = saved;
+             orders->SaveAs(QStringLiteral("LIST"), name, QString());
+         },
+         nullptr},
+    };
+    for (const auto& a : arrangements) {
+        a.arrange();
+        const QVector<int> indexes = grid->GetViewRecordIndexes();
+        const QString columns = grid->getVisibleColumns();
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(std::string(a.what) + " / " + o.what);
+            printing.calls.clear();
+            printing.tables.clear();
+            QFile::remove(saved);
+            o.run();
+            if (o.call) {
+                ASSERT_EQ(printing.calls, QStringList{QString::fromLatin1(o.call)});
+                EXPECT_EQ(tableOf(printing.tables.first()), a.shown);
+                EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF"));
+            } else {
+                EXPECT_EQ(readWorkbook(saved).rows, a.shown);
+            }
+            // The list shows as before.
+            EXPECT_EQ(grid->GetViewRecordIndexes(), indexes);
+            EXPECT_EQ(grid->getVisibleColumns(), columns);
+        }
+    }
 }
 
 TEST_F(DocumentWorld, AnotherFormatPrintsAllRowsAndNothingIsMadeWithoutRowsOrCode) {

@@ -1,6 +1,7 @@
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCStringList.h"
@@ -153,16 +154,23 @@ private:
     PPDataSetCFormatEQGrid* format_;
 };
 
-// ---- the proxy: the view's own sorting; its row numbers count the rows shown ----
+// ---- the proxy: the view's own sorting and the filter; its row numbers count the rows shown ----
 
 class PPDataSetCFormatEQGrid::Proxy : public QSortFilterProxyModel {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit Proxy(PPDataSetCFormatEQGrid* format) : format_(format) {}
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Vertical && role == Qt::DisplayRole)
             return section + 1;
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
+    void siftAgain() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override { return format_->rowPasses(sourceRow); }
+
+private:
+    PPDataSetCFormatEQGrid* format_;
 };
 
 // ---- the view: passes its keys to the format first ----
@@ -204,7 +212,7 @@ private:
 // ---- construction and the host ----
 
 PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
-    : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>()) {
+    : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>(this)) {
     proxy_->setSortRole(Qt::UserRole);
     proxy_->setSortLocaleAware(true);
     proxy_->setSourceModel(model_.get());
@@ -366,6 +374,7 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
     const QVector<GridColumn> layouts = formatColumns();
     fillEditableList(layouts);
     model_->beginReset();
+    filterColumn_ = -1; // bound again below, to the new columns
     columns_.clear();
     for (const GridColumn& wanted : layouts) {
         Column column;
@@ -403,6 +412,7 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
                           attribute(column.layout.code, "DATATYPE") == QLatin1String("11")) &&
                          attribute(column.layout.code, "FORMAT").isEmpty();
     }
+    filterColumn_ = filterCode_.isEmpty() ? -1 : columnIndex(filterCode_);
     model_->endReset();
     applyColumns();
 }
@@ -568,6 +578,72 @@ void PPDataSetCFormatEQGrid::DataSetSort(const QString&) {
     proxy_->sort(-1);
 }
 
+// ---- the filter ----
+
+void PPDataSetCFormatEQGrid::SetFilter(const QString& filter) {
+    const PCStringList items(filter, QStringLiteral("="));
+    QString code, value;
+    if (items.Count() > 0) {
+        // The column must be one of the format's (a cross table's made columns count too).
+        if (items.Count() != 2 || (GetColumnList()->IndexOf(items.Strings(0)) < 0 && columnIndex(items.Strings(0)) < 0))
+            throw PPException(QStringLiteral("(*错误条件*)") + filter, nullptr);
+        code = items.Strings(0);
+        value = items.Strings(1);
+    }
+    filterCode_ = code;
+    filterValue_ = value;
+    resolveFilterColumn();
+}
+
+void PPDataSetCFormatEQGrid::resolveFilterColumn() {
+    if (view_ && rowsChanged()) {
+        reload(); // binds the filter's column to the new rows too
+        return;
+    }
+    filterColumn_ = filterCode_.isEmpty() ? -1 : columnIndex(filterCode_);
+    proxy_->siftAgain();
+    followCurrentRecord();
+}
+
+bool PPDataSetCFormatEQGrid::inRecordOrder() const {
+    return proxy_->sortColumn() < 0 && !filterActive();
+}
+
+bool PPDataSetCFormatEQGrid::rowPasses(int row) {
+    if (!filterActive() || filterColumn_ >= columns_.size())
+        return true;
+    const Column& c = columns_[filterColumn_];
+    // A column the data set lacks holds no value: no row passes.
+    if (c.field < 0 || !reader_.active() || row >= reader_.recordCount())
+        return false;
+    QVTable* t = table();
+    QVField* field = nullptr;
+    if (t && t->editing() && t->recNo() == row + 1)
+        field = t->field(c.field); // the record being edited passes by what was typed
+    else {
+        reader_.setRecNo(row + 1);
+        field = reader_.field(c.field);
+    }
+    // The stored value, not the text shown: numbers and dates compare as such, so "amount=80"
+    // finds 80.00 and a status filters by its code whatever name it shows.
+    if (field->isNull())
+        return filterValue_.isEmpty();
+    const QVFieldType type = field->type();
+    if (qvft::isNumber(type)) {
+        bool ok = false;
+        const double wanted = filterValue_.toDouble(&ok);
+        return ok && wanted == field->asFloat();
+    }
+    if (qvft::isDateTime(type)) {
+        try {
+            return PCTools::StringToDateTime(filterValue_) == field->asFloat();
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+    return field->asString().trimmed() == filterValue_;
+}
+
 // ---- cells ----
 
 QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
@@ -724,8 +800,8 @@ QModelIndex PPDataSetCFormatEQGrid::viewIndex(int proxyRow, int column) const {
 }
 
 int PPDataSetCFormatEQGrid::recordOfProxyRow(int proxyRow) const {
-    if (proxy_->sortColumn() < 0)
-        return proxyRow >= 0 && proxyRow < rows_ ? proxyRow : -1; // unsorted: the rows show in record order
+    if (inRecordOrder())
+        return proxyRow >= 0 && proxyRow < rows_ ? proxyRow : -1;
     if (proxyRow < 0 || proxyRow >= proxy_->rowCount())
         return -1;
     return proxy_->mapToSource(proxy_->index(proxyRow, 0)).row();
@@ -734,7 +810,7 @@ int PPDataSetCFormatEQGrid::recordOfProxyRow(int proxyRow) const {
 int PPDataSetCFormatEQGrid::proxyRowOfRecord(int record) const {
     if (record < 0 || record >= rows_)
         return -1;
-    if (proxy_->sortColumn() < 0)
+    if (inRecordOrder())
         return record;
     return proxy_->mapFromSource(model_->index(record, 0)).row();
 }

@@ -6,7 +6,9 @@
 // LABEL, WIDTH); a column whose field the data set lacks stays hidden. Keys (as Windows key codes),
 // clicks, double clicks on titles and records, the focus leaving the view and selection changes
 // are reported to the service; Insert and Down past the last row add rows, Delete (with or
-// without Control) deletes the selected rows while the format is editable.
+// without Control) deletes the selected rows while the format is editable. A filter of one
+// column's value hides the other rows in the proxy, so whatever counts the rows shown (the
+// selection, printing) sees only those that pass.
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "platform/QVTable.h"
 
@@ -57,6 +59,10 @@ public:
     QString getVisibleColumns() override;
     // Drops the view's own sorting: the rows show in the data set's new order.
     void DataSetSort(const QString& sortText) override;
+    // "code=value": only the rows whose value of that column equals the value show, replacing
+    // any earlier filter; the empty text shows every row again. A text of another form, or a
+    // code of no column of the format, raises the error of the condition.
+    void SetFilter(const QString& filter) override;
     void setRowSelection(bool on) override;
     void SetEnableDelete(bool on) override;
     void SetEnableInert(bool on) override;
@@ -120,6 +126,14 @@ private:
     QString cellText(int row, int column);
     void computeFormulaTexts(int row);
     QVariant cellSortValue(int row, int column);
+    // Whether the record passes the filter (every record does without one).
+    bool rowPasses(int row);
+    bool filterActive() const { return filterColumn_ >= 0; }
+    // The filter's column among the columns shown (-1: none or not among them) and the rows
+    // sifted again.
+    void resolveFilterColumn();
+    // Whether the view shows every record in record order: no own sorting, no filter.
+    bool inRecordOrder() const;
     bool cellEditable(int column) const;
     bool setCellText(int row, int column, const QString& text);
     // Rows, indexes and selections of the view in the proxy's rows.
@@ -156,6 +170,9 @@ private:
     QVTable reader_; // the reading cursor over the data set's rows, in its order
     int rows_ = 0;
     QHash<qint64, QString> formulaTexts_; // texts of formula columns by row and column
+    QString filterCode_;                  // the filter's column code, empty without a filter
+    QString filterValue_;
+    int filterColumn_ = -1; // index in columns_ while the filter acts
     int disabled_ = 0;
     bool pending_ = false;
     bool walking_ = false;   // the format itself moves the data set's cursor
