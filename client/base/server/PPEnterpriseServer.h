@@ -58,6 +58,17 @@ public:
     QString GetGraphFieldContent(const QString& eri, const QString& tableAndField, const QString& id,
                                  const QString& type);
     QString GetBlobFieldContent(const QString& eri, const QString& tableAndField, const QString& id);
+    // The login's own saved aliases and formats of the ERI's data set under a storage path: the
+    // list (root DATASET), a save (an empty ID makes a new entry; the ID comes back set) and a
+    // delete by ID. The server keeps them to the session's own login.
+    QString GetLoginAlias(const QString& eri, const QString& loginID, const QString& path);
+    QString GetLoginFormat(const QString& eri, const QString& loginID, const QString& path);
+    void SaveLoginAlias(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                        const QString& definition);
+    void SaveLoginFormat(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                         const QString& definition);
+    void DeleteLoginAlias(const QString& eri, const QString& id);
+    void DeleteLoginFormat(const QString& eri, const QString& id);
 
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
