@@ -115,12 +115,7 @@ TPPDataSetCondMngr::TPPDataSetCondMngr(PPDomainDataSetSvr* service, bool formats
         try {
             ListView1Change(item);
         } catch (Exception& error) {
-            if (Marketplace) {
-                Marketplace->LogException(error);
-                Marketplace->ShowSysMessage(error);
-            } else {
-                QVUserInteraction::current().sysMessage(error.message());
-            }
+            showError(error);
         }
     });
     connect(cb_Save, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_SaveClick); });
@@ -167,12 +162,19 @@ void TPPDataSetCondMngr::handle(void (TPPDataSetCondMngr::*handler)()) {
     try {
         (this->*handler)();
     } catch (Exception& error) {
-        if (Marketplace) {
-            Marketplace->LogException(error);
-            Marketplace->ShowSysMessage(error);
-        } else {
-            QVUserInteraction::current().sysMessage(error.message());
-        }
+        showError(error);
+    } catch (const std::exception& error) {
+        Exception shown(QString::fromLocal8Bit(error.what()));
+        showError(shown);
+    }
+}
+
+void TPPDataSetCondMngr::showError(Exception& error) {
+    if (Marketplace) {
+        Marketplace->LogException(error);
+        Marketplace->ShowSysMessage(error);
+    } else {
+        QVUserInteraction::current().sysMessage(error.message());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class Exception;
 class PCXML;
 class PPDomainDataSetSvr;
 class QFrame;
@@ -88,6 +89,8 @@ private:
     bool isDefinitionEntry(const QString& code) const;
     // Runs a handler; its error is logged and shown and the window stays open.
     void handle(void (TPPDataSetCondMngr::*handler)());
+    // Logs the error and shows it in the system message window.
+    void showError(Exception& error);
     void clearBoxes();
     const char* entryName() const { return formats_ ? "FORMAT" : "ALIAS"; }
 
