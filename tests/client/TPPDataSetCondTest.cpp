@@ -532,7 +532,6 @@ TEST_F(CondWorld, SavingButtonsAndTheDefaultBoxFollowTheService) {
                 onModal<TPPDataSetCondMngr>([](TPPDataSetCondMngr* m) { m->cb_Close->click(); });
                 e->cxButton2->click();
                 EXPECT_EQ(e->GetParamRow(1)->getValue(), QStringLiteral("7"));
-                onModal<TPPDataSetCondMngr>([](TPPDataSetCondMngr* m) { m->cb_Close->click(); });
                 e->cxButton3->click();
                 EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")), QStringList());
                 EXPECT_TRUE(dialog->isVisible());
