@@ -14,9 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
+#include <vector>
 
 #include <atomic>
 #include <functional>
@@ -245,7 +247,9 @@ TEST_F(BlobWorld, ProgressIsShownPerRowAndHiddenAtTheEnd) {
         frame.shown.clear();
         list->Retrieve();
         EXPECT_EQ(list->GetDataSet()->GetDS()->recordCount(), c.rows);
-        EXPECT_EQ(frame.shown, c.shown);
+        // As standard vectors: Qt compares two empty lists with a null data pointer through memcmp.
+        EXPECT_EQ(std::vector<int>(frame.shown.begin(), frame.shown.end()),
+                  std::vector<int>(c.shown.begin(), c.shown.end()));
     }
 }
 
