@@ -14,14 +14,13 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
-#include <vector>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
