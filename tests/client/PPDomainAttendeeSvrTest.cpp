@@ -200,8 +200,12 @@ TEST_F(AttendeeWorld, AnswersAreGivenWithoutAWindow) {
         PCValueList& asked = *found;
         EXPECT_EQ(svc->AttendeeValue(kLookup, QStringLiteral("DEFAULT"), params.get(), &asked), 1);
         EXPECT_EQ(asked.GetPropValue(QStringLiteral("N")), QStringLiteral("江南电子厂"));
-        EXPECT_TRUE(asked.GetPropValue(QStringLiteral("D")).contains(QStringLiteral("0571-86661234")));
-        EXPECT_FALSE(asked.GetPropValue(QStringLiteral("D")).contains(QStringLiteral("010-88886666")));
+        QVTable rows;
+        PCDataSet::SetDSXMLData(&rows, asked.GetPropValue(QStringLiteral("D")));
+        QStringList phones;
+        for (rows.first(); !rows.eof(); rows.next())
+            phones << rows.fieldByName(QStringLiteral("phone")).asString();
+        EXPECT_EQ(phones, QStringList{"0571-86661234"});
         EXPECT_EQ(asked.GetPropValue(QStringLiteral("E")), QString());
         // The one-off reads never touch the requirement's own data set.
         EXPECT_FALSE(req()->DS->GetDataSet()->GetDS()->active());

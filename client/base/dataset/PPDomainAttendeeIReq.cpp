@@ -29,6 +29,14 @@ XMLNode firstChild(const XMLNode& node, const QString& name) {
     return XMLNode();
 }
 
+// The data-set service made for the attribute, none when another kind of attribute was made.
+PPDomainDataSetSvr* dataSetOf(PPAttribute* made) {
+    std::unique_ptr<PPAttribute> owned(made);
+    if (!qobject_cast<PPDomainDataSetSvr*>(made))
+        return nullptr;
+    return static_cast<PPDomainDataSetSvr*>(owned.release());
+}
+
 // An empty ALIAS keeps the parameters the data set starts with; an alias the definition lacks
 // is the data set's error.
 void setAlias(PCDataSetParams* params, const QString& alias) {
@@ -78,8 +86,7 @@ PPDomainDataSetSvr* PPDomainAttendeeIReq::CreateAttendeeDS() {
     const QString alias = node.Attributes(QStringLiteral("ALIAS"));
     const QString format = node.Attributes(QStringLiteral("FORMAT"));
     StatusFormula = node.Attributes(QStringLiteral("EXPRESSION")).trimmed();
-    std::unique_ptr<PPDomainDataSetSvr> made(
-        qobject_cast<PPDomainDataSetSvr*>(GetEntity()->CreateAtt(PCTools::ERIAttCode(eri), nullptr)));
+    std::unique_ptr<PPDomainDataSetSvr> made(dataSetOf(GetEntity()->CreateAtt(PCTools::ERIAttCode(eri), nullptr)));
     if (!made)
         badERI();
     PCDataSetParams* params = made->GetDataSet()->GetParams();
@@ -125,8 +132,7 @@ void PPDomainAttendeeIReq::prepareTreeDS() {
     const QString eri = PCTools::GetFullERI(GetERI(), tree.Attributes(QStringLiteral("ERI")));
     const QString alias = tree.Attributes(QStringLiteral("ALIAS"));
     PPEntity* entity = Marketplace->GetEntityByERI(eri);
-    PPDomainDataSetSvr* made =
-        entity ? qobject_cast<PPDomainDataSetSvr*>(entity->CreateAtt(PCTools::ERIAttCode(eri), nullptr)) : nullptr;
+    PPDomainDataSetSvr* made = entity ? dataSetOf(entity->CreateAtt(PCTools::ERIAttCode(eri), nullptr)) : nullptr;
     if (!made)
         badERI();
     delete TreeDS;
@@ -181,8 +187,7 @@ QString PPDomainAttendeeIReq::GetAttDS(const QString& index, PPDomainDataSetSvr*
     entries.Separator = QStringLiteral("~");
     entries.SetSeparatorString(node.Attributes(QStringLiteral("PARAM")));
     PPEntity* entity = Marketplace->GetEntityByERI(eri);
-    std::unique_ptr<PPDomainDataSetSvr> made(entity ? qobject_cast<PPDomainDataSetSvr*>(entity->CreateAtt(eri, nullptr))
-                                                    : nullptr);
+    std::unique_ptr<PPDomainDataSetSvr> made(entity ? dataSetOf(entity->CreateAtt(eri, nullptr)) : nullptr);
     if (!made)
         badERI();
     PCDataSetParams* params = made->GetDataSet()->GetParams();

@@ -72,11 +72,18 @@ void PPDomainAttendeeSvr::OpenRequirement(const QString& eri, const QString& act
         throw PCException(etError, GetERI(), QStringLiteral("PPDomainAttendeeSvr"),
                           QStringLiteral("参与属性错误，没有指定参与的数据集") + e);
     };
-    PPEntity* entity = Marketplace->GetEntityByERI(e);
-    if (!entity)
-        fail();
-    std::unique_ptr<PPDomainAttendeeIReq> req(
-        qobject_cast<PPDomainAttendeeIReq*>(entity->CreateAtt(PCTools::ERIAttCode(e), this)));
+    // An ERI whose entity or attribute is unknown is reported as this lookup's error; the cause
+    // goes to the log.
+    std::unique_ptr<PPDomainAttendeeIReq> req;
+    try {
+        if (PPEntity* entity = Marketplace->GetEntityByERI(e)) {
+            std::unique_ptr<PPAttribute> made(entity->CreateAtt(PCTools::ERIAttCode(e), this));
+            if (qobject_cast<PPDomainAttendeeIReq*>(made.get()))
+                req.reset(static_cast<PPDomainAttendeeIReq*>(made.release()));
+        }
+    } catch (Exception& error) {
+        Marketplace->LogException(error);
+    }
     if (!req)
         fail();
     req->SetActionCode(a);
