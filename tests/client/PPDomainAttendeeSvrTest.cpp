@@ -174,7 +174,7 @@ class AttendeeStatusWorld : public AttendeeWorld, public ::testing::WithParamInt
 TEST_P(AttendeeStatusWorld, ClosedAndUnauditedRecordsStayOutAsTheStatusFiltersSay) {
     const StatusCase& c = GetParam();
     exec(QStringLiteral("update s_action set actiondef = replace(actiondef, 'NOAUDIT=\"TRUE\"', 'NOAUDIT=\"%1\"') "
-                        "where actionid = 9")
+                        "where actionid = 30")
              .arg(QString::fromUtf8(c.noaudit)));
     exec(QStringLiteral("update t_customer set closestatus = '1' where customerid = 2"));
     exec(QStringLiteral("update t_customer set estatus = 0 where customerid = 3"));
