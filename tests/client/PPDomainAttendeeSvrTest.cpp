@@ -267,6 +267,38 @@ TEST_F(AttendeeWorld, TheTreeIsPreparedAndFetchedWithItsParameters) {
     EXPECT_EQ(column(r->getTreeDs()->GetDataSet(), "groupid"), (QStringList{"1", "2"}));
 }
 
+struct TreeCase {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> edits; // replacements in the action's definition
+    int listFetches;                                        // after two openings with other parameters
+    int treeFetches;
+};
+
+class AttendeeTreeWorld : public AttendeeWorld, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(AttendeeTreeWorld, ATreeWithoutParametersIsFetchedOnceAndATreeThatFetchesTheListLeavesItAlone) {
+    for (const auto& [from, to] : GetParam().edits)
+        exec(QStringLiteral("update s_action set actiondef = replace(actiondef, '%1', '%2') where actionid = 30")
+                 .arg(QString::fromUtf8(from), QString::fromUtf8(to)));
+    start();
+    prompt({{"ecode", "C001"}});
+    prompt({{"ecode", "C002"}});
+    EXPECT_EQ(listFetches(), GetParam().listFetches);
+    EXPECT_EQ(treeFetches(), GetParam().treeFetches);
+    EXPECT_TRUE(req()->getTreeDs()->GetHasData());
+    EXPECT_EQ(req()->TreeParams->GetCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, AttendeeTreeWorld,
+    ::testing::Values(TreeCase{"no parameter", {{"<PARAM CODE=\"estatus\" VALUE=\"estatus\"/>", ""}}, 2, 1},
+                      TreeCase{"a blank value", {{"VALUE=\"estatus\"", "VALUE=\" \""}}, 2, 1},
+                      TreeCase{"choosing a node fetches the list",
+                               {{"<PARAM CODE=\"estatus\" VALUE=\"estatus\"/>", ""},
+                                {"<TREE ERI=", "<TREE RETRIEVE=\" true \" ERI="}},
+                               0,
+                               1}));
+
 TEST_F(AttendeeWorld, TheSearchColumnIsRememberedAndChangedDefinitionsRebuildTheRequirement) {
     start();
     Marketplace->SetLocalParam(kLookup, QStringLiteral("DEFAULTSortCol"), QStringLiteral("ename"));
