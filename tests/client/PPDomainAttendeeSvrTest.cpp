@@ -15,6 +15,8 @@
 
 #include <QMap>
 
+#include <tuple>
+
 #include <utility>
 #include <vector>
 
@@ -75,7 +77,9 @@ protected:
 
     // The customer data sets count their fetches; the lookup service is the windowless one.
     void SetUp() override {
-        DataSetWorld::SetUp();
+        DataSetWorld::start(engine());
+        if (IsSkipped())
+            return;
         exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
                             "'PROGID=\"PPDOMAINDATASETSVR\"', 'PROGID=\"AttendeeTestCountingSvr\"') "
                             "where entityid = 1"));
@@ -84,6 +88,7 @@ protected:
                                              "PROGID=\"AttendeeTestLookups\"/></ENTITY>"));
         CountingSvr::fetches.clear();
     }
+    virtual TestEngine engine() const { return TestEngine::SQLite; }
     void start() {
         login("admin", "admin");
         svc = dynamic_cast<WindowlessLookups*>(pp->AttendeeSvr);
@@ -169,10 +174,14 @@ struct StatusCase {
     int count;           // customers offered: C002 is closed, C003 not audited
 };
 
-class AttendeeStatusWorld : public AttendeeWorld, public ::testing::WithParamInterface<StatusCase> {};
+class AttendeeStatusWorld : public AttendeeWorld,
+                            public ::testing::WithParamInterface<std::tuple<TestEngine, StatusCase>> {
+protected:
+    TestEngine engine() const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(AttendeeStatusWorld, ClosedAndUnauditedRecordsStayOutAsTheStatusFiltersSay) {
-    const StatusCase& c = GetParam();
+    const StatusCase& c = std::get<1>(GetParam());
     exec(QStringLiteral("update s_action set actiondef = replace(actiondef, 'NOAUDIT=\"TRUE\"', 'NOAUDIT=\"%1\"') "
                         "where actionid = 30")
              .arg(QString::fromUtf8(c.noaudit)));
@@ -187,9 +196,15 @@ TEST_P(AttendeeStatusWorld, ClosedAndUnauditedRecordsStayOutAsTheStatusFiltersSa
 
 INSTANTIATE_TEST_SUITE_P(
     NoAudit, AttendeeStatusWorld,
-    ::testing::Values(StatusCase{"TRUE", "t_customer.closestatus = 0 ", 2},
-                      StatusCase{" true ", "t_customer.closestatus = 0 ", 2},
-                      StatusCase{"FALSE", "t_customer.closestatus = 0  and t_customer.estatus <> '1' ", 1}));
+    ::testing::Combine(
+        ::testing::Values(TestEngine::SQLite, TestEngine::PostgreSQL),
+        ::testing::Values(StatusCase{"TRUE", "t_customer.closestatus = '0' ", 2},
+                          StatusCase{" true ", "t_customer.closestatus = '0' ", 2},
+                          StatusCase{"FALSE", "t_customer.closestatus = '0'  and t_customer.estatus <> '1' ", 1})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == TestEngine::SQLite ? "SQLite" : "PostgreSQL") + "_" +
+               std::to_string(info.index);
+    });
 
 TEST_F(AttendeeWorld, AnswersAreGivenWithoutAWindow) {
     start();

@@ -105,8 +105,10 @@ void PPDomainAttendeeIReq::addStatusFilters(PPDomainDataSetSvr* dataSet, const X
     if (table.isEmpty())
         return;
     QString filter;
+    // closestatus is a one-character text column: compared with a number, PostgreSQL refuses
+    // the statement, so the closed flag is compared as the text it is stored as.
     if (ds->GetColNode(QStringLiteral("closestatus")))
-        filter = table + QStringLiteral(".closestatus = 0 ");
+        filter = table + QStringLiteral(".closestatus = '0' ");
     if (ds->GetColNode(QStringLiteral("estatus")) &&
         upTrim(dataSetNode.Attributes(QStringLiteral("NOAUDIT"))) != QLatin1String("TRUE")) {
         if (!filter.isEmpty())
