@@ -120,10 +120,15 @@ void ASDataSetSvr::saveLoginFormat(const QString& loginID, const QString& path, 
             {PCVariant(id), PCVariant(code), PCVariant(name), PCVariant(by), now, PCVariant(by), now, PCVariant(def),
              PCVariant(memo), PCVariant(path), PCVariant(kind), PCVariant(userID), PCVariant(attID)});
     } else {
-        dbConnection_->ExeSQL(
+        const int changed = dbConnection_->ExeSQL(
             QStringLiteral("update s_reportinstance set ecode = ?, ename = ?, modifytime = ?, "
                            "reportinstancedef = ?, reportinstancememo = ? where reportinstanceid = ? "
                            "and employeeid = ?"),
             {PCVariant(code), PCVariant(name), now, PCVariant(def), PCVariant(memo), PCVariant(id), PCVariant(userID)});
+        // An ID that is not one of the user's own entries stores nothing: that is no success.
+        if (changed == 0) {
+            qvInfo(lcASData, QStringLiteral("entry %1 is not one of user %2").arg(id, userID));
+            throw Exception(QStringLiteral("只能访问本人的格式和别名"));
+        }
     }
 }

@@ -208,10 +208,15 @@ TEST_P(ASDataSetSvrSample, EachUserKeepsFormatsAndAliases) {
     EXPECT_FALSE(errorText([&] { facade->GetLoginFormat(eri, "1", path); }).isEmpty());
     EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "2", path)).DocumentElement().ChildCount(), 0);
     facade->DeleteLoginFormat(eri, formatID);
+    // Nor does a save under the ID of one of them store anything, or pass for stored.
+    QString foreign = formatID;
+    EXPECT_EQ(errorText([&] { facade->SaveLoginFormat(eri, "2", path, foreign, "<FORMAT CODE='X' NAME='改'/>"); }),
+              "只能访问本人的格式和别名");
     QString salesID;
     facade->SaveLoginFormat(eri, "2", path, salesID, "<FORMAT CODE='W' NAME='张'/>");
     facade->setSession(session);
     EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().ChildCount(), 1);
+    EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().FirstChild().Attributes("NAME"), "新");
 
     facade->DeleteLoginAlias(eri, formatID); // either kind by its ID
     facade->DeleteLoginFormat(eri, aliasID);

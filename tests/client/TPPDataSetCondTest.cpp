@@ -7,6 +7,7 @@
 
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/dataset/TPPDataSetCond.h"
+#include "client/base/dataset/TPPDataSetCondMngr.h"
 #include "client/base/dataset/TPPDataSetCond_Col.h"
 #include "client/base/dataset/TPPDataSetCond_Param.h"
 #include "client/base/kernel/PPClassRegistry.h"
@@ -528,6 +529,7 @@ TEST_F(CondWorld, SavingButtonsAndTheDefaultBoxFollowTheService) {
                 // Nothing chosen in the manager: the rows stay. Saving with an empty required
                 // parameter fails quietly (logged, not shown).
                 e->GetParamRow(1)->setValue(QStringLiteral("7"));
+                onModal<TPPDataSetCondMngr>([](TPPDataSetCondMngr* m) { m->cb_Close->click(); });
                 e->cxButton2->click();
                 EXPECT_EQ(e->GetParamRow(1)->getValue(), QStringLiteral("7"));
                 e->cxButton3->click();

@@ -17,6 +17,7 @@
 class PCDataSet;
 class PCDataSetParams;
 class PCStringList;
+class PCXML;
 class PPDataSetCFormat;
 class PPDataSetColumn;
 class PPDataSetFormat;
@@ -264,10 +265,66 @@ public:
                 const QString& attachment, const QString& content, const QString& documentFormat);
 
     // ---- per-login formats and aliases ----
-    // Opens the saved-conditions manager for the aliases: an empty text chooses an entry (the
-    // chosen ALIAS text comes back in it), a text saves it; "需指定别名存储的路径" without an
-    // alias path.
+    // Every user keeps aliases (ALIAS texts of conditions) and formats (FORMAT texts) of the data
+    // set of their own on the server, under a storage path of the caller's choice. The lists of
+    // the paths are loaded here (root DATASET, one entry per saved row with ID, CODE, NAME and
+    // MEMO); "0000" is the code of the user's default entry. Alias operations are the twins of
+    // the format ones.
+    // Loads the login's list of the path from the server, then remembers the path.
+    void SetAliasPath(const QString& path);
+    void SetFormatPath(const QString& path);
+    // The list of the current path asked afresh; the loaded list stays as it is.
+    QString GetLoginAlias();
+    QString GetLoginFormat();
+    // Stores an entry (a new one for an empty ID, which comes back set) and puts it in the loaded
+    // list in place of the entry of that ID. A refusal of the server leaves list and ID as they were.
+    void SaveLoginAlias(QString& id, const QString& definition);
+    void SaveLoginFormat(QString& id, const QString& definition);
+    // Deletes the loaded list's entry of the ID on the server; it leaves the list once the server
+    // has deleted it. "没有发现制定的格式无法删除" (nothing sent) when the list has no such entry.
+    void DeleteLoginAlias(const QString& id);
+    void DeleteLoginFormat(const QString& id);
+    // The XML of the loaded list's entry of the code; empty without one.
+    QString GetAliasContent(const QString& code);
+    QString GetFormatContent(const QString& code);
+    // The alias of the code (trimmed, upper case), the definition's before the login's, becomes
+    // the ALIAS of the retrieve parameters; nothing is retrieved.
+    void SetCurAlias(const QString& code);
+    // The same by the ID of a loaded per-login alias; the definition is not searched.
+    void SetCurAliasID(const QString& id);
+    QString GetCurAlias();
+    QString GetCurAliasID();
+    // The format of the code, the definition's before the login's, becomes the display format;
+    // the empty code leaves the service without one.
+    void SetCurFormatCode(const QString& code);
+    // The display format's code; empty without one.
+    QString GetCurFormatCode();
+    // The current conditions and the display format stored as the default entry ("0000"): the
+    // first call makes it, later ones replace it.
+    void SaveDefaultAlias();
+    void SaveDefaultFormat();
+    // The default entry, when there is one, becomes the conditions (nothing retrieved), or the
+    // display format's restored view.
+    void RestoreDefaultAlias();
+    void RestoreDefaultFormat();
+    // Retrieves under the login's alias of the ID (compared trimmed, case counting) as the server
+    // lists it now; nothing without one.
+    void RetrieveByLoginAlias(const QString& id);
+    // One of the "~"-joined codes of the definition's formats, chosen by name: a single code
+    // answers without asking; formats of one name show once and the later one's code answers.
+    // Empty when cancelled.
+    QString PromptForFormat(const QString& codes);
+    // The saved-conditions manager for the aliases (or the formats): an empty text chooses an
+    // entry (its XML comes back in it), a text is saved as an entry; "需指定别名存储的路径"
+    // without the path.
     void PromptForAlias(QString& text);
+    void PromptSaveFormat(QString& text);
+    // The loaded lists; none until the path is set.
+    PCXML* GetLoginAliasList() const { return loginAliases_.get(); }
+    PCXML* GetLoginFormatList() const { return loginFormats_.get(); }
+
+    QString ALIASES; // "~"-joined codes of the definition's aliases offered in the manager
+    QString FORMATS; // the same for the definition's formats
 
     // ---- the query-condition dialog ----
     // The query-condition dialog over this service, modal: the ALIAS text the user confirmed,
@@ -341,6 +398,13 @@ private:
     bool enableEdit_ = false;
 
     // -- state of printing --
+
+    // -- state of per-login formats and aliases --
+    // The server's answer loaded into the list, which is made when there is none.
+    void loadLoginList(std::unique_ptr<PCXML>& list, const QString& answer);
+    QString loginUserID();
+    std::unique_ptr<PCXML> loginAliases_;
+    std::unique_ptr<PCXML> loginFormats_;
 
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;

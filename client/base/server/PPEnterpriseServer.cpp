@@ -149,6 +149,32 @@ QString PPEnterpriseServer::ConfinedPath(const QString& relative) {
     return ASEnterprise::ConfinedPath(GetPath(), relative);
 }
 
+QString PPEnterpriseServer::GetLoginAlias(const QString& eri, const QString& loginID, const QString& path) {
+    return GetFacade()->GetLoginAlias(eri, loginID, path);
+}
+
+QString PPEnterpriseServer::GetLoginFormat(const QString& eri, const QString& loginID, const QString& path) {
+    return GetFacade()->GetLoginFormat(eri, loginID, path);
+}
+
+void PPEnterpriseServer::SaveLoginAlias(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                                        const QString& definition) {
+    GetFacade()->SaveLoginAlias(eri, loginID, path, id, definition);
+}
+
+void PPEnterpriseServer::SaveLoginFormat(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                                         const QString& definition) {
+    GetFacade()->SaveLoginFormat(eri, loginID, path, id, definition);
+}
+
+void PPEnterpriseServer::DeleteLoginAlias(const QString& eri, const QString& id) {
+    GetFacade()->DeleteLoginAlias(eri, id);
+}
+
+void PPEnterpriseServer::DeleteLoginFormat(const QString& eri, const QString& id) {
+    GetFacade()->DeleteLoginFormat(eri, id);
+}
+
 PCAttributeDef* PPEnterpriseServer::GetAttDef(const QString& eri) {
     return GetEnterprise()->getAttDef(eri);
 }

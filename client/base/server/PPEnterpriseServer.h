@@ -68,6 +68,17 @@ public:
     // A path below the enterprise's local folder (backslashes read as separators); empty when the
     // relative path would leave it (absolute, drive form, "..", a link leading out).
     QString ConfinedPath(const QString& relative);
+    // The login's own saved aliases and formats of the ERI's data set under a storage path: the
+    // list (root DATASET), a save (an empty ID makes a new entry; the ID comes back set) and a
+    // delete by ID. The server keeps them to the session's own login.
+    QString GetLoginAlias(const QString& eri, const QString& loginID, const QString& path);
+    QString GetLoginFormat(const QString& eri, const QString& loginID, const QString& path);
+    void SaveLoginAlias(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                        const QString& definition);
+    void SaveLoginFormat(const QString& eri, const QString& loginID, const QString& path, QString& id,
+                         const QString& definition);
+    void DeleteLoginAlias(const QString& eri, const QString& id);
+    void DeleteLoginFormat(const QString& eri, const QString& id);
 
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
