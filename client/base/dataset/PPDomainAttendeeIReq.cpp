@@ -73,7 +73,7 @@ void PPDomainAttendeeIReq::Open() {
         return;
     DS = CreateAttendeeDS();
     // Each lookup action keeps its own per-login display formats.
-    DS->FormatPath = PCTools::GetRelativeEntityERI(GetERI()) + QStringLiteral(":Format_PROMPTATTENDEE") + ActionCode;
+    DS->SetFormatPath(PCTools::GetRelativeEntityERI(GetERI()) + QStringLiteral(":Format_PROMPTATTENDEE") + ActionCode);
     prepareTreeDS();
 }
 
@@ -89,10 +89,12 @@ PPDomainDataSetSvr* PPDomainAttendeeIReq::CreateAttendeeDS() {
     std::unique_ptr<PPDomainDataSetSvr> made(dataSetOf(GetEntity()->CreateAtt(PCTools::ERIAttCode(eri), nullptr)));
     if (!made)
         badERI();
-    PCDataSetParams* params = made->GetDataSet()->GetParams();
+    // An empty FORMAT or ALIAS keeps what the data set starts with; one the definition and the
+    // login's entries lack is the data set's error.
     if (!format.trimmed().isEmpty())
-        params->SetFormatCode(format);
-    setAlias(params, alias);
+        made->SetCurFormatCode(format);
+    if (!alias.trimmed().isEmpty())
+        made->SetCurAlias(alias);
     if (PPDataSetFormat* shown = made->GetFormat())
         shown->setRowSelection(true);
     addStatusFilters(made.get(), node);
