@@ -23,7 +23,8 @@ protected:
 TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
               QStringLiteral("示例企业"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("36"));
+    // With the customer lookup's three attributes.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("39"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("7"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
@@ -110,8 +111,9 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "actionid = s_action.actionid from s_action, s_attribute, s_entity where "
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
-    EXPECT_EQ(con->Query()->RecordCount(), 8);
-    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("EDIT"));
+    // The customer lookup's action comes first.
+    EXPECT_EQ(con->Query()->RecordCount(), 9);
+    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 
 TEST_P(ASSampleLoaderTest, ExistingDatabaseIsKeptUnlessReplaced) {

@@ -195,6 +195,9 @@ public:
     // One tick of the main window's timer; a tick that comes while a dispatch runs is lost.
     void Timer2Timer(QObject* sender);
 
+    // Set when the model designer opens: from then on the lookups read the definitions anew.
+    bool DefinitionsChanged = false;
+
 protected:
     PPMetaDataMngrPP* presentationMngr_ = nullptr; // a child; null until Load
 
