@@ -2,6 +2,8 @@
 // The marketplace of the client benchmarks: the program's own windows (splash, tray, skins) do
 // nothing. Installed as the process's marketplace when asked, and taken out again when it goes.
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngr.h"
+#include "client/base/server/PPEnterpriseServer.h"
 
 class BenchClientMarketplace : public PPMarketplace {
 public:
@@ -24,4 +26,13 @@ public:
 
 private:
     bool installed_;
+};
+
+// A metadata manager that takes its definitions straight from the enterprise's server object.
+class BenchServerManager : public PPMetaDataMngr {
+public:
+    BenchServerManager(PPMarketplace* marketplace, const QString& code) : PPMetaDataMngr(marketplace, code) {}
+    PCAttributeDef* GetAttDefs(const QString& eri) override { return PPEnterpriseServer::of(eri).GetAttDef(eri); }
+    double GetHostTime() override { return 0; }
+    QString GetHostName() override { return QString(); }
 };

@@ -28,15 +28,6 @@
 
 namespace {
 
-// Definitions straight from the enterprise's server object.
-class ServerManager : public PPMetaDataMngr {
-public:
-    ServerManager(PPMarketplace* marketplace, const QString& code) : PPMetaDataMngr(marketplace, code) {}
-    PCAttributeDef* GetAttDefs(const QString& eri) override { return PPEnterpriseServer::of(eri).GetAttDef(eri); }
-    double GetHostTime() override { return 0; }
-    QString GetHostName() override { return QString(); }
-};
-
 const char* const listFormat = "<FORMAT STYLE='STRINGGRID'>"
                                "<OBJECT TYPE='COL' CODE='ecode' LABEL='订单号' WIDTH='120'/>"
                                "<OBJECT TYPE='COL' CODE='orderdate' LABEL='订单日期'/>"
@@ -59,7 +50,7 @@ struct World {
         PPEnterpriseServer& enterprise = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
         enterprise.Login(QStringLiteral("admin"), QStringLiteral("admin"));
         market = std::make_unique<BenchClientMarketplace>(QString(), true);
-        manager = new ServerManager(market.get(), QStringLiteral("QVDEMO"));
+        manager = new BenchServerManager(market.get(), QStringLiteral("QVDEMO"));
         market->RegisterMDM(manager);
         service = std::make_unique<PPDomainDataSetSvr>(manager->GetEntity(QStringLiteral("ORDER")),
                                                        QStringLiteral("BROWSEDS"));
@@ -69,7 +60,7 @@ struct World {
     QString constr;
     std::unique_ptr<ASMarketplace> server;
     std::unique_ptr<BenchClientMarketplace> market;
-    ServerManager* manager = nullptr;
+    BenchServerManager* manager = nullptr;
     std::unique_ptr<PPDomainDataSetSvr> service;
     QString data;
 };

@@ -21,17 +21,6 @@
 
 namespace {
 
-// The program's side of the marketplace with nothing to show.
-
-// Definitions straight from the enterprise's server object.
-class ServerManager : public PPMetaDataMngr {
-public:
-    ServerManager(PPMarketplace* marketplace, const QString& code) : PPMetaDataMngr(marketplace, code) {}
-    PCAttributeDef* GetAttDefs(const QString& eri) override { return PPEnterpriseServer::of(eri).GetAttDef(eri); }
-    double GetHostTime() override { return 0; }
-    QString GetHostName() override { return QString(); }
-};
-
 // Hears every event and counts the retrievals.
 class CountingListener : public PPDataSetEventListener {
 public:
@@ -54,7 +43,7 @@ void BM_ServiceRetrieveAgainstBareBatch(benchmark::State& state) {
     enterprise.Login(QStringLiteral("admin"), QStringLiteral("admin"));
 
     BenchClientMarketplace market{QString(), true};
-    auto* manager = new ServerManager(&market, QStringLiteral("QVDEMO"));
+    auto* manager = new BenchServerManager(&market, QStringLiteral("QVDEMO"));
     market.RegisterMDM(manager);
     PPDomainDataSetSvr service(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("BROWSEDS"));
     CountingListener listener(&service, QString());
