@@ -1,7 +1,9 @@
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
+#include "client/base/dataset/PPAttendeeRecord.h"
 
 #include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/dataset/TPPAttendeePrompt.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPEntity.h"
@@ -47,6 +49,9 @@ struct BusyScope {
 } // namespace
 
 PPDomainAttendeeSvr::PPDomainAttendeeSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
+
+// The window lets go of the lookup data sets before the requirements that own them go.
+PPDomainAttendeeSvr::~PPDomainAttendeeSvr() = default;
 
 PPDomainAttendeeIReq* PPDomainAttendeeSvr::GetAttendeeReq(const QString& eri, const QString& action) {
     const QString e = upTrim(eri);
@@ -219,9 +224,23 @@ void PPDomainAttendeeSvr::prompt(const QString& eri, const QString& action, PCVa
     rememberSearchCol();
 }
 
-bool PPDomainAttendeeSvr::showPrompt(PPDomainAttendeeIReq*, const QString&, const QString&, QString&, QString&, bool,
-                                     QString&, const QString&, PCSet<PPAttendeeRecord>*, QWidget*, bool) {
-    return false;
+bool PPDomainAttendeeSvr::showPrompt(PPDomainAttendeeIReq* requirement, const QString& caption,
+                                     const QString& valueColumn, QString& searchCol, QString& answer, bool multiple,
+                                     QString& mapping, const QString& windowText, PCSet<PPAttendeeRecord>* records,
+                                     QWidget* anchor, bool clearSort) {
+    if (!window_)
+        window_ = std::make_unique<TPPAttendeePrompt>();
+    TPPAttendeePrompt* w = window_.get();
+    w->setWindowTitle(caption);
+    w->Requirement = requirement;
+    w->Prompt(requirement->DS, valueColumn, &searchCol, &answer, multiple, &mapping, requirement->StatusFormula,
+              windowText, records, anchor, clearSort);
+    w->exec();
+    return w->Chosen;
+}
+
+TPPAttendeePrompt* PPDomainAttendeeSvr::GetPromptWindow() const {
+    return window_.get();
 }
 
 PPDomainDataSetSvr* PPDomainAttendeeSvr::getPromptDS(const QString& eri, const QString& action,

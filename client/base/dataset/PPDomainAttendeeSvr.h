@@ -7,11 +7,14 @@
 
 #include "core/base/PCSet.h"
 
+#include <memory>
+
 class PCValueList;
 class PPAttendeeRecord;
 class PPDomainAttendeeIReq;
 class PPDomainDataSetSvr;
 class QVTable;
+class TPPAttendeePrompt;
 class QWidget;
 
 class PPDomainAttendeeSvr : public PPService {
@@ -62,11 +65,14 @@ public:
                          bool force, QString& value, PCValueList* values);
 
     bool Busy = false; // while prompt runs
+    // The lookup window, once a lookup was shown through it (none before).
+    TPPAttendeePrompt* GetPromptWindow() const;
+    ~PPDomainAttendeeSvr() override;
 
 protected:
     // Where the lookup window is shown, modally, over the requirement's prepared lookup data
     // set; it answers whether something was chosen and fills answer, mapping and records. The
-    // lookup window is not part of the client yet: until it is, nothing is chosen.
+    // service's one lookup window, made at the first showing, shows it.
     virtual bool showPrompt(PPDomainAttendeeIReq* requirement, const QString& caption, const QString& valueColumn,
                             QString& searchCol, QString& answer, bool multiple, QString& mapping,
                             const QString& windowText, PCSet<PPAttendeeRecord>* records, QWidget* anchor,
@@ -81,4 +87,6 @@ private:
     bool reconcile(PPDomainDataSetSvr* dataSet, PCValueList* params, const QString& valueColumn, bool windowRules);
     void setParams(PPDomainDataSetSvr* dataSet, PCValueList* params, const QString& valueColumn, bool windowRules);
     void answerValues(PPDomainAttendeeIReq* requirement, PPDomainDataSetSvr* dataSet, PCValueList* values);
+
+    std::unique_ptr<TPPAttendeePrompt> window_;
 };

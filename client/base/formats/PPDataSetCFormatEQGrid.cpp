@@ -592,6 +592,15 @@ void PPDataSetCFormatEQGrid::SetFilter(const QString& filter) {
     }
     filterCode_ = code;
     filterValue_ = value;
+    filterContains_ = false;
+    resolveFilterColumn();
+}
+
+void PPDataSetCFormatEQGrid::SetSearch(const QString& code, const QString& text) {
+    const bool none = code.trimmed().isEmpty() || text.isEmpty();
+    filterCode_ = none ? QString() : code.trimmed();
+    filterValue_ = none ? QString() : text;
+    filterContains_ = !none;
     resolveFilterColumn();
 }
 
@@ -629,6 +638,14 @@ bool PPDataSetCFormatEQGrid::rowPasses(int row) {
     if (field->isNull())
         return filterValue_.isEmpty();
     const QVFieldType type = field->type();
+    if (filterContains_) {
+        if (qvft::isNumber(type)) {
+            bool ok = false;
+            const double wanted = filterValue_.toDouble(&ok);
+            return (ok ? wanted : 0.0) == field->asFloat();
+        }
+        return field->asString().contains(filterValue_, Qt::CaseInsensitive);
+    }
     if (qvft::isNumber(type)) {
         bool ok = false;
         const double wanted = filterValue_.toDouble(&ok);

@@ -63,6 +63,10 @@ public:
     // any earlier filter; the empty text shows every row again. A text of another form, or a
     // code of no column of the format, raises the error of the condition.
     void SetFilter(const QString& filter) override;
+    // The search of a lookup: only the rows whose column holds the text (case ignored) show,
+    // or, on a numeric column, whose value equals the text as a number (0 when it is none). It
+    // replaces any earlier filter; an empty code or text shows every row again.
+    void SetSearch(const QString& code, const QString& text);
     void setRowSelection(bool on) override;
     void SetEnableDelete(bool on) override;
     void SetEnableInert(bool on) override;
@@ -172,7 +176,8 @@ private:
     QHash<qint64, QString> formulaTexts_; // texts of formula columns by row and column
     QString filterCode_;                  // the filter's column code, empty without a filter
     QString filterValue_;
-    int filterColumn_ = -1; // index in columns_ while the filter acts
+    bool filterContains_ = false; // the filter is a search: "contains" on texts
+    int filterColumn_ = -1;       // index in columns_ while the filter acts
     int disabled_ = 0;
     bool pending_ = false;
     bool walking_ = false;   // the format itself moves the data set's cursor

@@ -1,0 +1,487 @@
+#include "client/base/dataset/TPPAttendeePrompt.h"
+
+#include "client/base/dataset/PPDomainAttendeeIReq.h"
+#include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/kernel/PPDataSetFormat.h"
+#include "client/base/kernel/PPException.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCVariantConvert.h"
+#include "core/base/PCXML.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kWidth = 750;
+constexpr int kHeight = 500;
+
+PPDataSetCFormatEQGrid* gridOf(PPDomainDataSetSvr* service) {
+    return service ? qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<QObject*>(service->GetFormat())) : nullptr;
+}
+
+bool listOpen(PPDomainDataSetSvr* service) {
+    return service && service->GetDataSet() && service->GetDataSet()->GetDS() &&
+           service->GetDataSet()->GetDS()->active();
+}
+} // namespace
+
+TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
+    : QDialog(owner), treeNodes_(new PCSet<PPAttendeeTreeNode>(true)), colLabels_(new PCValueList) {
+    setFont(QFont(QStringLiteral("宋体"), -1));
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+
+    auto* Panel3__ = new QWidget(this);
+    Panel3__->setFixedHeight(57);
+    ed_Key = new QLineEdit(Panel3__);
+    cb_saveValue = new QCheckBox(Panel3__);
+    Label1 = new QLabel(QStringLiteral("查询列"), Panel3__);
+    cb_ColList = new QComboBox(Panel3__);
+    bt_OK = new QPushButton(QStringLiteral("确定(&O)"), Panel3__);
+    bt_OK->setDefault(true);
+    bt_Locate = new QPushButton(QStringLiteral("查询(&R)"), Panel3__);
+    bt_fresh = new QPushButton(QStringLiteral("刷新(&F)"), Panel3__);
+    cb_saveas = new QPushButton(QStringLiteral("另存"), Panel3__);
+    bt_close = new QPushButton(QStringLiteral("关闭(&C)"), Panel3__);
+    auto* bar = new QHBoxLayout(Panel3__);
+    bar->addWidget(ed_Key, 1);
+    bar->addWidget(cb_saveValue);
+    bar->addWidget(Label1);
+    bar->addWidget(cb_ColList);
+    for (QPushButton* b : {bt_OK, bt_Locate, bt_fresh, cb_saveas, bt_close}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
+    bt_OK->setDefault(true);
+
+    auto* cxSplitter2 = new QSplitter(Qt::Horizontal, this);
+    Panel5 = new QWidget(cxSplitter2);
+    Panel5->resize(201, Panel5->height());
+    cxTreeView1 = new QTreeWidget(Panel5);
+    cxTreeView1->setHeaderHidden(true);
+    auto* treeLayout = new QVBoxLayout(Panel5);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(cxTreeView1);
+    StringGrid1 = new QWidget(cxSplitter2);
+    StringGrid1->setProperty("qvHostKind", QStringLiteral("TcxGrid"));
+    new QVBoxLayout(StringGrid1);
+    StringGrid1->layout()->setContentsMargins(0, 0, 0, 0);
+    cxSplitter2->setStretchFactor(1, 1);
+    cxSplitter2->setSizes({201, kWidth - 201});
+    StatusBar1 = new QStatusBar(this);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(Panel3__);
+    main->addWidget(cxSplitter2, 1);
+    main->addWidget(StatusBar1);
+
+    ed_Key->installEventFilter(this);
+    connect(bt_OK, &QPushButton::clicked, this, [this] { bt_OKClick(); });
+    connect(bt_close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(bt_fresh, &QPushButton::clicked, this, [this] {
+        if (listSvr_)
+            listSvr_->Retrieve();
+    });
+    connect(cb_ColList, &QComboBox::currentIndexChanged, this, [this] { cb_ColListPropertiesChange(); });
+    connect(cxTreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { cxTreeView1Change(item); });
+    resize(kWidth, kHeight);
+}
+
+TPPAttendeePrompt::~TPPAttendeePrompt() {
+    if (listSvr_)
+        listSvr_->SetControl(nullptr);
+}
+
+QString TPPAttendeePrompt::columnCode(const QString& label) const {
+    for (int i = 0; i < colLabels_->GetCount(); ++i)
+        if (colLabels_->GetValueByIndex(i) == label)
+            return colLabels_->GetValueNameByIndex(i);
+    return QString();
+}
+
+void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueColumn, QString* searchCol,
+                               QString* answer, bool multiple, QString* mapping, const QString& statusFormula,
+                               const QString&, PCSet<PPAttendeeRecord>* records, QWidget* anchor, bool clearSort) {
+    anchor_ = anchor;
+    setWinMode(anchor == nullptr);
+    Chosen = false;
+    multiple_ = multiple;
+    records_ = records;
+    mapping_ = mapping;
+    valueColumn_ = valueColumn;
+    answer_ = answer;
+    listSvr_ = list;
+    searchCol_ = searchCol;
+    statusFormula_ = statusFormula;
+    if (searchCol_->trimmed().isEmpty())
+        *searchCol_ = valueColumn;
+
+    list->DisableControls();
+    struct Enable {
+        PPDomainDataSetSvr* s;
+        ~Enable() { s->EnableControls(); }
+    } enable{list};
+
+    list->SetControl(StringGrid1);
+    PPDataSetCFormatEQGrid* grid = gridOf(list);
+    if (!grid || !grid->GetColumnList() || grid->GetColumnList()->IndexOf(searchCol_->trimmed()) < 0)
+        searchCol_->clear();
+    list->SetReadOnly(true);
+
+    // The column list: the display format's columns by their labels, in format order.
+    const QSignalBlocker quiet(cb_ColList);
+    cb_ColList->clear();
+    colLabels_ = new PCValueList;
+    if (grid && grid->GetFormatDoc() && grid->GetFormatDoc()->DocumentElement()) {
+        const XMLNode root = grid->GetFormatDoc()->DocumentElement();
+        for (int i = 0; i < root.ChildCount(); ++i) {
+            const XMLNode child = root.Child(i);
+            if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
+                child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
+                continue;
+            const QString label = child.Attributes(QStringLiteral("LABEL"));
+            colLabels_->SetValue(child.Attributes(QStringLiteral("CODE")), label);
+            cb_ColList->addItem(label);
+        }
+    }
+    if (cb_ColList->count() > 0 && !searchCol_->trimmed().isEmpty()) {
+        cb_ColList->setCurrentIndex(cb_ColList->findText(colLabels_->GetPropValue(searchCol_->trimmed())));
+        if (!clearSort)
+            cb_ColListPropertiesChange();
+    }
+    if (grid)
+        grid->setRowSelection(true);
+
+    if (listOpen(list)) {
+        list->GetDataSet()->SetFilter(QString());
+        LocateFirstRecord(answer ? *answer : QString(), QString());
+        Locate(QString());
+    }
+    updateTree();
+}
+
+void TPPAttendeePrompt::setWinMode(bool free) {
+    freeMode_ = free;
+    if (free) {
+        resize(kWidth, kHeight);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+        cb_saveValue->setVisible(true);
+        const bool keep = Requirement && Requirement->KeepSearchText;
+        cb_saveValue->setChecked(keep);
+        ed_Key->setText(keep ? Requirement->KeptSearchText : QString());
+    } else {
+        if (anchor_ && anchor_->property("qvTag").toInt() != -100) {
+            QString text;
+            if (auto* line = qobject_cast<QLineEdit*>(anchor_.data()))
+                text = line->text();
+            else
+                text = anchor_->property("text").toString();
+            ed_Key->setText(text.trimmed());
+        }
+        cb_saveValue->setVisible(false);
+        cb_saveValue->setChecked(false);
+        resize(kWidth, kHeight);
+    }
+}
+
+void TPPAttendeePrompt::LocateFirstRecord(const QString& currentValue, const QString&) {
+    if (!listOpen(listSvr_))
+        return;
+    if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+        grid->SetSearch(QString(), QString());
+    QVTable* t = listSvr_->GetDataSet()->GetDS();
+    t->first();
+    const QString wanted = currentValue.trimmed();
+    if (multiple_ || wanted.isEmpty())
+        return;
+    for (int r = 1; r <= t->recordCount(); ++r) {
+        t->setRecNo(r);
+        if (t->fieldByName(valueColumn_).asString().startsWith(wanted, Qt::CaseInsensitive))
+            return;
+    }
+    t->first();
+}
+
+void TPPAttendeePrompt::Locate(const QString& text) {
+    if (!listOpen(listSvr_) || !searchCol_ || searchCol_->trimmed().isEmpty())
+        return;
+    PPDataSetCFormatEQGrid* grid = gridOf(listSvr_);
+    if (!grid)
+        return;
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        t = ed_Key->text().trimmed();
+    grid->SetSearch(searchCol_->trimmed(), t);
+    const QVector<int> shown = grid->GetViewRecordIndexes();
+    if (!shown.isEmpty())
+        grid->SetSelectedRecNo(QString::number(shown.first() + 1));
+}
+
+QRect TPPAttendeePrompt::anchoredPlace(int x, int y, int w, int h, int W, int H, int SW, int SH) {
+    const bool above = y + h + H + 1 > SH && SH - (y + h) < y;
+    const bool right = x + W > SW && SW - x < x + w;
+    int top, height, left, width;
+    if (above) {
+        if (H + 5 > y) {
+            height = y - 5;
+            top = 4;
+        } else {
+            top = y - H - 1;
+            height = H;
+        }
+    } else {
+        top = y + h + 1;
+        height = y + h + H + 1 > SH ? SH - (y + h + 1) : H;
+    }
+    if (right) {
+        if (x + w - W < 0) {
+            width = x + w;
+            left = 0;
+        } else {
+            width = W;
+            left = x + w - W;
+        }
+    } else {
+        left = x;
+        width = qMin(W, SW - x);
+    }
+    return QRect(left, top, width, height);
+}
+
+void TPPAttendeePrompt::PosWin() {
+    if (freeMode_ || !anchor_)
+        return;
+    setWindowState(Qt::WindowNoState);
+    QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight);
+    const QPoint origin = anchor_->mapToGlobal(QPoint(0, 0)) - area.topLeft();
+    QRect place = anchoredPlace(origin.x(), origin.y(), anchor_->width(), anchor_->height(), kWidth, kHeight,
+                                area.width(), area.height());
+    place.translate(area.topLeft());
+    setGeometry(place);
+}
+
+void TPPAttendeePrompt::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!freeMode_)
+        PosWin();
+    ed_Key->setFocus();
+    ed_Key->deselect();
+    ed_Key->setCursorPosition(ed_Key->text().size());
+}
+
+bool TPPAttendeePrompt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ed_Key && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape) {
+            ssKeyUp(key->key());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPPAttendeePrompt::ssKeyUp(int key) {
+    switch (key) {
+    case Qt::Key_Down:
+        StringGrid1->setFocus();
+        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+            if (QWidget* view = reinterpret_cast<QWidget*>(grid->GetGridView()))
+                view->setFocus();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        bt_OKClick();
+        break;
+    case Qt::Key_Up:
+        if (!freeMode_)
+            reject();
+        break;
+    default:
+        Locate(QString());
+    }
+}
+
+void TPPAttendeePrompt::keyPressEvent(QKeyEvent* event) {
+    // Enter belongs to the search box's key release; the dialog's own default button would
+    // otherwise answer it a second time.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TPPAttendeePrompt::bt_OKClick() {
+    if (!listOpen(listSvr_))
+        return;
+    PPDomainDataSetSvr* source = listSvr_;
+    const PCStringList rows(source->GetSelectedRecNo(), QStringLiteral("~"));
+    if (rows.Count() == 0) {
+        reject();
+        return;
+    }
+    const QString idCol = source->GetDataSet()->GetIDCols().trimmed();
+    if (idCol.isEmpty())
+        throw PPException(QStringLiteral("参与数据集没有指定主键名称:") + source->GetERI(), nullptr);
+    const bool mapped = mapping_ && !mapping_->trimmed().isEmpty();
+    PCValueList mapping(mapped ? *mapping_ : QString());
+    QVTable* t = source->GetDataSet()->GetDS();
+    QStringList values, ids;
+    source->setEventEnabled(false);
+    source->DisableControls();
+    struct Restore {
+        PPDomainDataSetSvr* s;
+        ~Restore() {
+            s->setEventEnabled(true);
+            s->EnableControls();
+        }
+    } restore{source};
+    for (int i = 0; i < rows.Count(); ++i) {
+        t->setRecNo(rows.Strings(i).toInt());
+        values << t->fieldByName(valueColumn_).asString();
+        ids << t->fieldByName(idCol).asString();
+        if (mapped && records_) {
+            auto* record = new PPAttendeeRecord;
+            records_->Add(QString::number(records_->Count()), record);
+            for (int m = 0; m < mapping.GetCount(); ++m)
+                record->Values->Add(
+                    QString::number(m),
+                    new PPAttendeeValue(mapping.GetValueNameByIndex(m),
+                                        VariantToString(source->GetValues(mapping.GetValueByIndex(m)))));
+        }
+        if (!multiple_)
+            break;
+    }
+    if (answer_)
+        *answer_ = values.join(QLatin1Char('~'));
+    if (!mapped && mapping_)
+        *mapping_ = ids.join(QLatin1Char('~'));
+    Chosen = true;
+    accept();
+}
+
+void TPPAttendeePrompt::done(int result) {
+    FormClose();
+    FormHide();
+    QDialog::done(result);
+}
+
+void TPPAttendeePrompt::FormClose() {
+    if (freeMode_ && Requirement) {
+        Requirement->KeepSearchText = cb_saveValue->isChecked();
+        Requirement->KeptSearchText = cb_saveValue->isChecked() ? ed_Key->text() : QString();
+    }
+    if (answer_ && !Chosen)
+        answer_->clear();
+    answer_ = nullptr;
+}
+
+void TPPAttendeePrompt::FormHide() {
+    if (listSvr_) {
+        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+            grid->SetSearch(QString(), QString());
+        listSvr_->SetControl(nullptr);
+    }
+    listSvr_ = nullptr;
+    colLabels_ = new PCValueList;
+}
+
+void TPPAttendeePrompt::cb_ColListPropertiesChange() {
+    if (!searchCol_)
+        return;
+    *searchCol_ = cb_ColList->currentIndex() < 0 ? QString() : columnCode(cb_ColList->currentText());
+}
+
+// ---- the group tree ----
+
+void TPPAttendeePrompt::updateTree() {
+    Panel5->hide();
+    if (!Requirement || !Requirement->HasTree || !Requirement->getTreeDs())
+        return;
+    treeFilling_ = true;
+    struct Done {
+        TPPAttendeePrompt* w;
+        ~Done() {
+            w->treeFilling_ = false;
+            w->cxTreeView1->setUpdatesEnabled(true);
+        }
+    } done{this};
+    cxTreeView1->setUpdatesEnabled(false);
+    cxTreeView1->clear();
+    treeNodes_->FreeAll();
+    pathIDs_.clear();
+    auto* root = new PPAttendeeTreeNode;
+    treeNodes_->Add(QString::number(treeNodes_->Count()), root);
+    auto* top = new QTreeWidgetItem(cxTreeView1, QStringList(QStringLiteral("全部")));
+    top->setData(0, Qt::UserRole, QVariant::fromValue<void*>(root));
+    FillTreeView(top, root);
+    cxTreeView1->expandAll();
+    cxTreeView1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    Panel5->show();
+}
+
+void TPPAttendeePrompt::FillTreeView(QTreeWidgetItem* item, PPAttendeeTreeNode* node) {
+    PPDomainDataSetSvr* tree = Requirement->getTreeDs();
+    QVTable* t = tree->GetDataSet() ? tree->GetDataSet()->GetDS() : nullptr;
+    if (!t || !t->active())
+        return;
+    // A row met again on the path below it would make the walk go round for ever: the IDs on
+    // the current path are kept, and a row naming itself as its parent is passed over.
+    pathIDs_.insert(node->ID);
+    const int count = t->recordCount();
+    for (int r = 1; r <= count; ++r) {
+        t->setRecNo(r);
+        const QString parent = t->fieldByName(Requirement->TreeParentCol).asString();
+        if (parent != node->ID)
+            continue;
+        const QString id = t->fieldByName(Requirement->TreeIDCol).asString();
+        if (id == parent || pathIDs_.contains(id))
+            continue;
+        auto* child = new PPAttendeeTreeNode;
+        child->ID = id;
+        child->Value = VariantToString(tree->GetValues(Requirement->TreeFilterValue));
+        treeNodes_->Add(QString::number(treeNodes_->Count()), child);
+        auto* childItem = new QTreeWidgetItem(item, QStringList(t->fieldByName(Requirement->TreeLabelCol).asString()));
+        childItem->setData(0, Qt::UserRole, QVariant::fromValue<void*>(child));
+        FillTreeView(childItem, child);
+        t->setRecNo(r);
+    }
+    pathIDs_.remove(node->ID);
+}
+
+void TPPAttendeePrompt::cxTreeView1Change(QTreeWidgetItem* item) {
+    if (!Requirement || !Requirement->HasTree || treeFilling_ || !item || !listSvr_)
+        return;
+    auto* node = static_cast<PPAttendeeTreeNode*>(item->data(0, Qt::UserRole).value<void*>());
+    if (!node)
+        return;
+    if (Requirement->TreeRetrieve) {
+        listSvr_->GetDataSet()->GetParams()->SetParams(Requirement->TreeFilter, node->Value);
+        listSvr_->Retrieve();
+    } else {
+        listSvr_->GetDataSet()->SetFilter(node->Value);
+        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+            grid->updateCellColorByRetrieve();
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The lookup window: the lookup data set's rows in a grid, narrowed as the user types into the
+// search box, with the group tree on the left. It drops down under the caller's editor (or
+// opens centred without one) and, on "确定", writes the chosen rows' values back through the
+// references the lookup service handed in.
+#include "client/base/dataset/PPAttendeeRecord.h"
+#include "core/base/PCObject.h"
+#include "core/base/PCPtr.h"
+#include "core/base/PCSet.h"
+#include "core/base/PCValueList.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+
+class PPDomainAttendeeIReq;
+class PPDomainDataSetSvr;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The data of one item of the group tree; empty value and ID for the root "全部".
+class PPAttendeeTreeNode : public PCObject {
+    Q_OBJECT
+
+public:
+    QString Value; // the node value formula's text on the node's row
+    QString ID;
+};
+
+class TPPAttendeePrompt : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TPPAttendeePrompt(QWidget* owner = nullptr);
+    ~TPPAttendeePrompt() override;
+
+    // Prepares the window for one opening over the list service; the caller then shows it
+    // modally. The requirement must be set first.
+    void Prompt(PPDomainDataSetSvr* list, const QString& valueColumn, QString* searchCol, QString* answer,
+                bool multiple, QString* mapping, const QString& statusFormula, const QString& unused,
+                PCSet<PPAttendeeRecord>* records, QWidget* anchor, bool clearSort);
+    void setWinMode(bool free);
+    // Narrows the grid to the rows whose search column holds the text (the search box's text
+    // when the argument is blank).
+    void Locate(const QString& text);
+    // Clears the grid's filter and moves to the first row whose value column starts with the
+    // current value (single choice).
+    void LocateFirstRecord(const QString& currentValue, const QString& unused);
+    // Places the anchored window under (or over) its editor, on its screen.
+    void PosWin();
+    // Places a window of the size under (or over) an editor at the screen position y and x with
+    // the height and width, on a screen of SW x SH.
+    static QRect anchoredPlace(int x, int y, int w, int h, int W, int H, int SW, int SH);
+    void bt_OKClick();
+    void updateTree();
+    void FillTreeView(QTreeWidgetItem* item, PPAttendeeTreeNode* node);
+    // The tree's item change: applies the picked group to the list.
+    void cxTreeView1Change(QTreeWidgetItem* item);
+    void cb_ColListPropertiesChange();
+
+    PPDomainAttendeeIReq* Requirement = nullptr; // set by the lookup service; not owned
+    bool Chosen = false;
+
+    QLineEdit* ed_Key;
+    QCheckBox* cb_saveValue;
+    QLabel* Label1;
+    QComboBox* cb_ColList;
+    QPushButton* bt_OK;
+    QPushButton* bt_Locate;
+    QPushButton* bt_fresh;
+    QPushButton* cb_saveas;
+    QPushButton* bt_close;
+    QWidget* Panel5;
+    QTreeWidget* cxTreeView1;
+    QWidget* StringGrid1; // the host of the list's grid
+    QStatusBar* StatusBar1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ssKeyUp(int key);
+    void FormClose();
+    void FormHide();
+    QString columnCode(const QString& label) const;
+
+    PPDomainDataSetSvr* listSvr_ = nullptr; // not owned
+    bool treeFilling_ = false;
+    QString valueColumn_;
+    QString* answer_ = nullptr;
+    QString* searchCol_ = nullptr;
+    QString* mapping_ = nullptr;
+    PCPtr<PCSet<PPAttendeeTreeNode>> treeNodes_;
+    PCPtr<PCValueList> colLabels_;
+    QString statusFormula_;
+    PCSet<PPAttendeeRecord>* records_ = nullptr;
+    bool freeMode_ = true;
+    QPointer<QWidget> anchor_;
+    bool multiple_ = false;
+    QSet<QString> pathIDs_; // the IDs on the path being filled, so no cycle recurses
+};

@@ -1,0 +1,264 @@
+// The lookup window over the customer lookup of the sample enterprise QVDEMO (SQLite, in
+// process), opened through the lookup service as the order form's customer column opens it:
+// dropped down under an editor with the editor's text as search text, narrowed by typing,
+// answering the chosen row's values, and its group tree narrowing the rows.
+#include "DataSetTestWorld.h"
+
+#include "client/base/dataset/PPAttendeeRecord.h"
+#include "client/base/dataset/PPDomainAttendeeIReq.h"
+#include "client/base/dataset/PPDomainAttendeeSvr.h"
+#include "client/base/dataset/TPPAttendeePrompt.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "core/base/PCValueList.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+const QString kLookup = QStringLiteral("QVDEMO.CUSTOMER.ATTENDEE");
+
+class LookupWindowWorld : public DataSetWorld {
+protected:
+    void SetUp() override {
+        DataSetWorld::SetUp();
+        login("admin", "admin");
+        svc = dynamic_cast<PPDomainAttendeeSvr*>(pp->AttendeeSvr);
+        ASSERT_NE(svc, nullptr);
+        host.move(20, 30);
+        editor = new QLineEdit(&host);
+        editor->setGeometry(0, 0, 120, 22);
+        host.resize(200, 40);
+        host.show();
+    }
+    void TearDown() override {
+        host.close();
+        DataSetWorld::TearDown();
+    }
+    // Opens the customer lookup; while the window is shown, the step runs on it (it closes the
+    // window itself or leaves it to be cancelled).
+    QString prompt(std::function<void(TPPAttendeePrompt*)> step, QWidget* anchor, QString* mapping = nullptr,
+                   PCSet<PPAttendeeRecord>* records = nullptr) {
+        QString answer = QStringLiteral("before");
+        QString noMapping;
+        QTimer::singleShot(0, [&] {
+            TPPAttendeePrompt* w = svc->GetPromptWindow();
+            step(w);
+            if (w->isVisible())
+                w->reject();
+        });
+        svc->prompt(kLookup, QStringLiteral("DEFAULT"), nullptr, QStringLiteral("customerid"), false, answer, false,
+                    mapping ? *mapping : noMapping, QString(), true, QString(), records, anchor, false);
+        return answer;
+    }
+    PPDomainAttendeeIReq* req() { return svc->GetAttendeeReq(kLookup, QStringLiteral("DEFAULT")); }
+    // The codes of the customers the grid shows, in the order shown.
+    QStringList shownCodes() {
+        auto* grid = qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<QObject*>(req()->DS->GetFormat()));
+        QStringList out;
+        if (!grid)
+            return out;
+        QVTable* t = req()->DS->GetDataSet()->GetDS();
+        for (int record : grid->GetViewRecordIndexes()) {
+            t->setRecNo(record + 1);
+            out << t->fieldByName(QStringLiteral("ecode")).asString();
+        }
+        return out;
+    }
+
+    PPDomainAttendeeSvr* svc = nullptr;
+    QWidget host;
+    QLineEdit* editor = nullptr;
+};
+
+TEST_F(LookupWindowWorld, TheAnchoredWindowSearchesWithTheEditorsTextNarrowsAsTypedAndAnswersTheChosenRow) {
+    editor->setText(QStringLiteral(" 2 "));
+    QString mapping;
+    {
+        PCValueList wanted;
+        wanted.SetValue(QStringLiteral("code"), QStringLiteral("ecode"));
+        wanted.SetValue(QStringLiteral("name"), QStringLiteral("ename"));
+        mapping = wanted.GetValuesStr();
+    }
+    const QString sentMapping = mapping;
+    PCSet<PPAttendeeRecord> records(true);
+    QString searchText, columnSearched;
+    QStringList byId, byName;
+    QRect place;
+    QSize size;
+    const QString answer = prompt(
+        [&](TPPAttendeePrompt* w) {
+            searchText = w->ed_Key->text();
+            size = w->size();
+            place = w->geometry();
+            byId = shownCodes(); // the search column starts as the value column: ID = 2
+            w->cb_ColList->setCurrentIndex(w->cb_ColList->findText(QStringLiteral("客户名称")));
+            columnSearched = req()->SearchCol;
+            w->ed_Key->clear();
+            QTest::keyClicks(w->ed_Key, QStringLiteral("TRAD"));
+            byName = shownCodes();
+            QDir().mkpath(QStringLiteral("screenshots"));
+            EXPECT_TRUE(w->grab().save(QStringLiteral("screenshots/LookupWindow.png")));
+            QTest::keyClick(w->ed_Key, Qt::Key_Return);
+        },
+        editor, &mapping, &records);
+    EXPECT_EQ(searchText, QStringLiteral("2"));
+    EXPECT_EQ(size, QSize(750, 500));
+    const QPoint under = editor->mapToGlobal(QPoint(0, editor->height() + 1));
+    EXPECT_EQ(place.topLeft(), under);
+    EXPECT_EQ(byId, QStringList{QStringLiteral("C002")});
+    EXPECT_EQ(columnSearched, QStringLiteral("ENAME"));
+    EXPECT_EQ(byName, QStringList{QStringLiteral("C003")});
+    EXPECT_EQ(answer, QStringLiteral("3"));
+    EXPECT_EQ(mapping, sentMapping);
+    ASSERT_EQ(records.Count(), 1);
+    PCSet<PPAttendeeValue>* values = records[0]->Values.Ptr();
+    ASSERT_EQ(values->Count(), 2);
+    EXPECT_EQ(values->Items(0)->Name, QStringLiteral("CODE")); // names as the mapping list keeps them
+    EXPECT_EQ(values->Items(0)->Value, QStringLiteral("C003"));
+    EXPECT_EQ(values->Items(1)->Value, QStringLiteral("O'Neil Trading"));
+    // The searched column is remembered for the next lookup.
+    EXPECT_EQ(pp->GetMarketplace()->GetLocalParam(kLookup, QStringLiteral("DEFAULTSortCol")), QStringLiteral("ENAME"));
+}
+
+TEST_F(LookupWindowWorld, WhatTheWindowAnswersByHowItCloses) {
+    // The search column starts as the value column, the customer ID: texts compare as numbers.
+    struct Case {
+        const char* what;
+        int tag;            // the editor's qvTag
+        const char* edited; // the editor's text
+        const char* typed;  // typed into the search box after opening (after clearing it)
+        bool ok;            // closed by OK, else by Escape
+        const char* search; // the search text at opening
+        const char* answer;
+        const char* ids; // the mapping that comes back when none was given
+    };
+    const Case cases[] = {
+        {"the editor's text, chosen by OK", 0, " 2 ", nullptr, true, "2", "2", "2"},
+        {"typed text narrows", 0, "2", "3", true, "2", "3", "3"},
+        {"an editor tagged -100 hands no text over: the box keeps its text", -100, "1", nullptr, true, "3", "3", "3"},
+        {"nothing shown: OK chooses nothing", 0, "2", "9", true, "2", "", ""},
+        {"a text that is no number compares with 0", 0, "2", "C00", true, "2", "", ""},
+        {"Escape chooses nothing", 0, "2", "1", false, "2", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->setText(QString::fromUtf8(c.edited));
+        editor->setProperty("qvTag", c.tag);
+        QString mapping, search;
+        const QString answer = prompt(
+            [&](TPPAttendeePrompt* w) {
+                search = w->ed_Key->text();
+                if (c.typed) {
+                    w->ed_Key->clear();
+                    QTest::keyClicks(w->ed_Key, QString::fromUtf8(c.typed));
+                }
+                if (c.ok)
+                    w->bt_OK->click();
+                else
+                    QTest::keyClick(w, Qt::Key_Escape);
+            },
+            editor, &mapping);
+        EXPECT_EQ(search, QString::fromUtf8(c.search));
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer));
+        EXPECT_EQ(mapping, QString::fromUtf8(c.ids));
+        EXPECT_FALSE(svc->GetPromptWindow()->isVisible());
+    }
+}
+
+TEST(LookupWindowPlace, TheAnchoredWindowStaysOnTheScreen) {
+    // A virtual screen of 800 x 600; the editor 100 x 20; the window 750 x 500.
+    struct Case {
+        const char* what;
+        int x, y;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"room below and to the right", 20, 30, QRect(20, 51, 750, 500)},
+        {"near the right edge: right-aligned with the editor", 600, 30, QRect(0, 51, 700, 500)},
+        {"near the bottom: above", 20, 560, QRect(20, 59, 750, 500)},
+        {"near the bottom with little room above: from top 4", 20, 400, QRect(20, 4, 750, 395)},
+        {"bottom right corner", 700, 570, QRect(50, 69, 750, 500)},
+        {"too far right for the width, not for alignment", 60, 30, QRect(60, 51, 740, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TPPAttendeePrompt::anchoredPlace(c.x, c.y, 100, 20, 750, 500, 800, 600), c.place);
+    }
+}
+
+TEST_F(LookupWindowWorld, TheGroupTreeNarrowsTheRowsAndTheRootShowsAll) {
+    QStringList labels, afterGroup, afterRoot;
+    bool treeShown = false;
+    prompt(
+        [&](TPPAttendeePrompt* w) {
+            treeShown = !w->Panel5->isHidden();
+            QTreeWidgetItem* top = w->cxTreeView1->topLevelItem(0);
+            ASSERT_NE(top, nullptr);
+            labels << top->text(0);
+            for (int i = 0; i < top->childCount(); ++i)
+                labels << top->child(i)->text(0);
+            w->cxTreeView1->setCurrentItem(top->child(1));
+            afterGroup = shownCodes();
+            w->cxTreeView1->setCurrentItem(top);
+            afterRoot = shownCodes();
+        },
+        nullptr);
+    EXPECT_TRUE(treeShown);
+    EXPECT_EQ(labels, (QStringList{"全部", "华北贸易有限公司", "江南电子厂", "O'Neil Trading"}));
+    EXPECT_EQ(afterGroup, QStringList{QStringLiteral("C002")});
+    EXPECT_EQ(afterRoot, (QStringList{"C001", "C002", "C003"}));
+}
+
+TEST_F(LookupWindowWorld, TreeRowsThatAreTheirOwnAncestorsAreLeftOut) {
+    // Rows as ID, parent: 1 under the root, 2 under 1, 3 under 2, a row 1 under 3 (a cycle
+    // back to the top) and a row 2 naming itself as its parent.
+    QStringList paths;
+    prompt(
+        [&](TPPAttendeePrompt* w) {
+            PPDomainDataSetSvr* tree = req()->getTreeDs();
+            QVTable* t = tree->GetDataSet()->GetDS();
+            tree->clearRecords();
+            const auto add = [&](int id, int parent) {
+                QList<PCVariant> row;
+                for (int f = 0; f < t->fieldCount(); ++f) {
+                    const QString name = t->field(f)->name().toLower();
+                    if (name == QLatin1String("groupid"))
+                        row << PCVariant(id);
+                    else if (name == QLatin1String("ename"))
+                        row << PCVariant(QStringLiteral("G%1").arg(id));
+                    else if (name == QLatin1String("parentid"))
+                        row << PCVariant(parent ? QString::number(parent) : QString());
+                    else
+                        row << PCVariant(1);
+                }
+                t->appendLoaded(row);
+            };
+            add(1, 0);
+            add(2, 1);
+            add(3, 2);
+            add(1, 3);
+            add(2, 2);
+            w->updateTree();
+            std::function<void(QTreeWidgetItem*, QString)> walk = [&](QTreeWidgetItem* item, QString path) {
+                path += QLatin1Char('/') + item->text(0);
+                paths << path;
+                for (int i = 0; i < item->childCount(); ++i)
+                    walk(item->child(i), path);
+            };
+            walk(w->cxTreeView1->topLevelItem(0), QString());
+        },
+        nullptr);
+    EXPECT_EQ(paths, (QStringList{"/全部", "/全部/G1", "/全部/G1/G2", "/全部/G1/G2/G3"}));
+}
+
+} // namespace
