@@ -2,7 +2,6 @@
 
 #include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
-#include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPException.h"
 #include "core/base/PCStringList.h"
@@ -13,6 +12,7 @@
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +32,10 @@ namespace {
 constexpr int kWidth = 750;
 constexpr int kHeight = 500;
 
-PPDataSetCFormatEQGrid* gridOf(PPDomainDataSetSvr* service) {
-    return service ? qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<QObject*>(service->GetFormat())) : nullptr;
+// The grid the list shows in; the lookup window always binds a grid host.
+PPDataSetFormat* gridOf(PPDomainDataSetSvr* service) {
+    PPDataSetFormat* format = service ? service->GetFormat() : nullptr;
+    return format && format->IsGridFormat() ? format : nullptr;
 }
 
 bool listOpen(PPDomainDataSetSvr* service) {
@@ -144,7 +146,7 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     } enable{list};
 
     list->SetControl(StringGrid1);
-    PPDataSetCFormatEQGrid* grid = gridOf(list);
+    PPDataSetFormat* grid = gridOf(list);
     if (!grid || !grid->GetColumnList() || grid->GetColumnList()->IndexOf(searchCol_->trimmed()) < 0)
         searchCol_->clear();
     list->SetReadOnly(true);
@@ -209,7 +211,7 @@ void TPPAttendeePrompt::setWinMode(bool free) {
 void TPPAttendeePrompt::LocateFirstRecord(const QString& currentValue, const QString&) {
     if (!listOpen(listSvr_))
         return;
-    if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+    if (PPDataSetFormat* grid = gridOf(listSvr_))
         grid->SetSearch(QString(), QString());
     QVTable* t = listSvr_->GetDataSet()->GetDS();
     t->first();
@@ -227,7 +229,7 @@ void TPPAttendeePrompt::LocateFirstRecord(const QString& currentValue, const QSt
 void TPPAttendeePrompt::Locate(const QString& text) {
     if (!listOpen(listSvr_) || !searchCol_ || searchCol_->trimmed().isEmpty())
         return;
-    PPDataSetCFormatEQGrid* grid = gridOf(listSvr_);
+    PPDataSetFormat* grid = gridOf(listSvr_);
     if (!grid)
         return;
     QString t = text.trimmed();
@@ -307,9 +309,8 @@ void TPPAttendeePrompt::ssKeyUp(int key) {
     switch (key) {
     case Qt::Key_Down:
         StringGrid1->setFocus();
-        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
-            if (QWidget* view = reinterpret_cast<QWidget*>(grid->GetGridView()))
-                view->setFocus();
+        if (QWidget* view = StringGrid1->findChild<QAbstractItemView*>())
+            view->setFocus();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -399,7 +400,7 @@ void TPPAttendeePrompt::FormClose() {
 
 void TPPAttendeePrompt::FormHide() {
     if (listSvr_) {
-        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
+        if (PPDataSetFormat* grid = gridOf(listSvr_))
             grid->SetSearch(QString(), QString());
         listSvr_->SetControl(nullptr);
     }
@@ -481,7 +482,5 @@ void TPPAttendeePrompt::cxTreeView1Change(QTreeWidgetItem* item) {
         listSvr_->Retrieve();
     } else {
         listSvr_->GetDataSet()->SetFilter(node->Value);
-        if (PPDataSetCFormatEQGrid* grid = gridOf(listSvr_))
-            grid->updateCellColorByRetrieve();
     }
 }

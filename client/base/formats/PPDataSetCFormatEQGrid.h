@@ -66,7 +66,7 @@ public:
     // The search of a lookup: only the rows whose column holds the text (case ignored) show,
     // or, on a numeric column, whose value equals the text as a number (0 when it is none). It
     // replaces any earlier filter; an empty code or text shows every row again.
-    void SetSearch(const QString& code, const QString& text);
+    void SetSearch(const QString& code, const QString& text) override;
     void setRowSelection(bool on) override;
     void SetEnableDelete(bool on) override;
     void SetEnableInert(bool on) override;

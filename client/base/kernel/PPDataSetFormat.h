@@ -73,6 +73,13 @@ public:
     // The columns ("~"-joined codes) whose editors get a prompt button.
     virtual void SetPromptButton(const QString& columns) = 0;
     virtual void SetFilter(const QString& filter) = 0;
+    // A lookup's search over one column: a grid shows only the rows whose column holds the text
+    // (a number column: equals it); an empty code or text shows every row. Formats without such
+    // a view show every row anyway.
+    virtual void SetSearch(const QString& code, const QString& text) {
+        (void)code;
+        (void)text;
+    }
     // Whole-row selection in a grid.
     virtual void setRowSelection(bool on) = 0;
     // The codes of the editable columns in format order; not a copy, never null.
