@@ -9,6 +9,7 @@
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/dataset/TPPAttendeePrompt.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCValueList.h"
 
@@ -27,10 +28,23 @@ namespace {
 
 const QString kLookup = QStringLiteral("QVDEMO.CUSTOMER.ATTENDEE");
 
+// The lookup list counts its fetches.
+class LookupCountingSvr : public PPDomainDataSetSvr {
+public:
+    using PPDomainDataSetSvr::PPDomainDataSetSvr;
+    QString RetrieveDS(const QString& params) override {
+        ++fetches;
+        return PPDomainDataSetSvr::RetrieveDS(params);
+    }
+    static inline int fetches = 0;
+};
+
 class LookupWindowWorld : public DataSetWorld {
 protected:
+    const PPClassRegistration counting{"LookupTestCountingSvr", PPMakeWithCode<LookupCountingSvr>};
     void SetUp() override {
         DataSetWorld::SetUp();
+        beforeLogin();
         login("admin", "admin");
         svc = dynamic_cast<PPDomainAttendeeSvr*>(pp->AttendeeSvr);
         ASSERT_NE(svc, nullptr);
@@ -40,6 +54,8 @@ protected:
         host.resize(200, 40);
         host.show();
     }
+    // Changes to the sample's definitions.
+    virtual void beforeLogin() {}
     void TearDown() override {
         host.close();
         DataSetWorld::TearDown();
@@ -196,9 +212,30 @@ TEST(LookupWindowPlace, TheAnchoredWindowStaysOnTheScreen) {
     }
 }
 
-TEST_F(LookupWindowWorld, TheGroupTreeNarrowsTheRowsAndTheRootShowsAll) {
+// The tree's definition says how a picked group narrows the list: by a formula filtering the
+// rows held, or by a new fetch with the group's value as a parameter.
+struct TreeCase {
+    const char* what;
+    const char* definition; // replaces the sample's FILTERVALUE attribute of the TREE
+    int fetches;            // list fetches while picking a group and then the root
+};
+
+class LookupTreeWorld : public LookupWindowWorld, public ::testing::WithParamInterface<TreeCase> {
+protected:
+    void beforeLogin() override {
+        exec(QStringLiteral("update s_action set actiondef = replace(actiondef, "
+                            "'FILTERVALUE=\"&apos;customerid = &apos; + groupid\"', '%1') where actionid = 30")
+                 .arg(QString::fromUtf8(GetParam().definition)));
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
+                            "'PROGID=\"PPDOMAINDATASETSVR\"', 'PROGID=\"LookupTestCountingSvr\"') "
+                            "where ecode = 'LOOKUPDS'"));
+    }
+};
+
+TEST_P(LookupTreeWorld, PickingAGroupNarrowsTheRowsAndTheRootShowsAll) {
     QStringList labels, afterGroup, afterRoot;
     bool treeShown = false;
+    int fetches = 0;
     prompt(
         [&](TPPAttendeePrompt* w) {
             treeShown = !w->Panel5->isHidden();
@@ -207,17 +244,26 @@ TEST_F(LookupWindowWorld, TheGroupTreeNarrowsTheRowsAndTheRootShowsAll) {
             labels << top->text(0);
             for (int i = 0; i < top->childCount(); ++i)
                 labels << top->child(i)->text(0);
+            LookupCountingSvr::fetches = 0;
             w->cxTreeView1->setCurrentItem(top->child(1));
             afterGroup = shownCodes();
             w->cxTreeView1->setCurrentItem(top);
             afterRoot = shownCodes();
+            fetches = LookupCountingSvr::fetches;
         },
         nullptr);
     EXPECT_TRUE(treeShown);
     EXPECT_EQ(labels, (QStringList{"全部", "华北贸易有限公司", "江南电子厂", "O'Neil Trading"}));
     EXPECT_EQ(afterGroup, QStringList{QStringLiteral("C002")});
     EXPECT_EQ(afterRoot, (QStringList{"C001", "C002", "C003"}));
+    EXPECT_EQ(fetches, GetParam().fetches);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, LookupTreeWorld,
+    ::testing::Values(TreeCase{"filter", "FILTERVALUE=\"&apos;customerid = &apos; + groupid\"", 0},
+                      TreeCase{"fetch", "RETRIEVE=\"TRUE\" FILTER=\"customerid\" FILTERVALUE=\"groupid\"", 2}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(LookupWindowWorld, TreeRowsThatAreTheirOwnAncestorsAreLeftOut) {
     // Rows as ID, parent: 1 under the root, 2 under 1, 3 under 2, a row 1 under 3 (a cycle
