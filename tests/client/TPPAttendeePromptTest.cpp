@@ -13,6 +13,7 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCValueList.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -63,7 +64,7 @@ protected:
     // Opens the customer lookup; while the window is shown, the step runs on it (it closes the
     // window itself or leaves it to be cancelled).
     QString prompt(std::function<void(TPPAttendeePrompt*)> step, QWidget* anchor, QString* mapping = nullptr,
-                   PCSet<PPAttendeeRecord>* records = nullptr) {
+                   PCSet<PPAttendeeRecord>* records = nullptr, bool multiple = false) {
         QString answer = QStringLiteral("before");
         QString noMapping;
         QTimer::singleShot(0, [&] {
@@ -72,18 +73,20 @@ protected:
             if (w->isVisible())
                 w->reject();
         });
-        svc->prompt(kLookup, QStringLiteral("DEFAULT"), nullptr, QStringLiteral("customerid"), false, answer, false,
+        svc->prompt(kLookup, QStringLiteral("DEFAULT"), nullptr, QStringLiteral("customerid"), false, answer, multiple,
                     mapping ? *mapping : noMapping, QString(), true, QString(), records, anchor, false);
         return answer;
     }
     PPDomainAttendeeIReq* req() { return svc->GetAttendeeReq(kLookup, QStringLiteral("DEFAULT")); }
     // The codes of the customers the grid shows, in the order shown.
-    QStringList shownCodes() {
-        auto* grid = qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<QObject*>(req()->DS->GetFormat()));
+    QStringList shownCodes(PPDomainDataSetSvr* ds = nullptr) {
+        if (!ds)
+            ds = req()->DS;
+        auto* grid = qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<QObject*>(ds->GetFormat()));
         QStringList out;
         if (!grid)
             return out;
-        QVTable* t = req()->DS->GetDataSet()->GetDS();
+        QVTable* t = ds->GetDataSet()->GetDS();
         for (int record : grid->GetViewRecordIndexes()) {
             t->setRecNo(record + 1);
             out << t->fieldByName(QStringLiteral("ecode")).asString();
@@ -188,6 +191,78 @@ TEST_F(LookupWindowWorld, WhatTheWindowAnswersByHowItCloses) {
         EXPECT_EQ(answer, QString::fromUtf8(c.answer));
         EXPECT_EQ(mapping, QString::fromUtf8(c.ids));
         EXPECT_FALSE(svc->GetPromptWindow()->isVisible());
+    }
+}
+
+TEST_F(LookupWindowWorld, AMultipleLookupCollectsReordersAndAnswersTheChosenRowsInPaneOrder) {
+    QStringList steps;
+    QPoint centreOffset;
+    QString mapping;
+    const QString answer = prompt(
+        [&](TPPAttendeePrompt* w) {
+            const QRect area = w->screen()->availableGeometry();
+            centreOffset = w->frameGeometry().topLeft() - area.topLeft() -
+                           QPoint((area.width() - 750) / 2, (area.height() - 500) / 2);
+            PPDomainDataSetSvr* list = req()->DS;
+            PPDomainDataSetSvr* chosen = w->GetChosenSvr();
+            ASSERT_NE(chosen, nullptr);
+            const auto note = [&] {
+                steps << shownCodes().join(QLatin1Char(',')) + QStringLiteral(" | ") +
+                             shownCodes(chosen).join(QLatin1Char(','));
+            };
+            note();
+            for (const char* row : {"3", "1", "1"}) { // C003, then C001, then C002
+                list->SetSelectedRecNo(QString::fromLatin1(row));
+                w->cb_Down->click();
+            }
+            note();
+            chosen->SetSelectedRecNo(QStringLiteral("2")); // C001 back up ...
+            w->cb_Up->click();
+            note();
+            list->SetSelectedRecNo(QStringLiteral("1")); // ... and down again, now last
+            w->cb_Down->click();
+            note();
+            QDir().mkpath(QStringLiteral("screenshots"));
+            EXPECT_TRUE(w->grab().save(QStringLiteral("screenshots/LookupChosenRows.png")));
+            w->bt_OK->click();
+        },
+        nullptr, &mapping, nullptr, true);
+    EXPECT_EQ(steps, (QStringList{"C001,C002,C003 | ", " | C003,C001,C002", "C001 | C003,C002", " | C003,C002,C001"}));
+    EXPECT_EQ(answer, QStringLiteral("3~2~1"));
+    EXPECT_EQ(mapping, QStringLiteral("3~2~1"));
+    EXPECT_EQ(centreOffset, QPoint(0, 0));
+    // Closing puts every chosen row back into the list, so the next opening starts full.
+    EXPECT_EQ(column(req()->DS->GetDataSet(), "ecode").size(), 3);
+    EXPECT_EQ(pp->GetMarketplace()->GetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW")),
+              QStringLiteral("TRUE"));
+}
+
+TEST_F(LookupWindowWorld, TheCentredWindowKeepsItsSearchTextWhenAsked) {
+    // Each opening types its text (or not) and ticks the box (or not); the next one starts with
+    // the text kept.
+    struct Step {
+        const char* typed;
+        bool keep;
+        const char* atOpening;
+    };
+    const Step steps[] = {{"2", true, ""}, {nullptr, false, "2"}, {"3", true, ""}, {nullptr, true, "3"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed ? s.typed : "-");
+        QString atOpening;
+        bool boxShown = false;
+        prompt(
+            [&](TPPAttendeePrompt* w) {
+                atOpening = w->ed_Key->text();
+                boxShown = w->cb_saveValue->isVisible();
+                if (s.typed) {
+                    w->ed_Key->clear();
+                    QTest::keyClicks(w->ed_Key, QString::fromUtf8(s.typed));
+                }
+                w->cb_saveValue->setChecked(s.keep);
+            },
+            nullptr);
+        EXPECT_EQ(atOpening, QString::fromUtf8(s.atOpening));
+        EXPECT_TRUE(boxShown);
     }
 }
 

@@ -3,12 +3,15 @@
 #include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetFormat.h"
+#include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -27,6 +30,9 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 constexpr int kWidth = 750;
@@ -88,13 +94,33 @@ TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
     StringGrid1->layout()->setContentsMargins(0, 0, 0, 0);
     cxSplitter2->setStretchFactor(1, 1);
     cxSplitter2->setSizes({201, kWidth - 201});
+
+    cxSplitter1 = new QSplitter(Qt::Vertical, this);
+    cxSplitter1->addWidget(cxSplitter2);
+    Panel4 = new QWidget(cxSplitter1);
+    SelectedGrid = new QWidget(Panel4);
+    SelectedGrid->setProperty("qvHostKind", QStringLiteral("TcxGrid"));
+    new QVBoxLayout(SelectedGrid);
+    SelectedGrid->layout()->setContentsMargins(0, 0, 0, 0);
+    cb_Up = new QPushButton(QStringLiteral("▲"), Panel4);
+    cb_Down = new QPushButton(QStringLiteral("▼"), Panel4);
+    auto* paneButtons = new QVBoxLayout;
+    paneButtons->addWidget(cb_Up);
+    paneButtons->addWidget(cb_Down);
+    paneButtons->addStretch(1);
+    auto* pane = new QHBoxLayout(Panel4);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->addWidget(SelectedGrid, 1);
+    pane->addLayout(paneButtons);
+    cxSplitter1->setStretchFactor(0, 1);
+    cxSplitter1->setSizes({kHeight - 57 - 188, 188});
     StatusBar1 = new QStatusBar(this);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
     main->addWidget(Panel3__);
-    main->addWidget(cxSplitter2, 1);
+    main->addWidget(cxSplitter1, 1);
     main->addWidget(StatusBar1);
 
     ed_Key->installEventFilter(this);
@@ -104,6 +130,8 @@ TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
         if (listSvr_)
             listSvr_->Retrieve();
     });
+    connect(cb_Down, &QPushButton::clicked, this, [this] { MoveRowToDown(); });
+    connect(cb_Up, &QPushButton::clicked, this, [this] { MoveRowToUp(false); });
     connect(cb_ColList, &QComboBox::currentIndexChanged, this, [this] { cb_ColListPropertiesChange(); });
     connect(cxTreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { cxTreeView1Change(item); });
@@ -175,6 +203,36 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     if (grid)
         grid->setRowSelection(true);
 
+    setSelectedGridVisible(multiple);
+    if (multiple) {
+        // The chosen rows: a data set of the same definition, alias and format, holding the
+        // list's columns and none of its rows.
+        PPAttribute* made =
+            list->GetEntity() ? list->GetEntity()->CreateAtt(PCTools::ERIAttCode(list->GetERI()), nullptr) : nullptr;
+        if (!qobject_cast<PPDomainDataSetSvr*>(made)) {
+            delete made;
+            throw PPException(QStringLiteral("错误ERI") + list->GetERI(), nullptr);
+        }
+        chosenSvr_.reset(static_cast<PPDomainDataSetSvr*>(made));
+        if (!list->GetCurAlias().trimmed().isEmpty())
+            chosenSvr_->SetCurAlias(list->GetCurAlias());
+        if (!list->GetCurFormatCode().trimmed().isEmpty())
+            chosenSvr_->SetCurFormatCode(list->GetCurFormatCode());
+        chosenSvr_->SetXMLData(list->GetXMLData());
+        if (chosenSvr_->GetHasData())
+            chosenSvr_->GetDataSet()->GetDS()->emptyTable();
+        chosenSvr_->SetControl(SelectedGrid);
+        chosenSvr_->SetReadOnly(true);
+        if (PPDataSetFormat* chosenGrid = chosenSvr_->GetFormat())
+            chosenGrid->setRowSelection(true);
+        if (Marketplace &&
+            qv::upTrim(Marketplace->GetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW"))) ==
+                QLatin1String("FALSE"))
+            cxSplitter1->setSizes({kHeight, 0});
+        else
+            cxSplitter1->setSizes({kHeight - 57 - 188, 188});
+    }
+
     if (listOpen(list)) {
         list->GetDataSet()->SetFilter(QString());
         LocateFirstRecord(answer ? *answer : QString(), QString());
@@ -187,8 +245,10 @@ void TPPAttendeePrompt::setWinMode(bool free) {
     freeMode_ = free;
     if (free) {
         resize(kWidth, kHeight);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+        }
         cb_saveValue->setVisible(true);
         const bool keep = Requirement && Requirement->KeepSearchText;
         cb_saveValue->setChecked(keep);
@@ -336,44 +396,52 @@ void TPPAttendeePrompt::keyPressEvent(QKeyEvent* event) {
 void TPPAttendeePrompt::bt_OKClick() {
     if (!listOpen(listSvr_))
         return;
-    PPDomainDataSetSvr* source = listSvr_;
-    const PCStringList rows(source->GetSelectedRecNo(), QStringLiteral("~"));
+    // With the chosen-rows pane open, all its rows in pane order; else the list's selection.
+    const bool fromPane = multiple_ && chosenSvr_ && paneOpen();
+    PPDomainDataSetSvr* source = fromPane ? chosenSvr_.get() : listSvr_;
+    QStringList all;
+    if (fromPane && source->GetHasData())
+        for (int r = 1; r <= source->GetDataSet()->GetDS()->recordCount(); ++r)
+            all << QString::number(r);
+    const PCStringList rows(fromPane ? all.join(QLatin1Char('~')) : source->GetSelectedRecNo(), QStringLiteral("~"));
     if (rows.Count() == 0) {
         reject();
         return;
     }
-    const QString idCol = source->GetDataSet()->GetIDCols().trimmed();
+    const QString idCol = listSvr_->GetDataSet()->GetIDCols().trimmed();
     if (idCol.isEmpty())
-        throw PPException(QStringLiteral("参与数据集没有指定主键名称:") + source->GetERI(), nullptr);
+        throw PPException(QStringLiteral("参与数据集没有指定主键名称:") + listSvr_->GetERI(), nullptr);
     const bool mapped = mapping_ && !mapping_->trimmed().isEmpty();
     PCValueList mapping(mapped ? *mapping_ : QString());
     QVTable* t = source->GetDataSet()->GetDS();
     QStringList values, ids;
-    source->setEventEnabled(false);
-    source->DisableControls();
-    struct Restore {
-        PPDomainDataSetSvr* s;
-        ~Restore() {
-            s->setEventEnabled(true);
-            s->EnableControls();
+    {
+        source->setEventEnabled(false);
+        source->DisableControls();
+        struct Restore {
+            PPDomainDataSetSvr* s;
+            ~Restore() {
+                s->setEventEnabled(true);
+                s->EnableControls();
+            }
+        } restore{source};
+        for (int i = 0; i < rows.Count(); ++i) {
+            t->setRecNo(rows.Strings(i).toInt());
+            values << t->fieldByName(valueColumn_).asString();
+            ids << t->fieldByName(idCol).asString();
+            if (mapped && records_) {
+                auto* record = new PPAttendeeRecord;
+                records_->Add(QString::number(records_->Count()), record);
+                for (int m = 0; m < mapping.GetCount(); ++m)
+                    record->Values->Add(
+                        QString::number(m),
+                        new PPAttendeeValue(mapping.GetValueNameByIndex(m),
+                                            VariantToString(source->GetValues(mapping.GetValueByIndex(m)))));
+            }
+            if (!multiple_)
+                break;
         }
-    } restore{source};
-    for (int i = 0; i < rows.Count(); ++i) {
-        t->setRecNo(rows.Strings(i).toInt());
-        values << t->fieldByName(valueColumn_).asString();
-        ids << t->fieldByName(idCol).asString();
-        if (mapped && records_) {
-            auto* record = new PPAttendeeRecord;
-            records_->Add(QString::number(records_->Count()), record);
-            for (int m = 0; m < mapping.GetCount(); ++m)
-                record->Values->Add(
-                    QString::number(m),
-                    new PPAttendeeValue(mapping.GetValueNameByIndex(m),
-                                        VariantToString(source->GetValues(mapping.GetValueByIndex(m)))));
-        }
-        if (!multiple_)
-            break;
-    }
+    } // the row source is itself again before closing lets the chosen rows go
     if (answer_)
         *answer_ = values.join(QLatin1Char('~'));
     if (!mapped && mapping_)
@@ -389,13 +457,90 @@ void TPPAttendeePrompt::done(int result) {
 }
 
 void TPPAttendeePrompt::FormClose() {
+    if (multiple_ && chosenSvr_) {
+        if (Marketplace)
+            Marketplace->SetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW"),
+                                       paneOpen() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        MoveRowToUp(true);
+    }
     if (freeMode_ && Requirement) {
         Requirement->KeepSearchText = cb_saveValue->isChecked();
         Requirement->KeptSearchText = cb_saveValue->isChecked() ? ed_Key->text() : QString();
     }
     if (answer_ && !Chosen)
         answer_->clear();
+    if (chosenSvr_)
+        chosenSvr_->SetControl(nullptr);
+    chosenSvr_.reset();
     answer_ = nullptr;
+}
+
+bool TPPAttendeePrompt::paneOpen() const {
+    return !Panel4->isHidden() && cxSplitter1->sizes().value(1) > 0;
+}
+
+void TPPAttendeePrompt::setSelectedGridVisible(bool show) {
+    Panel4->setVisible(show);
+}
+
+namespace {
+// Record numbers from the highest down, so that deleting one leaves the lower ones valid.
+QList<int> descending(const PCStringList& numbers) {
+    QList<int> out;
+    for (int i = 0; i < numbers.Count(); ++i)
+        out << numbers.Strings(i).toInt();
+    std::sort(out.begin(), out.end(), std::greater<int>());
+    return out;
+}
+} // namespace
+
+void TPPAttendeePrompt::MoveRowToDown() {
+    if (!chosenSvr_ || !listSvr_ || !listSvr_->GetHasData())
+        return;
+    const PCStringList rows(listSvr_->GetSelectedRecNo(), QStringLiteral("~"));
+    QVTable* from = listSvr_->GetDataSet()->GetDS();
+    for (int i = 0; i < rows.Count(); ++i) {
+        const int r = rows.Strings(i).toInt();
+        chosenSvr_->GetDataSet()->CopyDataFrom(from, r, r);
+    }
+    listSvr_->DisableControls();
+    listSvr_->SetReadOnly(false);
+    for (int r : descending(rows))
+        listSvr_->DeleteRow(r);
+    listSvr_->SetReadOnly(true);
+    listSvr_->EnableControls();
+}
+
+void TPPAttendeePrompt::MoveRowToUp(bool all) {
+    if (!chosenSvr_ || !listSvr_ || !chosenSvr_->GetHasData())
+        return;
+    QVTable* from = chosenSvr_->GetDataSet()->GetDS();
+    QStringList numbers;
+    if (all)
+        for (int r = 1; r <= from->recordCount(); ++r)
+            numbers << QString::number(r);
+    const PCStringList rows(all ? numbers.join(QLatin1Char('~')) : chosenSvr_->GetSelectedRecNo(), QStringLiteral("~"));
+    PCDataSet* list = listSvr_->GetDataSet();
+    const QString filter = list->GetFilter();
+    if (!filter.isEmpty())
+        list->SetFilter(QString());
+    listSvr_->DisableControls();
+    chosenSvr_->DisableControls();
+    for (int i = 0; i < rows.Count(); ++i) {
+        const int r = rows.Strings(i).toInt();
+        list->CopyDataFrom(from, r, r);
+    }
+    chosenSvr_->SetReadOnly(false);
+    for (int r : descending(rows))
+        chosenSvr_->DeleteRow(r);
+    if (!filter.isEmpty())
+        list->SetFilter(filter);
+    listSvr_->EnableControls();
+    chosenSvr_->EnableControls();
+    chosenSvr_->SetReadOnly(true);
+    for (PPDomainDataSetSvr* s : {listSvr_, chosenSvr_.get()})
+        if (PPDataSetFormat* f = s->GetFormat())
+            f->setRowSelection(true);
 }
 
 void TPPAttendeePrompt::FormHide() {

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <memory>
+
 class PPDomainAttendeeIReq;
 class PPDomainDataSetSvr;
 class QCheckBox;
@@ -64,6 +66,14 @@ public:
     // The tree's item change: applies the picked group to the list.
     void cxTreeView1Change(QTreeWidgetItem* item);
     void cb_ColListPropertiesChange();
+    // Shows or hides the chosen-rows pane.
+    void setSelectedGridVisible(bool show);
+    // Moves the rows selected in the list to the end of the chosen rows.
+    void MoveRowToDown();
+    // Moves the chosen rows (all, or the selected ones) back to the end of the list.
+    void MoveRowToUp(bool all);
+    // The chosen rows' data set while a multiple lookup is open (none otherwise).
+    PPDomainDataSetSvr* GetChosenSvr() const { return chosenSvr_.get(); }
 
     PPDomainAttendeeIReq* Requirement = nullptr; // set by the lookup service; not owned
     bool Chosen = false;
@@ -80,6 +90,11 @@ public:
     QWidget* Panel5;
     QTreeWidget* cxTreeView1;
     QWidget* StringGrid1; // the host of the list's grid
+    QSplitter* cxSplitter1;
+    QWidget* Panel4;       // the chosen-rows pane
+    QWidget* SelectedGrid; // the host of the chosen rows' grid
+    QPushButton* cb_Up;
+    QPushButton* cb_Down;
     QStatusBar* StatusBar1;
 
 protected:
@@ -93,6 +108,7 @@ private:
     void FormClose();
     void FormHide();
     QString columnCode(const QString& label) const;
+    bool paneOpen() const;
 
     PPDomainDataSetSvr* listSvr_ = nullptr; // not owned
     bool treeFilling_ = false;
@@ -107,5 +123,6 @@ private:
     bool freeMode_ = true;
     QPointer<QWidget> anchor_;
     bool multiple_ = false;
+    std::unique_ptr<PPDomainDataSetSvr> chosenSvr_;
     QSet<QString> pathIDs_; // the IDs on the path being filled, so no cycle recurses
 };
