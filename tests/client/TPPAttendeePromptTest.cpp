@@ -10,6 +10,7 @@
 #include "client/base/dataset/TPPAttendeePrompt.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCValueList.h"
 
@@ -264,6 +265,49 @@ TEST_F(LookupWindowWorld, TheCentredWindowKeepsItsSearchTextWhenAsked) {
         EXPECT_EQ(atOpening, QString::fromUtf8(s.atOpening));
         EXPECT_TRUE(boxShown);
     }
+}
+
+// A deploy file naming the shortcut that closes the lookup window.
+class ShortCutDeploy : public PPDeploy {
+public:
+    bool HasNode(const QString&) override { return false; }
+    Attributes NodeAttributes(const QString&) override { return {}; }
+    void AddShortCut(const QString&, const QString&) override {}
+    QString GetShortCut(const QString& name) override {
+        return name == QLatin1String("ATTENDEECLOSE") ? QStringLiteral(" Ctrl+F2 ") : QString();
+    }
+};
+
+TEST_F(LookupWindowWorld, TheDeployFilesCloseKeyAndUpInTheSearchBoxCloseTheWindowWithoutAChoice) {
+    ShortCutDeploy deploy;
+    PPDeploy::install(&deploy);
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool anchored;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the close key", Qt::Key_F2, Qt::ControlModifier, false, true},
+        {"the key without its modifier", Qt::Key_F2, Qt::NoModifier, false, false},
+        {"Up, anchored", Qt::Key_Up, Qt::NoModifier, true, true},
+        {"Up, centred", Qt::Key_Up, Qt::NoModifier, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->setText(QString());
+        bool open = true;
+        const QString answer = prompt(
+            [&](TPPAttendeePrompt* w) {
+                QTest::keyClick(w->ed_Key, c.key, c.modifiers);
+                open = w->isVisible();
+            },
+            c.anchored ? editor : nullptr);
+        EXPECT_EQ(open, !c.closes);
+        EXPECT_EQ(answer, QString());
+    }
+    PPDeploy::install(nullptr);
 }
 
 TEST(LookupWindowPlace, TheAnchoredWindowStaysOnTheScreen) {

@@ -3,6 +3,7 @@
 #include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetFormat.h"
+#include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -12,6 +13,7 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVShortCut.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -354,7 +356,27 @@ void TPPAttendeePrompt::showEvent(QShowEvent* event) {
     ed_Key->setCursorPosition(ed_Key->text().size());
 }
 
+bool TPPAttendeePrompt::closeKey(QKeyEvent* event) {
+    const QString text = PPDeploy::current().GetShortCut(QStringLiteral("ATTENDEECLOSE")).trimmed();
+    if (text.isEmpty())
+        return false;
+    const QKeyCombination wanted = QVShortCut::fromText(text);
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (wanted.key() == Qt::Key_unknown || event->key() != wanted.key() || held != wanted.keyboardModifiers())
+        return false;
+    reject();
+    return true;
+}
+
+void TPPAttendeePrompt::keyReleaseEvent(QKeyEvent* event) {
+    if (!closeKey(event))
+        QDialog::keyReleaseEvent(event);
+}
+
 bool TPPAttendeePrompt::eventFilter(QObject* watched, QEvent* event) {
+    // The window hears a released key before the search box does.
+    if (event->type() == QEvent::KeyRelease && closeKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == ed_Key && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape) {

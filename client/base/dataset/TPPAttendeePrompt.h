@@ -100,11 +100,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ssKeyUp(int key);
+    // Closes the window when the key is the deploy file's ATTENDEECLOSE shortcut.
+    bool closeKey(QKeyEvent* event);
     void FormClose();
     void FormHide();
     QString columnCode(const QString& label) const;
