@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -265,6 +266,37 @@ TEST_F(LookupWindowWorld, TheCentredWindowKeepsItsSearchTextWhenAsked) {
         EXPECT_EQ(atOpening, QString::fromUtf8(s.atOpening));
         EXPECT_TRUE(boxShown);
     }
+}
+
+TEST_F(LookupWindowWorld, ADoubleClickTakesTheRowOrMovesItAndTheStatusBarShowsTheCurrentRow) {
+    // Single choice: a double click in the list answers the row.
+    QString status;
+    QString answer = prompt(
+        [&](TPPAttendeePrompt* w) {
+            req()->DS->GetDataSet()->GetDS()->setRecNo(2); // the row the user moves to
+            req()->DS->SetSelectedRecNo(QStringLiteral("2"));
+            status = w->StatusBar1->currentMessage();
+            req()->DS->DblClickRecord(req()->DS, nullptr);
+        },
+        nullptr);
+    EXPECT_EQ(answer, QStringLiteral("2"));
+    EXPECT_EQ(status, QStringLiteral("江南电子厂")); // the lookup's status formula: ename
+    // Multiple choice with the pane open: double clicks move rows down and back up.
+    QStringList chosen;
+    answer = prompt(
+        [&](TPPAttendeePrompt* w) {
+            for (const char* row : {"1", "1"}) {
+                req()->DS->SetSelectedRecNo(QString::fromLatin1(row));
+                req()->DS->DblClickRecord(req()->DS, nullptr);
+            }
+            w->GetChosenSvr()->SetSelectedRecNo(QStringLiteral("1"));
+            w->GetChosenSvr()->DblClickRecord(w->GetChosenSvr(), nullptr);
+            chosen = shownCodes(w->GetChosenSvr());
+            w->bt_OK->click();
+        },
+        nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("C002")});
+    EXPECT_EQ(answer, QStringLiteral("2"));
 }
 
 // A deploy file naming the shortcut that closes the lookup window.

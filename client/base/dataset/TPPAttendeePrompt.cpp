@@ -53,7 +53,9 @@ bool listOpen(PPDomainDataSetSvr* service) {
 } // namespace
 
 TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
-    : QDialog(owner), treeNodes_(new PCSet<PPAttendeeTreeNode>(true)), colLabels_(new PCValueList) {
+    : QDialog(owner), treeNodes_(new PCSet<PPAttendeeTreeNode>(true)), colLabels_(new PCValueList),
+      listListener_(new PPAttendeePromptDataSetEventListener(this)),
+      chosenListener_(new PPAttendeePromptSelectedDataSetEventListener(this)) {
     setFont(QFont(QStringLiteral("宋体"), -1));
     QFont f = font();
     f.setPixelSize(12);
@@ -141,6 +143,8 @@ TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
 }
 
 TPPAttendeePrompt::~TPPAttendeePrompt() {
+    listListener_->setDataSetSvr(nullptr);
+    chosenListener_->setDataSetSvr(nullptr);
     if (listSvr_)
         listSvr_->SetControl(nullptr);
 }
@@ -164,6 +168,7 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     valueColumn_ = valueColumn;
     answer_ = answer;
     listSvr_ = list;
+    listListener_->setDataSetSvr(list);
     searchCol_ = searchCol;
     statusFormula_ = statusFormula;
     if (searchCol_->trimmed().isEmpty())
@@ -224,6 +229,7 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
         if (chosenSvr_->GetHasData())
             chosenSvr_->GetDataSet()->GetDS()->emptyTable();
         chosenSvr_->SetControl(SelectedGrid);
+        chosenListener_->setDataSetSvr(chosenSvr_.get());
         chosenSvr_->SetReadOnly(true);
         if (PPDataSetFormat* chosenGrid = chosenSvr_->GetFormat())
             chosenGrid->setRowSelection(true);
@@ -491,6 +497,7 @@ void TPPAttendeePrompt::FormClose() {
     }
     if (answer_ && !Chosen)
         answer_->clear();
+    chosenListener_->setDataSetSvr(nullptr);
     if (chosenSvr_)
         chosenSvr_->SetControl(nullptr);
     chosenSvr_.reset();
@@ -571,6 +578,7 @@ void TPPAttendeePrompt::FormHide() {
             grid->SetSearch(QString(), QString());
         listSvr_->SetControl(nullptr);
     }
+    listListener_->setDataSetSvr(nullptr);
     listSvr_ = nullptr;
     colLabels_ = new PCValueList;
 }
@@ -650,4 +658,33 @@ void TPPAttendeePrompt::cxTreeView1Change(QTreeWidgetItem* item) {
     } else {
         listSvr_->GetDataSet()->SetFilter(node->Value);
     }
+}
+
+// ---- what the lists report ----
+
+void PPAttendeePromptDataSetEventListener::keyDown(const QString&, unsigned short&, Qt::KeyboardModifiers shift,
+                                                   bool&) {
+    PPDomainDataSetSvr* list = window_->GetListSvr();
+    if (!listOpen(list) || (shift & (Qt::ShiftModifier | Qt::ControlModifier)))
+        return;
+    if (!list->GetSelectedIDs().contains(QLatin1Char('~')))
+        list->SetSelectedRecNo(QString::number(list->GetDataSet()->GetDS()->recNo()));
+}
+
+void PPAttendeePromptDataSetEventListener::dblClickRecord(QVField*) {
+    if (!window_->GetMultiple() || !window_->paneOpen())
+        window_->bt_OKClick();
+    else
+        window_->MoveRowToDown();
+}
+
+void PPAttendeePromptDataSetEventListener::selectionChanged(PPDataSetCFormat*) {
+    PPDomainDataSetSvr* list = window_->GetListSvr();
+    if (!listOpen(list) || window_->GetStatusFormula().isEmpty())
+        return;
+    window_->StatusBar1->showMessage(VariantToString(list->GetValues(window_->GetStatusFormula())));
+}
+
+void PPAttendeePromptSelectedDataSetEventListener::dblClickRecord(QVField*) {
+    window_->MoveRowToUp(false);
 }

@@ -4,6 +4,7 @@
 // opens centred without one) and, on "确定", writes the chosen rows' values back through the
 // references the lookup service handed in.
 #include "client/base/dataset/PPAttendeeRecord.h"
+#include "client/base/dataset/PPDataSetEventListener.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCSet.h"
@@ -34,6 +35,38 @@ class PPAttendeeTreeNode : public PCObject {
 public:
     QString Value; // the node value formula's text on the node's row
     QString ID;
+};
+
+class TPPAttendeePrompt;
+
+// What the window hears from the list: a double click takes the row (or moves it into the
+// chosen rows while their pane is open), a plain key makes the current row the selection, and
+// the status bar follows the current row.
+class PPAttendeePromptDataSetEventListener : public PPDataSetEventListener {
+    Q_OBJECT
+
+public:
+    explicit PPAttendeePromptDataSetEventListener(TPPAttendeePrompt* window)
+        : PPDataSetEventListener(nullptr, QString()), window_(window) {}
+    void keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override;
+    void dblClickRecord(QVField* field) override;
+    void selectionChanged(PPDataSetCFormat* format) override;
+
+private:
+    TPPAttendeePrompt* window_;
+};
+
+// A double click in the chosen rows moves the row back into the list.
+class PPAttendeePromptSelectedDataSetEventListener : public PPDataSetEventListener {
+    Q_OBJECT
+
+public:
+    explicit PPAttendeePromptSelectedDataSetEventListener(TPPAttendeePrompt* window)
+        : PPDataSetEventListener(nullptr, QString()), window_(window) {}
+    void dblClickRecord(QVField* field) override;
+
+private:
+    TPPAttendeePrompt* window_;
 };
 
 class TPPAttendeePrompt : public QDialog {
@@ -74,6 +107,11 @@ public:
     void MoveRowToUp(bool all);
     // The chosen rows' data set while a multiple lookup is open (none otherwise).
     PPDomainDataSetSvr* GetChosenSvr() const { return chosenSvr_.get(); }
+    PPDomainDataSetSvr* GetListSvr() const { return listSvr_; }
+    bool GetMultiple() const { return multiple_; }
+    // Whether the chosen-rows pane is shown and open.
+    bool paneOpen() const;
+    const QString& GetStatusFormula() const { return statusFormula_; }
 
     PPDomainAttendeeIReq* Requirement = nullptr; // set by the lookup service; not owned
     bool Chosen = false;
@@ -111,7 +149,6 @@ private:
     void FormClose();
     void FormHide();
     QString columnCode(const QString& label) const;
-    bool paneOpen() const;
 
     PPDomainDataSetSvr* listSvr_ = nullptr; // not owned
     bool treeFilling_ = false;
@@ -127,5 +164,7 @@ private:
     QPointer<QWidget> anchor_;
     bool multiple_ = false;
     std::unique_ptr<PPDomainDataSetSvr> chosenSvr_;
+    PCPtr<PPAttendeePromptDataSetEventListener> listListener_;
+    PCPtr<PPAttendeePromptSelectedDataSetEventListener> chosenListener_;
     QSet<QString> pathIDs_; // the IDs on the path being filled, so no cycle recurses
 };
