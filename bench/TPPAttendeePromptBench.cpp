@@ -83,6 +83,9 @@ void BM_TypingASearchAgainstAPlainContainsLoop(benchmark::State& state) {
         const QString text = name.asString();
         names << QString(text.constData(), text.size()); // a copy of its own
     }
+    int expected = 0;
+    for (const QString& each : names)
+        expected += each.contains(typed, Qt::CaseInsensitive) ? 1 : 0;
     TPPAttendeePrompt window;
     QString searchCol = QStringLiteral("ename");
     QString answer, mapping;
@@ -113,20 +116,16 @@ void BM_TypingASearchAgainstAPlainContainsLoop(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(window.grab());
         const auto t2 = Clock::now();
-        shown = w.list->GetFormat()->GetViewRecordIndexes().size();
-        if (shown != matches)
-            state.SkipWithError(QStringLiteral("the window shows %1 rows, the loop finds %2 of %3")
-                                    .arg(shown)
-                                    .arg(matches)
-                                    .arg(names.size())
-                                    .toStdString()
-                                    .c_str());
+        shown = int(w.list->GetFormat()->GetViewRecordIndexes().size());
+        if (shown != expected)
+            state.SkipWithError("the window shows other rows than the loop finds");
         plain += seconds(t0, t1);
         typing += seconds(t1, t2);
     }
     window.reject();
     state.counters["rows"] = double(names.size());
     state.counters["shown"] = shown;
+    state.counters["expected"] = expected;
     state.counters["ratio"] = plain > 0 ? typing / plain : 0;
 }
 
