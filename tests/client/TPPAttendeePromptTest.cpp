@@ -311,8 +311,13 @@ public:
 };
 
 TEST_F(LookupWindowWorld, TheDeployFilesCloseKeyAndUpInTheSearchBoxCloseTheWindowWithoutAChoice) {
-    ShortCutDeploy deploy;
-    PPDeploy::install(&deploy);
+    // The deploy file in use comes back afterwards: other windows read theirs from it.
+    struct Installed {
+        PPDeploy* before = &PPDeploy::current();
+        ShortCutDeploy deploy;
+        Installed() { PPDeploy::install(&deploy); }
+        ~Installed() { PPDeploy::install(before); }
+    } installed;
     struct Case {
         const char* what;
         Qt::Key key;
@@ -339,7 +344,6 @@ TEST_F(LookupWindowWorld, TheDeployFilesCloseKeyAndUpInTheSearchBoxCloseTheWindo
         EXPECT_EQ(open, !c.closes);
         EXPECT_EQ(answer, QString());
     }
-    PPDeploy::install(nullptr);
 }
 
 TEST(LookupWindowPlace, TheAnchoredWindowStaysOnTheScreen) {
