@@ -149,6 +149,10 @@ TEST_F(LookupWindowWorld, TheAnchoredWindowSearchesWithTheEditorsTextNarrowsAsTy
     EXPECT_EQ(values->Items(1)->Value, QStringLiteral("O'Neil Trading"));
     // The searched column is remembered for the next lookup.
     EXPECT_EQ(pp->GetMarketplace()->GetLocalParam(kLookup, QStringLiteral("DEFAULTSortCol")), QStringLiteral("ENAME"));
+    QString listed;
+    prompt([&](TPPAttendeePrompt* w) { listed = w->cb_ColList->currentText(); }, editor);
+    EXPECT_EQ(listed, QStringLiteral("客户名称"));
+    EXPECT_EQ(req()->SearchCol, QStringLiteral("ENAME"));
 }
 
 TEST_F(LookupWindowWorld, WhatTheWindowAnswersByHowItCloses) {
