@@ -4,12 +4,8 @@
 // the counter "ratio" (opening / loading) should stay at or below 1.5.
 // (b) The IDs of 100,000 selected rows (GetSelectedIDs) against joining the same IDs in a plain
 // loop over a cursor of the data set: "ratio" should stay at or below 2.
-#include "BenchWidgetApplication.h"
+#include "BenchClientSample.h"
 
-#include "BenchClientMarketplace.h"
-#include "SampleBenchMarket.h"
-
-#include "appserver/db/ASDBConnection.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPEntity.h"
@@ -37,30 +33,18 @@ const char* const listFormat = "<FORMAT STYLE='STRINGGRID'>"
 // The sample with 100,000 more orders, the administrator logged in, a client marketplace and the
 // order list's data text as the server answers it.
 struct World {
-    World() {
-        benchWidgetApplication();
-        constr = QStringLiteral("Provider=SQLite;Data Source=") + home.filePath(QStringLiteral("bench.db"));
-        server = openSampleBenchMarket(home, constr);
-        ASDBConnection(nullptr, constr, 0, 0)
-            .ExeSQL(QStringLiteral(
-                "insert into t_order (ecode, orderdate, customerid, amount, memo, estatus, lockstatus, closestatus, "
-                "xstatus, createby, createtime, modifyby, modifytime) with recursive n(i) as (select 4 union all "
-                "select i + 1 from n where i < 100000) select 'B' || i, '2024-02-01 00:00:00', 1, i, '', 1, '0', "
-                "'0', 1, 'b', '2024-02-01 00:00:00', 'b', '2024-02-01 00:00:00' from n"));
-        PPEnterpriseServer& enterprise = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
-        enterprise.Login(QStringLiteral("admin"), QStringLiteral("admin"));
-        market = std::make_unique<BenchClientMarketplace>(QString(), true);
-        manager = new BenchServerManager(market.get(), QStringLiteral("QVDEMO"));
-        market->RegisterMDM(manager);
-        service = std::make_unique<PPDomainDataSetSvr>(manager->GetEntity(QStringLiteral("ORDER")),
-                                                       QStringLiteral("BROWSEDS"));
-        data = enterprise.RetrieveDS(service->GetERI(), service->GetDataSet()->GetParams()->GetParamsStr());
+    World()
+        : sample(QStringLiteral(
+              "insert into t_order (ecode, orderdate, customerid, amount, memo, estatus, lockstatus, closestatus, "
+              "xstatus, createby, createtime, modifyby, modifytime) with recursive n(i) as (select 4 union all "
+              "select i + 1 from n where i < 100000) select 'B' || i, '2024-02-01 00:00:00', 1, i, '', 1, '0', "
+              "'0', 1, 'b', '2024-02-01 00:00:00', 'b', '2024-02-01 00:00:00' from n")),
+          service(std::make_unique<PPDomainDataSetSvr>(sample.manager->GetEntity(QStringLiteral("ORDER")),
+                                                       QStringLiteral("BROWSEDS"))) {
+        data = PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
+                   .RetrieveDS(service->GetERI(), service->GetDataSet()->GetParams()->GetParamsStr());
     }
-    QTemporaryDir home;
-    QString constr;
-    std::unique_ptr<ASMarketplace> server;
-    std::unique_ptr<BenchClientMarketplace> market;
-    BenchServerManager* manager = nullptr;
+    BenchClientSample sample;
     std::unique_ptr<PPDomainDataSetSvr> service;
     QString data;
 };

@@ -3,12 +3,8 @@
 // paint) against a plain case-insensitive QString::contains loop over the same column for the
 // same three texts, in the same run. The counter "ratio" (window / loop) should stay at or
 // below 3.
-#include "BenchWidgetApplication.h"
+#include "BenchClientSample.h"
 
-#include "BenchClientMarketplace.h"
-#include "SampleBenchMarket.h"
-
-#include "appserver/db/ASDBConnection.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dataset/TPPAttendeePrompt.h"
 #include "client/base/kernel/PPDataSetFormat.h"
@@ -32,31 +28,18 @@ namespace {
 // The sample with 100,000 more customers, the administrator logged in and the customer lookup
 // list fetched.
 struct World {
-    World() {
-        benchWidgetApplication();
-        constr = QStringLiteral("Provider=SQLite;Data Source=") + home.filePath(QStringLiteral("bench.db"));
-        server = openSampleBenchMarket(home, constr);
-        ASDBConnection(nullptr, constr, 0, 0)
-            .ExeSQL(QStringLiteral(
-                "insert into t_customer (customerid, ecode, ename, phone, estatus, lockstatus, closestatus, xstatus, "
-                "createby, createtime, modifyby, modifytime) with recursive n(i) as (select 4 union all select i + 1 "
-                "from n where i < 100003) select i, 'B' || i, 'Customer ' || i || ' Trading', '', 1, '0', '0', 1, "
-                "'b', '2024-02-01 00:00:00', 'b', '2024-02-01 00:00:00' from n"));
-        PPEnterpriseServer& enterprise = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
-        enterprise.Login(QStringLiteral("admin"), QStringLiteral("admin"));
-        market = std::make_unique<BenchClientMarketplace>(QString(), true);
-        manager = new BenchServerManager(market.get(), QStringLiteral("QVDEMO"));
-        market->RegisterMDM(manager);
-        list = std::make_unique<PPDomainDataSetSvr>(manager->GetEntity(QStringLiteral("CUSTOMER")),
-                                                    QStringLiteral("LOOKUPDS"));
+    World()
+        : sample(QStringLiteral(
+              "insert into t_customer (customerid, ecode, ename, phone, estatus, lockstatus, closestatus, xstatus, "
+              "createby, createtime, modifyby, modifytime) with recursive n(i) as (select 4 union all select i + 1 "
+              "from n where i < 100003) select i, 'B' || i, 'Customer ' || i || ' Trading', '', 1, '0', '0', 1, "
+              "'b', '2024-02-01 00:00:00', 'b', '2024-02-01 00:00:00' from n")),
+          list(std::make_unique<PPDomainDataSetSvr>(sample.manager->GetEntity(QStringLiteral("CUSTOMER")),
+                                                    QStringLiteral("LOOKUPDS"))) {
         list->SetCurFormatCode(QStringLiteral("LIST"));
         list->Retrieve();
     }
-    QTemporaryDir home;
-    QString constr;
-    std::unique_ptr<ASMarketplace> server;
-    std::unique_ptr<BenchClientMarketplace> market;
-    BenchServerManager* manager = nullptr;
+    BenchClientSample sample;
     std::unique_ptr<PPDomainDataSetSvr> list;
 };
 
