@@ -190,13 +190,8 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     const QSignalBlocker quiet(cb_ColList);
     cb_ColList->clear();
     colLabels_ = new PCValueList;
-    if (grid && grid->GetFormatDoc() && grid->GetFormatDoc()->DocumentElement()) {
-        const XMLNode root = grid->GetFormatDoc()->DocumentElement();
-        for (int i = 0; i < root.ChildCount(); ++i) {
-            const XMLNode child = root.Child(i);
-            if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-                child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-                continue;
+    if (grid) {
+        for (const XMLNode& child : PPDataSetFormat::ColumnObjects(grid->GetFormatDoc())) {
             const QString label = child.Attributes(QStringLiteral("LABEL"));
             colLabels_->SetValue(child.Attributes(QStringLiteral("CODE")), label);
             cb_ColList->addItem(label);

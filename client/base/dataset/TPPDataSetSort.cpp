@@ -74,11 +74,7 @@ TPPDataSetSort::TPPDataSetSort(PPDomainDataSetSvr* service)
 
     // The columns of the format that have a caption, in format order.
     PPDataSetFormat* format = service_ ? service_->GetFormat() : nullptr;
-    const XMLNode root = format ? format->GetFormatDoc()->DocumentElement() : XMLNode();
-    for (XMLNode child = root ? root.FirstChild() : XMLNode(); child; child = child.NextSibling()) {
-        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-            continue;
+    for (const XMLNode& child : PPDataSetFormat::ColumnObjects(format ? format->GetFormatDoc() : nullptr)) {
         const QString code = qv::trimStr(child.Attributes(QStringLiteral("CODE")));
         if (code.isEmpty())
             continue;

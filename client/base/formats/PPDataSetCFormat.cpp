@@ -55,12 +55,7 @@ void PPDataSetCFormat::SetFormatStr(const QString& text) {
         return;
     }
     formatDoc_->LoadFromXML(text);
-    const XMLNode root = formatDoc_->DocumentElement();
-    for (int i = 0; i < root.ChildCount(); ++i) {
-        const XMLNode child = root.Child(i);
-        if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-            continue;
+    for (const XMLNode& child : ColumnObjects(formatDoc_.get())) {
         const QString code = child.Attributes(QStringLiteral("CODE")).trimmed();
         if (!code.isEmpty())
             columnList_->Add(code);

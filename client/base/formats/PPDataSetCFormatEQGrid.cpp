@@ -352,12 +352,7 @@ QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumn
     QVector<GridColumn> out;
     if (GetFormatStr().trimmed().isEmpty())
         return out;
-    const XMLNode root = GetFormatDoc()->DocumentElement();
-    for (int i = 0; i < root.ChildCount(); ++i) {
-        const XMLNode child = root.Child(i);
-        if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-            continue;
+    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
         GridColumn column;
         column.code = child.Attributes(QStringLiteral("CODE")).trimmed();
         if (column.code.isEmpty())

@@ -28,12 +28,7 @@ void PPDataSetCFormatPanel::SetFormatStr(const QString& text) {
     PPDataSetCFormat::SetFormatStr(text);
     PCStringList* editable = GetEditableColsList();
     editable->Clear();
-    const XMLNode root = GetFormatDoc()->DocumentElement();
-    for (int i = 0; root && i < root.ChildCount(); ++i) {
-        const XMLNode child = root.Child(i);
-        if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-            continue;
+    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
         const QString code = child.Attributes(QStringLiteral("CODE")).trimmed();
         if (!code.isEmpty() && qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE"))
             editable->Add(code);
@@ -63,12 +58,7 @@ void PPDataSetCFormatPanel::buildForm() {
     form->setObjectName(QStringLiteral("qvPanelForm"));
     auto* layout = new QFormLayout(form);
     const QString eri = GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString();
-    const XMLNode root = GetFormatDoc()->DocumentElement();
-    for (int i = 0; root && i < root.ChildCount(); ++i) {
-        const XMLNode child = root.Child(i);
-        if (qv::upTrim(child.NodeName()) != QLatin1String("OBJECT") ||
-            child.Attributes(QStringLiteral("TYPE")) != QLatin1String("COL"))
-            continue;
+    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
         const QString code = child.Attributes(QStringLiteral("CODE")).trimmed();
         if (code.isEmpty())
             continue;

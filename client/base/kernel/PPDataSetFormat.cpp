@@ -1,8 +1,19 @@
 #include "client/base/kernel/PPDataSetFormat.h"
 
 #include "client/base/kernel/PPNamedMakers.h"
+#include "core/base/PCXML.h"
 
 PPDataSetFormat::~PPDataSetFormat() = default;
+
+QVector<XMLNode> PPDataSetFormat::ColumnObjects(const PCXML* document) {
+    QVector<XMLNode> columns;
+    const XMLNode root = document ? document->DocumentElement() : XMLNode();
+    for (XMLNode child = root ? root.FirstChild() : XMLNode(); child; child = child.NextSibling())
+        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("OBJECT") &&
+            child.Attributes(QStringLiteral("TYPE")) == QLatin1String("COL"))
+            columns << child;
+    return columns;
+}
 
 PPDataSetFormat* PPDataSetFormat::make(const QString& className, PPDataSetService* service) {
     const PPDataSetFormatMaker maker = PPNamedMakers<PPDataSetFormatMaker>::find(className);

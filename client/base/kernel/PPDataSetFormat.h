@@ -4,6 +4,8 @@
 // the selected rows, is switched off around bulk work, and is bound to its format text and host
 // widget. The formats' base class implements it; the service knows its formats only through it,
 // and makes them by class name through the registrations below (the formats stand above it).
+#include "core/base/XMLNode.h"
+
 #include <QString>
 #include <QVector>
 
@@ -91,6 +93,10 @@ public:
     // The record indexes (from 0) of the view's data rows in the order shown (filtered and
     // sorted as the user sees them); formats without such a view answer every record in order.
     virtual QVector<int> GetViewRecordIndexes() = 0;
+
+    // The data columns of a format document: the element children of its root named OBJECT
+    // (trimmed, any case) whose TYPE is exactly "COL", in format order; none for a null document.
+    static QVector<XMLNode> ColumnObjects(const PCXML* document);
 
     // The format of the class name made for the service; null when no such class is registered.
     static PPDataSetFormat* make(const QString& className, PPDataSetService* service);
