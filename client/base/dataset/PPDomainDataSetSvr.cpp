@@ -110,6 +110,14 @@ void setSysParam(PCDataSetParams* params, const QString& code, const QString& va
 
 } // namespace
 
+std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& eri) {
+    PPEntity* entity = Marketplace->GetEntityByERI(eri);
+    std::unique_ptr<PPAttribute> made(entity->CreateAtt(PCTools::ERIAttCode(eri), nullptr));
+    if (!qobject_cast<PPDomainDataSetSvr*>(made.get()))
+        throw PCException(etError, eri, QStringLiteral("PPDomainDataSetSvr"), eri + QStringLiteral(" 不是数据集"));
+    return std::unique_ptr<PPDomainDataSetSvr>(static_cast<PPDomainDataSetSvr*>(made.release()));
+}
+
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
       listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)) {

@@ -37,6 +37,11 @@ public:
     // formats it still holds.
     ~PPDomainDataSetSvr() override;
 
+    // The data-set service of a full attribute ERI, made through its entity without a sheet;
+    // "<ERI> 不是数据集" when the ERI's attribute is not a data set, the marketplace's error when
+    // the entity is unknown.
+    static std::unique_ptr<PPDomainDataSetSvr> CreateOf(const QString& eri);
+
     PCDataSet* GetDataSet() const override { return dataSet_.get(); }
     bool GetReadOnly() const override { return readOnly_; }
     // Stores the flag and sets the data set's read-only state, and the format's.

@@ -149,6 +149,42 @@ QString PPEnterpriseServer::ConfinedPath(const QString& relative) {
     return ASEnterprise::ConfinedPath(GetPath(), relative);
 }
 
+QString PPEnterpriseServer::GetLoginInfo(const QString& loginID) {
+    return GetFacade()->GetLoginInfo(loginID);
+}
+
+void PPEnterpriseServer::SetLoginInfo(const QString& loginID, const QString& loginInfo) {
+    GetFacade()->SetLoginInfo(loginID, loginInfo);
+}
+
+QString PPEnterpriseServer::GetRoleInfo(const QString& roleID) {
+    return GetFacade()->GetRoleInfo(roleID);
+}
+
+void PPEnterpriseServer::SetRoleInfo(QString& roleID, const QString& roleInfo) {
+    GetFacade()->SetRoleInfo(roleID, roleInfo);
+}
+
+void PPEnterpriseServer::DeleteRole(const QString& roleID) {
+    GetFacade()->DeleteRole(roleID);
+}
+
+QString PPEnterpriseServer::GetDataAreas() {
+    return GetFacade()->GetDataAreas();
+}
+
+QString PPEnterpriseServer::GetDataAreaInfo(const QString& dataAreaID) {
+    return GetFacade()->GetDataAreaInfo(dataAreaID);
+}
+
+void PPEnterpriseServer::SetDataAreaInfo(QString& dataAreaID, const QString& info) {
+    GetFacade()->SetDataAreaInfo(dataAreaID, info);
+}
+
+void PPEnterpriseServer::DeleteDataArea(const QString& dataAreaID) {
+    GetFacade()->DeleteDataArea(dataAreaID);
+}
+
 QString PPEnterpriseServer::GetLoginAlias(const QString& eri, const QString& loginID, const QString& path) {
     return GetFacade()->GetLoginAlias(eri, loginID, path);
 }

@@ -80,6 +80,20 @@ public:
     void DeleteLoginAlias(const QString& eri, const QString& id);
     void DeleteLoginFormat(const QString& eri, const QString& id);
 
+    // The rights manager's records: a login (the LOGIN document, handed out without its
+    // password), a role (ROLE), a data area (DATAAREA) and the list of data areas (DATAAREAS).
+    // A save with an empty ID makes a new role or data area; the ID comes back set. The server
+    // holds each to the administrators and the sessions granted the matching action.
+    QString GetLoginInfo(const QString& loginID);
+    void SetLoginInfo(const QString& loginID, const QString& loginInfo);
+    QString GetRoleInfo(const QString& roleID);
+    void SetRoleInfo(QString& roleID, const QString& roleInfo);
+    void DeleteRole(const QString& roleID);
+    QString GetDataAreas();
+    QString GetDataAreaInfo(const QString& dataAreaID);
+    void SetDataAreaInfo(QString& dataAreaID, const QString& info);
+    void DeleteDataArea(const QString& dataAreaID);
+
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
     bool GetCompress() override;

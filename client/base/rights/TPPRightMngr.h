@@ -1,0 +1,275 @@
+#pragma once
+// The administrator's window "权限管理" of one enterprise: its logins (status, data area,
+// login-first command, roles, a new password), its roles with the actions each grants, and its
+// data areas with read and write conditions per entity and report. Everything lives in the
+// enterprise database and goes through the enterprise's server object at each call; the window
+// keeps nothing itself, and what it changes takes effect at the user's next login. The server
+// holds every one of these operations to the administrators and the sessions granted the
+// matching action on ".ENTERPRISE.RIGHT", so hiding a tab only spares a user the refusals.
+#include "core/base/PCSet.h"
+#include "core/base/XMLNode.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+
+class PCXML;
+class PPDomainDataSetSvr;
+class PPEnterpriseServer;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class RoleRight;
+
+// One grantable action of an entity's attribute, as the roles tab shows and grants it.
+class RoleRightItem {
+public:
+    RoleRightItem(RoleRight* owner, const QString& displayText, const QString& attCode, const QString& attID,
+                  const QString& actionCode, const QString& actionID, const QString& actionName);
+
+    QString DisplayText; // the attribute's name "." the action's name
+    QString AttCode;
+    QString AttID;
+    QString ActionCode;
+    QString ActionID; // what a role's RIGHT list holds
+    QString ActionName;
+    bool Granted = false;
+    RoleRight* Owner; // not owned
+};
+
+// The grantable actions of one entity, keyed by attribute code "." action code.
+class RoleRight {
+public:
+    RoleRight(const QString& entityID, const QString& entityCode);
+    ~RoleRight();
+    RoleRight(const RoleRight&) = delete;
+    RoleRight& operator=(const RoleRight&) = delete;
+
+    QString EntityID;
+    QString EntityCode; // trimmed, upper case
+    // Owning; keys are trimmed and upper-cased, in the order they were added.
+    std::unique_ptr<PCSet<RoleRightItem>> Items;
+};
+
+class TPPRightMngr : public QDialog {
+    Q_OBJECT
+
+public:
+    TPPRightMngr(QWidget* owner, const QString& enterpriseCode);
+    ~TPPRightMngr() override;
+
+    // ---- the window as a whole ----
+    // Who may use which tab: the administrator codes keep all three, other users keep the tabs
+    // of the actions "RIGHTMNGR", "ROLEMNGR" and "DATAAREA" they hold on ".ENTERPRISE.RIGHT".
+    // A user left with no tab gets no usable window (Usable() false; the window closes).
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void Button2Click();
+    static bool IsAdminUser(const QString& userCode);
+    void TranslateCaptions();
+    // False once FormCreate found no tab the user may use: the caller shows nothing.
+    bool Usable() const { return usable_; }
+    // Runs every action's update handler once (the idle pass runs it after each event).
+    void UpdateActions();
+
+    QString EnterpriseCode;
+    QString EmployeeERI;
+    QString EmployeeAction;
+    std::unique_ptr<PPDomainDataSetSvr> RolesSvr;
+    std::unique_ptr<PPDomainDataSetSvr> ActionsSvr;
+    QString CurRoleID;
+    QString CurEmployeeID;
+    QString CurDataAreaID;
+    XMLNode CurDataAreaNode;
+    std::unique_ptr<PCXML> RoleDoc;
+    std::unique_ptr<PCXML> LoginDoc;
+    std::unique_ptr<PCXML> ActionsDoc;
+    std::unique_ptr<PCXML> DataAreaDoc;
+    std::unique_ptr<PCXML> DataAreasDoc;
+    bool EmployeeChanged = false;
+    bool RoleChanged = false;
+    bool DataAreaChanged = false;
+    bool ShowingDone = true;
+    std::unique_ptr<PCSet<RoleRight>> RoleRights;
+    QString CurEntityCode;
+    QTreeWidgetItem* CurEntityNode = nullptr;
+
+    QTabWidget* cxPageControl1;
+    QWidget* cxTabSheet1;   // 登录用户
+    QWidget* cxTabSheet2;   // 角色权限
+    QWidget* cxTabSheet3;   // 数据分区
+    QPushButton* cxButton2; // 关闭
+    QAction* emSave;
+    QAction* emAddRole;
+    QAction* emRemoveRole;
+    QAction* rlSave;
+    QAction* rlDelete;
+    QAction* daSave;
+    QAction* daDelete;
+    QAction* rlSelectAll;
+    QAction* rlUnSelectAll;
+    QAction* PackageAssign;
+    QAction* PackageUnAssign;
+    // Images 0 (a role), 4 (a package), 5 (a report), 6 (an entity).
+    QList<QIcon> ImageList1;
+    QMenu* PopupMenu3; // on the role tree
+    QMenu* PopupMenu4; // on the rights list
+
+    // The rights definition's node that a tree item stands for (both trees); null for none.
+    XMLNode DefinitionOf(const QTreeWidgetItem* item) const;
+    void SetDefinitionOf(const QTreeWidgetItem* item, const XMLNode& node);
+    void ForgetDefinitions(const QTreeWidget* tree);
+    // The image of a rights-definition node: 4 for PACKAGE, 5 for a report (TYPE "REPT"), 6 else.
+    static int DefinitionImage(const XMLNode& node);
+    // The sub-node "PACKAGE" of the definition ".ENTERPRISE.RIGHT" and the translated name of
+    // ".ENTERPRISE.DEFAULT", the root of both trees.
+    XMLNode RightPackageNode() const;
+    QString EnterpriseName() const;
+    // A text translated for the enterprise (empty enterprise code: the client's own texts).
+    QString Tr(const QString& text, bool ofEnterprise = false) const;
+    // The enterprise's server object, found anew at each call.
+    PPEnterpriseServer& Server() const;
+
+    // ---- logins tab ----
+    void LoadEmployee(const QString& employeeID);
+    void ClearEmployee();
+    void SaveEmployee();
+    void Button8Click();
+    void cxButton4Click();
+    void cxButton9Click();
+    void ed_emPass1Change();
+    void cb_emStatusClick();
+    void cb_DataAreaChange();
+    void emAddRoleExecute();
+    void emRemoveRoleExecute();
+    void emAddRoleUpdate();
+    void emRemoveRoleUpdate();
+    void emSaveUpdate();
+    void emSaveExecute() { SaveEmployee(); }
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label8;
+    QLineEdit* ed_emCode;
+    QLineEdit* ed_emName;
+    QLineEdit* ed_emPass1;
+    QLineEdit* ed_emPass2;
+    QPushButton* cxButton4; // 查询
+    QPushButton* cxButton3; // ...
+    QComboBox* cb_DataArea;
+    QPlainTextEdit* ed_iniCMD;
+    QPushButton* cxButton9; // 默认
+    QCheckBox* cb_emStatus;
+    QPushButton* bt_emSave;
+    QTreeWidget* lv_UserRoleSource;
+    QTreeWidget* lv_UserRoleTarget;
+
+    // ---- roles tab ----
+    void LoadActions();
+    void LoadRoles();
+    void LoadRole(const QString& roleID);
+    void ShowRole();
+    void BuildRoleRights();
+    void AddRightNodes(QTreeWidgetItem* treeNode, const XMLNode& definitionNode);
+    QString GetNodeCaption(const XMLNode& definitionNode) const;
+    void RefreshEntityCaption(QTreeWidgetItem* treeNode);
+    bool SelectFirstEntity(QTreeWidgetItem* treeNode);
+    void ShowEntityRights(const QString& entityCode);
+    void AssignNodeRights(QTreeWidgetItem* treeNode, bool grant);
+    void SaveRole();
+    void DeleteCurRole();
+    RoleRight* FindRoleRight(const QString& code) const;
+    void cb_rlCodeChange();
+    void ed_rlNameChange();
+    void rlSaveUpdate();
+    void rlSaveExecute() { SaveRole(); }
+    void rlDeleteUpdate();
+    void rlDeleteExecute();
+    void tv_RoleEntitysChange();
+    void lv_RightsClick();
+    void PackageAssignExecute();
+    void PackageUnAssignExecute();
+    void rlSelectAllExecute();
+    void rlUnSelectAllExecute();
+
+    QLabel* Label6;
+    QLabel* Label7;
+    QComboBox* cbx_RoleCode;
+    QLineEdit* ed_rlName;
+    QPushButton* cxButton5; // 保存
+    QPushButton* cxButton6; // 删除
+    QTreeWidget* tv_RoleEntitys;
+    QTreeWidget* lv_Rights;
+
+    // ---- data-area tab ----
+    void LoadDataAreas();
+    void AddDataAreaNodes();
+    void LoadDataAreaDef();
+    void ShowDataAreaNode();
+    void SetReadType();
+    void SetWriteType();
+    void EditReadCondition();
+    void EditWriteCondition();
+    void EditCondition(XMLNode stored, bool report);
+    void SaveCurDataArea();
+    void DeleteCurDataArea();
+    void DataAreaCodeChange();
+    void TreeView1Change();
+    void Button4Click() { EditReadCondition(); }
+    void Button5Click() { EditWriteCondition(); }
+    void daSaveUpdate();
+    void daSaveExecute() { SaveCurDataArea(); }
+    void daDeleteUpdate();
+    void daDeleteExecute();
+
+    QLabel* Label9;
+    QLabel* Label10;
+    QComboBox* DataAreaCode;
+    QLineEdit* DataAreaName;
+    QPushButton* cxButton7; // 保存
+    QPushButton* cxButton8; // 删除
+    QTreeWidget* TreeView1;
+    QGroupBox* gb_Read;
+    QRadioButton* rb_Read0;
+    QRadioButton* rb_Read1;
+    QRadioButton* rb_Read2;
+    QPushButton* cxButton10; // 设定条件 (read)
+    QPlainTextEdit* mem_Read;
+    QWidget* Panel6;
+    QGroupBox* gb_Write;
+    QRadioButton* rb_Write0;
+    QRadioButton* rb_Write1;
+    QRadioButton* rb_Write2;
+    QPushButton* cxButton11; // 设定条件 (write)
+    QPlainTextEdit* mem_Write;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Each tab builds its controls and connects its handlers (one file per tab).
+    void CreateLoginTab();
+    void CreateRolesTab();
+    void CreateDataAreaTab();
+
+    std::unordered_map<const QTreeWidgetItem*, XMLNode> definitions_;
+    int idleHandler_ = -1;
+    bool usable_ = true;
+};
