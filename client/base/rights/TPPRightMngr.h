@@ -109,26 +109,26 @@ public:
     QString CurEntityCode;
     QTreeWidgetItem* CurEntityNode = nullptr;
 
-    QTabWidget* cxPageControl1;
-    QWidget* cxTabSheet1;   // 登录用户
-    QWidget* cxTabSheet2;   // 角色权限
-    QWidget* cxTabSheet3;   // 数据分区
-    QPushButton* cxButton2; // 关闭
-    QAction* emSave;
-    QAction* emAddRole;
-    QAction* emRemoveRole;
-    QAction* rlSave;
-    QAction* rlDelete;
-    QAction* daSave;
-    QAction* daDelete;
-    QAction* rlSelectAll;
-    QAction* rlUnSelectAll;
-    QAction* PackageAssign;
-    QAction* PackageUnAssign;
+    QTabWidget* cxPageControl1 = nullptr;
+    QWidget* cxTabSheet1 = nullptr;   // 登录用户
+    QWidget* cxTabSheet2 = nullptr;   // 角色权限
+    QWidget* cxTabSheet3 = nullptr;   // 数据分区
+    QPushButton* cxButton2 = nullptr; // 关闭
+    QAction* emSave = nullptr;
+    QAction* emAddRole = nullptr;
+    QAction* emRemoveRole = nullptr;
+    QAction* rlSave = nullptr;
+    QAction* rlDelete = nullptr;
+    QAction* daSave = nullptr;
+    QAction* daDelete = nullptr;
+    QAction* rlSelectAll = nullptr;
+    QAction* rlUnSelectAll = nullptr;
+    QAction* PackageAssign = nullptr;
+    QAction* PackageUnAssign = nullptr;
     // Images 0 (a role), 4 (a package), 5 (a report), 6 (an entity).
     QList<QIcon> ImageList1;
-    QMenu* PopupMenu3; // on the role tree
-    QMenu* PopupMenu4; // on the rights list
+    QMenu* PopupMenu3 = nullptr; // on the role tree
+    QMenu* PopupMenu4 = nullptr; // on the rights list
 
     // The rights definition's node that a tree item stands for (both trees); null for none.
     XMLNode DefinitionOf(const QTreeWidgetItem* item) const;
@@ -162,24 +162,24 @@ public:
     void emSaveUpdate();
     void emSaveExecute() { SaveEmployee(); }
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label8;
-    QLineEdit* ed_emCode;
-    QLineEdit* ed_emName;
-    QLineEdit* ed_emPass1;
-    QLineEdit* ed_emPass2;
-    QPushButton* cxButton4; // 查询
-    QPushButton* cxButton3; // ...
-    QComboBox* cb_DataArea;
-    QPlainTextEdit* ed_iniCMD;
-    QPushButton* cxButton9; // 默认
-    QCheckBox* cb_emStatus;
-    QPushButton* bt_emSave;
-    QTreeWidget* lv_UserRoleSource;
-    QTreeWidget* lv_UserRoleTarget;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* ed_emCode = nullptr;
+    QLineEdit* ed_emName = nullptr;
+    QLineEdit* ed_emPass1 = nullptr;
+    QLineEdit* ed_emPass2 = nullptr;
+    QPushButton* cxButton4 = nullptr; // 查询
+    QPushButton* cxButton3 = nullptr; // ...
+    QComboBox* cb_DataArea = nullptr;
+    QPlainTextEdit* ed_iniCMD = nullptr;
+    QPushButton* cxButton9 = nullptr; // 默认
+    QCheckBox* cb_emStatus = nullptr;
+    QPushButton* bt_emSave = nullptr;
+    QTreeWidget* lv_UserRoleSource = nullptr;
+    QTreeWidget* lv_UserRoleTarget = nullptr;
 
     // ---- roles tab ----
     void LoadActions();
@@ -209,14 +209,14 @@ public:
     void rlSelectAllExecute();
     void rlUnSelectAllExecute();
 
-    QLabel* Label6;
-    QLabel* Label7;
-    QComboBox* cbx_RoleCode;
-    QLineEdit* ed_rlName;
-    QPushButton* cxButton5; // 保存
-    QPushButton* cxButton6; // 删除
-    QTreeWidget* tv_RoleEntitys;
-    QTreeWidget* lv_Rights;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* cbx_RoleCode = nullptr;
+    QLineEdit* ed_rlName = nullptr;
+    QPushButton* cxButton5 = nullptr; // 保存
+    QPushButton* cxButton6 = nullptr; // 删除
+    QTreeWidget* tv_RoleEntitys = nullptr;
+    QTreeWidget* lv_Rights = nullptr;
 
     // ---- data-area tab ----
     void LoadDataAreas();
@@ -239,26 +239,26 @@ public:
     void daDeleteUpdate();
     void daDeleteExecute();
 
-    QLabel* Label9;
-    QLabel* Label10;
-    QComboBox* DataAreaCode;
-    QLineEdit* DataAreaName;
-    QPushButton* cxButton7; // 保存
-    QPushButton* cxButton8; // 删除
-    QTreeWidget* TreeView1;
-    QGroupBox* gb_Read;
-    QRadioButton* rb_Read0;
-    QRadioButton* rb_Read1;
-    QRadioButton* rb_Read2;
-    QPushButton* cxButton10; // 设定条件 (read)
-    QPlainTextEdit* mem_Read;
-    QWidget* Panel6;
-    QGroupBox* gb_Write;
-    QRadioButton* rb_Write0;
-    QRadioButton* rb_Write1;
-    QRadioButton* rb_Write2;
-    QPushButton* cxButton11; // 设定条件 (write)
-    QPlainTextEdit* mem_Write;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* DataAreaCode = nullptr;
+    QLineEdit* DataAreaName = nullptr;
+    QPushButton* cxButton7 = nullptr; // 保存
+    QPushButton* cxButton8 = nullptr; // 删除
+    QTreeWidget* TreeView1 = nullptr;
+    QGroupBox* gb_Read = nullptr;
+    QRadioButton* rb_Read0 = nullptr;
+    QRadioButton* rb_Read1 = nullptr;
+    QRadioButton* rb_Read2 = nullptr;
+    QPushButton* cxButton10 = nullptr; // 设定条件 (read)
+    QPlainTextEdit* mem_Read = nullptr;
+    QWidget* Panel6 = nullptr;
+    QGroupBox* gb_Write = nullptr;
+    QRadioButton* rb_Write0 = nullptr;
+    QRadioButton* rb_Write1 = nullptr;
+    QRadioButton* rb_Write2 = nullptr;
+    QPushButton* cxButton11 = nullptr; // 设定条件 (write)
+    QPlainTextEdit* mem_Write = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
