@@ -596,6 +596,9 @@ void PPDataSetCFormatEQGrid::FreshData(bool reread) {
         return;
     }
     formulaTexts_.clear();
+    // Values may have changed unheard (while the controls were off): the filter sifts them again.
+    if (filterActive())
+        sift();
     if (view_)
         view_->viewport()->update();
     followCurrentRecord();
@@ -693,20 +696,20 @@ void PPDataSetCFormatEQGrid::sift() {
                 cellsBefore << qMakePair(record, columnOf(index));
         }
     }
-    // The current row, when it no longer shows, gives way to the next row that still shows,
-    // else to the one before it.
+    // The current row, when it no longer shows, gives way to the nearest row above it that still
+    // shows, else to the nearest below it (and the data set's cursor follows).
     const QModelIndex current = selection->currentIndex();
     const int currentRow = proxyRowOf(current);
     const int currentRecord = recordOfProxyRow(currentRow);
     int successor = -1;
     if (currentRecord >= 0 && !rowPasses(currentRecord)) {
-        const int count = proxy_->rowCount();
-        for (int row = currentRow + 1; row < count && successor < 0; ++row) {
+        for (int row = currentRow - 1; row >= 0 && successor < 0; --row) {
             const int record = recordOfProxyRow(row);
             if (record >= 0 && rowPasses(record))
                 successor = record;
         }
-        for (int row = currentRow - 1; row >= 0 && successor < 0; --row) {
+        const int count = proxy_->rowCount();
+        for (int row = currentRow + 1; row < count && successor < 0; ++row) {
             const int record = recordOfProxyRow(row);
             if (record >= 0 && rowPasses(record))
                 successor = record;
@@ -747,7 +750,7 @@ void PPDataSetCFormatEQGrid::sift() {
     }
     // Only a selection that lost rows changed: the service hears of it as before.
     if (lost)
-        emit selection->selectionChanged(kept, QItemSelection());
+        emit selection->selectionChanged(QItemSelection(), QItemSelection());
     if (successor >= 0)
         selection->setCurrentIndex(viewIndex(proxyRowOfRecord(successor), std::max(columnOf(current), 0)),
                                    QItemSelectionModel::NoUpdate);
