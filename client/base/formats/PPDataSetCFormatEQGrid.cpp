@@ -676,6 +676,9 @@ void PPDataSetCFormatEQGrid::resolveFilterColumn() {
 }
 
 void PPDataSetCFormatEQGrid::sift() {
+    // Without a filter every row shows: nothing to do when they all do already.
+    if (!filterActive() && proxy_->rowCount() == rows_)
+        return;
     if (!view_) {
         proxy_->remap();
         return;
