@@ -402,6 +402,10 @@ TEST_F(GridWorld, ASearchKeepsToTheRowsAsTheyChange) {
         EXPECT_EQ(view()->model()->rowCount(), step.shown.size());
     }
     t->cancel();
+    // Letters beyond ASCII match in any case too, folded as case-insensitive comparisons fold them.
+    setCode(2, "Ölmühle-ΣΑΣ");
+    grid->SetSearch(QStringLiteral("ecode"), QStringLiteral("ölMÜHLE-σας"));
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{1}));
     grid->SetSearch(QString(), QString());
     EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
 }
