@@ -105,6 +105,20 @@ void BM_TypingASearchAgainstAPlainContainsLoop(benchmark::State& state) {
         plain += seconds(t0, t1);
         typing += seconds(t1, t2);
     }
+    // Each key's rows, checked once after the timing: every prefix narrows to what the loop finds.
+    window.ed_Key->clear();
+    window.Locate(QString());
+    for (int n = 1; n <= typed.size(); ++n) {
+        const QString text = typed.left(n);
+        int found = 0;
+        for (const QString& each : names)
+            found += each.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+        window.ed_Key->setText(text);
+        QKeyEvent release(QEvent::KeyRelease, text.back().unicode(), Qt::NoModifier, text.right(1));
+        QCoreApplication::sendEvent(window.ed_Key, &release);
+        if (w.list->GetFormat()->GetViewRecordIndexes().size() != found)
+            state.SkipWithError("after a key the window shows other rows than the loop finds");
+    }
     window.reject();
     state.counters["rows"] = double(names.size());
     state.counters["shown"] = shown;

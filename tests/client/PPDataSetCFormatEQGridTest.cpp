@@ -341,6 +341,75 @@ TEST_F(GridWorld, AFilterOfOneColumnsValueHidesTheOtherRows) {
     EXPECT_EQ(view()->model()->rowCount(), 2);
 }
 
+TEST_F(GridWorld, ASearchKeepsToTheRowsAsTheyChange) {
+    openOrders();
+    orders->SetReadOnly(false);
+    PCDataSet* data = orders->GetDataSet();
+    QVTable* t = data->GetDS();
+    const auto setCode = [&](int recNo, const char* code) {
+        t->setRecNo(recNo);
+        data->beginEdit();
+        data->setFieldValueStr(QStringLiteral("ecode"), QString::fromUtf8(code));
+        data->endEdit();
+    };
+    // Each step changes the rows (or not) while the search of the step before acts, then
+    // searches; the rows shown must be those that pass both right after the change and after
+    // the search.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* code;
+        const char* text;
+        QVector<int> shown;
+    } steps[] = {
+        {"any case", nullptr, "ecode", "so2024", {0, 1, 2}},
+        {"a number equals", nullptr, "amount", "80", {0}},
+        {"a number equals as a number", nullptr, "amount", "850.0", {1}},
+        {"the same text on a text column", nullptr, "ecode", "850.0", {}},
+        {"a text that is no number compares with 0", nullptr, "amount", "x", {}},
+        {"a part", nullptr, "ECODE", "-0003", {2}},
+        {"a value changed to pass", [&] { setCode(1, "SO-0003-B"); }, "ecode", "-0003", {0, 2}},
+        {"a value changed to fail", [&] { setCode(3, "SO-0004"); }, "ecode", "-0003", {0}},
+        {"changed while the list's controls are off",
+         [&] {
+             orders->DisableControls();
+             setCode(2, "so-0003-c");
+             orders->EnableControls();
+         },
+         "ecode",
+         "-0003",
+         {0, 1}},
+        {"a new row", [&] { setCode(orders->AddRow(-1), "NEW-0003"); }, "ecode", "-0003", {0, 1, 3}},
+        {"fetched again", [&] { orders->Retrieve(); }, "ecode", "-0003", {2}},
+        {"the record being edited passes by what was typed",
+         [&] {
+             t->setRecNo(1);
+             t->edit();
+             t->fieldByName(QStringLiteral("ecode")).setAsString(QStringLiteral("X-0003"));
+         },
+         "ecode",
+         "-0003",
+         {0, 2}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) {
+            step.change();
+            EXPECT_EQ(grid->GetViewRecordIndexes(), step.shown);
+        }
+        grid->SetSearch(QString::fromUtf8(step.code), QString::fromUtf8(step.text));
+        EXPECT_EQ(grid->GetViewRecordIndexes(), step.shown);
+        EXPECT_EQ(view()->model()->rowCount(), step.shown.size());
+    }
+    t->cancel();
+    // Letters beyond ASCII match in any case too, folded as case-insensitive comparisons fold them.
+    setCode(2, "Ölmühle-ΣΑΣ");
+    grid->SetSearch(QStringLiteral("ecode"), QStringLiteral("ölMÜHLE-σας"));
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{1}));
+    grid->SetSearch(QString(), QString());
+    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
+}
+
 TEST_F(GridWorld, FlagsSetOnTheServiceBeforeTheGridReachTheGridItMakes) {
     login("admin", "admin");
     const struct {

@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QSortFilterProxyModel>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -94,7 +96,65 @@ public:
     mutable QPointer<QWidget> last;
 };
 
+// Case folding character by character (surrogate pairs as one), as case-insensitive
+// comparisons of texts fold them; appended to out.
+template <typename Text> void appendFolded(std::vector<char16_t>& out, Text text) {
+    if constexpr (std::is_same_v<Text, QUtf8StringView>) {
+        appendFolded(out, QStringView(text.toString()));
+    } else {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t unit = char16_t(text[i].unicode());
+            const char16_t next = i + 1 < n ? char16_t(text[i + 1].unicode()) : char16_t(0);
+            if (QChar::isHighSurrogate(unit) && QChar::isLowSurrogate(next)) {
+                const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, next));
+                out.push_back(QChar::highSurrogate(folded));
+                out.push_back(QChar::lowSurrogate(folded));
+                ++i;
+            } else {
+                out.push_back(QChar::toCaseFolded(unit));
+            }
+        }
+    }
+}
+
+QString foldedText(QStringView text) {
+    std::vector<char16_t> units;
+    units.reserve(size_t(text.size()));
+    appendFolded(units, text);
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
+
 } // namespace
+
+// The searched column's values in record order: texts case-folded one after the other in one
+// block, numbers as numbers. They are read once per version of the rows, so that a key typed into
+// a search is one pass over them, and the records that pass the last search text are kept.
+struct PPDataSetCFormatEQGrid::SearchValues {
+    const QVTableStore* store = nullptr; // none: to be read
+    quint64 version = 0;
+    quint64 layout = 0;
+    int field = -1;
+    int rows = 0;
+    bool numeric = false;
+    std::vector<char> nulls;
+    std::vector<double> numbers;
+    std::vector<char16_t> units; // the folded texts
+    std::vector<quint32> starts; // where each record's text starts in units, and the end
+    QString text;                // the search text the passes answer
+    bool answered = false;
+    std::vector<char> passes;
+
+    void clear() {
+        store = nullptr;
+        answered = false;
+        nulls.clear();
+        numbers.clear();
+        units.clear();
+        starts.clear();
+        passes.clear();
+    }
+};
 
 // ---- the model: the data set's rows in its order, read as they are shown ----
 
@@ -164,7 +224,8 @@ public:
             return section + 1;
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
-    void siftAgain() { invalidateFilter(); }
+    // Maps the rows again in one go: the view lays itself out once, however many rows come or go.
+    void remap() { invalidate(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override { return format_->rowPasses(sourceRow); }
@@ -212,7 +273,8 @@ private:
 // ---- construction and the host ----
 
 PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
-    : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>(this)) {
+    : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>(this)),
+      search_(std::make_unique<SearchValues>()) {
     proxy_->setSortRole(Qt::UserRole);
     proxy_->setSortLocaleAware(true);
     proxy_->setSourceModel(model_.get());
@@ -377,6 +439,7 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
         columns_ << column;
     }
     formulaTexts_.clear();
+    search_->clear();
     reader_.close();
     rows_ = 0;
     if (tableOpen()) {
@@ -533,6 +596,9 @@ void PPDataSetCFormatEQGrid::FreshData(bool reread) {
         return;
     }
     formulaTexts_.clear();
+    // Values may have changed unheard (while the controls were off): the filter sifts them again.
+    if (filterActive())
+        sift();
     if (view_)
         view_->viewport()->update();
     followCurrentRecord();
@@ -605,8 +671,92 @@ void PPDataSetCFormatEQGrid::resolveFilterColumn() {
         return;
     }
     filterColumn_ = filterCode_.isEmpty() ? -1 : columnIndex(filterCode_);
-    proxy_->siftAgain();
+    sift();
     followCurrentRecord();
+}
+
+void PPDataSetCFormatEQGrid::sift() {
+    // Without a filter every row shows: nothing to do when they all do already.
+    if (!filterActive() && proxy_->rowCount() == rows_)
+        return;
+    if (!view_) {
+        proxy_->remap();
+        return;
+    }
+    // Rows leaving one by one would have the view lay itself out once per run of them; the proxy
+    // maps its rows once instead, and what the view held (the selection, the current row) is
+    // carried over here as leaving rows would have left it.
+    QItemSelectionModel* selection = view_->selectionModel();
+    const bool wholeRecords = transposed_ || rowSelection_;
+    QVector<int> selectedBefore;
+    QVector<QPair<int, int>> cellsBefore; // record and column
+    if (wholeRecords) {
+        selectedBefore = selectedRecords();
+    } else {
+        for (const QModelIndex& index : selection->selectedIndexes()) {
+            const int record = recordOfProxyRow(proxyRowOf(index));
+            if (record >= 0)
+                cellsBefore << qMakePair(record, columnOf(index));
+        }
+    }
+    // The current row, when it no longer shows, gives way to the nearest row above it that still
+    // shows, else to the nearest below it (and the data set's cursor follows).
+    const QModelIndex current = selection->currentIndex();
+    const int currentRow = proxyRowOf(current);
+    const int currentRecord = recordOfProxyRow(currentRow);
+    int successor = -1;
+    if (currentRecord >= 0 && !rowPasses(currentRecord)) {
+        for (int row = currentRow - 1; row >= 0 && successor < 0; --row) {
+            const int record = recordOfProxyRow(row);
+            if (record >= 0 && rowPasses(record))
+                successor = record;
+        }
+        const int count = proxy_->rowCount();
+        for (int row = currentRow + 1; row < count && successor < 0; ++row) {
+            const int record = recordOfProxyRow(row);
+            if (record >= 0 && rowPasses(record))
+                successor = record;
+        }
+    }
+    {
+        const QSignalBlocker quiet(selection);
+        selection->clearSelection();
+        if (currentRecord >= 0 && !rowPasses(currentRecord))
+            selection->clearCurrentIndex();
+        proxy_->remap();
+    }
+    QItemSelection kept;
+    bool lost = false;
+    if (wholeRecords) {
+        QVector<int> rows;
+        for (int record : selectedBefore) {
+            const int row = proxyRowOfRecord(record);
+            if (row >= 0)
+                rows << row;
+            else
+                lost = true;
+        }
+        kept = selectionOf(rows); // in the order they were selected
+
+    } else {
+        for (const auto& cell : cellsBefore) {
+            const int row = proxyRowOfRecord(cell.first);
+            if (row >= 0)
+                kept.select(viewIndex(row, cell.second), viewIndex(row, cell.second));
+            else
+                lost = true;
+        }
+    }
+    {
+        const QSignalBlocker quiet(selection);
+        selection->select(kept, QItemSelectionModel::ClearAndSelect);
+    }
+    // Only a selection that lost rows changed: the service hears of it as before.
+    if (lost)
+        emit selection->selectionChanged(QItemSelection(), QItemSelection());
+    if (successor >= 0)
+        selection->setCurrentIndex(viewIndex(proxyRowOfRecord(successor), std::max(columnOf(current), 0)),
+                                   QItemSelectionModel::NoUpdate);
 }
 
 bool PPDataSetCFormatEQGrid::inRecordOrder() const {
@@ -618,16 +768,25 @@ bool PPDataSetCFormatEQGrid::rowPasses(int row) {
         return true;
     const Column& c = columns_[filterColumn_];
     // A column the data set lacks holds no value: no row passes.
-    if (c.field < 0 || !reader_.active() || row >= reader_.recordCount())
+    if (c.field < 0 || !reader_.active() || row < 0)
         return false;
     QVTable* t = table();
-    QVField* field = nullptr;
-    if (t && t->editing() && t->recNo() == row + 1)
-        field = t->field(c.field); // the record being edited passes by what was typed
-    else {
-        reader_.setRecNo(row + 1);
-        field = reader_.field(c.field);
+    if (t && t->editing() && t->recNo() == row + 1) {
+        if (row >= reader_.recordCount())
+            return false;
+        return valuePasses(t->field(c.field)); // the record being edited passes by what was typed
     }
+    if (filterContains_) {
+        const std::vector<char>& passes = searchPasses(c.field);
+        return size_t(row) < passes.size() && passes[size_t(row)];
+    }
+    if (row >= reader_.recordCount())
+        return false;
+    reader_.setRecNo(row + 1);
+    return valuePasses(reader_.field(c.field));
+}
+
+bool PPDataSetCFormatEQGrid::valuePasses(QVField* field) {
     // The stored value, not the text shown: numbers and dates compare as such, so "amount=80"
     // finds 80.00 and a status filters by its code whatever name it shows.
     if (field->isNull())
@@ -654,6 +813,74 @@ bool PPDataSetCFormatEQGrid::rowPasses(int row) {
         }
     }
     return field->asString().trimmed() == filterValue_;
+}
+
+const std::vector<char>& PPDataSetCFormatEQGrid::searchPasses(int field) {
+    SearchValues& s = *search_;
+    const QVTableStore& store = reader_.store();
+    const int rows = reader_.recordCount();
+    if (s.store != &store || s.version != store.version() || s.layout != store.layoutVersion() || s.field != field ||
+        s.rows != rows) {
+        // Read the column again: the rows, their values or their order changed.
+        s.clear();
+        QVField* f = reader_.field(field);
+        const QVFieldType type = f->type();
+        s.numeric = qvft::isNumber(type);
+        const bool stored = qvft::storageOf(type) == QVStorage::Text; // the text as kept is the text
+        s.nulls.resize(size_t(rows));
+        if (s.numeric)
+            s.numbers.resize(size_t(rows));
+        else
+            s.starts.reserve(size_t(rows) + 1);
+        const int at = reader_.recNo();
+        reader_.first();
+        for (int row = 0; row < rows && !reader_.eof(); ++row, reader_.next()) {
+            if (!s.numeric)
+                s.starts.push_back(quint32(s.units.size()));
+            const qint64 slot = reader_.currentSlot();
+            if (f->isNull()) {
+                s.nulls[size_t(row)] = 1;
+                continue;
+            }
+            if (s.numeric)
+                s.numbers[size_t(row)] = f->asFloat();
+            else if (stored && slot >= 0)
+                store.textAt(quint32(slot), field).visit([&](auto text) { appendFolded(s.units, text); });
+            else
+                appendFolded(s.units, QStringView(f->asString()));
+        }
+        if (!s.numeric)
+            while (s.starts.size() <= size_t(rows))
+                s.starts.push_back(quint32(s.units.size()));
+        if (at > 0)
+            reader_.setRecNo(at);
+        s.store = &store;
+        s.version = store.version();
+        s.layout = store.layoutVersion();
+        s.field = field;
+        s.rows = rows;
+    }
+    if (!s.answered || s.text != filterValue_) {
+        s.passes.assign(size_t(s.rows), 0);
+        if (s.numeric) {
+            bool ok = false;
+            const double wanted = filterValue_.toDouble(&ok);
+            const double value = ok ? wanted : 0.0;
+            for (size_t row = 0; row < s.passes.size(); ++row)
+                s.passes[row] = !s.nulls[row] && s.numbers[row] == value;
+        } else {
+            const QString needle = foldedText(filterValue_);
+            for (size_t row = 0; row < s.passes.size(); ++row) {
+                if (s.nulls[row])
+                    continue;
+                const QStringView text(s.units.data() + s.starts[row], qsizetype(s.starts[row + 1] - s.starts[row]));
+                s.passes[row] = text.contains(needle, Qt::CaseSensitive);
+            }
+        }
+        s.text = filterValue_;
+        s.answered = true;
+    }
+    return s.passes;
 }
 
 // ---- cells ----

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class QAbstractItemModel;
 class QItemSelection;
@@ -102,6 +103,7 @@ private:
     class Model;
     class Proxy;
     class View;
+    struct SearchValues;
     friend class Model;
     friend class Proxy;
     friend class View;
@@ -132,6 +134,14 @@ private:
     QVariant cellSortValue(int row, int column);
     // Whether the record passes the filter (every record does without one).
     bool rowPasses(int row);
+    // Whether a value of the filter's column passes it.
+    bool valuePasses(QVField* field);
+    // Which records pass the search, from the searched column's values read once per version of
+    // the rows (read again when the rows, their order or the column changed).
+    const std::vector<char>& searchPasses(int field);
+    // Narrows the view to the filter as it is now: the proxy maps its rows once, and the
+    // selected rows and the current row that still show stay so.
+    void sift();
     bool filterActive() const { return filterColumn_ >= 0; }
     // The filter's column among the columns shown (-1: none or not among them) and the rows
     // sifted again.
@@ -178,6 +188,7 @@ private:
     QString filterValue_;
     bool filterContains_ = false; // the filter is a search: "contains" on texts
     int filterColumn_ = -1;       // index in columns_ while the filter acts
+    std::unique_ptr<SearchValues> search_;
     int disabled_ = 0;
     bool pending_ = false;
     bool walking_ = false;   // the format itself moves the data set's cursor
