@@ -193,6 +193,17 @@ TEST_F(RolesTabWorld, RightsListPopupGrantsTheEntityShown) {
 
 // Switching to another role while the one shown has changes asks first; Yes saves, No drops.
 TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
+    {
+        // A name typed before any role is shown is nothing to save: no question, no role
+        // without a code.
+        auto w = openRolesTab();
+        w->ed_rlName->setText(QStringLiteral("无主名称"));
+        user.boxAnswer = 6;
+        type(*w, QStringLiteral("SALES"));
+        EXPECT_EQ(user.asked, QStringList());
+        EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
+    }
     const struct {
         int answer;
         const char* storedName;
@@ -274,4 +285,41 @@ TEST_F(RolesTabDeleteWorld, DeletingRoles) {
     w->cxButton6->click();
     EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
+}
+
+// The grantable actions grouped by entity, then attribute, in the rows' order: an entity whose
+// first attribute has the code of the previous entity's last still gets a group of its own.
+class RolesTabActionsWorld : public RolesTabWorld {
+protected:
+    void beforeLogin() override {
+        // The order list's browse action is no longer grantable: the orders begin with EDIT, as
+        // the customers end.
+        exec(QStringLiteral("update s_action set actionright = '0' where actionid = 8"));
+    }
+};
+
+TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
+    auto w = openRolesTab();
+    ASSERT_TRUE(w->ActionsDoc);
+    QStringList groups;
+    const XMLNode root = w->ActionsDoc->DocumentElement();
+    for (XMLNode entity = root.FirstChild(); entity; entity = entity.NextSibling()) {
+        QStringList atts;
+        for (XMLNode att = entity.FirstChild(); att; att = att.NextSibling()) {
+            QStringList actions;
+            for (XMLNode action = att.FirstChild(); action; action = action.NextSibling())
+                actions << action.Attributes(QStringLiteral("CODE")) + QLatin1Char('=') +
+                               action.Attributes(QStringLiteral("ID"));
+            atts << att.Attributes(QStringLiteral("CODE")) + QLatin1Char('(') + actions.join(QLatin1Char(',')) +
+                        QLatin1Char(')');
+        }
+        groups << entity.Attributes(QStringLiteral("CODE")) + QLatin1Char(':') + atts.join(QLatin1Char(' '));
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("ENTERPRISE:RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
+                                   QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
+                                   QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6)")}));
+    // The sales role keeps its order grants under the order entity.
+    type(*w, QStringLiteral("SALES"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0), QStringLiteral("销售订单(新增,修改)"));
+    EXPECT_EQ(node(*w, QStringLiteral("客户"))->text(0), QStringLiteral("客户"));
 }

@@ -20,6 +20,7 @@ TEST_P(WebHostRoleTest, RoleSavedThroughTheHostReadsBack) {
     ASSysCache::InstallFactory();
     ASAppServer::InstallFactory();
     ASMarketplace client(ttPR);
+    ASSERT_TRUE(qobject_cast<QVInvokerWS*>(client.GetEnterprise(QStringLiteral("QVDEMO"))->getInvoker()));
     ASAppServer* facade = client.GetEnterprise(QStringLiteral("QVDEMO"))->getSysSvr();
     ASSERT_NE(facade, nullptr);
     QString properties;
