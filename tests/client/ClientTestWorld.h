@@ -124,15 +124,18 @@ public:
     void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
                             const QString&) override {}
     void UnLoad() override { ++unloads; }
-    int MessageBoxA(const QString& text, int) override {
+    int MessageBoxA(const QString& text, int flags) override {
         messages << text;
-        return 1;
+        return askUser ? PPMarketplace::MessageBoxA(text, flags) : 1;
     }
 
     QString splashError;
     int splashes = 0;
     int unloads = 0;
     QStringList messages;
+    // Message boxes go on to the installed user-interaction seam, which answers them; otherwise
+    // every box answers 1 (OK).
+    bool askUser = false;
 };
 
 // Definitions of a manager given as entity texts; host name and time fixed.
