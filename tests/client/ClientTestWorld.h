@@ -126,9 +126,10 @@ public:
     void UnLoad() override { ++unloads; }
     int MessageBoxA(const QString& text, int) override {
         messages << text;
-        return 1;
+        return boxAnswers.isEmpty() ? 1 : boxAnswers.takeFirst();
     }
 
+    QList<int> boxAnswers; // the answers of the next boxes, one each; 1 after them
     QString splashError;
     int splashes = 0;
     int unloads = 0;
