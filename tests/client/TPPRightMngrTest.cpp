@@ -1,10 +1,12 @@
 // The rights manager window on the sample enterprise QVDEMO (SQLite, in process): which tabs a
 // user gets, the captions, the close question, and the logins tab from the lookup by code to the
-// saved LOGIN record, with the passwords it may and may not send.
+// saved LOGIN record, with the passwords it may and may not send, and the login lookup window.
 #include "RightMngrTestWorld.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
+#include "client/base/dataset/PPDomainAttendeeSvr.h"
+#include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
@@ -380,4 +382,60 @@ TEST_F(TPPRightMngrTest, TheServerRefusesTheLoginRecordsToAUserWithoutTheAction)
     // The window of this user offers no logins tab to try it from.
     auto window = openWindow();
     EXPECT_EQ(tabs(*window), QStringList{QStringLiteral("角色权限")});
+}
+
+namespace {
+
+// The lookup service the lookup-window tests register: it notes each lookup and answers the
+// scripted choice without a window.
+class ChoosingLookups : public PPDomainAttendeeSvr {
+public:
+    using PPDomainAttendeeSvr::PPDomainAttendeeSvr;
+    void prompt(const QString& eri, const QString& action, PCValueList*, const QString& valueColumn, bool,
+                QString& answer, bool, QString&, const QString&, bool, const QString&, PCSet<PPAttendeeRecord>*,
+                QWidget* anchor, bool) override {
+        asked << eri + QLatin1Char('|') + action + QLatin1Char('|') + valueColumn + (anchor ? "|anchored" : "");
+        answer = choice;
+    }
+    static inline QStringList asked;
+    static inline QString choice;
+};
+
+} // namespace
+
+class TPPRightMngrLookupTest : public TPPRightMngrTest {
+protected:
+    const PPClassRegistration lookups{"TPPRightMngrTestLookups", PPMakeWithCode<ChoosingLookups>};
+
+    void SetUp() override {
+        TPPRightMngrTest::SetUp();
+        profile.writeHomeFile(QStringLiteral("XML/_PP_ATD.xml"),
+                              QStringLiteral("<ENTITY CODE=\"ATD\"><ATTRIBUTE CODE=\"SVRATD\" "
+                                             "PROGID=\"TPPRightMngrTestLookups\"/></ENTITY>"));
+        ChoosingLookups::asked.clear();
+    }
+};
+
+TEST_F(TPPRightMngrLookupTest, TheLoginChosenInTheLookupWindowIsShownUnlessItIsTheOneShownOrNone) {
+    ASSERT_NE(login("admin", "admin"), nullptr);
+    auto window = openLoginTab();
+    lookUp(*window, QStringLiteral("zhangsan"));
+    window->cb_emStatus->click(); // an unsaved change shows whether the login was read again
+    const struct {
+        const char* choice;
+        const char* name;
+        bool changed;
+    } cases[] = {
+        {"", "张三", true},
+        {" ZhangSan ", "张三", true},
+        {"lisi", "李四", false},
+    };
+    for (const auto& c : cases) {
+        ChoosingLookups::choice = QString::fromLatin1(c.choice);
+        window->cxButton3->click();
+        EXPECT_EQ(window->ed_emName->text(), QString::fromUtf8(c.name)) << c.choice;
+        EXPECT_EQ(window->EmployeeChanged, c.changed) << c.choice;
+    }
+    EXPECT_EQ(window->CurEmployeeID, QStringLiteral("3"));
+    EXPECT_EQ(ChoosingLookups::asked.value(0), QStringLiteral("QVDEMO.ENTERPRISE.EMPLOYEE|DEFAULT|ecode"));
 }
