@@ -100,8 +100,10 @@ void TPPRightMngr::CreateLoginTab() {
     ed_emName->setPalette(grey);
     ed_emPass1 = edit("ed_emPass1");
     ed_emPass2 = edit("ed_emPass2");
-    for (QLineEdit* e : {ed_emPass1, ed_emPass2})
+    for (QLineEdit* e : {ed_emPass1, ed_emPass2}) {
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+    }
     cxButton4 = button("cxButton4", QStringLiteral("查询"));
     cxButton3 = button("cxButton3", QStringLiteral("..."));
     cxButton3->setFixedWidth(28);
