@@ -114,15 +114,16 @@ void ASRightSvr::refuse(const QString& why) const {
     PCException::raise(kClassName, FERI, QStringLiteral("无权限执行此命令"));
 }
 
-void ASRightSvr::requireRightAction(const char* action) const {
+void ASRightSvr::requireRightAction(const char* action, const char* orAction) const {
     PCLoginSession* s = session();
     if (!s)
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (isAdministrator(s->getUserCode()))
         return;
     const QString eri = PCTools::ERIMDMCode(FERI) + QStringLiteral(".ENTERPRISE.RIGHT");
-    if (!s->hasRight(eri, QLatin1String(action)))
-        refuse(QStringLiteral("without ") + QLatin1String(action));
+    if (s->hasRight(eri, QLatin1String(action)) || (orAction && s->hasRight(eri, QLatin1String(orAction))))
+        return;
+    refuse(QStringLiteral("without ") + QLatin1String(action));
 }
 
 void ASRightSvr::requireOwnUser(const QString& employeeID) const {
@@ -390,7 +391,8 @@ void ASRightSvr::ExeCommand() {
         requireRightAction("DATAAREA");
         DeleteDataArea(p("asDataAreaID"));
     } else if (is("GetDataAreas")) {
-        requireRightAction("DATAAREA");
+        // The login tab offers the data areas too.
+        requireRightAction("DATAAREA", "RIGHTMNGR");
         result->ReturnValue = GetDataAreas();
     } else if (is("LogOff")) {
         const QString id = p("asSessionID");

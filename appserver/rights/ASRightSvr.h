@@ -91,9 +91,9 @@ public:
 
 private:
     PCLoginSession* session() const;
-    // Refuses ("无权限执行此命令") a session that is not an administrator's and lacks the action
-    // on ".ENTERPRISE.RIGHT".
-    void requireRightAction(const char* action) const;
+    // Refuses ("无权限执行此命令") a session that is not an administrator's and holds neither the
+    // action nor the other one (when given) on ".ENTERPRISE.RIGHT".
+    void requireRightAction(const char* action, const char* orAction = nullptr) const;
     // Refuses another user's employee ID unless the session is an administrator's.
     void requireOwnUser(const QString& employeeID) const;
     [[noreturn]] void refuse(const QString& why) const;

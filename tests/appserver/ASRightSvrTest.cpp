@@ -223,15 +223,33 @@ TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingActio
         EXPECT_EQ(errorOf(calls[i]), refused) << i;
     EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
 
-    // With the action RIGHTMNGR on .ENTERPRISE.RIGHT the login records open up, roles stay closed.
-    conn->ExeSQL(
-        QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename) values (90, 0, 'RIGHT', 'r')"));
-    conn->ExeSQL(
-        QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename) values (90, 90, 'RIGHTMNGR', 'r')"));
-    conn->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 90)"));
-    ASEnterprisePart<ASAppServer> manager = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
-    EXPECT_TRUE(manager->GetLoginInfo(QStringLiteral("1")).startsWith(QStringLiteral("<LOGIN")));
-    EXPECT_EQ(errorOf([&] { manager->GetRoleInfo(QStringLiteral("1")); }), refused);
+    // Each of the sample's actions on .ENTERPRISE.RIGHT opens its own records and leaves the
+    // others closed; the list of data areas also serves the login records, which offer it.
+    const struct {
+        int action;
+        const char* login;    // GetLoginInfo
+        const char* role;     // GetRoleInfo
+        const char* areaList; // GetDataAreas
+        const char* areaInfo; // GetDataAreaInfo
+    } grants[] = {
+        {80, "open", "refused", "open", "refused"},    // RIGHTMNGR
+        {81, "refused", "open", "refused", "refused"}, // ROLEMNGR
+        {82, "refused", "refused", "open", "open"},    // DATAAREA
+    };
+    for (const auto& g : grants) {
+        conn->ExeSQL(QStringLiteral("delete from s_roleaction where roleid = 2 and actionid in (80, 81, 82)"));
+        conn->ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, %1)").arg(g.action));
+        ASEnterprisePart<ASAppServer> manager = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+        const auto outcome = [&](const std::function<void()>& call) {
+            return errorOf(call) == refused ? QStringLiteral("refused") : QStringLiteral("open");
+        };
+        EXPECT_EQ(outcome([&] { manager->GetLoginInfo(QStringLiteral("1")); }), QString::fromLatin1(g.login))
+            << g.action;
+        EXPECT_EQ(outcome([&] { manager->GetRoleInfo(QStringLiteral("1")); }), QString::fromLatin1(g.role)) << g.action;
+        EXPECT_EQ(outcome([&] { manager->GetDataAreas(); }), QString::fromLatin1(g.areaList)) << g.action;
+        EXPECT_EQ(outcome([&] { manager->GetDataAreaInfo(QStringLiteral("1")); }), QString::fromLatin1(g.areaInfo))
+            << g.action;
+    }
 
     // The user's own parameters and actions are the user's.
     sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QStringLiteral("a"));

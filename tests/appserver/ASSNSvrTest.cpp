@@ -65,11 +65,12 @@ TEST_P(ASSNSvrTest, ColumnNumbersSkipValuesTheColumnHolds) {
     EXPECT_EQ(sn->GetCurSNField(QStringLiteral("s_entity"), QStringLiteral("entityid"), QVFieldType::Integer,
                                 QStringLiteral("MODEL_ENTITYID")),
               QStringLiteral("4"));
-    // A fresh sequence for a table holding 1 to 8 and the customer lookup's 30 jumps past them.
+    // A fresh sequence for a table holding 1 to 8, the customer lookup's 30 and the rights
+    // manager's 80, 81, 82 and 84 jumps past them.
     EXPECT_EQ(
         sn->GetCurSNField(QStringLiteral("s_action"), QStringLiteral("actionid"), QVFieldType::Integer, QString()),
-        QStringLiteral("31"));
-    EXPECT_EQ(stored(QStringLiteral("@S_ACTION:ACTIONID")), QStringLiteral("32"));
+        QStringLiteral("85"));
+    EXPECT_EQ(stored(QStringLiteral("@S_ACTION:ACTIONID")), QStringLiteral("86"));
     // A counter that two services share is pulled past the rows the other one made.
     con->ExeSQL(QStringLiteral("insert into s_role (roleid, ecode) values (3, 'R3')"));
     con->ExeSQL(QStringLiteral("insert into s_role (roleid, ecode) values (4, 'R4')"));

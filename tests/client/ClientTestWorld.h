@@ -126,9 +126,12 @@ public:
     void UnLoad() override { ++unloads; }
     int MessageBoxA(const QString& text, int flags) override {
         messages << text;
+        if (!boxAnswers.isEmpty())
+            return boxAnswers.takeFirst();
         return askUser ? PPMarketplace::MessageBoxA(text, flags) : 1;
     }
 
+    QList<int> boxAnswers; // the answers of the next boxes, one each; 1 after them
     QString splashError;
     int splashes = 0;
     int unloads = 0;

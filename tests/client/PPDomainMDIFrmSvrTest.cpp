@@ -1,7 +1,7 @@
 // The main window's frame service on the sample enterprise QVDEMO (SQLite, in process): the
 // enabled states of the frame verbs with and without an active sheet, the arrangement of the
 // MDI area, LOGOFF, EXEC through the launcher, the pictures of the picture folder, the refusal of
-// a global command, and the options window.
+// a global command, the options window and the rights manager.
 #include "ServiceTestWorld.h"
 #include "UserTestWorld.h"
 
@@ -15,6 +15,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRights.h"
 #include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/rights/TPPRightMngr.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
@@ -461,6 +462,23 @@ TEST_F(FrameWorld, TheOptionsWindowOpensForTheActiveSheet) {
     run(QStringLiteral("RegSystem"));
     guard.stop();
     EXPECT_FALSE(opened);
+}
+
+TEST_F(FrameWorld, LoginRightOpensTheRightsManagerOfTheActiveSheetOverTheMainWindow) {
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    ASSERT_NE(manager, nullptr);
+    addSheet(manager);
+    QStringList seen;
+    onModal<TPPRightMngr>([&](TPPRightMngr* window) {
+        seen << window->windowTitle() << window->EnterpriseCode << QString::number(window->cxPageControl1->count())
+             << (window->parentWidget() == form.get() ? QStringLiteral("over the main window") : QString());
+        window->cxButton2->click();
+    });
+    run(QStringLiteral("LOGINRIGHT"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("权限管理"), QStringLiteral("QVDEMO"), QStringLiteral("3"),
+                                 QStringLiteral("over the main window")}));
+    // Closed, it is gone: no window of the class is left behind.
+    EXPECT_TRUE(form->findChildren<TPPRightMngr*>().isEmpty());
 }
 
 TEST_F(FrameWorld, AChosenThemeIsAppliedAndStored) {

@@ -82,8 +82,11 @@ public:
     void Button2Click();
     static bool IsAdminUser(const QString& userCode);
     void TranslateCaptions();
-    // False once FormCreate found no tab the user may use: the caller shows nothing.
+    // False once FormCreate found no tab the user may use (the caller shows nothing), and once
+    // the window closed.
     bool Usable() const { return usable_; }
+    // Escape closes through the same question as the close button.
+    void reject() override;
     // Runs every action's update handler once (the idle pass runs it after each event).
     void UpdateActions();
 
@@ -161,6 +164,8 @@ public:
     void emRemoveRoleUpdate();
     void emSaveUpdate();
     void emSaveExecute() { SaveEmployee(); }
+    // Shows the login of the code through the login lookup; clears the tab when none has it.
+    void findEmployee(const QString& code);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -11,6 +11,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRights.h"
 #include "client/base/kernel/QVECLogging.h"
+#include "client/base/rights/TPPRightMngr.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/PPPanel.h"
@@ -327,8 +328,12 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     } else if (isVerb(command, "TILE")) {
         area->tileSubWindows();
     } else if (isVerb(command, "LOGINRIGHT")) {
-        // The rights manager window is not part of this client yet: the verb has only its
-        // enabled rule.
+        if (sheet) {
+            TPPRightMngr window(PPMDIForm, enterpriseCodeOf(sheet));
+            window.FormCreate();
+            if (window.Usable())
+                window.exec();
+        }
     } else if (isSameVerb(command, "RegSystem")) {
         if (sheet) {
             TPPSNSetFrm window(nullptr, enterpriseCodeOf(sheet));
