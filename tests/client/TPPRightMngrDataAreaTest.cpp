@@ -92,13 +92,16 @@ protected:
             e->cxButton1->click();
         });
     }
+    void conditionalReadLimitsTheUsersRows();
     static QStringList sorted(QStringList list) {
         list.sort();
         return list;
     }
 };
 
-TEST_F(DataAreaWorld, AConditionalReadOnOrdersIsSavedAndLimitsTheUsersRows) {
+// The administrator gives a new data area a conditional read on the orders; zhangsan, given
+// that data area, then sees the orders above 100 only.
+void DataAreaWorld::conditionalReadLimitsTheUsersRows() {
     // The sample's order list names no condition columns; the dialog offers the code and amount.
     exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</COLUMNS></RETRIEVE>', "
                         "'</COLUMNS><PARAMS><CONCOLS>ecode~amount</CONCOLS></PARAMS></RETRIEVE>') "
@@ -185,6 +188,19 @@ TEST_F(DataAreaWorld, AConditionalReadOnOrdersIsSavedAndLimitsTheUsersRows) {
     ASSERT_TRUE(job.GetResults()->Succeed) << job.GetResults()->GetItemsByIndex(0)->MessageList->Text().toStdString();
     plain.SetXMLData(job.GetResults()->GetItemsByIndex(0)->ReturnValue);
     EXPECT_EQ(sorted(column(&plain, "orderid")), (QStringList{"2", "3"}));
+}
+
+TEST_F(DataAreaWorld, AConditionalReadOnOrdersIsSavedAndLimitsTheUsersRows) {
+    conditionalReadLimitsTheUsersRows();
+}
+
+class DataAreaWorldPg : public DataAreaWorld {
+protected:
+    void SetUp() override { start(TestEngine::PostgreSQL); }
+};
+
+TEST_F(DataAreaWorldPg, AConditionalReadOnOrdersIsSavedAndLimitsTheUsersRows) {
+    conditionalReadLimitsTheUsersRows();
 }
 
 TEST_F(DataAreaWorld, DeletingSaysWhatHappened) {
@@ -393,3 +409,52 @@ TEST_F(DataAreaWorld, ACancelledConditionDialogChangesNothing) {
 }
 
 } // namespace
+
+TEST_F(DataAreaWorld, TheLoginTabsDataAreaBoxKeepsItsChoiceAcrossReloads) {
+    insertDataArea(5, QStringLiteral("SPARE"), QStringLiteral("<DATAAREA/>"));
+    std::unique_ptr<TPPRightMngr> window = openAsAdmin();
+    // The box belongs to the login tab; a plain one stands in where that tab is not built.
+    if (!window->cb_DataArea)
+        window->cb_DataArea = new QComboBox(window.get());
+    window->LoadDataAreas();
+    EXPECT_EQ(codes(window->cb_DataArea), (QStringList{"", "ALL(全部数据)", "SPARE(SPARE区)"}));
+    EXPECT_EQ(window->cb_DataArea->currentIndex(), -1);
+
+    enum Then { Reload, SaveNewArea, DeleteSpare };
+    const struct {
+        const char* name;
+        int chosen;
+        Then then;
+        const char* shownAfter; // nullptr: no selection
+    } cases[] = {
+        {"blank entry", 0, Reload, nullptr},
+        {"an area, the list unchanged", 1, Reload, "ALL(全部数据)"},
+        {"an area, a new one saved", 2, SaveNewArea, "SPARE(SPARE区)"},
+        {"the chosen area deleted", 2, DeleteSpare, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->cb_DataArea->setCurrentIndex(c.chosen);
+        const bool employeeChanged = window->EmployeeChanged;
+        switch (c.then) {
+        case Reload:
+            window->LoadDataAreas();
+            break;
+        case SaveNewArea:
+            choose(*window, QStringLiteral("NEW"));
+            window->cxButton7->click();
+            EXPECT_EQ(codes(window->DataAreaCode), (QStringList{"ALL", "SPARE", "NEW"}));
+            break;
+        case DeleteSpare:
+            choose(*window, QStringLiteral("SPARE"));
+            window->cxButton8->click();
+            EXPECT_EQ(codes(window->DataAreaCode), (QStringList{"ALL", "NEW"}));
+            break;
+        }
+        if (c.shownAfter)
+            EXPECT_EQ(window->cb_DataArea->currentText(), QString::fromUtf8(c.shownAfter));
+        else
+            EXPECT_EQ(window->cb_DataArea->currentIndex(), -1);
+        EXPECT_EQ(window->EmployeeChanged, employeeChanged);
+    }
+}
