@@ -102,10 +102,6 @@ protected:
 // The administrator gives a new data area a conditional read on the orders; zhangsan, given
 // that data area, then sees the orders above 100 only.
 void DataAreaWorld::conditionalReadLimitsTheUsersRows() {
-    // The sample's order list names no condition columns; the dialog offers the code and amount.
-    exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</COLUMNS></RETRIEVE>', "
-                        "'</COLUMNS><PARAMS><CONCOLS>ecode~amount</CONCOLS></PARAMS></RETRIEVE>') "
-                        "where attributeid = 6"));
     std::unique_ptr<TPPRightMngr> window = openAsAdmin();
     EXPECT_EQ(codes(window->DataAreaCode), QStringList{"ALL"});
     EXPECT_FALSE(window->daSave->isEnabled());

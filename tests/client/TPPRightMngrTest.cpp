@@ -67,22 +67,6 @@ protected:
         for (const QString& id : actionIDs.split(QLatin1Char(','), Qt::SkipEmptyParts))
             exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, %1)").arg(id));
     }
-    // The window with the roles and the data areas it read at construction; read here when its
-    // own loading left them empty, as the lists of the logins tab need them.
-    std::unique_ptr<TPPRightMngr> openLoginTab() {
-        auto window = openWindow();
-        if (!window->RolesSvr->GetHasData())
-            window->RolesSvr->Retrieve();
-        if (window->cb_DataArea->count() == 0) {
-            window->DataAreasDoc->LoadFromXML(window->Server().GetDataAreas());
-            window->cb_DataArea->addItem(QString());
-            const XMLNode areas = window->DataAreasDoc->DocumentElement();
-            for (int i = 0; i < areas.ChildCount(); ++i)
-                window->cb_DataArea->addItem(areas.Child(i).Attributes(QStringLiteral("CODE")) + QLatin1Char('(') +
-                                             areas.Child(i).Attributes(QStringLiteral("NAME")) + QLatin1Char(')'));
-        }
-        return window;
-    }
     static void lookUp(TPPRightMngr& window, const QString& code) {
         window.ed_emCode->setText(code);
         window.cxButton4->click();
@@ -201,12 +185,12 @@ TEST_F(TPPRightMngrTest, ClosingAsksOnlyWhileAChangeIsUnsaved) {
     ASSERT_NE(login("admin", "admin"), nullptr);
     const QString question = QStringLiteral("是否放弃对数据的修改");
 
-    auto window = openLoginTab();
+    auto window = openWindow();
     window->show();
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(market.messages.isEmpty());
 
-    window = openLoginTab();
+    window = openWindow();
     window->show();
     lookUp(*window, QStringLiteral("zhangsan"));
     window->cb_emStatus->click();
@@ -229,7 +213,7 @@ TEST_F(TPPRightMngrTest, ClosingAsksOnlyWhileAChangeIsUnsaved) {
 TEST_F(TPPRightMngrTest, ALoginFoundByItsCodeIsChangedSavedAndReadBack) {
     addRoleAndDataArea();
     ASSERT_NE(login("admin", "admin"), nullptr);
-    auto window = openLoginTab();
+    auto window = openWindow();
     lookUp(*window, QStringLiteral(" zhangsan "));
     EXPECT_EQ(window->CurEmployeeID, QStringLiteral("2"));
     EXPECT_EQ(window->ed_emName->text(), QStringLiteral("张三"));
@@ -256,7 +240,7 @@ TEST_F(TPPRightMngrTest, ALoginFoundByItsCodeIsChangedSavedAndReadBack) {
     save(*window);
     EXPECT_FALSE(window->EmployeeChanged);
 
-    window = openLoginTab();
+    window = openWindow();
     lookUp(*window, QStringLiteral("zhangsan"));
     EXPECT_FALSE(window->cb_emStatus->isChecked());
     EXPECT_EQ(window->cb_DataArea->currentText(), QStringLiteral("NORTH(北区)"));
@@ -292,7 +276,7 @@ TEST_F(TPPRightMngrTest, APasswordTypedTwiceReplacesTheOldOneAndDifferentEntries
     };
     for (const auto& c : cases) {
         user.asked.clear();
-        auto window = openLoginTab();
+        auto window = openWindow();
         lookUp(*window, QStringLiteral("zhangsan"));
         window->ed_emPass1->setText(QString::fromLatin1(c.first));
         window->ed_emPass2->setText(QString::fromLatin1(c.second));
@@ -326,7 +310,7 @@ TEST_F(TPPRightMngrTest, APasswordTypedTwiceReplacesTheOldOneAndDifferentEntries
 
 TEST_F(TPPRightMngrTest, AnUnknownCodeClearsTheLoginShownAndASaveThenSendsNothing) {
     ASSERT_NE(login("admin", "admin"), nullptr);
-    auto window = openLoginTab();
+    auto window = openWindow();
     lookUp(*window, QStringLiteral("zhangsan"));
     window->cb_emStatus->click();
     lookUp(*window, QStringLiteral("nobody"));
@@ -347,7 +331,7 @@ TEST_F(TPPRightMngrTest, AnUnknownCodeClearsTheLoginShownAndASaveThenSendsNothin
 TEST_F(TPPRightMngrTest, AUserWithOnlyTheLoginActionWorksTheLoginTabAndTheServerRefusesTheRest) {
     grantSales(QStringLiteral("80"));
     ASSERT_NE(login("zhangsan", "1234"), nullptr);
-    auto window = openLoginTab();
+    auto window = openWindow();
     ASSERT_TRUE(window->Usable());
     EXPECT_EQ(window->cb_DataArea->count(), 2);
     lookUp(*window, QStringLiteral("lisi"));
@@ -418,7 +402,7 @@ protected:
 
 TEST_F(TPPRightMngrLookupTest, TheLoginChosenInTheLookupWindowIsShownUnlessItIsTheOneShownOrNone) {
     ASSERT_NE(login("admin", "admin"), nullptr);
-    auto window = openLoginTab();
+    auto window = openWindow();
     lookUp(*window, QStringLiteral("zhangsan"));
     window->cb_emStatus->click(); // an unsaved change shows whether the login was read again
     const struct {
