@@ -22,6 +22,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 QStringList captions(const QTreeWidget* list) {
@@ -208,6 +211,24 @@ TEST_F(TPPRightMngrTest, ClosingAsksOnlyWhileAChangeIsUnsaved) {
     EXPECT_EQ(market.messages.size(), 3);
     EXPECT_EQ(window->LoginDoc, nullptr);
     EXPECT_EQ(window->RolesSvr, nullptr);
+
+    // An unsaved change on the other tabs asks the same.
+    const std::vector<std::pair<const char*, std::function<void(TPPRightMngr&)>>> changes = {
+        {"a new role's code", [](TPPRightMngr& w) { w.cbx_RoleCode->setEditText(QStringLiteral("NEWROLE")); }},
+        {"a new data area's code", [](TPPRightMngr& w) { w.DataAreaCode->setEditText(QStringLiteral("NEWAREA")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        window = openWindow();
+        window->show();
+        change(*window);
+        window->UpdateActions();
+        market.messages.clear();
+        market.boxAnswers = {7};
+        EXPECT_FALSE(window->close()) << what;
+        EXPECT_EQ(market.messages, QStringList{question}) << what;
+        market.boxAnswers = {6};
+        EXPECT_TRUE(window->close()) << what;
+    }
 }
 
 TEST_F(TPPRightMngrTest, ALoginFoundByItsCodeIsChangedSavedAndReadBack) {

@@ -375,3 +375,14 @@ QString TPPRightMngr::Tr(const QString& text, bool ofEnterprise) const {
 PPEnterpriseServer& TPPRightMngr::Server() const {
     return PPEnterpriseServer::of(EnterpriseCode);
 }
+
+std::function<void()> TPPRightMngr::Handler(void (TPPRightMngr::*handler)()) {
+    return [this, handler] { PPRunUserAction([this, handler] { (this->*handler)(); }); };
+}
+
+void TPPRightMngr::BindButton(QPushButton* button, QAction* action) {
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+}

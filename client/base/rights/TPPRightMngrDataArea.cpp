@@ -36,30 +36,6 @@ namespace {
 const QString kReadCaption = QStringLiteral("读授权");
 const QString kWriteCaption = QStringLiteral("写授权(修改删除)");
 
-// A user action's error goes where the application's error handling puts it: logged and shown
-// in the system message window; the window stays as it was.
-template <typename F> void guarded(F&& handler) {
-    try {
-        handler();
-    } catch (Exception& e) {
-        Marketplace->LogException(e);
-        Marketplace->ShowSysMessage(e);
-    } catch (const std::exception& e) {
-        Exception error(qv::messageOf(e));
-        Marketplace->LogException(error);
-        Marketplace->ShowSysMessage(error);
-    }
-}
-
-// A push button standing for an action: it follows the action's enabled state and triggers it;
-// its text is its own after the start, so that translated captions stay.
-void bindButton(QPushButton* button, QAction* action) {
-    button->setText(action->text());
-    button->setEnabled(action->isEnabled());
-    QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-    QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
-}
-
 // The element children of a node, in order (the list document is read by position).
 QList<XMLNode> elementsOf(const XMLNode& node) {
     QList<XMLNode> out;
@@ -212,18 +188,18 @@ void TPPRightMngr::CreateDataAreaTab() {
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
 
-    bindButton(cxButton7, daSave);
-    bindButton(cxButton8, daDelete);
-    connect(daSave, &QAction::triggered, this, [this] { guarded([this] { daSaveExecute(); }); });
-    connect(daDelete, &QAction::triggered, this, [this] { guarded([this] { daDeleteExecute(); }); });
-    connect(DataAreaCode, &QComboBox::editTextChanged, this, [this] { guarded([this] { DataAreaCodeChange(); }); });
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { TreeView1Change(); }); });
+    BindButton(cxButton7, daSave);
+    BindButton(cxButton8, daDelete);
+    connect(daSave, &QAction::triggered, this, Handler(&TPPRightMngr::daSaveExecute));
+    connect(daDelete, &QAction::triggered, this, Handler(&TPPRightMngr::daDeleteExecute));
+    connect(DataAreaCode, &QComboBox::editTextChanged, this, Handler(&TPPRightMngr::DataAreaCodeChange));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, Handler(&TPPRightMngr::TreeView1Change));
     for (QRadioButton* read : {rb_Read0, rb_Read1, rb_Read2})
-        connect(read, &QRadioButton::clicked, this, [this] { guarded([this] { SetReadType(); }); });
+        connect(read, &QRadioButton::clicked, this, Handler(&TPPRightMngr::SetReadType));
     for (QRadioButton* write : {rb_Write0, rb_Write1, rb_Write2})
-        connect(write, &QRadioButton::clicked, this, [this] { guarded([this] { SetWriteType(); }); });
-    connect(cxButton10, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
-    connect(cxButton11, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+        connect(write, &QRadioButton::clicked, this, Handler(&TPPRightMngr::SetWriteType));
+    connect(cxButton10, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button4Click));
+    connect(cxButton11, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button5Click));
 }
 
 void TPPRightMngr::LoadDataAreas() {

@@ -161,27 +161,22 @@ void TPPRightMngr::CreateLoginTab() {
     page->addLayout(grid);
     page->addLayout(lists, 1);
 
-    auto handle = [this](void (TPPRightMngr::*handler)()) {
-        return [this, handler] { PPRunUserAction([this, handler] { (this->*handler)(); }); };
-    };
-    connect(cxButton3, &QPushButton::clicked, this, handle(&TPPRightMngr::Button8Click));
-    connect(cxButton4, &QPushButton::clicked, this, handle(&TPPRightMngr::cxButton4Click));
-    connect(cxButton9, &QPushButton::clicked, this, handle(&TPPRightMngr::cxButton9Click));
+    connect(cxButton3, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button8Click));
+    connect(cxButton4, &QPushButton::clicked, this, Handler(&TPPRightMngr::cxButton4Click));
+    connect(cxButton9, &QPushButton::clicked, this, Handler(&TPPRightMngr::cxButton9Click));
     for (QLineEdit* e : {ed_emPass1, ed_emPass2})
-        connect(e, &QLineEdit::textChanged, this, handle(&TPPRightMngr::ed_emPass1Change));
-    connect(ed_iniCMD, &QPlainTextEdit::textChanged, this, handle(&TPPRightMngr::ed_emPass1Change));
-    connect(cb_emStatus, &QCheckBox::clicked, this, handle(&TPPRightMngr::cb_emStatusClick));
+        connect(e, &QLineEdit::textChanged, this, Handler(&TPPRightMngr::ed_emPass1Change));
+    connect(ed_iniCMD, &QPlainTextEdit::textChanged, this, Handler(&TPPRightMngr::ed_emPass1Change));
+    connect(cb_emStatus, &QCheckBox::clicked, this, Handler(&TPPRightMngr::cb_emStatusClick));
     // Only the user's choice marks a change, not the refill of the list after a data area is
     // saved on the third tab.
-    connect(cb_DataArea, &QComboBox::activated, this, handle(&TPPRightMngr::cb_DataAreaChange));
-    connect(emAddRole, &QAction::triggered, this, handle(&TPPRightMngr::emAddRoleExecute));
-    connect(emRemoveRole, &QAction::triggered, this, handle(&TPPRightMngr::emRemoveRoleExecute));
-    connect(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, this, handle(&TPPRightMngr::emAddRoleExecute));
-    connect(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, this, handle(&TPPRightMngr::emRemoveRoleExecute));
-    connect(emSave, &QAction::triggered, this, handle(&TPPRightMngr::emSaveExecute));
-    connect(bt_emSave, &QPushButton::clicked, emSave, &QAction::trigger);
-    connect(emSave, &QAction::changed, bt_emSave, [this] { bt_emSave->setEnabled(emSave->isEnabled()); });
-    bt_emSave->setEnabled(emSave->isEnabled());
+    connect(cb_DataArea, &QComboBox::activated, this, Handler(&TPPRightMngr::cb_DataAreaChange));
+    connect(emAddRole, &QAction::triggered, this, Handler(&TPPRightMngr::emAddRoleExecute));
+    connect(emRemoveRole, &QAction::triggered, this, Handler(&TPPRightMngr::emRemoveRoleExecute));
+    connect(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, this, Handler(&TPPRightMngr::emAddRoleExecute));
+    connect(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, this, Handler(&TPPRightMngr::emRemoveRoleExecute));
+    connect(emSave, &QAction::triggered, this, Handler(&TPPRightMngr::emSaveExecute));
+    BindButton(bt_emSave, emSave);
 }
 
 void TPPRightMngr::LoadEmployee(const QString& employeeID) {

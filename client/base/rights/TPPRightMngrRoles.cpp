@@ -94,35 +94,28 @@ void TPPRightMngr::CreateRolesTab() {
     layout->addWidget(splitter, 1);
 
     // Each control runs its handler as a user action: an error ends there, shown to the user.
-    auto run = [this](void (TPPRightMngr::*handler)()) {
-        return [this, handler] { PPRunUserAction([this, handler] { (this->*handler)(); }); };
-    };
-    connect(cbx_RoleCode, &QComboBox::currentTextChanged, this, run(&TPPRightMngr::cb_rlCodeChange));
-    connect(ed_rlName, &QLineEdit::textChanged, this, run(&TPPRightMngr::ed_rlNameChange));
-    connect(tv_RoleEntitys, &QTreeWidget::currentItemChanged, this, run(&TPPRightMngr::tv_RoleEntitysChange));
+    connect(cbx_RoleCode, &QComboBox::currentTextChanged, this, Handler(&TPPRightMngr::cb_rlCodeChange));
+    connect(ed_rlName, &QLineEdit::textChanged, this, Handler(&TPPRightMngr::ed_rlNameChange));
+    connect(tv_RoleEntitys, &QTreeWidget::currentItemChanged, this, Handler(&TPPRightMngr::tv_RoleEntitysChange));
     // A check box the user flips: the grants are read back once the list has finished its event.
     connect(lv_Rights, &QTreeWidget::itemChanged, this,
-            [this, click = run(&TPPRightMngr::lv_RightsClick)] { QTimer::singleShot(0, this, click); });
+            [this, click = Handler(&TPPRightMngr::lv_RightsClick)] { QTimer::singleShot(0, this, click); });
     connect(tv_RoleEntitys, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu3->popup(tv_RoleEntitys->viewport()->mapToGlobal(at)); });
     connect(lv_Rights, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu4->popup(lv_Rights->viewport()->mapToGlobal(at)); });
 
-    connect(rlSave, &QAction::triggered, this, run(&TPPRightMngr::rlSaveExecute));
-    connect(rlDelete, &QAction::triggered, this, run(&TPPRightMngr::rlDeleteExecute));
-    connect(PackageAssign, &QAction::triggered, this, run(&TPPRightMngr::PackageAssignExecute));
-    connect(PackageUnAssign, &QAction::triggered, this, run(&TPPRightMngr::PackageUnAssignExecute));
-    connect(rlSelectAll, &QAction::triggered, this, run(&TPPRightMngr::rlSelectAllExecute));
-    connect(rlUnSelectAll, &QAction::triggered, this, run(&TPPRightMngr::rlUnSelectAllExecute));
+    connect(rlSave, &QAction::triggered, this, Handler(&TPPRightMngr::rlSaveExecute));
+    connect(rlDelete, &QAction::triggered, this, Handler(&TPPRightMngr::rlDeleteExecute));
+    connect(PackageAssign, &QAction::triggered, this, Handler(&TPPRightMngr::PackageAssignExecute));
+    connect(PackageUnAssign, &QAction::triggered, this, Handler(&TPPRightMngr::PackageUnAssignExecute));
+    connect(rlSelectAll, &QAction::triggered, this, Handler(&TPPRightMngr::rlSelectAllExecute));
+    connect(rlUnSelectAll, &QAction::triggered, this, Handler(&TPPRightMngr::rlUnSelectAllExecute));
     // The buttons stand for their actions: pressed they trigger them, and follow their state.
-    connect(cxButton5, &QPushButton::clicked, rlSave, &QAction::trigger);
-    connect(cxButton6, &QPushButton::clicked, rlDelete, &QAction::trigger);
-    connect(rlSave, &QAction::changed, cxButton5, [this] { cxButton5->setEnabled(rlSave->isEnabled()); });
-    connect(rlDelete, &QAction::changed, cxButton6, [this] { cxButton6->setEnabled(rlDelete->isEnabled()); });
+    BindButton(cxButton5, rlSave);
+    BindButton(cxButton6, rlDelete);
     rlSave->setEnabled(false);
     rlDelete->setEnabled(false);
-    cxButton5->setEnabled(false);
-    cxButton6->setEnabled(false);
 }
 
 void TPPRightMngr::LoadActions() {
