@@ -504,12 +504,13 @@ void TPPAttendeePrompt::bt_LocateClick() {
         return;
     // The conditions serve this one fetch; the lookup's own parameters come back even when the
     // fetch fails, so that "刷新" and the next opening fetch as before.
-    struct PutBack {
-        PCDataSetParams* params;
-        const QString& kept;
-        ~PutBack() { params->SetParamsStrRetrieve(kept); }
-    } putBack{params, kept};
-    listSvr_->Retrieve(conditions);
+    try {
+        listSvr_->Retrieve(conditions);
+    } catch (...) {
+        params->SetParamsStrRetrieve(kept);
+        throw;
+    }
+    params->SetParamsStrRetrieve(kept);
 }
 
 void TPPAttendeePrompt::cb_saveasClick() {
