@@ -8,17 +8,25 @@
 #include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/dataset/TPPAttendeePrompt.h"
+#include "client/base/dataset/TPPDataSetCond.h"
+#include "client/base/dataset/TPPDataSetCond_Param.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDeploy.h"
+#include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/shell/TPPMDIForm.h"
 #include "core/base/PCValueList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +34,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,7 +71,54 @@ protected:
     virtual void beforeLogin() {}
     void TearDown() override {
         host.close();
+        if (mainWindow) {
+            mainWindow.reset();
+            Marketplace = &market;
+        }
         DataSetWorld::TearDown();
+    }
+    // The main window, whose small image list gives the group tree its pictures, with a folder
+    // and an item picture in the picture folder.
+    void withMainWindow() {
+        const QString folder = profile.home() + QStringLiteral("PIC/");
+        QDir().mkpath(folder);
+        const auto draw = [](QColor colour, bool tab) {
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            painter.setBrush(colour);
+            painter.setPen(colour.darker());
+            if (tab)
+                painter.drawRect(1, 2, 6, 3);
+            painter.drawRect(1, 4, 13, 9);
+            return picture;
+        };
+        ASSERT_TRUE(draw(QColor(230, 190, 60), true).save(folder + QStringLiteral("TB_FOLDER16.BMP"), "BMP"));
+        ASSERT_TRUE(draw(QColor(70, 120, 200), false).save(folder + QStringLiteral("qv_item16.ico"), "ICO"));
+        PPMarketplace* before = Marketplace; // the main window clears it, as it comes before the login
+        mainWindow = std::make_unique<TPPMDIForm>();
+        Marketplace = before;
+    }
+    // Replaces the rows of the group tree: each entry is an ID and its parent's ID (0: none).
+    void setTreeRows(const QList<std::pair<int, int>>& rows) {
+        PPDomainDataSetSvr* tree = req()->getTreeDs();
+        QVTable* t = tree->GetDataSet()->GetDS();
+        tree->clearRecords();
+        for (const auto& [id, parent] : rows) {
+            QList<PCVariant> row;
+            for (int f = 0; f < t->fieldCount(); ++f) {
+                const QString name = t->field(f)->name().toLower();
+                if (name == QLatin1String("groupid"))
+                    row << PCVariant(id);
+                else if (name == QLatin1String("ename"))
+                    row << PCVariant(QStringLiteral("G%1").arg(id));
+                else if (name == QLatin1String("parentid"))
+                    row << PCVariant(parent ? QString::number(parent) : QString());
+                else
+                    row << PCVariant(1);
+            }
+            t->appendLoaded(row);
+        }
     }
     // Opens the customer lookup; while the window is shown, the step runs on it (it closes the
     // window itself or leaves it to be cancelled).
@@ -99,9 +156,11 @@ protected:
     PPDomainAttendeeSvr* svc = nullptr;
     QWidget host;
     QLineEdit* editor = nullptr;
+    std::unique_ptr<TPPMDIForm> mainWindow;
 };
 
 TEST_F(LookupWindowWorld, TheAnchoredWindowSearchesWithTheEditorsTextNarrowsAsTypedAndAnswersTheChosenRow) {
+    withMainWindow(); // the tree's pictures in the window's picture
     editor->setText(QStringLiteral(" 2 "));
     QString mapping;
     {
@@ -430,29 +489,7 @@ TEST_F(LookupWindowWorld, TreeRowsThatAreTheirOwnAncestorsAreLeftOut) {
     QStringList paths;
     prompt(
         [&](TPPAttendeePrompt* w) {
-            PPDomainDataSetSvr* tree = req()->getTreeDs();
-            QVTable* t = tree->GetDataSet()->GetDS();
-            tree->clearRecords();
-            const auto add = [&](int id, int parent) {
-                QList<PCVariant> row;
-                for (int f = 0; f < t->fieldCount(); ++f) {
-                    const QString name = t->field(f)->name().toLower();
-                    if (name == QLatin1String("groupid"))
-                        row << PCVariant(id);
-                    else if (name == QLatin1String("ename"))
-                        row << PCVariant(QStringLiteral("G%1").arg(id));
-                    else if (name == QLatin1String("parentid"))
-                        row << PCVariant(parent ? QString::number(parent) : QString());
-                    else
-                        row << PCVariant(1);
-                }
-                t->appendLoaded(row);
-            };
-            add(1, 0);
-            add(2, 1);
-            add(3, 2);
-            add(1, 3);
-            add(2, 2);
+            setTreeRows({{1, 0}, {2, 1}, {3, 2}, {1, 3}, {2, 2}});
             w->updateTree();
             std::function<void(QTreeWidgetItem*, QString)> walk = [&](QTreeWidgetItem* item, QString path) {
                 path += QLatin1Char('/') + item->text(0);
@@ -464,6 +501,239 @@ TEST_F(LookupWindowWorld, TreeRowsThatAreTheirOwnAncestorsAreLeftOut) {
         },
         nullptr);
     EXPECT_EQ(paths, (QStringList{"/全部", "/全部/G1", "/全部/G1/G2", "/全部/G1/G2/G3"}));
+}
+
+TEST_F(LookupWindowWorld, TheTreeShowsFolderPicturesForGroupsWithChildrenAndItemPicturesForTheRest) {
+    withMainWindow();
+    PPFrameSvr* frame = pp->MDIFrmSvr;
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // the tree's rows
+        const char* pictures;          // each item's label and picture, depth first
+    };
+    const Case cases[] = {
+        {"the sample's groups at the top", [] {},
+         "全部=folder 华北贸易有限公司=item 江南电子厂=item O'Neil Trading=item"},
+        {"nested groups",
+         [&] {
+             setTreeRows({{1, 0}, {2, 1}, {3, 0}});
+         },
+         "全部=folder G1=folder G2=item G3=item"},
+        {"a tree without rows: the root alone", [&] { setTreeRows({}); }, "全部=item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList pictures;
+        prompt(
+            [&](TPPAttendeePrompt* w) {
+                const QIcon folder = frame->GetImage16(frame->GetImageIndex16(QStringLiteral("TB_Folder.bmp")));
+                const QIcon item = frame->GetImage16(frame->GetImageIndex16(QStringLiteral("qv_item.ico")));
+                ASSERT_FALSE(folder.isNull());
+                ASSERT_FALSE(item.isNull());
+                c.arrange();
+                w->updateTree();
+                std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
+                    const qint64 key = node->icon(0).cacheKey();
+                    pictures << node->text(0) + QLatin1Char('=') +
+                                    (key == folder.cacheKey() ? "folder"
+                                     : key == item.cacheKey() ? "item"
+                                                              : "other");
+                    for (int i = 0; i < node->childCount(); ++i)
+                        walk(node->child(i));
+                };
+                walk(w->cxTreeView1->topLevelItem(0));
+            },
+            nullptr);
+        EXPECT_EQ(pictures.join(QLatin1Char(' ')), QString::fromUtf8(c.pictures));
+    }
+}
+
+// The lookup list counts its fetches and offers its customer code in the query-condition editor.
+class CountedLookupWorld : public LookupWindowWorld {
+protected:
+    void beforeLogin() override {
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
+                            "'<PARAM CODE=\"ecode\"/>', '<PARAM CODE=\"ecode\" VISIBLE=\"TRUE\"/>') "
+                            "where ecode = 'LOOKUPDS'"));
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
+                            "'PROGID=\"PPDOMAINDATASETSVR\"', 'PROGID=\"LookupTestCountingSvr\"') "
+                            "where ecode = 'LOOKUPDS'"));
+    }
+};
+
+TEST_F(CountedLookupWorld, TheQueryButtonFetchesOnceWithTheConditionsChosenAndKeepsTheLookupsOwn) {
+    struct Case {
+        const char* what;
+        const char* code; // the customer code condition; none: the editor is cancelled
+        QStringList shown;
+        int fetches;
+    };
+    const Case cases[] = {
+        {"a condition chosen", "C002", {"C002"}, 1},
+        {"cancelled", nullptr, {"C001", "C002", "C003"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList shown, refreshed;
+        int fetches = -1;
+        prompt(
+            [&](TPPAttendeePrompt* w) {
+                LookupCountingSvr::fetches = 0;
+                onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+                    PPDataSetCondEditor* e = dialog->Editor();
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+                    if (!c.code) {
+                        e->cxButton4->click();
+                        return;
+                    }
+                    int row = 0;
+                    while (row < e->GetParamRowCount() && e->GetParamCode(row) != QLatin1String("ecode"))
+                        ++row;
+                    ASSERT_LT(row, e->GetParamRowCount());
+                    e->GetParamRow(row)->MaskEdit1->setText(QString::fromLatin1(c.code));
+                    e->cxButton1->click();
+                });
+                w->bt_Locate->click();
+                fetches = LookupCountingSvr::fetches;
+                shown = shownCodes();
+                // The lookup's own parameters are back: a refresh fetches all rows again.
+                w->bt_fresh->click();
+                refreshed = shownCodes();
+            },
+            nullptr);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(fetches, c.fetches);
+        EXPECT_EQ(refreshed, (QStringList{"C001", "C002", "C003"}));
+    }
+}
+
+TEST_F(LookupWindowWorld, SaveAsWritesTheRowsShownToTheFileTheUserNames) {
+    // The action names no print format: its display format LIST is the one offered.
+    struct Case {
+        const char* what;
+        const char* typed; // the search text (the customer ID)
+        const char* file;  // the user's answer in the save dialog; empty: cancelled
+        QStringList codes; // the rows written
+    };
+    const Case cases[] = {
+        {"all rows", "", "all.csv", {"C001", "C002", "C003"}},
+        {"the rows the search leaves", "2", "shown.csv", {"C002"}},
+        {"cancelled", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user.asked.clear();
+        user.saveAnswer = *c.file ? profile.home() + QString::fromLatin1(c.file) : QString();
+        prompt(
+            [&](TPPAttendeePrompt* w) {
+                QTest::keyClicks(w->ed_Key, QString::fromLatin1(c.typed));
+                w->cb_saveas->click();
+            },
+            nullptr);
+        EXPECT_EQ(user.asked.filter(QStringLiteral("save:")).size(), 1);
+        if (!*c.file)
+            continue;
+        QFile file(user.saveAnswer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        lines.removeFirst(); // the column labels
+        QStringList codes;
+        for (const QString& line : lines)
+            codes << line.section(QLatin1Char(','), 0, 0);
+        EXPECT_EQ(codes, c.codes);
+    }
+}
+
+TEST_F(LookupWindowWorld, LocatingTheCurrentValueShowsAllRowsAgainAndKeepsTheChosenRows) {
+    // The list narrowed to C003 by a search; a multiple lookup has C002 in its chosen rows.
+    struct Case {
+        const char* what;
+        bool multiple;
+        const char* current;
+        int recNo; // the list's current record afterwards
+        QStringList shown, chosen;
+    };
+    const Case cases[] = {
+        {"single: the first row starting with the value", false, " 2", 2, {"C001", "C002", "C003"}, {}},
+        {"single: no such row leaves the first", false, "9", 1, {"C001", "C002", "C003"}, {}},
+        {"multiple: the first row, the chosen rows still shown", true, "3", 1, {"C001", "C003"}, {"C002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int recNo = 0;
+        QStringList shown, chosen;
+        prompt(
+            [&](TPPAttendeePrompt* w) {
+                if (c.multiple) {
+                    req()->DS->SetSelectedRecNo(QStringLiteral("2"));
+                    w->cb_Down->click();
+                }
+                QTest::keyClicks(w->ed_Key, QStringLiteral("3"));
+                ASSERT_EQ(shownCodes(), QStringList{QStringLiteral("C003")});
+                w->LocateFirstRecord(QString::fromLatin1(c.current), QString());
+                recNo = req()->DS->GetDataSet()->GetDS()->recNo();
+                shown = shownCodes();
+                if (c.multiple)
+                    chosen = shownCodes(w->GetChosenSvr());
+            },
+            nullptr, nullptr, nullptr, c.multiple);
+        EXPECT_EQ(recNo, c.recNo);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
+TEST_F(LookupWindowWorld, AMultipleLookupWithItsChosenPaneClosedAnswersTheListsSelection) {
+    // The local setting keeps whether the pane is open, for every lookup alike.
+    struct Case {
+        const char* what;
+        const char* setting; // before the opening
+        const char* selected;
+        bool doubleClick; // else OK
+        bool closePane;   // the user drags the pane shut
+        bool paneOpen;    // at opening
+        bool openAfterAction;
+        const char* answer; // after OK, which ends a window still open
+        const char* settingAfter;
+    };
+    const Case cases[] = {
+        {"open: OK answers the pane, empty", "TRUE", "1~3", false, false, true, false, "", "TRUE"},
+        {"closed: OK answers the list's selection", " false ", "1~3", false, false, false, false, "1~3", "FALSE"},
+        {"closed: a double click takes the row", "FALSE", "2", true, false, false, false, "2", "FALSE"},
+        {"closed by the user: the list's selection, and kept closed", "TRUE", "1~3", false, true, true, false, "1~3",
+         "FALSE"},
+        // Last, as closing puts the chosen row back at the end of the list.
+        {"open: a double click moves the row into the pane", "TRUE", "2", true, false, true, true, "2", "TRUE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pp->GetMarketplace()->SetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW"),
+                                            QString::fromLatin1(c.setting));
+        bool paneOpen = false, openAfter = false;
+        const QString answer = prompt(
+            [&](TPPAttendeePrompt* w) {
+                paneOpen = w->paneOpen();
+                if (c.closePane)
+                    w->cxSplitter1->setSizes({500, 0});
+                req()->DS->SetSelectedRecNo(QString::fromLatin1(c.selected));
+                if (c.doubleClick)
+                    req()->DS->DblClickRecord(req()->DS, nullptr);
+                else
+                    w->bt_OK->click();
+                openAfter = w->isVisible();
+                if (openAfter)
+                    w->bt_OK->click();
+            },
+            nullptr, nullptr, nullptr, true);
+        EXPECT_EQ(paneOpen, c.paneOpen);
+        EXPECT_EQ(openAfter, c.openAfterAction);
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        EXPECT_EQ(pp->GetMarketplace()->GetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW")),
+                  QString::fromLatin1(c.settingAfter));
+        EXPECT_EQ(column(req()->DS->GetDataSet(), "ecode").size(), 3);
+    }
 }
 
 } // namespace

@@ -56,12 +56,16 @@ PPDomainAttendeeIReq::~PPDomainAttendeeIReq() {
     DS = nullptr;
 }
 
-XMLNode PPDomainAttendeeIReq::actionNode() const {
+PCActionDef* PPDomainAttendeeIReq::GetActionDef() const {
     PCAttributeDef* def = GetEntity()->GetAttDefByCode(PCTools::ERIAttCode(GetERI()));
     PCActionDef* action = def ? def->GetActionDef(ActionCode) : nullptr;
     if (!action)
         throw Exception(QStringLiteral("活动不存在") + ActionCode);
-    return action->GetActionNode();
+    return action;
+}
+
+XMLNode PPDomainAttendeeIReq::actionNode() const {
+    return GetActionDef()->GetActionNode();
 }
 
 void PPDomainAttendeeIReq::badERI() const {

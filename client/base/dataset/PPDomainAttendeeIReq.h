@@ -10,6 +10,7 @@
 
 #include <QString>
 
+class PCActionDef;
 class PPDomainDataSetSvr;
 
 class PPDomainAttendeeIReq : public PPRequirement {
@@ -34,6 +35,9 @@ public:
     // The XML data of the action's n-th DATASET element (counted from 1) fetched with
     // parameters from the source's current record; empty when there is no such element.
     QString GetAttDS(const QString& index, PPDomainDataSetSvr* source);
+    // The stored definition of the lookup's action; "活动不存在" when the attribute has no such
+    // action.
+    PCActionDef* GetActionDef() const;
 
     QString SearchCol;                    // the column the window searches
     QString KeptSearchText;               // the centred window's search text
@@ -51,7 +55,6 @@ public:
     QString TreeFilterValue;       // the formula giving a node's value
 
 private:
-    // The node of the stored action; "活动不存在" when the attribute has no such action.
     XMLNode actionNode() const;
     [[noreturn]] void badERI() const;
     void addStatusFilters(PPDomainDataSetSvr* dataSet, const XMLNode& dataSetNode);

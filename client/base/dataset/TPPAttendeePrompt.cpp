@@ -6,12 +6,15 @@
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/meta/PCActionDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVShortCut.h"
 #include "platform/QVTable.h"
@@ -50,6 +53,16 @@ bool listOpen(PPDomainDataSetSvr* service) {
     return service && service->GetDataSet() && service->GetDataSet()->GetDS() &&
            service->GetDataSet()->GetDS()->active();
 }
+
+// The main window's frame service, whose small image list gives the tree its pictures.
+PPFrameSvr* frameSvr() {
+    return Marketplace && Marketplace->GetPresentationMngr() ? Marketplace->GetPresentationMngr()->MDIFrmSvr : nullptr;
+}
+
+// The tree's pictures in the frame's list, looked up once for the whole program; tried again
+// while the folder is still missing (before the main window loaded it).
+int folderImage = -1;
+int leafImage = -1;
 } // namespace
 
 TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
@@ -130,6 +143,8 @@ TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
     ed_Key->installEventFilter(this);
     connect(bt_OK, &QPushButton::clicked, this, [this] { bt_OKClick(); });
     connect(bt_close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(bt_Locate, &QPushButton::clicked, this, [this] { bt_LocateClick(); });
+    connect(cb_saveas, &QPushButton::clicked, this, [this] { cb_saveasClick(); });
     connect(bt_fresh, &QPushButton::clicked, this, [this] {
         if (listSvr_)
             listSvr_->Retrieve();
@@ -278,8 +293,14 @@ void TPPAttendeePrompt::LocateFirstRecord(const QString& currentValue, const QSt
         grid->SetSearch(QString(), QString());
     QVTable* t = listSvr_->GetDataSet()->GetDS();
     t->first();
+    if (multiple_) {
+        // The chosen rows show in their pane again.
+        if (chosenSvr_)
+            chosenSvr_->SetControl(SelectedGrid);
+        return;
+    }
     const QString wanted = currentValue.trimmed();
-    if (multiple_ || wanted.isEmpty())
+    if (wanted.isEmpty())
         return;
     for (int r = 1; r <= t->recordCount(); ++r) {
         t->setRecNo(r);
@@ -473,6 +494,39 @@ void TPPAttendeePrompt::bt_OKClick() {
     accept();
 }
 
+void TPPAttendeePrompt::bt_LocateClick() {
+    if (!listSvr_)
+        return;
+    PCDataSetParams* params = listSvr_->GetDataSet()->GetParams();
+    const QString kept = params->GetParamsStrRetrieve();
+    const QString conditions = listSvr_->PromptForConditions(false);
+    if (conditions.isEmpty())
+        return;
+    // The conditions serve this one fetch; the lookup's own parameters come back even when the
+    // fetch fails, so that "刷新" and the next opening fetch as before.
+    try {
+        listSvr_->Retrieve(conditions);
+    } catch (...) {
+        params->SetParamsStrRetrieve(kept);
+        throw;
+    }
+    params->SetParamsStrRetrieve(kept);
+}
+
+void TPPAttendeePrompt::cb_saveasClick() {
+    if (!listSvr_ || !listSvr_->GetHasData() || !Requirement)
+        return;
+    const XMLNode dataSet = Requirement->GetActionDef()->GetNodeByPath(QStringLiteral("DATASET"));
+    QString formats = dataSet ? dataSet.Attributes(QStringLiteral("PRINTFORMAT")).trimmed() : QString();
+    if (formats.isEmpty() && dataSet)
+        formats = dataSet.Attributes(QStringLiteral("FORMAT")).trimmed();
+    if (formats.isEmpty())
+        return;
+    const QString picked = listSvr_->PromptForFormat(formats);
+    QString fileName; // the user names the file
+    listSvr_->SaveAs(picked, fileName, QString());
+}
+
 void TPPAttendeePrompt::done(int result) {
     FormClose();
     FormHide();
@@ -602,6 +656,11 @@ void TPPAttendeePrompt::updateTree() {
     cxTreeView1->clear();
     treeNodes_->FreeAll();
     pathIDs_.clear();
+    if (folderImage < 0)
+        if (PPFrameSvr* frame = frameSvr()) {
+            folderImage = frame->GetImageIndex16(QStringLiteral("TB_Folder.bmp"));
+            leafImage = frame->GetImageIndex16(QStringLiteral("qv_item.ico"));
+        }
     auto* root = new PPAttendeeTreeNode;
     treeNodes_->Add(QString::number(treeNodes_->Count()), root);
     auto* top = new QTreeWidgetItem(cxTreeView1, QStringList(QStringLiteral("全部")));
@@ -620,6 +679,7 @@ void TPPAttendeePrompt::FillTreeView(QTreeWidgetItem* item, PPAttendeeTreeNode* 
     // A row met again on the path below it would make the walk go round for ever: the IDs on
     // the current path are kept, and a row naming itself as its parent is passed over.
     pathIDs_.insert(node->ID);
+    bool hasChildren = false;
     const int count = t->recordCount();
     for (int r = 1; r <= count; ++r) {
         t->setRecNo(r);
@@ -637,8 +697,11 @@ void TPPAttendeePrompt::FillTreeView(QTreeWidgetItem* item, PPAttendeeTreeNode* 
         childItem->setData(0, Qt::UserRole, QVariant::fromValue<void*>(child));
         FillTreeView(childItem, child);
         t->setRecNo(r);
+        hasChildren = true;
     }
     pathIDs_.remove(node->ID);
+    PPFrameSvr* frame = frameSvr();
+    item->setIcon(0, frame ? frame->GetImage16(hasChildren ? folderImage : leafImage) : QIcon());
 }
 
 void TPPAttendeePrompt::cxTreeView1Change(QTreeWidgetItem* item) {

@@ -94,6 +94,11 @@ public:
     // the height and width, on a screen of SW x SH.
     static QRect anchoredPlace(int x, int y, int w, int h, int W, int H, int SW, int SH);
     void bt_OKClick();
+    // "查询": the lookup data set's query-condition editor; the conditions chosen there fetch the
+    // rows once, and the parameters of the lookup come back as they were.
+    void bt_LocateClick();
+    // "另存": the rows as the grid shows them saved through one of the action's print formats.
+    void cb_saveasClick();
     void updateTree();
     void FillTreeView(QTreeWidgetItem* item, PPAttendeeTreeNode* node);
     // The tree's item change: applies the picked group to the list.

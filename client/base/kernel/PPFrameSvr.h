@@ -1,8 +1,9 @@
 #pragma once
-// What the kernel knows of the main window's frame service: the status line and the open sheets.
-// The shell's frame service implements it.
+// What the kernel knows of the main window's frame service: the status line, the open sheets and
+// the pictures of the main window's small image list. The shell's frame service implements it.
 #include "client/base/kernel/PPService.h"
 
+#include <QIcon>
 #include <QList>
 
 class PPSheetHost;
@@ -21,4 +22,9 @@ public:
     virtual PPSheetHost* GetSheetSvrByIndex(int index) const = 0;
     // The sheet services of all open sheets, in that order.
     virtual QList<PPSheetHost*> GetSheetSvrs() const = 0;
+    // The index of the named picture in the main window's 16-pixel image list, loaded there on
+    // the first request; -1 when there is none (also without a main window).
+    virtual int GetImageIndex16(const QString& name);
+    // The picture at that index of the 16-pixel list; a null icon outside it.
+    virtual QIcon GetImage16(int index) const;
 };

@@ -491,6 +491,11 @@ int PPDomainMDIFrmSvr::GetImageIndex16(const QString& name) {
     return imageIndex(name, "16", smallImages_, GetImageList16(), 16);
 }
 
+QIcon PPDomainMDIFrmSvr::GetImage16(int index) const {
+    const QList<QIcon>* list = GetImageList16();
+    return list && index >= 0 && index < list->size() ? list->at(index) : QIcon();
+}
+
 int PPDomainMDIFrmSvr::GetImageIndex32(const QString& name) {
     return imageIndex(name, "24", largeImages_, GetImageList32(), 24);
 }

@@ -48,7 +48,8 @@ public:
 
     // The index of the picture in the main window's 16-pixel (24-pixel) list, loaded on the first
     // request; -1 when there is none, also for every later request.
-    int GetImageIndex16(const QString& name);
+    int GetImageIndex16(const QString& name) override;
+    QIcon GetImage16(int index) const override;
     int GetImageIndex32(const QString& name);
     // The size inserted before the name's first ".": OPEN.ICO, "16" -> OPEN16.ICO.
     static QString getImageFile(const QString& name, const QString& size);
