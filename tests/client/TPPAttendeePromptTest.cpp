@@ -549,13 +549,10 @@ TEST_F(LookupWindowWorld, TheTreeShowsFolderPicturesForGroupsWithChildrenAndItem
     }
 }
 
-// The lookup list counts its fetches and offers its customer code in the query-condition editor.
+// The lookup list counts its fetches.
 class CountedLookupWorld : public LookupWindowWorld {
 protected:
     void beforeLogin() override {
-        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
-                            "'<PARAM CODE=\"ecode\"/>', '<PARAM CODE=\"ecode\" VISIBLE=\"TRUE\"/>') "
-                            "where ecode = 'LOOKUPDS'"));
         exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
                             "'PROGID=\"PPDOMAINDATASETSVR\"', 'PROGID=\"LookupTestCountingSvr\"') "
                             "where ecode = 'LOOKUPDS'"));
