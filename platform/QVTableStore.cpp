@@ -13,7 +13,22 @@ namespace {
 constexpr size_t JournalCap = 4096;
 
 QString normName(QStringView n) {
-    return n.toString().trimmed().toUpper();
+    // Names are nearly always ASCII: trimmed and upper-cased in one pass, into one text.
+    qsizetype a = 0, b = n.size();
+    const auto blank = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (a < b && blank(n[a].unicode()))
+        ++a;
+    while (b > a && blank(n[b - 1].unicode()))
+        --b;
+    QString out(b - a, Qt::Uninitialized);
+    QChar* to = out.data();
+    for (qsizetype i = a; i < b; ++i) {
+        const char16_t c = n[i].unicode();
+        if (c >= 0x80)
+            return n.toString().trimmed().toUpper();
+        *to++ = QChar(c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c);
+    }
+    return out;
 }
 
 [[noreturn]] void badValue(const QVFieldDef& def, const PCVariant& v, const char* kind) {

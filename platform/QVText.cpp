@@ -8,7 +8,28 @@
 
 namespace qv {
 
+namespace {
+
+// GB18030 is ASCII below 0x80: such texts need no converter, and most are such.
+bool isAscii(const char* bytes, qsizetype length) {
+    for (qsizetype i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 QByteArray toGB(const QString& text) {
+    if (isAscii(text))
+        return text.toLatin1();
     QStringEncoder enc("GB18030");
     QByteArray out = enc.encode(text);
     return out;
@@ -19,6 +40,8 @@ QString fromGB(const QByteArray& bytes) {
 }
 
 QString fromGB(const char* bytes, qsizetype length) {
+    if (isAscii(bytes, length))
+        return QString::fromLatin1(bytes, length);
     QStringDecoder dec("GB18030");
     return dec.decode(QByteArrayView(bytes, length));
 }

@@ -6,16 +6,19 @@
 #include <json/value.h>
 
 #include <cstring>
-#include <sstream>
+#include <memory>
+#include <string>
 
 namespace ASRestJson {
 
 Json::Value parseRequest(const QString& params) {
-    Json::CharReaderBuilder builder;
+    // The reader's settings are made once; each parse takes a reader of its own.
+    static const Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value request;
     std::string errors;
-    std::istringstream in(params.toStdString());
-    if (!Json::parseFromStream(builder, in, &request, &errors) || !request.isObject())
+    const std::string text = params.toStdString();
+    if (!reader->parse(text.data(), text.data() + text.size(), &request, &errors) || !request.isObject())
         throw Exception(QStringLiteral("错误参数格式") + params);
     return request;
 }

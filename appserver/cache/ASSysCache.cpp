@@ -104,10 +104,11 @@ void ASSysCache::ensureMetaDir() {
 }
 
 std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString& attCode) {
-    std::lock_guard guard(lock_);
-    ensureMetaDir();
+    // Taken apart before the lock: every definition lookup of every request passes here.
     QString model, entity;
     PCTools::GetPartOfERI(eri, model, entity, attCode);
+    std::lock_guard guard(lock_);
+    ensureMetaDir();
     const auto it = defs_.find(entity);
     if (it != defs_.end())
         return it->second;

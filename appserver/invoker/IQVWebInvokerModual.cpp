@@ -8,6 +8,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 const QString IQVWebInvokerModual::Namespace = QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual");
 const QString IQVWebInvokerModual::WSDLEncoding = QStringLiteral("utf-8");
@@ -33,6 +38,70 @@ void setWebNodeTimeouts(QVSoapTransport& transport) {
     transport.ConnectTimeout = web ? 30000 : 300000;
     transport.ReceiveTimeout = web ? 600000 : 6000000;
 }
+
+// The idle keep-alive connections of the process, by origin ("scheme://host:port"). A call takes
+// one for itself alone (or makes one) and gives it back when it is done, so calls from several
+// threads never share a connection and calls in quick succession skip the connect (and the TLS
+// handshake). A connection idle for longer than kIdleLimit is closed rather than reused: a server
+// that closes idle connections after a second or more (the web host's shortest setting) cannot
+// close it while our request is on its way, so a batch is never lost to a stale connection nor
+// sent twice. One the server has closed sooner is found closed before the request goes out.
+class ConnectionPool {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kIdleLimit = std::chrono::milliseconds(500);
+    static constexpr std::size_t kIdlePerOrigin = 8;
+
+    static ConnectionPool& instance() {
+        // Left to the end of the process: a call on another thread may still give one back.
+        static auto* pool = new ConnectionPool;
+        return *pool;
+    }
+
+    std::unique_ptr<httplib::Client> take(const std::string& origin) {
+        std::unique_ptr<httplib::Client> client;
+        std::lock_guard<std::mutex> guard(lock_);
+        const Clock::time_point now = Clock::now();
+        dropExpired(now);
+        const auto it = idle_.find(origin);
+        if (it != idle_.end() && !it->second.empty()) {
+            client = std::move(it->second.back().client);
+            it->second.pop_back();
+        }
+        return client;
+    }
+
+    void giveBack(const std::string& origin, std::unique_ptr<httplib::Client> client) {
+        std::unique_ptr<httplib::Client> surplus;
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<Idle>& idle = idle_[origin];
+        if (idle.size() >= kIdlePerOrigin)
+            surplus = std::move(client);
+        else
+            idle.push_back(Idle{std::move(client), Clock::now()});
+    }
+
+private:
+    struct Idle {
+        std::unique_ptr<httplib::Client> client;
+        Clock::time_point since;
+    };
+
+    void dropExpired(Clock::time_point now) {
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            std::vector<Idle>& idle = it->second;
+            // The oldest come first.
+            std::size_t fresh = 0;
+            while (fresh < idle.size() && now - idle[fresh].since >= kIdleLimit)
+                ++fresh;
+            idle.erase(idle.begin(), idle.begin() + long(fresh));
+            it = idle.empty() ? idle_.erase(it) : std::next(it);
+        }
+    }
+
+    std::mutex lock_;
+    std::unordered_map<std::string, std::vector<Idle>> idle_;
+};
 
 } // namespace
 
@@ -62,21 +131,30 @@ QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& en
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw Exception(QStringLiteral("错误的Web服务地址:") + address);
     const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    httplib::Client client(
-        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString());
-    client.enable_server_certificate_verification(true);
-    client.set_tcp_nodelay(true);
-    setTimeout(client, &httplib::Client::set_connection_timeout, ConnectTimeout);
-    setTimeout(client, &httplib::Client::set_write_timeout, SendTimeout);
-    setTimeout(client, &httplib::Client::set_read_timeout, ReceiveTimeout);
+    const std::string origin =
+        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString();
+    std::unique_ptr<httplib::Client> client = ConnectionPool::instance().take(origin);
+    if (!client) {
+        client = std::make_unique<httplib::Client>(origin);
+        client->enable_server_certificate_verification(true);
+        client->set_tcp_nodelay(true);
+        client->set_keep_alive(true);
+    }
+    setTimeout(*client, &httplib::Client::set_connection_timeout, ConnectTimeout);
+    setTimeout(*client, &httplib::Client::set_write_timeout, SendTimeout);
+    setTimeout(*client, &httplib::Client::set_read_timeout, ReceiveTimeout);
     QString path = url.path(QUrl::FullyEncoded);
     if (path.isEmpty())
         path = QStringLiteral("/");
     if (url.hasQuery())
         path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     const httplib::Headers headers{{"SOAPAction", ('"' + soapAction + '"').toStdString()}};
-    const httplib::Result answer = client.Post(path.toStdString(), headers, envelope.constData(),
-                                               size_t(envelope.size()), "text/xml; charset=utf-8");
+    const httplib::Result answer = client->Post(path.toStdString(), headers, envelope.constData(),
+                                                size_t(envelope.size()), "text/xml; charset=utf-8");
+    // A connection that failed is dropped; one the server closed after its answer reconnects on
+    // its next use.
+    if (answer)
+        ConnectionPool::instance().giveBack(origin, std::move(client));
     if (!answer)
         throw Exception(QStringLiteral("无法调用Web服务") + address + QLatin1Char(':') +
                         QString::fromStdString(httplib::to_string(answer.error())));

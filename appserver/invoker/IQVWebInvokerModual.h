@@ -31,7 +31,8 @@ public:
 };
 
 // Carries SOAP calls to a service URL (http or https; certificates verified) with the time
-// limits of the web node. In WSDL mode the calls go to the service address that the WSDL
+// limits of the web node, over connections the process keeps open between calls in quick
+// succession (each call has one to itself). In WSDL mode the calls go to the service address that the WSDL
 // location names (its "/wsdl/" path as "/soap/"); no WSDL is fetched. A largest single post has
 // no meaning here: a body always goes as one request.
 class QVSoapTransport {

@@ -25,6 +25,38 @@ bool nameChar(QChar c) {
     return nameStart(c) || c.isDigit() || c.isMark() || c == QLatin1Char('-') || c == QLatin1Char('.') ||
            c.unicode() == 0xB7 || c.category() == QChar::Number_Letter;
 }
+// A name as pugixml takes it: UTF-8 ending in a zero byte. Names are looked up all the time and
+// are nearly always short ASCII, which is converted on the stack.
+class Utf8Name {
+public:
+    explicit Utf8Name(const QString& name) {
+        const qsizetype n = name.size();
+        if (n < qsizetype(sizeof small_)) {
+            const QChar* from = name.constData();
+            qsizetype i = 0;
+            while (i < n && from[i].unicode() < 0x80) {
+                small_[i] = char(from[i].unicode());
+                ++i;
+            }
+            if (i == n) {
+                small_[n] = '\0';
+                text_ = small_;
+                return;
+            }
+        }
+        big_ = name.toUtf8();
+        text_ = big_.constData();
+    }
+    Utf8Name(const Utf8Name&) = delete;
+    Utf8Name& operator=(const Utf8Name&) = delete;
+    const char* c_str() const { return text_; }
+
+private:
+    char small_[64];
+    QByteArray big_;
+    const char* text_;
+};
+
 } // namespace
 
 bool XMLNode::isValidName(const QString& name) {
@@ -113,21 +145,21 @@ XMLNode XMLNode::ParentNode() const {
 }
 
 QString XMLNode::Attributes(const QString& name) const {
-    return fromUtf8(node_.attribute(name.toUtf8().constData()).value());
+    return fromUtf8(node_.attribute(Utf8Name(name).c_str()).value());
 }
 
 bool XMLNode::HasAttribute(const QString& name) const {
-    return bool(node_.attribute(name.toUtf8().constData()));
+    return bool(node_.attribute(Utf8Name(name).c_str()));
 }
 
 void XMLNode::SetAttribute(const QString& name, const QString& value) const {
     requireElement(node_);
-    QByteArray n = name.toUtf8();
-    pugi::xml_attribute a = node_.attribute(n.constData());
+    const Utf8Name n(name);
+    pugi::xml_attribute a = node_.attribute(n.c_str());
     if (!a) {
         if (!isValidName(name))
             throw XMLError(QStringLiteral("XML属性名称错误:%1").arg(name));
-        a = node_.append_attribute(n.constData());
+        a = node_.append_attribute(n.c_str());
     }
     a.set_value(value.toUtf8().constData());
 }
@@ -139,7 +171,7 @@ QString XMLNode::AttributeOrCreate(const QString& name) const {
 }
 
 void XMLNode::RemoveAttribute(const QString& name) const {
-    node_.remove_attribute(name.toUtf8().constData());
+    node_.remove_attribute(Utf8Name(name).c_str());
 }
 
 int XMLNode::AttributeCount() const {
@@ -192,7 +224,7 @@ int XMLNode::IndexOf(const XMLNode& child) const {
 XMLNode XMLNode::FindNode(const QString& name) const {
     if (!node_ || name.isEmpty())
         return XMLNode();
-    return node_.child(name.toUtf8().constData());
+    return node_.child(Utf8Name(name).c_str());
 }
 
 XMLNode XMLNode::AddChild(const QString& name) const {

@@ -53,13 +53,22 @@ void PCTools::GetPartOfERI(const QString& eri, QString& mdmCode, QString& entity
     attCode.clear();
     if (e.isEmpty())
         return;
-    const QStringList pieces = e.split(QLatin1Char('.'));
-    if (pieces.size() > 0)
-        mdmCode = qv::trimStr(pieces[0]);
-    if (pieces.size() > 1)
-        entityCode = qv::trimStr(pieces[1]);
-    if (pieces.size() > 2)
-        attCode = qv::trimStr(pieces[2]);
+    // The first three of the pieces between the dots, each trimmed; taken apart in place, as this
+    // runs for every definition looked up.
+    QString* const codes[] = {&mdmCode, &entityCode, &attCode};
+    qsizetype from = 0;
+    for (QString* code : codes) {
+        const qsizetype dot = e.indexOf(QLatin1Char('.'), from);
+        QStringView piece = QStringView(e).mid(from, dot < 0 ? e.size() - from : dot - from);
+        while (!piece.isEmpty() && piece.front().unicode() <= ' ')
+            piece = piece.mid(1);
+        while (!piece.isEmpty() && piece.back().unicode() <= ' ')
+            piece.chop(1);
+        *code = piece.size() == e.size() ? e : piece.toString();
+        if (dot < 0)
+            break;
+        from = dot + 1;
+    }
 }
 
 QString PCTools::ERIMDMCode(const QString& eri) {

@@ -20,6 +20,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class QVInvokerWSTest : public ::testing::Test {
@@ -219,4 +225,66 @@ TEST_F(QVInvokerWSTest, HttpsVerifiesTheServerCertificate) {
     EXPECT_TRUE(error.endsWith(":SSLServerVerification")) << s(error);
     EXPECT_EQ(served.load(), 0);
     EXPECT_EQ(results, "as passed");
+}
+
+TEST_F(QVInvokerWSTest, KeepsTheConnectionWhileTheServerDoes) {
+    ASEnterprise* demo = server->GetEnterprise("QVDEMO");
+    const QString commands = batch("S-1");
+    const struct {
+        const char* name;
+        time_t keepAliveSeconds;
+        std::size_t keepAliveMaxCount;
+        int calls;
+        int pauseMs;     // between the calls
+        int connections; // the server saw
+    } cases[] = {
+        {"back to back", 1, 1000, 4, 0, 1},
+        {"server closes after two requests", 1, 2, 4, 0, 2},
+        {"server closed the idle connection", 0, 1000, 2, 100, 2},
+        {"idle too long to be reused", 1, 1000, 2, 700, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoapLoopback web(c.keepAliveSeconds, c.keepAliveMaxCount);
+        web.setInvoker(demo->getInvoker());
+        std::set<int> ports;
+        for (int i = 0; i < c.calls; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+            QString results;
+            EXPECT_EQ(s(errorText([&] { QVInvokerWS::WebSvrCall(web.url(), "QVDEMO", commands, results, QString()); })),
+                      "<no error>");
+            EXPECT_TRUE(results.contains("RESULTS"));
+            ports.insert(web.last().clientPort);
+        }
+        EXPECT_EQ(int(ports.size()), c.connections);
+        web.setInvoker(nullptr);
+    }
+}
+
+TEST_F(QVInvokerWSTest, CallsFromSeveralThreadsGetTheirOwnAnswers) {
+    QVInvoker* direct = server->GetEnterprise("QVDEMO")->getInvoker();
+    QVInvoker* invoker = client->GetEnterprise("QVZIP")->getInvoker();
+    // A batch that succeeds and one that fails, each with the answer the database gives.
+    const QString batches[] = {batch("S-1"), batch("")};
+    std::pair<QString, QString> want[2];
+    for (int i = 0; i < 2; ++i) {
+        want[i] = run(direct, batches[i]);
+        if (want[i].second != "<no error>")
+            want[i].second = "服务器返回错误信息如下:\r\n" + want[i].second;
+    }
+    ASSERT_EQ(want[0].second, "<no error>");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < 10; ++n) {
+                const int which = (t + n) % 2;
+                if (run(invoker, batches[which]) != want[which])
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -20,11 +20,19 @@ class SoapLoopback {
 public:
     struct Call {
         QString path, soapAction, operation, nameSpace, enterpriseCode, asPath, asParams, asMessage;
+        int clientPort = 0; // the connection it came on
     };
-
-    SoapLoopback() {
+    // The server keeps an idle connection for keepAliveSeconds (0: a few milliseconds), for at
+    // most keepAliveMaxCount requests. Its workers wait out an idle connection when stopped, so the
+    // default wait is short.
+    explicit SoapLoopback(time_t keepAliveSeconds = 1, std::size_t keepAliveMaxCount = 1000) {
         const auto answer = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
         server_.Post("/soap/IQVWebInvokerModual", answer);
+        // As the web host: an answer's header and body leave at once, not held back for the
+        // client's acknowledgement of the header.
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_timeout(keepAliveSeconds);
+        server_.set_keep_alive_max_count(keepAliveMaxCount);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -57,7 +65,8 @@ private:
                       in.value("asEnterpriseCode"),
                       in.value("asPath"),
                       in.value("asParams"),
-                      in.value("asMessage")};
+                      in.value("asMessage"),
+                      req.remote_port};
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 last_ = call;

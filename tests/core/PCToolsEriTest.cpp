@@ -14,6 +14,9 @@ TEST(PCToolsEri, GetPartOfERI) {
         {"..LIST", "", "", "LIST"},
         {"hr", "HR", "", ""},
         {"a.b.c.d", "A", "B", "C"},
+        {"a .\tb\t. c", "A", "B", "C"},
+        {"A..", "A", "", ""},
+        {"QVDEMO.ORDER.EDIT", "QVDEMO", "ORDER", "EDIT"},
         {"", "", "", ""},
         {" \t ", "", "", ""},
     };

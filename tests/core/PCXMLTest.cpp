@@ -262,3 +262,32 @@ TEST(PCXML, MissingFileRaises) {
         EXPECT_EQ(e.message(), QStringLiteral("文件不存在") + path);
     }
 }
+
+TEST(PCXML, AttributeAndChildNamesOfEveryLength) {
+    // Short ASCII names, names at and beyond the length converted in place, and names beyond ASCII.
+    const QString names[] = {
+        QStringLiteral("w"),           QString(63, QLatin1Char('a')),
+        QString(64, QLatin1Char('b')), QString(200, QLatin1Char('c')),
+        QStringLiteral("名称"),        QString(62, QLatin1Char('d')) + QStringLiteral("名"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        PCXML x(kAB);
+        XMLNode b = x.GetSubNode("B");
+        EXPECT_FALSE(b.HasAttribute(name));
+        b.SetAttribute(name, QStringLiteral("v1"));
+        b.SetAttribute(name, QStringLiteral("v2"));
+        EXPECT_TRUE(b.HasAttribute(name));
+        EXPECT_EQ(b.Attributes(name), QStringLiteral("v2"));
+        EXPECT_EQ(b.AttributeCount(), 2);
+        EXPECT_EQ(b.Attributes(name.left(name.size() - 1)), QString());
+        b.RemoveAttribute(name);
+        EXPECT_FALSE(b.HasAttribute(name));
+        EXPECT_EQ(b.Attributes(QStringLiteral("x")), QStringLiteral("1"));
+
+        const XMLNode child = b.AddChild(name);
+        EXPECT_EQ(b.FindNode(name), child);
+        EXPECT_EQ(b.FindNode(name).NodeName(), name);
+        EXPECT_EQ(b.FindNode(name + QLatin1Char('z')), XMLNode());
+    }
+}

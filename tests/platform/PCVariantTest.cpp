@@ -72,6 +72,24 @@ TEST(QVText, GB18030BytesAndLength) {
     EXPECT_EQ(qv::gbMid(t, 3, 2), QString());
 }
 
+TEST(QVText, GB18030BytesOfTexts) {
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {QByteArray(), QString()},
+        {QByteArray("asSessionID=1&x={\"PARAM\":\"1\"}"), QStringLiteral("asSessionID=1&x={\"PARAM\":\"1\"}")},
+        {QByteArray("\0\x01\t\x7f", 4), QStringView(u"\0\x01\t\x7f", 4).toString()},
+        {QByteArray("ab\xD6\xD0\xCE\xC4"), QStringLiteral("ab中文")},
+        {QByteArray("\xD6\xD0z"), QStringLiteral("中z")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qv::toGB(c.text), c.bytes) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(qv::fromGB(c.bytes), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(qv::fromGB(c.bytes.constData(), c.bytes.size()), c.text) << c.bytes.toHex().toStdString();
+    }
+}
+
 TEST(QVDateTime, SerialRoundTrip) {
     EXPECT_EQ(qv::toSerial(QDate(1899, 12, 30)), 0.0);
     EXPECT_EQ(qv::toSerial(QDate(2000, 1, 1)), 36526.0);

@@ -798,3 +798,22 @@ TEST_F(Loaded, BulkLoadingRefusesBadValuesWithoutLeavingARow) {
     EXPECT_TRUE(t.fieldByName(u"AMOUNT").isNull());
     EXPECT_EQ(t.updateStatus(), QVRecordStatus::Unmodified); // loaded rows are not changes
 }
+
+TEST(QVTable, FieldNamesAreFoundTrimmedAndWithoutRegardToCase) {
+    QVTable t;
+    t.addFieldDef("OrderCode", QVFieldType::String, 20);
+    t.addFieldDef(" qty\t", QVFieldType::Integer);
+    t.addFieldDef("Größe", QVFieldType::String, 10);
+    t.createTable();
+    const struct {
+        const char16_t* name;
+        int index; // -1: no such field
+    } cases[] = {
+        {u"ORDERCODE", 0}, {u"ordercode", 0}, {u" OrderCode ", 0}, {u"\nordercode\r", 0}, {u"QTY", 1},
+        {u"qty", 1},       {u"GRÖSSE", 2},    {u"größe", 2},       {u"ORDER", -1},        {u"", -1},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(t.findField(name) ? t.findField(name)->index() : -1, c.index) << name.toStdString();
+    }
+}
