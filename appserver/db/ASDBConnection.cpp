@@ -318,10 +318,11 @@ private:
         query_ = &*own_;
     }
     void prepareKept() {
-        QSqlError error;
+        // Made only when preparing fails: every statement of a batch comes this way.
+        std::optional<QSqlError> error;
         query_ = con_.Prepared(text_, error, rowsAllowed_);
-        if (!query_ && error.isValid())
-            throw Exception(ASDialect::errorText(error));
+        if (!query_ && error && error->isValid())
+            throw Exception(ASDialect::errorText(*error));
     }
 
     ASDBCon& con_;
