@@ -318,10 +318,11 @@ private:
         query_ = &*own_;
     }
     void prepareKept() {
-        QSqlError error;
+        // Made only when preparing fails: every statement of a batch comes this way.
+        std::optional<QSqlError> error;
         query_ = con_.Prepared(text_, error, rowsAllowed_);
-        if (!query_ && error.isValid())
-            throw Exception(ASDialect::errorText(error));
+        if (!query_ && error && error->isValid())
+            throw Exception(ASDialect::errorText(*error));
     }
 
     ASDBCon& con_;
@@ -405,7 +406,7 @@ ASDBConnection::~ASDBConnection() {
     query_.Close();
     // The pool resets the connection for the thread's next batch, or closes it.
     db_ = QSqlDatabase();
-    lease_->InTransaction = transLevel_ > 0;
+    lease_->InTransaction = transLevel_ > 0 && pendingBegin_.isEmpty();
     lease_->MayHoldTemporary = mayHoldTemp_;
     // The pool rolls an open transaction back before the next writer is let in.
     lease_.reset();
@@ -435,6 +436,28 @@ void ASDBConnection::runRaw(const QString& sql) {
     throw Exception(ASDialect::errorText(error));
 }
 
+void ASDBConnection::beginOuter(const QString& begin) {
+    // On a server every control statement is a round trip: its begin waits for the first savepoint
+    // (every statement in a transaction opens one there), and goes in one text with it. The engine
+    // takes its snapshot at the first statement anyway; a transaction that runs nothing sends
+    // nothing.
+    if (dialect_.failureDoomsTransaction())
+        pendingBegin_ = begin;
+    else
+        runRaw(begin);
+}
+
+void ASDBConnection::openSavepoint(const QString& name) {
+    QString text = ASDialect::savepoint(name);
+    if (statementSavepoint_)
+        text = ASDialect::releaseSavepoint(kStatementSavepoint) + QStringLiteral("; ") + text;
+    if (!pendingBegin_.isEmpty())
+        text = pendingBegin_ + QStringLiteral("; ") + text;
+    pendingBegin_.clear();
+    statementSavepoint_ = false;
+    runRaw(text);
+}
+
 void ASDBConnection::raiseFrom(const QSqlQuery& q) {
     if (dialect_.isLostWriteRace(q.lastError()))
         lostWriteRace_ = true;
@@ -460,8 +483,12 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, const st
             mayHoldTemp_ = true;
         if (statement.changesSchema)
             lease_->SchemaMayHaveChanged();
-        if (guard)
-            runRaw(ASDialect::savepoint(kStatementSavepoint));
+        if (guard) {
+            openSavepoint(kStatementSavepoint);
+            // Released with the next savepoint, or with the end of its transaction or level: one
+            // round trip less for every statement.
+            statementSavepoint_ = true;
+        }
         try {
             // A kept statement that gives rows serves only inside a transaction, where no other
             // connection changes the schema between its check and its run, and not after this
@@ -501,8 +528,6 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, const st
             throw;
         }
         setDeadline(0);
-        if (guard)
-            runRaw(ASDialect::releaseSavepoint(kStatementSavepoint));
     }
     return affected;
 }
@@ -733,7 +758,7 @@ int ASDBConnection::BeginTrans() {
             writerTurn_ = true;
         }
         try {
-            runRaw(dialect_.beginStatement(serializable_));
+            beginOuter(dialect_.beginStatement(serializable_));
         } catch (...) {
             leaveWriterQueue();
             throw;
@@ -741,7 +766,7 @@ int ASDBConnection::BeginTrans() {
         // Other connections may have changed the schema before this transaction.
         lease_->SchemaMayHaveChanged();
     } else {
-        runRaw(ASDialect::savepoint(levelSavepoint(transLevel_)));
+        openSavepoint(levelSavepoint(transLevel_));
     }
     return ++transLevel_;
 }
@@ -749,7 +774,7 @@ int ASDBConnection::BeginTrans() {
 int ASDBConnection::BeginReadTrans() {
     if (transLevel_ > 0)
         return BeginTrans();
-    runRaw(dialect_.beginReadStatement(serializable_));
+    beginOuter(dialect_.beginReadStatement(serializable_));
     lease_->SchemaMayHaveChanged();
     lostWriteRace_ = false;
     return ++transLevel_;
@@ -758,10 +783,14 @@ int ASDBConnection::BeginReadTrans() {
 void ASDBConnection::CommitTrans() {
     if (transLevel_ == 0)
         throw Exception(QStringLiteral("没有活动的事务"));
-    if (transLevel_ == 1)
+    // The statement savepoint still open is newer than every level: it goes with the level.
+    if (transLevel_ == 1 && !pendingBegin_.isEmpty())
+        pendingBegin_.clear();
+    else if (transLevel_ == 1)
         runRaw(QStringLiteral("COMMIT"));
     else
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
+    statementSavepoint_ = false;
     if (--transLevel_ == 0)
         leaveWriterQueue();
 }
@@ -769,7 +798,10 @@ void ASDBConnection::CommitTrans() {
 void ASDBConnection::RollbackTrans() {
     if (transLevel_ == 0)
         throw Exception(QStringLiteral("没有活动的事务"));
-    if (transLevel_ == 1) {
+    statementSavepoint_ = false;
+    if (transLevel_ == 1 && !pendingBegin_.isEmpty()) {
+        pendingBegin_.clear();
+    } else if (transLevel_ == 1) {
         runRaw(QStringLiteral("ROLLBACK"));
     } else {
         runRaw(ASDialect::rollbackToSavepoint(levelSavepoint(transLevel_ - 1)));

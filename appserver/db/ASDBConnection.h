@@ -201,6 +201,12 @@ private:
     // A statement without values or rows that begins, commits or rolls back a transaction or a
     // savepoint: none of those makes a temporary table or changes the schema.
     void runRaw(const QString& sql);
+    // The outermost transaction's begin statement, sent now or, where it can wait, with the
+    // first savepoint (pendingBegin_).
+    void beginOuter(const QString& begin);
+    // Opens the savepoint, in one text with what is still owed before it: the transaction's
+    // begin, the release of the last statement's savepoint.
+    void openSavepoint(const QString& name);
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
@@ -216,6 +222,11 @@ private:
     int transLevel_ = 0;
     bool serializable_ = false;
     bool lostWriteRace_ = false;
+    // The begin statement of the outermost transaction, not yet sent (beginOuter).
+    QString pendingBegin_;
+    // The savepoint of the last statement in a transaction is still open (released with the next
+    // savepoint, or with its level or transaction).
+    bool statementSavepoint_ = false;
     // The process's queue of writers of this database, where the engine needs one, and whether
     // this connection's transaction holds its turn.
     std::shared_ptr<ASWriterQueue> writers_;

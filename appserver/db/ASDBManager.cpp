@@ -159,7 +159,7 @@ void ASDBCon::Open() {
     }
 }
 
-QSqlQuery* ASDBCon::Prepared(const QString& text, QSqlError& error, bool rowsAllowed) {
+QSqlQuery* ASDBCon::Prepared(const QString& text, std::optional<QSqlError>& error, bool rowsAllowed) {
     const auto found = statementIndex_.constFind(text);
     if (found != statementIndex_.constEnd()) {
         Kept& kept = *found.value();

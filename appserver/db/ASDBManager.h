@@ -129,7 +129,7 @@ public:
     // until the next one is asked for. Whoever runs a kept statement finishes it before the
     // connection serves anything else.
     static constexpr int kMaxStatements = 64;
-    QSqlQuery* Prepared(const QString& text, QSqlError& error, bool rowsAllowed);
+    QSqlQuery* Prepared(const QString& text, std::optional<QSqlError>& error, bool rowsAllowed);
     // Drops the kept statement of the text (its plan no longer fits the tables).
     void Forget(const QString& text);
     // The schema may have changed since it was last checked (a transaction begins, or the

@@ -343,6 +343,65 @@ TEST_P(ASDBConnectionTest, CommitKeepsAndRollbackDiscards) {
     EXPECT_THROW(con->CommitTrans(), Exception);
 }
 
+// Steps of one connection: "B" begins (a level inside a transaction), "b" begins a read
+// transaction, "C" commits, "R" rolls back, "+X" inserts the code X, "!" runs a failing statement,
+// "?" reads. What another connection then sees, and whether the connection still serves a batch.
+TEST_P(ASDBConnectionTest, TransactionsKeepWhatTheirStepsCommit) {
+    struct Case {
+        const char* steps;
+        const char* committed;
+    };
+    const Case cases[] = {
+        {"B C", ""},
+        {"B R", ""},
+        {"b ? C", ""},
+        {"B ? R", ""},
+        {"B ! +S1 C", "S1"},
+        {"B +S1 ! ! +S2 C", "S1 S2"},
+        {"B +S1 B ! +S2 C ! C", "S1 S2"},
+        {"B +S1 B +S2 ! R +S3 C", "S1 S3"},
+        {"B +S1 B B +S2 R +S3 C ! C", "S1 S3"},
+        {"B B C +S1 B R C", "S1"},
+        {"B +S1 ! B +S2 ! R R", ""},
+        {"B", ""},
+        {"B +S1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        {
+            auto own = db->connect();
+            for (const QString& step : QString::fromLatin1(c.steps).split(QLatin1Char(' '))) {
+                if (step == QLatin1String("B"))
+                    own->BeginTrans();
+                else if (step == QLatin1String("b"))
+                    own->BeginReadTrans();
+                else if (step == QLatin1String("C"))
+                    own->CommitTrans();
+                else if (step == QLatin1String("R"))
+                    own->RollbackTrans();
+                else if (step == QLatin1String("!"))
+                    EXPECT_THROW(own->ExeSQL(QStringLiteral("insert into no_such_table values (1)")), Exception);
+                else if (step == QLatin1String("?"))
+                    EXPECT_EQ(own->GetValue(QStringLiteral("select ename from t_emp where ecode = 'A01'")),
+                              QStringLiteral("张三"));
+                else
+                    own->ExeSQL(QStringLiteral("insert into t_emp (ecode) values (?)"), {PCVariant(step.mid(1))});
+            }
+            EXPECT_EQ(own->TransLevel() > 0, QString::fromLatin1(c.steps) == QLatin1String("B") ||
+                                                 QString::fromLatin1(c.steps) == QLatin1String("B +S1"));
+        }
+        QStringList codes;
+        auto other = db->connect();
+        other->RetrieveDS(QStringLiteral("select ecode from t_emp where ecode like 'S%' order by ecode"));
+        for (ASQuery* q = other->Query(); !q->Eof(); q->Next())
+            codes << q->AsString(0);
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QString::fromLatin1(c.committed));
+        // The pooled connection serves the next batch.
+        other->BeginTrans();
+        other->ExeSQL(QStringLiteral("delete from t_emp where ecode like 'S%'"));
+        other->CommitTrans();
+    }
+}
 TEST_P(ASDBConnectionTest, AReadTransactionRunsBesideAWriter) {
     const bool fileEngine = GetParam() == TestEngine::SQLite;
     con->BeginTrans();
