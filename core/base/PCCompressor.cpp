@@ -486,7 +486,7 @@ public:
         const qsizetype at = written();
         text_.resize(at + after.size());
         if (!after.isEmpty())
-            std::memcpy(text_.data() + at, after.utf16(), size_t(after.size()) * 2);
+            std::memcpy(reinterpret_cast<char16_t*>(text_.data()) + at, after.utf16(), size_t(after.size()) * 2);
         text_.squeeze();
         return std::move(text_);
     }

@@ -205,8 +205,9 @@ TEST_P(ASDBConnectionStatements, StreamedTextsEqualTextsReadThroughTheDriver) {
         const QVField& r = read.fieldByName(u"s");
         EXPECT_EQ(s.isNull(), r.isNull()) << streamed.recNo();
         EXPECT_EQ(s.asString(), r.asString()) << streamed.recNo();
-        if (streamed.recNo() <= int(std::size(texts)) && !texts[streamed.recNo() - 1].isEmpty())
+        if (streamed.recNo() <= int(std::size(texts)) && !texts[streamed.recNo() - 1].isEmpty()) {
             EXPECT_EQ(s.asString(), texts[streamed.recNo() - 1]) << streamed.recNo();
+        }
     }
 }
 
