@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -236,9 +237,23 @@ public:
     qint64 intAt(int column) const override { return sqlite3_column_int64(statement_, column); }
     double doubleAt(int column) const override { return sqlite3_column_double(statement_, column); }
     QStringView textAt(int column) const override {
+        // The engine keeps texts as UTF-8: decoded here into a buffer that is used again, rather
+        // than converted by the engine into a block of its own for every value. A text that is
+        // not valid UTF-8 is left to the engine's own conversion, as it always was.
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_text(statement_, column));
+        const int length = sqlite3_column_bytes(statement_, column);
+        if (length == 0)
+            return QStringView(u"", 0);
+        if (bytes) {
+            if (units_.size() < size_t(length))
+                units_.resize(size_t(length));
+            const qsizetype count = utf16Of(bytes, length, units_.data());
+            if (count >= 0)
+                return QStringView(units_.data(), count);
+        }
         const void* units = sqlite3_column_text16(statement_, column);
-        const int bytes = sqlite3_column_bytes16(statement_, column);
-        return QStringView(static_cast<const QChar*>(units), bytes / qsizetype(sizeof(QChar)));
+        const int unitBytes = sqlite3_column_bytes16(statement_, column);
+        return QStringView(static_cast<const QChar*>(units), unitBytes / qsizetype(sizeof(QChar)));
     }
     QVariant valueAt(int column) const override {
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
@@ -246,7 +261,49 @@ public:
     }
 
 private:
+    // The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
+    // they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
+    static qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
+        const unsigned char* const end = s + n;
+        char16_t* o = out;
+        while (s < end) {
+            const unsigned c = *s;
+            if (c < 0x80) {
+                *o++ = char16_t(c);
+                ++s;
+            } else if (c < 0xC2) {
+                return -1;
+            } else if (c < 0xE0) {
+                if (end - s < 2 || (s[1] & 0xC0) != 0x80)
+                    return -1;
+                *o++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+                s += 2;
+            } else if (c < 0xF0) {
+                if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
+                    return -1;
+                const unsigned u = ((c & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                    return -1;
+                *o++ = char16_t(u);
+                s += 3;
+            } else if (c < 0xF5) {
+                if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
+                    return -1;
+                const unsigned u = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+                if (u < 0x10000 || u > 0x10FFFF)
+                    return -1;
+                *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+                *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+                s += 4;
+            } else {
+                return -1;
+            }
+        }
+        return o - out;
+    }
+
     sqlite3_stmt* statement_;
+    mutable std::vector<char16_t> units_;
 };
 
 int sqliteProgress(void* deadline) {

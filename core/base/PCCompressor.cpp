@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -118,6 +119,7 @@ struct Piece {
     qint64 from = 0;
     uInt size = 0;
     bool last = false;
+    bool finished = false; // set under the job's lock
     QByteArray out;
     uLong adler = 0;
     int rc = Z_OK;
@@ -179,17 +181,46 @@ void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
 struct PieceJob {
     std::vector<Piece> pieces;
     const PCCompressor::RangeWriter* write = nullptr; // used only while the caller waits
+    // When set, takes the finished slices in their order, under the lock, as soon as every one
+    // before them is taken too, so that their output need not be held until the last is done.
+    // Used only while the caller waits. It stops at the first failed slice or at its own error.
+    std::function<void(Piece&)> take;
     std::atomic<size_t> next{0};
     std::mutex m;
     std::condition_variable cv;
     size_t done = 0;
+    size_t taken = 0;
+    bool stopped = false;
+    std::exception_ptr takeError;
 
     void work() {
         for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
             deflatePiece(pieces[i], *write);
             std::lock_guard lock(m);
+            pieces[i].finished = true;
+            takeFinished();
             if (++done == pieces.size())
                 cv.notify_all();
+        }
+    }
+
+private:
+    void takeFinished() {
+        if (!take)
+            return;
+        for (; !stopped && taken < pieces.size() && pieces[taken].finished; ++taken) {
+            Piece& p = pieces[taken];
+            if (p.error || p.rc != Z_OK) {
+                stopped = true;
+                return;
+            }
+            try {
+                take(p);
+            } catch (...) {
+                takeError = std::current_exception();
+                stopped = true;
+                return;
+            }
         }
     }
 };
@@ -237,9 +268,10 @@ qsizetype pieceCount(qint64 size) {
 // the threads evenly busy when some of them are slowed by other work; each slice boundary costs
 // well under a tenth of a percent of size. Gives the slices and the Adler-32 of the whole.
 std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCompressor::RangeWriter& write,
-                                        uLong& adler) {
+                                        uLong& adler, std::function<void(Piece&)> take = {}) {
     auto job = std::make_shared<PieceJob>();
     job->write = &write;
+    job->take = std::move(take);
     job->pieces.resize(size_t(count));
     const qint64 step = size / count;
     for (qsizetype i = 0; i < count; ++i) {
@@ -268,6 +300,8 @@ std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCo
         std::lock_guard lock(waiting.m);
         std::erase(waiting.jobs, job);
     }
+    // The job is no one's but this caller's now.
+    job->take = nullptr;
     adler = 1; // the Adler-32 of nothing
     for (const Piece& p : job->pieces) {
         if (p.error)
@@ -278,6 +312,8 @@ std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCo
             throw Exception(QStringLiteral("zlib 错误 %1").arg(p.rc));
         adler = adler32_combine(adler, p.adler, z_off_t(p.size));
     }
+    if (job->takeError)
+        std::rethrow_exception(job->takeError);
     return job;
 }
 
@@ -324,6 +360,10 @@ QByteArray deflateBlock(QByteArrayView data) {
 class Base64Writer {
 public:
     Base64Writer(char16_t* out, QStringView lineEnd) : o_(out), lineEnd_(lineEnd) {}
+
+    // Where the next character goes; the text may be moved meanwhile and the writer told so.
+    char16_t* out() const { return o_; }
+    void moveTo(char16_t* out) { o_ = out; }
 
     // The length of the text of that many bytes.
     static qsizetype length(qint64 bytes, QStringView lineEnd) {
@@ -408,6 +448,61 @@ QString textOf(std::vector<QByteArray>& parts, QStringView before, QStringView l
         std::memcpy(o + before.size() + length, after.utf16(), size_t(after.size()) * 2);
     return text;
 }
+
+// The compressed text written a part at a time into a text that grows to its length, so that
+// the part not written yet costs nothing while the slices are still being deflated.
+class TextGrower {
+public:
+    TextGrower(qint64 inputSize, QStringView before, QStringView lineEnd)
+        : inputSize_(inputSize), lineEnd_(lineEnd), w_(nullptr, lineEnd), text_(before.toString()),
+          start_(before.size()) {}
+
+    // The compressed bytes of `input` bytes of the content.
+    void put(QByteArrayView bytes, qint64 input) {
+        bytes_ += bytes.size();
+        input_ += input;
+        const qsizetype need = start_ + Base64Writer::length(bytes_, lineEnd_);
+        if (need > text_.size()) {
+            const qsizetype at = written();
+            if (need > text_.capacity()) {
+                // A sixteenth of the whole at a time, as the input so far foretells it, and never
+                // beyond it: the text moves a few times only and holds little room unused.
+                qsizetype room = need;
+                if (input_ > 0 && input_ < inputSize_) {
+                    const double whole = double(need) * (double(inputSize_) / double(input_));
+                    room = qMax(room, qsizetype(qMin(double(need) + whole / 16, whole * 1.01 + 256)));
+                }
+                text_.reserve(room);
+            }
+            text_.resize(need);
+            base_ = reinterpret_cast<char16_t*>(text_.data());
+            w_.moveTo(base_ + at);
+        }
+        w_.put(bytes);
+    }
+
+    QString finish(QStringView after) {
+        w_.finish();
+        const qsizetype at = written();
+        text_.resize(at + after.size());
+        if (!after.isEmpty())
+            std::memcpy(reinterpret_cast<char16_t*>(text_.data()) + at, after.utf16(), size_t(after.size()) * 2);
+        text_.squeeze();
+        return std::move(text_);
+    }
+
+private:
+    qsizetype written() const { return base_ ? w_.out() - base_ : start_; }
+
+    qint64 inputSize_;
+    QStringView lineEnd_;
+    Base64Writer w_;
+    QString text_;
+    qsizetype start_;
+    char16_t* base_ = nullptr;
+    qint64 bytes_ = 0;
+    qint64 input_ = 0;
+};
 
 } // namespace
 
@@ -636,27 +731,31 @@ QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStr
     return wrapped(kCompressError, [&] {
         if (size > 0x7fffffff)
             throw Exception(QStringLiteral("数据超过2GB"));
-        std::vector<QByteArray> parts;
         const qsizetype count = pieceCount(size);
         if (count < 2) {
+            std::vector<QByteArray> parts;
             QByteArray data;
             data.reserve(qsizetype(size));
             write(0, size, [&data](QByteArrayView part) { data.append(part); });
             parts.push_back(compressBlock(data));
-        } else {
-            uLong adler = 0;
-            std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler);
-            QByteArray head(6, Qt::Uninitialized);
-            putLength(head.data(), size);
-            std::memcpy(head.data() + 4, kZlibHeader, 2);
-            parts.push_back(head);
-            for (Piece& p : job->pieces)
-                parts.push_back(std::move(p.out));
-            QByteArray tail(4, Qt::Uninitialized);
-            putAdler(tail.data(), adler);
-            parts.push_back(tail);
+            return textOf(parts, before, lineEnd, after);
         }
-        return textOf(parts, before, lineEnd, after);
+        // Each slice is written into the text as soon as it and every one before it are done,
+        // and let go: the text grows while the later slices are still being deflated.
+        TextGrower text(size, before, lineEnd);
+        char head[6];
+        putLength(head, size);
+        std::memcpy(head + 4, kZlibHeader, 2);
+        text.put(QByteArrayView(head, 6), 0);
+        uLong adler = 0;
+        deflatePieces(size, count, write, adler, [&text](Piece& p) {
+            text.put(p.out, p.size);
+            p.out = QByteArray();
+        });
+        char tail[4];
+        putAdler(tail, adler);
+        text.put(QByteArrayView(tail, 4), 0);
+        return text.finish(after);
     });
 }
 

@@ -166,6 +166,51 @@ TEST_P(ASDBConnectionStatements, StreamedRowsEqualRowsReadThroughTheDriver) {
         }
 }
 
+// Texts of every width of character, and on the file engine bytes that are no valid UTF-8 at all,
+// read alike straight from the engine and through the driver.
+TEST_P(ASDBConnectionStatements, StreamedTextsEqualTextsReadThroughTheDriver) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table t_txt (id integer, s varchar(200))"));
+    const QString texts[] = {
+        QStringLiteral("first row, read through the driver"),
+        QStringLiteral("plain ASCII 123"),
+        QString(),
+        QStringLiteral("café, naïve, ÿ"),                          // two bytes each, kept one byte per character
+        QStringLiteral("客户 977 有限公司"),                       // three bytes each
+        QStringLiteral("mixed 备注 remark é"),                     // both
+        QString::fromUcs4(U"emoji \U0001F600 and \U00010348 end"), // four bytes: surrogate pairs
+        QString(150, QChar(u'长')),
+    };
+    int id = 0;
+    for (const QString& t : texts)
+        c->ExeSQL(QStringLiteral("insert into t_txt values (?, ?)"), {PCVariant(++id), PCVariant(t)});
+    if (keepsAll()) {
+        // Overlong, a surrogate, beyond U+10FFFF, cut short, a byte that never starts a character.
+        for (const char* bytes : {"C0AF", "EDA080", "F4908080", "E4B8", "41FF42", "E4B8AD41"})
+            c->ExeSQL(QStringLiteral("insert into t_txt values (%1, cast(x'%2' as text))")
+                          .arg(++id)
+                          .arg(QLatin1String(bytes)));
+    }
+    const QString sql = QStringLiteral("select id, s from t_txt order by id");
+    QVTable streamed;
+    c->RetrieveDS(sql, streamed);
+    c->RetrieveDS(sql);
+    QVTable read;
+    ASDBConnection::FillTable(*c->Query(), read);
+    ASSERT_EQ(streamed.recordCount(), id);
+    ASSERT_EQ(read.recordCount(), id);
+    read.first();
+    for (streamed.first(); !streamed.eof(); streamed.next(), read.next()) {
+        const QVField& s = streamed.fieldByName(u"s");
+        const QVField& r = read.fieldByName(u"s");
+        EXPECT_EQ(s.isNull(), r.isNull()) << streamed.recNo();
+        EXPECT_EQ(s.asString(), r.asString()) << streamed.recNo();
+        if (streamed.recNo() <= int(std::size(texts)) && !texts[streamed.recNo() - 1].isEmpty()) {
+            EXPECT_EQ(s.asString(), texts[streamed.recNo() - 1]) << streamed.recNo();
+        }
+    }
+}
+
 TEST_P(ASDBConnectionStatements, ATimeLimitStopsAStreamedRetrievalAndLeavesNoTable) {
     auto limited = db->connect(0, 1);
     // Rows that each take a while, without end.

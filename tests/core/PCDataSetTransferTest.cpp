@@ -515,3 +515,72 @@ TEST_F(PCDataSetTransferTest, XmlDataWithoutSubDataSetsIsTheValueListOfItsStream
         EXPECT_EQ(dump(table), dump(*source.DS));
     }
 }
+
+namespace {
+
+// A text that does not repeat: deflate gets little out of it.
+QString noisyText(quint32& seed, int length) {
+    QString s(length, Qt::Uninitialized);
+    for (QChar& c : s) {
+        seed = seed * 1664525u + 1013904223u;
+        c = QChar(char16_t(0x4E00 + (seed >> 16) % 2000));
+    }
+    return s;
+}
+
+} // namespace
+
+// The XML data of a large table is written while its slices are still being deflated; it must be
+// the very text of the whole packet compressed at once, whatever the rows' shapes and however well
+// the first rows foretell the size of the rest.
+TEST_F(PCDataSetTransferTest, XmlDataOfLargeTablesIsTheTextOfTheWholePacket) {
+    struct Shape {
+        const char* name;
+        int rows;
+        // Rows in [noisyFrom, noisyTo) carry a text that does not repeat.
+        int noisyFrom;
+        int noisyTo;
+        bool changed;
+    } shapes[] = {
+        {"one row", 1, 0, 0, false},
+        {"alike rows", 60000, 0, 0, false},
+        {"plain rows first", 40000, 20000, 40000, false},
+        {"noisy rows first", 40000, 0, 20000, false},
+        {"noise in the middle, with changes", 30000, 10000, 12000, true},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto d = make();
+        PCDataSet& source = lines(*d);
+        QVTable& t = *source.DS;
+        t.addFieldDef("id", QVFieldType::Integer);
+        t.addFieldDef("item", QVFieldType::String, 40);
+        t.addFieldDef("qty", QVFieldType::Float);
+        t.createTable();
+        quint32 seed = 7;
+        for (int i = 0; i < shape.rows; ++i) {
+            const bool noisy = i >= shape.noisyFrom && i < shape.noisyTo;
+            t.appendLoaded({PCVariant(i),
+                            i % 9 == 4 ? PCVariant::null()
+                                       : PCVariant(noisy ? noisyText(seed, 12) : QStringLiteral("物料 %1").arg(i % 50)),
+                            PCVariant(i * 0.25)});
+        }
+        if (shape.changed) {
+            t.setRecNo(5);
+            t.edit();
+            t.fieldByName(u"item").setAsString(QStringLiteral("改过"));
+            t.post();
+            t.setRecNo(9);
+            t.deleteRecord();
+        }
+        const QString whole = QString::fromLatin1(PCCompressor::compressBytes(t.saveToBytes()));
+        PCValueList values;
+        values.SetValue("DATASET0", whole);
+        EXPECT_EQ(source.GetXMLData(), values.GetValuesStr());
+        EXPECT_EQ(source.toStreamString(), whole);
+
+        auto fresh = make();
+        lines(*fresh).SetXMLData(source.GetXMLData());
+        EXPECT_TRUE(lines(*fresh).DS->saveToBytes() == t.saveToBytes());
+    }
+}
