@@ -117,7 +117,10 @@ PCMessageXML::Writer::Writer(QString& out) : out_(out) {
 
 void PCMessageXML::Writer::grow(qsizetype n) {
     const qsizetype used = p_ - base_;
-    out_.resize(std::max(used + n, std::max<qsizetype>(2 * (end_ - base_), 256)));
+    // Grown as the string grows itself, to the next power of two (a text reserved to size first,
+    // as the results text is, grows by no more than that when it falls short), and then written
+    // into up to its capacity.
+    out_.resize(std::max<qsizetype>(used + n, 64));
     out_.resize(out_.capacity());
     base_ = reinterpret_cast<char16_t*>(out_.data());
     p_ = base_ + used;
