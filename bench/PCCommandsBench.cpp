@@ -1,7 +1,7 @@
 // Writing and reading command batches against the XML parser alone on the same text.
 // Each benchmark times its own operation (manual time: reading includes freeing the batch, as
 // the parse includes freeing pugixml's document) and, in the same loop, pugixml parsing the
-// batch text's UTF-8 form; the counter "ratio" is operation time / parse time (aim: 3 or
+// batch text's UTF-8 form; the counter "ratio" is operation time / parse time (aim: 1.5 or
 // less). Run with --benchmark_repetitions=3 and read the medians.
 #include "core/base/PCCommands.h"
 

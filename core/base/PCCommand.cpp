@@ -173,22 +173,33 @@ void PCCommand::build(PCPtr<PCValueList>& list) const {
         unread_.texts.reset();
 }
 
-void PCCommand::appendTo(QString& out) const {
-    out += QStringView(u"<COMMAND");
+void PCCommand::appendTo(PCMessageXML::Writer& out) const {
+    out.put(u"<COMMAND");
     PCMessageXML::appendAttr(out, u"CMDSN", SN);
     PCMessageXML::appendAttr(out, u"ERI", ERI);
     PCMessageXML::appendAttr(out, u"ACTION", Action);
     PCMessageXML::appendAttr(out, u"VERB", Verb);
-    PCMessageXML::appendAttr(out, u"IDS", IDs->GetSeparatorString());
+    // The identifiers joined as GetSeparatorString joins them, escaped piece by piece.
+    out.put(u" IDS=\"");
+    const PCStringList& ids = *IDs;
+    for (int i = 0; i < ids.Count(); ++i) {
+        if (i > 0)
+            PCMessageXML::appendEscaped(out, ids.Separator, PCMessageXML::kAttribute);
+        PCMessageXML::appendEscaped(out, ids.Strings(i), PCMessageXML::kAttribute);
+    }
+    out.put(u'"');
     PCMessageXML::appendAttr(out, u"SERVICENAME", ServiceName);
-    out += QStringView(u"><PARAMS>");
+    out.put(u"><PARAMS>");
     ParamList->appendValuesStrAsText(out);
-    out += QStringView(u"</PARAMS></COMMAND>");
+    out.put(u"</PARAMS></COMMAND>");
 }
 
 QString PCCommand::GetStr() const {
     QString out;
-    appendTo(out);
+    {
+        PCMessageXML::Writer writer(out);
+        appendTo(writer);
+    }
     return out;
 }
 

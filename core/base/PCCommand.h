@@ -139,7 +139,7 @@ public:
     QString GetSN() const { return SN; }
 
     // Wire helper for the batch: writes this command into a batch text, as GetStr does.
-    void appendTo(QString& out) const;
+    void appendTo(PCMessageXML::Writer& out) const;
 
 private:
     // The identifiers and parameters of a command read from a batch, kept in the batch's texts

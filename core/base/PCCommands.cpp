@@ -66,17 +66,21 @@ PCCommand* PCCommands::GetCommandBySN(const QString& sn) const {
 
 QString PCCommands::GetStr() const {
     QString out;
-    out += QStringView(u"<COMMANDS");
-    PCMessageXML::appendAttr(out, u"INTRAN", PCMessageXML::boolText(InTran));
-    PCMessageXML::appendAttr(out, u"ERRORCONTINUE", PCMessageXML::boolText(ErrorContinue));
-    PCMessageXML::appendAttr(out, u"ERI", ERI);
-    PCMessageXML::appendAttr(out, u"SESSION", SessionID);
-    out += QStringView(u"><CLIENTINFOS>");
-    ClientInfoList->appendValuesStrAsText(out);
-    out += QStringView(u"</CLIENTINFOS>");
-    for (int i = 0; i < Commands->Count(); ++i)
-        static_cast<const PCCommand*>(Commands->Objects(i))->appendTo(out);
-    out += QStringView(u"</COMMANDS>");
+    {
+        PCMessageXML::Writer writer(out);
+        writer.put(u"<COMMANDS");
+        PCMessageXML::appendAttr(writer, u"INTRAN", InTran ? QStringView(u"TRUE") : QStringView(u"FALSE"));
+        PCMessageXML::appendAttr(writer, u"ERRORCONTINUE",
+                                 ErrorContinue ? QStringView(u"TRUE") : QStringView(u"FALSE"));
+        PCMessageXML::appendAttr(writer, u"ERI", ERI);
+        PCMessageXML::appendAttr(writer, u"SESSION", SessionID);
+        writer.put(u"><CLIENTINFOS>");
+        ClientInfoList->appendValuesStrAsText(writer);
+        writer.put(u"</CLIENTINFOS>");
+        for (int i = 0; i < Commands->Count(); ++i)
+            static_cast<const PCCommand*>(Commands->Objects(i))->appendTo(writer);
+        writer.put(u"</COMMANDS>");
+    }
     return out;
 }
 

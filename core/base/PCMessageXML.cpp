@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #ifdef __SSE2__
@@ -103,58 +104,97 @@ static_assert(onlyMarkupEscaped(makeEscaping(Layer::Text)) && onlyMarkupEscaped(
 
 } // namespace
 
+PCMessageXML::Writer::Writer(QString& out) : out_(out) {
+    // A null string stays null when nothing is written.
+    if (out.isNull())
+        return;
+    const qsizetype used = out.size();
+    out.resize(std::max(out.capacity(), used)); // what is reserved already is written into
+    base_ = reinterpret_cast<char16_t*>(out.data());
+    p_ = base_ + used;
+    end_ = base_ + out.size();
+}
+
+void PCMessageXML::Writer::grow(qsizetype n) {
+    const qsizetype used = p_ - base_;
+    // Grown as the string grows itself, to the next power of two (a text reserved to size first,
+    // as the results text is, grows by no more than that when it falls short), and then written
+    // into up to its capacity.
+    out_.resize(std::max<qsizetype>(used + n, 64));
+    out_.resize(out_.capacity());
+    base_ = reinterpret_cast<char16_t*>(out_.data());
+    p_ = base_ + used;
+    end_ = base_ + out_.size();
+}
+
 void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping& escaping) {
+    Writer writer(out);
+    appendEscaped(writer, text, escaping);
+}
+
+void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& escaping) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    qsizetype extra = 0; // counted first: one allocation, then written in place
+    if (n == 0)
+        return;
+    char16_t* o;
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
                   dq = _mm_set1_epi16('"'), control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128();
-    {
-        const __m128i xAmp = _mm_set1_epi16(escaping.extra['&']), xLt = _mm_set1_epi16(escaping.extra['<']),
-                      xGt = _mm_set1_epi16(escaping.extra['>']), xDq = _mm_set1_epi16(escaping.extra['"']);
-        // Per lane at most kLongestEscape a block: summed up before 2048 blocks can overflow.
-        auto total = [&](__m128i sum) {
-            __m128i t = _mm_madd_epi16(sum, _mm_set1_epi16(1));
-            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
-            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
-            return qsizetype(_mm_cvtsi128_si32(t));
-        };
-        __m128i sum = zero;
-        int blocks = 0;
-        for (; n - i >= 8; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero))) {
-                for (int k = 0; k < 8; ++k) // control characters: rare, each looked up
-                    if (s[i + k] < 0x40)
-                        extra += escaping.extra[s[i + k]];
-                continue;
-            }
-            sum = _mm_add_epi16(sum, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, amp), xAmp),
-                                                               _mm_and_si128(_mm_cmpeq_epi16(v, lt), xLt)),
-                                                  _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, gt), xGt),
-                                                               _mm_and_si128(_mm_cmpeq_epi16(v, dq), xDq))));
-            if (++blocks == 2048) {
-                extra += total(sum);
-                sum = zero;
-                blocks = 0;
-            }
-        }
-        extra += total(sum);
-    }
 #endif
-    for (; i < n; ++i)
-        if (s[i] < 0x40)
-            extra += escaping.extra[s[i]];
-    if (extra == 0) {
-        out.append(text);
-        return;
+    // A short text (names, codes, numbers: most of a batch) is given room for every character
+    // escaped at its widest and written in one pass; a longer one is counted first, so that a
+    // large value takes no more room than it needs.
+    constexpr qsizetype kShort = 64;
+    if (n <= kShort) {
+        o = out.room(n * kLongestEscape + kLongestEscape);
+    } else {
+        qsizetype extra = 0;
+#ifdef __SSE2__
+        {
+            const __m128i xAmp = _mm_set1_epi16(escaping.extra['&']), xLt = _mm_set1_epi16(escaping.extra['<']),
+                          xGt = _mm_set1_epi16(escaping.extra['>']), xDq = _mm_set1_epi16(escaping.extra['"']);
+            // Per lane at most kLongestEscape a block: summed up before 2048 blocks can overflow.
+            auto total = [&](__m128i sum) {
+                __m128i t = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
+                return qsizetype(_mm_cvtsi128_si32(t));
+            };
+            __m128i sum = zero;
+            int blocks = 0;
+            for (; n - i >= 8; i += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero))) {
+                    for (int k = 0; k < 8; ++k) // control characters: rare, each looked up
+                        if (s[i + k] < 0x40)
+                            extra += escaping.extra[s[i + k]];
+                    continue;
+                }
+                sum = _mm_add_epi16(sum, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, amp), xAmp),
+                                                                   _mm_and_si128(_mm_cmpeq_epi16(v, lt), xLt)),
+                                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, gt), xGt),
+                                                                   _mm_and_si128(_mm_cmpeq_epi16(v, dq), xDq))));
+                if (++blocks == 2048) {
+                    extra += total(sum);
+                    sum = zero;
+                    blocks = 0;
+                }
+            }
+            extra += total(sum);
+        }
+#endif
+        for (; i < n; ++i)
+            if (s[i] < 0x40)
+                extra += escaping.extra[s[i]];
+        if (extra == 0) {
+            out.put(text);
+            return;
+        }
+        // Room for a whole escape past the end, so that each is copied at its full width.
+        o = out.room(n + extra + kLongestEscape);
     }
-    const qsizetype start = out.size();
-    // Room for a whole escape past the end, so that each is copied at its full width.
-    out.resize(start + n + extra + kLongestEscape);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
     auto put = [&](char16_t c) {
         if (c >= 0x40 || !escaping.extra[c]) {
             *o++ = c;
@@ -166,7 +206,7 @@ void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping&
     i = 0;
 #ifdef __SSE2__
     // Runs between the characters that may need escaping copied eight at a time: the write
-    // position runs ahead of the read position by at most the extra counted, so they fit. The
+    // position runs ahead of the read position by at most the room given, so they fit. The
     // double quote stops only the escaping that writes it otherwise (it is frequent in markup).
     const __m128i quote = escaping.extra['"'] ? dq : lt;
     while (n - i >= 8) {
@@ -189,25 +229,27 @@ void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping&
 #endif
     for (; i < n; ++i)
         put(s[i]);
-    out.resize(start + n + extra);
+    out.advance(o);
 }
 
 void PCMessageXML::appendAttr(QString& out, QStringView name, const QString& value) {
-    out += u' ';
-    out += name;
-    out += QStringView(u"=\"");
-    appendEscaped(out, value, kAttribute);
-    out += u'"';
+    Writer writer(out);
+    writer.put(u' ');
+    writer.put(name);
+    writer.put(u"=\"");
+    appendEscaped(writer, value, kAttribute);
+    writer.put(u'"');
 }
 
 void PCMessageXML::appendElement(QString& out, QStringView name, const QString& text) {
-    out += u'<';
-    out += name;
-    out += u'>';
-    appendEscaped(out, text, kText);
-    out += QStringView(u"</");
-    out += name;
-    out += u'>';
+    Writer writer(out);
+    writer.put(u'<');
+    writer.put(name);
+    writer.put(u'>');
+    appendEscaped(writer, text, kText);
+    writer.put(u"</");
+    writer.put(name);
+    writer.put(u'>');
 }
 
 bool PCMessageXML::isBlank(QStringView text) {

@@ -39,13 +39,79 @@ public:
     // A values text's element text as it stands escaped inside a message: kValue, then kText.
     static const Escaping kValueInText;
 
+    // Writes at the end of a string straight into its buffer, which grows in large steps rather
+    // than with every piece: a batch text is thousands of short names, values and markup. The
+    // string holds what was written (and nothing more) once the writer is gone; until then it
+    // must not be used otherwise.
+    class Writer {
+    public:
+        explicit Writer(QString& out);
+        ~Writer() {
+            if (base_)
+                out_.resize(p_ - base_);
+        }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        // Where the next n characters go; advance() then tells how many were written.
+        char16_t* room(qsizetype n) {
+            if (end_ - p_ < n)
+                grow(n);
+            return p_;
+        }
+        void advance(char16_t* to) { p_ = to; }
+        void put(char16_t c) {
+            room(1);
+            *p_++ = c;
+        }
+        void put(QStringView text) {
+            const qsizetype n = text.size();
+            if (n == 0) // a null view has no characters to copy
+                return;
+            room(n);
+            std::memcpy(p_, text.utf16(), size_t(n) * sizeof(char16_t));
+            p_ += n;
+        }
+        // Markup: a literal, its length known at compile time.
+        template <size_t N> void put(const char16_t (&literal)[N]) {
+            room(qsizetype(N - 1));
+            std::memcpy(p_, literal, (N - 1) * sizeof(char16_t));
+            p_ += N - 1;
+        }
+
+    private:
+        void grow(qsizetype n);
+
+        QString& out_;
+        char16_t* base_ = nullptr;
+        char16_t* p_ = nullptr;
+        char16_t* end_ = nullptr;
+    };
+
     static void appendEscaped(QString& out, QStringView text, const Escaping& escaping);
+    static void appendEscaped(Writer& out, QStringView text, const Escaping& escaping);
     // Appends the text escaped as element content.
     static void appendText(QString& out, QStringView text) { appendEscaped(out, text, kText); }
     // Appends name="value" with a leading blank; the value escaped for a double-quoted attribute.
     static void appendAttr(QString& out, QStringView name, const QString& value);
+    template <size_t N> static void appendAttr(Writer& out, const char16_t (&name)[N], QStringView value) {
+        out.put(u' ');
+        out.put(name);
+        out.put(u"=\"");
+        appendEscaped(out, value, kAttribute);
+        out.put(u'"');
+    }
     // <name>escaped text</name>
     static void appendElement(QString& out, QStringView name, const QString& text);
+    template <size_t N> static void appendElement(Writer& out, const char16_t (&name)[N], QStringView text) {
+        out.put(u'<');
+        out.put(name);
+        out.put(u'>');
+        appendEscaped(out, text, kText);
+        out.put(u"</");
+        out.put(name);
+        out.put(u'>');
+    }
 
     // "TRUE"/"FALSE"; reading is qv::isTrueText.
     static QString boolText(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }

@@ -20,13 +20,13 @@ PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element,
 
 PCResult::~PCResult() = default;
 
-void PCResult::appendTo(QString& out) const {
-    out += QStringView(u"<RESULT");
+void PCResult::appendTo(PCMessageXML::Writer& out) const {
+    out.put(u"<RESULT");
     PCMessageXML::appendAttr(out, u"CMDSN", CmdSN);
-    PCMessageXML::appendAttr(out, u"SUCCEED", PCMessageXML::boolText(Succeed));
-    out += u'>';
+    PCMessageXML::appendAttr(out, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
+    out.put(u'>');
     PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
-    out += QStringView(u"<VALUES>");
+    out.put(u"<VALUES>");
     // Lists not made yet are written as the empty lists they stand for: the empty values text is
     // written once, by an empty list.
     static const QString noValues = [] {
@@ -37,16 +37,19 @@ void PCResult::appendTo(QString& out) const {
     if (ValueList.made())
         ValueList.made()->appendValuesStrAsText(out);
     else
-        out += noValues;
-    out += QStringView(u"</VALUES>");
+        out.put(noValues);
+    out.put(u"</VALUES>");
     PCMessageXML::appendElement(out, u"MESSAGE",
                                 MessageList.made() ? MessageList.made()->GetSeparatorString() : QString());
-    out += QStringView(u"</RESULT>");
+    out.put(u"</RESULT>");
 }
 
 QString PCResult::GetStr() const {
     QString out;
-    appendTo(out);
+    {
+        PCMessageXML::Writer writer(out);
+        appendTo(writer);
+    }
     return out;
 }
 

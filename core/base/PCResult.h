@@ -44,7 +44,7 @@ public:
     void SetValues(const QString& name, const QString& value);
 
     // Wire helpers for the result batch, as for the commands of a batch.
-    void appendTo(QString& out) const;
+    void appendTo(PCMessageXML::Writer& out) const;
     void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
 
 private:

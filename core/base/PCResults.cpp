@@ -63,12 +63,15 @@ QString PCResults::GetStr() const {
     }
     QString out;
     out.reserve(size);
-    out += QStringView(u"<RESULTS");
-    PCMessageXML::appendAttr(out, u"SUCCEED", PCMessageXML::boolText(Succeed));
-    out += u'>';
-    for (int i = 0; i < Items->Count(); ++i)
-        static_cast<const PCResult*>(Items->Objects(i))->appendTo(out);
-    out += QStringView(u"</RESULTS>");
+    {
+        PCMessageXML::Writer writer(out);
+        writer.put(u"<RESULTS");
+        PCMessageXML::appendAttr(writer, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
+        writer.put(u'>');
+        for (int i = 0; i < Items->Count(); ++i)
+            static_cast<const PCResult*>(Items->Objects(i))->appendTo(writer);
+        writer.put(u"</RESULTS>");
+    }
     // Reserved with room for escapes, or grown by doubling past that: a large results text would
     // travel with what was left unused. A few thousand characters left are not worth a copy.
     if (out.capacity() - out.size() > 4096)

@@ -137,40 +137,40 @@ void PCValueList::DeleteName(const QString& name) {
     entries_.remove(i);
 }
 
-void PCValueList::write(QString& out, const Markup& m) const {
+void PCValueList::write(PCMessageXML::Writer& out, const Markup& m) const {
     auto name = [&](const QString& n) {
         if (m.names)
             PCMessageXML::appendEscaped(out, n, *m.names);
         else
-            out += n;
+            out.put(n);
     };
-    out += m.declaration;
+    out.put(m.declaration);
     if (rootName_.isEmpty())
         return;
-    out += m.open;
+    out.put(m.open);
     name(rootName_);
     if (entries_.isEmpty()) {
-        out += m.emptyClose;
+        out.put(m.emptyClose);
     } else {
-        out += m.close;
+        out.put(m.close);
         for (const Entry& e : entries_) {
-            out += m.open;
+            out.put(m.open);
             name(e.name);
             if (e.value.isEmpty()) {
-                out += m.emptyClose;
+                out.put(m.emptyClose);
                 continue;
             }
-            out += m.close;
+            out.put(m.close);
             PCMessageXML::appendEscaped(out, e.value, m.values);
-            out += m.endOpen;
+            out.put(m.endOpen);
             name(e.name);
-            out += m.close;
+            out.put(m.close);
         }
-        out += m.endOpen;
+        out.put(m.endOpen);
         name(rootName_);
-        out += m.close;
+        out.put(m.close);
     }
-    out += m.end;
+    out.put(m.end);
 }
 
 QString PCValueList::GetValuesStr() const {
@@ -189,11 +189,19 @@ QString PCValueList::GetValuesStr() const {
                               PCMessageXML::kValue};
     QString out;
     out.reserve(size);
-    write(out, plain);
+    {
+        PCMessageXML::Writer writer(out);
+        write(writer, plain);
+    }
     return out;
 }
 
 void PCValueList::appendValuesStrAsText(QString& out) const {
+    PCMessageXML::Writer writer(out);
+    appendValuesStrAsText(writer);
+}
+
+void PCValueList::appendValuesStrAsText(PCMessageXML::Writer& out) const {
     static const Markup inText{QStringView(u"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&#13;\n"),
                                QStringView(u"&lt;"),
                                QStringView(u"&gt;"),
@@ -203,7 +211,7 @@ void PCValueList::appendValuesStrAsText(QString& out) const {
                                &PCMessageXML::kText,
                                PCMessageXML::kValueInText};
     if (xml_)
-        PCMessageXML::appendText(out, xml_->documentText());
+        PCMessageXML::appendEscaped(out, xml_->documentText(), PCMessageXML::kText);
     else
         write(out, inText);
 }

@@ -54,6 +54,7 @@ public:
     // pass, and SetValuesStr from a text held elsewhere (part of a message being read); names
     // and values equal to those at the same place in `like` are shared with it.
     void appendValuesStrAsText(QString& out) const;
+    void appendValuesStrAsText(PCMessageXML::Writer& out) const;
     void setValuesStr(QStringView valuesText, const PCValueList* like = nullptr);
     // setValuesStr from a text the list may spoil: its texts are decoded in place and the
     // largest becomes its value without a copy. False, the list then empty and the text spoilt,
@@ -81,7 +82,7 @@ private:
         QString value;
     };
     struct Markup;
-    void write(QString& out, const Markup& markup) const;
+    void write(PCMessageXML::Writer& out, const Markup& markup) const;
     qsizetype find(const QString& normalName) const;
     XMLNode root() const { return xml_ ? xml_->DocumentElement() : XMLNode(); }
     bool hasContent() const { return xml_ ? bool(root()) : !rootName_.isEmpty(); }

@@ -353,6 +353,50 @@ TEST(PCMessageXML, SameTextsIncludingNullOnes) {
             << c.a.toString().toStdString() << "|" << c.b.toString().toStdString();
 }
 
+// Escaping a whole text gives what escaping it one character at a time gives, whatever its length
+// (short texts are written at once, longer ones counted first), however densely it needs escapes,
+// and after whatever a writer already holds; a null string that is given nothing stays null.
+TEST(PCMessageXML, TextsEscapedWholeAsCharacterByCharacter) {
+    const QString dense = QStringView(u"\u0001&<>\"\r\t\n\u001f").toString(); // every one escaped somewhere
+    const QString mixed = QStringView(u"ab&c\"d 值😀<x>\u0002").toString();
+    const struct {
+        const char* name;
+        const PCMessageXML::Escaping* escaping;
+    } escapings[] = {{"text", &PCMessageXML::kText},
+                     {"attribute", &PCMessageXML::kAttribute},
+                     {"value", &PCMessageXML::kValue},
+                     {"value in text", &PCMessageXML::kValueInText}};
+    const qsizetype lengths[] = {0, 1, 7, 8, 9, 63, 64, 65, 66, 300, 5000};
+    const QString before[] = {QString(), QStringLiteral("<A>"), QString(4000, u'x')};
+    for (const auto& e : escapings)
+        for (const QString& pattern : {dense, mixed, QStringLiteral("plain")})
+            for (qsizetype length : lengths)
+                for (const QString& held : before) {
+                    QString text;
+                    while (text.size() < length)
+                        text += pattern;
+                    text.truncate(length);
+                    QString expected = held;
+                    for (QChar c : text)
+                        PCMessageXML::appendEscaped(expected, QStringView(&c, 1), *e.escaping);
+                    QString whole = held;
+                    PCMessageXML::appendEscaped(whole, text, *e.escaping);
+                    EXPECT_EQ(whole, expected) << e.name << " " << length << " after " << held.size();
+                    // Several texts through one writer, which grows as they come.
+                    QString pieces = held;
+                    {
+                        PCMessageXML::Writer writer(pieces);
+                        for (int i = 0; i < 3; ++i)
+                            PCMessageXML::appendEscaped(writer, text, *e.escaping);
+                    }
+                    EXPECT_EQ(pieces, held + expected.mid(held.size()).repeated(3)) << e.name << " " << length;
+                }
+    QString null;
+    PCMessageXML::appendText(null, QString());
+    { PCMessageXML::Writer writer(null); }
+    EXPECT_TRUE(null.isNull());
+}
+
 TEST(PCMessageXML, TextsWrittenByEarlierBuilds) {
     const QJsonArray fixture = loadFixture(QStringLiteral("written.json"));
     ASSERT_EQ(fixture.size(), qsizetype(writtenCases().size()));
