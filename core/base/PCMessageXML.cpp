@@ -234,22 +234,12 @@ void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& 
 
 void PCMessageXML::appendAttr(QString& out, QStringView name, const QString& value) {
     Writer writer(out);
-    writer.put(u' ');
-    writer.put(name);
-    writer.put(u"=\"");
-    appendEscaped(writer, value, kAttribute);
-    writer.put(u'"');
+    appendAttr(writer, name, value);
 }
 
 void PCMessageXML::appendElement(QString& out, QStringView name, const QString& text) {
     Writer writer(out);
-    writer.put(u'<');
-    writer.put(name);
-    writer.put(u'>');
-    appendEscaped(writer, text, kText);
-    writer.put(u"</");
-    writer.put(name);
-    writer.put(u'>');
+    appendElement(writer, name, text);
 }
 
 bool PCMessageXML::isBlank(QStringView text) {

@@ -94,7 +94,7 @@ public:
     static void appendText(QString& out, QStringView text) { appendEscaped(out, text, kText); }
     // Appends name="value" with a leading blank; the value escaped for a double-quoted attribute.
     static void appendAttr(QString& out, QStringView name, const QString& value);
-    template <size_t N> static void appendAttr(Writer& out, const char16_t (&name)[N], QStringView value) {
+    template <typename Name> static void appendAttr(Writer& out, const Name& name, QStringView value) {
         out.put(u' ');
         out.put(name);
         out.put(u"=\"");
@@ -103,7 +103,7 @@ public:
     }
     // <name>escaped text</name>
     static void appendElement(QString& out, QStringView name, const QString& text);
-    template <size_t N> static void appendElement(Writer& out, const char16_t (&name)[N], QStringView text) {
+    template <typename Name> static void appendElement(Writer& out, const Name& name, QStringView text) {
         out.put(u'<');
         out.put(name);
         out.put(u'>');
