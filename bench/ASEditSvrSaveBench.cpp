@@ -3,6 +3,10 @@
 // back, post action and condition, the fresh read), against the same 21 rows written by bound
 // QSqlQuery INSERTs in one transaction on the same file, in the same run. The counter "ratio" is
 // save time over bare time (aim: at most 10).
+// A second program measures saves under load: a new order of 1 header and 2 lines saved the same
+// way by 32 clients at once, each a thread with a session (facade) of its own, against the same
+// save by one client alone, in the same run. The counter "ratio" is the p99 save latency under
+// load over the one-client median (aim: at most 10); "errors" counts failed saves (aim: none).
 #include "SampleBenchMarket.h"
 
 #include "appserver/data/ASDataSetSvr.h"
@@ -23,8 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,13 +50,13 @@ struct World {
     QString packet;
     QSqlDatabase bare;
 
-    World() {
+    explicit World(int lines = kLines) {
         market = openSampleBenchMarket(home, constr);
         ASEnterprise* demo = market->GetEnterprise(QStringLiteral("QVDEMO"));
         facade = demo->createSysSvr();
         QString properties;
         facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);
-        packet = newOrderPacket(*demo);
+        packet = newOrderPacket(*demo, lines);
         bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit-bench-bare"));
         bare.setDatabaseName(file);
         if (!bare.open())
@@ -61,7 +71,7 @@ struct World {
     }
 
     // The client's packet of a new order: the edit form's empty data sets with the rows appended.
-    static QString newOrderPacket(ASEnterprise& demo) {
+    static QString newOrderPacket(ASEnterprise& demo, int lineCount) {
         std::unique_ptr<ASDBConnection> connection = demo.getInvoker()->CreateDBConnection();
         ASEditSvr editor(connection.get(), kEditERI);
         editor.Retrieve(QStringLiteral("-1"));
@@ -69,10 +79,10 @@ struct World {
         head.append();
         head.fieldByName(u"orderid").setValue(-1);
         head.fieldByName(u"customerid").setValue(1);
-        head.fieldByName(u"amount").setValue(210.0);
+        head.fieldByName(u"amount").setValue(lineCount * (lineCount + 1) / 2.0);
         head.post();
         QVTable& lines = *editor.getDataSetByIndex(1)->getClientDS();
-        for (int i = 1; i <= kLines; ++i) {
+        for (int i = 1; i <= lineCount; ++i) {
             lines.append();
             lines.fieldByName(u"orderlineid").setValue(-i);
             lines.fieldByName(u"orderid").setValue(-1);
@@ -140,5 +150,110 @@ void BM_SaveNewOrderAgainstBareInserts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveNewOrderAgainstBareInserts)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+constexpr int kClients = 32;
+constexpr int kSavesPerClient = 20;
+
+// Each client logs in on its own thread with a facade of its own, waits for the others, then saves
+// its orders one after another; a save that raises or answers no record counts as an error.
+struct SaveRun {
+    std::vector<qint64> latencies; // nanoseconds, every successful save of every client
+    int errors = 0;
+};
+
+SaveRun runSaves(World& world, int clients) {
+    ASEnterprise* demo = world.market->GetEnterprise(QStringLiteral("QVDEMO"));
+    std::mutex mutex;
+    std::condition_variable cv;
+    int ready = 0;
+    bool go = false;
+    SaveRun run;
+    std::atomic<int> errors{0};
+    std::vector<std::vector<qint64>> perClient(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            ASEnterprisePart<ASAppServer> facade{nullptr, nullptr};
+            try {
+                facade = demo->createSysSvr();
+                QString properties;
+                facade->Login(QStringLiteral("admin"), QStringLiteral("admin"), properties);
+            } catch (...) {
+                errors += kSavesPerClient;
+                facade = {nullptr, nullptr};
+            }
+            {
+                std::unique_lock lock(mutex);
+                ++ready;
+                cv.notify_all();
+                cv.wait(lock, [&] { return go; });
+            }
+            for (int n = 0; facade && n < kSavesPerClient; ++n) {
+                QElapsedTimer t;
+                t.start();
+                try {
+                    const QString answer = facade->SaveEditds(kEditERI, QStringLiteral("NEW"), world.packet, false);
+                    const qint64 elapsed = t.nsecsElapsed();
+                    if (PCValueList(answer).GetCount() == 2)
+                        perClient[std::size_t(c)].push_back(elapsed);
+                    else
+                        ++errors;
+                } catch (...) {
+                    ++errors;
+                }
+            }
+            try {
+                if (facade)
+                    facade->LogOff(QString());
+            } catch (...) {
+            }
+            facade = {nullptr, nullptr};
+            ReleaseThreadConnections();
+        });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return ready == clients; });
+        go = true;
+        cv.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& l : perClient)
+        run.latencies.insert(run.latencies.end(), l.begin(), l.end());
+    std::sort(run.latencies.begin(), run.latencies.end());
+    run.errors = errors;
+    return run;
+}
+
+// The value below which the given fraction of the sorted latencies lie.
+double quantileMs(const std::vector<qint64>& sorted, double q) {
+    if (sorted.empty())
+        return 0;
+    const auto at = std::min(sorted.size() - 1, std::size_t(q * double(sorted.size() - 1) + 0.5));
+    return double(sorted[at]) / 1e6;
+}
+
+void BM_ConcurrentSavesAgainstOneClient(benchmark::State& state) {
+    World world(2);
+    world.saveNs(); // definitions cached, scripts prepared: the clock measures saves
+    double oneMedian = 0, p50 = 0, p99 = 0, maxMs = 0;
+    int errors = 0;
+    for (auto _ : state) {
+        const SaveRun one = runSaves(world, 1);
+        const SaveRun many = runSaves(world, kClients);
+        oneMedian = quantileMs(one.latencies, 0.5);
+        p50 = quantileMs(many.latencies, 0.5);
+        p99 = quantileMs(many.latencies, 0.99);
+        maxMs = many.latencies.empty() ? 0 : double(many.latencies.back()) / 1e6;
+        errors += one.errors + many.errors;
+    }
+    state.counters["one_median_ms"] = oneMedian;
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
+    state.counters["max_ms"] = maxMs;
+    state.counters["ratio"] = oneMedian > 0 ? p99 / oneMedian : 0;
+    state.counters["errors"] = errors;
+}
+BENCHMARK(BM_ConcurrentSavesAgainstOneClient)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

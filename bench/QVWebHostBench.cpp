@@ -3,9 +3,13 @@
 // (a) "/enterprises" through the host and QVHTTPLib, 8 clients, SQLite (aim: ratio at most 1.5);
 // (b) "/exeRestfulCommand" "get" of one order of the sample (header and lines, through its edit
 // form), 8 clients, SQLite (report; aim: ratio at most 10);
-// (c) the same read with 32 clients on PostgreSQL, through one host and through two hosts of one
-// installation on the same database, the clients spread over them (aim on one host: ratio no worse
-// than 7.0). The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
+// (c) the same read with 32 clients on PostgreSQL, through one host and through two or four hosts of
+// one installation on the same database, the clients spread over them (aim on one host: ratio no
+// worse than 7.0);
+// (d) the same 32 clients on four hosts against one host, both in each iteration: the counter
+// "hosts_speedup" is the throughput of four hosts over that of one (aim: at least 3; the session
+// logged in on the first host serves every host through the database).
+// The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
 // Each iteration sends 200 requests per client to each server; the counters give requests per
 // second and the ratio of host time to echo time.
 #include "BenchApplication.h"
@@ -109,14 +113,16 @@ std::map<int, std::unique_ptr<Site>>& sites() {
     return *all;
 }
 
+constexpr int kPostgreSQLHosts = 4;
+
 // The site of the engine, made on first use and kept for the program's run: one host on SQLite,
-// two on PostgreSQL (one database). At exit the hosts are stopped; the sites themselves are left,
+// four on PostgreSQL (one database). At exit the hosts are stopped; the sites themselves are left,
 // as the server's statics they would need to drop their databases may be gone by then (the
 // PostgreSQL cluster of a benchmark run is thrown away with its databases).
 Site* site(BenchDatabase::Engine engine) {
     auto& s = sites()[int(engine)];
     if (!s) {
-        s = std::make_unique<Site>(engine, engine == BenchDatabase::PostgreSQL ? 2 : 1);
+        s = std::make_unique<Site>(engine, engine == BenchDatabase::PostgreSQL ? kPostgreSQLHosts : 1);
         static const bool cleanup = std::atexit([] {
                                         for (auto& entry : sites())
                                             entry.second->stopHosts();
@@ -239,8 +245,34 @@ BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
     ->ArgName("hosts")
     ->Arg(1)
     ->Arg(2)
+    ->Arg(kPostgreSQLHosts)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The iteration time is that of the four hosts.
+void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
+    const Site* s = site(BenchDatabase::PostgreSQL);
+    if (!s) {
+        state.SkipWithError("QV_TEST_PG is not set");
+        return;
+    }
+    Clients one({s->bases.front()}, kMaxClients);
+    Clients four(s->bases, kMaxClients);
+    const auto request = getOneOrder(s->session);
+    qint64 oneNs = 0, fourNs = 0;
+    for (auto _ : state) {
+        oneNs += one.run(request);
+        const qint64 f = four.run(request);
+        fourNs += f;
+        state.SetIterationTime(double(f) / 1e9);
+    }
+    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
+    state.SetItemsProcessed(int64_t(requests));
+    state.counters["one_host_rps"] = requests / (double(oneNs) / 1e9);
+    state.counters["four_hosts_rps"] = requests / (double(fourNs) / 1e9);
+    state.counters["hosts_speedup"] = double(oneNs) / double(fourNs);
+}
+BENCHMARK(BM_RestReadsFourHostsOverOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

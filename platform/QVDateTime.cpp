@@ -22,33 +22,52 @@ double toSerial(const QDateTime& dt) {
     return days >= 0 ? days + frac : days - frac;
 }
 
-QDateTime fromSerial(double serial) {
+namespace {
+
+// The calendar day and the milliseconds into it of a serial; false for no date at all. Plain
+// calendar arithmetic: a serial is a wall-clock value, so no time zone takes part (and no
+// process-wide lock of the zone conversions is taken on the way).
+bool splitSerial(double serial, QDate& day, qint64& ms) {
     // Far beyond any calendar year a date holds (and not a number): no date at all, rather than
     // a day count that does not fit its integer.
     if (!(std::fabs(serial) < 1e11))
-        return QDateTime();
+        return false;
     double days = std::trunc(serial);
     double frac = std::fabs(serial - days);
-    qint64 ms = qint64(std::llround(frac * 86400000.0));
+    ms = qint64(std::llround(frac * 86400000.0));
     if (ms >= 86400000) {
         ms -= 86400000;
         days += serial >= 0 ? 1 : -1;
     }
-    QDate d = kEpoch.addDays(qint64(days));
+    day = kEpoch.addDays(qint64(days));
+    return day.isValid();
+}
+
+} // namespace
+
+QDateTime fromSerial(double serial) {
+    QDate d;
+    qint64 ms = 0;
+    if (!splitSerial(serial, d, ms))
+        return QDateTime();
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 QString formatSerial(double serial) {
-    QDateTime dt = fromSerial(serial);
+    QDate d;
+    qint64 ms = 0;
+    if (!splitSerial(serial, d, ms))
+        return QString();
     // Round to whole seconds so 23:59:59.9995 never prints as 24:00:00.
-    QTime t = dt.time();
-    if (t.msec() >= 500)
-        dt = dt.addMSecs(1000 - t.msec());
-    else
-        dt = dt.addMSecs(-t.msec());
-    if (dt.time() == QTime(0, 0))
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ms += ms % 1000 >= 500 ? 1000 - ms % 1000 : -(ms % 1000);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        d = d.addDays(1);
+    }
+    if (ms == 0)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));
 }
 
 QTime timeFromParts(const QString& hour, const QString& minute, const QString& second, const QString& fraction) {

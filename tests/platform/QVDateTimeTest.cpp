@@ -21,3 +21,33 @@ TEST(QVDateTime, ProcessDateFormsInDateFormatNotation) {
     }
     qv::setProcessDateFormats(QLatin1Char('-'), "yyyy-mm-dd", "hh:nn:ss");
 }
+
+// A serial is a wall-clock value: its text is the same whatever the local zone, also for an hour
+// that the zone's change to summer time skips.
+TEST(QVDateTime, SerialTextIsTheWallClockInAnyZone) {
+    struct Case {
+        QDate date;
+        QTime time;
+        const char* text;
+    } cases[] = {
+        {QDate(2024, 3, 10), QTime(2, 30), "2024-03-10 02:30:00"}, // skipped in New York
+        {QDate(2024, 11, 3), QTime(1, 30), "2024-11-03 01:30:00"}, // twice in New York
+        {QDate(2024, 3, 5), QTime(12, 0, 0, 499), "2024-03-05 12:00:00"},
+        {QDate(2024, 3, 5), QTime(23, 59, 59, 500), "2024-03-06"},
+        {QDate(1899, 12, 29), QTime(6, 0), "1899-12-29 06:00:00"},
+        {QDate(2024, 3, 5), QTime(0, 0), "2024-03-05"},
+    };
+    const QByteArray zone = qgetenv("TZ");
+    for (const char* tz : {"UTC", "America/New_York"}) {
+        qputenv("TZ", tz);
+        for (const auto& c : cases) {
+            const double serial = qv::toSerial(c.date) +
+                                  (qv::toSerial(c.date) >= 0 ? 1 : -1) * c.time.msecsSinceStartOfDay() / 86400000.0;
+            EXPECT_EQ(qv::formatSerial(serial), QString::fromLatin1(c.text)) << tz << ' ' << c.text;
+        }
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+}
