@@ -352,7 +352,11 @@ void TPPRightMngr::ForgetDefinitions(const QTreeWidget* tree) {
 int TPPRightMngr::DefinitionImage(const XMLNode& node) {
     if (qv::upTrim(node.NodeName()) == QLatin1String("PACKAGE"))
         return 4;
-    return qv::upTrim(node.Attributes(QStringLiteral("TYPE"))) == QLatin1String("REPT") ? 5 : 6;
+    return IsReportNode(node) ? 5 : 6;
+}
+
+bool TPPRightMngr::IsReportNode(const XMLNode& node) {
+    return qv::upTrim(node.Attributes(QStringLiteral("TYPE"))) == QLatin1String("REPT");
 }
 
 XMLNode TPPRightMngr::RightPackageNode() const {

@@ -138,7 +138,9 @@ public:
     XMLNode DefinitionOf(const QTreeWidgetItem* item) const;
     void SetDefinitionOf(const QTreeWidgetItem* item, const XMLNode& node);
     void ForgetDefinitions(const QTreeWidget* tree);
-    // The image of a rights-definition node: 4 for PACKAGE, 5 for a report (TYPE "REPT"), 6 else.
+    // Whether a rights-definition node stands for a report (TYPE "REPT", any case and blanks).
+    static bool IsReportNode(const XMLNode& node);
+    // The image of a rights-definition node: 4 for PACKAGE, 5 for a report, 6 else.
     static int DefinitionImage(const XMLNode& node);
     // The sub-node "PACKAGE" of the definition ".ENTERPRISE.RIGHT" and the translated name of
     // ".ENTERPRISE.DEFAULT", the root of both trees.

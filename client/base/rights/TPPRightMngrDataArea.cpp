@@ -51,10 +51,6 @@ bool sameText(const QString& a, const QString& b) {
     return qv::trimStr(a).compare(qv::trimStr(b), Qt::CaseInsensitive) == 0;
 }
 
-bool isReport(const XMLNode& definitionNode) {
-    return qv::upTrim(definitionNode.Attributes(QStringLiteral("TYPE"))) == QLatin1String("REPT");
-}
-
 // Checks the radio button of a stored rights TYPE: 0 none, 1 all, 2 conditional; any other
 // number leaves "全部" checked.
 void checkType(const XMLNode& rights, QRadioButton* none, QRadioButton* all, QRadioButton* conditional) {
@@ -319,7 +315,7 @@ void TPPRightMngr::ShowDataAreaNode() {
                 PPDomainDataSetSvr::CreateOf(PCTools::GetFullERI(EnterpriseCode, eri));
             const PCDataSet* dataSet = service->GetDataSet();
             checkType(DataAreaDoc->GetSubNode(code + QStringLiteral(".READ")), rb_Read0, rb_Read1, rb_Read2);
-            if (isReport(CurDataAreaNode)) {
+            if (IsReportNode(CurDataAreaNode)) {
                 Panel6->hide();
                 QStringList lines;
                 for (const XMLNode& row : elementsOf(DataAreaDoc->GetSubNode(code + QStringLiteral(".READ.PARAMS")))) {
@@ -395,7 +391,7 @@ template <typename F> void editConditionAt(PCXML& doc, const QString& path, F&& 
 void TPPRightMngr::EditReadCondition() {
     if (CurDataAreaID.isEmpty() || !CurDataAreaNode || !rb_Read2->isChecked())
         return;
-    const bool report = isReport(CurDataAreaNode);
+    const bool report = IsReportNode(CurDataAreaNode);
     const QString path = CurDataAreaNode.Attributes(QStringLiteral("CODE")) +
                          (report ? QStringLiteral(".READ.PARAMS") : QStringLiteral(".READ.COLSFILTER"));
     editConditionAt(*DataAreaDoc, path, [&](const XMLNode& stored) { EditCondition(stored, report); });
@@ -404,7 +400,7 @@ void TPPRightMngr::EditReadCondition() {
 void TPPRightMngr::EditWriteCondition() {
     if (CurDataAreaID.isEmpty() || !CurDataAreaNode || !rb_Write2->isChecked())
         return;
-    const bool report = isReport(CurDataAreaNode);
+    const bool report = IsReportNode(CurDataAreaNode);
     const QString path = CurDataAreaNode.Attributes(QStringLiteral("CODE")) +
                          (report ? QStringLiteral(".WRITE.PARAMS") : QStringLiteral(".WRITE.COLSFILTER"));
     editConditionAt(*DataAreaDoc, path, [&](const XMLNode& stored) { EditCondition(stored, report); });
