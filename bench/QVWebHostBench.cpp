@@ -191,24 +191,42 @@ struct Clients {
     }
 };
 
-// The clients are spread over the site's first hostCount hosts.
-void compare(benchmark::State& state, const Site& s, std::size_t hostCount, int clientCount,
-             const std::function<httplib::Result(httplib::Client&)>& hostRequest) {
-    Clients host(std::vector<std::string>(s.bases.begin(), s.bases.begin() + long(hostCount)), clientCount);
-    Clients bare({"http://127.0.0.1:" + std::to_string(echo().port)}, clientCount);
-    const auto echoRequest = [](httplib::Client& c) { return c.Get("/echo"); };
-    qint64 hostNs = 0, echoNs = 0;
+using Request = std::function<httplib::Result(httplib::Client&)>;
+
+// Two groups of clients run one after the other in every iteration (the timed group first or
+// last), the iteration timed by the first group; their total times and rates.
+struct Race {
+    double firstNs = 0, secondNs = 0, firstRps = 0, secondRps = 0;
+};
+Race runBoth(benchmark::State& state, Clients& first, const Request& firstRequest, Clients& second,
+             const Request& secondRequest, int clientCount, bool timedGroupFirst) {
+    Race race;
     for (auto _ : state) {
-        const qint64 h = host.run(hostRequest);
-        echoNs += bare.run(echoRequest);
-        hostNs += h;
-        state.SetIterationTime(double(h) / 1e9);
+        if (!timedGroupFirst)
+            race.secondNs += double(second.run(secondRequest));
+        const qint64 f = first.run(firstRequest);
+        if (timedGroupFirst)
+            race.secondNs += double(second.run(secondRequest));
+        race.firstNs += double(f);
+        state.SetIterationTime(double(f) / 1e9);
     }
     const double requests = double(state.iterations()) * clientCount * kRequestsPerClient;
     state.SetItemsProcessed(int64_t(requests));
-    state.counters["host_rps"] = requests / (double(hostNs) / 1e9);
-    state.counters["echo_rps"] = requests / (double(echoNs) / 1e9);
-    state.counters["ratio"] = double(hostNs) / double(echoNs);
+    race.firstRps = requests / (race.firstNs / 1e9);
+    race.secondRps = requests / (race.secondNs / 1e9);
+    return race;
+}
+
+// The clients are spread over the site's first hostCount hosts.
+void compare(benchmark::State& state, const Site& s, std::size_t hostCount, int clientCount,
+             const Request& hostRequest) {
+    Clients host(std::vector<std::string>(s.bases.begin(), s.bases.begin() + long(hostCount)), clientCount);
+    Clients bare({"http://127.0.0.1:" + std::to_string(echo().port)}, clientCount);
+    const auto echoRequest = [](httplib::Client& c) { return c.Get("/echo"); };
+    const Race race = runBoth(state, host, hostRequest, bare, echoRequest, clientCount, true);
+    state.counters["host_rps"] = race.firstRps;
+    state.counters["echo_rps"] = race.secondRps;
+    state.counters["ratio"] = race.firstNs / race.secondNs;
 }
 
 std::function<httplib::Result(httplib::Client&)> getOneOrder(const std::string& session) {
@@ -260,18 +278,10 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     Clients one({s->bases.front()}, kMaxClients);
     Clients four(s->bases, kMaxClients);
     const auto request = getOneOrder(s->session);
-    qint64 oneNs = 0, fourNs = 0;
-    for (auto _ : state) {
-        oneNs += one.run(request);
-        const qint64 f = four.run(request);
-        fourNs += f;
-        state.SetIterationTime(double(f) / 1e9);
-    }
-    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
-    state.SetItemsProcessed(int64_t(requests));
-    state.counters["one_host_rps"] = requests / (double(oneNs) / 1e9);
-    state.counters["four_hosts_rps"] = requests / (double(fourNs) / 1e9);
-    state.counters["hosts_speedup"] = double(oneNs) / double(fourNs);
+    const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
+    state.counters["one_host_rps"] = race.secondRps;
+    state.counters["four_hosts_rps"] = race.firstRps;
+    state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
 }
 BENCHMARK(BM_RestReadsFourHostsOverOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
