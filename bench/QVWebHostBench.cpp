@@ -8,7 +8,10 @@
 // worse than 7.0);
 // (d) the same 32 clients on four hosts against one host, both in each iteration: the counter
 // "hosts_speedup" is the throughput of four hosts over that of one (aim: at least 3; the session
-// logged in on the first host serves every host through the database).
+// logged in on the first host serves every host through the database). Beside it, the share of the
+// machine's cores busy during each group and the machine's CPU time per request: when one host
+// already keeps the cores busy, "hosts_ceiling" (the cores over the four hosts' CPU per request,
+// against one host's rate) is the most more hosts could give on this machine.
 // The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
 // Each iteration sends 200 requests per client to each server; the counters give requests per
 // second and the ratio of host time to echo time.
@@ -28,6 +31,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,20 +197,48 @@ struct Clients {
 
 using Request = std::function<httplib::Result(httplib::Client&)>;
 
+// The machine's CPU time from /proc/stat, in clock ticks: busy (all but idle and I/O wait) and all.
+struct CpuTicks {
+    double busy = 0, all = 0;
+    static CpuTicks now() {
+        std::ifstream stat("/proc/stat");
+        std::string cpu;
+        double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+        stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+        const double all = user + nice + system + idle + iowait + irq + softirq + steal;
+        return {all - idle - iowait, all};
+    }
+    CpuTicks operator-(const CpuTicks& o) const { return {busy - o.busy, all - o.all}; }
+    CpuTicks& operator+=(const CpuTicks& o) {
+        busy += o.busy;
+        all += o.all;
+        return *this;
+    }
+    double busyShare() const { return all > 0 ? busy / all : 0; }
+};
+
 // Two groups of clients run one after the other in every iteration (the timed group first or
 // last), the iteration timed by the first group; their total times and rates.
 struct Race {
     double firstNs = 0, secondNs = 0, firstRps = 0, secondRps = 0;
+    CpuTicks firstCpu, secondCpu;
 };
 Race runBoth(benchmark::State& state, Clients& first, const Request& firstRequest, Clients& second,
              const Request& secondRequest, int clientCount, bool timedGroupFirst) {
     Race race;
+    const auto runSecond = [&] {
+        const CpuTicks before = CpuTicks::now();
+        race.secondNs += double(second.run(secondRequest));
+        race.secondCpu += CpuTicks::now() - before;
+    };
     for (auto _ : state) {
         if (!timedGroupFirst)
-            race.secondNs += double(second.run(secondRequest));
+            runSecond();
+        const CpuTicks before = CpuTicks::now();
         const qint64 f = first.run(firstRequest);
+        race.firstCpu += CpuTicks::now() - before;
         if (timedGroupFirst)
-            race.secondNs += double(second.run(secondRequest));
+            runSecond();
         race.firstNs += double(f);
         state.SetIterationTime(double(f) / 1e9);
     }
@@ -282,6 +314,16 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     state.counters["one_host_rps"] = race.secondRps;
     state.counters["four_hosts_rps"] = race.firstRps;
     state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
+    state.counters["one_host_cpu_busy"] = race.secondCpu.busyShare();
+    state.counters["four_hosts_cpu_busy"] = race.firstCpu.busyShare();
+    // CPU time of the whole machine per request, in core-microseconds.
+    const double cores = double(std::thread::hardware_concurrency());
+    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
+    const double oneCpuUs = race.secondCpu.busyShare() * cores * race.secondNs / 1e3 / requests;
+    const double fourCpuUs = race.firstCpu.busyShare() * cores * race.firstNs / 1e3 / requests;
+    state.counters["one_host_cpu_us_per_request"] = oneCpuUs;
+    state.counters["four_hosts_cpu_us_per_request"] = fourCpuUs;
+    state.counters["hosts_ceiling"] = fourCpuUs > 0 ? cores / fourCpuUs * 1e6 / race.secondRps : 0;
 }
 BENCHMARK(BM_RestReadsFourHostsOverOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
