@@ -62,8 +62,9 @@ TEST_P(ASDBConnectionPoolTest, AKeptConnectionStopsOnlyStatementsBeyondItsLimit)
     const ASDBCon* pooled = nullptr;
     for (int round = 0; round < 3; ++round) {
         auto limited = db->connect(0, 1);
-        if (pooled)
+        if (pooled) {
             EXPECT_EQ(limited->PoolEntry(), pooled) << "round " << round;
+        }
         pooled = limited->PoolEntry();
         EXPECT_EQ(limited->GetValue(busy), QStringLiteral("200000")) << "round " << round;
         EXPECT_THROW(limited->GetValue(slow), Exception) << "round " << round;
