@@ -13,9 +13,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -285,14 +287,14 @@ public:
     QSqlQuery& query() { return *query_; }
     bool kept() const { return !own_; }
 
-    bool exec(const QList<QVariant>& values) {
+    bool exec(std::span<const QVariant> values = {}) {
         if (own_) {
-            if (values.isEmpty())
+            if (values.empty())
                 return own_->exec(text_);
             if (!own_->prepare(text_))
                 return false;
         }
-        for (qsizetype i = 0; i < values.size(); ++i)
+        for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
             query_->bindValue(int(i), values[i]);
         return query_->exec();
     }
@@ -336,10 +338,6 @@ private:
 
 } // namespace
 
-struct ASDBConnection::Deadline {
-    std::atomic<qint64> at{0};
-};
-
 QString ASDBConnection::ConnectionTextValue(const QString& connectionText, const QString& name) {
     const QStringList items = connectionText.split(QLatin1Char(';'));
     for (const QString& raw : items) {
@@ -372,8 +370,7 @@ void ASDBConnection::setOpeningStep(void (*step)()) {
 }
 
 ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
-    : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime),
-      deadline_(std::make_unique<Deadline>()) {
+    : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime) {
     if (const auto step = openingStep.load(std::memory_order_acquire))
         step();
     // The own query serves the server's reads (definitions, rights, formats, marks, statuses):
@@ -395,7 +392,6 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
         }
     }
     db_ = lease_->Connection();
-    dialect_.installDeadline(db_, &deadline_->at);
     writers_ = lease_->Item().WriterQueue();
 }
 
@@ -427,7 +423,7 @@ void ASDBConnection::runRaw(const QString& sql) {
     QSqlError error;
     {
         StatementRun run(*lease_.get(), db_, sql, dialect_.keepsPreparedStatement(false), transLevel_ > 0);
-        if (run.exec({}))
+        if (run.exec())
             return;
         error = run.query().lastError();
     }
@@ -465,17 +461,19 @@ void ASDBConnection::raiseFrom(const QSqlQuery& q) {
 }
 
 void ASDBConnection::setDeadline(int seconds) {
-    deadline_->at.store(seconds > 0 ? ASDialect::deadlineClock() + qint64(seconds) * 1000 : 0);
+    lease_->Deadline.store(seconds > 0 ? ASDialect::deadlineClock() + qint64(seconds) * 1000 : 0,
+                           std::memory_order_relaxed);
 }
 
-int ASDBConnection::execute(const QString& sql, const ASParams& params, const std::function<void(QSqlQuery&)>& read,
-                            int timeout, bool origins) {
+int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
+                            bool origins) {
     const QList<EngineStatement> statements = engineStatements(dialect_, sql);
     int affected = 0;
     const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
     for (qsizetype s = 0; s < statements.size(); ++s) {
         const EngineStatement& statement = statements[s];
-        QList<QVariant> values;
+        // A statement has few values: they stay on the stack.
+        QVarLengthArray<QVariant, 8> values;
         values.reserve(statement.paramIndexes.size());
         for (const int index : statement.paramIndexes)
             values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
@@ -500,14 +498,14 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, const st
                              !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
                              transLevel_ > 0 && !mayHoldTemp_, !scrollable);
             setDeadline(timeout);
-            bool ok = run.exec(values);
+            bool ok = run.exec({values.constData(), size_t(values.size())});
             if (!ok && run.kept() && dialect_.isStalePlan(run.query().lastError())) {
                 if (guard) {
                     QSqlQuery r(db_);
                     r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
                 }
                 run.renew();
-                ok = run.exec(values);
+                ok = run.exec({values.constData(), size_t(values.size())});
             }
             if (!ok)
                 raiseFrom(run.query());

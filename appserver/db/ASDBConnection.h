@@ -3,6 +3,7 @@
 // and thread, opened from the deployment's connection text with its row and time limits.
 // Statements arrive in the form of the connection's dialect branch ("MS" or "OR"); the
 // connection's dialect table turns them into the engine's form.
+#include "appserver/db/ASCallRef.h"
 #include "appserver/db/ASDBManager.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
@@ -190,11 +191,10 @@ public:
     QString GetDBServerName();
 
 private:
-    struct Deadline;
     // Runs every statement of the text; `read` reads the rows of the last one when it gives rows
     // (run scrollable with `origins`, for reading where its columns come from). The number of
     // rows the others changed.
-    int execute(const QString& sql, const ASParams& params, const std::function<void(QSqlQuery&)>& read, int timeout,
+    int execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                 bool origins = false);
     // The statement's rows, at most maxRows (0: all), straight into a fresh table.
     void fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
@@ -232,7 +232,6 @@ private:
     std::shared_ptr<ASWriterQueue> writers_;
     bool writerTurn_ = false;
     void leaveWriterQueue();
-    std::unique_ptr<Deadline> deadline_;
     // The batch's context, made and freed by the layer that defines it; freed first at the end.
     PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};
     std::function<PCScripts*()> scriptSource_;

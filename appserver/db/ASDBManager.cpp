@@ -153,6 +153,8 @@ void ASDBCon::Open() {
             if (!ok)
                 throw Exception(ASDialect::errorText(q.lastError()));
         }
+        Deadline.store(0, std::memory_order_relaxed);
+        dialect->installDeadline(db_, &Deadline);
     } catch (const Exception&) {
         Close();
         throw;
@@ -322,7 +324,8 @@ void ASDBManager::FreeDBCon(ASDBCon* connection) {
         return;
     const ASDialect& dialect = *item.Dialect();
     const QSqlDatabase& db = con->Connection();
-    dialect.removeDeadline(db);
+    // The engine's progress check stays installed; with no deadline it never stops a statement.
+    con->Deadline.store(0, std::memory_order_relaxed);
     if (con->InTransaction) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("ROLLBACK"))) {

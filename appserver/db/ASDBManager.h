@@ -143,6 +143,11 @@ public:
     // when it did not run, for the caller to run it as a query; its failure raises the message.
     bool RunControl(const QString& text);
 
+    // When the statement running now must stop (milliseconds of ASDialect::deadlineClock), 0 for
+    // none: set by the database connection that holds it, read by the engine's progress check,
+    // which is installed once as the connection opens.
+    std::atomic<qint64> Deadline{0};
+
     // Set while a database connection holds it.
     bool InUse = false;
     // Told by the database connection that gives it back: a transaction is still open, or a

@@ -556,11 +556,6 @@ void ASDialect::installDeadline(const QSqlDatabase& db, const std::atomic<qint64
         sqlite3_progress_handler(handle, 1000, &sqliteProgress, const_cast<void*>(static_cast<const void*>(deadline)));
 }
 
-void ASDialect::removeDeadline(const QSqlDatabase& db) const {
-    if (sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr)
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-}
-
 qint64 ASDialect::deadlineClock() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();

@@ -118,10 +118,9 @@ public:
     bool resetTemporaries(const QSqlDatabase& db) const;
 
     // Statement time limits the engine checks while a statement runs: the statement is interrupted
-    // once deadlineClock() passes the value at `deadline` (0: no deadline). Installed for one
-    // connection object and removed before the connection serves another.
+    // once deadlineClock() passes the value at `deadline` (0: no deadline). Installed once for the
+    // pooled connection, whose batches each set and clear the value.
     void installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const;
-    void removeDeadline(const QSqlDatabase& db) const;
     // Milliseconds of a steady clock.
     static qint64 deadlineClock();
 

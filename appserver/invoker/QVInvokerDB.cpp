@@ -158,8 +158,8 @@ void QVInvokerDB::checkRight(const PCLoginSession* session, const QString& eri, 
         refuse(eri, QStringLiteral("无权限执行此命令"), request());
 }
 
-bool QVInvokerDB::runInTransaction(ASDBConnection& connection, bool read, const std::function<void()>& work,
-                                   const std::function<void()>& failed) {
+bool QVInvokerDB::runInTransaction(ASDBConnection& connection, bool read, ASCallRef<void()> work,
+                                   ASCallRef<void()> failed) {
     auto rollBack = [&connection] {
         while (connection.TransLevel() > 0)
             connection.RollbackTrans();

@@ -10,6 +10,7 @@
 // login and the client's definition cache run; the session must be one of this enterprise; the
 // client's identity values are those of the session; an action on an attribute needs the
 // session's right; a client's debug flag counts only where the server allows it.
+#include "appserver/db/ASCallRef.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/invoker/QVRestRequest.h"
 
@@ -90,8 +91,8 @@ private:
     // The one transaction of both roads: begun (a read transaction when read), committed when
     // work returns; when it raises, failed runs, every level is rolled back and the error passes
     // on. False, rolled back, when a read transaction lost the write race to another connection.
-    static bool runInTransaction(ASDBConnection& connection, bool read, const std::function<void()>& work,
-                                 const std::function<void()>& failed = {});
+    static bool runInTransaction(ASDBConnection& connection, bool read, ASCallRef<void()> work,
+                                 ASCallRef<void()> failed = {});
     void bindIdentity(PCCommands& commands, ASDBConnection& connection) const;
     void checkCommand(PCCommand* command, ASDBConnection& connection) const;
     void runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,

@@ -45,6 +45,7 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     FValues->SetValue(QStringLiteral("__DEFAULTCOMMAND"), defaultCommand);
     FValues->SetValue(QStringLiteral("__ROLEIDS"), roleIDs);
     FValues->SetValue(QStringLiteral("__ACTIONS"), actions);
+    readIdentity();
     indexActions();
 }
 
@@ -71,17 +72,23 @@ void PCLoginSession::setUserProperty(const QString& name, const QString& value) 
     // The values text goes to clients and into the server's store: no password may ride along.
     if (isSecretName(name))
         return;
-    FValues->SetValue(name, value);
+    try {
+        FValues->SetValue(name, value);
+    } catch (...) {
+        readIdentity();
+        throw;
+    }
+    readIdentity();
 }
 
 QString PCLoginSession::getUserID() const {
-    return FValues->GetPropValue(QStringLiteral("__USERID"));
+    return identity_.userID;
 }
 QString PCLoginSession::getUserCode() const {
-    return FValues->GetPropValue(QStringLiteral("__USERCODE"));
+    return identity_.userCode;
 }
 QString PCLoginSession::getUserName() const {
-    return FValues->GetPropValue(QStringLiteral("__USERNAME"));
+    return identity_.userName;
 }
 QString PCLoginSession::getDataAreaDef() const {
     return FValues->GetPropValue(QStringLiteral("__DATAAREADEF"));
@@ -93,7 +100,7 @@ QString PCLoginSession::getHostMac() const {
     return FValues->GetPropValue(QStringLiteral("__HOSTMAC"));
 }
 QString PCLoginSession::getHostName() const {
-    return FValues->GetPropValue(QStringLiteral("__HOSTNAME"));
+    return identity_.hostName;
 }
 QString PCLoginSession::getDefaultCommand() const {
     return FValues->GetPropValue(QStringLiteral("__DEFAULTCOMMAND"));
@@ -170,8 +177,15 @@ QString PCLoginSession::getValueStr() {
 
 void PCLoginSession::setValueStr(const QString& valueStr) {
     subSessions_->FreeAll();
-    FValues->SetValuesStr(valueStr);
-    dropSecrets();
+    // The identity follows the values even when the text is refused half-way.
+    try {
+        FValues->SetValuesStr(valueStr);
+        dropSecrets();
+    } catch (...) {
+        readIdentity();
+        throw;
+    }
+    readIdentity();
     FEnterpriseCode = FValues->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
     FSessionID = FValues->GetPropValue(QStringLiteral("__SESSIONID"));
     const QString actions = FValues->GetPropValue(QStringLiteral("__ACTIONS"));
@@ -190,6 +204,13 @@ void PCLoginSession::setValueStr(const QString& valueStr) {
         sub->FparentSession = this;
         subSessions_->Add(subs.GetValueNameByIndex(i), sub);
     }
+}
+
+void PCLoginSession::readIdentity() {
+    identity_.userID = FValues->GetPropValue(QStringLiteral("__USERID"));
+    identity_.userCode = FValues->GetPropValue(QStringLiteral("__USERCODE"));
+    identity_.userName = FValues->GetPropValue(QStringLiteral("__USERNAME"));
+    identity_.hostName = FValues->GetPropValue(QStringLiteral("__HOSTNAME"));
 }
 
 void PCLoginSession::dropSecrets() {

@@ -101,6 +101,8 @@ public:
 private:
     double timeValue(const char* name) const;
     void dropSecrets();
+    // Reads identity_ from the values; run after every change of them.
+    void readIdentity();
     // Rebuilds rights_ from actions_.
     void indexActions();
     bool ownRight(const QString& normalERI, const QString& action) const;
@@ -114,4 +116,14 @@ private:
     QHash<QString, QStringList> rights_;
     std::unique_ptr<PCSet<PCLoginSession>> subSessions_;
     PCLoginSession* FparentSession = nullptr;
+    // The values every batch binds as the client's identity, as the value list answers them: the
+    // list is searched one name after the other, and a batch asks at every run. Read again
+    // whenever the values change (made, set by name, or read from a values text).
+    struct Identity {
+        QString userID;
+        QString userCode;
+        QString userName;
+        QString hostName;
+    };
+    Identity identity_;
 };

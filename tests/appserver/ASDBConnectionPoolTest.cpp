@@ -49,6 +49,29 @@ TEST_P(ASDBConnectionPoolTest, TimeLimitHoldsOnAKeptConnection) {
     EXPECT_THROW(limited->GetValue(slow), Exception);
 }
 
+// The time limit lives with the pooled connection across batches: it stops a long statement each
+// time the connection is taken, and a statement it stopped never stops the next one.
+TEST_P(ASDBConnectionPoolTest, AKeptConnectionStopsOnlyStatementsBeyondItsLimit) {
+    const bool sqlite = GetParam() == TestEngine::SQLite;
+    const QString slow = sqlite ? QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                                 "select count(*) from c")
+                                : QStringLiteral("select pg_sleep(5)");
+    const QString busy = sqlite ? QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                                 "where x < 200000) select count(*) from c")
+                                : QStringLiteral("select count(*) from generate_series(1, 200000)");
+    const ASDBCon* pooled = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        auto limited = db->connect(0, 1);
+        if (pooled) {
+            EXPECT_EQ(limited->PoolEntry(), pooled) << "round " << round;
+        }
+        pooled = limited->PoolEntry();
+        EXPECT_EQ(limited->GetValue(busy), QStringLiteral("200000")) << "round " << round;
+        EXPECT_THROW(limited->GetValue(slow), Exception) << "round " << round;
+        EXPECT_EQ(limited->GetValue(busy), QStringLiteral("200000")) << "round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionPoolTest, QV_ENGINES);
 
 TEST(ASDBConnectionPool, InMemoryDatabasesAreNeverShared) {

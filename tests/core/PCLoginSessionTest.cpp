@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -66,6 +67,44 @@ TEST(PCLoginSession, WrittenAndReadBackGivesTheSameSession) {
     EXPECT_TRUE(read.hasRight(QStringLiteral("ENT.E.B"), QStringLiteral("save")));
     EXPECT_EQ(read.getParentSession(), nullptr);
     EXPECT_EQ(s(read.property("UserName").toString()), "张三");
+}
+
+// The identity a batch binds (user ID, code, name, host name) is answered from a copy of the values:
+// whatever changes the values changes what the session answers.
+TEST(PCLoginSession, IdentityFollowsEveryChangeOfTheValues) {
+    struct Case {
+        const char* what;
+        std::function<void(PCLoginSession&)> change;
+        const char *userID, *userCode, *userName, *hostName;
+    };
+    const QString otherText = makeSession(QStringLiteral("ENT"), QString())
+                                  ->getValueStr()
+                                  .replace(QStringLiteral("zhang"), QStringLiteral("wang"));
+    const Case cases[] = {
+        {"made", [](PCLoginSession&) {}, "U01", "zhang", "张三", "host5"},
+        {"user code set",
+         [](PCLoginSession& x) { x.setUserProperty(QStringLiteral("__USERCODE"), QStringLiteral("li")); }, "U01", "li",
+         "张三", "host5"},
+        {"name given as the list normalises it",
+         [](PCLoginSession& x) { x.setUserProperty(QStringLiteral(" __userid "), QStringLiteral("U02")); }, "U02",
+         "zhang", "张三", "host5"},
+        {"other values untouched",
+         [](PCLoginSession& x) { x.setUserProperty(QStringLiteral("DEPT"), QStringLiteral("D1")); }, "U01", "zhang",
+         "张三", "host5"},
+        {"values text read", [&](PCLoginSession& x) { x.setValueStr(otherText); }, "U01", "wang", "张三", "host5"},
+        {"values text without them",
+         [](PCLoginSession& x) { x.setValueStr(QStringLiteral("<VALUES><__SESSIONID>s</__SESSIONID></VALUES>")); }, "",
+         "", "", ""},
+    };
+    for (const Case& c : cases) {
+        auto session = makeSession(QStringLiteral("ENT"), QString());
+        c.change(*session);
+        EXPECT_EQ(s(session->getUserID()), c.userID) << c.what;
+        EXPECT_EQ(s(session->getUserCode()), c.userCode) << c.what;
+        EXPECT_EQ(s(session->getUserName()), c.userName) << c.what;
+        EXPECT_EQ(s(session->getHostName()), c.hostName) << c.what;
+        EXPECT_EQ(s(session->property("UserCode").toString()), c.userCode) << c.what;
+    }
 }
 
 TEST(PCLoginSession, HasRightInTheOwnEnterprise) {
