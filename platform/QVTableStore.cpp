@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t JournalCap = 4096;
@@ -288,12 +292,8 @@ PCVariant QVTableStore::value(quint32 slot, int col) const {
     return PCVariant::null();
 }
 
-void QVTableStore::setLength(Column& c, quint32 slot, quint32 n) {
+void QVTableStore::setWideLength(Column& c, quint32 slot, quint32 n) {
     if (!c.wideLengths) {
-        if ((n & LengthMask) < 0x80) {
-            c.len8[slot] = quint8((n & 0x7Fu) | ((n & Latin1) ? 0x80u : 0u));
-            return;
-        }
         std::vector<quint32> wide;
         wide.reserve(c.len8.capacity());
         for (size_t s = 0; s < c.len8.size(); ++s)
@@ -388,12 +388,42 @@ void QVTableStore::compactPool(Column& c) {
 
 namespace {
 
+// UTF-16 units in this machine's (little-endian) order, at any alignment, eight at a time where
+// the processor has 16-byte registers: the texts of a large retrieval pass through here once
+// each, so a unit at a time shows in its profile.
+
+// Whether every one of n units is below 256 (every high byte zero).
+bool unitsBelow256(const char* units, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF00));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        any = _mm_or_si128(any, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i)), high));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    char h = 0;
+    for (; i < n; ++i)
+        h |= units[2 * i + 1];
+    return h == 0;
+}
+
+// The low bytes of n units, every one below 256, into out.
+void narrowUnits(const char* units, size_t n, char* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = units[2 * i];
+}
+
 bool isLatin1(QStringView v) {
-    const char16_t* p = v.utf16();
-    char16_t any = 0;
-    for (qsizetype i = 0; i < v.size(); ++i)
-        any |= p[i];
-    return any < 0x100;
+    return unitsBelow256(reinterpret_cast<const char*>(v.utf16()), size_t(v.size()));
 }
 
 // Case folding of the characters below 256 as a UTF-16 text folds them (the micro sign folds
@@ -484,8 +514,7 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         wide = placeText(slot, col, size);
     }
     if (latin)
-        for (quint32 i = 0; i < size; ++i)
-            narrow[i] = char(v.utf16()[i]);
+        narrowUnits(reinterpret_cast<const char*>(v.utf16()), size, narrow);
     else
         std::copy(v.utf16(), v.utf16() + size, wide);
 }
@@ -498,14 +527,8 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
         setText(slot, col, s);
         return;
     }
-    // Little-endian units: a text below 256 has every high byte zero.
-    char high = 0;
-    for (quint32 i = 0; i < count; ++i)
-        high |= units[2 * i + 1];
-    if (high == 0) {
-        char* o = placeLatin1(slot, col, count);
-        for (quint32 i = 0; i < count; ++i)
-            o[i] = units[2 * i];
+    if (unitsBelow256(units, count)) {
+        narrowUnits(units, count, placeLatin1(slot, col, count));
         return;
     }
     char16_t* o = placeText(slot, col, count);

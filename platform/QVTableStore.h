@@ -223,7 +223,15 @@ private:
     template <typename F> auto withText(quint32 slot, int col, F f) const;
     // Sets the length (with its Latin-1 bit) of a slot's text or bytes, widening the column's
     // lengths when it does not fit a byte.
-    static void setLength(Column& c, quint32 slot, quint32 n);
+    static void setLength(Column& c, quint32 slot, quint32 n) {
+        if (!c.wideLengths && (n & LengthMask) < 0x80) {
+            c.len8[slot] = quint8((n & 0x7Fu) | ((n & Latin1) ? 0x80u : 0u));
+            return;
+        }
+        setWideLength(c, slot, n);
+    }
+    // The rest of setLength: widens the column's lengths first when they are still one byte each.
+    static void setWideLength(Column& c, quint32 slot, quint32 n);
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);

@@ -191,3 +191,28 @@ TEST(QVTableStore, NaturalOrderHoldsWhetherOrNotSlotsAreInOrder) {
             EXPECT_LT(st.seq(st.natural()[i - 1]), st.seq(st.natural()[i])) << c.name << " " << i;
     }
 }
+
+// Texts of every length around the width the processor checks and narrows at once, with a
+// character at each place that decides their kind (one above 255, one whose low byte is zero, the
+// highest of Latin-1), set as views or as units at an odd place, keep their values.
+TEST(QVTableStore, TextsOfEveryLengthAndKindKeepTheirValues) {
+    QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::Memo}});
+    QByteArray odd;
+    for (const char16_t odd1 : {u'中', u'\u0100', u'\uFF00', u'ÿ'}) {
+        for (int length = 1; length <= 34; ++length) {
+            for (int at = -1; at < length; ++at) {
+                QString t;
+                for (int i = 0; i < length; ++i)
+                    t += QChar(i == at ? odd1 : char16_t(u'a' + i % 26));
+                const quint32 s = st.newSlot();
+                st.setText(s, 0, t);
+                ASSERT_EQ(st.textAt(s, 0).toString(), t) << length << ' ' << at;
+                odd = QByteArray(1, 'x');
+                odd.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+                const quint32 u = st.newSlot();
+                st.setTextUnits(u, 0, odd.constData() + 1, quint32(t.size()));
+                ASSERT_EQ(st.textAt(u, 0).toString(), t) << length << ' ' << at;
+            }
+        }
+    }
+}
