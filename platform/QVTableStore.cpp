@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #ifdef __SSE2__
@@ -100,6 +101,13 @@ void QVTableStore::reserve(quint32 rows) {
 }
 
 void QVTableStore::growTo(quint32 n) {
+    if (n <= rowRoom_)
+        return;
+    // Rows appended one at a time make room for twice as many at once, as the arrays themselves
+    // would grow, rather than lengthening every array of every column by one for every row.
+    if (n == rowRoom_ + 1)
+        n = std::max<quint32>(n, rowRoom_ * 2);
+    rowRoom_ = n;
     for (Column& c : cols_) {
         size_t words = (size_t(n) + 63) / 64;
         if (c.nulls.size() < words)
@@ -422,6 +430,12 @@ void narrowUnits(const char* units, size_t n, char* out) {
         out[i] = units[2 * i];
 }
 
+// Whether p points into the pool's storage (a text being copied within its own column).
+bool inPool(const std::vector<char16_t>& pool, const char16_t* p) {
+    return p && std::less_equal<const char16_t*>()(pool.data(), p) &&
+           std::less<const char16_t*>()(p, pool.data() + pool.capacity());
+}
+
 bool isLatin1(QStringView v) {
     return unitsBelow256(reinterpret_cast<const char*>(v.utf16()), size_t(v.size()));
 }
@@ -510,6 +524,9 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         }
     } else if (latin) {
         narrow = placeLatin1(slot, col, size);
+    } else if (!inPool(c.text, v.utf16())) {
+        placePooled(slot, col, size, false, v.utf16());
+        return;
     } else {
         wide = placeText(slot, col, size);
     }
@@ -536,7 +553,7 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
         std::memcpy(o, units, size_t(count) * 2);
 }
 
-quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1) {
+quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1, const char16_t* from) {
     Column& c = cols_[col];
     if (!isNull(slot, col))
         dropPooled(c, slot);
@@ -547,8 +564,12 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
     if (garbage > 1 << 20 && garbage > used / 2)
         compactPool(c);
     const size_t at = latin1 ? c.bytes.size() : c.text.size();
+    // UTF-16 given is appended straight from its source, rather than made room for (zeroed) and
+    // then written.
     if (latin1)
         c.bytes.resize(at + count);
+    else if (from)
+        c.text.insert(c.text.end(), from, from + count);
     else
         c.text.resize(at + count);
     c.off[slot] = quint32(at);
@@ -845,6 +866,14 @@ bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
 }
 
 void QVTableStore::squeeze() {
+    // The room made ahead for rows not added goes too.
+    if (rowRoom_ > slotCount()) {
+        rowRoom_ = slotCount();
+        for (Column& c : cols_) {
+            c.nulls.resize((size_t(slotCount()) + 63) / 64);
+            forEachRowVector(c, [this](auto& v) { v.resize(slotCount()); });
+        }
+    }
     flags_.shrink_to_fit();
     seq_.shrink_to_fit();
     natural_.shrink_to_fit();

@@ -216,3 +216,41 @@ TEST(QVTableStore, TextsOfEveryLengthAndKindKeepTheirValues) {
         }
     }
 }
+
+// Rows appended one at a time, some arrays grown ahead of them, keep their values and nulls when
+// the table gives back what it holds beyond its rows, and rows appended after that start null.
+TEST(QVTableStore, RowsAppendedOneByOneKeepTheirValuesAcrossSqueeze) {
+    QVTableStore st({QVFieldDef{QStringLiteral("I"), QVFieldType::Integer},
+                     QVFieldDef{QStringLiteral("T"), QVFieldType::String},
+                     QVFieldDef{QStringLiteral("F"), QVFieldType::Float}});
+    auto fill = [&st](quint32 from, quint32 to) {
+        for (quint32 r = from; r < to; ++r) {
+            const quint32 s = st.newSlot();
+            ASSERT_EQ(s, r);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_TRUE(st.isNull(s, c)) << r << ' ' << c;
+            if (r % 3)
+                st.setInt(s, 0, r);
+            if (r % 5)
+                st.setText(s, 1, QString::number(r));
+            st.setDouble(s, 2, r * 0.5);
+            st.placeLast(s);
+        }
+    };
+    fill(0, 700);
+    st.squeeze();
+    fill(700, 1000);
+    st.squeeze();
+    ASSERT_EQ(st.slotCount(), 1000u);
+    for (quint32 r = 0; r < 1000; ++r) {
+        EXPECT_EQ(st.isNull(r, 0), r % 3 == 0) << r;
+        if (r % 3) {
+            EXPECT_EQ(st.intAt(r, 0), qint64(r)) << r;
+        }
+        EXPECT_EQ(st.isNull(r, 1), r % 5 == 0) << r;
+        if (r % 5) {
+            EXPECT_EQ(st.textAt(r, 1).toString(), QString::number(r)) << r;
+        }
+        EXPECT_EQ(st.doubleAt(r, 2), r * 0.5) << r;
+    }
+}
