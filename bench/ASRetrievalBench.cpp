@@ -3,11 +3,13 @@
 // value of its result; the client reads the results text and loads the XML data into a data set
 // of its own (SetXMLData). The baseline is a bare forward-only QSqlQuery that fetches the same
 // rows and reads every value. Counters:
-// - "ratio": the whole retrieval over the bare fetch, in the same run (aim: at most 2.5);
+// - "ratio": the whole retrieval over the bare fetch, in the same run (aim: at most 1.5);
 // - "memory_ratio": the peak of heap bytes in use during the retrieval, above what was in use
-//   before it, over the raw size of the values (aim: at most 3). The raw size counts 8 bytes for a
+//   before it, over the raw size of the values (aim: at most 1.5). The raw size counts 8 bytes for a
 //   number or date-time and the UTF-8 bytes of a text; a null counts nothing. Every allocation of
 //   the process is counted (malloc and its kin are wrapped below), so the peak is exact.
+// - "server_ratio" and "client_ratio": the same peak while the server answers the batch, and
+//   while the client reads the results and loads its data set, each over the raw size.
 // SQLite always; PostgreSQL when QV_TEST_PG names a cluster.
 #include "BenchApplication.h"
 #include "BenchDatabase.h"
@@ -196,10 +198,17 @@ struct World {
         QSqlDatabase::removeDatabase(QStringLiteral("bench_fill"));
     }
 
+    // Peaks of heap bytes above the start of the retrieval: while the server answers, while the
+    // client decodes.
+    long long serverPeak = 0, clientPeak = 0;
+
     // The whole retrieval; the rows the client got.
     int retrieve() {
+        const long long start = gLive.load();
         QString resultsText;
         enterprise->invoker->ExecuteCommands(batch, resultsText);
+        serverPeak = std::max(serverPeak, gPeak.load() - start);
+        gPeak.store(gLive.load());
         PCCommands request(batch);
         auto results = std::make_unique<PCResults>(resultsText, &request);
         resultsText.clear();
@@ -207,6 +216,7 @@ struct World {
         results.reset();
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         client.SetXMLData(data);
+        clientPeak = std::max(clientPeak, gPeak.load() - start);
         return int(client.DS->recordCount());
     }
 
@@ -259,7 +269,7 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
         const long long before = gLive.load();
         gPeak.store(before);
         retrieval.push_back(secondsOf([&] { return world.retrieve(); }, rows));
-        peak = std::max(peak, gPeak.load() - before);
+        peak = std::max({peak, world.serverPeak, world.clientPeak});
         if (rows != kRows)
             state.SkipWithError("rows lost");
         bare.push_back(secondsOf([&] { return world.bareFetch(); }, rows));
@@ -271,6 +281,8 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
     state.counters["raw_MB"] = world.rawBytes / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["memory_ratio"] = double(peak) / world.rawBytes;
+    state.counters["server_ratio"] = double(world.serverPeak) / world.rawBytes;
+    state.counters["client_ratio"] = double(world.clientPeak) / world.rawBytes;
 }
 BENCHMARK_CAPTURE(BM_RetrievalAgainstBareFetch, SQLite, BenchDatabase::SQLite)
     ->UseManualTime()

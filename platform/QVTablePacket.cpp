@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Texts go in as raw UTF-16 and numbers as raw little-endian bytes: the packet is that byte order.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "packets are written in little-endian order");
 
@@ -69,7 +73,16 @@ public:
                 p_ += v.size() * 2;
             } else {
                 const auto* s = v.data();
-                for (qsizetype i = 0; i < v.size(); ++i) {
+                qsizetype i = 0;
+#ifdef __SSE2__
+                // Eight characters at a time, each followed by its zero high byte.
+                for (; i + 8 <= v.size(); i += 8) {
+                    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+                    p_ += 16;
+                }
+#endif
+                for (; i < v.size(); ++i) {
                     *p_++ = char(s[i]);
                     *p_++ = 0;
                 }

@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -96,6 +101,13 @@ void QVTableStore::reserve(quint32 rows) {
 }
 
 void QVTableStore::growTo(quint32 n) {
+    if (n <= rowRoom_)
+        return;
+    // Rows appended one at a time make room for twice as many at once, as the arrays themselves
+    // would grow, rather than lengthening every array of every column by one for every row.
+    if (n == rowRoom_ + 1)
+        n = std::max<quint32>(n, rowRoom_ * 2);
+    rowRoom_ = n;
     for (Column& c : cols_) {
         size_t words = (size_t(n) + 63) / 64;
         if (c.nulls.size() < words)
@@ -288,12 +300,8 @@ PCVariant QVTableStore::value(quint32 slot, int col) const {
     return PCVariant::null();
 }
 
-void QVTableStore::setLength(Column& c, quint32 slot, quint32 n) {
+void QVTableStore::setWideLength(Column& c, quint32 slot, quint32 n) {
     if (!c.wideLengths) {
-        if ((n & LengthMask) < 0x80) {
-            c.len8[slot] = quint8((n & 0x7Fu) | ((n & Latin1) ? 0x80u : 0u));
-            return;
-        }
         std::vector<quint32> wide;
         wide.reserve(c.len8.capacity());
         for (size_t s = 0; s < c.len8.size(); ++s)
@@ -388,12 +396,48 @@ void QVTableStore::compactPool(Column& c) {
 
 namespace {
 
+// UTF-16 units in this machine's (little-endian) order, at any alignment, eight at a time where
+// the processor has 16-byte registers: the texts of a large retrieval pass through here once
+// each, so a unit at a time shows in its profile.
+
+// Whether every one of n units is below 256 (every high byte zero).
+bool unitsBelow256(const char* units, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF00));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        any = _mm_or_si128(any, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i)), high));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    char h = 0;
+    for (; i < n; ++i)
+        h |= units[2 * i + 1];
+    return h == 0;
+}
+
+// The low bytes of n units, every one below 256, into out.
+void narrowUnits(const char* units, size_t n, char* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = units[2 * i];
+}
+
+// Whether p points into the pool's storage (a text being copied within its own column).
+bool inPool(const std::vector<char16_t>& pool, const char16_t* p) {
+    return p && std::less_equal<const char16_t*>()(pool.data(), p) &&
+           std::less<const char16_t*>()(p, pool.data() + pool.capacity());
+}
+
 bool isLatin1(QStringView v) {
-    const char16_t* p = v.utf16();
-    char16_t any = 0;
-    for (qsizetype i = 0; i < v.size(); ++i)
-        any |= p[i];
-    return any < 0x100;
+    return unitsBelow256(reinterpret_cast<const char*>(v.utf16()), size_t(v.size()));
 }
 
 // Case folding of the characters below 256 as a UTF-16 text folds them (the micro sign folds
@@ -480,12 +524,14 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         }
     } else if (latin) {
         narrow = placeLatin1(slot, col, size);
+    } else if (!inPool(c.text, v.utf16())) {
+        placePooled(slot, col, size, false, v.utf16());
+        return;
     } else {
         wide = placeText(slot, col, size);
     }
     if (latin)
-        for (quint32 i = 0; i < size; ++i)
-            narrow[i] = char(v.utf16()[i]);
+        narrowUnits(reinterpret_cast<const char*>(v.utf16()), size, narrow);
     else
         std::copy(v.utf16(), v.utf16() + size, wide);
 }
@@ -498,14 +544,8 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
         setText(slot, col, s);
         return;
     }
-    // Little-endian units: a text below 256 has every high byte zero.
-    char high = 0;
-    for (quint32 i = 0; i < count; ++i)
-        high |= units[2 * i + 1];
-    if (high == 0) {
-        char* o = placeLatin1(slot, col, count);
-        for (quint32 i = 0; i < count; ++i)
-            o[i] = units[2 * i];
+    if (unitsBelow256(units, count)) {
+        narrowUnits(units, count, placeLatin1(slot, col, count));
         return;
     }
     char16_t* o = placeText(slot, col, count);
@@ -513,7 +553,7 @@ void QVTableStore::setTextUnits(quint32 slot, int col, const char* units, quint3
         std::memcpy(o, units, size_t(count) * 2);
 }
 
-quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1) {
+quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool latin1, const char16_t* from) {
     Column& c = cols_[col];
     if (!isNull(slot, col))
         dropPooled(c, slot);
@@ -524,8 +564,12 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
     if (garbage > 1 << 20 && garbage > used / 2)
         compactPool(c);
     const size_t at = latin1 ? c.bytes.size() : c.text.size();
+    // UTF-16 given is appended straight from its source, rather than made room for (zeroed) and
+    // then written.
     if (latin1)
         c.bytes.resize(at + count);
+    else if (from)
+        c.text.insert(c.text.end(), from, from + count);
     else
         c.text.resize(at + count);
     c.off[slot] = quint32(at);
@@ -822,6 +866,14 @@ bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
 }
 
 void QVTableStore::squeeze() {
+    // The room made ahead for rows not added goes too.
+    if (rowRoom_ > slotCount()) {
+        rowRoom_ = slotCount();
+        for (Column& c : cols_) {
+            c.nulls.resize((size_t(slotCount()) + 63) / 64);
+            forEachRowVector(c, [this](auto& v) { v.resize(slotCount()); });
+        }
+    }
     flags_.shrink_to_fit();
     seq_.shrink_to_fit();
     natural_.shrink_to_fit();

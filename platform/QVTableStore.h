@@ -217,13 +217,22 @@ private:
     // caller fills it.
     char16_t* placeText(quint32 slot, int col, quint32 count);
     char* placeLatin1(quint32 slot, int col, quint32 count);
-    // Both: the place of count units at the end of the pool; gives the offset.
-    quint32 placePooled(quint32 slot, int col, quint32 count, bool latin1);
+    // Both: the place of count units at the end of the pool; gives the offset. Given from (count
+    // UTF-16 units outside the pool, for the UTF-16 pool), they fill it.
+    quint32 placePooled(quint32 slot, int col, quint32 count, bool latin1, const char16_t* from = nullptr);
     // Calls f with the text of a cell of a text column as a QLatin1StringView or a QStringView.
     template <typename F> auto withText(quint32 slot, int col, F f) const;
     // Sets the length (with its Latin-1 bit) of a slot's text or bytes, widening the column's
     // lengths when it does not fit a byte.
-    static void setLength(Column& c, quint32 slot, quint32 n);
+    static void setLength(Column& c, quint32 slot, quint32 n) {
+        if (!c.wideLengths && (n & LengthMask) < 0x80) {
+            c.len8[slot] = quint8((n & 0x7Fu) | ((n & Latin1) ? 0x80u : 0u));
+            return;
+        }
+        setWideLength(c, slot, n);
+    }
+    // The rest of setLength: widens the column's lengths first when they are still one byte each.
+    static void setWideLength(Column& c, quint32 slot, quint32 n);
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);
@@ -236,6 +245,9 @@ private:
     std::vector<QVFieldDef> defs_;
     std::vector<Column> cols_;
     QHash<QString, int> byName_;
+    // Slots every per-row array of the columns holds: at least the slot count, more while rows
+    // are being appended one at a time.
+    quint32 rowRoom_ = 0;
     std::vector<quint8> flags_;
     // Empty while every slot's number is its index plus one (rows loaded or appended in order
     // and never moved): a large retrieved table then spends nothing on them.

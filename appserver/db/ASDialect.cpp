@@ -21,6 +21,10 @@
 #include <chrono>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The first line of an engine's message (a server adds position and state on further lines);
@@ -267,6 +271,19 @@ private:
         const unsigned char* const end = s + n;
         char16_t* o = out;
         while (s < end) {
+#ifdef __SSE2__
+            // Runs of ASCII (codes, dates, numbers, most names) eight bytes at a time.
+            while (end - s >= 8) {
+                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+                if (_mm_movemask_epi8(b) != 0)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+                s += 8;
+                o += 8;
+            }
+            if (s == end)
+                break;
+#endif
             const unsigned c = *s;
             if (c < 0x80) {
                 *o++ = char16_t(c);

@@ -18,6 +18,10 @@
 
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QString valueName(int position) {
@@ -51,10 +55,24 @@ bool plainXMLData(QStringView text, QStringView& value) {
         return false;
     value = text.sliced(kXMLDataHead.size(), text.size() - kXMLDataHead.size() - tail.size());
     const QStringView lineEnd = kEscapedLineEnd.first(5);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
+    const char16_t* const units = value.utf16();
+    qsizetype i = 0;
+    for (;;) {
+#ifdef __SSE2__
+        // The Base64 text between the line ends has neither character: skipped eight at a time.
+        const __m128i lt = _mm_set1_epi16(u'<'), amp = _mm_set1_epi16(u'&');
+        for (; i + 8 <= value.size(); i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp))) != 0)
+                break;
+        }
+#endif
+        if (i >= value.size())
+            break;
+        const char16_t c = units[i];
         if (c == u'<' || (c == u'&' && value.sliced(i).first(qMin<qsizetype>(5, value.size() - i)) != lineEnd))
             return false;
+        ++i;
     }
     return true;
 }

@@ -180,13 +180,18 @@ TEST_P(ASDBConnectionStatements, StreamedTextsEqualTextsReadThroughTheDriver) {
         QStringLiteral("mixed 备注 remark é"),                     // both
         QString::fromUcs4(U"emoji \U0001F600 and \U00010348 end"), // four bytes: surrogate pairs
         QString(150, QChar(u'长')),
+        QStringLiteral("ASCII of 8中"), // wider characters right after runs of ASCII read eight at a time
+        QStringLiteral("ASCII of 15 byte中 and é after 16 bytes"),
+        QStringLiteral("12345678é"),
     };
     int id = 0;
     for (const QString& t : texts)
         c->ExeSQL(QStringLiteral("insert into t_txt values (?, ?)"), {PCVariant(++id), PCVariant(t)});
     if (keepsAll()) {
         // Overlong, a surrogate, beyond U+10FFFF, cut short, a byte that never starts a character.
-        for (const char* bytes : {"C0AF", "EDA080", "F4908080", "E4B8", "41FF42", "E4B8AD41"})
+        // Also each of the last two after eight ASCII bytes.
+        for (const char* bytes :
+             {"C0AF", "EDA080", "F4908080", "E4B8", "41FF42", "E4B8AD41", "4142434445464748FF", "4142434445464748E4B8"})
             c->ExeSQL(QStringLiteral("insert into t_txt values (%1, cast(x'%2' as text))")
                           .arg(++id)
                           .arg(QLatin1String(bytes)));

@@ -428,3 +428,31 @@ TEST(QVTablePacket, RowsTravelInNaturalOrderWhateverTheirSlots) {
         EXPECT_EQ(fullDump(u), fullDump(t)) << c.name;
     }
 }
+
+// Texts kept a byte per character travel as their UTF-16 units, whatever their length around
+// the width the writer widens at once.
+TEST(QVTablePacket, TextsKeptAByteEachTravelAsTheirUnits) {
+    QVTable t;
+    t.addFieldDef("M", QVFieldType::Memo);
+    t.createTable();
+    std::vector<QString> texts;
+    for (int length = 0; length <= 40; ++length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s += QChar(char16_t(i % 2 ? u'ÿ' : u'a' + i % 26));
+        texts.push_back(s);
+        t.append();
+        t.fieldByName(u"M").setValue(s);
+        t.post();
+    }
+    const QByteArray p = t.saveToBytes();
+    QVTable u;
+    u.loadFromBytes(p);
+    ASSERT_EQ(u.recordCount(), int(texts.size()));
+    u.first();
+    for (const QString& s : texts) {
+        EXPECT_TRUE(p.contains(QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2))) << s.size();
+        EXPECT_EQ(u.fieldByName(u"M").asString(), s) << s.size();
+        u.next();
+    }
+}

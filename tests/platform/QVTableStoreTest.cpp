@@ -191,3 +191,66 @@ TEST(QVTableStore, NaturalOrderHoldsWhetherOrNotSlotsAreInOrder) {
             EXPECT_LT(st.seq(st.natural()[i - 1]), st.seq(st.natural()[i])) << c.name << " " << i;
     }
 }
+
+// Texts of every length around the width the processor checks and narrows at once, with a
+// character at each place that decides their kind (one above 255, one whose low byte is zero, the
+// highest of Latin-1), set as views or as units at an odd place, keep their values.
+TEST(QVTableStore, TextsOfEveryLengthAndKindKeepTheirValues) {
+    QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::Memo}});
+    QByteArray odd;
+    for (const char16_t odd1 : {u'中', u'\u0100', u'\uFF00', u'ÿ'}) {
+        for (int length = 1; length <= 34; ++length) {
+            for (int at = -1; at < length; ++at) {
+                QString t;
+                for (int i = 0; i < length; ++i)
+                    t += QChar(i == at ? odd1 : char16_t(u'a' + i % 26));
+                const quint32 s = st.newSlot();
+                st.setText(s, 0, t);
+                ASSERT_EQ(st.textAt(s, 0).toString(), t) << length << ' ' << at;
+                odd = QByteArray(1, 'x');
+                odd.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+                const quint32 u = st.newSlot();
+                st.setTextUnits(u, 0, odd.constData() + 1, quint32(t.size()));
+                ASSERT_EQ(st.textAt(u, 0).toString(), t) << length << ' ' << at;
+            }
+        }
+    }
+}
+
+// Rows appended one at a time, some arrays grown ahead of them, keep their values and nulls when
+// the table gives back what it holds beyond its rows, and rows appended after that start null.
+TEST(QVTableStore, RowsAppendedOneByOneKeepTheirValuesAcrossSqueeze) {
+    QVTableStore st({QVFieldDef{QStringLiteral("I"), QVFieldType::Integer},
+                     QVFieldDef{QStringLiteral("T"), QVFieldType::String},
+                     QVFieldDef{QStringLiteral("F"), QVFieldType::Float}});
+    auto fill = [&st](quint32 from, quint32 to) {
+        for (quint32 r = from; r < to; ++r) {
+            const quint32 s = st.newSlot();
+            ASSERT_EQ(s, r);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_TRUE(st.isNull(s, c)) << r << ' ' << c;
+            if (r % 3)
+                st.setInt(s, 0, r);
+            if (r % 5)
+                st.setText(s, 1, QString::number(r));
+            st.setDouble(s, 2, r * 0.5);
+            st.placeLast(s);
+        }
+    };
+    fill(0, 700);
+    st.squeeze();
+    fill(700, 1000);
+    st.squeeze();
+    ASSERT_EQ(st.slotCount(), 1000u);
+    for (quint32 r = 0; r < 1000; ++r) {
+        EXPECT_EQ(st.isNull(r, 0), r % 3 == 0) << r;
+        if (r % 3) {
+            EXPECT_EQ(st.intAt(r, 0), qint64(r)) << r;
+        }
+        EXPECT_EQ(st.isNull(r, 1), r % 5 == 0) << r;
+        if (r % 5) {
+            EXPECT_EQ(st.textAt(r, 1).toString(), QString::number(r)) << r;
+        }
+        EXPECT_EQ(st.doubleAt(r, 2), r * 0.5) << r;
+    }
+}
