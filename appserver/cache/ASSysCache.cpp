@@ -18,6 +18,7 @@
 namespace {
 
 const QString kClassName = QStringLiteral("ASSysCache");
+constexpr qsizetype kMaxIndexedERIs = 4096;
 
 // The definitions of an enterprise come from this cache: a database enterprise reads them
 // itself, every other one asks the server.
@@ -128,9 +129,28 @@ std::shared_ptr<PCEntityDef> ASSysCache::entityDefOf(const QString& eri, QString
 }
 
 PCAttributeDef* ASSysCache::getMetaAttDefs(const QString& eri) {
+    quint64 generation = 0;
+    {
+        std::shared_lock guard(attDefsLock_);
+        const auto found = attDefsByERI_.constFind(eri);
+        if (found != attDefsByERI_.constEnd())
+            return found.value();
+        generation = attDefsGeneration_;
+    }
     QString attCode;
     const std::shared_ptr<PCEntityDef> def = entityDefOf(eri, attCode);
-    return def->GetAttDef(attCode);
+    PCAttributeDef* att = def->GetAttDef(attCode);
+    if (att) {
+        std::unique_lock guard(attDefsLock_);
+        if (generation == attDefsGeneration_) {
+            // Clients name definitions in texts of their own (any model part, case, blanks):
+            // the index starts afresh rather than grow without end.
+            if (attDefsByERI_.size() >= kMaxIndexedERIs)
+                attDefsByERI_.clear();
+            attDefsByERI_.insert(eri, att);
+        }
+    }
+    return att;
 }
 
 bool ASSysCache::attDefExists(const QString& eri) {
@@ -195,6 +215,11 @@ QString ASSysCache::getClientEntityDef(const QString& codeOrEri) {
 
 void ASSysCache::EntityDefUpdated(const QString& entityCode, const QString& version) {
     std::lock_guard guard(lock_);
+    {
+        std::unique_lock index(attDefsLock_);
+        ++attDefsGeneration_;
+        attDefsByERI_.clear();
+    }
     const QString key = qv::upTrim(entityCode);
     const auto it = defs_.find(key);
     if (it != defs_.end()) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class ASEnterprise;
@@ -89,4 +90,11 @@ private:
     std::vector<std::shared_ptr<PCEntityDef>> retired_;
     std::atomic<int> parseCount_{0};
     std::recursive_mutex lock_;
+    // The attribute definitions found so far under the ERI texts they were asked by, so that most
+    // lookups of a request neither take the ERI apart nor wait for the lock above. Emptied when a
+    // definition changes (EntityDefUpdated); a lookup that began before the change keeps its
+    // answer out of it (the generation has moved on).
+    QHash<QString, PCAttributeDef*> attDefsByERI_;
+    quint64 attDefsGeneration_ = 0;
+    std::shared_mutex attDefsLock_; // guards the two above
 };

@@ -44,8 +44,19 @@ const bool scriptClassAdded = [] {
 
 } // namespace
 
+ASEditSvrDataSvr::ASEditSvrDataSvr(ASDBConnection* connection, const QString& eri)
+    : connection_(connection), eri_(eri) {}
+
+ASEditSvrDataSvr::~ASEditSvrDataSvr() = default;
+
+ASDataSvr* ASEditSvrDataSvr::get() const {
+    if (!svr_)
+        svr_ = std::make_unique<ASDataSvr>(connection_, eri_);
+    return svr_.get();
+}
+
 ASEditSvr::ASEditSvr(ASDBConnection* connection, const QString& eri)
-    : ASService(connection, eri), DataSvr(std::make_unique<ASDataSvr>(connection, eri)) {
+    : ASService(connection, eri), DataSvr(connection, eri) {
     Q_UNUSED(scriptClassAdded);
     LoadDef();
 }

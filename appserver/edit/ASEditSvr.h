@@ -24,6 +24,24 @@ class Value;
 }
 class ASDataSvr;
 
+// The data service of the record's entity (its tables, statuses and message adapters), made on
+// the first use: a save needs it, a read never does, and building it costs as much as a data set.
+class ASEditSvrDataSvr {
+public:
+    ASEditSvrDataSvr(ASDBConnection* connection, const QString& eri);
+    ~ASEditSvrDataSvr();
+    ASEditSvrDataSvr(const ASEditSvrDataSvr&) = delete;
+    ASEditSvrDataSvr& operator=(const ASEditSvrDataSvr&) = delete;
+
+    ASDataSvr* get() const;
+    ASDataSvr* operator->() const { return get(); }
+
+private:
+    ASDBConnection* connection_;
+    QString eri_;
+    mutable std::unique_ptr<ASDataSvr> svr_;
+};
+
 class ASEditSvr : public ASService {
     Q_OBJECT
 
@@ -114,7 +132,7 @@ private:
     void attachmentFiles();
     void workflowDefinitionSaved(const QString& ids);
 
-    std::unique_ptr<ASDataSvr> DataSvr;
+    ASEditSvrDataSvr DataSvr;
     PCSet<ASEditDataSet> DataSets{true};
     bool CheckStatus = true;
 };

@@ -36,6 +36,25 @@ PCAttributeDef* lookUp(const PCGetAttDefFunc& definitions, const QString& eri) {
 
 } // namespace
 
+namespace {
+
+// What a data set takes from its definition as it is made, worked out once per definition.
+struct PCDataSetShape {
+    struct Sub {
+        QString eri; // full
+        QString alias;
+        QString code;
+    };
+    QString versionCol;
+    QList<Sub> subs;
+    QString generatedCol;
+    QString updateCols;
+    QString updateNonDateCols;
+};
+const char kShapeTag = 0;
+
+} // namespace
+
 PCDataSet::PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions)
     : PCObject(nullptr, def->GetERI()), DataSetERI(def->GetERI()), definitions_(std::move(definitions)) {
     // Whatever fails below leaves nothing behind: the owners free the parts built so far, the
@@ -46,29 +65,39 @@ PCDataSet::PCDataSet(PCAttributeDef* def, PCGetAttDefFunc definitions)
     Params = params_.get();
     subDSs_ = std::make_unique<PCSet<PCDataSet>>(true);
     SubDSs = subDSs_.get();
-    const XMLNode node = defNode();
-    const XMLNode retrieve = PCXML::getSubNodeByPath(node, QStringLiteral("RETRIEVE"));
-    if (retrieve) {
-        VersionCol = retrieve.Attributes(QStringLiteral("VERSION"));
-        for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
-            if (!isElementNamed(c, "SUBDS"))
-                continue;
-            const QString eri = qv::upTrim(c.Attributes(QStringLiteral("ERI")));
-            const QString alias = qv::upTrim(c.Attributes(QStringLiteral("ALIAS")));
-            const QString code = qv::upTrim(c.Attributes(QStringLiteral("CODE")));
-            auto sub =
-                std::make_unique<PCDataSet>(lookUp(definitions_, PCTools::GetFullERI(DataSetERI, eri)), definitions_);
-            sub->Params->SetAliasCode(alias);
-            sub->Parent = this;
-            SubDSs->Add(code, sub.get());
-            sub.release();
+    const std::shared_ptr<const PCDataSetShape> shape = getAttDef()->Derived<PCDataSetShape>(&kShapeTag, [this] {
+        PCDataSetShape made;
+        const XMLNode retrieve = PCXML::getSubNodeByPath(defNode(), QStringLiteral("RETRIEVE"));
+        if (retrieve) {
+            made.versionCol = retrieve.Attributes(QStringLiteral("VERSION"));
+            for (XMLNode c = retrieve.FirstChild(); c; c = c.NextSibling()) {
+                if (!isElementNamed(c, "SUBDS"))
+                    continue;
+                made.subs.append({PCTools::GetFullERI(DataSetERI, qv::upTrim(c.Attributes(QStringLiteral("ERI")))),
+                                  qv::upTrim(c.Attributes(QStringLiteral("ALIAS"))),
+                                  qv::upTrim(c.Attributes(QStringLiteral("CODE")))});
+            }
+            const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
+            for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
+                if (isElementNamed(c, "COL") && qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
+                    made.generatedCol = c.Attributes(QStringLiteral("CODE"));
         }
-        const XMLNode cols = PCXML::getSubNodeByPath(retrieve, QStringLiteral("COLUMNS"));
-        for (XMLNode c = cols.FirstChild(); c; c = c.NextSibling())
-            if (isElementNamed(c, "COL") && qv::isTrueText(c.Attributes(QStringLiteral("GENERATED"))))
-                GeneratedCol = c.Attributes(QStringLiteral("CODE"));
+        GetUpdateCols();
+        made.updateCols = UpdateCols;
+        made.updateNonDateCols = UpdateNonDateCols;
+        return made;
+    });
+    VersionCol = shape->versionCol;
+    for (const PCDataSetShape::Sub& s : shape->subs) {
+        auto sub = std::make_unique<PCDataSet>(lookUp(definitions_, s.eri), definitions_);
+        sub->Params->SetAliasCode(s.alias);
+        sub->Parent = this;
+        SubDSs->Add(s.code, sub.get());
+        sub.release();
     }
-    GetUpdateCols();
+    GeneratedCol = shape->generatedCol;
+    UpdateCols = shape->updateCols;
+    UpdateNonDateCols = shape->updateNonDateCols;
 }
 
 PCDataSet::~PCDataSet() {

@@ -6,6 +6,7 @@
 #include "core/base/PCObject.h"
 #include "core/base/XMLNode.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -103,6 +104,11 @@ public:
     void CheckFilterText(const QString& text) const;
 
 private:
+    struct Token;
+    class TokenWalk;
+    struct DefinedStatements;
+    // ReplaceParam over the text's tokens taken apart before (null: taken apart now).
+    QString replaceParam(const QString& text, const QList<Token>* tokens);
     QString eri() const;
     XMLNode aliasOrRaise() const;
     XMLNode aliasChild(const QString& name, bool create);

@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // Texts are rebuilt token by token with the tokenizer's backslash escapes off: SQL engines read
@@ -87,13 +90,92 @@ XMLNode childByName(const XMLNode& parent, const char* name) {
 
 } // namespace
 
+struct PCDataSetParams::Token {
+    int type;
+    bool space;
+    QString name;
+};
+
+// The tokens of a text one after the other: those taken apart before, or the tokenizer's as it goes.
+class PCDataSetParams::TokenWalk {
+public:
+    TokenWalk(const QString& text, const QList<Token>* tokens) : tokens_(tokens) {
+        if (!tokens_)
+            live_.emplace(text, kEscapes);
+    }
+    int type() {
+        if (live_)
+            return live_->GetTokenType(0);
+        return at_ < tokens_->size() ? (*tokens_)[at_].type : int(PCExpressionPos::tkEnd);
+    }
+    bool space() {
+        if (live_)
+            return live_->GetTokenSpace(0);
+        return at_ < tokens_->size() && (*tokens_)[at_].space;
+    }
+    QString name() {
+        if (live_)
+            return live_->GetTokenName(0);
+        return at_ < tokens_->size() ? (*tokens_)[at_].name : QString();
+    }
+    void advance() {
+        if (live_)
+            live_->Advance();
+        else
+            ++at_;
+    }
+
+private:
+    const QList<Token>* tokens_;
+    qsizetype at_ = 0;
+    std::optional<PCExpressionPos> live_;
+};
+
+// The defined statements of a data set, trimmed, with their tokens (none for a text the tokenizer
+// refuses: that one is taken apart on every use, so its error comes where it always came).
+struct PCDataSetParams::DefinedStatements {
+    QString sql;
+    QString preSQL;
+    std::optional<QList<Token>> sqlTokens;
+    std::optional<QList<Token>> preSQLTokens;
+};
+
+namespace {
+
+const char kStatementsTag = 0;
+
+} // namespace
+
 void PCDataSetParams::ParseSQL(const QString& kind) {
-    PreSQL = qv::trimStr(dataSet_->GetPreSQL());
-    SQL = qv::trimStr(dataSet_->GetSQL());
+    // The defined statements and their tokens are the definition's: worked out once for it.
+    const std::shared_ptr<const DefinedStatements> defined =
+        dataSet_->getAttDef()->Derived<DefinedStatements>(&kStatementsTag, [this] {
+            auto tokensOf = [](const QString& text) -> std::optional<QList<Token>> {
+                QList<Token> tokens;
+                try {
+                    PCExpressionPos tk(text, kEscapes);
+                    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+                        tokens.append({tk.GetTokenType(0), tk.GetTokenSpace(0), tk.GetTokenName(0)});
+                        tk.Advance();
+                    }
+                } catch (const Exception&) {
+                    return std::nullopt;
+                }
+                return tokens;
+            };
+            DefinedStatements made;
+            made.preSQL = qv::trimStr(dataSet_->GetPreSQL());
+            made.sql = qv::trimStr(dataSet_->GetSQL());
+            made.preSQLTokens = tokensOf(made.preSQL);
+            made.sqlTokens = tokensOf(made.sql);
+            return made;
+        });
+    PreSQL = defined->preSQL;
+    SQL = defined->sql;
     if (SQL.isEmpty())
         throw Exception(QStringLiteral("错误数据集语法,没有指定SQL") + eri());
-    PreSQL = ReplaceParam(PreSQL);
-    SQL = ReplaceParam(SQL);
+    PreSQL = replaceParam(PreSQL, defined->preSQLTokens ? &*defined->preSQLTokens : nullptr);
+    SQL = replaceParam(SQL, defined->sqlTokens ? &*defined->sqlTokens : nullptr);
     AddWhereCon(ParseAddOnParam());
     AddWhereCon(ParseColumnParam(childByName(GetAliasNode(), "COLSFILTER"), kind));
     const QString userFilter = qv::trimStr(dataSet_->Params->GetUserFilter());
@@ -105,22 +187,26 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
 }
 
 QString PCDataSetParams::ReplaceParam(const QString& text) {
+    return replaceParam(text, nullptr);
+}
+
+QString PCDataSetParams::replaceParam(const QString& text, const QList<Token>* tokens) {
     if (qv::trimStr(text).isEmpty())
         return QString();
-    PCExpressionPos tk(text, kEscapes);
+    TokenWalk tk(text, tokens);
     QString out;
-    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-        if (tk.GetTokenType(0) != PCExpressionPos::tkColon) {
-            putToken(out, tk.GetTokenSpace(0), tk.GetTokenName(0));
-            tk.Advance();
+    while (tk.type() != PCExpressionPos::tkEnd) {
+        if (tk.type() != PCExpressionPos::tkColon) {
+            putToken(out, tk.space(), tk.name());
+            tk.advance();
             continue;
         }
-        const bool space = tk.GetTokenSpace(0);
-        tk.Advance();
-        if (tk.GetTokenType(0) != PCExpressionPos::tkIdentifier)
+        const bool space = tk.space();
+        tk.advance();
+        if (tk.type() != PCExpressionPos::tkIdentifier)
             throw Exception(QStringLiteral("错误参数") + text);
-        const QString code = tk.GetTokenName(0);
-        tk.Advance();
+        const QString code = tk.name();
+        tk.advance();
         const QString value = GetParams(code);
         const XMLNode def = dataSet_->GetParamsNode(code);
         if (!def)

@@ -72,6 +72,19 @@ PCAttributeDef::~PCAttributeDef() {
     FActionDefs.FreeAll();
 }
 
+std::shared_ptr<const void> PCAttributeDef::derivedValue(const void* tag,
+                                                         const std::function<std::shared_ptr<const void>()>& make) {
+    {
+        std::lock_guard<std::mutex> guard(derivedLock_);
+        const auto it = derived_.find(tag);
+        if (it != derived_.end())
+            return it->second;
+    }
+    std::shared_ptr<const void> made = make();
+    std::lock_guard<std::mutex> guard(derivedLock_);
+    return derived_.emplace(tag, std::move(made)).first->second;
+}
+
 QString PCAttributeDef::attr(const char* name) const {
     return FDefNode.Attributes(QString::fromLatin1(name));
 }

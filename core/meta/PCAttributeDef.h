@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -110,9 +111,23 @@ public:
     XMLNode GetAsBefScripts(const QString& command) const;
     XMLNode GetAsAftScripts(const QString& command) const;
 
+    // A value worked out from this definition alone (a data set's column lists, the tokens of its
+    // statement), made by `make` on the first call for the tag and shared by every later one. A
+    // changed definition is a new object (the definition cache parses it anew and drops the old
+    // one), so what is kept here never outlives the definition it was made from. The tag is the
+    // address of a variable of the caller, one per kind of value. Safe from several threads at
+    // once; `make` runs outside the lock, and of two threads making one value the first kept wins.
+    template <class T, class Make> std::shared_ptr<const T> Derived(const void* tag, Make&& make) {
+        return std::static_pointer_cast<const T>(
+            derivedValue(tag, [&make]() -> std::shared_ptr<const void> { return std::make_shared<const T>(make()); }));
+    }
+
 private:
     QString attr(const char* name) const;
+    std::shared_ptr<const void> derivedValue(const void* tag, const std::function<std::shared_ptr<const void>()>& make);
 
+    std::mutex derivedLock_; // guards derived_
+    std::map<const void*, std::shared_ptr<const void>> derived_;
     std::mutex actionsLock_;              // guards FActionDefs
     PCSet<PCActionDef> FActionDefs{true}; // action code -> action, owned
     QString FERI;

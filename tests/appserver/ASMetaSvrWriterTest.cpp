@@ -16,6 +16,8 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 
+#include <json/value.h>
+
 #include <functional>
 
 namespace {
@@ -417,6 +419,39 @@ TEST_P(ASMetaSvrWriterTest, FacadeSaveAnswersTheVersionAndDropsTheCachedEntity) 
     EXPECT_EQ(ent->getAttDef(QStringLiteral("QVDEMO.CUSTOMER.EDIT"))->GetAttName(), QStringLiteral("客户维护"));
     EXPECT_EQ(cache->ParseCount(), parsed + 1);
     EXPECT_EQ(cache->getMetaDirVersion(QStringLiteral("CUSTOMER")), QStringLiteral("6.2"));
+}
+
+// A REST read after the designer stored a changed definition reads through the new one: nothing
+// the edit service and its data sets took from the definition on earlier reads is used again.
+TEST_P(ASMetaSvrWriterTest, ARestReadAfterTheDefinitionChangedUsesTheNewOne) {
+    auto* invoker = static_cast<QVInvokerDB*>(ent->getInvoker());
+    auto header = [&] {
+        Json::Value json;
+        invoker->ExecuteRestful(QVRestFrontEnd::Http,
+                                {admin, QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("get"),
+                                 QStringLiteral(R"({"PARAM":"1"})"), QString(), QString()},
+                                &json, nullptr);
+        return json["DATASETS"][0]["rows"];
+    };
+    for (int read = 0; read < 2; ++read) {
+        const Json::Value rows = header();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["orderid"].asString(), "1");
+        EXPECT_FALSE(rows[0].isMember("ordercode"));
+    }
+
+    const QString old =
+        QStringLiteral("select orderid, ecode, orderdate, customerid, amount, memo, estatus, lockstatus");
+    QString text = meta(admin, "GetEntityDef", {{"asEntityCode", "ORDER"}}).value;
+    ASSERT_EQ(text.count(old), 1);
+    text.replace(old, QStringLiteral("select orderid, ecode as ordercode, ecode, orderdate, customerid, amount, memo, "
+                                     "estatus, lockstatus"));
+    text.replace(QStringLiteral("typecurver=\"6.1\""), QStringLiteral("typecurver=\"6.2\""));
+    ASSERT_EQ(meta(admin, "SetEntityDef", {{"asERI", "QVDEMO.ORDER"}, {"asDef", text}}).error, QString());
+    const Json::Value rows = header();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["ordercode"], rows[0]["ecode"]);
+    EXPECT_FALSE(rows[0]["ordercode"].asString().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrWriterTest, QV_ENGINES);

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,37 @@ TEST_P(ASSysCacheTest, UpdatedDefinitionsAreReadAgain) {
     cache->EntityDefUpdated(QStringLiteral("CUSTOMER"), QStringLiteral("9"));
     ent->getAttDef(QStringLiteral("QVDEMO.CUSTOMER.EDIT"));
     EXPECT_FALSE(QFileInfo::exists(cacheFile(QStringLiteral("CUSTOMER_9.tmp"))));
+}
+
+// Lookups running on other threads while a definition changes: once the change is told, every
+// lookup after it gives the new definition, whichever text of the ERI it names.
+TEST_P(ASSysCacheTest, LookupsAfterAChangeGiveTheNewDefinitionOnEveryThread) {
+    const QStringList texts{QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("qvdemo.order.edit"),
+                            QStringLiteral("OTHER.ORDER.EDIT")};
+    PCAttributeDef* old = ent->getAttDef(texts[0]);
+    for (const QString& text : texts)
+        EXPECT_EQ(ent->getAttDef(text), old) << text.toStdString();
+    connect()->ExeSQL(QStringLiteral("update s_attribute set ename = '新名称' where attributeid = 7"));
+    std::atomic<bool> told{false};
+    std::atomic<int> stale{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const bool after = told.load();
+                PCAttributeDef* def = ent->getAttDef(texts[(t + i) % texts.size()]);
+                if (after && def->GetAttName() != QStringLiteral("新名称"))
+                    ++stale;
+            }
+        });
+    cache->EntityDefUpdated(QStringLiteral("ORDER"), QStringLiteral("7"));
+    told = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(stale.load(), 0);
+    for (const QString& text : texts)
+        EXPECT_EQ(ent->getAttDef(text)->GetAttName(), QStringLiteral("新名称")) << text.toStdString();
+    EXPECT_EQ(old->GetAttName(), QStringLiteral("订单编辑")); // still held for its users
 }
 
 TEST_P(ASSysCacheTest, ACodeListedTwiceInTheMetaDirectoryKeepsItsFirstVersion) {

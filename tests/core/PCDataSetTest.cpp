@@ -144,6 +144,48 @@ TEST(PCDataSet, DefinitionGetters) {
     EXPECT_EQ(s(errorOf([&] { d.GetAliasNode("A"); })), "错误数据集语法");
 }
 
+// What a data set takes from its definition is kept with the definition: a changed definition
+// (a new one in the provider, as the definition cache makes it) gives its own lists and sub data
+// sets, and a data set made from the old one before keeps the old.
+TEST(PCDataSet, AChangedDefinitionGivesItsOwnListsAndSubDataSets) {
+    TestDefinitionProvider defs;
+    defs.addEntity("M.E", kTree);
+    auto top = std::make_unique<PCDataSet>(globleVariableGetAttDef("M.E.TOP"));
+    PCDataSet before(globleVariableGetAttDef("M.E.UPD"));
+    QString changed = QString::fromUtf8(kTree);
+    changed.replace(R"(<SUBDS ERI="M.E.B" CODE="b"/>)", R"(<SUBDS ERI="M.E.C" CODE="c2"/>)");
+    changed.replace(R"(<RETRIEVE>
+    <UPDATE)",
+                    R"(<RETRIEVE VERSION="DT">
+    <UPDATE)");
+    changed.replace(R"(DBNAME="T.ID" GENERATED="true")", R"(DBNAME="T.ID")");
+    changed.replace(R"(DBNAME="U.X" DATATYPE="1")", R"(DBNAME="T.X" DATATYPE="1" GENERATED="TRUE")");
+    top.reset(); // the provider lets go of the old definitions
+    defs.addEntity("M.E", changed);
+
+    const struct {
+        const char* what;
+        QString PCDataSet::*member;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"update columns", &PCDataSet::UpdateCols, "NAME~DT", "ID~NAME~DT"},
+        {"non-date columns", &PCDataSet::UpdateNonDateCols, "ID~NAME", "ID~NAME~X"},
+        {"generated column", &PCDataSet::GeneratedCol, "ID", "X"},
+        {"version column", &PCDataSet::VersionCol, "", "DT"},
+    };
+    PCDataSet after(globleVariableGetAttDef("M.E.UPD"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s(before.*c.member), c.before);
+        EXPECT_EQ(s(after.*c.member), c.after);
+    }
+    PCDataSet changedTop(globleVariableGetAttDef("M.E.TOP"));
+    EXPECT_EQ(changedTop.GetSubDS("B"), nullptr);
+    ASSERT_NE(changedTop.GetSubDS("C2"), nullptr);
+    EXPECT_EQ(s(changedTop.GetSubDS("C2")->GetERI()), "M.E.C");
+}
+
 TEST(PCDataSet, FixtureGetters) {
     TestDefinitionProvider defs;
     PCDataSet d(globleVariableGetAttDef("DEMO.DSORDER.LIST"));

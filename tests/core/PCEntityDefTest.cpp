@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,44 @@ TEST(PCEntityDef, ScriptAndSubNodes) {
     ASSERT_FALSE(made.isNull());
     EXPECT_EQ(a1->getSubDefNode(QStringLiteral("FORMATS.FORMAT")), made);
     EXPECT_NE(s(def.getDefXML()).find("<FORMATS><FORMAT"), std::string::npos);
+}
+
+// A value derived from a definition is made once for each definition and tag, from any number of
+// threads at once; a reloaded definition makes it anew, and a holder of the old value keeps it.
+TEST(PCEntityDef, DerivedValuesAreMadeOncePerDefinitionAndTag) {
+    static const char tagA = 0, tagB = 0;
+    PCEntityDef def(QStringLiteral("M.E"), QString::fromUtf8(kEntity));
+    std::atomic<int> made{0};
+    auto sqlOf = [&made](const void* tag, PCAttributeDef* att) {
+        return att->Derived<QString>(tag, [&made, att] {
+            ++made;
+            return att->getSubDefNode(QStringLiteral("RETRIEVE.SQL")).Text();
+        });
+    };
+    PCAttributeDef* a1 = def.GetAttDef(QStringLiteral("A1"));
+    std::vector<std::shared_ptr<const QString>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back([&, slot = &slot] { *slot = sqlOf(&tagA, a1); });
+    for (auto& t : threads)
+        t.join();
+    const std::shared_ptr<const QString> first = sqlOf(&tagA, a1);
+    EXPECT_EQ(s(*first), "select 1");
+    for (const auto& value : seen)
+        EXPECT_EQ(value, first);
+    const int afterThreads = made.load();
+    EXPECT_GE(afterThreads, 1);
+    EXPECT_EQ(sqlOf(&tagA, a1), first);
+    EXPECT_EQ(made.load(), afterThreads);
+    EXPECT_NE(sqlOf(&tagB, a1), first);
+    EXPECT_EQ(made.load(), afterThreads + 1);
+    EXPECT_EQ(s(*sqlOf(&tagA, def.GetAttDef(QStringLiteral("B")))), "");
+
+    QString changed = QString::fromUtf8(kEntity);
+    changed.replace(QStringLiteral("select 1"), QStringLiteral("select 2"));
+    def.setDefXML(changed);
+    EXPECT_EQ(s(*sqlOf(&tagA, def.GetAttDef(QStringLiteral("A1")))), "select 2");
+    EXPECT_EQ(s(*first), "select 1");
 }
 
 TEST(PCEntityDef, ReloadingReplacesTheDefinitions) {
