@@ -139,21 +139,58 @@ QString QVSoapTransport::ServiceAddress() const {
     return address;
 }
 
-QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& envelope) {
-    const QString address = ServiceAddress();
+namespace {
+
+// The parts of a service address a call needs.
+struct Target {
+    QString address;
+    bool https = false;
+    std::string host;
+    int port = 0;
+    std::string origin; // "scheme://host:port", the pool's key
+    std::string path;   // with the query
+};
+
+Target targetOf(const QString& address) {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw Exception(QStringLiteral("错误的Web服务地址:") + address);
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    const std::string origin =
-        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString();
+    Target t;
+    t.address = address;
+    t.https = scheme == QLatin1String("https");
+    t.host = url.host().toStdString();
+    t.port = url.port(t.https ? 443 : 80);
+    t.origin = (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(t.port)).toStdString();
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    t.path = path.toStdString();
+    return t;
+}
+
+// Calls in a row mostly go to one address: the thread keeps the last one taken apart.
+const Target& cachedTargetOf(const QString& address) {
+    thread_local Target last;
+    if (last.address.isNull() || last.address != address)
+        last = targetOf(address);
+    return last;
+}
+
+} // namespace
+
+QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& envelope) {
+    const QString address = ServiceAddress();
+    const Target& target = cachedTargetOf(address);
+    const std::string& origin = target.origin;
     std::unique_ptr<httplib::ClientImpl> client = ConnectionPool::instance().take(origin);
     if (!client) {
-        if (scheme == QLatin1String("https"))
-            client = std::make_unique<httplib::SSLClient>(url.host().toStdString(), port);
+        if (target.https)
+            client = std::make_unique<httplib::SSLClient>(target.host, target.port);
         else
-            client = std::make_unique<GatheringClient>(url.host().toStdString(), port);
+            client = std::make_unique<GatheringClient>(target.host, target.port);
         client->enable_server_certificate_verification(true);
         client->set_tcp_nodelay(true);
         client->set_keep_alive(true);
@@ -161,14 +198,9 @@ QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& en
     setTimeout(*client, &httplib::ClientImpl::set_connection_timeout, ConnectTimeout);
     setTimeout(*client, &httplib::ClientImpl::set_write_timeout, SendTimeout);
     setTimeout(*client, &httplib::ClientImpl::set_read_timeout, ReceiveTimeout);
-    QString path = url.path(QUrl::FullyEncoded);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    if (url.hasQuery())
-        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     const httplib::Headers headers{{"SOAPAction", ('"' + soapAction + '"').toStdString()}};
-    const httplib::Result answer = client->Post(path.toStdString(), headers, envelope.constData(),
-                                                size_t(envelope.size()), "text/xml; charset=utf-8");
+    const httplib::Result answer =
+        client->Post(target.path, headers, envelope.constData(), size_t(envelope.size()), "text/xml; charset=utf-8");
     // A connection that failed is dropped; one the server closed after its answer reconnects on
     // its next use.
     if (answer)

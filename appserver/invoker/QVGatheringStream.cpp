@@ -81,6 +81,11 @@ ssize_t QVGatheringStream::read(char* ptr, std::size_t size) {
         inPos_ = 0;
         inEnd_ = std::size_t(n);
     }
+    // The header lines are read a byte at a time.
+    if (size == 1) {
+        *ptr = in_[inPos_++];
+        return 1;
+    }
     const std::size_t n = std::min(size, inEnd_ - inPos_);
     std::memcpy(ptr, in_ + inPos_, n);
     inPos_ += n;
