@@ -1,5 +1,6 @@
 #include "appserver/invoker/IQVWebInvokerModual.h"
 
+#include "appserver/invoker/QVGatheringStream.h"
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "platform/Exception.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 std::atomic<bool> gWebLibraryTimeouts{false};
 
-void setTimeout(httplib::Client& client, void (httplib::Client::*set)(time_t, time_t), int ms) {
+void setTimeout(httplib::ClientImpl& client, void (httplib::ClientImpl::*set)(time_t, time_t), int ms) {
     (client.*set)(time_t(ms / 1000), time_t(ms % 1000) * 1000);
 }
 
@@ -38,6 +39,20 @@ void setWebNodeTimeouts(QVSoapTransport& transport) {
     transport.ConnectTimeout = web ? 30000 : 300000;
     transport.ReceiveTimeout = web ? 600000 : 6000000;
 }
+
+// cpp-httplib's plain HTTP client over the gathering stream: a request leaves in one send. Over TLS
+// its own client stays.
+class GatheringClient : public httplib::ClientImpl {
+public:
+    GatheringClient(const std::string& host, int port) : httplib::ClientImpl(host, port) {}
+
+private:
+    bool process_socket(const Socket& socket, std::function<bool(httplib::Stream& strm)> callback) override {
+        QVGatheringStream stream(socket.sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
+                                 write_timeout_usec_);
+        return callback(stream);
+    }
+};
 
 // The idle keep-alive connections of the process, by origin ("scheme://host:port"). A call takes
 // one for itself alone (or makes one) and gives it back when it is done, so calls from several
@@ -58,8 +73,8 @@ public:
         return *pool;
     }
 
-    std::unique_ptr<httplib::Client> take(const std::string& origin) {
-        std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<httplib::ClientImpl> take(const std::string& origin) {
+        std::unique_ptr<httplib::ClientImpl> client;
         std::lock_guard<std::mutex> guard(lock_);
         const Clock::time_point now = Clock::now();
         dropExpired(now);
@@ -71,8 +86,8 @@ public:
         return client;
     }
 
-    void giveBack(const std::string& origin, std::unique_ptr<httplib::Client> client) {
-        std::unique_ptr<httplib::Client> surplus;
+    void giveBack(const std::string& origin, std::unique_ptr<httplib::ClientImpl> client) {
+        std::unique_ptr<httplib::ClientImpl> surplus;
         std::lock_guard<std::mutex> guard(lock_);
         std::vector<Idle>& idle = idle_[origin];
         if (idle.size() >= kIdlePerOrigin)
@@ -83,7 +98,7 @@ public:
 
 private:
     struct Idle {
-        std::unique_ptr<httplib::Client> client;
+        std::unique_ptr<httplib::ClientImpl> client;
         Clock::time_point since;
     };
 
@@ -124,33 +139,68 @@ QString QVSoapTransport::ServiceAddress() const {
     return address;
 }
 
-QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& envelope) {
-    const QString address = ServiceAddress();
+namespace {
+
+// The parts of a service address a call needs.
+struct Target {
+    QString address;
+    bool https = false;
+    std::string host;
+    int port = 0;
+    std::string origin; // "scheme://host:port", the pool's key
+    std::string path;   // with the query
+};
+
+Target targetOf(const QString& address) {
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw Exception(QStringLiteral("错误的Web服务地址:") + address);
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    const std::string origin =
-        (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port)).toStdString();
-    std::unique_ptr<httplib::Client> client = ConnectionPool::instance().take(origin);
-    if (!client) {
-        client = std::make_unique<httplib::Client>(origin);
-        client->enable_server_certificate_verification(true);
-        client->set_tcp_nodelay(true);
-        client->set_keep_alive(true);
-    }
-    setTimeout(*client, &httplib::Client::set_connection_timeout, ConnectTimeout);
-    setTimeout(*client, &httplib::Client::set_write_timeout, SendTimeout);
-    setTimeout(*client, &httplib::Client::set_read_timeout, ReceiveTimeout);
+    Target t;
+    t.address = address;
+    t.https = scheme == QLatin1String("https");
+    t.host = url.host().toStdString();
+    t.port = url.port(t.https ? 443 : 80);
+    t.origin = (scheme + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(t.port)).toStdString();
     QString path = url.path(QUrl::FullyEncoded);
     if (path.isEmpty())
         path = QStringLiteral("/");
     if (url.hasQuery())
         path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    t.path = path.toStdString();
+    return t;
+}
+
+// Calls in a row mostly go to one address: the thread keeps the last one taken apart.
+const Target& cachedTargetOf(const QString& address) {
+    thread_local Target last;
+    if (last.address.isNull() || last.address != address)
+        last = targetOf(address);
+    return last;
+}
+
+} // namespace
+
+QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& envelope) {
+    const QString address = ServiceAddress();
+    const Target& target = cachedTargetOf(address);
+    const std::string& origin = target.origin;
+    std::unique_ptr<httplib::ClientImpl> client = ConnectionPool::instance().take(origin);
+    if (!client) {
+        if (target.https)
+            client = std::make_unique<httplib::SSLClient>(target.host, target.port);
+        else
+            client = std::make_unique<GatheringClient>(target.host, target.port);
+        client->enable_server_certificate_verification(true);
+        client->set_tcp_nodelay(true);
+        client->set_keep_alive(true);
+    }
+    setTimeout(*client, &httplib::ClientImpl::set_connection_timeout, ConnectTimeout);
+    setTimeout(*client, &httplib::ClientImpl::set_write_timeout, SendTimeout);
+    setTimeout(*client, &httplib::ClientImpl::set_read_timeout, ReceiveTimeout);
     const httplib::Headers headers{{"SOAPAction", ('"' + soapAction + '"').toStdString()}};
-    const httplib::Result answer = client->Post(path.toStdString(), headers, envelope.constData(),
-                                                size_t(envelope.size()), "text/xml; charset=utf-8");
+    const httplib::Result answer =
+        client->Post(target.path, headers, envelope.constData(), size_t(envelope.size()), "text/xml; charset=utf-8");
     // A connection that failed is dropped; one the server closed after its answer reconnects on
     // its next use.
     if (answer)

@@ -4,16 +4,25 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
+#include <cstring>
 
 namespace {
 
 const char* const kEnvelopeNS = "http://schemas.xmlsoap.org/soap/envelope/";
 
+// The name without its prefix, in the parsed bytes.
+const char* localOf(const pugi::xml_node& n) {
+    const char* name = n.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
 QString localName(const pugi::xml_node& n) {
-    const QString name = QString::fromUtf8(n.name());
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
+    return QString::fromUtf8(localOf(n));
+}
+
+bool isNamed(const pugi::xml_node& n, const char* local) {
+    return std::strcmp(localOf(n), local) == 0;
 }
 
 // The namespace an element's prefix stands for, looked up through its ancestors.
@@ -36,7 +45,7 @@ pugi::xml_node firstElement(const pugi::xml_node& n) {
 
 pugi::xml_node childNamed(const pugi::xml_node& n, const char* local) {
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && localName(c) == QLatin1String(local))
+        if (c.type() == pugi::node_element && isNamed(c, local))
             return c;
     return pugi::xml_node();
 }
@@ -59,12 +68,25 @@ pugi::xml_node newBody(pugi::xml_document& doc) {
     return env.append_child("SOAP-ENV:Body");
 }
 
+// The document's bytes, written straight into the array.
+class ByteWriter : public pugi::xml_writer {
+public:
+    explicit ByteWriter(QByteArray& bytes) : bytes_(bytes) {}
+    void write(const void* data, size_t size) override {
+        bytes_.append(static_cast<const char*>(data), qsizetype(size));
+    }
+
+private:
+    QByteArray& bytes_;
+};
+
 QByteArray bytesOf(const pugi::xml_document& doc) {
-    std::ostringstream out;
+    QByteArray bytes;
+    ByteWriter out(bytes);
     doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    QByteArray bytes = QByteArray::fromStdString(out.str());
     // A raw carriage return in text would be read back as a line feed.
-    bytes.replace('\r', "&#13;");
+    if (bytes.contains('\r'))
+        bytes.replace('\r', "&#13;");
     return bytes;
 }
 
@@ -111,12 +133,11 @@ QVSoapMessage QVSoapEnvelope::read(const QByteArray& text) {
     const pugi::xml_parse_result parsed =
         doc.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_auto);
     const pugi::xml_node env = firstElement(doc);
-    const pugi::xml_node body =
-        parsed && localName(env) == QLatin1String("Envelope") ? childNamed(env, "Body") : pugi::xml_node();
+    const pugi::xml_node body = parsed && env && isNamed(env, "Envelope") ? childNamed(env, "Body") : pugi::xml_node();
     const pugi::xml_node op = firstElement(body);
     if (!op)
         throw Exception(QStringLiteral("错误的SOAP消息"));
-    if (localName(op) == QLatin1String("Fault"))
+    if (isNamed(op, "Fault"))
         throw Exception(textOf(childNamed(op, "faultstring")));
     QVSoapMessage message;
     message.operation = localName(op);

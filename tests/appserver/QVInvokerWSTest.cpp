@@ -288,3 +288,114 @@ TEST_F(QVInvokerWSTest, CallsFromSeveralThreadsGetTheirOwnAnswers) {
         t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+namespace {
+
+// A server of one connection speaking raw HTTP: it reads one request whole and writes the answer
+// it is given in pieces of the size given, a moment apart.
+class RawAnswerServer {
+public:
+    RawAnswerServer(std::string answer, std::size_t piece) : answer_(std::move(answer)), piece_(piece) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawAnswerServer() {
+        thread_.join();
+        ::close(listener_);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/soap/IQVWebInvokerModual").arg(port_); }
+    // The request as it came: head and body.
+    std::string request() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return request_;
+    }
+
+private:
+    void serve() {
+        const int c = ::accept(listener_, nullptr, nullptr);
+        char buffer[64 * 1024];
+        std::size_t want = std::string::npos;
+        while (request_.size() < want) {
+            const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request_.append(buffer, std::size_t(n));
+            const std::size_t headEnd = request_.find("\r\n\r\n");
+            const std::size_t length = request_.find("Content-Length: ");
+            if (want == std::string::npos && headEnd != std::string::npos && length != std::string::npos)
+                want = headEnd + 4 + std::stoul(request_.substr(length + 16));
+        }
+        for (std::size_t at = 0; at < answer_.size(); at += piece_) {
+            ::send(c, answer_.data() + at, std::min(piece_, answer_.size() - at), MSG_NOSIGNAL);
+            if (piece_ < answer_.size())
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        ::close(c);
+    }
+
+    std::string answer_;
+    std::size_t piece_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::string request_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// The transport's request goes whole with its own headers, and every framing of an answer, in
+// whatever pieces it comes, is read to its end.
+TEST(QVSoapTransportTest, RequestsGoWholeAndAnswersAreReadInAnyFraming) {
+    const std::string small = "<answer>中文</answer>";
+    std::string large(300 * 1024, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 97)
+        large[i] = char('a' + i % 26);
+    const auto sized = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string chunked = "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "5\r\n<answ\r\n12\r\ner>中文</answer>\r\n0\r\n\r\n";
+    const std::string untilClose = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + small;
+    const struct {
+        const char* name;
+        std::string answer;
+        std::size_t piece;
+        const std::string& body;
+        std::size_t envelopeSize;
+    } cases[] = {
+        {"whole", sized(small), std::size_t(-1), small, 100},
+        {"a few bytes at a time", sized(small), 7, small, 100},
+        {"chunked fault", chunked, 9, small, 100},
+        {"until the connection closes", untilClose, 13, small, 100},
+        {"large both ways", sized(large), 50000, large, 200 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray envelope(qsizetype(c.envelopeSize), 'e');
+        envelope[0] = '<';
+        RawAnswerServer server(c.answer, c.piece);
+        QVSoapTransport transport;
+        transport.URL = server.url();
+        QByteArray body;
+        EXPECT_EQ(s(errorText([&] { body = transport.Post("urn:x#ExeCommands", envelope); })), "<no error>");
+        EXPECT_EQ(body.toStdString(), c.body);
+        const std::string request = server.request();
+        const std::size_t headEnd = request.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos);
+        const std::string head = request.substr(0, headEnd + 2);
+        EXPECT_EQ(head.rfind("POST /soap/IQVWebInvokerModual HTTP/1.1\r\n", 0), 0u) << head;
+        EXPECT_NE(head.find("\r\nSOAPAction: \"urn:x#ExeCommands\"\r\n"), std::string::npos) << head;
+        EXPECT_NE(head.find("\r\nContent-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << head;
+        EXPECT_EQ(request.substr(headEnd + 4), envelope.toStdString());
+    }
+}

@@ -42,3 +42,35 @@ TEST(QVSoapEnvelope, FaultsAndForeignTexts) {
     EXPECT_EQ(errorText([&] { QVSoapEnvelope::read(QVSoapEnvelope::writeFault("SOAP-ENV:Server", "出错 <1>")); }),
               "出错 <1>");
 }
+
+// The bytes on the wire, as peers of the web service have always received them.
+TEST(QVSoapEnvelope, WrittenBytesAreTheWireText) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope "
+                            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
+    const QByteArray tail = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    QVSoapMessage answer;
+    answer.operation = "ExeCommandsResponse";
+    answer.nameSpace = "urn:QVWebInvokerModual-IQVWebInvokerModual";
+    answer.parts = {
+        {"return", "-1"}, {"asResults", "<RESULTS A=\"1\">&amp;\r\n\t中文 'q' > x\r</RESULTS>"}, {"asMessage", ""}};
+    QVSoapMessage noParts;
+    noParts.operation = "enterprises";
+    noParts.nameSpace = "urn:a&b\"c";
+    const struct {
+        const char* name;
+        QByteArray written;
+        QByteArray want;
+    } cases[] = {
+        {"parts with markup, carriage returns and an empty one", QVSoapEnvelope::write(answer),
+         "<NS1:ExeCommandsResponse xmlns:NS1=\"urn:QVWebInvokerModual-IQVWebInvokerModual\"><return>-1</return>"
+         "<asResults>&lt;RESULTS A=\"1\"&gt;&amp;amp;&#13;\n\t中文 'q' &gt; x&#13;&lt;/RESULTS&gt;</asResults>"
+         "<asMessage></asMessage></NS1:ExeCommandsResponse>"},
+        {"no parts, a namespace to escape", QVSoapEnvelope::write(noParts),
+         "<NS1:enterprises xmlns:NS1=\"urn:a&amp;b&quot;c\"/>"},
+        {"fault", QVSoapEnvelope::writeFault("SOAP-ENV:Server", "出错 <1>\r\n&"),
+         "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>出错 &lt;1&gt;&#13;\n&amp;</faultstring>"
+         "</SOAP-ENV:Fault>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.written, head + c.want + tail) << c.name;
+}

@@ -3,6 +3,7 @@
 // 127.0.0.1 at a free port that answers ExeCommands as the web service does, running the batch
 // through the invoker it is given (a database invoker), and notes what each call carried.
 #include "appserver/invoker/IQVWebInvokerModual.h"
+#include "appserver/invoker/QVGatheringStream.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "core/tools/PCTools.h"
@@ -12,9 +13,54 @@
 
 #include <httplib.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
+
+// cpp-httplib's server whose answers leave in one send each, as the web host writes them: the
+// keep-alive loop of cpp-httplib over a gathering stream.
+class GatheringServer : public httplib::Server {
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        bool served = false;
+        QVGatheringStream stream(sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+        for (std::size_t left = keep_alive_max_count_; left > 0 && (stream.buffered() || nextRequestCame(sock));
+             --left) {
+            stream.markReadable();
+            bool closed = false;
+            served = process_request(stream, left == 1, closed, nullptr);
+            served = stream.flush() && served;
+            if (!served || closed)
+                break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return served;
+    }
+    // Waits for the connection's next request while the server runs, at most the keep-alive time
+    // (at least a few milliseconds).
+    bool nextRequestCame(socket_t sock) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+        for (;;) {
+            if (svr_sock_ == INVALID_SOCKET)
+                return false;
+            pollfd p{sock, POLLIN, 0};
+            const int n = ::poll(&p, 1, 10);
+            if (n > 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+        }
+    }
+};
 
 class SoapLoopback {
 public:
@@ -28,8 +74,8 @@ public:
     explicit SoapLoopback(time_t keepAliveSeconds = 1, std::size_t keepAliveMaxCount = 1000) {
         const auto answer = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
         server_.Post("/soap/IQVWebInvokerModual", answer);
-        // As the web host: an answer's header and body leave at once, not held back for the
-        // client's acknowledgement of the header.
+        // As the web host: an answer's header and body leave at once, in one send, not held back
+        // for the client's acknowledgement of the header.
         server_.set_tcp_nodelay(true);
         server_.set_keep_alive_timeout(keepAliveSeconds);
         server_.set_keep_alive_max_count(keepAliveMaxCount);
@@ -100,7 +146,7 @@ private:
         }
     }
 
-    httplib::Server server_;
+    GatheringServer server_;
     std::thread thread_;
     int port_ = 0;
     std::atomic<QVInvoker*> invoker_{nullptr};
