@@ -443,7 +443,28 @@ void ASDBConnection::beginOuter(const QString& begin) {
         runRaw(begin);
 }
 
+void ASDBConnection::beginOwedWrite() {
+    if (!writers_ || pendingBegin_.isEmpty())
+        return;
+    if (!writerTurn_) {
+        if (!writers_->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
+            throw Exception(QStringLiteral("database is locked"));
+        writerTurn_ = true;
+    }
+    try {
+        runRaw(pendingBegin_);
+    } catch (...) {
+        // Still owed: the transaction's end sends nothing for a begin the engine refused.
+        leaveWriterQueue();
+        throw;
+    }
+    pendingBegin_.clear();
+    // Other connections may have changed the schema before this transaction.
+    lease_->SchemaMayHaveChanged();
+}
+
 void ASDBConnection::openSavepoint(const QString& name) {
+    beginOwedWrite();
     QString text = ASDialect::savepoint(name);
     if (statementSavepoint_)
         text = ASDialect::releaseSavepoint(kStatementSavepoint) + QStringLiteral("; ") + text;
@@ -467,6 +488,7 @@ void ASDBConnection::setDeadline(int seconds) {
 
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                             bool origins) {
+    beginOwedWrite();
     const QList<EngineStatement> statements = engineStatements(dialect_, sql);
     int affected = 0;
     const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
@@ -750,19 +772,16 @@ QString ASDBConnection::ConnectionText() const {
 
 int ASDBConnection::BeginTrans() {
     if (transLevel_ == 0) {
-        if (writers_ && !writerTurn_) {
-            if (!writers_->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
-                throw Exception(QStringLiteral("database is locked"));
-            writerTurn_ = true;
-        }
-        try {
+        if (writers_) {
+            // The one writer of the file is taken at the first statement (beginOwedWrite): the
+            // batch's work before it (services made from their definitions, packets read, rights
+            // checked) reads nothing of the database and keeps no other writer waiting.
+            pendingBegin_ = dialect_.beginStatement(serializable_);
+        } else {
             beginOuter(dialect_.beginStatement(serializable_));
-        } catch (...) {
-            leaveWriterQueue();
-            throw;
+            // Other connections may have changed the schema before this transaction.
+            lease_->SchemaMayHaveChanged();
         }
-        // Other connections may have changed the schema before this transaction.
-        lease_->SchemaMayHaveChanged();
     } else {
         openSavepoint(levelSavepoint(transLevel_));
     }

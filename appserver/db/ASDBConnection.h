@@ -204,6 +204,9 @@ private:
     // The outermost transaction's begin statement, sent now or, where it can wait, with the
     // first savepoint (pendingBegin_).
     void beginOuter(const QString& begin);
+    // Where the process queues the writers of the file, the outermost transaction's begin waits
+    // for the first statement: the writer's turn is taken and the begin sent then.
+    void beginOwedWrite();
     // Opens the savepoint, in one text with what is still owed before it: the transaction's
     // begin, the release of the last statement's savepoint.
     void openSavepoint(const QString& name);
@@ -222,7 +225,7 @@ private:
     int transLevel_ = 0;
     bool serializable_ = false;
     bool lostWriteRace_ = false;
-    // The begin statement of the outermost transaction, not yet sent (beginOuter).
+    // The begin statement of the outermost transaction, not yet sent (beginOuter, beginOwedWrite).
     QString pendingBegin_;
     // The savepoint of the last statement in a transaction is still open (released with the next
     // savepoint, or with its level or transaction).

@@ -20,23 +20,29 @@ std::shared_ptr<ASWriterQueue> ASWriterQueue::of(const QString& key) {
 
 bool ASWriterQueue::enter(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> guard(lock_);
-    const quint64 ticket = nextTicket_++;
-    waiting_.push_back(ticket);
-    const bool served = turn_.wait_for(guard, wait, [&] { return !busy_ && waiting_.front() == ticket; });
-    if (!served) {
-        std::erase(waiting_, ticket);
-        turn_.notify_all();
-        return false;
+    if (!busy_ && waiting_.empty()) {
+        busy_ = true;
+        return true;
     }
-    waiting_.pop_front();
-    busy_ = true;
-    return true;
+    Waiter me;
+    waiting_.push_back(&me);
+    if (me.turn.wait_for(guard, wait, [&] { return me.served; }))
+        return true;
+    // Not served: the turn never passed to this caller, so nobody else waits on its leaving.
+    std::erase(waiting_, &me);
+    return false;
 }
 
 void ASWriterQueue::leave() {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (waiting_.empty()) {
         busy_ = false;
+        return;
     }
-    turn_.notify_all();
+    // The queue stays busy: the turn goes to the first waiter. It is woken under the lock, as
+    // its condition lives only as long as it waits.
+    Waiter* next = waiting_.front();
+    waiting_.pop_front();
+    next->served = true;
+    next->turn.notify_one();
 }

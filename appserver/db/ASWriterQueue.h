@@ -20,13 +20,18 @@ public:
 
     // Waits for the turn of the caller; false when it did not come within the wait.
     bool enter(std::chrono::milliseconds wait);
-    // Ends the caller's turn.
+    // Ends the caller's turn: it passes straight to the first waiter, if any.
     void leave();
 
 private:
+    // A caller waiting for its turn. Each waits on a condition of its own, so a turn that ends
+    // wakes only the one caller it passes to, not every waiter to find out whose turn it is.
+    struct Waiter {
+        std::condition_variable turn;
+        bool served = false;
+    };
+
     std::mutex lock_;
-    std::condition_variable turn_;
-    std::deque<quint64> waiting_;
-    quint64 nextTicket_ = 0;
+    std::deque<Waiter*> waiting_;
     bool busy_ = false;
 };

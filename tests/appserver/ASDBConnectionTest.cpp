@@ -437,6 +437,66 @@ TEST_P(ASDBConnectionTest, AReadTransactionRunsBesideAWriter) {
               QStringLiteral("2"));
 }
 
+// A transaction that has run nothing yet holds nothing: another batch of the same thread writes
+// and commits beside it (it would wait for the lock and fail if the begun one held it), and the
+// first one's statements see that write and then write themselves.
+TEST_P(ASDBConnectionTest, ATransactionHoldsTheWriterFromItsFirstStatementOn) {
+    auto other = db->connect();
+    con->BeginTrans();
+    other->BeginTrans();
+    other->ExeSQL(QStringLiteral("update t_emp set n = 5 where ecode = 'A01'"));
+    other->CommitTrans();
+    EXPECT_EQ(con->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")), QStringLiteral("5"));
+    con->ExeSQL(QStringLiteral("update t_emp set n = n + 1 where ecode = 'A01'"));
+    // Now it holds the writer: a nested level and a rollback of it keep it.
+    EXPECT_EQ(con->BeginTrans(), 2);
+    con->ExeSQL(QStringLiteral("insert into t_emp (ecode) values ('L2')"));
+    con->RollbackTrans();
+    con->CommitTrans();
+    EXPECT_EQ(other->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")), QStringLiteral("6"));
+    EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_emp where ecode = 'L2'")), QStringLiteral("0"));
+    // Transactions that end without a statement, at one level or two, leave the writer free.
+    for (const bool commit : {true, false}) {
+        con->BeginTrans();
+        con->BeginTrans();
+        con->CommitTrans();
+        commit ? con->CommitTrans() : con->RollbackTrans();
+        other->BeginTrans();
+        other->ExeSQL(QStringLiteral("update t_emp set n = n + 1 where ecode = 'A01'"));
+        other->CommitTrans();
+    }
+    EXPECT_EQ(con->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")), QStringLiteral("8"));
+}
+
+// Batches that read a value and write what they worked out from it, on several threads at once:
+// on the file engine the one writer keeps each such batch whole, so no increment is lost.
+TEST_P(ASDBConnectionTest, ReadThenWriteBatchesLoseNoUpdate) {
+    if (GetParam() != TestEngine::SQLite)
+        GTEST_SKIP() << "a server's default isolation lets two readers see the same value";
+    con.reset();
+    constexpr int kThreads = 6, kBatches = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            try {
+                auto c = db->connect();
+                for (int i = 0; i < kBatches; ++i) {
+                    c->BeginTrans();
+                    const int n = c->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")).toInt();
+                    c->ExeSQL(QStringLiteral("update t_emp set n = ? where ecode = 'A01'"), {PCVariant(n + 1)});
+                    c->CommitTrans();
+                }
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    auto c = db->connect();
+    EXPECT_EQ(c->GetValue(QStringLiteral("select n from t_emp where ecode = 'A01'")),
+              QString::number(1 + kThreads * kBatches));
+}
+
 TEST_P(ASDBConnectionTest, GoBatchesCommitEachAndIgnoreQuotedGo) {
     auto other = db->connect();
     con->BeginTrans();
