@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -47,15 +48,28 @@ std::optional<QString> keptValue(QStringView name, const PCValueList::View* entr
 
 } // namespace
 
-// The identifiers and parameters of a batch's commands as read, copied one after the other into
-// blocks that never move, so that views into them stay valid as long as the texts.
+// The identifiers and parameters of a batch's commands as read: views into the batch text and
+// into the reader's decoded texts, both held here, or else (texts that were read from elsewhere)
+// copied one after the other into blocks that never move, so that views into them stay valid as
+// long as the texts.
 class PCCommand::Reading::Texts {
 public:
-    // The text as a view into the kept texts; `same`, when the text equals it (the command read
-    // before carries the same name or value), without a copy. A null text stays null.
+    // Holds a text that views may point into. A text without a shared block of its own (raw data
+    // that its caller owns) cannot be held: what points into it is copied.
+    void hold(const QString& text) {
+        if (text.isEmpty() || !text.data_ptr().isMutable())
+            return;
+        (held_[0].isNull() ? held_[0] : held_[1]) = text;
+    }
+
+    // The text as a view into the kept texts: the view itself when it points into a held text,
+    // else `same`, when the text equals it (the command read before carries the same name or
+    // value), without a copy, else a copy. A null text stays null.
     QStringView keep(QStringView text, QStringView same) {
         if (text.isNull() || text.isEmpty())
             return text.isNull() ? QStringView() : QStringView(u"");
+        if (isHeld(text))
+            return text;
         if (PCMessageXML::same(same, text))
             return same;
         if (left_ < text.size()) {
@@ -79,7 +93,20 @@ public:
     QPointer<PCValueList> built;
 
 private:
+    bool isHeld(QStringView text) const {
+        const auto p = reinterpret_cast<std::uintptr_t>(text.utf16());
+        const auto n = std::uintptr_t(text.size()) * sizeof(char16_t);
+        for (const QString& h : held_) {
+            const auto b = reinterpret_cast<std::uintptr_t>(h.constData());
+            if (p >= b && p + n <= b + std::uintptr_t(h.size()) * sizeof(char16_t))
+                return true;
+        }
+        return false;
+    }
+
     static constexpr qsizetype kBlock = 16 * 1024;
+    // The batch text and the reader's decoded texts, while commands keep views into them.
+    QString held_[2];
     qsizetype next_ = 256;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     char16_t* free_ = nullptr;
@@ -87,6 +114,13 @@ private:
 };
 
 PCCommand::Reading::Reading() : texts_(std::make_shared<Texts>()) {}
+
+PCCommand::Reading::Reading(const QString& text, const PCMessageXML::Document& doc) : Reading() {
+    texts_->hold(text);
+    texts_->hold(doc.decodedBuffer());
+    // About two parameters per 400 characters of a batch of many commands, as the reader reckons.
+    texts_->entries.reserve(size_t(text.size() / 200 + 8));
+}
 PCCommand::Reading::~Reading() = default;
 
 PCVariant PCExpTkParserCommand::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {

@@ -81,6 +81,9 @@ public:
         static constexpr qsizetype kKeptLimit = 16 * 1024;
 
         Reading();
+        // Reading the batch text `text` read by `doc`: both are held, and the commands keep views
+        // into them rather than copies of their identifiers and parameters.
+        Reading(const QString& text, const PCMessageXML::Document& doc);
         ~Reading();
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;

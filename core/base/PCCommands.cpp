@@ -98,7 +98,7 @@ void PCCommands::SetStr(const QString& text) {
     ErrorContinue = qv::isTrueText(doc.attribute(0, QLatin1StringView("ERRORCONTINUE")));
     // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
     ClientInfoList->setValuesStr(doc.text(doc.child(0, QLatin1StringView("CLIENTINFOS"))));
-    PCCommand::Reading reading;
+    PCCommand::Reading reading(text, doc);
     const PCCommand* previous = nullptr;
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("COMMAND")))

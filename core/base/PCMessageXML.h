@@ -202,6 +202,10 @@ public:
         void readAgain();
         // Gives back the decoding buffer when it grew large.
         void shrink();
+        // The buffer holding the texts the last read decoded, shared rather than copied: views
+        // into it stay valid as long as the copy lives (a later read of this document then
+        // decodes into a buffer of its own).
+        QString decodedBuffer() const { return decoded_; }
 
         // A values text read with its message: as readNamedTexts gives it, and the length of the
         // text as text() gives it.

@@ -7,8 +7,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,44 @@ TEST(PCCommands, ListsOfReadCommandsChangedAndWrittenAgain) {
             PCCommands reread(again);
             expectSameBatch(reread, expected);
         }
+}
+
+// Read commands keep what they read whatever becomes of the batch text afterwards: a string of
+// its own that is changed or let go (the commands hold it), or raw characters that their owner
+// overwrites (the commands hold copies).
+TEST(PCCommands, ReadCommandsOutliveTheirText) {
+    PCCommands sent;
+    fill(sent);
+    const QString text = sent.GetStr();
+    const struct {
+        const char* name;
+        bool raw;
+        bool letGo; // else overwritten in place
+    } cases[] = {
+        {"own string changed", false, false}, {"own string let go", false, true}, {"raw characters", true, false}};
+    for (const auto& k : cases) {
+        std::vector<char16_t> chars(text.utf16(), text.utf16() + text.size());
+        QString given = k.raw ? QString::fromRawData(reinterpret_cast<const QChar*>(chars.data()), text.size())
+                              : QString(text.constData(), text.size());
+        PCCommands read(given);
+        if (k.raw)
+            std::fill(chars.begin(), chars.end(), u'#');
+        else if (k.letGo)
+            given = QString();
+        else
+            given.fill(u'#');
+        ASSERT_EQ(read.GetCommandCount(), sent.GetCommandCount()) << k.name;
+        for (int i = 0; i < sent.GetCommandCount(); ++i) {
+            const PCCommand* expected = sent.GetCommandByIndex(i);
+            const PCCommand* got = read.GetCommandByIndex(i);
+            for (int p = 0; p < expected->ParamList->GetCount(); ++p) {
+                const QString name = expected->ParamList->GetValueNameByIndex(p);
+                EXPECT_EQ(got->GetParams(name), expected->GetParams(name)) << k.name << " " << i;
+            }
+            expectSameCommand(got, expected);
+        }
+        EXPECT_EQ(read.GetStr(), text) << k.name;
+    }
 }
 
 // A read command answers a parameter before its list is made as the list answers it.

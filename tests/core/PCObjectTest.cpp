@@ -41,6 +41,43 @@ TEST(PCObject, PublishedProperties) {
     EXPECT_FALSE(o.setProperty("ObjectID", 5));
 }
 
+// The code is the number as text until a code is given; given before it was first read, the
+// number is never written over it.
+TEST(PCObject, CodeGivenOrNumber) {
+    const struct {
+        const char* name;
+        bool readFirst;
+        bool give;
+    } cases[] = {{"number", true, false}, {"given unread", false, true}, {"given after reading", true, true}};
+    for (const auto& k : cases) {
+        PCObject o;
+        if (k.readFirst) {
+            EXPECT_EQ(o.ObjectNo, QString::number(o.ObjectID)) << k.name;
+        }
+        if (k.give)
+            o.ObjectNo = QStringLiteral("given");
+        const QString expected = k.give ? QStringLiteral("given") : QString::number(o.ObjectID);
+        EXPECT_EQ(o.ObjectNo, expected) << k.name;
+        EXPECT_EQ(o.property("ObjectNo").toString(), expected) << k.name;
+    }
+}
+
+// Threads reading a fresh object's code at once all see its number.
+TEST(PCObject, CodeReadFromThreadsAtOnce) {
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 50; ++round) {
+        PCObject o;
+        std::vector<QString> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&o, &seen, t] { seen[t] = o.ObjectNo; });
+        for (std::thread& th : threads)
+            th.join();
+        for (const QString& s : seen)
+            EXPECT_EQ(s, QString::number(o.ObjectID));
+    }
+}
+
 TEST(PCObject, OwnerDestroysOwned) {
     auto* owner = new PCObject;
     QPointer<PCObject> child = new PCObject(owner, QStringLiteral("c"));
