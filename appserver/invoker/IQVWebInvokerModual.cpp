@@ -1,6 +1,6 @@
 #include "appserver/invoker/IQVWebInvokerModual.h"
 
-#include "appserver/invoker/QVGatheringStream.h"
+#include "appserver/invoker/QVHttpConnection.h"
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "platform/Exception.h"
 
@@ -40,18 +40,57 @@ void setWebNodeTimeouts(QVSoapTransport& transport) {
     transport.ReceiveTimeout = web ? 600000 : 6000000;
 }
 
-// cpp-httplib's plain HTTP client over the gathering stream: a request leaves in one send. Over TLS
-// its own client stays.
-class GatheringClient : public httplib::ClientImpl {
+// One connection to an origin: plain HTTP over our own connection, HTTPS over cpp-httplib's
+// client.
+class Connection {
 public:
-    GatheringClient(const std::string& host, int port) : httplib::ClientImpl(host, port) {}
+    virtual ~Connection() = default;
+    // Posts the envelope; false with the failure's name.
+    virtual bool post(const std::string& path, const std::string& soapAction, const QByteArray& envelope,
+                      const QVSoapTransport& limits, QVHttpConnection::Answer& answer, std::string& error) = 0;
+};
+
+constexpr char kContentType[] = "text/xml; charset=utf-8";
+
+class PlainConnection : public Connection {
+public:
+    PlainConnection(const std::string& host, int port) : http_(host, port) {}
+    bool post(const std::string& path, const std::string& soapAction, const QByteArray& envelope,
+              const QVSoapTransport& limits, QVHttpConnection::Answer& answer, std::string& error) override {
+        const QVHttpConnection::Timeouts timeouts{limits.ConnectTimeout, limits.SendTimeout, limits.ReceiveTimeout};
+        return http_.post(path, soapAction, kContentType, envelope, timeouts, answer, error);
+    }
 
 private:
-    bool process_socket(const Socket& socket, std::function<bool(httplib::Stream& strm)> callback) override {
-        QVGatheringStream stream(socket.sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
-                                 write_timeout_usec_);
-        return callback(stream);
+    QVHttpConnection http_;
+};
+
+class TlsConnection : public Connection {
+public:
+    TlsConnection(const std::string& host, int port) : client_(host, port) {
+        client_.enable_server_certificate_verification(true);
+        client_.set_tcp_nodelay(true);
+        client_.set_keep_alive(true);
     }
+    bool post(const std::string& path, const std::string& soapAction, const QByteArray& envelope,
+              const QVSoapTransport& limits, QVHttpConnection::Answer& answer, std::string& error) override {
+        setTimeout(client_, &httplib::ClientImpl::set_connection_timeout, limits.ConnectTimeout);
+        setTimeout(client_, &httplib::ClientImpl::set_write_timeout, limits.SendTimeout);
+        setTimeout(client_, &httplib::ClientImpl::set_read_timeout, limits.ReceiveTimeout);
+        const httplib::Headers headers{{"SOAPAction", soapAction}};
+        const httplib::Result result =
+            client_.Post(path, headers, envelope.constData(), size_t(envelope.size()), kContentType);
+        if (!result) {
+            error = httplib::to_string(result.error());
+            return false;
+        }
+        answer.status = result->status;
+        answer.body = QByteArray::fromStdString(result->body);
+        return true;
+    }
+
+private:
+    httplib::SSLClient client_;
 };
 
 // The idle keep-alive connections of the process, by origin ("scheme://host:port"). A call takes
@@ -73,8 +112,8 @@ public:
         return *pool;
     }
 
-    std::unique_ptr<httplib::ClientImpl> take(const std::string& origin) {
-        std::unique_ptr<httplib::ClientImpl> client;
+    std::unique_ptr<Connection> take(const std::string& origin) {
+        std::unique_ptr<Connection> client;
         std::lock_guard<std::mutex> guard(lock_);
         const Clock::time_point now = Clock::now();
         dropExpired(now);
@@ -86,8 +125,8 @@ public:
         return client;
     }
 
-    void giveBack(const std::string& origin, std::unique_ptr<httplib::ClientImpl> client) {
-        std::unique_ptr<httplib::ClientImpl> surplus;
+    void giveBack(const std::string& origin, std::unique_ptr<Connection> client) {
+        std::unique_ptr<Connection> surplus;
         std::lock_guard<std::mutex> guard(lock_);
         std::vector<Idle>& idle = idle_[origin];
         if (idle.size() >= kIdlePerOrigin)
@@ -98,7 +137,7 @@ public:
 
 private:
     struct Idle {
-        std::unique_ptr<httplib::ClientImpl> client;
+        std::unique_ptr<Connection> client;
         Clock::time_point since;
     };
 
@@ -185,34 +224,28 @@ QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& en
     const QString address = ServiceAddress();
     const Target& target = cachedTargetOf(address);
     const std::string& origin = target.origin;
-    std::unique_ptr<httplib::ClientImpl> client = ConnectionPool::instance().take(origin);
-    if (!client) {
+    std::unique_ptr<Connection> connection = ConnectionPool::instance().take(origin);
+    if (!connection) {
         if (target.https)
-            client = std::make_unique<httplib::SSLClient>(target.host, target.port);
+            connection = std::make_unique<TlsConnection>(target.host, target.port);
         else
-            client = std::make_unique<GatheringClient>(target.host, target.port);
-        client->enable_server_certificate_verification(true);
-        client->set_tcp_nodelay(true);
-        client->set_keep_alive(true);
+            connection = std::make_unique<PlainConnection>(target.host, target.port);
     }
-    setTimeout(*client, &httplib::ClientImpl::set_connection_timeout, ConnectTimeout);
-    setTimeout(*client, &httplib::ClientImpl::set_write_timeout, SendTimeout);
-    setTimeout(*client, &httplib::ClientImpl::set_read_timeout, ReceiveTimeout);
-    const httplib::Headers headers{{"SOAPAction", ('"' + soapAction + '"').toStdString()}};
-    const httplib::Result answer =
-        client->Post(target.path, headers, envelope.constData(), size_t(envelope.size()), "text/xml; charset=utf-8");
+    QVHttpConnection::Answer answer;
+    std::string error;
+    const bool answered =
+        connection->post(target.path, ('"' + soapAction + '"').toStdString(), envelope, *this, answer, error);
     // A connection that failed is dropped; one the server closed after its answer reconnects on
     // its next use.
-    if (answer)
-        ConnectionPool::instance().giveBack(origin, std::move(client));
-    if (!answer)
-        throw Exception(QStringLiteral("无法调用Web服务") + address + QLatin1Char(':') +
-                        QString::fromStdString(httplib::to_string(answer.error())));
+    if (answered)
+        ConnectionPool::instance().giveBack(origin, std::move(connection));
+    if (!answered)
+        throw Exception(QStringLiteral("无法调用Web服务") + address + QLatin1Char(':') + QString::fromStdString(error));
     // A SOAP fault comes with status 500 and is read from the body; other answers are errors.
-    if (answer->status != 200 && answer->status != 500)
+    if (answer.status != 200 && answer.status != 500)
         throw Exception(QStringLiteral("无法调用Web服务") + address + QStringLiteral(":HTTP ") +
-                        QString::number(answer->status));
-    return QByteArray::fromStdString(answer->body);
+                        QString::number(answer.status));
+    return std::move(answer.body);
 }
 
 namespace {

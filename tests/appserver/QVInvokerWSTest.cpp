@@ -13,6 +13,8 @@
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
 
+#include <QUrl>
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -398,4 +400,69 @@ TEST(QVSoapTransportTest, RequestsGoWholeAndAnswersAreReadInAnyFraming) {
         EXPECT_NE(head.find("\r\nContent-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << head;
         EXPECT_EQ(request.substr(headEnd + 4), envelope.toStdString());
     }
+}
+
+// Answers the reader takes apart otherwise than a plain one: an interim answer first, header
+// lines it passes over, a deflated body; and answers broken in their framing, which fail as a
+// transport failure rather than give a wrong or cut body.
+TEST(QVSoapTransportTest, AnswersOutOfTheOrdinaryAndBrokenFraming) {
+    const std::string body = "<answer>中文</answer>";
+    const QByteArray zipped = qCompress(QByteArray::fromStdString(body)).mid(4); // a zlib stream
+    const std::string tooLong(9000, 'a');
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* error; // nullptr: the body comes back
+    } cases[] = {
+        {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 23\r\n\r\n" + body,
+         nullptr},
+        {"a line without CR and one without a colon pass",
+         "HTTP/1.1 200 OK\r\nX-Odd: 1\nno colon here\r\nContent-Length: 23\r\n\r\n" + body, nullptr},
+        {"a reason phrase left out", "HTTP/1.0 200\r\nContent-Length: 23\r\n\r\n" + body, nullptr},
+        {"deflated",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + std::to_string(zipped.size()) +
+             "\r\n\r\n" + zipped.toStdString(),
+         nullptr},
+        {"no status line", "<answer/>\r\n\r\n", "Read"},
+        {"a status of two digits", "HTTP/1.1 20 OK\r\nContent-Length: 23\r\n\r\n" + body, "Read"},
+        {"a header line over the limit", "HTTP/1.1 200 OK\r\nX-Long: " + tooLong + "\r\n\r\n" + body, "Read"},
+        {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + body, "Read"},
+        {"a length with a sign", "HTTP/1.1 200 OK\r\nContent-Length: +23\r\n\r\n" + body, "Read"},
+        {"two lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 23\r\nContent-Length: 5\r\n\r\n" + body,
+         "Read"},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + body,
+         "Read"},
+        {"chunks without their last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n<answ\r\n", "Read"},
+        {"a content coding it cannot undo",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 23\r\n\r\n" + body, "Read"},
+        {"a deflated body that is not",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 23\r\n\r\n" + body, "Read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawAnswerServer server(c.answer, std::size_t(-1));
+        QVSoapTransport transport;
+        transport.URL = server.url();
+        QByteArray got;
+        const QString error = errorText([&] { got = transport.Post("urn:x#ExeCommands", "<e/>"); });
+        if (c.error) {
+            EXPECT_EQ(s(error), s("无法调用Web服务" + server.url() + ":" + c.error));
+        } else {
+            EXPECT_EQ(s(error), "<no error>");
+            EXPECT_EQ(got.toStdString(), body);
+        }
+    }
+}
+
+// The request's head, byte for byte as the service's peers have always received it.
+TEST(QVSoapTransportTest, TheRequestHeadIsTheOneAlwaysSent) {
+    RawAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", std::size_t(-1));
+    QVSoapTransport transport;
+    transport.URL = server.url() + "?a=b";
+    EXPECT_EQ(s(errorText([&] { transport.Post("urn:x#ExeCommands", "<e/>"); })), "<no error>");
+    const std::string port = std::to_string(QUrl(server.url()).port());
+    EXPECT_EQ(server.request(),
+              "POST /soap/IQVWebInvokerModual?a=b HTTP/1.1\r\nAccept: */*\r\nContent-Length: 4\r\n"
+              "Content-Type: text/xml; charset=utf-8\r\nHost: 127.0.0.1:" +
+                  port + "\r\nSOAPAction: \"urn:x#ExeCommands\"\r\nUser-Agent: cpp-httplib/0.11.4\r\n\r\n<e/>");
 }
