@@ -4,6 +4,7 @@
 // each, measured in the same run (aim: at most 3).
 #include "InvokerBenchWorld.h"
 #include "appserver/invoker/QVInvokerWS.h"
+#include "appserver/invoker/QVSoapEnvelope.h"
 #include "tests/appserver/SoapLoopback.h"
 
 #include <QElapsedTimer>
@@ -60,5 +61,34 @@ void BM_WebServiceAgainstDatabaseInvoker(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebServiceAgainstDatabaseInvoker)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The envelope work of one call at each end: the request written and read, its answer written
+// and read (the batch and its results of the benchmark above).
+void BM_EnvelopesOfOneCall(benchmark::State& state) {
+    InvokerBenchWorld world;
+    QString results;
+    world.enterprise.invoker->ExecuteCommands(world.batch, results);
+    QVSoapMessage request;
+    request.operation = QStringLiteral("ExeCommands");
+    request.nameSpace = IQVWebInvokerModual::Namespace;
+    request.parts = {{QStringLiteral("asEnterpriseCode"), QStringLiteral("BENCH")},
+                     {QStringLiteral("asPath"), QStringLiteral("SYS")},
+                     {QStringLiteral("asParams"), world.batch},
+                     {QStringLiteral("asResults"), QString()},
+                     {QStringLiteral("asMessage"), QString()}};
+    QVSoapMessage answer;
+    answer.operation = QStringLiteral("ExeCommandsResponse");
+    answer.nameSpace = IQVWebInvokerModual::Namespace;
+    answer.parts = {{QStringLiteral("return"), QStringLiteral("1")},
+                    {QStringLiteral("asResults"), results},
+                    {QStringLiteral("asMessage"), QString()}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QVSoapEnvelope::read(QVSoapEnvelope::write(request)));
+        benchmark::DoNotOptimize(QVSoapEnvelope::read(QVSoapEnvelope::write(answer)));
+    }
+    state.counters["request_bytes"] = double(QVSoapEnvelope::write(request).size());
+    state.counters["answer_bytes"] = double(QVSoapEnvelope::write(answer).size());
+}
+BENCHMARK(BM_EnvelopesOfOneCall)->Unit(benchmark::kMicrosecond);
 
 } // namespace

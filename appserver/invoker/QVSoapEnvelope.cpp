@@ -58,37 +58,135 @@ QString textOf(const pugi::xml_node& n) {
     return out;
 }
 
-// The document with the envelope and its body; the caller fills the body.
-pugi::xml_node newBody(pugi::xml_document& doc) {
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
-    pugi::xml_node env = doc.append_child("SOAP-ENV:Envelope");
-    env.append_attribute("xmlns:SOAP-ENV") = kEnvelopeNS;
-    return env.append_child("SOAP-ENV:Body");
-}
+// The bytes written as they are in a text and in an attribute value.
+struct PlainBytes {
+    bool bytes[256];
+    constexpr explicit PlainBytes(bool attribute) : bytes() {
+        for (int c = 0; c < 256; ++c)
+            bytes[c] = c >= 32 ? c != '&' && c != '<' && (attribute ? c != '"' : c != '>')
+                               : !attribute && (c == '\t' || c == '\n');
+    }
+};
+constexpr PlainBytes kPlainInText(false);
+constexpr PlainBytes kPlainInAttribute(true);
 
-// The document's bytes, written straight into the array.
-class ByteWriter : public pugi::xml_writer {
+// The envelope is written straight into its bytes, as a general XML writer writes such a
+// document without indentation: names as they are, an attribute value with &, <, " and control
+// characters escaped, a text with &, <, > and control characters but tab and line feed escaped
+// (control characters as two-digit character references; an element without a name as
+// ":anonymous"). A carriage return anywhere is written
+// as "&#13;", since a raw one would be read back as a line feed. A text ends at its first NUL.
+class EnvelopeWriter {
 public:
-    explicit ByteWriter(QByteArray& bytes) : bytes_(bytes) {}
-    void write(const void* data, size_t size) override {
-        bytes_.append(static_cast<const char*>(data), qsizetype(size));
+    EnvelopeWriter() {
+        out_.reserve(1024);
+        out_.append("<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"");
+        out_.append(kEnvelopeNS);
+        out_.append("\"><SOAP-ENV:Body>");
+    }
+
+    void open(const QByteArray& name) {
+        out_.append('<');
+        raw(name);
+    }
+    void attribute(const char* name, const QByteArray& value) {
+        out_.append(' ').append(name).append("=\"");
+        escaped(value, true);
+        out_.append('"');
+    }
+    // Closes the start tag of an element that has content.
+    void content() { out_.append('>'); }
+    void close(const QByteArray& name) {
+        out_.append("</");
+        raw(name);
+        out_.append('>');
+    }
+    void closeEmpty() { out_.append("/>"); }
+    // An element with a text.
+    void element(const QByteArray& name, const QByteArray& text) {
+        open(name);
+        content();
+        escaped(text, false);
+        close(name);
+    }
+    void reserve(qsizetype more) { out_.reserve(out_.size() + more); }
+
+    QByteArray finish() {
+        out_.append("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+        return std::move(out_);
     }
 
 private:
-    QByteArray& bytes_;
-};
+    // The bytes up to the first NUL.
+    static qsizetype lengthOf(const QByteArray& bytes) {
+        const void* nul = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
+        return nul ? qsizetype(static_cast<const char*>(nul) - bytes.constData()) : bytes.size();
+    }
+    void raw(const QByteArray& name) {
+        const qsizetype n = lengthOf(name);
+        // A nameless element as that writer names it.
+        if (n == 0) {
+            out_.append(":anonymous");
+            return;
+        }
+        const char* p = name.constData();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] == '\r') {
+                out_.append(p + from, i - from).append("&#13;");
+                from = i + 1;
+            }
+        out_.append(p + from, n - from);
+    }
+    void escaped(const QByteArray& text, bool attribute) {
+        const bool* plain = attribute ? kPlainInAttribute.bytes : kPlainInText.bytes;
+        const qsizetype n = lengthOf(text);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.constData());
+        // Room for the longest escape of every byte, given back at the end.
+        const qsizetype at = out_.size();
+        out_.resize(at + 6 * n);
+        char* const begin = out_.data() + at;
+        char* d = begin;
+        qsizetype i = 0;
+        for (;;) {
+            const qsizetype from = i;
+            while (i < n && plain[p[i]])
+                ++i;
+            std::memcpy(d, p + from, size_t(i - from));
+            d += i - from;
+            if (i == n)
+                break;
+            const unsigned char c = p[i++];
+            const char* with;
+            switch (c) {
+            case '&':
+                with = "&amp;";
+                break;
+            case '<':
+                with = "&lt;";
+                break;
+            case '>':
+                with = "&gt;";
+                break;
+            case '"':
+                with = "&quot;";
+                break;
+            default:
+                *d++ = '&';
+                *d++ = '#';
+                *d++ = char('0' + c / 10);
+                *d++ = char('0' + c % 10);
+                *d++ = ';';
+                continue;
+            }
+            while (*with)
+                *d++ = *with++;
+        }
+        out_.truncate(at + qsizetype(d - begin));
+    }
 
-QByteArray bytesOf(const pugi::xml_document& doc) {
-    QByteArray bytes;
-    ByteWriter out(bytes);
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    // A raw carriage return in text would be read back as a line feed.
-    if (bytes.contains('\r'))
-        bytes.replace('\r', "&#13;");
-    return bytes;
-}
+    QByteArray out_;
+};
 
 } // namespace
 
@@ -107,23 +205,34 @@ bool QVSoapMessage::has(const QString& name) const {
 }
 
 QByteArray QVSoapEnvelope::write(const QVSoapMessage& message) {
-    pugi::xml_document doc;
-    pugi::xml_node body = newBody(doc);
-    pugi::xml_node op = body.append_child(("NS1:" + message.operation).toUtf8().constData());
-    op.append_attribute("xmlns:NS1") = message.nameSpace.toUtf8().constData();
-    for (const QVSoapPart& p : message.parts) {
-        pugi::xml_node part = op.append_child(p.name.toUtf8().constData());
-        part.text().set(p.value.toUtf8().constData());
+    EnvelopeWriter out;
+    const QByteArray operation = QByteArrayLiteral("NS1:") + message.operation.toUtf8();
+    out.open(operation);
+    out.attribute("xmlns:NS1", message.nameSpace.toUtf8());
+    if (message.parts.isEmpty()) {
+        out.closeEmpty();
+        return out.finish();
     }
-    return bytesOf(doc);
+    out.content();
+    qsizetype length = 0;
+    for (const QVSoapPart& p : message.parts)
+        length += 2 * p.name.size() + p.value.size() + 5;
+    out.reserve(length + 64);
+    for (const QVSoapPart& p : message.parts)
+        out.element(p.name.toUtf8(), p.value.toUtf8());
+    out.close(operation);
+    return out.finish();
 }
 
 QByteArray QVSoapEnvelope::writeFault(const QString& faultCode, const QString& faultString) {
-    pugi::xml_document doc;
-    pugi::xml_node fault = newBody(doc).append_child("SOAP-ENV:Fault");
-    fault.append_child("faultcode").text().set(faultCode.toUtf8().constData());
-    fault.append_child("faultstring").text().set(faultString.toUtf8().constData());
-    return bytesOf(doc);
+    EnvelopeWriter out;
+    const QByteArray fault = QByteArrayLiteral("SOAP-ENV:Fault");
+    out.open(fault);
+    out.content();
+    out.element(QByteArrayLiteral("faultcode"), faultCode.toUtf8());
+    out.element(QByteArrayLiteral("faultstring"), faultString.toUtf8());
+    out.close(fault);
+    return out.finish();
 }
 
 QVSoapMessage QVSoapEnvelope::read(const QByteArray& text) {

@@ -4,6 +4,10 @@
 
 #include "appserver/invoker/QVSoapEnvelope.h"
 
+#include <pugixml.hpp>
+
+#include <sstream>
+
 TEST(QVSoapEnvelope, TextsComeBackAsWritten) {
     QVSoapMessage m;
     m.operation = "ExeCommandsResponse";
@@ -73,4 +77,47 @@ TEST(QVSoapEnvelope, WrittenBytesAreTheWireText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.written, head + c.want + tail) << c.name;
+}
+
+// The envelope's bytes are those a general XML writer gives for the same document without
+// indentation (a carriage return then written as a character reference), whatever the names
+// and texts hold: every character below 128, text past a NUL, a nameless element.
+TEST(QVSoapEnvelope, WrittenBytesAreThoseOfAGeneralXmlWriter) {
+    const auto reference = [](const QVSoapMessage& m) {
+        pugi::xml_document doc;
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "utf-8";
+        pugi::xml_node env = doc.append_child("SOAP-ENV:Envelope");
+        env.append_attribute("xmlns:SOAP-ENV") = "http://schemas.xmlsoap.org/soap/envelope/";
+        pugi::xml_node op = env.append_child("SOAP-ENV:Body").append_child(("NS1:" + m.operation).toUtf8().constData());
+        op.append_attribute("xmlns:NS1") = m.nameSpace.toUtf8().constData();
+        for (const QVSoapPart& p : m.parts)
+            op.append_child(p.name.toUtf8().constData()).text().set(p.value.toUtf8().constData());
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+        return QByteArray::fromStdString(out.str()).replace("\r", "&#13;");
+    };
+    QString every;
+    for (char16_t c = 1; c < 128; ++c)
+        every += QChar(c);
+    const struct {
+        const char* name;
+        QString operation, nameSpace, partName, value;
+    } cases[] = {
+        {"every character below 128 in a text", "ExeCommands", "urn:x", "asParams", every + "中文"},
+        {"every character below 128 in the namespace", "ExeCommands", every, "asParams", "v"},
+        {"carriage returns in names", "Exe\rCommands", "urn:x", "as\rParams", "v"},
+        {"a text past a NUL", "ExeCommands", "urn:x", "asParams", QString("ab") + QChar(0) + "cd"},
+        {"a nameless part", "ExeCommands", "urn:x", "", "v"},
+        {"no parts", "enterprises", "urn:a&b\"c>'", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        QVSoapMessage m;
+        m.operation = c.operation;
+        m.nameSpace = c.nameSpace;
+        if (!c.partName.isNull())
+            m.parts = {{c.partName, c.value}, {"asMessage", ""}};
+        EXPECT_EQ(QVSoapEnvelope::write(m), reference(m)) << c.name;
+    }
 }
