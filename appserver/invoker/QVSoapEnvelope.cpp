@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -27,11 +28,13 @@ bool isNamed(const pugi::xml_node& n, const char* local) {
 
 // The namespace an element's prefix stands for, looked up through its ancestors.
 QString namespaceOf(const pugi::xml_node& n) {
-    const QString name = QString::fromUtf8(n.name());
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    const QByteArray attr = colon < 0 ? QByteArray("xmlns") : QByteArray("xmlns:") + name.left(colon).toUtf8();
+    const char* name = n.name();
+    const char* colon = std::strchr(name, ':');
+    std::string attr = "xmlns";
+    if (colon)
+        attr.append(":").append(name, std::size_t(colon - name));
     for (pugi::xml_node p = n; p; p = p.parent())
-        if (const pugi::xml_attribute a = p.attribute(attr.constData()))
+        if (const pugi::xml_attribute a = p.attribute(attr.c_str()))
             return QString::fromUtf8(a.value());
     return QString();
 }
@@ -236,11 +239,17 @@ QByteArray QVSoapEnvelope::writeFault(const QString& faultCode, const QString& f
 }
 
 QVSoapMessage QVSoapEnvelope::read(const QByteArray& text) {
+    return read(QByteArray(text.constData(), text.size()));
+}
+
+QVSoapMessage QVSoapEnvelope::read(QByteArray&& text) {
     pugi::xml_document doc;
     // Without parse_doctype a DOCTYPE is skipped, and no entity but the predefined ones and
-    // character references is ever expanded.
+    // character references is ever expanded. The text is parsed where it lies.
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_auto);
+        text.isEmpty()
+            ? pugi::xml_parse_result()
+            : doc.load_buffer_inplace(text.data(), size_t(text.size()), pugi::parse_default, pugi::encoding_auto);
     const pugi::xml_node env = firstElement(doc);
     const pugi::xml_node body = parsed && env && isNamed(env, "Envelope") ? childNamed(env, "Body") : pugi::xml_node();
     const pugi::xml_node op = firstElement(body);
@@ -251,6 +260,7 @@ QVSoapMessage QVSoapEnvelope::read(const QByteArray& text) {
     QVSoapMessage message;
     message.operation = localName(op);
     message.nameSpace = namespaceOf(op);
+    message.parts.reserve(8);
     for (pugi::xml_node c = op.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element)
             message.parts.append(QVSoapPart{localName(c), textOf(c)});

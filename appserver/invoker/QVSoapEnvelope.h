@@ -33,4 +33,6 @@ public:
     // The message in the body of an envelope, parsed without DTD processing. A Fault raises its
     // faultstring; a text that is no envelope raises "错误的SOAP消息".
     static QVSoapMessage read(const QByteArray& text);
+    // The same, parsing the text where it lies (its bytes are changed).
+    static QVSoapMessage read(QByteArray&& text);
 };
