@@ -2,14 +2,31 @@
 // that runs them with the database invoker, against the same batches through the database
 // invoker directly. The counter "ratio" is web-service time over direct time for 1,000 batches
 // each, measured in the same run (aim: at most 3).
+// Beside it (report): the same through qvwebhost and its SOAP library, the sample enterprise on
+// SQLite, a batch of one META command in a session logged in through the host, against that batch
+// through the database invoker of a marketplace of the same installation in this process.
+#include "BenchApplication.h"
 #include "InvokerBenchWorld.h"
+#include "appserver/cache/ASSysCache.h"
+#include "appserver/facade/ASAppServer.h"
+#include "appserver/invoker/IQVWebInvokerModual.h"
 #include "appserver/invoker/QVInvokerWS.h"
 #include "appserver/invoker/QVSoapEnvelope.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/sample/ASSampleLoader.h"
 #include "tests/appserver/SoapLoopback.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -61,6 +78,95 @@ void BM_WebServiceAgainstDatabaseInvoker(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebServiceAgainstDatabaseInvoker)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The sample installation on SQLite served by qvwebhost, and a marketplace of it in this process.
+struct HostWorld {
+    QTemporaryDir home;
+    std::unique_ptr<BenchDatabase> db = BenchDatabase::create(BenchDatabase::SQLite);
+    QProcess host;
+    QString soapURL;
+    QString batch;
+    std::unique_ptr<ASMarketplace> market;
+
+    HostWorld() {
+        benchApplication();
+        const QString constr = db->connectionText();
+        qputenv("QV_HOME", home.path().toLocal8Bit());
+        qputenv("QV_REGISTRY", (home.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
+        ASSysCache::InstallFactory();
+        ASAppServer::InstallFactory();
+        ASSampleLoader::createDatabase(constr, true);
+        QDir().mkpath(home.path() + QStringLiteral("/SET"));
+        QDir().mkpath(home.path() + QStringLiteral("/QVDEMO"));
+        QFile deploy(home.path() + QStringLiteral("/SET/QV.XML"));
+        deploy.open(QIODevice::WriteOnly);
+        deploy.write(QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1/QVDEMO'><PR DEPLOY='D'/>"
+                                    "<WS DEPLOY='D'/></ENTERPRISE><DEPLOYMENTS><ITEM CODE='D' TYPE='DB' "
+                                    "CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
+                         .arg(home.path(), constr)
+                         .toUtf8());
+        deploy.close();
+        host.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/qvwebhost"));
+        host.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        host.start();
+        static const QRegularExpression serving(QStringLiteral("serving on (http://\\S+)"));
+        QString seen;
+        while (soapURL.isEmpty() && host.waitForReadyRead(10000)) {
+            seen += QString::fromUtf8(host.readAllStandardOutput());
+            if (const QRegularExpressionMatch m = serving.match(seen); m.hasMatch())
+                soapURL = m.captured(1) + QStringLiteral("/QVWebLib6/soap/IQVWebInvokerModual");
+        }
+        if (soapURL.isEmpty())
+            qFatal("qvwebhost did not start");
+        QString session, properties;
+        if (GetIQVWebInvokerModual(false, soapURL)->connect("QVDEMO", "admin", "admin", properties, session) != 1)
+            qFatal("no login: %s", qPrintable(session));
+        PCCommands commands;
+        commands.SetERI(QStringLiteral("QVDEMO"));
+        commands.SessionID = session;
+        commands.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetEntitys"),
+                         QString(), QString());
+        batch = commands.GetStr();
+        market = std::make_unique<ASMarketplace>(ttPR);
+    }
+    ~HostWorld() {
+        host.terminate();
+        host.waitForFinished(10000);
+    }
+};
+
+void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
+    HostWorld world;
+    QVInvoker* direct = world.market->GetEnterprise(QStringLiteral("QVDEMO"))->getInvoker();
+    const auto ns = [&](const std::function<void(QString&)>& call, int n) {
+        QString results;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i) {
+            call(results);
+            benchmark::DoNotOptimize(results);
+        }
+        return t.nsecsElapsed();
+    };
+    const auto viaHost = [&](QString& results) {
+        QVInvokerWS::WebSvrCall(world.soapURL, QStringLiteral("QVDEMO"), world.batch, results, QString());
+    };
+    const auto viaDatabase = [&](QString& results) { direct->ExecuteCommands(world.batch, results); };
+    // Both roads give the same results.
+    QString a, b;
+    viaHost(a);
+    viaDatabase(b);
+    if (a != b)
+        qFatal("the host answers otherwise: %s", qPrintable(a.left(200)));
+    for (auto _ : state) {
+        const qint64 ws = ns(viaHost, kBatches);
+        const qint64 db = ns(viaDatabase, kBatches);
+        state.counters["ws_us_per_batch"] = double(ws) / kBatches / 1000.0;
+        state.counters["db_us_per_batch"] = double(db) / kBatches / 1000.0;
+        state.counters["ratio"] = double(ws) / double(db);
+    }
+}
+BENCHMARK(BM_WebServiceThroughTheWebHost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The envelope work of one call at each end: the request written and read, its answer written
 // and read (the batch and its results of the benchmark above).
