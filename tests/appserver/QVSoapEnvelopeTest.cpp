@@ -81,7 +81,7 @@ TEST(QVSoapEnvelope, WrittenBytesAreTheWireText) {
 
 // The envelope's bytes are those a general XML writer gives for the same document without
 // indentation (a carriage return then written as a character reference), whatever the names
-// and texts hold: every character below 128, text past a NUL, a nameless element.
+// and texts hold: every character below 128, text past a NUL, a nameless element, lone surrogates.
 TEST(QVSoapEnvelope, WrittenBytesAreThoseOfAGeneralXmlWriter) {
     const auto reference = [](const QVSoapMessage& m) {
         pugi::xml_document doc;
@@ -110,6 +110,8 @@ TEST(QVSoapEnvelope, WrittenBytesAreThoseOfAGeneralXmlWriter) {
         {"carriage returns in names", "Exe\rCommands", "urn:x", "as\rParams", "v"},
         {"a text past a NUL", "ExeCommands", "urn:x", "asParams", QString("ab") + QChar(0) + "cd"},
         {"a nameless part", "ExeCommands", "urn:x", "", "v"},
+        {"lone surrogates, one ending a text and one starting a name", "ExeCommands", "urn:x",
+         QString(QChar(0xDC00)) + "p", "v" + QString(QChar(0xD800))},
         {"no parts", "enterprises", "urn:a&b\"c>'", QString(), QString()},
     };
     for (const auto& c : cases) {
