@@ -236,6 +236,9 @@ TEST_P(ASDBConnectionStatements, QueryRowsEqualTheRowsOfTheDriver) {
     if (keepsAll()) {
         c->ExeSQL(QStringLiteral("alter table t_types add column bl blob"));
         c->ExeSQL(QStringLiteral("insert into t_types values (4, 'abc', 5, 2, 3, 'x', 1, 42, 4.5, x'00FF41')"));
+        // Texts that are no valid UTF-8: a byte that never starts a character, a cut sequence.
+        c->ExeSQL(QStringLiteral("insert into t_types values (5, 1, 1, 1, 1, 1, 0, cast(x'41FF42' as text), "
+                                 "cast(x'4142434445464748E4B8' as text), null)"));
     }
     struct Case {
         const char* sql;
@@ -287,8 +290,9 @@ TEST_P(ASDBConnectionStatements, QueryRowsEqualTheRowsOfTheDriver) {
                 EXPECT_EQ(read.Value(f).type(), expected.type()) << k.sql << " row " << row << " / " << f;
                 EXPECT_EQ(read.Value(f).toString(), expected.toString()) << k.sql << " row " << row << " / " << f;
                 EXPECT_EQ(read.IsBytes(f), v.typeId() == QMetaType::QByteArray) << k.sql << " row " << row;
-                if (v.typeId() == QMetaType::QByteArray)
+                if (v.typeId() == QMetaType::QByteArray) {
                     EXPECT_EQ(read.Bytes(f), v.toByteArray()) << k.sql << " row " << row;
+                }
             }
         }
         EXPECT_TRUE(read.Eof()) << k.sql << ": more rows than the driver gives";
