@@ -265,7 +265,6 @@ public:
                           sqlite3_column_bytes(statement_, column));
     }
 
-private:
     // The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
     // they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
     static qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
@@ -320,6 +319,7 @@ private:
         return o - out;
     }
 
+private:
     sqlite3_stmt* statement_;
     mutable std::vector<char16_t> units_;
 };
@@ -569,10 +569,13 @@ public:
         for (const QVariant& v : values)
             if (v.isValid() && !bindable(v.typeId()))
                 return NotTaken;
-        sqlite3_stmt* statement = statements_.value(text);
-        const bool kept = statement || text.size() <= kLongText;
-        if (!statement) {
+        Kept* kept = nullptr;
+        Kept once;
+        if (const auto found = statements_.find(text); found != statements_.end()) {
+            kept = &found.value();
+        } else {
             const void* tail = nullptr;
+            sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
                                      &tail) != SQLITE_OK ||
                 !statement || !onlyBlanks(tail, text) || !sqlite3_stmt_readonly(statement) ||
@@ -581,35 +584,39 @@ public:
                 sqlite3_finalize(statement);
                 return NotTaken;
             }
-            if (kept) {
+            if (text.size() <= kLongText) {
                 if (statements_.size() >= kMaxStatements)
                     clear();
-                statements_.insert(text, statement);
+                kept = &statements_.insert(text, Kept{statement, {}, -1}).value();
+            } else {
+                once.statement = statement;
             }
         }
+        sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
         if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
             if (!kept)
                 sqlite3_finalize(statement);
             return NotTaken;
         }
-        // The statement is let go (reset, its values unbound) however the read ends; one that
-        // failed is prepared afresh next time.
+        // The statement is reset however the read ends (every run binds all its values anew); one
+        // that failed is prepared afresh next time.
         struct Done {
             sqlite3_stmt* statement;
-            bool kept;
+            bool finalize;
             ~Done() {
                 sqlite3_reset(statement);
-                sqlite3_clear_bindings(statement);
-                if (!kept)
+                if (finalize)
                     sqlite3_finalize(statement);
             }
-        } done{statement, kept};
+        } done{statement, !kept};
         auto failed = [&](int rc) {
             error = messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed());
             busy = (rc & 0xff) == SQLITE_BUSY;
-            if (done.kept)
+            if (kept) {
                 statements_.remove(text);
-            done.kept = false;
+                kept = nullptr;
+                done.finalize = true;
+            }
             return Failed;
         };
         for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
@@ -618,18 +625,19 @@ public:
         int rc = sqlite3_step(statement);
         // The driver names the columns as the first step leaves them (the engine prepares a kept
         // statement anew there when the schema changed): a column without a declared type takes
-        // the type of the first row's value.
+        // the type of the first row's value. Columns that all have a declared type stay as they
+        // are until the engine prepares the statement anew.
         const int count = sqlite3_column_count(statement);
-        columns.clear();
-        columns.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QString declared = textOf(sqlite3_column_decltype16(statement, i));
-            Column column;
-            column.name = textOf(sqlite3_column_name16(statement, i)).remove(QLatin1Char('"'));
-            column.metaType = !declared.isEmpty()
-                                  ? driverTypeOfDeclared(declared)
-                                  : driverTypeOfValue(rc == SQLITE_ROW ? sqlite3_column_type(statement, i) : -1);
-            columns.append(std::move(column));
+        const int reprepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (kept && kept->reprepared == reprepared) {
+            columns = kept->columns;
+        } else {
+            bool declared = true;
+            columns = columnsOf(statement, count, rc == SQLITE_ROW, declared);
+            if (kept) {
+                kept->columns = declared ? columns : QList<Column>();
+                kept->reprepared = declared ? reprepared : -1;
+            }
         }
         QVarLengthArray<QVariant, 8> current(count);
         for (int rows = 0; rc == SQLITE_ROW;) {
@@ -647,10 +655,31 @@ public:
     int count() const override { return int(statements_.size()); }
 
 private:
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        // The columns, when every one has a declared type, as of the engine's preparation count.
+        QList<Column> columns;
+        int reprepared = -1;
+    };
+
     static constexpr qsizetype kMaxStatements = 64;
     // A text this long (a generated list) is rarely run twice: prepared for its run alone.
     static constexpr qsizetype kLongText = 4096;
 
+    static QList<Column> columnsOf(sqlite3_stmt* statement, int count, bool row, bool& declared) {
+        QList<Column> columns;
+        columns.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QString type = textOf(sqlite3_column_decltype16(statement, i));
+            declared = declared && !type.isEmpty();
+            Column column;
+            column.name = textOf(sqlite3_column_name16(statement, i)).remove(QLatin1Char('"'));
+            column.metaType = !type.isEmpty() ? driverTypeOfDeclared(type)
+                                              : driverTypeOfValue(row ? sqlite3_column_type(statement, i) : -1);
+            columns.append(std::move(column));
+        }
+        return columns;
+    }
     static bool onlyBlanks(const void* tail, const QString& text) {
         if (!tail)
             return true;
@@ -691,7 +720,7 @@ private:
             const QString* s = static_cast<const QString*>(v.constData());
             if (s->isNull())
                 return sqlite3_bind_null(statement, at);
-            // The value outlives the run; the binding goes with the reset.
+            // The value outlives the run, which binds every value anew.
             return sqlite3_bind_text16(statement, at, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))),
                                        SQLITE_STATIC);
         }
@@ -708,19 +737,33 @@ private:
             return QVariant(sqlite3_column_double(statement, i));
         case SQLITE_NULL:
             return QVariant(QMetaType::fromType<QString>());
-        default:
+        default: {
+            // The engine keeps texts as UTF-8: decoded here, rather than converted by the engine
+            // into a block of its own first. A text that is not valid UTF-8 is left to the engine's
+            // conversion, as the driver has it.
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_text(statement, i));
+            const int length = sqlite3_column_bytes(statement, i);
+            if (bytes && length > 0) {
+                QString text(length, Qt::Uninitialized);
+                const qsizetype units = SQLiteRows::utf16Of(bytes, length, reinterpret_cast<char16_t*>(text.data()));
+                if (units >= 0) {
+                    text.truncate(units);
+                    return text;
+                }
+            }
             return QString(static_cast<const QChar*>(sqlite3_column_text16(statement, i)),
                            sqlite3_column_bytes16(statement, i) / qsizetype(sizeof(QChar)));
         }
+        }
     }
     void clear() {
-        for (sqlite3_stmt* s : std::as_const(statements_))
-            sqlite3_finalize(s);
+        for (const Kept& k : std::as_const(statements_))
+            sqlite3_finalize(k.statement);
         statements_.clear();
     }
 
     sqlite3* handle_;
-    QHash<QString, sqlite3_stmt*> statements_;
+    QHash<QString, Kept> statements_;
 };
 
 } // namespace

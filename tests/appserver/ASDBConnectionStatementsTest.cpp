@@ -325,8 +325,17 @@ TEST_P(ASDBConnectionStatements, AFailedOrChangedReadLeavesTheNextReadGood) {
         }
     }
     EXPECT_EQ(c->GetValue(read, {PCVariant(2)}), QStringLiteral("two"));
+    const QString all = QStringLiteral("select * from t_kept where id = ?");
+    c->RetrieveDS(all, {PCVariant(2)});
+    ASSERT_EQ(c->Query()->FieldCount(), 2);
+    EXPECT_EQ(c->Query()->Field(1).name, QStringLiteral("v"));
     db->connect()->ExeSQL(QStringLiteral("alter table t_kept rename column v to w"));
     EXPECT_THROW(c->GetValue(read, {PCVariant(2)}), Exception);
+    // The same columns under another name.
+    c->RetrieveDS(all, {PCVariant(2)});
+    ASSERT_EQ(c->Query()->FieldCount(), 2);
+    EXPECT_EQ(c->Query()->Field(1).name, QStringLiteral("w"));
+    EXPECT_EQ(c->Query()->AsString(QStringLiteral("w")), QStringLiteral("two"));
     EXPECT_EQ(c->GetValue(QStringLiteral("select w from t_kept where id = ?"), {PCVariant(2)}), QStringLiteral("two"));
 }
 
