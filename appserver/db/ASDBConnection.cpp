@@ -109,8 +109,9 @@ QVariant toQt(const PCVariant& v, const ASDialect& dialect) {
     return qv::toQVariant(v);
 }
 
-int dataTypeOf(const QSqlField& f, const ASDialect& dialect) {
-    switch (f.metaType().id()) {
+// The field-type code of a column of the type the driver reports (a memo: the server's long text).
+int dataTypeOf(int metaType, bool memo) {
+    switch (metaType) {
     case QMetaType::Bool:
         return 5;
     case QMetaType::Int:
@@ -133,8 +134,12 @@ int dataTypeOf(const QSqlField& f, const ASDialect& dialect) {
     case QMetaType::QByteArray:
         return 15;
     default:
-        return dialect.isMemo(f) ? 16 : 1;
+        return memo ? 16 : 1;
     }
+}
+
+int dataTypeOf(const QSqlField& f, const ASDialect& dialect) {
+    return dataTypeOf(f.metaType().id(), dialect.isMemo(f));
 }
 
 QList<ASQueryField> fieldsOf(const QSqlRecord& rec, const ASDialect& dialect) {
@@ -552,9 +557,79 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
     return affected;
 }
 
+bool ASDBConnection::readStraight(ASQuery& query) {
+    if (query.WithOrigins || (dialect_.failureDoomsTransaction() && transLevel_ > 0))
+        return false;
+    ASEngineReads* reads = lease_->EngineReads();
+    if (!reads)
+        return false;
+    beginOwedWrite();
+    const QList<EngineStatement> statements = engineStatements(dialect_, query.SQL);
+    if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
+        return false;
+    const EngineStatement& statement = statements.front();
+    QVarLengthArray<QVariant, 8> values;
+    values.reserve(statement.paramIndexes.size());
+    for (const int index : statement.paramIndexes)
+        values.append(toQt(index >= 0 && index < query.Params.size() ? query.Params[index] : PCVariant(), dialect_));
+    QList<ASEngineReads::Column> columns;
+    QList<QList<PCVariant>> rows;
+    QList<std::tuple<int, int, QByteArray>> bytes;
+    QString error;
+    bool busy = false;
+    const bool keepBytes = query.KeepBytes;
+    setDeadline(query.CommandTimeout);
+    ASEngineReads::Outcome outcome = ASEngineReads::NotTaken;
+    try {
+        outcome = reads->read(
+            statement.text, {values.constData(), size_t(values.size())}, query.MaxRecords, columns,
+            [&](std::span<const QVariant> values) {
+                QList<PCVariant> row;
+                row.reserve(qsizetype(values.size()));
+                for (const QVariant& v : values) {
+                    if (keepBytes && v.metaType().id() == QMetaType::QByteArray)
+                        bytes.append({int(rows.size()), int(row.size()), v.toByteArray()});
+                    row.append(fromQt(v));
+                }
+                rows.append(std::move(row));
+            },
+            error, busy);
+    } catch (...) {
+        setDeadline(0);
+        throw;
+    }
+    setDeadline(0);
+    if (outcome == ASEngineReads::NotTaken)
+        return false;
+    if (outcome == ASEngineReads::Failed) {
+        if (busy)
+            lostWriteRace_ = true;
+        throw Exception(error);
+    }
+    QList<ASQueryField> fields;
+    fields.reserve(columns.size());
+    for (ASEngineReads::Column& column : columns) {
+        ASQueryField field;
+        field.name = std::move(column.name);
+        field.metaType = column.metaType;
+        field.dataType = dataTypeOf(column.metaType, false);
+        // The driver tells no size of the engine's columns.
+        field.length = -1;
+        field.precision = -1;
+        fields.append(std::move(field));
+    }
+    query.setResult(std::move(fields), std::move(rows));
+    for (const auto& [row, field, value] : bytes)
+        query.setBytes(row, field, value);
+    return true;
+}
+
 void ASDBConnection::openQuery(ASQuery& query) {
     query.Close();
     query.setResult({}, {});
+    // A statement that only reads, straight from the engine where it can.
+    if (readStraight(query))
+        return;
     const int maxRows = query.MaxRecords;
     execute(
         query.SQL, query.Params,

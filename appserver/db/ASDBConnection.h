@@ -196,6 +196,9 @@ private:
     // rows the others changed.
     int execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                 bool origins = false);
+    // The query's rows read on the engine's own handle (ASEngineReads), as the driver would give
+    // them; false, having run nothing, where that way does not take the statement.
+    bool readStraight(ASQuery& query);
     // The statement's rows, at most maxRows (0: all), straight into a fresh table.
     void fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
     // A statement without values or rows that begins, commits or rolls back a transaction or a

@@ -221,6 +221,14 @@ bool ASDBCon::RunControl(const QString& text) {
     return true;
 }
 
+ASEngineReads* ASDBCon::EngineReads() {
+    if (!readsAsked_) {
+        readsAsked_ = true;
+        reads_ = item_->Dialect()->engineReads(db_);
+    }
+    return reads_.get();
+}
+
 void ASDBCon::Forget(const QString& text) {
     const auto found = statementIndex_.find(text);
     if (found == statementIndex_.end())
@@ -237,12 +245,15 @@ void ASDBCon::Close() {
             (void)k.query.release();
         (void)stamp_.release();
         (void)control_.release();
+        (void)reads_.release();
     }
     statements_.clear();
     stamp_.reset();
     checkedStamp_ = -1;
     control_.reset();
     controlAsked_ = false;
+    reads_.reset();
+    readsAsked_ = false;
     probed_ = false;
     if (!db_.isValid())
         return;

@@ -137,11 +137,16 @@ public:
     // against the stamp before it runs again. Within a transaction the check is made once.
     void SchemaMayHaveChanged() { checkedStamp_ = -1; }
     // Kept statements, the control statements among them.
-    int PreparedCount() const { return int(statements_.size()) + (control_ ? control_->count() : 0); }
+    int PreparedCount() const {
+        return int(statements_.size()) + (control_ ? control_->count() : 0) + (reads_ ? reads_->count() : 0);
+    }
     // Runs a statement without values or rows (a transaction's begin and end, a savepoint) on the
     // engine's own handle where the engine offers one, prepared once for the connection: false
     // when it did not run, for the caller to run it as a query; its failure raises the message.
     bool RunControl(const QString& text);
+    // The connection's reader of statements on the engine's own handle (ASEngineReads), made at
+    // the first ask; null where the engine has none.
+    ASEngineReads* EngineReads();
 
     // When the statement running now must stop (milliseconds of ASDialect::deadlineClock), 0 for
     // none: set by the database connection that holds it, read by the engine's progress check,
@@ -177,6 +182,8 @@ private:
     qint64 checkedStamp_ = -1;
     std::unique_ptr<ASControlStatements> control_;
     bool controlAsked_ = false;
+    std::unique_ptr<ASEngineReads> reads_;
+    bool readsAsked_ = false;
     // The watch's generation at the last look that found the file unchanged, and when it was.
     bool probed_ = false;
     quint64 probedGeneration_ = 0;

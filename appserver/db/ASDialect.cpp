@@ -15,6 +15,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -264,7 +265,6 @@ public:
                           sqlite3_column_bytes(statement_, column));
     }
 
-private:
     // The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
     // they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
     static qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
@@ -319,6 +319,7 @@ private:
         return o - out;
     }
 
+private:
     sqlite3_stmt* statement_;
     mutable std::vector<char16_t> units_;
 };
@@ -519,6 +520,260 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// The type the driver reports for a column of a declared type.
+int driverTypeOfDeclared(const QString& declared) {
+    const QString type = declared.toLower();
+    if (type == QLatin1String("integer") || type == QLatin1String("int"))
+        return QMetaType::Int;
+    if (type == QLatin1String("double") || type == QLatin1String("float") || type == QLatin1String("real") ||
+        type.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (type == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+// The type the driver reports for a column without a declared type: that of the first row's value,
+// none for no row.
+int driverTypeOfValue(int kind) {
+    switch (kind) {
+    case SQLITE_INTEGER:
+        return QMetaType::Int;
+    case SQLITE_FLOAT:
+        return QMetaType::Double;
+    case SQLITE_BLOB:
+        return QMetaType::QByteArray;
+    case SQLITE_TEXT:
+        return QMetaType::QString;
+    default:
+        return QMetaType::UnknownType;
+    }
+}
+
+QString textOf(const void* units) {
+    return units ? QString(static_cast<const QChar*>(units)) : QString();
+}
+
+class SQLiteReads final : public ASEngineReads {
+public:
+    explicit SQLiteReads(sqlite3* handle) : handle_(handle) {}
+    ~SQLiteReads() override { clear(); }
+
+    Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
+                 ASCallRef<void(std::span<const QVariant>)> row, QString& error, bool& busy) override {
+        for (const QVariant& v : values)
+            if (v.isValid() && !bindable(v.typeId()))
+                return NotTaken;
+        Kept* kept = nullptr;
+        Kept once;
+        if (const auto found = statements_.find(text); found != statements_.end()) {
+            kept = &found.value();
+        } else {
+            const void* tail = nullptr;
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
+                                     &tail) != SQLITE_OK ||
+                !statement || !onlyBlanks(tail, text) || !sqlite3_stmt_readonly(statement) ||
+                sqlite3_column_count(statement) <= 0) {
+                // Left to the driver, which gives its own error for a text the engine refuses.
+                sqlite3_finalize(statement);
+                return NotTaken;
+            }
+            if (text.size() <= kLongText) {
+                if (statements_.size() >= kMaxStatements)
+                    clear();
+                kept = &statements_.insert(text, Kept{statement, {}, -1}).value();
+            } else {
+                once.statement = statement;
+            }
+        }
+        sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
+        if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
+            if (!kept)
+                sqlite3_finalize(statement);
+            return NotTaken;
+        }
+        // The statement is reset however the read ends (every run binds all its values anew); one
+        // that failed is prepared afresh next time.
+        struct Done {
+            sqlite3_stmt* statement;
+            bool finalize;
+            ~Done() {
+                sqlite3_reset(statement);
+                if (finalize)
+                    sqlite3_finalize(statement);
+            }
+        } done{statement, !kept};
+        auto failed = [&](int rc) {
+            error = messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed());
+            busy = (rc & 0xff) == SQLITE_BUSY;
+            if (kept) {
+                statements_.remove(text);
+                kept = nullptr;
+                done.finalize = true;
+            }
+            return Failed;
+        };
+        for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
+            if (const int rc = bind(statement, int(i) + 1, values[size_t(i)]); rc != SQLITE_OK)
+                return failed(rc);
+        int rc = sqlite3_step(statement);
+        // The driver names the columns as the first step leaves them (the engine prepares a kept
+        // statement anew there when the schema changed): a column without a declared type takes
+        // the type of the first row's value. Columns that all have a declared type stay as they
+        // are until the engine prepares the statement anew.
+        const int count = sqlite3_column_count(statement);
+        const int reprepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (kept && kept->reprepared == reprepared) {
+            columns = kept->columns;
+        } else {
+            bool declared = true;
+            columns = columnsOf(statement, count, rc == SQLITE_ROW, declared);
+            if (kept) {
+                kept->columns = declared ? columns : QList<Column>();
+                kept->reprepared = declared ? reprepared : -1;
+            }
+        }
+        QVarLengthArray<QVariant, 8> current(count);
+        for (int rows = 0; rc == SQLITE_ROW;) {
+            for (int i = 0; i < count; ++i)
+                current[i] = valueOf(statement, i);
+            row(std::span<const QVariant>(current.constData(), size_t(count)));
+            if (maxRows > 0 && ++rows >= maxRows)
+                return Read;
+            rc = sqlite3_step(statement);
+        }
+        if (rc != SQLITE_DONE)
+            return failed(rc);
+        return Read;
+    }
+    int count() const override { return int(statements_.size()); }
+
+private:
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        // The columns, when every one has a declared type, as of the engine's preparation count.
+        QList<Column> columns;
+        int reprepared = -1;
+    };
+
+    static constexpr qsizetype kMaxStatements = 64;
+    // A text this long (a generated list) is rarely run twice: prepared for its run alone.
+    static constexpr qsizetype kLongText = 4096;
+
+    static QList<Column> columnsOf(sqlite3_stmt* statement, int count, bool row, bool& declared) {
+        QList<Column> columns;
+        columns.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QString type = textOf(sqlite3_column_decltype16(statement, i));
+            declared = declared && !type.isEmpty();
+            Column column;
+            column.name = textOf(sqlite3_column_name16(statement, i)).remove(QLatin1Char('"'));
+            column.metaType = !type.isEmpty() ? driverTypeOfDeclared(type)
+                                              : driverTypeOfValue(row ? sqlite3_column_type(statement, i) : -1);
+            columns.append(std::move(column));
+        }
+        return columns;
+    }
+    static bool onlyBlanks(const void* tail, const QString& text) {
+        if (!tail)
+            return true;
+        const auto* from = static_cast<const QChar*>(tail);
+        const QChar* end = text.constData() + text.size();
+        for (; from < end; ++from)
+            if (!from->isSpace())
+                return false;
+        return true;
+    }
+    // The kinds of value the driver binds as one of the engine's own (a null text or none as NULL).
+    static bool bindable(int type) {
+        switch (type) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Double:
+        case QMetaType::QString:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static int bind(sqlite3_stmt* statement, int at, const QVariant& v) {
+        if (!v.isValid() || v.isNull())
+            return sqlite3_bind_null(statement, at);
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            return sqlite3_bind_int(statement, at, v.toInt());
+        case QMetaType::Double:
+            return sqlite3_bind_double(statement, at, v.toDouble());
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(statement, at, v.toLongLong());
+        default: {
+            const QString* s = static_cast<const QString*>(v.constData());
+            if (s->isNull())
+                return sqlite3_bind_null(statement, at);
+            // The value outlives the run, which binds every value anew.
+            return sqlite3_bind_text16(statement, at, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))),
+                                       SQLITE_STATIC);
+        }
+        }
+    }
+    static QVariant valueOf(sqlite3_stmt* statement, int i) {
+        switch (sqlite3_column_type(statement, i)) {
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, i)),
+                              sqlite3_column_bytes(statement, i));
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(statement, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, i));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        default: {
+            // The engine keeps texts as UTF-8: decoded here, rather than converted by the engine
+            // into a block of its own first. A text that is not valid UTF-8 is left to the engine's
+            // conversion, as the driver has it.
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_text(statement, i));
+            const int length = sqlite3_column_bytes(statement, i);
+            if (bytes && length > 0) {
+                QString text(length, Qt::Uninitialized);
+                const qsizetype units = SQLiteRows::utf16Of(bytes, length, reinterpret_cast<char16_t*>(text.data()));
+                if (units >= 0) {
+                    text.truncate(units);
+                    return text;
+                }
+            }
+            return QString(static_cast<const QChar*>(sqlite3_column_text16(statement, i)),
+                           sqlite3_column_bytes16(statement, i) / qsizetype(sizeof(QChar)));
+        }
+        }
+    }
+    void clear() {
+        for (const Kept& k : std::as_const(statements_))
+            sqlite3_finalize(k.statement);
+        statements_.clear();
+    }
+
+    sqlite3* handle_;
+    QHash<QString, Kept> statements_;
+};
+
+} // namespace
+
+std::unique_ptr<ASEngineReads> ASDialect::engineReads(const QSqlDatabase& db) const {
+    sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;
+    if (!handle)
+        return nullptr;
+    return std::make_unique<SQLiteReads>(handle);
+}
 
 std::unique_ptr<ASControlStatements> ASDialect::controlStatements(const QSqlDatabase& db) const {
     sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;

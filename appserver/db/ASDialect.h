@@ -6,6 +6,7 @@
 // The engine's ways with a connection are here too: opening one from a connection text, the
 // session set-up, the probe and reset of a kept connection, statement deadlines, savepoints,
 // and the database files or server statements that create a database.
+#include "appserver/db/ASCallRef.h"
 #include "appserver/db/ASSQLSplitter.h"
 #include "platform/QVFieldType.h"
 
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 class QSqlDatabase;
 class QSqlError;
@@ -57,6 +59,35 @@ public:
     virtual ~ASControlStatements() = default;
     // False with the message of the failure (as errorText gives a driver's) in `error`.
     virtual bool run(const QString& text, QString& error) = 0;
+    // Statements prepared and kept.
+    virtual int count() const = 0;
+};
+
+// Reads the rows of a connection's statements on the engine's own handle, each text prepared once
+// for the connection: around a read of a row or two, the driver's bookkeeping (its record of the
+// columns, a copy of every row, its own statement object and its finishing) costs more than the
+// engine's work. Columns and values are those the driver gives for the same statement.
+class ASEngineReads {
+public:
+    // A column as the driver's record of the statement names it, with the type id it reports.
+    struct Column {
+        QString name;
+        int metaType = 0;
+    };
+    enum Outcome {
+        // Nothing ran: the text or a value is not one for this way (the caller runs the statement
+        // through the driver).
+        NotTaken,
+        Read,
+        // The engine refused the statement: the message as errorText gives the driver's.
+        Failed,
+    };
+    virtual ~ASEngineReads() = default;
+    // Runs one statement that only reads and gives rows, its values bound as the driver binds them,
+    // and gives each row (at most maxRows, 0: all) as the driver's values to `row`. `busy` tells
+    // a failure for the write lock another connection held.
+    virtual Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
+                         ASCallRef<void(std::span<const QVariant>)> row, QString& error, bool& busy) = 0;
     // Statements prepared and kept.
     virtual int count() const = 0;
 };
@@ -177,6 +208,9 @@ public:
     // (they then run as queries of the driver). It belongs to the connection and goes before
     // the connection closes.
     std::unique_ptr<ASControlStatements> controlStatements(const QSqlDatabase& db) const;
+    // The reader of statements on the connection's own handle (ASEngineReads), none where the
+    // engine has no such way. It belongs to the connection and goes before the connection closes.
+    std::unique_ptr<ASEngineReads> engineReads(const QSqlDatabase& db) const;
     bool givesRows(const QSqlQuery& prepared) const;
     // Whether a statement may change the schema: anything but queries, row changes and the
     // transaction control that keeps what was done (a roll-back may undo a change).

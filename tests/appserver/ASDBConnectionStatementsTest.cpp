@@ -6,7 +6,13 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASDBManager.h"
 #include "platform/Exception.h"
+#include "platform/PCVariantQt.h"
 #include "platform/QVTable.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +220,123 @@ TEST_P(ASDBConnectionStatements, StreamedTextsEqualTextsReadThroughTheDriver) {
             EXPECT_EQ(s.asString(), texts[streamed.recNo() - 1]) << streamed.recNo();
         }
     }
+}
+
+// The connection's own query reads a statement that only reads straight from the engine where it
+// can: its columns (names, reported types, sizes) and rows must be those the driver gives for the
+// same statement and values. A column without a declared type takes the type of its first value
+// (none without rows); a text column may hold a number and an integer column a text.
+TEST_P(ASDBConnectionStatements, QueryRowsEqualTheRowsOfTheDriver) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table t_types (i integer, n int, big bigint, f float, r real, num numeric(10,2), "
+                             "bo boolean, v varchar(20), t text)"));
+    c->ExeSQL(QStringLiteral("insert into t_types values (1, 2, 3000000000, 1.5, 2.25, 12.34, true, 'a', '')"));
+    c->ExeSQL(QStringLiteral("insert into t_types values (2, null, null, null, null, null, false, null, '文本')"));
+    c->ExeSQL(QStringLiteral("insert into t_types values (3, 7, -1, -0.25, 0, 1, null, 'O''Brien', null)"));
+    if (keepsAll()) {
+        c->ExeSQL(QStringLiteral("alter table t_types add column bl blob"));
+        c->ExeSQL(QStringLiteral("insert into t_types values (4, 'abc', 5, 2, 3, 'x', 1, 42, 4.5, x'00FF41')"));
+        // Texts that are no valid UTF-8: a byte that never starts a character, a cut sequence.
+        c->ExeSQL(QStringLiteral("insert into t_types values (5, 1, 1, 1, 1, 1, 0, cast(x'41FF42' as text), "
+                                 "cast(x'4142434445464748E4B8' as text), null)"));
+    }
+    struct Case {
+        const char* sql;
+        ASParams params;
+        int maxRecords = 0;
+    };
+    const Case cases[] = {
+        {"select * from t_types order by i", {}},
+        {"select i + 1 as a, f * 2 as b, v || 'x' as c, null as z, coalesce(v, t) as vt from t_types order by i", {}},
+        {"select count(*) as k, max(big) as m, sum(f) from t_types where big > ?", {PCVariant(qint64(-10))}},
+        {"select i, i * 1.5 as e, v from t_types where i < 0", {}},
+        {"select i, v, t from t_types where i = ? or v = ? or t = ? or f = ? order by i",
+         {PCVariant(2), PCVariant(QString()), PCVariant(QStringLiteral("")), PCVariant(-0.25)}},
+        {"select i from t_types where v = ? or v is null order by i", {PCVariant()}},
+        {"select i, v from t_types order by i", {}, 2},
+    };
+    for (const Case& k : cases) {
+        const QString sql = QString::fromUtf8(k.sql);
+        ASQuery read(c.get());
+        read.SQL = sql;
+        read.Params = k.params;
+        read.MaxRecords = k.maxRecords;
+        read.KeepBytes = true;
+        read.Open();
+
+        QSqlQuery driver(c->PoolEntry()->Connection());
+        driver.setForwardOnly(true);
+        driver.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        ASSERT_TRUE(driver.prepare(sql)) << k.sql;
+        for (qsizetype i = 0; i < k.params.size(); ++i)
+            driver.bindValue(int(i),
+                             k.params[i].type() == PCVariant::Type::Empty ? QVariant() : qv::toQVariant(k.params[i]));
+        ASSERT_TRUE(driver.exec()) << k.sql << driver.lastError().text().toStdString();
+        const QSqlRecord record = driver.record();
+        ASSERT_EQ(read.FieldCount(), record.count()) << k.sql;
+        for (int f = 0; f < record.count(); ++f) {
+            const QSqlField field = record.field(f);
+            EXPECT_EQ(read.Field(f).name, field.name()) << k.sql << " / " << f;
+            EXPECT_EQ(read.Field(f).metaType, field.metaType().id()) << k.sql << " / " << f;
+            EXPECT_EQ(read.Field(f).length, field.length()) << k.sql << " / " << f;
+            EXPECT_EQ(read.Field(f).precision, field.precision()) << k.sql << " / " << f;
+        }
+        int row = 0;
+        for (read.First(); (k.maxRecords <= 0 || row < k.maxRecords) && driver.next(); read.Next(), ++row) {
+            ASSERT_FALSE(read.Eof()) << k.sql << " row " << row;
+            for (int f = 0; f < record.count(); ++f) {
+                const QVariant v = driver.value(f);
+                const PCVariant expected = v.isValid() ? qv::fromQVariant(v) : PCVariant::null();
+                EXPECT_EQ(read.Value(f).type(), expected.type()) << k.sql << " row " << row << " / " << f;
+                EXPECT_EQ(read.Value(f).toString(), expected.toString()) << k.sql << " row " << row << " / " << f;
+                EXPECT_EQ(read.IsBytes(f), v.typeId() == QMetaType::QByteArray) << k.sql << " row " << row;
+                if (v.typeId() == QMetaType::QByteArray) {
+                    EXPECT_EQ(read.Bytes(f), v.toByteArray()) << k.sql << " row " << row;
+                }
+            }
+        }
+        EXPECT_TRUE(read.Eof()) << k.sql << ": more rows than the driver gives";
+    }
+}
+
+// A read the engine refuses passes the engine's message on, and leaves the connection and its
+// kept statements good for the next read; one whose table changed under it follows the change.
+TEST_P(ASDBConnectionStatements, AFailedOrChangedReadLeavesTheNextReadGood) {
+    auto c = db->connect();
+    const QString read = QStringLiteral("select v from t_kept where id = ?");
+    EXPECT_EQ(c->GetValue(read, {PCVariant(1)}), QStringLiteral("one"));
+    try {
+        c->GetValue(QStringLiteral("select nosuch from t_kept where id = ?"), {PCVariant(1)});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("nosuch"))) << e.message().toStdString();
+    }
+    // A failure while the engine steps a statement it took (an integer overflow), twice.
+    if (keepsAll()) {
+        c->ExeSQL(QStringLiteral("create table t_big (x integer)"));
+        c->ExeSQL(QStringLiteral("insert into t_big values (-9223372036854775807 - 1)"));
+        for (int run = 0; run < 2; ++run) {
+            try {
+                c->GetValue(QStringLiteral("select abs(x) from t_big"));
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String("overflow"))) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(c->GetValue(read, {PCVariant(2)}), QStringLiteral("two"));
+    const QString all = QStringLiteral("select * from t_kept where id = ?");
+    c->RetrieveDS(all, {PCVariant(2)});
+    ASSERT_EQ(c->Query()->FieldCount(), 2);
+    EXPECT_EQ(c->Query()->Field(1).name, QStringLiteral("v"));
+    db->connect()->ExeSQL(QStringLiteral("alter table t_kept rename column v to w"));
+    EXPECT_THROW(c->GetValue(read, {PCVariant(2)}), Exception);
+    // The same columns under another name.
+    c->RetrieveDS(all, {PCVariant(2)});
+    ASSERT_EQ(c->Query()->FieldCount(), 2);
+    EXPECT_EQ(c->Query()->Field(1).name, QStringLiteral("w"));
+    EXPECT_EQ(c->Query()->AsString(QStringLiteral("w")), QStringLiteral("two"));
+    EXPECT_EQ(c->GetValue(QStringLiteral("select w from t_kept where id = ?"), {PCVariant(2)}), QStringLiteral("two"));
 }
 
 TEST_P(ASDBConnectionStatements, ATimeLimitStopsAStreamedRetrievalAndLeavesNoTable) {
