@@ -12,8 +12,10 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -130,11 +132,16 @@ void ASDataSetSvr::toJSON(Json::Value& value, int from, int count, ASQuery* quer
     value["TOTAL"] = totalText;
     Json::Value rows; // null when nothing is written
     const int fields = source.fieldCount();
+    // Every record names its members alike.
+    std::vector<std::string> names;
+    names.reserve(size_t(std::max(fields, 0)));
+    for (int i = 0; i < fields; ++i)
+        names.push_back(utf8(source.name(i)));
     walkPage(source, from, count, [&] {
         Json::Value rec;
         for (int i = 0; i < fields; ++i)
             if (!source.isNull(i))
-                rec[utf8(source.name(i))] = utf8(source.text(i, true));
+                rec[names[size_t(i)]] = utf8(source.text(i, true));
         rows.append(std::move(rec));
     });
     value["rows"] = std::move(rows);
