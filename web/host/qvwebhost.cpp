@@ -189,6 +189,9 @@ void withLargerThreadCache(char** argv) {
     const char* const tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables && std::strstr(tunables, kSettingName))
         return;
+    // Under valgrind the program started again would run outside it.
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload"))
+        return;
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
