@@ -91,8 +91,11 @@ struct Site {
             bases.push_back(base);
         }
 
-        // One session, logged in on the first host, serves every host.
+        // One session, logged in on the first host, serves every host. The password's key
+        // derivation is slow by design: on a busy machine (or a profiled host) it may take
+        // longer than the client's default wait.
         httplib::Client c(bases.front());
+        c.set_read_timeout(120);
         const auto r =
             c.Post("/QVHTTPLib/connect",
                    httplib::Params{{"asEnterpriseCode", "QVDEMO"}, {"asUserCode", "admin"}, {"asUserPass", "admin"}});

@@ -85,6 +85,14 @@ QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : defs_(defs) {
     }
 }
 
+QVTableStore::QVTableStore(const QVTableStore& shape, EmptyOf) : defs_(shape.defs_), byName_(shape.byName_) {
+    cols_.resize(defs_.size());
+    for (size_t i = 0; i < defs_.size(); ++i) {
+        cols_[i].st = shape.cols_[i].st;
+        cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
+    }
+}
+
 int QVTableStore::columnOf(QStringView name) const {
     return byName_.value(normName(name), -1);
 }
@@ -828,10 +836,10 @@ void QVTableStore::cancelChanges() {
 }
 
 void QVTableStore::clearRows() {
-    std::vector<QVFieldDef> defs = defs_;
     quint64 v = version_, lv = layoutVersion_;
     bool log = logChanges;
-    *this = QVTableStore(defs);
+    // The columns stay: their names need not be taken apart again.
+    *this = QVTableStore(*this, EmptyOf{});
     logChanges = log;
     version_ = v;
     layoutVersion_ = lv;

@@ -178,6 +178,10 @@ public:
     void squeeze();
 
 private:
+    // A store of another's columns without rows, sharing its name index.
+    struct EmptyOf {};
+    QVTableStore(const QVTableStore& shape, EmptyOf);
+
     enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };
     // The top bit of a text's length: its characters are in the byte pool, one byte each.
     static constexpr quint32 Latin1 = 0x80000000u, LengthMask = 0x7FFFFFFFu;

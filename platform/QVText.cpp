@@ -2,9 +2,11 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv {
 
@@ -96,35 +98,59 @@ QString floatToStr(double value) {
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    // buf: [-]d.dddddddddddddde[+-]xx
-    QString s = QString::fromLatin1(buf);
-    qsizetype e = s.indexOf(QLatin1Char('e'));
-    int exp = s.mid(e + 1).toInt();
-    QString mant = s.left(e);
-    bool neg = mant.startsWith(QLatin1Char('-'));
+    // Fifteen significant digits, correctly rounded as "%.14e" writes them:
+    // [-]d.dddddddddddddde[+-]xx, laid out again in a buffer of its own.
+    char buf[40];
+    const char* const bufEnd = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
+    const char* p = buf;
+    const bool neg = *p == '-';
     if (neg)
-        mant.remove(0, 1);
-    QString digits = mant;
-    digits.remove(QLatin1Char('.'));
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    QString out;
-    if (exp >= 15 || exp < -4) {
-        out = digits.left(1);
-        if (digits.size() > 1)
-            out += QLatin1Char('.') + digits.mid(1);
-        out += QLatin1Char('E') + QString::number(exp);
-    } else if (exp < 0) {
-        out = QStringLiteral("0.") + QString(-exp - 1, QLatin1Char('0')) + digits;
-    } else {
-        if (digits.size() <= exp + 1)
-            out = digits + QString(exp + 1 - digits.size(), QLatin1Char('0'));
-        else
-            out = digits.left(exp + 1) + QLatin1Char('.') + digits.mid(exp + 1);
+        ++p;
+    char digits[24];
+    int count = 0;
+    for (; p != bufEnd && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exp = 0;
+    if (p != bufEnd) {
+        const char* e = p + 1;
+        if (e != bufEnd && *e == '+')
+            ++e;
+        std::from_chars(e, bufEnd, exp);
     }
-    return neg ? QLatin1Char('-') + out : out;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    char out[64];
+    int o = 0;
+    if (neg)
+        out[o++] = '-';
+    const auto put = [&](const char* from, int n) {
+        std::memcpy(out + o, from, size_t(n));
+        o += n;
+    };
+    if (exp >= 15 || exp < -4) {
+        out[o++] = digits[0];
+        if (count > 1) {
+            out[o++] = '.';
+            put(digits + 1, count - 1);
+        }
+        out[o++] = 'E';
+        o = int(std::to_chars(out + o, out + sizeof out, exp).ptr - out);
+    } else if (exp < 0) {
+        put("0.", 2);
+        for (int i = 0; i < -exp - 1; ++i)
+            out[o++] = '0';
+        put(digits, count);
+    } else if (count <= exp + 1) {
+        put(digits, count);
+        for (int i = 0; i < exp + 1 - count; ++i)
+            out[o++] = '0';
+    } else {
+        put(digits, exp + 1);
+        out[o++] = '.';
+        put(digits + exp + 1, count - exp - 1);
+    }
+    return QString::fromLatin1(out, o);
 }
 
 bool strToFloat(const QString& text, double& value) {

@@ -12,8 +12,10 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -121,23 +123,28 @@ void ASDataSetSvr::toJSON(Json::Value& value, int from, int count, ASQuery* quer
     const std::string fromText = utf8(QString::number(from));
     const std::string countText = utf8(QString::number(count));
     const std::string totalText = utf8(QString::number(source.total()));
-    value["from"] = fromText;
-    value["count"] = countText;
-    value["total"] = totalText;
-    value["to"] = utf8(QString::number(qint64(from) + count - 1));
-    value["FROM"] = fromText;
-    value["COUNT"] = countText;
-    value["TOTAL"] = totalText;
+    value[Json::StaticString("from")] = fromText;
+    value[Json::StaticString("count")] = countText;
+    value[Json::StaticString("total")] = totalText;
+    value[Json::StaticString("to")] = utf8(QString::number(qint64(from) + count - 1));
+    value[Json::StaticString("FROM")] = fromText;
+    value[Json::StaticString("COUNT")] = countText;
+    value[Json::StaticString("TOTAL")] = totalText;
     Json::Value rows; // null when nothing is written
     const int fields = source.fieldCount();
+    // Every record names its members alike.
+    std::vector<std::string> names;
+    names.reserve(size_t(std::max(fields, 0)));
+    for (int i = 0; i < fields; ++i)
+        names.push_back(utf8(source.name(i)));
     walkPage(source, from, count, [&] {
         Json::Value rec;
         for (int i = 0; i < fields; ++i)
             if (!source.isNull(i))
-                rec[utf8(source.name(i))] = utf8(source.text(i, true));
+                rec[names[size_t(i)]] = utf8(source.text(i, true));
         rows.append(std::move(rec));
     });
-    value["rows"] = std::move(rows);
+    value[Json::StaticString("rows")] = std::move(rows);
 }
 
 // ---- changes ----

@@ -733,11 +733,15 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
         query_.SQL = sql;
         query_.Params.clear();
         fillTable(sql, {}, clientDS, maxRow_, query_.CommandTimeout);
-        for (int i = 0; i < update.Count(); ++i)
-            clientDS.fieldByName(update[i]).setProviderFlags(clientDS.fieldByName(update[i]).providerFlags() |
-                                                             QVInUpdate);
-        for (int i = 0; i < where.Count(); ++i)
-            clientDS.fieldByName(where[i]).setProviderFlags(clientDS.fieldByName(where[i]).providerFlags() | QVInWhere);
+        // Each field found once: a lookup by name costs more than the flag.
+        for (int i = 0; i < update.Count(); ++i) {
+            QVField& field = clientDS.fieldByName(update[i]);
+            field.setProviderFlags(field.providerFlags() | QVInUpdate);
+        }
+        for (int i = 0; i < where.Count(); ++i) {
+            QVField& field = clientDS.fieldByName(where[i]);
+            field.setProviderFlags(field.providerFlags() | QVInWhere);
+        }
         query_.Close();
     } catch (const Exception& e) {
         query_.Close();

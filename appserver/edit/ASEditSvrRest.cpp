@@ -83,12 +83,12 @@ void ASEditSvr::toJSON(Json::Value& value) {
     for (int i = 0; i < DataSets.Count(); ++i) {
         ASEditDataSet* ds = DataSets.Items(i);
         Json::Value set;
-        set["CODE"] = ds->Code.toStdString();
-        set["ERI"] = ds->DataSetSvr->GetERI().toStdString();
+        set[Json::StaticString("CODE")] = ds->Code.toStdString();
+        set[Json::StaticString("ERI")] = ds->DataSetSvr->GetERI().toStdString();
         ds->DataSetSvr->toJSON(set, 0, 0);
         sets.append(std::move(set));
     }
-    value["DATASETS"] = std::move(sets);
+    value[Json::StaticString("DATASETS")] = std::move(sets);
 }
 
 void ASEditSvr::fromXML(const XMLNode& element, bool appendAll, bool checkVersion) {

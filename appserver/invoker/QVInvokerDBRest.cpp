@@ -167,5 +167,5 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     const std::unique_ptr<ASService> service = CreateServiceA(serviceName, &connection, request.eri);
     service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows}, json, xml);
     if (json)
-        (*json)["result"] = "ok";
+        (*json)[Json::StaticString("result")] = Json::StaticString("ok");
 }

@@ -254,3 +254,47 @@ TEST(QVTableStore, RowsAppendedOneByOneKeepTheirValuesAcrossSqueeze) {
         EXPECT_EQ(st.doubleAt(r, 2), r * 0.5) << r;
     }
 }
+
+// Emptied, a store keeps its columns: found by name in any case, each of its own kind, and a
+// text column whose lengths had widened takes short and long texts again from the start.
+TEST(QVTableStore, EmptiedKeepsItsColumnsAndTakesRowsAgain) {
+    QVTableStore st({QVFieldDef{QStringLiteral("Code"), QVFieldType::String},
+                     QVFieldDef{QStringLiteral("Amount"), QVFieldType::Float},
+                     QVFieldDef{QStringLiteral("Blob"), QVFieldType::Blob}});
+    for (int i = 0; i < 100; ++i) {
+        const quint32 slot = st.newSlot();
+        st.placeLast(slot);
+        st.setText(slot, 0, QString(i % 2 ? 300 : 3, QChar(u'a' + i % 26)));
+        st.setDouble(slot, 1, i + 0.5);
+        st.setBytes(slot, 2, QByteArray(i, 'b'));
+    }
+    const quint64 layout = st.layoutVersion();
+    st.clearRows();
+    EXPECT_EQ(st.slotCount(), 0u);
+    EXPECT_TRUE(st.natural().empty());
+    EXPECT_GE(st.layoutVersion(), layout);
+    EXPECT_EQ(st.columnOf(u"CODE"), 0);
+    EXPECT_EQ(st.columnOf(u"amount"), 1);
+    EXPECT_EQ(st.columnOf(u" Blob "), st.columnOf(u"BLOB"));
+    EXPECT_EQ(st.columnOf(u"missing"), -1);
+    const QString texts[] = {QStringLiteral("x"), QString(200, QChar(u'y')), QStringLiteral("中文"), QString()};
+    for (const QString& text : texts) {
+        const quint32 slot = st.newSlot();
+        st.placeLast(slot);
+        if (text.isNull())
+            st.setNull(slot, 0);
+        else
+            st.setText(slot, 0, text);
+        st.setDouble(slot, 1, 2.25);
+        st.setBytes(slot, 2, QByteArray("\x00\x01", 2));
+    }
+    for (quint32 slot = 0; slot < st.slotCount(); ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(st.isNull(slot, 0), texts[slot].isNull());
+        if (!texts[slot].isNull()) {
+            EXPECT_EQ(st.textAt(slot, 0).toString(), texts[slot]);
+        }
+        EXPECT_EQ(st.doubleAt(slot, 1), 2.25);
+        EXPECT_EQ(st.bytesAt(slot, 2), QByteArray("\x00\x01", 2));
+    }
+}

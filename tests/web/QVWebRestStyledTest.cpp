@@ -64,6 +64,16 @@ TEST(QVWebRestStyled, LaysOutEveryValueAsJsoncppsStyledWriter) {
     Json::Value nulInName;
     nulInName[std::string("a\0b", 3)] = 1;
     nulInName["a"] = 2;
+    // Values only jsoncpp's writer lays out, found deep inside what is otherwise written directly.
+    Json::Value nulInShortArray;
+    nulInShortArray["rows"] = array({1, Json::Value(std::string("x\0y", 3))});
+    Json::Value commentInLongArray;
+    commentInLongArray["b"] = longRow;
+    commentInLongArray["b"][24].setComment(std::string("// last"), Json::commentAfterOnSameLine);
+    Json::Value commentOnEmptyMember = parsed(R"({"a" : {"b" : {}}})");
+    commentOnEmptyMember["a"]["b"].setComment(std::string("// empty"), Json::commentBefore);
+    Json::Value commentAtTop(Json::objectValue);
+    commentAtTop.setComment(std::string("// top"), Json::commentBefore);
 
     const struct {
         const char* what;
@@ -91,6 +101,10 @@ TEST(QVWebRestStyled, LaysOutEveryValueAsJsoncppsStyledWriter) {
         {"a comment", withComment},
         {"a NUL byte in a text", nulInValue},
         {"a NUL byte in a name", nulInName},
+        {"a NUL byte in an item of a short array", nulInShortArray},
+        {"a comment on an item of a long array", commentInLongArray},
+        {"a comment on an empty member", commentOnEmptyMember},
+        {"a comment on an empty object at the top", commentAtTop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,14 +56,29 @@ void QVWebExchange::setContent(const QByteArray& content, const QString& content
 
 QList<std::pair<QString, QString>> QVWebExchange::parseFields(const QByteArray& text) {
     QList<std::pair<QString, QString>> fields;
-    for (const QByteArray& item : text.split('&')) {
-        if (item.isEmpty())
-            continue;
-        const qsizetype eq = item.indexOf('=');
-        auto decode = [](QByteArray part) {
-            return qv::fromGB(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
-        };
-        fields.append({decode(eq < 0 ? item : item.left(eq)), eq < 0 ? QString() : decode(item.mid(eq + 1))});
+    // A part holding neither '+' nor '%' is its own text, as most names are.
+    const auto decode = [](const char* part, qsizetype length) {
+        if (!std::memchr(part, '+', size_t(length)) && !std::memchr(part, '%', size_t(length)))
+            return qv::fromGB(part, length);
+        QByteArray bytes(part, length);
+        return qv::fromGB(QByteArray::fromPercentEncoding(bytes.replace('+', ' ')));
+    };
+    const char* const data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype from = 0; from < size;) {
+        qsizetype end = text.indexOf('&', from);
+        if (end < 0)
+            end = size;
+        const char* item = data + from;
+        const qsizetype length = end - from;
+        if (length > 0) {
+            const auto* eq = static_cast<const char*>(std::memchr(item, '=', size_t(length)));
+            if (eq)
+                fields.append({decode(item, eq - item), decode(eq + 1, length - (eq - item) - 1)});
+            else
+                fields.append({decode(item, length), QString()});
+        }
+        from = end + 1;
     }
     return fields;
 }

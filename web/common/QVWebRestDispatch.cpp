@@ -7,6 +7,7 @@
 #include <json/writer.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,18 @@ public:
             const char* end = nullptr;
             return !value.getString(&begin, &end) || std::memchr(begin, 0, size_t(end - begin)) == nullptr;
         }
-        if (value.isArray() || value.isObject())
-            for (const Json::Value& child : value)
-                if (!handles(child))
-                    return false;
         return true;
     }
 
-    std::string write(const Json::Value& root) {
+    // The text, or nothing when some value is one jsoncpp's own writer must lay out: each value
+    // is looked at as it is written, in one walk.
+    std::optional<std::string> write(const Json::Value& root) {
         out_.clear();
+        out_.reserve(4096);
+        refused_ = false;
         value(root);
+        if (refused_)
+            return std::nullopt;
         out_ += '\n';
         return std::move(out_);
     }
@@ -105,6 +108,10 @@ private:
         out_.append(indent_, ' ');
     }
     void value(const Json::Value& v) {
+        if (refused_ || !handles(v)) {
+            refused_ = true;
+            return;
+        }
         if (v.isObject()) {
             if (v.empty()) {
                 out_ += "{}";
@@ -151,7 +158,9 @@ private:
             std::size_t length = 4 + (size - 1) * 2;
             for (Json::ArrayIndex i = 0; i < size; ++i) {
                 items.emplace_back();
-                if (v[i].isArray())
+                if (!handles(v[i]))
+                    refused_ = true;
+                else if (v[i].isArray())
                     items.back() = "[]";
                 else if (v[i].isObject())
                     items.back() = "{}";
@@ -190,13 +199,14 @@ private:
 
     std::string out_;
     std::size_t indent_ = 0;
+    bool refused_ = false;
 };
 
 } // namespace
 
 std::string styled(const Json::Value& answer) {
-    if (StyledText::handles(answer))
-        return StyledText().write(answer);
+    if (std::optional<std::string> text = StyledText().write(answer))
+        return std::move(*text);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::StyledWriter writer;

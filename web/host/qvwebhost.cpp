@@ -24,14 +24,18 @@
 #include <QStringList>
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -175,9 +179,40 @@ int usage() {
     return 2;
 }
 
+// The C library keeps seven freed blocks of each small size per thread for the thread to take
+// again. A request makes and frees well over a thousand blocks, and past those seven they go
+// back through the shared bins, which cost several times as much each way. The host runs with
+// room for 64 a size: a setting read only as a program starts, so the host starts itself once
+// more with it added, unless the environment already names that setting (which then stands).
+void withLargerThreadCache(char** argv) {
+    static const char kSettingName[] = "glibc.malloc.tcache_count";
+    const char* const tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, kSettingName))
+        return;
+    // Under valgrind the program started again would run outside it.
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload"))
+        return;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    self[length] = '\0';
+    const std::string before = tunables ? tunables : "";
+    const std::string value = (before.empty() ? std::string() : before + ':') + kSettingName + "=64";
+    if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    execv(self, argv);
+    // Not started again: the host runs with the library's own setting.
+    if (tunables)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    withLargerThreadCache(argv);
     // The worker threads inherit the blocked signals; the main thread waits for them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
