@@ -517,7 +517,6 @@ public:
     // The query stands on its first row.
     explicit PostgreSQLRows(QSqlQuery& query) : query_(query) {
         locate();
-        const bool utc = localTimeIsUtc();
         const bool lowPrecision = query.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
         const int columns = result_ ? PQnfields(result_) : 0;
         kinds_.assign(size_t(columns), Other);
@@ -544,8 +543,8 @@ public:
                 kinds_[size_t(i)] = Text;
                 break;
             case PGTimestamp:
-                if (utc && agreesWithDriver(i))
-                    kinds_[size_t(i)] = DateTime;
+                // Decided on the second row: a single row costs no look at the zone's files.
+                timestamps_.push_back(i);
                 break;
             default:
                 break;
@@ -558,6 +557,13 @@ public:
         if (!query_.next())
             return false;
         locate();
+        if (!timestamps_.empty()) {
+            const bool utc = localTimeIsUtc();
+            for (int column : timestamps_)
+                if (utc && agreesWithDriver(column))
+                    kinds_[size_t(column)] = DateTime;
+            timestamps_.clear();
+        }
         return true;
     }
     Kind kind(int column) const override {
@@ -632,7 +638,7 @@ private:
         const auto [at, error] = std::from_chars(t, end, v);
         return error == std::errc() && at == end;
     }
-    // The first row's timestamps of the column read alike here and by the driver.
+    // The current row's timestamp of the column read alike here and by the driver.
     bool agreesWithDriver(int column) const {
         if (!result_ || PQgetisnull(result_, row_, column))
             return true;
@@ -647,6 +653,7 @@ private:
     PGresult* result_ = nullptr;
     int row_ = 0;
     std::vector<Kind> kinds_;
+    std::vector<int> timestamps_; // not decided yet
     mutable std::vector<char16_t> units_;
     mutable QString other_;
 };
