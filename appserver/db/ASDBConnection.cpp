@@ -266,6 +266,9 @@ void loadEngineValue(QVTableLoader& load, int col, LoadKind kind, const ASEngine
         else
             loadValue(load, col, kind, QVariant(row.textAt(col).toString()));
         return;
+    case ASEngineRows::DateTime:
+        load.setValue(col, PCVariant::dateTime(row.dateTimeAt(col)));
+        return;
     case ASEngineRows::Other:
         loadValue(load, col, kind, row.valueAt(col));
         return;

@@ -3,6 +3,7 @@
 #include "appserver/db/ASDBConnection.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVDateTime.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,10 +16,13 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QTimeZone>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <vector>
 
@@ -211,6 +215,60 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(h.data());
+}
+
+// The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
+// they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
+qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
+    const unsigned char* const end = s + n;
+    char16_t* o = out;
+    while (s < end) {
+#ifdef __SSE2__
+        // Runs of ASCII (codes, dates, numbers, most names) eight bytes at a time.
+        while (end - s >= 8) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+            if (_mm_movemask_epi8(b) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+            s += 8;
+            o += 8;
+        }
+        if (s == end)
+            break;
+#endif
+        const unsigned c = *s;
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++s;
+        } else if (c < 0xC2) {
+            return -1;
+        } else if (c < 0xE0) {
+            if (end - s < 2 || (s[1] & 0xC0) != 0x80)
+                return -1;
+            *o++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (c < 0xF0) {
+            if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
+                return -1;
+            const unsigned u = ((c & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            *o++ = char16_t(u);
+            s += 3;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
+                return -1;
+            const unsigned u = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+            s += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
 }
 
 class SQLiteRows final : public ASEngineRows {
@@ -446,6 +504,223 @@ template <typename T> T* resultHandle(const QSqlQuery& query, const char* typeNa
 
 sqlite3_stmt* sqliteStatement(const QSqlQuery& query) {
     return resultHandle<sqlite3_stmt>(query, "sqlite3_stmt*");
+}
+
+// PostgreSQL's type numbers of the values read straight from its result.
+enum PostgreSQLType : Oid {
+    PGName = 19,
+    PGInt8 = 20,
+    PGInt2 = 21,
+    PGInt4 = 23,
+    PGText = 25,
+    PGFloat4 = 700,
+    PGFloat8 = 701,
+    PGBpChar = 1042,
+    PGVarChar = 1043,
+    PGTimestamp = 1114,
+    PGNumeric = 1700,
+};
+
+// Whether the process's local time is UTC, now and at every date: a date-time the server gives
+// without a zone then reads as its own wall-clock time, whatever zone the driver takes it in.
+bool localTimeIsUtc() {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    if (!zone.isValid() || zone.hasDaylightTime() || zone.offsetFromUtc(first) != 0 ||
+        zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) != 0)
+        return false;
+    if (!zone.hasTransitions())
+        return true;
+    const QTimeZone::OffsetDataList changes =
+        zone.transitions(first, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    return std::all_of(changes.begin(), changes.end(),
+                       [](const QTimeZone::OffsetData& change) { return change.offsetFromUtc == 0; });
+}
+
+// The serial of a timestamp in the server's plain text form "YYYY-MM-DD HH:MM:SS"; false for any
+// other form (fractions of a second, a zone, an era, infinity), which the driver reads.
+bool serialOfTimestamp(const char* t, int length, double& serial) {
+    if (length != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
+    auto number = [t](int at, int digits, int& out) {
+        out = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            out = out * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second))
+        return false;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (year == 0 || !date.isValid() || !time.isValid())
+        return false;
+    serial = qv::toSerial(QDateTime(date, time, Qt::UTC));
+    return true;
+}
+
+// The rows of a PostgreSQL query read from the driver's result of each row, without the driver's
+// value object, text block and conversion of every value. Integers, floating-point numbers,
+// texts and (where local time is UTC) plain timestamps are read here, each as the driver would
+// give it; every other value (and any of these in an unusual form) through the driver.
+class PostgreSQLRows final : public ASEngineRows {
+public:
+    // The query stands on its first row.
+    explicit PostgreSQLRows(QSqlQuery& query) : query_(query) {
+        locate();
+        const bool lowPrecision = query.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+        const int columns = result_ ? PQnfields(result_) : 0;
+        kinds_.assign(size_t(columns), Other);
+        for (int i = 0; i < columns; ++i) {
+            switch (PQftype(result_, i)) {
+            case PGInt2:
+            case PGInt4:
+            case PGInt8:
+                kinds_[size_t(i)] = Int;
+                break;
+            case PGNumeric:
+                // Kept as its text, or made an integer, under another precision policy.
+                if (lowPrecision)
+                    kinds_[size_t(i)] = Double;
+                break;
+            case PGFloat4:
+            case PGFloat8:
+                kinds_[size_t(i)] = Double;
+                break;
+            case PGText:
+            case PGVarChar:
+            case PGBpChar:
+            case PGName:
+                kinds_[size_t(i)] = Text;
+                break;
+            case PGTimestamp:
+                // Decided on the second row: a single row costs no look at the zone's files.
+                timestamps_.push_back(i);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool next() override {
+        // A failure ends the rows; the owner reads it from the query.
+        if (!query_.next())
+            return false;
+        locate();
+        if (!timestamps_.empty()) {
+            const bool utc = localTimeIsUtc();
+            for (int column : timestamps_)
+                if (utc && agreesWithDriver(column))
+                    kinds_[size_t(column)] = DateTime;
+            timestamps_.clear();
+        }
+        return true;
+    }
+    Kind kind(int column) const override {
+        if (!result_ || PQgetisnull(result_, row_, column))
+            return result_ ? Null : Other;
+        const Kind k = kinds_[size_t(column)];
+        switch (k) {
+        case Int: {
+            qint64 v = 0;
+            return parse(column, v) ? Int : Other;
+        }
+        case Double: {
+            double v = 0;
+            return parse(column, v) ? Double : Other;
+        }
+        case DateTime: {
+            double v = 0;
+            return serialOfTimestamp(PQgetvalue(result_, row_, column), PQgetlength(result_, row_, column), v)
+                       ? DateTime
+                       : Other;
+        }
+        default:
+            return k;
+        }
+    }
+    qint64 intAt(int column) const override {
+        qint64 v = 0;
+        parse(column, v);
+        return v;
+    }
+    double doubleAt(int column) const override {
+        double v = 0;
+        parse(column, v);
+        return v;
+    }
+    double dateTimeAt(int column) const override {
+        double v = 0;
+        serialOfTimestamp(PQgetvalue(result_, row_, column), PQgetlength(result_, row_, column), v);
+        return v;
+    }
+    QStringView textAt(int column) const override {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row_, column));
+        const int length = PQgetlength(result_, row_, column);
+        if (length == 0)
+            return QStringView(u"", 0);
+        if (units_.size() < size_t(length))
+            units_.resize(size_t(length));
+        const qsizetype count = utf16Of(bytes, length, units_.data());
+        if (count >= 0)
+            return QStringView(units_.data(), count);
+        // Not valid UTF-8: converted as the driver converts it.
+        other_ = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
+        return other_;
+    }
+    QVariant valueAt(int column) const override { return query_.value(column); }
+
+private:
+    // The driver's result and its row for the query's current row: in the forward-only mode one
+    // result for every row.
+    void locate() {
+        result_ = resultHandle<PGresult>(query_, "pg_result*");
+        row_ = result_ && PQntuples(result_) != 1 ? query_.at() : 0;
+        if (result_ && (row_ < 0 || row_ >= PQntuples(result_)))
+            result_ = nullptr;
+    }
+    // A whole number or decimal text as the value, nothing else in it.
+    template <typename T> bool parse(int column, T& v) const {
+        const char* t = PQgetvalue(result_, row_, column);
+        const char* const end = t + PQgetlength(result_, row_, column);
+        if (t == end || (end[-1] < '0' || end[-1] > '9'))
+            return false;
+        const auto [at, error] = std::from_chars(t, end, v);
+        return error == std::errc() && at == end;
+    }
+    // The current row's timestamp of the column read alike here and by the driver.
+    bool agreesWithDriver(int column) const {
+        if (!result_ || PQgetisnull(result_, row_, column))
+            return true;
+        double serial = 0;
+        if (!serialOfTimestamp(PQgetvalue(result_, row_, column), PQgetlength(result_, row_, column), serial))
+            return true;
+        const QVariant v = query_.value(column);
+        return v.typeId() == QMetaType::QDateTime && qv::toSerial(v.toDateTime()) == serial;
+    }
+
+    QSqlQuery& query_;
+    PGresult* result_ = nullptr;
+    int row_ = 0;
+    std::vector<Kind> kinds_;
+    std::vector<int> timestamps_; // not decided yet
+    mutable std::vector<char16_t> units_;
+    mutable QString other_;
+};
+
+// Whether a PostgreSQL connection's texts come as UTF-8, as the driver reads them.
+bool utf8Client(const QSqlQuery& query) {
+    const QSqlDriver* driver = query.driver();
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    const PGconn* connection = *static_cast<PGconn* const*>(h.data());
+    return connection && qstrcmp(pg_encoding_to_char(PQclientEncoding(connection)), "UTF8") == 0;
 }
 
 } // namespace
@@ -811,9 +1086,12 @@ bool ASDialect::givesRows(const QSqlQuery& prepared) const {
     return !statement || sqlite3_column_count(statement) > 0;
 }
 
-std::unique_ptr<ASEngineRows> ASDialect::engineRows(const QSqlQuery& query) const {
-    if (engine_ != SQLite)
-        return nullptr;
+std::unique_ptr<ASEngineRows> ASDialect::engineRows(QSqlQuery& query) const {
+    if (engine_ == PostgreSQL) {
+        if (!utf8Client(query) || !resultHandle<PGresult>(query, "pg_result*"))
+            return nullptr;
+        return std::make_unique<PostgreSQLRows>(query);
+    }
     // The driver has stepped the statement to the query's current row, and reads no further
     // until the query moves: from here the statement steps on under this reader.
     sqlite3_stmt* statement = sqliteStatement(query);

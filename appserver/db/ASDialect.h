@@ -30,8 +30,8 @@ class QSqlQuery;
 class ASEngineRows {
 public:
     // What a value is, as the driver would give it: null, an integer, a floating-point number, a
-    // text, or anything else (valueAt).
-    enum Kind { Null, Int, Double, Text, Other };
+    // text, a date-time (as a serial), or anything else (valueAt).
+    enum Kind { Null, Int, Double, Text, DateTime, Other };
     virtual ~ASEngineRows() = default;
     // Moves to the next row; false after the last. Raises the engine's error.
     virtual bool next() = 0;
@@ -40,6 +40,11 @@ public:
     virtual double doubleAt(int column) const = 0;
     // Valid until the next call on the reader.
     virtual QStringView textAt(int column) const = 0;
+    // The serial of a DateTime value, as the driver's date-time would give it.
+    virtual double dateTimeAt(int column) const {
+        Q_UNUSED(column);
+        return 0;
+    }
     virtual QVariant valueAt(int column) const = 0;
 };
 
@@ -192,8 +197,9 @@ public:
     QString insertUnlessKeyExistsStatement(const QString& table, const QStringList& columns) const;
     // A reader of the query's rows after its current one (the query has given that row through
     // next()), straight from the engine; none where the engine has no such way or the query is
-    // not the engine's. The query stays with the reader and is finished by its owner.
-    std::unique_ptr<ASEngineRows> engineRows(const QSqlQuery& query) const;
+    // not the engine's. The query stays with the reader (which may move it on) and is finished by
+    // its owner.
+    std::unique_ptr<ASEngineRows> engineRows(QSqlQuery& query) const;
 
     // Whether a statement is prepared once and kept by its connection. A server that prepares
     // by name keeps only statements with values: the driver rewrites "?" in the text it prepares.

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ctime>
+#include <string>
 #include <utility>
 
 namespace {
@@ -337,6 +340,81 @@ TEST_P(ASDBConnectionStatements, AFailedOrChangedReadLeavesTheNextReadGood) {
     EXPECT_EQ(c->Query()->Field(1).name, QStringLiteral("w"));
     EXPECT_EQ(c->Query()->AsString(QStringLiteral("w")), QStringLiteral("two"));
     EXPECT_EQ(c->GetValue(QStringLiteral("select w from t_kept where id = ?"), {PCVariant(2)}), QStringLiteral("two"));
+}
+
+// Numbers, texts and date-times of every form, read alike straight from the engine and through
+// the driver: in the process's own time zone, and in one with summer times and zone changes.
+TEST_P(ASDBConnectionStatements, StreamedValuesOfEveryKindEqualValuesReadThroughTheDriver) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table t_kinds (id integer, i2 smallint, i8 bigint, f real, d double precision, "
+                             "n numeric(14,3), ts timestamp, dt date, c char(6), v varchar(20))"));
+    const bool server = !keepsAll();
+    struct Row {
+        const char* values;
+        bool serverOnly;
+    };
+    const Row rows[] = {
+        {"1, 1, 1, 1.5, 2.5, 3.5, '2023-01-01 08:00:00', '2023-01-01', 'first', 'read by the driver'", false},
+        {"2, -32768, 9007199254740993, 0.1, 0.1, 12345678901.125, '2023-06-15 23:59:59', '2024-02-29', 'ab', 'x'",
+         false},
+        {"3, null, null, null, null, null, null, null, null, null", false},
+        {"4, 0, -9223372036854775807, -1e-30, 1e300, -0.001, '1899-12-30 00:00:00', '1899-12-30', '', ''", false},
+        {"5, 32767, 0, 3.4e38, -2.2250738585072014e-308, 0, '1899-12-29 12:00:00', '1899-12-29', 'é中', '客户 977'",
+         false},
+        {"6, 7, 7, 7, 7, 7, '1969-12-31 23:59:59', '1969-12-31', 'z', 'z'", false},
+        {"7, 8, 8, 8, 8, 8, '0001-01-01 00:00:00', '0001-01-01', 'y', 'y'", false},
+        {"8, 9, 9, 9, 9, 9, '9999-12-31 23:59:59', '9999-12-31', 'w', 'w'", false},
+        // Summer-time gap and overlap in Shanghai; fractions of a second.
+        {"9, 1, 1, 1, 1, 1, '1988-04-10 02:30:00', '1988-04-10', 'g', 'g'", false},
+        {"10, 1, 1, 1, 1, 1, '1988-09-11 01:30:00', '1988-09-11', 'o', 'o'", false},
+        {"11, 1, 1, 1, 1, 1, '2023-01-01 08:00:00.5', '2023-01-01', 'f', 'f'", false},
+        {"12, 1, 1, 1, 1, 1, '2023-01-01 08:00:00.123456', '2023-01-01', 'f', 'f'", false},
+        {"13, 1, 1, 'NaN', 'Infinity', 'NaN', 'infinity', 'infinity', 'i', 'i'", true},
+        {"14, 1, 1, '-Infinity', '-Infinity', 1, '-infinity', '-infinity', 'i', 'i'", true},
+        {"15, 1, 1, 1, 1, 1, '0044-03-15 12:00:00 BC', '0044-03-15 BC', 'b', 'b'", true},
+    };
+    for (const Row& r : rows)
+        if (server || !r.serverOnly)
+            c->ExeSQL(QStringLiteral("insert into t_kinds values (%1)").arg(QString::fromUtf8(r.values)));
+
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* tz : {"", "Asia/Shanghai"}) {
+        SCOPED_TRACE(tz);
+        if (*tz) {
+            qputenv("TZ", tz);
+            tzset();
+        }
+        const QString sql = QStringLiteral("select * from t_kinds order by id");
+        QVTable streamed;
+        c->RetrieveDS(sql, streamed);
+        c->RetrieveDS(sql);
+        QVTable read;
+        ASDBConnection::FillTable(*c->Query(), read);
+        ASSERT_EQ(streamed.recordCount(), read.recordCount());
+        ASSERT_GT(streamed.recordCount(), 10);
+        read.first();
+        for (streamed.first(); !streamed.eof(); streamed.next(), read.next()) {
+            for (int i = 0; i < streamed.fieldCount(); ++i) {
+                const QVField& s = *streamed.field(i);
+                const QVField& r = *read.field(i);
+                SCOPED_TRACE(s.name().toStdString() + " of row " + std::to_string(streamed.recNo()));
+                EXPECT_EQ(s.isNull(), r.isNull());
+                EXPECT_EQ(s.asString(), r.asString());
+                const PCVariant sv = s.value(), rv = r.value();
+                EXPECT_EQ(sv.isString(), rv.isString());
+                if (!(sv.isNumeric() || sv.isDateTime()) || !(rv.isNumeric() || rv.isDateTime()))
+                    continue;
+                const double a = s.asFloat(), b = r.asFloat();
+                EXPECT_TRUE(std::isnan(a) ? std::isnan(b) : a == b) << a << " " << b;
+            }
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_P(ASDBConnectionStatements, ATimeLimitStopsAStreamedRetrievalAndLeavesNoTable) {
