@@ -5,6 +5,7 @@
 #include "core/base/PCExpressionPos.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCNodeMatch.h"
 #include "core/data/PCSQLLexer.h"
 #include "core/data/PCSQLSyntax.h"
 #include "core/meta/PCAttributeDef.h"
@@ -83,7 +84,7 @@ bool typeCode(const QString& text, int& code) {
 
 XMLNode childByName(const XMLNode& parent, const char* name) {
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String(name))
+        if (qv::isElementNamed(c, QLatin1StringView(name)))
             return c;
     return XMLNode();
 }
@@ -242,8 +243,8 @@ QString PCDataSetParams::ParseAddOnParam() {
     const XMLNode params = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
     QString out;
     for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
-        if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM") ||
-            qv::upTrim(c.Attributes(QStringLiteral("TYPE"))) != QLatin1String("ADDON"))
+        if (!qv::isElementNamed(c, QLatin1StringView("PARAM")) ||
+            !qv::attributeUpTrimIs(c, "TYPE", QLatin1StringView("ADDON")))
             continue;
         if (qv::trimStr(GetParams(c.Attributes(QStringLiteral("CODE")))).isEmpty())
             continue;
@@ -358,8 +359,7 @@ bool PCDataSetParams::definedAliasValue(const QString& elementName, const QStrin
     const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
     const QString want = qv::upTrim(GetAliasCode());
     for (XMLNode a = aliases.FirstChild(); a; a = a.NextSibling())
-        if (a.IsElement() && qv::upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
-            qv::upTrim(a.Attributes(QStringLiteral("CODE"))) == want)
+        if (qv::isElementNamed(a, QLatin1StringView("ALIAS")) && qv::attributeUpTrimIs(a, "CODE", want))
             return definedValue(a, elementName, code, value);
     return false;
 }
