@@ -51,15 +51,61 @@ void putToken(QString& out, bool space, const QString& text) {
     out += text;
 }
 
-bool isNumberText(const QString& s) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(qv::trimStr(s)).hasMatch();
+// A decimal number, trimmed: [+-] digits [. digits] | [+-] . digits, then [eE [+-] digits]; digits
+// are ASCII ones.
+bool isNumberText(const QString& text) {
+    const QString s = qv::trimStr(text);
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && s[i] >= u'0' && s[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    if (digits()) {
+        if (i < n && s[i] == u'.') {
+            ++i;
+            digits();
+        }
+    } else if (i < n && s[i] == u'.') {
+        ++i;
+        if (!digits())
+            return false;
+    } else {
+        return false;
+    }
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
 }
 
-// One complete quoted literal: quotes inside it doubled, nothing after the closing one.
-bool isQuotedLiteral(const QString& s) {
-    static const QRegularExpression literal(QStringLiteral("^'([^']|'')*'$"));
-    return literal.match(s).hasMatch();
+// One complete quoted literal: quotes inside it doubled, nothing after the closing one but, as
+// a pattern's end of text allows, one line feed.
+bool isWholeQuotedLiteral(QStringView s) {
+    if (s.size() < 2 || s.front() != u'\'')
+        return false;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        if (s[i] != u'\'')
+            continue;
+        if (i == s.size() - 1)
+            return true;
+        if (s[i + 1] != u'\'')
+            return false;
+        ++i;
+    }
+    return false;
+}
+
+bool isQuotedLiteral(QStringView s) {
+    return isWholeQuotedLiteral(s) || (!s.isEmpty() && s.back() == u'\n' && isWholeQuotedLiteral(s.chopped(1)));
 }
 
 // The value as an SQL literal of the type; whatever goes in unquoted must be a number. Types

@@ -429,7 +429,22 @@ TEST_F(PCDataSetParamsTest, ValuesOfOtherTypesGoInOnlyAsOneLiteralOrNumber) {
         {"' or 1=1 or 'a'='a", "错误参数' or 1=1 or 'a'='a"},
         {"'T' or 1=1", "错误参数'T' or 1=1"},
         {"'T", "错误参数'T"},
+        {"''", "x = ''"},
+        {"'a'''", "x = 'a'''"},
+        {"'a''", "错误参数'a''"},
+        {"'a'\n'b'", "错误参数'a'\n'b'"},
+        {"-1.5e+3", "x = -1.5e+3"},
+        {"+.5E2", "x = +.5E2"},
+        {"7.", "x = 7."},
+        {" 42 ", "x = 42"},
+        {"1e", "错误参数1e"},
+        {"1.2.3", "错误参数1.2.3"},
+        {"-", "错误参数-"},
+        {".", "错误参数."},
+        {"0x1F", "错误参数0x1F"},
+        {"\u0661", "错误参数\u0661"}, // a digit, but not an ASCII one
     };
+
     for (const auto& [value, expected] : cases) {
         d.Params->SetParams("P", value);
         const QString e = errorOf([&] { d.Params->ReplaceParam("x = :P"); });
