@@ -143,6 +143,13 @@ struct PCDataSetParams::Token {
     QString name;
 };
 
+namespace {
+
+// The type of a run of tokens that go out as written (no type of the tokenizer's).
+constexpr int kRun = -1;
+
+} // namespace
+
 // The tokens of a text one after the other: those taken apart before, or the tokenizer's as it goes.
 class PCDataSetParams::TokenWalk {
 public:
@@ -197,12 +204,23 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
     // The defined statements and their tokens are the definition's: worked out once for it.
     const std::shared_ptr<const DefinedStatements> defined =
         dataSet_->getAttDef()->Derived<DefinedStatements>(&kStatementsTag, [this] {
+            // Tokens that go out as written, each with its blank in front, are kept as one run:
+            // only a colon and the token after it are looked at on every use.
             auto tokensOf = [](const QString& text) -> std::optional<QList<Token>> {
                 QList<Token> tokens;
                 try {
                     PCExpressionPos tk(text, kEscapes);
+                    bool afterColon = false;
                     while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-                        tokens.append({tk.GetTokenType(0), tk.GetTokenSpace(0), tk.GetTokenName(0)});
+                        const int type = tk.GetTokenType(0);
+                        const bool asWritten = type != PCExpressionPos::tkColon && !afterColon;
+                        if (!asWritten)
+                            tokens.append({type, tk.GetTokenSpace(0), tk.GetTokenName(0)});
+                        else if (tokens.isEmpty() || tokens.back().type != kRun)
+                            tokens.append({kRun, false, QString()});
+                        if (asWritten)
+                            putToken(tokens.back().name, tk.GetTokenSpace(0), tk.GetTokenName(0));
+                        afterColon = type == PCExpressionPos::tkColon;
                         tk.Advance();
                     }
                 } catch (const Exception&) {
@@ -242,6 +260,7 @@ QString PCDataSetParams::replaceParam(const QString& text, const QList<Token>* t
         return QString();
     TokenWalk tk(text, tokens);
     QString out;
+    out.reserve(text.size() + 32);
     while (tk.type() != PCExpressionPos::tkEnd) {
         if (tk.type() != PCExpressionPos::tkColon) {
             putToken(out, tk.space(), tk.name());
