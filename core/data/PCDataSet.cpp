@@ -192,9 +192,8 @@ XMLNode PCDataSet::findByCode(const QString& containerPath, const QString& eleme
     const XMLNode container = PCXML::getSubNodeByPath(defNode(), containerPath);
     if (!container)
         raiseSyntax();
-    const QString want = qv::upTrim(code);
     for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
-        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeUpTrimIs(c, "CODE", want))
+        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeIsCode(c, "CODE", code))
             return c;
     return XMLNode();
 }

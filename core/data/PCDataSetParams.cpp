@@ -19,9 +19,8 @@ XMLNode childByName(const XMLNode& parent, const QString& name) {
 }
 
 XMLNode childByCode(const XMLNode& parent, const QString& elementName, const QString& code) {
-    const QString want = qv::upTrim(code);
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeUpTrimIs(c, "CODE", want))
+        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeIsCode(c, "CODE", code))
             return c;
     return XMLNode();
 }

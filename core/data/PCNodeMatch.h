@@ -14,27 +14,60 @@
 
 namespace qv {
 
-// Whether qv::upTrim of the UTF-8 text (as XMLNode reads it) equals want.
-template <typename View> bool upTrimEquals(const char* utf8, View want) {
+namespace detail {
+
+// qv::upTrim of the UTF-8 text against want, itself in upper case or, when upperWant, ASCII of
+// any case that is compared in upper case.
+template <typename View> bool upTrimEquals(const char* utf8, View want, bool upperWant) {
     const char* a = utf8;
     while (*a && static_cast<unsigned char>(*a) <= ' ')
         ++a;
     const char* b = a + std::strlen(a);
     while (b > a && static_cast<unsigned char>(b[-1]) <= ' ')
         --b;
+    auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c; };
     qsizetype i = 0;
     for (const char* p = a; p < b; ++p, ++i) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80)
-            return upTrim(XMLNode::fromUtf8(utf8)) == want;
+        if (c >= 0x80) {
+            const QString text = upTrim(XMLNode::fromUtf8(utf8));
+            if (!upperWant)
+                return text == want;
+            if (text.size() != want.size())
+                return false;
+            for (qsizetype k = 0; k < text.size(); ++k)
+                if (text[k].unicode() != upper(char16_t(want[k].unicode())))
+                    return false;
+            return true;
+        }
         // Every character maps to at least one: a longer text cannot shrink to want.
         if (i >= want.size())
             return false;
-        const char16_t u = (c >= 'a' && c <= 'z') ? char16_t(c - ('a' - 'A')) : char16_t(c);
-        if (u != char16_t(want[i].unicode()))
+        const char16_t w = char16_t(want[i].unicode());
+        if (upper(char16_t(c)) != (upperWant ? upper(w) : w))
             return false;
     }
     return i == want.size();
+}
+
+} // namespace detail
+
+// Whether qv::upTrim of the UTF-8 text (as XMLNode reads it) equals want.
+template <typename View> bool upTrimEquals(const char* utf8, View want) {
+    return detail::upTrimEquals(utf8, want, false);
+}
+
+// Whether qv::upTrim of the UTF-8 text equals qv::upTrim of the code, without making the latter
+// when the code is ASCII (codes of definitions are mostly written in lower case).
+inline bool upTrimEqualsCode(const char* utf8, QStringView code) {
+    while (!code.isEmpty() && code.front().unicode() <= u' ')
+        code = code.mid(1);
+    while (!code.isEmpty() && code.back().unicode() <= u' ')
+        code.chop(1);
+    for (const QChar c : code)
+        if (c.unicode() >= 0x80)
+            return detail::upTrimEquals(utf8, QStringView(upTrim(code.toString())), false);
+    return detail::upTrimEquals(utf8, code, true);
 }
 
 // Whether the node is an element whose name, trimmed and in upper case, is name.
@@ -49,6 +82,12 @@ inline bool isElementNamed(const XMLNode& node, QStringView name) {
 // is want.
 template <typename View> bool attributeUpTrimIs(const XMLNode& node, const char* attribute, View want) {
     return upTrimEquals(node.node().attribute(attribute).value(), want);
+}
+
+// Whether the attribute (exactly that name, missing read as empty) is the code, both trimmed and
+// in upper case.
+inline bool attributeIsCode(const XMLNode& node, const char* attribute, QStringView code) {
+    return upTrimEqualsCode(node.node().attribute(attribute).value(), code);
 }
 
 } // namespace qv

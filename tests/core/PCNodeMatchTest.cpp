@@ -69,3 +69,24 @@ TEST(PCNodeMatchTest, ElementNamesAndCodes) {
     EXPECT_FALSE(qv::isElementNamed(c, QStringView(u"PARAM")));
     EXPECT_TRUE(qv::isElementNamed(c, QStringView(u"PARAMS")));
 }
+
+TEST(PCNodeMatchTest, UpTrimEqualsCodeAsUpTrimOfBothCompares) {
+    const MatchCase cases[] = {
+        {"ORDERID", u"orderid", true},
+        {" orderid ", u" OrderId\t", true},
+        {"orderid", u"orderi", false},
+        {"orderi", u"orderid", false},
+        {"", u"  ", true},
+        {"a", u"", false},
+        {"\xC3\x9F", u"ss", true}, // ß grows to SS
+        {"ss", u"\u00DF", true},   // and so does the code's
+        {"\xC3\xA4", u"\u00C4", true},
+        {"\xC3\xA4", u"a", false},
+    };
+    for (const MatchCase& c : cases) {
+        const QStringView code(c.want);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qv::upTrimEqualsCode(c.text, code), c.equal);
+        EXPECT_EQ(qv::upTrim(XMLNode::fromUtf8(c.text)) == qv::upTrim(code.toString()), c.equal);
+    }
+}
