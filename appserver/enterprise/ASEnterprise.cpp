@@ -205,10 +205,19 @@ PCAttributeDef* ASEnterprise::getAttDef(const QString& eri) {
 
 PCGetAttDefFunc ASEnterprise::definitionSource() {
     return [this](const QString& eri) -> PCAttributeDef* {
-        const QString code = PCTools::ERIMDMCode(eri);
+        // The enterprise code of the ERI as PCTools::ERIMDMCode gives it (the first piece between
+        // the dots, trimmed, in upper case), read in place: this runs for every definition a
+        // data set looks up.
+        const QString e = qv::upTrim(eri);
+        const qsizetype dot = e.indexOf(QLatin1Char('.'));
+        QStringView code = QStringView(e).left(dot < 0 ? e.size() : dot);
+        while (!code.isEmpty() && code.front().unicode() <= ' ')
+            code = code.mid(1);
+        while (!code.isEmpty() && code.back().unicode() <= ' ')
+            code.chop(1);
         if (code.isEmpty() || code == qv::upTrim(getCode()))
             return getAttDef(eri);
-        return getMarketplaceEnterprise(code)->getAttDef(eri);
+        return getMarketplaceEnterprise(code.toString())->getAttDef(eri);
     };
 }
 

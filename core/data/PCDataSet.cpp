@@ -7,6 +7,7 @@
 #include "core/data/PCDataSetCrossTableMngr.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/data/PCExpTkParserDataSet.h"
+#include "core/data/PCNodeMatch.h"
 #include "core/formula/PCExpression.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -21,7 +22,7 @@ std::atomic<qint32> PCDataSet::SortIndexCounter{1};
 namespace {
 
 bool isElementNamed(const XMLNode& n, const char* name) {
-    return n.IsElement() && qv::upTrim(n.NodeName()) == QLatin1String(name);
+    return qv::isElementNamed(n, QLatin1StringView(name));
 }
 
 PCAttributeDef* lookUp(const PCGetAttDefFunc& definitions, const QString& eri) {
@@ -191,10 +192,8 @@ XMLNode PCDataSet::findByCode(const QString& containerPath, const QString& eleme
     const XMLNode container = PCXML::getSubNodeByPath(defNode(), containerPath);
     if (!container)
         raiseSyntax();
-    const QString want = qv::upTrim(code);
     for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && qv::upTrim(c.NodeName()) == elementName &&
-            qv::upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
+        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeIsCode(c, "CODE", code))
             return c;
     return XMLNode();
 }

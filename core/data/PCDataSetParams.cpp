@@ -5,6 +5,7 @@
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCNodeMatch.h"
 #include "core/meta/PCAttributeDef.h"
 #include "platform/QVText.h"
 
@@ -12,16 +13,14 @@ namespace {
 
 XMLNode childByName(const XMLNode& parent, const QString& name) {
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && qv::upTrim(c.NodeName()) == name)
+        if (qv::isElementNamed(c, QStringView(name)))
             return c;
     return XMLNode();
 }
 
 XMLNode childByCode(const XMLNode& parent, const QString& elementName, const QString& code) {
-    const QString want = qv::upTrim(code);
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && qv::upTrim(c.NodeName()) == elementName &&
-            qv::upTrim(c.Attributes(QStringLiteral("CODE"))) == want)
+        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeIsCode(c, "CODE", code))
             return c;
     return XMLNode();
 }
@@ -231,7 +230,7 @@ void PCDataSetParams::AddParams(const QString& text) {
     const XMLNode root = other.DocumentElement();
     if (const XMLNode params = childByName(root, QStringLiteral("PARAMS"))) {
         for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
-            if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM"))
+            if (!qv::isElementNamed(c, QLatin1StringView("PARAM")))
                 continue;
             const QString code = qv::trimStr(c.Attributes(QStringLiteral("CODE")));
             const QString value = qv::trimStr(c.Attributes(QStringLiteral("VALUE")));

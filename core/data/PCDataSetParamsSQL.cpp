@@ -5,6 +5,7 @@
 #include "core/base/PCExpressionPos.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCNodeMatch.h"
 #include "core/data/PCSQLLexer.h"
 #include "core/data/PCSQLSyntax.h"
 #include "core/meta/PCAttributeDef.h"
@@ -50,15 +51,61 @@ void putToken(QString& out, bool space, const QString& text) {
     out += text;
 }
 
-bool isNumberText(const QString& s) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(qv::trimStr(s)).hasMatch();
+// A decimal number, trimmed: [+-] digits [. digits] | [+-] . digits, then [eE [+-] digits]; digits
+// are ASCII ones.
+bool isNumberText(const QString& text) {
+    const QString s = qv::trimStr(text);
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && s[i] >= u'0' && s[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    if (digits()) {
+        if (i < n && s[i] == u'.') {
+            ++i;
+            digits();
+        }
+    } else if (i < n && s[i] == u'.') {
+        ++i;
+        if (!digits())
+            return false;
+    } else {
+        return false;
+    }
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
 }
 
-// One complete quoted literal: quotes inside it doubled, nothing after the closing one.
-bool isQuotedLiteral(const QString& s) {
-    static const QRegularExpression literal(QStringLiteral("^'([^']|'')*'$"));
-    return literal.match(s).hasMatch();
+// One complete quoted literal: quotes inside it doubled, nothing after the closing one but, as
+// a pattern's end of text allows, one line feed.
+bool isWholeQuotedLiteral(QStringView s) {
+    if (s.size() < 2 || s.front() != u'\'')
+        return false;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        if (s[i] != u'\'')
+            continue;
+        if (i == s.size() - 1)
+            return true;
+        if (s[i + 1] != u'\'')
+            return false;
+        ++i;
+    }
+    return false;
+}
+
+bool isQuotedLiteral(QStringView s) {
+    return isWholeQuotedLiteral(s) || (!s.isEmpty() && s.back() == u'\n' && isWholeQuotedLiteral(s.chopped(1)));
 }
 
 // The value as an SQL literal of the type; whatever goes in unquoted must be a number. Types
@@ -83,7 +130,7 @@ bool typeCode(const QString& text, int& code) {
 
 XMLNode childByName(const XMLNode& parent, const char* name) {
     for (XMLNode c = parent.FirstChild(); c; c = c.NextSibling())
-        if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String(name))
+        if (qv::isElementNamed(c, QLatin1StringView(name)))
             return c;
     return XMLNode();
 }
@@ -95,6 +142,13 @@ struct PCDataSetParams::Token {
     bool space;
     QString name;
 };
+
+namespace {
+
+// The type of a run of tokens that go out as written (no type of the tokenizer's).
+constexpr int kRun = -1;
+
+} // namespace
 
 // The tokens of a text one after the other: those taken apart before, or the tokenizer's as it goes.
 class PCDataSetParams::TokenWalk {
@@ -150,12 +204,23 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
     // The defined statements and their tokens are the definition's: worked out once for it.
     const std::shared_ptr<const DefinedStatements> defined =
         dataSet_->getAttDef()->Derived<DefinedStatements>(&kStatementsTag, [this] {
+            // Tokens that go out as written, each with its blank in front, are kept as one run:
+            // only a colon and the token after it are looked at on every use.
             auto tokensOf = [](const QString& text) -> std::optional<QList<Token>> {
                 QList<Token> tokens;
                 try {
                     PCExpressionPos tk(text, kEscapes);
+                    bool afterColon = false;
                     while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
-                        tokens.append({tk.GetTokenType(0), tk.GetTokenSpace(0), tk.GetTokenName(0)});
+                        const int type = tk.GetTokenType(0);
+                        const bool asWritten = type != PCExpressionPos::tkColon && !afterColon;
+                        if (!asWritten)
+                            tokens.append({type, tk.GetTokenSpace(0), tk.GetTokenName(0)});
+                        else if (tokens.isEmpty() || tokens.back().type != kRun)
+                            tokens.append({kRun, false, QString()});
+                        if (asWritten)
+                            putToken(tokens.back().name, tk.GetTokenSpace(0), tk.GetTokenName(0));
+                        afterColon = type == PCExpressionPos::tkColon;
                         tk.Advance();
                     }
                 } catch (const Exception&) {
@@ -195,6 +260,7 @@ QString PCDataSetParams::replaceParam(const QString& text, const QList<Token>* t
         return QString();
     TokenWalk tk(text, tokens);
     QString out;
+    out.reserve(text.size() + 32);
     while (tk.type() != PCExpressionPos::tkEnd) {
         if (tk.type() != PCExpressionPos::tkColon) {
             putToken(out, tk.space(), tk.name());
@@ -242,8 +308,8 @@ QString PCDataSetParams::ParseAddOnParam() {
     const XMLNode params = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), "RETRIEVE.PARAMS");
     QString out;
     for (XMLNode c = params.FirstChild(); c; c = c.NextSibling()) {
-        if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("PARAM") ||
-            qv::upTrim(c.Attributes(QStringLiteral("TYPE"))) != QLatin1String("ADDON"))
+        if (!qv::isElementNamed(c, QLatin1StringView("PARAM")) ||
+            !qv::attributeUpTrimIs(c, "TYPE", QLatin1StringView("ADDON")))
             continue;
         if (qv::trimStr(GetParams(c.Attributes(QStringLiteral("CODE")))).isEmpty())
             continue;
@@ -358,8 +424,7 @@ bool PCDataSetParams::definedAliasValue(const QString& elementName, const QStrin
     const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
     const QString want = qv::upTrim(GetAliasCode());
     for (XMLNode a = aliases.FirstChild(); a; a = a.NextSibling())
-        if (a.IsElement() && qv::upTrim(a.NodeName()) == QLatin1String("ALIAS") &&
-            qv::upTrim(a.Attributes(QStringLiteral("CODE"))) == want)
+        if (qv::isElementNamed(a, QLatin1StringView("ALIAS")) && qv::attributeUpTrimIs(a, "CODE", want))
             return definedValue(a, elementName, code, value);
     return false;
 }

@@ -221,6 +221,41 @@ TEST_F(ASEnterpriseTest, DefinitionItemsAndRestCommand) {
         EXPECT_EQ(errorText([&] { ent->exeRestfulCommand(c.command, c.params, result); }), c.error);
 }
 
+TEST_F(ASEnterpriseTest, DefinitionSourceFindsTheEnterpriseOfTheERI) {
+    install.writeDeployFile(deployFile(QStringLiteral("(db)")));
+    TextCacheFactory caches(QStringLiteral("M7"), QStringLiteral("演示企业"));
+    ASMarketplace market(ttPR);
+    ASEnterprise* ent = market.GetEnterprise(QStringLiteral("DB"));
+    const PCGetAttDefFunc source = ent->definitionSource();
+    // The enterprise code is the first piece of the ERI, trimmed and in any case; none means this
+    // enterprise, another one the marketplace's enterprise of that code.
+    struct Case {
+        QString eri;
+        QString enterprise; // whose definition it is; empty: none, the marketplace's error
+    } cases[] = {
+        {QStringLiteral("DB.ENTERPRISE.DEFAULT"), QStringLiteral("DB")},
+        {QStringLiteral("db.ENTERPRISE.DEFAULT"), QStringLiteral("DB")},
+        {QStringLiteral(".ENTERPRISE.DEFAULT"), QStringLiteral("DB")},
+        {QStringLiteral("WEB.ENTERPRISE.DEFAULT"), QStringLiteral("WEB")},
+        {QStringLiteral(" web .ENTERPRISE.DEFAULT"), QStringLiteral("WEB")},
+        {QStringLiteral("NONE.ENTERPRISE.DEFAULT"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eri.toStdString());
+        if (c.enterprise.isEmpty()) {
+            const QString expected = errorText([&] { market.GetEnterprise(QStringLiteral("NONE")); });
+            EXPECT_NE(expected, QStringLiteral("<no error>"));
+            EXPECT_EQ(errorText([&] { source(c.eri); }), expected);
+            continue;
+        }
+        PCAttributeDef* expected = market.GetEnterprise(c.enterprise)->getAttDef(c.eri);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(source(c.eri), expected);
+    }
+    EXPECT_NE(ent->getAttDef(QStringLiteral("DB.ENTERPRISE.DEFAULT")),
+              market.GetEnterprise(QStringLiteral("WEB"))->getAttDef(QStringLiteral("WEB.ENTERPRISE.DEFAULT")));
+}
+
 TEST_F(ASEnterpriseTest, FacadeAndWorkflowManagerAreMadeOnce) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)")));
     // The facade and the workflow manager are other modules' classes: the factories here hand

@@ -2,6 +2,7 @@
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/meta/PCAttributeDef.h"
 #include "tests/TestErrors.h"
 #include "tests/core/TestDefinitionProvider.h"
 
@@ -186,6 +187,43 @@ TEST_F(PCDataSetParamsTest, ReplaceParamErrors) {
     PCDataSet d(globleVariableGetAttDef("Q.X.A"));
     d.Params->SetParams("P", "1");
     EXPECT_EQ(s(errorOf([&] { d.Params->ReplaceParam("x = :P"); })), "必须制定参数数据类型Q.X.A");
+}
+
+TEST(PCDataSetParamsStatic, DefinedStatementBuildsAsItsTextTakenApartAnew) {
+    // The defined statement's tokens are kept with the definition, runs of plain tokens joined:
+    // the statement built from them is the one ReplaceParam builds from its text, errors included.
+    const char* const statements[] = {
+        "select a from t where a = :P",
+        "select :P from t",
+        "select a from t where a=:P and b=:Q order by a",
+        "select a from t where a in (:P,:P)",
+        "select 'a:b', \"c\" from t where a=:P",
+        "select a  from   t\n where a=:P  and  b = 2",
+        "select a from t where a = :P::int",
+        "select a from t where a = : 1",
+        "select a from t where a = :NOPE",
+    };
+    int n = 0;
+    for (const char* statement : statements) {
+        TestDefinitionProvider local;
+        const QString eri = QStringLiteral("Q.S%1").arg(++n);
+        local.addEntity(eri, QStringLiteral("<E><ATTRIBUTE CODE='A' TYPE='DS'><RETRIEVE><SQL/>"
+                                            "<PARAMS><PARAM CODE='P' DATATYPE='5'/><PARAM CODE='Q' DATATYPE='5'/>"
+                                            "</PARAMS></RETRIEVE></ATTRIBUTE></E>"));
+        PCAttributeDef* def = globleVariableGetAttDef(eri + QStringLiteral(".A"));
+        PCXML::getSubNodeByPath(def->GetDefNode(), QStringLiteral("RETRIEVE.SQL")).SetText(statement);
+        PCDataSet d(def);
+        d.Params->SetParams("P", "1");
+        QString built;
+        const QString error = errorOf([&] {
+            d.Params->ParseSQL("MS");
+            built = d.Params->SQL;
+        });
+        QString anew;
+        const QString anewError = errorOf([&] { anew = d.Params->ReplaceParam(statement); });
+        EXPECT_EQ(s(error), s(anewError)) << statement;
+        EXPECT_EQ(s(built), s(anew)) << statement;
+    }
 }
 
 TEST(PCDataSetParamsStatic, SeparatedSqlByWhere) {
@@ -429,7 +467,22 @@ TEST_F(PCDataSetParamsTest, ValuesOfOtherTypesGoInOnlyAsOneLiteralOrNumber) {
         {"' or 1=1 or 'a'='a", "错误参数' or 1=1 or 'a'='a"},
         {"'T' or 1=1", "错误参数'T' or 1=1"},
         {"'T", "错误参数'T"},
+        {"''", "x = ''"},
+        {"'a'''", "x = 'a'''"},
+        {"'a''", "错误参数'a''"},
+        {"'a'\n'b'", "错误参数'a'\n'b'"},
+        {"-1.5e+3", "x = -1.5e+3"},
+        {"+.5E2", "x = +.5E2"},
+        {"7.", "x = 7."},
+        {" 42 ", "x = 42"},
+        {"1e", "错误参数1e"},
+        {"1.2.3", "错误参数1.2.3"},
+        {"-", "错误参数-"},
+        {".", "错误参数."},
+        {"0x1F", "错误参数0x1F"},
+        {"\u0661", "错误参数\u0661"}, // a digit, but not an ASCII one
     };
+
     for (const auto& [value, expected] : cases) {
         d.Params->SetParams("P", value);
         const QString e = errorOf([&] { d.Params->ReplaceParam("x = :P"); });
