@@ -319,6 +319,83 @@ TEST(PCCommands, ParametersReadBeforeTheirListIsMade) {
         }
 }
 
+// Commands whose parameters are read with the batch text, read after it, or built at once (large
+// ones) stand side by side in a batch; each answers its own parameters, before and after its list
+// is made, whether the batch text is a string of its own or raw characters of the caller.
+TEST(PCCommands, ParametersOfEveryReadingInOneBatch) {
+    const QString large(17000, u'x');
+    const struct {
+        QString params; // as it stands between <PARAMS> and </PARAMS>
+        std::vector<std::pair<const char*, QString>> values;
+    } commands[] = {
+        {"&lt;VALUES&gt;&lt;A&gt;1&lt;/A&gt;&lt;B&gt;two&lt;/B&gt;&lt;/VALUES&gt;", {{"A", "1"}, {"B", "two"}}},
+        {"&lt;VALUES&gt;&lt;C&gt;&#65;&lt;/C&gt;&lt;/VALUES&gt;", {{"C", "A"}}}, // a reference of the batch text
+        {"&lt;VALUES&gt;&lt;D&gt;" + large + "&lt;/D&gt;&lt;/VALUES&gt;", {{"D", large}}},
+        {"&lt;VALUES/&gt;", {}},
+        {"&lt;VALUES&gt;&lt;A&gt;3&lt;/A&gt;&lt;E&gt;&amp;lt;x&amp;gt;&lt;/E&gt;&lt;/VALUES&gt;",
+         {{"A", "3"}, {"E", "<x>"}}},
+        // A CR of the values text reads as a line feed.
+        {"&lt;VALUES&gt;&lt;C&gt;a&#13;b&lt;/C&gt;&lt;B&gt;2&lt;/B&gt;&lt;/VALUES&gt;", {{"C", "a\nb"}, {"B", "2"}}},
+        {"&lt;VALUES&gt;&lt;B&gt;last&lt;/B&gt;&lt;/VALUES&gt;", {{"B", "last"}}},
+    };
+    QString text = "<COMMANDS ERI=\"M\"><CLIENTINFOS>&lt;VALUES/&gt;</CLIENTINFOS>";
+    for (const auto& c : commands)
+        text += "<COMMAND VERB=\"v\"><PARAMS>" + c.params + "</PARAMS></COMMAND>";
+    text += "</COMMANDS>";
+    for (const bool raw : {false, true}) {
+        std::vector<char16_t> chars(text.utf16(), text.utf16() + text.size());
+        const QString given = raw ? QString::fromRawData(reinterpret_cast<const QChar*>(chars.data()), text.size())
+                                  : QString(text.constData(), text.size());
+        PCCommands read(given);
+        PCCommands listed(given);
+        ASSERT_EQ(read.GetCommandCount(), int(std::size(commands))) << raw;
+        for (int i = 0; i < read.GetCommandCount(); ++i) {
+            listed.GetCommandByIndex(i)->ParamList.Ptr();
+            for (const char* name : {"A", "B", "C", "D", "E"}) {
+                QString expected;
+                for (const auto& [n, v] : commands[i].values)
+                    if (QLatin1String(n) == QLatin1String(name))
+                        expected = v;
+                EXPECT_EQ(read.GetCommandByIndex(i)->GetParams(name), expected) << raw << " " << i << " " << name;
+                EXPECT_EQ(listed.GetCommandByIndex(i)->ParamList->GetPropValue(name), expected)
+                    << raw << " " << i << " " << name;
+            }
+            EXPECT_EQ(listed.GetCommandByIndex(i)->ParamList->GetCount(), int(commands[i].values.size())) << raw << i;
+        }
+    }
+}
+
+// A command's attributes are read by name, in whatever order and number they stand.
+TEST(PCCommands, CommandAttributesInAnyOrder) {
+    const struct {
+        const char* attributes;
+        const char* expected; // SN|ERI|Action|Verb|IDs|ServiceName
+    } cases[] = {
+        {R"(CMDSN="1" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAME="S")", "1|M.E|a|v|x~y|S"},
+        {R"(SERVICENAME="S" IDS="x~y" VERB="v" ACTION="a" ERI="M.E" CMDSN="1")", "1|M.E|a|v|x~y|S"},
+        {R"(CMDSN="1" ERI="M.E" VERB="v" ACTION="a" IDS="x~y" SERVICENAME="S")", "1|M.E|a|v|x~y|S"},
+        {R"(CMDSN="1" ERI="M.E" VERB="v" IDS="x~y" SERVICENAME="S")", "1|M.E||v|x~y|S"},
+        {R"(CMDSN="1" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAME="S" X="z")", "1|M.E|a|v|x~y|S"},
+        {R"(X="z" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAME="S")", "|M.E|a|v|x~y|S"},
+        {R"(cmdsn="1" eri="M.E" action="a" verb="v" ids="x~y" servicename="S")", "|||||"},
+        {R"(CMDSN="1" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAMES="S")", "1|M.E|a|v|x~y|"},
+        {"", "|||||"},
+    };
+    for (const auto& c : cases) {
+        // Twice, so that the second command is read with the first one before it.
+        const QString command =
+            QStringLiteral("<COMMAND %1><PARAMS>&lt;VALUES/&gt;</PARAMS></COMMAND>").arg(QLatin1String(c.attributes));
+        const QString text = "<COMMANDS><CLIENTINFOS>&lt;VALUES/&gt;</CLIENTINFOS>" + command + command + "</COMMANDS>";
+        PCCommands b(text);
+        ASSERT_EQ(b.GetCommandCount(), 2) << c.attributes;
+        for (int i = 0; i < 2; ++i) {
+            const PCCommand* k = b.GetCommandByIndex(i);
+            const QString got = QStringList{k->SN, k->ERI, k->Action, k->Verb, k->getIDs(), k->ServiceName}.join('|');
+            EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.attributes << " " << i;
+        }
+    }
+}
+
 TEST(PCCommands, ItemsAndErrors) {
     PCCommands b;
     PCCommand* first = b.AddItem(-1, "S", "M.E", "", "v1", "", "");

@@ -541,26 +541,32 @@ TEST(PCMessageXML, EscapedValuesTextsReadWithTheirMessage) {
         {"&lt;VALUES /&gt;&#13;\n", true},
         {"&lt;?xml version=\"1.0\"?&gt;&#13;\n&lt;V&gt;&lt;A&gt;x&lt;/A&gt;&lt;/V&gt;&#13;\n", true},
         {"&lt;??&gt;&lt;V&gt;&lt;A&gt;x&lt;/A &gt;&lt;/V&gt;", true},
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?>&lt;V/&gt;", true},
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\"??&gt;&lt;V/&gt;", true},
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?x?&gt;&lt;V/&gt;", true},
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\" ?&gt;&lt;V/&gt;", true},
         {"&lt;V>&lt;A>1&lt;/A>&lt;B/>&lt;/V>", true},
         {"&lt;V&gt;&lt;A&gt;&gt; &quot; &apos; > \" '&lt;/A&gt;&lt;/V&gt;", true},
         {"&lt;V&gt;&lt;A&gt;&amp;#13;&amp;#x41;&amp;#1;&amp;amp;&amp;lt;&amp;quot;&lt;/A&gt;&lt;/V&gt;", true},
         {"&lt;V&gt;&lt;A&gt; \t\n&lt;/A&gt;&lt;B&gt; x &lt;/B&gt;&lt;C&gt;&lt;/C&gt;&lt;/V&gt;", true},
         {"&lt;V&gt;&lt;名😀&gt;😀&lt;/名😀&gt;&lt;/V&gt;", true},
-        {"&lt;V&gt;&lt;A&gt;&#65;&lt;/A&gt;&lt;/V&gt;", false},         // a reference of the message text
-        {"&lt;V&gt;&lt;A&gt;a&#13;b&lt;/A&gt;&lt;/V&gt;", false},       // a CR of the inner text
-        {"&lt;V&gt;&lt;A&gt;a\r\nb&lt;/A&gt;&lt;/V&gt;", false},        // a CR of the message text
-        {" &lt;VALUES/&gt;", false},                                    // blanks before
-        {"&lt;VALUES a=\"1\"/&gt;", false},                             // attributes
-        {"&lt;V&gt;&lt;A&gt;&lt;B/&gt;&lt;/A&gt;&lt;/V&gt;", false},    // nested
-        {"&lt;V&gt;x&lt;A/&gt;&lt;/V&gt;", false},                      // text beside elements
-        {"&lt;V&gt;&lt;A&gt;1&lt;/B&gt;&lt;/V&gt;", false},             // mismatched
-        {"&lt;V&gt;&lt;A&gt;1", false},                                 // unfinished
-        {"&lt;V&gt;&lt;A&gt;&amp;unknown;&lt;/A&gt;&lt;/V&gt;", false}, // unknown inner reference
-        {"&lt;V&gt;&lt;A&gt;&amp;#0;&lt;/A&gt;&lt;/V&gt;", false},      // inner reference to NUL
-        {"&lt;V/&gt;x", false},                                         // text after the root
-        {"&lt;V/&gt;&#1;", false},                                      // trimmed, not blank
-        {"&lt;?xml ?&gt;", false},                                      // no root
-        {"&lt;!-- c --&gt;&lt;V/&gt;", false},                          // a comment
+        {"&lt;V&gt;&lt;A&gt;&#65;&lt;/A&gt;&lt;/V&gt;", false},                      // a reference of the message text
+        {"&lt;V&gt;&lt;A&gt;a&#13;b&lt;/A&gt;&lt;/V&gt;", false},                    // a CR of the inner text
+        {"&lt;V&gt;&lt;A&gt;a\r\nb&lt;/A&gt;&lt;/V&gt;", false},                     // a CR of the message text
+        {" &lt;VALUES/&gt;", false},                                                 // blanks before
+        {"&lt;VALUES a=\"1\"/&gt;", false},                                          // attributes
+        {"&lt;V&gt;&lt;A&gt;&lt;B/&gt;&lt;/A&gt;&lt;/V&gt;", false},                 // nested
+        {"&lt;V&gt;x&lt;A/&gt;&lt;/V&gt;", false},                                   // text beside elements
+        {"&lt;V&gt;&lt;A&gt;1&lt;/B&gt;&lt;/V&gt;", false},                          // mismatched
+        {"&lt;V&gt;&lt;A&gt;1", false},                                              // unfinished
+        {"&lt;V&gt;&lt;A&gt;&amp;unknown;&lt;/A&gt;&lt;/V&gt;", false},              // unknown inner reference
+        {"&lt;V&gt;&lt;A&gt;&amp;#0;&lt;/A&gt;&lt;/V&gt;", false},                   // inner reference to NUL
+        {"&lt;V/&gt;x", false},                                                      // text after the root
+        {"&lt;V/&gt;&#1;", false},                                                   // trimmed, not blank
+        {"&lt;?xml ?&gt;", false},                                                   // no root
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?", false},                    // unfinished
+        {"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&amp;&gt;&lt;V/&gt;", false}, // no "?>" before the reference
+        {"&lt;!-- c --&gt;&lt;V/&gt;", false},                                       // a comment
         {"", false},
         {"&lt;V/&gt;<X/>", false},                                                   // elements beside the text
         {"&lt;V&gt;&lt;A&gt;&unknown;&lt;/A&gt;&lt;/V&gt;", false},                  // the message is malformed
