@@ -323,60 +323,6 @@ public:
                           sqlite3_column_bytes(statement_, column));
     }
 
-    // The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
-    // they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
-    static qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
-        const unsigned char* const end = s + n;
-        char16_t* o = out;
-        while (s < end) {
-#ifdef __SSE2__
-            // Runs of ASCII (codes, dates, numbers, most names) eight bytes at a time.
-            while (end - s >= 8) {
-                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-                if (_mm_movemask_epi8(b) != 0)
-                    break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
-                s += 8;
-                o += 8;
-            }
-            if (s == end)
-                break;
-#endif
-            const unsigned c = *s;
-            if (c < 0x80) {
-                *o++ = char16_t(c);
-                ++s;
-            } else if (c < 0xC2) {
-                return -1;
-            } else if (c < 0xE0) {
-                if (end - s < 2 || (s[1] & 0xC0) != 0x80)
-                    return -1;
-                *o++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
-                s += 2;
-            } else if (c < 0xF0) {
-                if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
-                    return -1;
-                const unsigned u = ((c & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
-                    return -1;
-                *o++ = char16_t(u);
-                s += 3;
-            } else if (c < 0xF5) {
-                if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
-                    return -1;
-                const unsigned u = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
-                if (u < 0x10000 || u > 0x10FFFF)
-                    return -1;
-                *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
-                *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
-                s += 4;
-            } else {
-                return -1;
-            }
-        }
-        return o - out;
-    }
-
 private:
     sqlite3_stmt* statement_;
     mutable std::vector<char16_t> units_;
@@ -1020,7 +966,7 @@ private:
             const int length = sqlite3_column_bytes(statement, i);
             if (bytes && length > 0) {
                 QString text(length, Qt::Uninitialized);
-                const qsizetype units = SQLiteRows::utf16Of(bytes, length, reinterpret_cast<char16_t*>(text.data()));
+                const qsizetype units = utf16Of(bytes, length, reinterpret_cast<char16_t*>(text.data()));
                 if (units >= 0) {
                     text.truncate(units);
                     return text;
