@@ -15,7 +15,6 @@
 #include <QSqlRecord>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
