@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -669,9 +670,89 @@ void ASDBConnection::openQuery(ASQuery& query) {
         query.CommandTimeout, query.WithOrigins);
 }
 
+bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QVTable& table, int maxRows,
+                                  int timeout) {
+    if (dialect_.failureDoomsTransaction() && transLevel_ > 0)
+        return false;
+    ASEngineReads* reads = lease_->EngineReads();
+    if (!reads)
+        return false;
+    beginOwedWrite();
+    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
+    if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
+        return false;
+    const EngineStatement& statement = statements.front();
+    QVarLengthArray<QVariant, 8> values;
+    values.reserve(statement.paramIndexes.size());
+    for (const int index : statement.paramIndexes)
+        values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
+    QList<ASEngineReads::Column> columns;
+    std::vector<LoadKind> kinds;
+    std::optional<QVTableLoader> load;
+    // The table takes its columns as the engine names them for the first row (or none).
+    auto define = [&] {
+        QList<ASQueryField> fields;
+        fields.reserve(columns.size());
+        for (const ASEngineReads::Column& column : std::as_const(columns)) {
+            ASQueryField field;
+            field.name = column.name;
+            field.metaType = column.metaType;
+            field.dataType = dataTypeOf(column.metaType, false);
+            // The driver tells no size of the engine's columns.
+            field.length = -1;
+            field.precision = -1;
+            fields.append(std::move(field));
+        }
+        defineTable(fields, table);
+        kinds.reserve(table.fieldDefs().size());
+        for (const QVFieldDef& def : table.fieldDefs())
+            kinds.push_back(loadKindOf(def));
+        load.emplace(table);
+    };
+    QString error;
+    bool busy = false;
+    setDeadline(timeout);
+    ASEngineReads::Outcome outcome = ASEngineReads::NotTaken;
+    try {
+        outcome = reads->readRows(
+            statement.text, {values.constData(), size_t(values.size())}, maxRows, columns,
+            [&](const ASEngineRows& row) {
+                if (!load)
+                    define();
+                const int count = int(kinds.size());
+                for (int i = 0; i < count; ++i)
+                    loadEngineValue(*load, i, kinds[size_t(i)], row);
+                load->commit();
+            },
+            error, busy);
+    } catch (...) {
+        setDeadline(0);
+        throw;
+    }
+    setDeadline(0);
+    if (outcome == ASEngineReads::NotTaken)
+        return false;
+    if (outcome == ASEngineReads::Failed) {
+        if (busy)
+            lostWriteRace_ = true;
+        throw Exception(error);
+    }
+    if (!load)
+        define();
+    load.reset();
+    // Rows arrive one by one, in arrays that grew by doubling.
+    table.store().squeeze();
+    return true;
+}
+
 void ASDBConnection::fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout) {
     bool filled = false;
     try {
+        // A statement that only reads, straight from the engine where it can.
+        if (fillStraight(sql, params, table, maxRows, timeout)) {
+            table.first();
+            return;
+        }
         execute(
             sql, params,
             [&](QSqlQuery& q) {

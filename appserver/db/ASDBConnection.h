@@ -199,6 +199,10 @@ private:
     // The query's rows read on the engine's own handle (ASEngineReads), as the driver would give
     // them; false, having run nothing, where that way does not take the statement.
     bool readStraight(ASQuery& query);
+    // The statement's columns and rows read on the engine's own handle into a fresh table, as the
+    // driver's columns and values would fill it; false, having run nothing and left the table as it
+    // was, where that way does not take the statement.
+    bool fillStraight(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
     // The statement's rows, at most maxRows (0: all), straight into a fresh table.
     void fillTable(const QString& sql, const ASParams& params, QVTable& table, int maxRows, int timeout);
     // A statement without values or rows that begins, commits or rolls back a transaction or a

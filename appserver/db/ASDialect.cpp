@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -787,6 +788,31 @@ public:
 
     Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
                  ASCallRef<void(std::span<const QVariant>)> row, QString& error, bool& busy) override {
+        QVarLengthArray<QVariant, 8> current;
+        return run(text, values, maxRows, columns, error, busy, [&](sqlite3_stmt* statement, int count) {
+            current.resize(count);
+            for (int i = 0; i < count; ++i)
+                current[i] = valueOf(statement, i);
+            row(std::span<const QVariant>(current.constData(), size_t(count)));
+        });
+    }
+    Outcome readRows(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
+                     ASCallRef<void(const ASEngineRows&)> row, QString& error, bool& busy) override {
+        std::optional<SQLiteRows> current;
+        return run(text, values, maxRows, columns, error, busy, [&](sqlite3_stmt* statement, int) {
+            if (!current)
+                current.emplace(statement);
+            row(*current);
+        });
+    }
+    int count() const override { return int(statements_.size()); }
+
+private:
+    // Runs the statement and hands each row on to `each` (the statement on that row, and the
+    // number of its columns).
+    template <class Each>
+    Outcome run(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
+                QString& error, bool& busy, Each&& each) {
         for (const QVariant& v : values)
             if (v.isValid() && !bindable(v.typeId()))
                 return NotTaken;
@@ -860,11 +886,8 @@ public:
                 kept->reprepared = declared ? reprepared : -1;
             }
         }
-        QVarLengthArray<QVariant, 8> current(count);
         for (int rows = 0; rc == SQLITE_ROW;) {
-            for (int i = 0; i < count; ++i)
-                current[i] = valueOf(statement, i);
-            row(std::span<const QVariant>(current.constData(), size_t(count)));
+            each(statement, count);
             if (maxRows > 0 && ++rows >= maxRows)
                 return Read;
             rc = sqlite3_step(statement);
@@ -873,9 +896,7 @@ public:
             return failed(rc);
         return Read;
     }
-    int count() const override { return int(statements_.size()); }
 
-private:
     struct Kept {
         sqlite3_stmt* statement = nullptr;
         // The columns, when every one has a declared type, as of the engine's preparation count.

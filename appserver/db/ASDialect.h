@@ -93,6 +93,20 @@ public:
     // a failure for the write lock another connection held.
     virtual Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
                          ASCallRef<void(std::span<const QVariant>)> row, QString& error, bool& busy) = 0;
+    // As read(), each row given as the engine's current row (its reader's next() not to be called),
+    // its values as ASEngineRows gives them: no value object made for any of them. NotTaken where
+    // the engine has no such way.
+    virtual Outcome readRows(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
+                             ASCallRef<void(const ASEngineRows&)> row, QString& error, bool& busy) {
+        Q_UNUSED(text);
+        Q_UNUSED(values);
+        Q_UNUSED(maxRows);
+        Q_UNUSED(columns);
+        Q_UNUSED(row);
+        Q_UNUSED(error);
+        Q_UNUSED(busy);
+        return NotTaken;
+    }
     // Statements prepared and kept.
     virtual int count() const = 0;
 };

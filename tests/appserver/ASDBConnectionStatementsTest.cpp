@@ -302,6 +302,138 @@ TEST_P(ASDBConnectionStatements, QueryRowsEqualTheRowsOfTheDriver) {
     }
 }
 
+// A table filled by a retrieval (GetRS, RetrieveDS into a table) takes its columns and rows
+// straight from the engine where it can: names, field types, sizes, markings and values must be
+// those of a table filled from the driver's columns and values of the same statement (a query
+// whose origins are read goes through the driver).
+TEST_P(ASDBConnectionStatements, TableFillsEqualTheTablesOfTheDriver) {
+    auto c = db->connect();
+    auto limited = db->connect(2);
+    c->ExeSQL(QStringLiteral("create table t_fill (i integer, n int, big bigint, f float, num numeric(10,2), "
+                             "bo boolean, v varchar(20), t text, d date)"));
+    c->ExeSQL(QStringLiteral("insert into t_fill values (1, 2, 3000000000, 1.5, 12.34, true, 'a', '', '2023-01-02')"));
+    c->ExeSQL(QStringLiteral("insert into t_fill values (2, null, null, null, null, false, null, '文本', null)"));
+    c->ExeSQL(QStringLiteral("insert into t_fill values (3, 7, -1, -0.25, 1, null, 'O''Brien', null, '1999-12-31')"));
+    if (keepsAll()) {
+        // A number as text in an integer column, a number in a text column, bytes in a text column.
+        c->ExeSQL(QStringLiteral("insert into t_fill values (4, '12', 5, 2, '3.5', 1, 42, x'00FF41', null)"));
+        // Texts that are no valid UTF-8: a byte that never starts a character, a cut sequence.
+        c->ExeSQL(QStringLiteral("insert into t_fill values (5, 1, 1, 1, 1, 0, cast(x'41FF42' as text), "
+                                 "cast(x'4142434445464748E4B8' as text), null)"));
+    }
+    struct Case {
+        const char* sql;
+        ASParams params;
+        bool limited = false;
+    };
+    const Case cases[] = {
+        {"select * from t_fill order by i", {}},
+        {"select i + 1 as a, f * 2 as b, v || 'x' as c, null as z, coalesce(v, t) as vt from t_fill order by i", {}},
+        {"select count(*) as k, max(big) as m, sum(f) from t_fill where big > ?", {PCVariant(qint64(-10))}},
+        {"select i, i * 1.5 as e, v, t from t_fill where i < 0", {}},
+        {"select i, v, t from t_fill where i = ? or v = ? or t = ? or f = ? order by i",
+         {PCVariant(2), PCVariant(QString()), PCVariant(QStringLiteral("")), PCVariant(-0.25)}},
+        {"select i, d from t_fill where v = ? or v is null order by i", {PCVariant()}},
+        {"select i, v, t from t_fill order by i", {}, true},
+        {"select i, v from t_fill where i = ? order by i", {PCVariant(3)}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sql);
+        const QString sql = QString::fromUtf8(k.sql);
+        ASDBConnection& conn = k.limited ? *limited : *c;
+        QVTable filled;
+        conn.RetrieveDS(sql, filled, k.params);
+
+        ASQuery driver(&conn);
+        driver.SQL = sql;
+        driver.Params = k.params;
+        driver.MaxRecords = conn.MaxRow();
+        driver.WithOrigins = true;
+        driver.Open();
+        QVTable expected;
+        ASDBConnection::FillTable(driver, expected);
+
+        ASSERT_TRUE(filled.active());
+        ASSERT_EQ(filled.fieldCount(), expected.fieldCount());
+        for (int f = 0; f < expected.fieldCount(); ++f) {
+            const QVField& got = *filled.field(f);
+            const QVField& want = *expected.field(f);
+            EXPECT_EQ(got.name(), want.name()) << f;
+            EXPECT_EQ(got.typeCode(), want.typeCode()) << f;
+            EXPECT_EQ(got.size(), want.size()) << f;
+            EXPECT_EQ(got.providerFlags(), want.providerFlags()) << f;
+            EXPECT_EQ(got.readOnly(), want.readOnly()) << f;
+        }
+        ASSERT_EQ(filled.recordCount(), expected.recordCount());
+        EXPECT_EQ(filled.recNo(), expected.recNo());
+        for (; !expected.eof(); filled.next(), expected.next())
+            for (int f = 0; f < expected.fieldCount(); ++f) {
+                const QVField& got = *filled.field(f);
+                const QVField& want = *expected.field(f);
+                SCOPED_TRACE(want.name().toStdString() + " of row " + std::to_string(expected.recNo()));
+                EXPECT_EQ(got.isNull(), want.isNull());
+                EXPECT_EQ(got.value().type(), want.value().type());
+                EXPECT_EQ(got.asString(), want.asString());
+            }
+    }
+    // Columns marked for the write-back by name, every other one left unmarked.
+    QVTable marked;
+    c->GetRS(QStringLiteral("select i, v, t from t_fill order by i"), QStringLiteral("v~t"), QStringLiteral("i"),
+             marked);
+    ASSERT_TRUE(marked.active());
+    EXPECT_EQ(marked.fieldByName(u"i").providerFlags(), QVInWhere);
+    EXPECT_EQ(marked.fieldByName(u"v").providerFlags(), QVInUpdate);
+    EXPECT_EQ(marked.fieldByName(u"t").providerFlags(), QVInUpdate);
+    EXPECT_EQ(marked.recordCount(), keepsAll() ? 5 : 3);
+    EXPECT_EQ(marked.fieldByName(u"v").asString(), QStringLiteral("a"));
+}
+
+// A table filled from the engine keeps its statement for the connection's next fills, follows a
+// table whose columns changed under it, and passes a failure on with the engine's message, the
+// table left closed and the next fill good.
+TEST_P(ASDBConnectionStatements, AFailedOrChangedTableFillLeavesTheNextFillGood) {
+    auto c = db->connect();
+    const QString all = QStringLiteral("select * from t_kept where id >= ? order by id");
+    QVTable table;
+    c->RetrieveDS(all, table, {PCVariant(1)});
+    ASSERT_EQ(table.recordCount(), 2);
+    if (keepsAll()) {
+        const int kept = c->PoolEntry()->EngineReads()->count();
+        c->RetrieveDS(all, table, {PCVariant(2)});
+        EXPECT_EQ(c->PoolEntry()->EngineReads()->count(), kept);
+        EXPECT_EQ(table.recordCount(), 1);
+    }
+    db->connect()->ExeSQL(QStringLiteral("alter table t_kept rename column v to w"));
+    c->RetrieveDS(all, table, {PCVariant(1)});
+    ASSERT_EQ(table.fieldCount(), 2);
+    EXPECT_EQ(table.field(1)->name(), QStringLiteral("w"));
+    EXPECT_EQ(table.fieldByName(u"w").asString(), QStringLiteral("one"));
+    try {
+        c->RetrieveDS(QStringLiteral("select nosuch from t_kept where id = ?"), table, {PCVariant(1)});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("nosuch"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(table.active());
+    if (keepsAll()) {
+        // A failure while the engine steps the statement, after a first row.
+        c->ExeSQL(QStringLiteral("create table t_big (k integer, x integer)"));
+        c->ExeSQL(QStringLiteral("insert into t_big values (1, 5), (2, -9223372036854775807 - 1)"));
+        for (int run = 0; run < 2; ++run) {
+            try {
+                c->RetrieveDS(QStringLiteral("select k, abs(x) from t_big order by k"), table);
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String("overflow"))) << e.message().toStdString();
+            }
+            EXPECT_FALSE(table.active());
+        }
+    }
+    c->RetrieveDS(all, table, {PCVariant(2)});
+    ASSERT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.fieldByName(u"w").asString(), QStringLiteral("two"));
+}
+
 // A read the engine refuses passes the engine's message on, and leaves the connection and its
 // kept statements good for the next read; one whose table changed under it follows the change.
 TEST_P(ASDBConnectionStatements, AFailedOrChangedReadLeavesTheNextReadGood) {
