@@ -117,9 +117,9 @@ bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
 void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
     const PCLoginSession* session = ASBatchContext::sessionOf(&connection).get();
     PCValueList* info = commands.ClientInfoList.Ptr();
+    // An empty value only overwrites what the client sent; it adds no name.
     auto bind = [info](const QString& name, const QString& value) {
-        if (!value.isEmpty() || info->ExistName(name))
-            info->SetValue(name, value);
+        info->setNormalValue(name, value, !value.isEmpty());
     };
     bind(QStringLiteral("_USERID"), session ? session->getUserID() : QString());
     bind(QStringLiteral("_USERCODE"), session ? session->getUserCode() : QString());

@@ -55,11 +55,16 @@ int PCResults::GetCount() const {
 
 QString PCResults::GetStr() const {
     // Room for the markup of each result around its return value (and an eighth more of that for
-    // escapes), so that the text is not copied again and again while it grows.
+    // escapes), so that the text is not copied again and again while it grows. A short text is
+    // escaped into room for every character at its widest escape, so the command's number and a
+    // short return value are given that room: the text then never grows (and is copied) midway.
+    auto roomOf = [](const QString& text) {
+        return text.size() <= 64 ? (text.size() + 1) * PCMessageXML::kLongestEscape : text.size() + text.size() / 8;
+    };
     qsizetype size = 64;
     for (int i = 0; i < Items->Count(); ++i) {
         const PCResult* r = static_cast<const PCResult*>(Items->Objects(i));
-        size += 256 + r->CmdSN.size() + r->ReturnValue.size() + r->ReturnValue.size() / 8;
+        size += 256 + roomOf(r->CmdSN) + roomOf(r->ReturnValue);
     }
     QString out;
     out.reserve(size);

@@ -88,6 +88,30 @@ void PCValueList::SetValue(const QString& name, const QString& value) {
     entries_[i].value = std::move(stored);
 }
 
+void PCValueList::setNormalValue(const QString& normalName, const QString& value, bool addMissing) {
+    Q_ASSERT(normName(normalName) == normalName && asStored(normalName) == normalName);
+    if (!xml_ && hasContent()) {
+        const char16_t* const begin = reinterpret_cast<const char16_t*>(value.constData());
+        const char16_t* const end = begin + value.size();
+        const char16_t* c = begin;
+        while (c != end && *c != 0 && (*c < 0xD800 || *c > 0xDFFF))
+            ++c;
+        // A value the list keeps as it stands (the common case; SetValue handles the others).
+        if (c == end) {
+            for (Entry& e : entries_)
+                if (e.name == normalName) {
+                    e.value = value;
+                    return;
+                }
+            if (addMissing)
+                entries_.append({normalName, value});
+            return;
+        }
+    }
+    if (addMissing || ExistName(normalName))
+        SetValue(normalName, value);
+}
+
 void PCValueList::SetPropValue(const QString& name, const QString& value) {
     if (xml_) {
         XMLNode n = root().FindNode(normName(name));

@@ -29,6 +29,10 @@ public:
     QString GetPropValue(const QString& name) const;
     // Adds the name when missing, then stores the value exactly (untrimmed).
     void SetValue(const QString& name, const QString& value);
+    // SetValue for a name given in the form the list stores it (trimmed, upper case, a valid
+    // element name, no NUL or lone surrogate), as a caller's constant names are: the name is
+    // neither normalised nor checked again. A missing name is added only when `addMissing`.
+    void setNormalValue(const QString& normalName, const QString& value, bool addMissing);
     // "PCValueList Error" when the name is missing.
     void SetPropValue(const QString& name, const QString& value);
     // "XML节点名称错误:" + name when present already or not a valid element name.

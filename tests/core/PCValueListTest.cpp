@@ -174,3 +174,53 @@ TEST(PCValueList, DecodedValuesReadAloneOrAmongOthers) {
         }
     }
 }
+
+// A name given in its stored form sets the value as SetValue does (a missing name added only when
+// asked), whatever form the list is in and whatever the value holds.
+TEST(PCValueList, NormalNameSetAsSetValueSetsIt) {
+    const QString lists[] = {
+        QString(),                                                       // the empty list made in code
+        QStringLiteral("<VALUES><_USERID>9</_USERID><B>b</B></VALUES>"), // the name present
+        QStringLiteral("<VALUES><B>b</B></VALUES>"),                     // the name missing
+        QStringLiteral("<VALUES X='1'><_USERID>9</_USERID></VALUES>"),   // kept as its document
+        QStringLiteral("<VALUES X='1'><B>b</B></VALUES>"),
+        QStringLiteral("!"), // a refused text: the list without content
+    };
+    const QString values[] = {QStringLiteral("7"),
+                              QString(),
+                              QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                              QChar(0) + QStringLiteral("x"),
+                              QStringLiteral("a") + QChar(0xD800),
+                              QStringLiteral("😀")};
+    auto load = [](const QString& text) {
+        auto l = std::make_unique<PCValueList>();
+        if (!text.isNull()) {
+            try {
+                l->SetValuesStr(text);
+            } catch (const XMLError&) {
+            }
+        }
+        return l;
+    };
+    auto outcome = [](PCValueList& l, const std::function<void()>& set) {
+        try {
+            set();
+        } catch (const PCException& e) {
+            return QStringLiteral("error ") + e.message();
+        }
+        return l.GetCount() ? l.GetValuesStr() : QStringLiteral("no values");
+    };
+    const QString name = QStringLiteral("_USERID");
+    for (const QString& text : lists)
+        for (const QString& value : values)
+            for (const bool add : {true, false}) {
+                const auto expected = load(text);
+                const auto actual = load(text);
+                const QString want = outcome(*expected, [&] {
+                    if (add || expected->ExistName(name))
+                        expected->SetValue(name, value);
+                });
+                EXPECT_EQ(outcome(*actual, [&] { actual->setNormalValue(name, value, add); }), want)
+                    << text.toStdString() << " / " << value.toStdString() << " / " << add;
+            }
+}
