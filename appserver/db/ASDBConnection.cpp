@@ -1,7 +1,6 @@
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASWriterQueue.h"
 
-#include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/PCVariantQt.h"
@@ -157,6 +156,29 @@ QList<ASQueryField> fieldsOf(const QSqlRecord& rec, const ASDialect& dialect) {
         fields.append(std::move(field));
     }
     return fields;
+}
+
+QStringView trimmedView(QStringView text) {
+    while (!text.isEmpty() && text.front().unicode() <= ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= ' ')
+        text.chop(1);
+    return text;
+}
+
+// The names of a "~" list, each trimmed, empty ones too, as a string list reads them: taken
+// in place, as a list object for two short lists of every retrieval costs more than the fill's
+// own bookkeeping.
+template <class F> void forEachListed(const QString& text, F&& take) {
+    const QStringView rest = trimmedView(text);
+    if (rest.isEmpty())
+        return;
+    qsizetype from = 0, at;
+    while ((at = rest.indexOf(u'~', from)) >= 0) {
+        take(trimmedView(rest.sliced(from, at - from)));
+        from = at + 1;
+    }
+    take(trimmedView(rest.sliced(from)));
 }
 
 // A fresh table with a column for each field: every column writable and without provider flags.
@@ -811,21 +833,20 @@ void ASDBConnection::FillTable(const ASQuery& query, QVTable& table) {
 void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, const QString& whereFields,
                            QVTable& clientDS) {
     try {
-        PCStringList update(updateFields), where(whereFields);
         clientDS.close();
         query_.Close();
         query_.SQL = sql;
         query_.Params.clear();
         fillTable(sql, {}, clientDS, maxRow_, query_.CommandTimeout);
         // Each field found once: a lookup by name costs more than the flag.
-        for (int i = 0; i < update.Count(); ++i) {
-            QVField& field = clientDS.fieldByName(update[i]);
+        forEachListed(updateFields, [&](QStringView name) {
+            QVField& field = clientDS.fieldByName(name);
             field.setProviderFlags(field.providerFlags() | QVInUpdate);
-        }
-        for (int i = 0; i < where.Count(); ++i) {
-            QVField& field = clientDS.fieldByName(where[i]);
+        });
+        forEachListed(whereFields, [&](QStringView name) {
+            QVField& field = clientDS.fieldByName(name);
             field.setProviderFlags(field.providerFlags() | QVInWhere);
-        }
+        });
         query_.Close();
     } catch (const Exception& e) {
         query_.Close();

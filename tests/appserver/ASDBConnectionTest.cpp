@@ -93,6 +93,49 @@ TEST_P(ASDBConnectionTest, GetValue) {
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("ENAME")), QStringLiteral("张三"));
 }
 
+// The field lists are "~" lists: names trimmed of blanks and control characters, any case; an
+// empty name between separators is a name the result lacks.
+TEST_P(ASDBConnectionTest, GetRSReadsItsFieldListsAsStringLists) {
+    struct Case {
+        const char* update;
+        const char* where;
+        const char* inUpdate; // the flagged fields, "" when the call fails
+        const char* inWhere;
+        const char* error; // part of the message, nullptr when the call succeeds
+    };
+    const Case cases[] = {
+        {" ename ~n ", "\tecode\r\n", "ename,n", "ecode", nullptr},
+        {"ENAME", "Ecode ~ n", "ename", "ecode,n", nullptr},
+        {"", "   ", "", "", nullptr},
+        {"\t", "", "", "", nullptr},
+        {"ename~~n", "", "", "", "Field '' not found"},
+        {"ename ~ ", "", "", "", "Field '' not found"},
+        {"", "~", "", "", "Field '' not found"},
+        {"ename", "e code", "", "", "Field 'e code' not found"},
+    };
+    const QString sql = QStringLiteral("select ecode, ename, n from t_emp order by ecode");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.update) + " | " + c.where);
+        QVTable ds;
+        const QString error =
+            errorOf([&] { con->GetRS(sql, QString::fromUtf8(c.update), QString::fromUtf8(c.where), ds); });
+        if (c.error) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList updated, keyed;
+        for (const QString& name : ds.fieldNames()) {
+            if (ds.fieldByName(name).inUpdate())
+                updated << name;
+            if (ds.fieldByName(name).inWhere())
+                keyed << name;
+        }
+        EXPECT_EQ(updated.join(u','), QString::fromUtf8(c.inUpdate));
+        EXPECT_EQ(keyed.join(u','), QString::fromUtf8(c.inWhere));
+    }
+}
+
 TEST_P(ASDBConnectionTest, GetRSFillsAClientDataSetWithProviderFlags) {
     QVTable ds;
     con->GetRS(QStringLiteral("select ecode, ename, n from t_emp order by ecode"), QStringLiteral("ename ~ n"),
