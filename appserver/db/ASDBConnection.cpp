@@ -142,6 +142,22 @@ int dataTypeOf(const QSqlField& f, const ASDialect& dialect) {
     return dataTypeOf(f.metaType().id(), dialect.isMemo(f));
 }
 
+// The fields of columns the engine named itself: the driver tells no size of those.
+QList<ASQueryField> fieldsOf(const QList<ASEngineReads::Column>& columns) {
+    QList<ASQueryField> fields;
+    fields.reserve(columns.size());
+    for (const ASEngineReads::Column& column : columns) {
+        ASQueryField field;
+        field.name = column.name;
+        field.metaType = column.metaType;
+        field.dataType = dataTypeOf(column.metaType, false);
+        field.length = -1;
+        field.precision = -1;
+        fields.append(std::move(field));
+    }
+    return fields;
+}
+
 QList<ASQueryField> fieldsOf(const QSqlRecord& rec, const ASDialect& dialect) {
     QList<ASQueryField> fields;
     fields.reserve(rec.count());
@@ -583,43 +599,27 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
     return affected;
 }
 
-bool ASDBConnection::readStraight(ASQuery& query) {
-    if (query.WithOrigins || (dialect_.failureDoomsTransaction() && transLevel_ > 0))
+bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int timeout, StraightRun run) {
+    if (dialect_.failureDoomsTransaction() && transLevel_ > 0)
         return false;
     ASEngineReads* reads = lease_->EngineReads();
     if (!reads)
         return false;
     beginOwedWrite();
-    const QList<EngineStatement> statements = engineStatements(dialect_, query.SQL);
+    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
     if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
         return false;
     const EngineStatement& statement = statements.front();
     QVarLengthArray<QVariant, 8> values;
     values.reserve(statement.paramIndexes.size());
     for (const int index : statement.paramIndexes)
-        values.append(toQt(index >= 0 && index < query.Params.size() ? query.Params[index] : PCVariant(), dialect_));
-    QList<ASEngineReads::Column> columns;
-    QList<QList<PCVariant>> rows;
-    QList<std::tuple<int, int, QByteArray>> bytes;
+        values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
     QString error;
     bool busy = false;
-    const bool keepBytes = query.KeepBytes;
-    setDeadline(query.CommandTimeout);
+    setDeadline(timeout);
     ASEngineReads::Outcome outcome = ASEngineReads::NotTaken;
     try {
-        outcome = reads->read(
-            statement.text, {values.constData(), size_t(values.size())}, query.MaxRecords, columns,
-            [&](std::span<const QVariant> values) {
-                QList<PCVariant> row;
-                row.reserve(qsizetype(values.size()));
-                for (const QVariant& v : values) {
-                    if (keepBytes && v.metaType().id() == QMetaType::QByteArray)
-                        bytes.append({int(rows.size()), int(row.size()), v.toByteArray()});
-                    row.append(fromQt(v));
-                }
-                rows.append(std::move(row));
-            },
-            error, busy);
+        outcome = run(*reads, statement.text, {values.constData(), size_t(values.size())}, error, busy);
     } catch (...) {
         setDeadline(0);
         throw;
@@ -632,19 +632,36 @@ bool ASDBConnection::readStraight(ASQuery& query) {
             lostWriteRace_ = true;
         throw Exception(error);
     }
-    QList<ASQueryField> fields;
-    fields.reserve(columns.size());
-    for (ASEngineReads::Column& column : columns) {
-        ASQueryField field;
-        field.name = std::move(column.name);
-        field.metaType = column.metaType;
-        field.dataType = dataTypeOf(column.metaType, false);
-        // The driver tells no size of the engine's columns.
-        field.length = -1;
-        field.precision = -1;
-        fields.append(std::move(field));
-    }
-    query.setResult(std::move(fields), std::move(rows));
+    return true;
+}
+
+bool ASDBConnection::readStraight(ASQuery& query) {
+    if (query.WithOrigins)
+        return false;
+    QList<ASEngineReads::Column> columns;
+    QList<QList<PCVariant>> rows;
+    QList<std::tuple<int, int, QByteArray>> bytes;
+    const bool keepBytes = query.KeepBytes;
+    const bool taken = runStraight(
+        query.SQL, query.Params, query.CommandTimeout,
+        [&](ASEngineReads& reads, const QString& text, std::span<const QVariant> values, QString& error, bool& busy) {
+            return reads.read(
+                text, values, query.MaxRecords, columns,
+                [&](std::span<const QVariant> values) {
+                    QList<PCVariant> row;
+                    row.reserve(qsizetype(values.size()));
+                    for (const QVariant& v : values) {
+                        if (keepBytes && v.metaType().id() == QMetaType::QByteArray)
+                            bytes.append({int(rows.size()), int(row.size()), v.toByteArray()});
+                        row.append(fromQt(v));
+                    }
+                    rows.append(std::move(row));
+                },
+                error, busy);
+        });
+    if (!taken)
+        return false;
+    query.setResult(fieldsOf(columns), std::move(rows));
     for (const auto& [row, field, value] : bytes)
         query.setBytes(row, field, value);
     return true;
@@ -694,71 +711,34 @@ void ASDBConnection::openQuery(ASQuery& query) {
 
 bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QVTable& table, int maxRows,
                                   int timeout) {
-    if (dialect_.failureDoomsTransaction() && transLevel_ > 0)
-        return false;
-    ASEngineReads* reads = lease_->EngineReads();
-    if (!reads)
-        return false;
-    beginOwedWrite();
-    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
-    if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
-        return false;
-    const EngineStatement& statement = statements.front();
-    QVarLengthArray<QVariant, 8> values;
-    values.reserve(statement.paramIndexes.size());
-    for (const int index : statement.paramIndexes)
-        values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
     QList<ASEngineReads::Column> columns;
     std::vector<LoadKind> kinds;
     std::optional<QVTableLoader> load;
     // The table takes its columns as the engine names them for the first row (or none).
     auto define = [&] {
-        QList<ASQueryField> fields;
-        fields.reserve(columns.size());
-        for (const ASEngineReads::Column& column : std::as_const(columns)) {
-            ASQueryField field;
-            field.name = column.name;
-            field.metaType = column.metaType;
-            field.dataType = dataTypeOf(column.metaType, false);
-            // The driver tells no size of the engine's columns.
-            field.length = -1;
-            field.precision = -1;
-            fields.append(std::move(field));
-        }
-        defineTable(fields, table);
+        defineTable(fieldsOf(columns), table);
         kinds.reserve(table.fieldDefs().size());
         for (const QVFieldDef& def : table.fieldDefs())
             kinds.push_back(loadKindOf(def));
         load.emplace(table);
     };
-    QString error;
-    bool busy = false;
-    setDeadline(timeout);
-    ASEngineReads::Outcome outcome = ASEngineReads::NotTaken;
-    try {
-        outcome = reads->readRows(
-            statement.text, {values.constData(), size_t(values.size())}, maxRows, columns,
-            [&](const ASEngineRows& row) {
-                if (!load)
-                    define();
-                const int count = int(kinds.size());
-                for (int i = 0; i < count; ++i)
-                    loadEngineValue(*load, i, kinds[size_t(i)], row);
-                load->commit();
-            },
-            error, busy);
-    } catch (...) {
-        setDeadline(0);
-        throw;
-    }
-    setDeadline(0);
-    if (outcome == ASEngineReads::NotTaken)
+    const bool taken = runStraight(
+        sql, params, timeout,
+        [&](ASEngineReads& reads, const QString& text, std::span<const QVariant> values, QString& error, bool& busy) {
+            return reads.readRows(
+                text, values, maxRows, columns,
+                [&](const ASEngineRows& row) {
+                    if (!load)
+                        define();
+                    const int count = int(kinds.size());
+                    for (int i = 0; i < count; ++i)
+                        loadEngineValue(*load, i, kinds[size_t(i)], row);
+                    load->commit();
+                },
+                error, busy);
+        });
+    if (!taken)
         return false;
-    if (outcome == ASEngineReads::Failed) {
-        if (busy)
-            lostWriteRace_ = true;
-        throw Exception(error);
-    }
     if (!load)
         define();
     load.reset();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class ASBatchContext;
 class ASEnterprise;
@@ -196,6 +197,12 @@ private:
     // rows the others changed.
     int execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                 bool origins = false);
+    // One read-only statement of sql run on the engine's own handle by run (given the engine, the
+    // statement's text and its bound values) within the time limit; false, having run nothing,
+    // where that way does not take the statement. The engine's failure is thrown with its message.
+    using StraightRun =
+        ASCallRef<ASEngineReads::Outcome(ASEngineReads&, const QString&, std::span<const QVariant>, QString&, bool&)>;
+    bool runStraight(const QString& sql, const ASParams& params, int timeout, StraightRun run);
     // The query's rows read on the engine's own handle (ASEngineReads), as the driver would give
     // them; false, having run nothing, where that way does not take the statement.
     bool readStraight(ASQuery& query);
