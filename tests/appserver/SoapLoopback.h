@@ -2,8 +2,8 @@
 // An in-process stand-in of the web service for the web-service invoker: a cpp-httplib server on
 // 127.0.0.1 at a free port that answers ExeCommands as the web service does, running the batch
 // through the invoker it is given (a database invoker), and notes what each call carried.
-#include "appserver/invoker/IQVWebInvokerModual.h"
 #include "GatheringStream.h"
+#include "appserver/invoker/IQVWebInvokerModual.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "core/tools/PCTools.h"
