@@ -17,12 +17,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -199,13 +201,258 @@ std::string addressText(const sockaddr_storage& a, int& port) {
     return host;
 }
 
+// What cpp-httplib takes as one line of a request at most (with its CR LF); the front answers
+// only requests well within it.
+constexpr std::size_t kLineLimit = 8000;
+// A form's body longer than this is refused by cpp-httplib with 413.
+constexpr std::size_t kFormBodyLimit = 8192;
+
+bool hasCrLf(const char* s) {
+    return std::strpbrk(s, "\r\n") != nullptr;
+}
+
+// The reason phrases cpp-httplib writes.
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocol";
+    case 102:
+        return "Processing";
+    case 103:
+        return "Early Hints";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 203:
+        return "Non-Authoritative Information";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 206:
+        return "Partial Content";
+    case 207:
+        return "Multi-Status";
+    case 208:
+        return "Already Reported";
+    case 226:
+        return "IM Used";
+    case 300:
+        return "Multiple Choice";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 305:
+        return "Use Proxy";
+    case 306:
+        return "unused";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 417:
+        return "Expectation Failed";
+    case 418:
+        return "I'm a teapot";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Entity";
+    case 423:
+        return "Locked";
+    case 424:
+        return "Failed Dependency";
+    case 425:
+        return "Too Early";
+    case 426:
+        return "Upgrade Required";
+    case 428:
+        return "Precondition Required";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    case 506:
+        return "Variant Also Negotiates";
+    case 507:
+        return "Insufficient Storage";
+    case 508:
+        return "Loop Detected";
+    case 510:
+        return "Not Extended";
+    case 511:
+        return "Network Authentication Required";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a target with its percent-escapes of two hex digits decoded, as cpp-httplib
+// decodes it; false for what it decodes otherwise ("%u" and four digits) or for a path that
+// decodes to control characters, which its routing treats apart.
+bool decodePath(std::string_view raw, std::string& decoded) {
+    decoded.clear();
+    decoded.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '%' && i + 1 < raw.size()) {
+            if (raw[i + 1] == 'u')
+                return false;
+            const int high = hexValue(raw[i + 1]);
+            const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
+            if (high >= 0 && low >= 0) {
+                c = char(high * 16 + low);
+                i += 2;
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return false;
+            }
+        }
+        decoded += c;
+    }
+    return true;
+}
+
+// The mount as a pattern of the path, without regard to case, with anything below it.
+std::string mountPattern(const std::string& mount) {
+    std::string pattern;
+    for (const char c : mount) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            pattern += '[';
+            pattern += char(std::tolower(static_cast<unsigned char>(c)));
+            pattern += char(std::toupper(static_cast<unsigned char>(c)));
+            pattern += ']';
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-') {
+            pattern += c;
+        } else {
+            pattern += '\\';
+            pattern += c;
+        }
+    }
+    return pattern + "(/.*)?";
+}
+
+// A request the front answers itself, taken apart once.
+struct DirectRequest {
+    const Connection* connection = nullptr;
+    std::vector<std::pair<std::string_view, std::string_view>> headers; // non-empty values only
+    mutable std::deque<std::string> texts;                              // the values handed out
+
+    const char* header(const char* name) const {
+        const std::size_t length = std::strlen(name);
+        for (const auto& [key, value] : headers)
+            if (key.size() == length && strncasecmp(key.data(), name, length) == 0)
+                return texts.emplace_back(value).c_str();
+        const Connection& c = *connection;
+        if (strcasecmp(name, "REMOTE_ADDR") == 0)
+            return c.peer.c_str();
+        if (strcasecmp(name, "REMOTE_PORT") == 0)
+            return texts.emplace_back(std::to_string(c.peerPort)).c_str();
+        if (strcasecmp(name, "LOCAL_ADDR") == 0)
+            return c.local.c_str();
+        if (strcasecmp(name, "LOCAL_PORT") == 0)
+            return texts.emplace_back(std::to_string(c.localPort)).c_str();
+        return nullptr;
+    }
+    static const char* lookup(const void* source, const char* name) {
+        return static_cast<const DirectRequest*>(source)->header(name);
+    }
+};
+
+const char* httplibHeader(const void* source, const char* name) {
+    const auto& headers = static_cast<const httplib::Request*>(source)->headers;
+    const auto it = headers.find(name);
+    return it == headers.end() ? nullptr : it->second.c_str();
+}
+
 } // namespace
+
+void QVHttpAnswer::setHeader(const char* name, const char* value) {
+    if (!hasCrLf(name) && !hasCrLf(value))
+        headers.emplace(name, value);
+}
+
+void QVHttpAnswer::setContent(std::string content, const char* contentType) {
+    body = std::move(content);
+    headers.erase("Content-Type");
+    setHeader("Content-Type", contentType);
+}
 
 class QVHttpFront::Loop {
 public:
     void setWorkerEnd(std::function<void()> call) { workerEnd_ = std::move(call); }
 
     Loop(QVHttpServer& server, const QVHttpLimits& limits) : server_(server), limits_(limits) {
+        // Told to the client in each answer's Keep-Alive header; the front keeps to them.
+        server_.set_keep_alive_max_count(limits_.keepAliveMaxCount);
+        server_.set_keep_alive_timeout(time_t(limits_.keepAliveTimeoutMs / 1000));
+        keepAlive_ = "timeout=" + std::to_string(limits_.keepAliveTimeoutMs / 1000) +
+                     ", max=" + std::to_string(limits_.keepAliveMaxCount);
         epoll_ = epoll_create1(EPOLL_CLOEXEC);
         wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         epoll_event ev{};
@@ -218,6 +465,31 @@ public:
             ::close(listener_);
         ::close(wake_);
         ::close(epoll_);
+    }
+
+    void route(const std::string& mount, QVHttpHandler handler) {
+        auto shared = std::make_shared<QVHttpHandler>(std::move(handler));
+        const std::string pattern = mountPattern(mount);
+        const auto viaHttplib = [shared](const httplib::Request& req, httplib::Response& res) {
+            QVHttpRequest request(httplibHeader, &req);
+            request.method = req.method;
+            request.target = req.target;
+            request.path = req.path;
+            request.body = req.body;
+            QVHttpAnswer answer;
+            (*shared)(request, answer);
+            res.status = answer.status;
+            for (auto& header : answer.headers)
+                res.headers.emplace(header.first, std::move(header.second));
+            res.body = std::move(answer.body);
+        };
+        server_.Get(pattern, viaHttplib);
+        server_.Post(pattern, viaHttplib);
+        server_.Put(pattern, viaHttplib);
+        server_.Patch(pattern, viaHttplib);
+        server_.Delete(pattern, viaHttplib);
+        server_.Options(pattern, viaHttplib);
+        routes_.push_back(Route{mount, std::move(shared)});
     }
 
     int bind(const std::string& address, int port) {
@@ -723,15 +995,185 @@ private:
         bool closed = false;
         bool written = false;
         RequestStream stream(c, limits_.writeTimeoutMs);
-        try {
-            written = server_.process_request(stream, last, closed, nullptr);
-        } catch (...) {
-            written = false;
+        if (limits_.direct && serveDirect(c, stream, last, closed)) {
+            written = true;
+        } else {
+            try {
+                written = server_.process_request(stream, last, closed, nullptr);
+            } catch (...) {
+                written = false;
+            }
         }
         written = stream.flush() && written;
         c.in.erase(0, c.requestEnd);
         ++c.served;
         c.closeAfter = last || closed || !written;
+    }
+
+    // The route whose mount the path is, or lies below; null when none.
+    const QVHttpHandler* findRoute(std::string_view path) const {
+        for (const Route& route : routes_) {
+            const std::string& mount = route.mount;
+            if (path.size() < mount.size() || (path.size() > mount.size() && path[mount.size()] != '/'))
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; same && i < mount.size(); ++i) {
+                const auto m = static_cast<unsigned char>(mount[i]);
+                const char p = path[i];
+                same = std::isalpha(m) ? p == char(std::tolower(m)) || p == char(std::toupper(m)) : p == char(m);
+            }
+            // Below the mount anything but a line end may follow.
+            if (same && path.find_first_of("\r\n", mount.size()) == std::string_view::npos)
+                return route.handler.get();
+        }
+        return nullptr;
+    }
+
+    // Answers the request the way cpp-httplib answers it, without it; false, with nothing
+    // written or called, for a request only cpp-httplib's processing answers so.
+    bool serveDirect(Connection& c, RequestStream& stream, bool last, bool& closed) {
+        // The head lines end in CR LF, checked; the blank line is left out.
+        const std::string_view head(c.in.data(), c.headEnd - 2);
+        std::size_t eol = head.find("\r\n");
+        const std::string_view line = head.substr(0, eol);
+        if (line.size() > kLineLimit)
+            return false;
+        const std::size_t sp1 = line.find(' ');
+        const std::size_t sp2 = line.find(' ', sp1 + 1);
+        const std::string_view method = line.substr(0, sp1);
+        const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+        const std::string_view version = line.substr(sp2 + 1);
+        const bool http10 = version == "HTTP/1.0";
+        if (!http10 && version != "HTTP/1.1")
+            return false;
+        const bool takesBody = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+        if (!takesBody && method != "GET" && method != "HEAD" && method != "OPTIONS")
+            return false;
+        const std::size_t mark = target.find('?');
+        if (mark == 0 || target.find('#') != std::string_view::npos ||
+            (mark != std::string_view::npos && target.find('?', mark + 1) != std::string_view::npos))
+            return false;
+        const std::string_view rawPath = target.substr(0, mark);
+        std::string decoded;
+        std::string_view path = rawPath;
+        if (rawPath.find('%') != std::string_view::npos) {
+            if (!decodePath(rawPath, decoded))
+                return false;
+            path = decoded;
+        }
+
+        DirectRequest direct;
+        direct.connection = &c;
+        std::string_view connection, contentType;
+        bool haveConnection = false, haveContentType = false;
+        while (eol != std::string_view::npos) {
+            const std::size_t from = eol + 2;
+            eol = head.find("\r\n", from);
+            const std::string_view field = head.substr(from, eol == std::string_view::npos ? eol : eol - from);
+            if (field.size() > kLineLimit)
+                return false;
+            const std::size_t colon = field.find(':');
+            const std::string_view name = field.substr(0, colon);
+            const std::string_view value = trimOws(field.substr(colon + 1));
+            // cpp-httplib keeps no empty value, and decodes percent-escapes in the others.
+            if (value.empty())
+                continue;
+            if (value.find('%') != std::string_view::npos || equalsNoCase(name, "Range") ||
+                equalsNoCase(name, "Content-Encoding") || equalsNoCase(name, "Transfer-Encoding") ||
+                equalsNoCase(name, "Expect"))
+                return false;
+            if (equalsNoCase(name, "Accept-Encoding") &&
+                (value.find("br") != std::string_view::npos || value.find("gzip") != std::string_view::npos))
+                return false;
+            if (equalsNoCase(name, "Content-Type")) {
+                if (value.substr(0, 19) == "multipart/form-data")
+                    return false;
+                if (!haveContentType)
+                    contentType = value;
+                haveContentType = true;
+            } else if (equalsNoCase(name, "Connection") && !haveConnection) {
+                connection = value;
+                haveConnection = true;
+            }
+            direct.headers.emplace_back(name, value);
+        }
+        closed = connection == "close" || (http10 && connection != "Keep-Alive");
+
+        QVHttpRequest request(DirectRequest::lookup, &direct);
+        request.method = method;
+        request.target = target;
+        request.path = path;
+        if (takesBody)
+            request.body = std::string_view(c.in.data() + c.headEnd, c.requestEnd - c.headEnd);
+
+        QVHttpAnswer answer;
+        bool routed = false;
+        if (takesBody && contentType.substr(0, 33) == "application/x-www-form-urlencoded" &&
+            request.body.size() > kFormBodyLimit) {
+            answer.status = 413;
+        } else if (const QVHttpHandler* handler = findRoute(path)) {
+            routed = true;
+            try {
+                (*handler)(request, answer);
+            } catch (const std::exception& e) {
+                routed = false;
+                answer = QVHttpAnswer();
+                answer.status = 500;
+                std::string what;
+                for (const char* s = e.what(); *s; ++s)
+                    what += *s == '\r' ? std::string("\\r") : *s == '\n' ? std::string("\\n") : std::string(1, *s);
+                answer.setHeader("EXCEPTION_WHAT", what.c_str());
+            } catch (...) {
+                routed = false;
+                answer = QVHttpAnswer();
+                answer.status = 500;
+                answer.setHeader("EXCEPTION_WHAT", "UNKNOWN");
+            }
+            if (answer.status == -1)
+                answer.status = 200;
+        } else {
+            answer.status = 404;
+        }
+        writeAnswer(stream, answer, method == "HEAD", routed, last || connection == "close");
+        return true;
+    }
+
+    // The answer's bytes as cpp-httplib writes them: its headers in their map's order.
+    void writeAnswer(RequestStream& stream, QVHttpAnswer& answer, bool head, bool routed, bool closing) {
+        httplib::Headers& headers = answer.headers;
+        if (routed && !answer.body.empty())
+            headers.emplace("Content-Length", std::to_string(answer.body.size()));
+        if (closing)
+            headers.emplace("Connection", "close");
+        else
+            headers.emplace("Keep-Alive", keepAlive_);
+        if (!answer.body.empty() && headers.find("Content-Type") == headers.end())
+            headers.emplace("Content-Type", "text/plain");
+        if (answer.body.empty() && headers.find("Content-Length") == headers.end())
+            headers.emplace("Content-Length", "0");
+        if (head && headers.find("Accept-Ranges") == headers.end())
+            headers.emplace("Accept-Ranges", "bytes");
+
+        std::string out;
+        out.reserve(256);
+        out += "HTTP/1.1 ";
+        char number[16];
+        const auto written = std::to_chars(number, number + sizeof number, answer.status);
+        out.append(number, written.ptr);
+        out += ' ';
+        out += reasonPhrase(answer.status);
+        out += "\r\n";
+        for (const auto& [name, value] : headers) {
+            // Written as C strings.
+            out.append(name.c_str());
+            out += ": ";
+            out.append(value.c_str());
+            out += "\r\n";
+        }
+        out += "\r\n";
+        stream.write(out.data(), out.size());
+        if (!head && !answer.body.empty())
+            stream.write(answer.body.data(), answer.body.size());
     }
 
     void takeBack() {
@@ -798,8 +1240,15 @@ private:
         }
     }
 
+    struct Route {
+        std::string mount;
+        std::shared_ptr<QVHttpHandler> handler;
+    };
+
     QVHttpServer& server_;
     const QVHttpLimits limits_;
+    std::string keepAlive_;
+    std::vector<Route> routes_;
     int epoll_ = -1;
     int wake_ = -1;
     int listener_ = -1;
@@ -823,6 +1272,10 @@ QVHttpFront::QVHttpFront(QVHttpServer& server, const QVHttpLimits& limits)
     : loop_(std::make_unique<Loop>(server, limits)) {}
 
 QVHttpFront::~QVHttpFront() = default;
+
+void QVHttpFront::route(const std::string& mount, QVHttpHandler handler) {
+    loop_->route(mount, std::move(handler));
+}
 
 int QVHttpFront::bind(const std::string& address, int port) {
     return loop_->bind(address, port);

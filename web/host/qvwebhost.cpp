@@ -31,7 +31,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,16 +103,14 @@ bool load(Extension& ext, const QString& folder) {
 
 // The request as the control block's call-backs see it.
 struct Exchange {
-    const httplib::Request* req;
+    const QVHttpRequest* req;
     std::string contentType = "text/plain";
     std::string content;
-    httplib::Response* res;
+    QVHttpAnswer* res;
 };
 
 const char* getHeader(void* host, const char* name) {
-    const auto& headers = static_cast<Exchange*>(host)->req->headers;
-    const auto it = headers.find(name);
-    return it == headers.end() ? nullptr : it->second.c_str();
+    return static_cast<Exchange*>(host)->req->header(name);
 }
 
 void setHeader(void* host, const char* name, const char* value) {
@@ -121,25 +118,28 @@ void setHeader(void* host, const char* name, const char* value) {
     if (strcasecmp(name, "Content-Type") == 0)
         ex->contentType = value;
     else
-        ex->res->set_header(name, value);
+        ex->res->setHeader(name, value);
 }
 
 void writeContent(void* host, const char* data, size_t length) {
     static_cast<Exchange*>(host)->content.append(data, length);
 }
 
-void serve(const Extension& ext, const httplib::Request& req, httplib::Response& res) {
-    std::string pathInfo = req.path.size() > ext.mount.size() ? req.path.substr(ext.mount.size()) : std::string("/");
+void serve(const Extension& ext, const QVHttpRequest& req, QVHttpAnswer& res) {
+    const std::string pathInfo =
+        req.path.size() > ext.mount.size() ? std::string(req.path.substr(ext.mount.size())) : std::string("/");
     const auto mark = req.target.find('?');
-    const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+    const std::string query = mark == std::string_view::npos ? std::string() : std::string(req.target.substr(mark + 1));
+    const std::string method(req.method);
     Exchange ex{&req, "text/plain", std::string(), &res};
     QVWebControlBlock block{};
     block.size = sizeof block;
-    block.method = req.method.c_str();
+    block.method = method.c_str();
     block.scriptName = ext.mount.c_str();
     block.pathInfo = pathInfo.c_str();
     block.queryString = query.c_str();
-    block.body = req.body.data();
+    // Never null, also when empty: the extension tells an empty body from none.
+    block.body = req.body.empty() ? "" : req.body.data();
     block.bodyLength = req.body.size();
     block.host = &ex;
     block.getHeader = getHeader;
@@ -148,30 +148,11 @@ void serve(const Extension& ext, const httplib::Request& req, httplib::Response&
     block.writeContent = writeContent;
     if (ext.request(&block) != 1) {
         res.status = 404;
-        res.set_content("Not Found", "text/plain");
+        res.setContent("Not Found", "text/plain");
         return;
     }
     res.status = block.status;
-    res.set_content(std::move(ex.content), ex.contentType.c_str());
-}
-
-// The mount as a pattern of the path, without regard to case, with anything below it.
-std::string mountPattern(const std::string& mount) {
-    std::string pattern;
-    for (const char c : mount) {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            pattern += '[';
-            pattern += char(std::tolower(static_cast<unsigned char>(c)));
-            pattern += char(std::toupper(static_cast<unsigned char>(c)));
-            pattern += ']';
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-') {
-            pattern += c;
-        } else {
-            pattern += '\\';
-            pattern += c;
-        }
-    }
-    return pattern + "(/.*)?";
+    res.setContent(std::move(ex.content), ex.contentType.c_str());
 }
 
 int usage() {
@@ -265,9 +246,7 @@ int main(int argc, char** argv) {
     limits.maxHeaderBytes = std::size_t(numberSetting("MAXHEADERSIZE", 64 * 1024, 1024, 1 << 30));
     limits.maxConnectionsPerAddress = int(numberSetting("MAXCONNECTIONSPERADDRESS", 64, 0, 1 << 20));
     QVHttpServer server;
-    // Told to the client in each answer's Keep-Alive header; the front keeps to them.
-    server.set_keep_alive_max_count(limits.keepAliveMaxCount);
-    server.set_keep_alive_timeout(time_t(keepAlive));
+    QVHttpFront front(server, limits);
     for (Extension& ext : extensions) {
         QString mount = setting(ext.name, QLatin1Char('/') + ext.name);
         if (!mount.startsWith(QLatin1Char('/')))
@@ -277,17 +256,9 @@ int main(int argc, char** argv) {
         ext.mount = mount.toStdString();
         if (!load(ext, QCoreApplication::applicationDirPath()))
             return 1;
-        const std::string pattern = mountPattern(ext.mount);
-        const auto handler = [&ext](const httplib::Request& req, httplib::Response& res) { serve(ext, req, res); };
-        server.Get(pattern, handler);
-        server.Post(pattern, handler);
-        server.Put(pattern, handler);
-        server.Patch(pattern, handler);
-        server.Delete(pattern, handler);
-        server.Options(pattern, handler);
+        front.route(ext.mount, [&ext](const QVHttpRequest& req, QVHttpAnswer& res) { serve(ext, req, res); });
     }
 
-    QVHttpFront front(server, limits);
     front.onWorkerEnd([&extensions] {
         for (const Extension& ext : extensions)
             if (ext.threadEnd)
