@@ -4,7 +4,10 @@
 // each, measured in the same run (aim: at most 3).
 // Beside it (report): the same through qvwebhost and its SOAP library, the sample enterprise on
 // SQLite, a batch of one META command in a session logged in through the host, against that batch
-// through the database invoker of a marketplace of the same installation in this process.
+// through the database invoker of a marketplace of the same installation in this process: the
+// entity list (GetEntitys), and one stored row read by its key (an action's definition,
+// GetActionDefInfo). The host serves no benchmark service, so that row is the nearest it has to
+// the loopback benchmark's one-row batch.
 #include "BenchApplication.h"
 #include "InvokerBenchWorld.h"
 #include "appserver/cache/ASSysCache.h"
@@ -85,7 +88,7 @@ struct HostWorld {
     std::unique_ptr<BenchDatabase> db = BenchDatabase::create(BenchDatabase::SQLite);
     QProcess host;
     QString soapURL;
-    QString batch;
+    QString session;
     std::unique_ptr<ASMarketplace> market;
 
     HostWorld() {
@@ -118,16 +121,21 @@ struct HostWorld {
         }
         if (soapURL.isEmpty())
             qFatal("qvwebhost did not start");
-        QString session, properties;
+        QString properties;
         if (GetIQVWebInvokerModual(false, soapURL)->connect("QVDEMO", "admin", "admin", properties, session) != 1)
             qFatal("no login: %s", qPrintable(session));
+        market = std::make_unique<ASMarketplace>(ttPR);
+    }
+    // A batch of one META command of the session, with its parameter when one is named.
+    QString metaBatch(const QString& verb, const QString& param = QString(), const QString& value = QString()) const {
         PCCommands commands;
         commands.SetERI(QStringLiteral("QVDEMO"));
         commands.SessionID = session;
-        commands.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("GetEntitys"),
-                         QString(), QString());
-        batch = commands.GetStr();
-        market = std::make_unique<ASMarketplace>(ttPR);
+        PCCommand* command = commands.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), verb,
+                                              QString(), QString());
+        if (!param.isEmpty())
+            command->SetParams(param, value);
+        return commands.GetStr();
     }
     ~HostWorld() {
         host.terminate();
@@ -135,8 +143,8 @@ struct HostWorld {
     }
 };
 
-void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
-    HostWorld world;
+// The batch through the host against the same batch through the database invoker.
+void hostAgainstDatabase(benchmark::State& state, HostWorld& world, const QString& batch) {
     QVInvoker* direct = world.market->GetEnterprise(QStringLiteral("QVDEMO"))->getInvoker();
     const auto ns = [&](const std::function<void(QString&)>& call, int n) {
         QString results;
@@ -149,9 +157,9 @@ void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
         return t.nsecsElapsed();
     };
     const auto viaHost = [&](QString& results) {
-        QVInvokerWS::WebSvrCall(world.soapURL, QStringLiteral("QVDEMO"), world.batch, results, QString());
+        QVInvokerWS::WebSvrCall(world.soapURL, QStringLiteral("QVDEMO"), batch, results, QString());
     };
-    const auto viaDatabase = [&](QString& results) { direct->ExecuteCommands(world.batch, results); };
+    const auto viaDatabase = [&](QString& results) { direct->ExecuteCommands(batch, results); };
     // Both roads give the same results.
     QString a, b;
     viaHost(a);
@@ -166,7 +174,28 @@ void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
         state.counters["ratio"] = double(ws) / double(db);
     }
 }
+
+void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
+    HostWorld world;
+    hostAgainstDatabase(state, world, world.metaBatch(QStringLiteral("GetEntitys")));
+}
 BENCHMARK(BM_WebServiceThroughTheWebHost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneRowThroughTheWebHost(benchmark::State& state) {
+    HostWorld world;
+    auto* enterprise = world.market->GetEnterprise(QStringLiteral("QVDEMO"));
+    QString action;
+    {
+        ASDBConnection connection(enterprise, static_cast<QVInvokerDB*>(enterprise->getInvoker())->GetConnectionText(),
+                                  0, 0);
+        action = connection.GetValue(QStringLiteral("select min(actionid) from s_action"));
+    }
+    if (action.isEmpty())
+        qFatal("the sample has no action");
+    hostAgainstDatabase(state, world,
+                        world.metaBatch(QStringLiteral("GetActionDefInfo"), QStringLiteral("asActionID"), action));
+}
+BENCHMARK(BM_OneRowThroughTheWebHost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The envelope work of one call at each end: the request written and read, its answer written
 // and read (the batch and its results of the benchmark above).
