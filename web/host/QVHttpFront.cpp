@@ -1066,10 +1066,10 @@ private:
         direct.connection = &c;
         std::string_view connection, contentType;
         bool haveConnection = false, haveContentType = false;
-        while (eol != std::string_view::npos) {
+        while (eol + 2 < head.size()) {
             const std::size_t from = eol + 2;
             eol = head.find("\r\n", from);
-            const std::string_view field = head.substr(from, eol == std::string_view::npos ? eol : eol - from);
+            const std::string_view field = head.substr(from, eol - from);
             if (field.size() > kLineLimit)
                 return false;
             const std::size_t colon = field.find(':');
