@@ -249,7 +249,8 @@ QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, 
     static constexpr QString PCCommand::*fields[] = {&PCCommand::ERI, &PCCommand::Action, &PCCommand::Verb,
                                                      &PCCommand::ServiceName};
     static constexpr int at[] = {1, 2, 3, 5};
-    thread_local QString last[std::size(fields)];
+    thread_local QString threadLast[std::size(fields)];
+    QString(&last)[std::size(fields)] = threadLast;
     for (size_t i = 0; i < std::size(fields); ++i) {
         QString& field = this->*fields[i];
         const QStringView value = values[at[i]];
@@ -295,7 +296,8 @@ void PCCommand::SetParams(const QString& name, const QString& value) {
 }
 
 bool PCCommand::GetIsValid() const {
-    if (qv::trimStr(Verb).isEmpty() || qv::trimStr(ERI).isEmpty())
+    // Blank as trimming makes empty, without a trimmed copy: a service asks for every command.
+    if (PCMessageXML::isBlank(Verb) || PCMessageXML::isBlank(ERI))
         return false;
     return ERI.contains(QLatin1Char('.'));
 }

@@ -15,7 +15,8 @@ QString enterpriseOf(QStringView text) {
         QString text;
         QString code;
     };
-    thread_local Last last;
+    thread_local Last threadLast;
+    Last& last = threadLast;
     if (!text.isEmpty() && PCMessageXML::same(text, last.text))
         return last.code;
     QString code = qv::trimStr(text.toString()).toUpper();
