@@ -10,6 +10,7 @@
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
 #include "core/session/PCLoginSession.h"
@@ -193,9 +194,9 @@ void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) c
         refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
     enterprise_->getSessionBinder()->CheckCommand(command, session);
     // An action on an attribute runs only with the session's right to it.
-    const QString action = qv::trimStr(command->Action);
-    if (action.isEmpty())
+    if (PCMessageXML::isBlank(command->Action))
         return;
+    const QString action = qv::trimStr(command->Action);
     const QString eri = PCTools::GetFullERI(enterprise_->getCode(), command->ERI);
     if (PCTools::ERIAttCode(eri).isEmpty())
         return;

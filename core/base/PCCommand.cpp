@@ -244,14 +244,23 @@ QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, 
                                               QLatin1StringView("IDS"),    QLatin1StringView("SERVICENAME")};
     QStringView values[std::size(names)];
     doc.attributes(element, names, values, int(std::size(names)));
-    auto text = [&](QStringView value, const QString PCCommand::*field) {
-        return PCMessageXML::shared(value, like ? &(like->*field) : nullptr);
-    };
+    // Without a command read before, the texts of the first command that this thread read last
+    // are shared: a server's batches name the same services and verbs again and again.
+    static constexpr QString PCCommand::*fields[] = {&PCCommand::ERI, &PCCommand::Action, &PCCommand::Verb,
+                                                     &PCCommand::ServiceName};
+    static constexpr int at[] = {1, 2, 3, 5};
+    thread_local QString threadLast[std::size(fields)];
+    QString(&last)[std::size(fields)] = threadLast;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        QString& field = this->*fields[i];
+        const QStringView value = values[at[i]];
+        // Without a command before, an empty text stays as it was read, null or not.
+        field = !like && value.isEmpty() ? value.toString()
+                                         : PCMessageXML::shared(value, like ? &(like->*fields[i]) : &last[i]);
+        if (!like && field.size() <= 64)
+            last[i] = field;
+    }
     SN = values[0].toString();
-    ERI = text(values[1], &PCCommand::ERI);
-    Action = text(values[2], &PCCommand::Action);
-    Verb = text(values[3], &PCCommand::Verb);
-    ServiceName = text(values[5], &PCCommand::ServiceName);
     return values[4];
 }
 
@@ -287,7 +296,8 @@ void PCCommand::SetParams(const QString& name, const QString& value) {
 }
 
 bool PCCommand::GetIsValid() const {
-    if (qv::trimStr(Verb).isEmpty() || qv::trimStr(ERI).isEmpty())
+    // Blank as trimming makes empty, without a trimmed copy: a service asks for every command.
+    if (PCMessageXML::isBlank(Verb) || PCMessageXML::isBlank(ERI))
         return false;
     return ERI.contains(QLatin1Char('.'));
 }

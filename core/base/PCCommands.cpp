@@ -6,6 +6,29 @@
 
 #include <memory>
 
+namespace {
+
+// The enterprise code of a batch's ERI text: trimmed, in upper case. The batches a thread reads
+// mostly name one enterprise: the last code is shared rather than made again.
+QString enterpriseOf(QStringView text) {
+    struct Last {
+        QString text;
+        QString code;
+    };
+    thread_local Last threadLast;
+    Last& last = threadLast;
+    if (!text.isEmpty() && PCMessageXML::same(text, last.text))
+        return last.code;
+    QString code = qv::trimStr(text.toString()).toUpper();
+    if (!text.isEmpty() && text.size() <= 64) {
+        last.text = text.toString();
+        last.code = code;
+    }
+    return code;
+}
+
+} // namespace
+
 PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {}
 
 PCCommands::PCCommands(const QString& text) : PCCommands() {
@@ -88,16 +111,33 @@ void PCCommands::SetStr(const QString& text) {
     Clear();
     if (text.isEmpty())
         return;
-    PCMessageXML::Document doc;
-    // The commands' parameter texts are read as values texts with the batch text, but for those
-    // too long to be kept as read.
-    doc.readMessage(text, QLatin1StringView("PARAMS"), PCCommand::Reading::kKeptLimit);
-    InTran = qv::isTrueText(doc.attribute(0, QLatin1StringView("INTRAN")));
-    ERI = qv::trimStr(doc.attribute(0, QLatin1StringView("ERI")).toString()).toUpper();
-    SessionID = doc.attribute(0, QLatin1StringView("SESSION")).toString();
-    ErrorContinue = qv::isTrueText(doc.attribute(0, QLatin1StringView("ERRORCONTINUE")));
+    // One reader per thread, its lists and buffer kept from batch to batch (given back when a
+    // large batch made them large): a server reads a batch per request.
+    thread_local PCMessageXML::Document reader;
+    struct Shrink {
+        PCMessageXML::Document& doc;
+        ~Shrink() { doc.shrink(); }
+    } shrink{reader};
+    PCMessageXML::Document& doc = reader;
+    // The client information and the commands' parameter texts are read as values texts with
+    // the batch text, but for those too long to be kept as read.
+    static const QLatin1StringView valuesElements[] = {QLatin1StringView("CLIENTINFOS"), QLatin1StringView("PARAMS")};
+    doc.readMessage(text, valuesElements, PCCommand::Reading::kKeptLimit);
+    static const QLatin1StringView names[] = {QLatin1StringView("INTRAN"), QLatin1StringView("ERRORCONTINUE"),
+                                              QLatin1StringView("ERI"), QLatin1StringView("SESSION")};
+    QStringView values[std::size(names)];
+    doc.attributes(0, names, values, int(std::size(names)));
+    InTran = qv::isTrueText(values[0]);
+    ErrorContinue = qv::isTrueText(values[1]);
+    ERI = enterpriseOf(values[2]);
+    SessionID = values[3].toString();
     // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
-    ClientInfoList->setValuesStr(doc.text(doc.child(0, QLatin1StringView("CLIENTINFOS"))));
+    const int infos = doc.child(0, QLatin1StringView("CLIENTINFOS"));
+    PCMessageXML::Document::ValuesText infosRead;
+    if (doc.valuesRead(infos, infosRead))
+        ClientInfoList->setPlain(infosRead.rootName, infosRead.texts, infosRead.count);
+    else
+        ClientInfoList->setValuesStr(doc.text(infos));
     PCCommand::Reading reading(text, doc);
     const PCCommand* previous = nullptr;
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)

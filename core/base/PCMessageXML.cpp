@@ -288,10 +288,10 @@ constexpr qsizetype kKeptBuffer = 64 * 1024;
 
 class PCMessageXML::Document::Reader {
 public:
-    Reader(Document& doc, QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
+    Reader(Document& doc, QStringView text, std::span<const QLatin1StringView> valuesElements = {},
            qsizetype valuesLimit = 0)
         : Reader(doc, text, reinterpret_cast<char16_t*>(doc.decoded_.data())) {
-        valuesElement_ = valuesElement;
+        valuesElements_ = valuesElements;
         valuesLimit_ = valuesLimit;
     }
     // Decodes into the given buffer, which holds as many characters as the text and eight more.
@@ -328,8 +328,8 @@ public:
                 *p_ != u'<' || (message && p_ != mark && p_[1] == u'/' && top.lastChild < 0 && !e.hasText);
             if (keep) {
                 p_ = mark;
-                if (!e.hasText && top.lastChild < 0 && !valuesElement_.isEmpty() && *p_ == u'&' &&
-                    same(e.name, valuesElement_) && escapedValues(e)) {
+                if (!e.hasText && top.lastChild < 0 && !valuesElements_.empty() && *p_ == u'&' &&
+                    isValuesElement(e.name) && escapedValues(e)) {
                     e.hasText = true;
                     continue;
                 }
@@ -537,7 +537,15 @@ private:
     bool escapedValuesBody(QStringView& rootName) {
         if (!innerOpen())
             return false;
-        if (p_ < end_ && *p_ == u'?') { // the declaration, up to its first "?>"
+        // The declaration, up to its first "?>": the one the writers write taken at once.
+        static constexpr char16_t written[] = u"?xml version=\"1.0\" encoding=\"GB2312\"?&gt;";
+        if (at(written)) {
+            p_ += std::size(written) - 1;
+            saved_ += 3; // its "&gt;" decodes to one character
+            innerSpace();
+            if (!innerOpen())
+                return false;
+        } else if (p_ < end_ && *p_ == u'?') {
             ++p_;
             for (;;) {
                 if (p_ >= end_)
@@ -637,18 +645,37 @@ private:
         return true;
     }
 
+    bool isValuesElement(QStringView name) const {
+        for (const QLatin1StringView v : valuesElements_)
+            if (same(name, v))
+                return true;
+        return false;
+    }
+
     void skipSpace() {
-        while (p_ < end_ && *p_ < 0x80 && (kClasses[*p_] & kSpace))
+        // Every blank is at most a space.
+        while (p_ < end_ && *p_ <= u' ' && (kClasses[*p_] & kSpace))
             ++p_;
     }
 
     // Steps over a name; false when there is none or it holds a lone surrogate.
     bool name() {
-        bool first = true;
+        if (p_ >= end_)
+            return false;
+        // The first character, then the rest: names are short, and most are ASCII.
+        if (*p_ < 0x80) {
+            if (!(kClasses[*p_] & kNameStart))
+                return false;
+            ++p_;
+        } else if (!isSurrogate(*p_)) {
+            ++p_;
+        } else if (!pair()) {
+            return false;
+        }
         while (p_ < end_) {
             const char16_t c = *p_;
             if (c < 0x80) {
-                if (!(kClasses[c] & (first ? kNameStart : kNameChar)))
+                if (!(kClasses[c] & kNameChar))
                     break;
                 ++p_;
             } else if (!isSurrogate(c)) {
@@ -656,9 +683,8 @@ private:
             } else if (!pair()) {
                 return false;
             }
-            first = false;
         }
-        return !first;
+        return true;
     }
 
     // Steps over a surrogate pair; false for a lone surrogate.
@@ -995,7 +1021,7 @@ private:
     char16_t* out_; // where the next decoded text goes
     const bool inPlace_ = doc_.readingInPlace_;
     QVarLengthArray<Open, 32> open_;
-    QLatin1StringView valuesElement_;
+    std::span<const QLatin1StringView> valuesElements_;
     qsizetype valuesLimit_ = 0;
     const char16_t* valuesStart_ = nullptr; // the escaped values text being read
     qsizetype saved_ = 0;                   // characters that decoding it saves
@@ -1027,7 +1053,8 @@ PCMessageXML::Document::~Document() = default;
 void PCMessageXML::Document::reserveDecoded(qsizetype size) {
     // Decoding only ever shortens a text, so a buffer of its length holds every decoded part.
     decodedUsed_ = 0;
-    if (decoded_.size() < size) {
+    // A buffer still shared (its texts kept by what the last read made) is left to its holders.
+    if (decoded_.size() < size || !decoded_.isDetached()) {
         decoded_ = QString();
         decoded_ = QString(size, Qt::Uninitialized);
     }
@@ -1041,7 +1068,7 @@ void PCMessageXML::Document::reset() {
     named_.clear();
 }
 
-bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringView valuesElement,
+bool PCMessageXML::Document::read(QStringView text, bool message, std::span<const QLatin1StringView> valuesElements,
                                   qsizetype valuesLimit) {
     reset();
     if (readingInPlace_)
@@ -1052,17 +1079,25 @@ bool PCMessageXML::Document::read(QStringView text, bool message, QLatin1StringV
     // of a few large values leaves unused is never touched, so costs no memory.
     elements_.reserve(size_t(text.size() / 200 + 8));
     attributes_.reserve(size_t(text.size() / 60 + 8));
-    if (!valuesElement.isEmpty()) {
+    if (!valuesElements.empty()) {
         valuesAt_.reserve(size_t(text.size() / 400 + 8));
         named_.reserve(size_t(text.size() / 200 + 8));
     }
     reserveDecoded(text.size());
-    return Reader(*this, text, valuesElement, valuesLimit).document(message);
+    return Reader(*this, text, valuesElements, valuesLimit).document(message);
 }
 
 void PCMessageXML::Document::readMessage(QStringView text, QLatin1StringView valuesElement, qsizetype valuesLimit) {
+    if (valuesElement.isEmpty())
+        readMessage(text, std::span<const QLatin1StringView>(), valuesLimit);
+    else
+        readMessage(text, std::span<const QLatin1StringView>(&valuesElement, 1), valuesLimit);
+}
+
+void PCMessageXML::Document::readMessage(QStringView text, std::span<const QLatin1StringView> valuesElements,
+                                         qsizetype valuesLimit) {
     message_ = text;
-    if (read(text, true, valuesElement, valuesLimit))
+    if (read(text, true, valuesElements, valuesLimit))
         return;
     QByteArray buffer;
     pugi::xml_document doc;
@@ -1156,9 +1191,16 @@ void PCMessageXML::Document::shrink() {
         elements_ = {};
         attributes_ = {};
     }
-    owned_ = {};
-    valuesAt_ = {};
-    named_ = {};
+    // The lists of a small read are kept for the next.
+    auto letGo = [](auto& list) {
+        if (list.capacity() > 1024)
+            list = {};
+        else
+            list.clear();
+    };
+    letGo(owned_);
+    letGo(valuesAt_);
+    letGo(named_);
 }
 
 QStringView PCMessageXML::Document::own(QString text) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
+#include <span>
 #include <vector>
 
 class PCMessageXML {
@@ -168,6 +169,9 @@ public:
         // a text that is then read again.
         void readMessage(QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
                          qsizetype valuesLimit = 0);
+        // readMessage with the texts of elements of any of the names read as values texts.
+        void readMessage(QStringView text, std::span<const QLatin1StringView> valuesElements, qsizetype valuesLimit);
+        void readMessage(QString&&, std::span<const QLatin1StringView>, qsizetype) = delete;
         // The readers keep views into the text: a temporary would be gone before they are read.
         void readMessage(QString&&, QLatin1StringView = QLatin1StringView(), qsizetype = 0) = delete;
         // Reads a values text as a value list loads it (trimmed, a leading declaration dropped,
@@ -200,7 +204,7 @@ public:
         // Reads the last message again from its text (which must still be alive), as after a
         // text was taken whose reading in place then failed.
         void readAgain();
-        // Gives back the decoding buffer when it grew large.
+        // Gives back the decoding buffer and the lists when they grew large.
         void shrink();
         // The buffer holding the texts the last read decoded, shared rather than copied: views
         // into it stay valid as long as the copy lives (a later read of this document then
@@ -253,7 +257,7 @@ public:
         static bool valuesBody(QStringView& text);
         void reserveDecoded(qsizetype size);
         void reset();
-        bool read(QStringView text, bool message, QLatin1StringView valuesElement = QLatin1StringView(),
+        bool read(QStringView text, bool message, std::span<const QLatin1StringView> valuesElements = {},
                   qsizetype valuesLimit = 0);
         void readParsed(const pugi::xml_node& root);
         QStringView own(QString text);

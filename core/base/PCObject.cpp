@@ -20,7 +20,7 @@ void PCObjectNo::make() const {
 PCObject::PCObject(QObject* owner) : QObject(owner), ObjectID(++fCurrentObjectID), ObjectNo(ObjectID) {}
 
 PCObject::PCObject(QObject* owner, const QString& code)
-    : QObject(owner), ObjectID(++fCurrentObjectID), ObjectNo(qv::trimStr(code).toUpper()) {}
+    : QObject(owner), ObjectID(++fCurrentObjectID), ObjectNo(qv::upTrim(code)) {}
 
 PCObject::~PCObject() = default;
 

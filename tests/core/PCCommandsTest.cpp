@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -393,6 +395,132 @@ TEST(PCCommands, CommandAttributesInAnyOrder) {
             const QString got = QStringList{k->SN, k->ERI, k->Action, k->Verb, k->getIDs(), k->ServiceName}.join('|');
             EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.attributes << " " << i;
         }
+    }
+}
+
+// The client information is read with the batch text as the value list reads the text on its
+// own, whatever form it has.
+TEST(PCCommands, ClientInformationReadAsTheListReadsIt) {
+    PCValueList written;
+    written.SetValue("_USERID", "u1");
+    written.SetValue("_USERNAME", "张三 <a> & \"b\"\r\nc");
+    written.SetValue("_EMPTY", "");
+    QString writtenText;
+    written.appendValuesStrAsText(writtenText);
+    const QString cases[] = {
+        writtenText,
+        "&lt;VALUES/&gt;",
+        "&lt;VALUES&gt;&lt;_USERID&gt;u&lt;/_USERID&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&#13;\n &lt;A&gt;1&lt;/A&gt;\n&lt;B/&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;&amp;lt;b&amp;gt; &amp;amp;&amp;#65;&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;  &lt;/A&gt;&lt;A&gt;twice&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;INFO&gt;&lt;A&gt;1&lt;/A&gt;&lt;/INFO&gt;",
+        "&lt;VALUES X=\"1\"&gt;&lt;A&gt;1&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;&lt;B&gt;1&lt;/B&gt;&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;&lt;![CDATA[x&lt;y]]&gt;&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;?xml version=\"1.0\"?&gt;&lt;VALUES&gt;&lt;A&gt;1&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&lt;VALUES&gt;&lt;A&gt;1&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&#13;\n&lt;VALUES&gt;&lt;A&gt;1&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;x&lt;VALUES/&gt;",
+        "&lt;?xml version=\"1.0\" encoding=\"GB2312\" ?&gt;&lt;VALUES/&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;" + QString(17000, u'x') + "&lt;/A&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;1&lt;/A&gt;&lt;/VALUES&gt;&lt;VALUES/&gt;",
+        "&lt;VALUES&gt;&lt;A&gt;1&lt;/B&gt;&lt;/VALUES&gt;",
+        "&lt;VALUES&gt;",
+        " &lt;VALUES/&gt; ",
+        "",
+    };
+    for (const QString& infos : cases) {
+        const QString text = "<COMMANDS ERI=\"M\"><CLIENTINFOS>" + infos +
+                             "</CLIENTINFOS><COMMAND VERB=\"v\"><PARAMS>&lt;VALUES/&gt;</PARAMS></COMMAND></COMMANDS>";
+        PCMessageXML::Document doc;
+        doc.readMessage(text);
+        const QString decoded = doc.text(doc.child(0, QLatin1StringView("CLIENTINFOS"))).toString();
+        // As the list reads a text held elsewhere (an empty one is no values text).
+        std::optional<PCValueList> expected(std::in_place);
+        try {
+            expected->setValuesStr(decoded);
+        } catch (const Exception&) {
+            expected.reset();
+        }
+        if (!expected) {
+            EXPECT_THROW(PCCommands b(text), Exception) << infos.left(200).toStdString();
+            continue;
+        }
+        PCCommands read(text);
+        EXPECT_EQ(read.ClientInfoList->GetValuesStr(), expected->GetValuesStr()) << infos.left(200).toStdString();
+        ASSERT_EQ(read.ClientInfoList->GetCount(), expected->GetCount()) << infos.left(200).toStdString();
+        // A value or the error that reading it raises.
+        auto valueAt = [](const PCValueList& list, int i) {
+            try {
+                return list.GetValueNameByIndex(i) + "=" + list.GetValueByIndex(i);
+            } catch (const Exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        };
+        for (int i = 0; i < expected->GetCount(); ++i)
+            EXPECT_EQ(valueAt(*read.ClientInfoList, i), valueAt(*expected, i)) << infos.left(200).toStdString();
+        // And the batch is written as it was read.
+        PCCommands again(read.GetStr());
+        EXPECT_EQ(again.GetStr(), read.GetStr()) << infos.left(200).toStdString();
+    }
+}
+
+// Batches read one after another on a thread each keep their own texts, while the batches read
+// before them live on and after they are gone.
+TEST(PCCommands, BatchesReadOneAfterAnotherKeepTheirOwnTexts) {
+    const struct {
+        const char* eri;
+        const char* expectedEri;
+        const char* service;
+        const char* verb;
+        const char* action;
+        const char* param; // the value of A as it stands escaped in the batch text
+        const char* expectedParam;
+        const char* user;
+    } batches[] = {
+        {" fin.x ", "FIN.X", "DATASET", "Retrieve", "QUERY", "&amp;amp;1", "&1", "&amp;lt;u1&amp;gt;"},
+        {"fin.x", "FIN.X", "DATASET", "Retrieve", "QUERY", "2", "2", "u2"},
+        {"hr", "HR", "SYS", "Login", "", "&amp;lt;3&amp;gt;", "<3>", "u3"},
+        {"HR", "HR", "SYS", "Login", "", "&#65;", "A", ""},
+        {"", "", "", "", "", "", "", "u5"},
+        {"fin.x", "FIN.X", "DATASET", "Retrieve", "QUERY", "2", "2", "u2"},
+    };
+    auto textOf = [](const auto& b) {
+        return QStringLiteral(
+                   "<COMMANDS ERI=\"%1\"><CLIENTINFOS>&lt;VALUES&gt;&lt;_USERID&gt;%2&lt;/_USERID&gt;&lt;/"
+                   "VALUES&gt;</CLIENTINFOS><COMMAND ERI=\"%1.E\" ACTION=\"%3\" VERB=\"%4\" SERVICENAME=\"%5\">"
+                   "<PARAMS>&lt;VALUES&gt;&lt;A&gt;%6&lt;/A&gt;&lt;/VALUES&gt;</PARAMS></COMMAND></COMMANDS>")
+            .arg(QString::fromUtf8(b.eri), QString::fromUtf8(b.user), QString::fromUtf8(b.action),
+                 QString::fromUtf8(b.verb), QString::fromUtf8(b.service), QString::fromUtf8(b.param));
+    };
+    auto check = [](const PCCommands& read, const auto& b, size_t at) {
+        EXPECT_EQ(read.ERI, QString::fromUtf8(b.expectedEri)) << at;
+        EXPECT_EQ(read.ClientInfoList->GetPropValue("_USERID"),
+                  QString::fromUtf8(b.user).replace("&amp;lt;", "<").replace("&amp;gt;", ">"))
+            << at;
+        ASSERT_EQ(read.GetCommandCount(), 1) << at;
+        const PCCommand* c = read.GetCommandByIndex(0);
+        EXPECT_EQ(c->ERI, QString::fromUtf8(b.eri) + ".E") << at;
+        EXPECT_EQ(c->ServiceName, QString::fromUtf8(b.service)) << at;
+        EXPECT_EQ(c->Verb, QString::fromUtf8(b.verb)) << at;
+        EXPECT_EQ(c->Action, QString::fromUtf8(b.action)) << at;
+        EXPECT_EQ(c->GetParams("A"), QString::fromUtf8(b.expectedParam)) << at;
+    };
+    std::vector<std::unique_ptr<PCCommands>> living;
+    for (size_t i = 0; i < std::size(batches); ++i) {
+        living.push_back(std::make_unique<PCCommands>(textOf(batches[i])));
+        // Every other batch is let go at once: the next one is read after it is gone.
+        for (size_t k = 0; k < living.size(); ++k)
+            check(*living[k], batches[k], k);
+        if (i % 2 == 1)
+            living.back() = std::make_unique<PCCommands>(textOf(batches[i]));
+    }
+    for (size_t k = 0; k < living.size(); ++k) {
+        check(*living[k], batches[k], k);
+        EXPECT_EQ(living[k]->GetCommandByIndex(0)->ParamList->GetPropValue("A"),
+                  QString::fromUtf8(batches[k].expectedParam))
+            << k;
     }
 }
 
