@@ -22,12 +22,17 @@ class Value;
 }
 
 // A web front end's single request on a service's ERI.
+class PCJsonStyledObject;
+
 struct ASRestCall {
     QString operation;
     QString params;
     // The page and the rows per page of the data-set service's JSON form.
     QString page;
     QString rows;
+    // Where a service that lays out its JSON answer itself may write its members instead of the
+    // tree (none: always the tree).
+    PCJsonStyledObject* styled = nullptr;
 };
 
 class ASService : public ASAttribute {

@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class ASExpTkParserDataSetSvr;
 class ASQuery;
@@ -102,6 +105,11 @@ public:
     // and count, 0 or less meaning the first record and no limit.
     void toXML(const XMLNode& element, int from, int count, ASQuery* query = nullptr);
     void toJSON(Json::Value& value, int from, int count, ASQuery* query = nullptr, bool paged = false);
+    // The members toJSON sets, from the client data set, laid out at the indentation of an
+    // object's members as jsoncpp's styled writer lays them out; false, with the members as they
+    // were, for a page holding a text that jsoncpp's writer quotes its own way (a NUL).
+    bool toStyledJSON(std::vector<std::pair<std::string, std::string>>& members, std::size_t indent, int from,
+                      int count);
     // Applies the REC changes ("add", "set", "del") to the client data set.
     void fromXML(const XMLNode& element, bool allNew, bool checkVersion);
     // Applies the DATA rows (with "__OPERATION") to the client data set.

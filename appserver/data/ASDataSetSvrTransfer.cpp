@@ -6,6 +6,7 @@
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/data/PCJsonStyled.h"
 #include "platform/Exception.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
@@ -145,6 +146,82 @@ void ASDataSetSvr::toJSON(Json::Value& value, int from, int count, ASQuery* quer
         rows.append(std::move(rec));
     });
     value[Json::StaticString("rows")] = std::move(rows);
+}
+
+bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>& members, std::size_t indent, int from,
+                                int count) {
+    PageSource source(getClientDS(), nullptr);
+    source.first();
+    const auto quoted = [](const QString& text) {
+        std::string out;
+        PCJsonStyled::appendQuoted(out, QStringView(text));
+        return out;
+    };
+    std::string fromText = quoted(QString::number(from));
+    std::string countText = quoted(QString::number(count));
+    std::string totalText = quoted(QString::number(source.total()));
+    std::string toText = quoted(QString::number(qint64(from) + count - 1));
+
+    // The fields in the order of their names' UTF-8 bytes, as a tree orders its members.
+    const int fields = source.fieldCount();
+    struct Column {
+        std::string name;
+        std::string quotedName;
+        int field;
+    };
+    std::vector<Column> columns;
+    columns.reserve(size_t(std::max(fields, 0)));
+    std::vector<const Column*> sorted;
+    sorted.reserve(columns.capacity());
+    for (int i = 0; i < fields; ++i) {
+        Column c{utf8(source.name(i)), std::string(), i};
+        if (!PCJsonStyled::appendQuoted(c.quotedName, c.name))
+            return false;
+        columns.push_back(std::move(c));
+        sorted.push_back(&columns.back());
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Column* a, const Column* b) { return a->name < b->name; });
+
+    std::vector<std::string> rows;
+    bool refused = false;
+    const std::size_t rowIndent = indent + 3;
+    walkPage(source, from, count, [&] {
+        std::string row;
+        row.reserve(64 * sorted.size());
+        for (const Column* c : sorted) {
+            if (refused || source.isNull(c->field))
+                continue;
+            row += row.empty() ? '{' : ',';
+            PCJsonStyled::newLine(row, rowIndent + 3);
+            row += c->quotedName;
+            row += " : ";
+            refused = !PCJsonStyled::appendQuoted(row, QStringView(source.text(c->field, true)));
+        }
+        if (row.empty()) {
+            row = "null";
+        } else {
+            PCJsonStyled::newLine(row, rowIndent);
+            row += '}';
+        }
+        rows.push_back(std::move(row));
+    });
+    if (refused)
+        return false;
+    std::string rowsText;
+    if (rows.empty())
+        rowsText = "null";
+    else
+        PCJsonStyled::appendArray(rowsText, indent, rows);
+
+    members.emplace_back("from", fromText);
+    members.emplace_back("count", countText);
+    members.emplace_back("total", totalText);
+    members.emplace_back("to", std::move(toText));
+    members.emplace_back("FROM", std::move(fromText));
+    members.emplace_back("COUNT", std::move(countText));
+    members.emplace_back("TOTAL", std::move(totalText));
+    members.emplace_back("rows", std::move(rowsText));
+    return true;
 }
 
 // ---- changes ----

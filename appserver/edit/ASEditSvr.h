@@ -88,9 +88,15 @@ public:
     // ActionCode, PARAM the record ID, DATASETS the rows to write; the answer is the record as
     // stored afterwards. Runs inside the caller's transaction; every failure raises.
     int exeRestfulCommand(const QString& asOperation, const QString& asParams, QString& asResult);
-    int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer);
+    // The answer goes into the styled object when one is given and every text of it can be laid
+    // out there, else into the tree.
+    int exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer,
+                              PCJsonStyledObject* styled = nullptr);
     void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml) override {
-        RunRestful(*this, call, json, xml);
+        if (json)
+            exeRestfulCommandJson(call.operation, call.params, *json, call.styled);
+        else
+            exeRestfulCommand(call.operation, call.params, *xml);
     }
     // One DATASET per edited data set (CODE, ERI, FROM, COUNT, TOTAL, its rows).
     void toXML(const XMLNode& element);
@@ -98,6 +104,9 @@ public:
     void fromXML(const XMLNode& element, bool appendAll, bool checkVersion);
     // The member DATASETS: one object per edited data set, as the data-set service writes a page.
     void toJSON(Json::Value& value);
+    // The same member laid out into the object; false, with the object as it was, where some text
+    // must go through the tree.
+    bool toStyledJSON(PCJsonStyledObject& answer);
     // Does for the elements of the array DATASETS what fromXML does for DATASET children.
     void fromJSON(const Json::Value& value, bool appendAll, bool checkVersion);
 

@@ -4,6 +4,7 @@
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/edit/ASEditSvr.h"
 #include "core/base/PCXML.h"
+#include "core/data/PCJsonStyled.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
@@ -59,12 +60,14 @@ int ASEditSvr::exeRestfulCommand(const QString& asOperation, const QString& asPa
     return 1;
 }
 
-int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer) {
+int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& asParams, Json::Value& answer,
+                                     PCJsonStyledObject* styled) {
     const Json::Value request = ASRestJson::parseRequest(asParams);
     ActionCode = actionOrDefault(ASRestJson::textMember(request, "ACTION", asParams));
     const QString id = ASRestJson::textMember(request, "PARAM", asParams);
     runOperation(*this, asOperation, id, [&](bool appendAll) { fromJSON(request, appendAll, !appendAll); });
-    toJSON(answer);
+    if (!styled || !toStyledJSON(*styled))
+        toJSON(answer);
     return 1;
 }
 
@@ -89,6 +92,28 @@ void ASEditSvr::toJSON(Json::Value& value) {
         sets.append(std::move(set));
     }
     value[Json::StaticString("DATASETS")] = std::move(sets);
+}
+
+bool ASEditSvr::toStyledJSON(PCJsonStyledObject& answer) {
+    // The array's items stand at 6, their members at 9.
+    std::vector<std::string> sets;
+    sets.reserve(size_t(DataSets.Count()));
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* ds = DataSets.Items(i);
+        PCJsonStyled::Members members(2);
+        members[0].first = "CODE";
+        members[1].first = "ERI";
+        if (!PCJsonStyled::appendQuoted(members[0].second, QStringView(ds->Code)) ||
+            !PCJsonStyled::appendQuoted(members[1].second, QStringView(ds->DataSetSvr->GetERI())) ||
+            !ds->DataSetSvr->toStyledJSON(members, 9, 0, 0))
+            return false;
+        sets.emplace_back();
+        PCJsonStyled::appendObject(sets.back(), 6, members);
+    }
+    std::string text;
+    PCJsonStyled::appendArray(text, 3, sets);
+    answer.setMember("DATASETS", std::move(text));
+    return true;
 }
 
 void ASEditSvr::fromXML(const XMLNode& element, bool appendAll, bool checkVersion) {

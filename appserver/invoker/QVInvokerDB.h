@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class PCJsonStyledObject;
 class ASDBConnection;
 class ASMarketplace;
 class ASService;
@@ -70,8 +71,12 @@ public:
     // words); the right (a read some action of the user on the ERI, any other operation the
     // ACTION its parameters name, "DEFAULT" when none; administrators pass); then the service
     // the registry names. The answer goes into json (JSON form, result "ok" on success) or xml.
-    // Errors inside the transaction leave as a QVRestFailure after the roll-back.
-    void ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& request, Json::Value* json, QString* xml);
+    // Errors inside the transaction leave as a QVRestFailure after the roll-back. With styled
+    // given beside json, a service that lays out its answer itself writes it there (result "ok"
+    // included) and leaves json as it was; after a failure json holds the answer and styled is
+    // empty, as if the service had written the tree.
+    void ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& request, Json::Value* json, QString* xml,
+                        PCJsonStyledObject* styled = nullptr);
 
     // Whether a client's "ISDEBUG" is honoured: the settings item ALLOWDEBUG under
     // SOFTWARE\Quorvane reads "TRUE" (read when the invoker is made).
@@ -96,7 +101,7 @@ private:
     void bindIdentity(PCCommands& commands, ASDBConnection& connection) const;
     void checkCommand(PCCommand* command, ASDBConnection& connection) const;
     void runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,
-                    Json::Value* json, QString* xml) const;
+                    Json::Value* json, QString* xml, PCJsonStyledObject* styled) const;
 
     QString connectionText_;
     int maxRow_ = 0;

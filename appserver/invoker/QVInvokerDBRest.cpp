@@ -13,6 +13,7 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
+#include "core/data/PCJsonStyled.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
@@ -104,15 +105,34 @@ void QVInvokerDB::LogOff(const QString& sessionID) {
     });
 }
 
-void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& request, Json::Value* json,
-                                 QString* xml) {
+void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& request, Json::Value* json, QString* xml,
+                                 PCJsonStyledObject* styled) {
+    if (!json)
+        styled = nullptr;
+    // An answer laid out by the service, wanted as a tree after all: the members it holds, read
+    // back from its own text, set as the service would have set them.
+    const auto intoTree = [&] {
+        if (!styled || styled->empty())
+            return;
+        Json::Value members;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        const std::string text = styled->text();
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (reader->parse(text.data(), text.data() + text.size(), &members, &errors) && members.isObject())
+            for (auto it = members.begin(); it != members.end(); ++it)
+                (*json)[it.name()] = *it;
+        styled->clear();
+    };
     // The marketplace outlives the request even when the process lets it go meanwhile.
     const std::shared_ptr<ASMarketplace> hold = enterprise_->holdMarketplace();
     std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     auto run = [&](bool read) {
         try {
-            return runInTransaction(*connection, read, [&] { runRestful(frontEnd, *connection, request, json, xml); });
+            return runInTransaction(*connection, read,
+                                    [&] { runRestful(frontEnd, *connection, request, json, xml, styled); });
         } catch (const std::exception& e) {
+            intoTree();
             // Only errors of our own class are answered as failures; others reach the front end.
             if (dynamic_cast<const Exception*>(&e))
                 throw QVRestFailure(qv::messageOf(e));
@@ -129,6 +149,8 @@ void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& r
             return;
         if (json)
             *json = jsonBefore;
+        if (styled)
+            styled->clear();
         if (xml)
             *xml = xmlBefore;
     }
@@ -136,7 +158,7 @@ void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& r
 }
 
 void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,
-                             Json::Value* json, QString* xml) const {
+                             Json::Value* json, QString* xml, PCJsonStyledObject* styled) const {
     PCCommands commands;
     commands.SessionID = request.sessionID;
     bindSession(commands, connection, true);
@@ -165,7 +187,9 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     if (serviceName.isEmpty())
         PCException::raise(kClassName, request.eri, QStringLiteral("错误属性类型,不支持的接口"));
     const std::unique_ptr<ASService> service = CreateServiceA(serviceName, &connection, request.eri);
-    service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows}, json, xml);
-    if (json)
+    service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows, styled}, json, xml);
+    if (styled && !styled->empty())
+        styled->setMember("result", "\"ok\"");
+    else if (json)
         (*json)[Json::StaticString("result")] = Json::StaticString("ok");
 }

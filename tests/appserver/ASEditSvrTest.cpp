@@ -21,6 +21,7 @@
 #include "core/base/PCValueList.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/data/PCJsonStyled.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "platform/QVLog.h"
@@ -31,6 +32,9 @@
 #include <QFile>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <json/value.h>
+#include <json/writer.h>
 
 #include <mutex>
 #include <thread>
@@ -268,6 +272,62 @@ TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAr
     connection->RollbackTrans();
     EXPECT_EQ(connection->GetValue(QStringLiteral("select code from t_doc where docid = 5")), QStringLiteral("F"));
     EXPECT_EQ(svc.GetCurCommand(), nullptr);
+}
+
+// The answer of a "get" laid out by the service itself is the text jsoncpp's styled writer makes of
+// the tree the service writes otherwise, for values of every kind.
+TEST_F(ASEditSvrDefinitionTest, AnswerLaidOutDirectlyIsTheTreesStyledText) {
+    connection->ExeSQL(QStringLiteral("create table t_val (grp integer, a integer, b float, c varchar(80), d "
+                                      "varchar(80))"));
+    ent->addEntity(
+        QStringLiteral("ENT.VAL"),
+        QStringLiteral(
+            "<ENTITY CODE='VAL'><ATTRIBUTE CODE='R' TYPE='DS'><RETRIEVE><SQL>select a, b, c, d, c as \"Z\", d as "
+            "\"E\" from t_val where grp = :id order by a</SQL><COLUMNS><COL CODE='a' DBNAME='t_val.a' "
+            "DATATYPE='3'/><COL CODE='b' DBNAME='t_val.b' DATATYPE='5'/><COL CODE='c' DBNAME='t_val.c' "
+            "DATATYPE='1'/><COL CODE='d' DBNAME='t_val.d' DATATYPE='1'/></COLUMNS><PARAMS><PARAM CODE='id' "
+            "DATATYPE='1'/></PARAMS></RETRIEVE></ATTRIBUTE><ATTRIBUTE CODE='NONE' TYPE='DS'><RETRIEVE><SQL>select "
+            "a, c from t_val where grp = :id and a &lt; 0</SQL><PARAMS><PARAM CODE='id' DATATYPE='1'/></PARAMS>"
+            "</RETRIEVE></ATTRIBUTE><ATTRIBUTE CODE='DATA' TYPE='DS'><TABLES><TABLE CODE='t_val' IDCOL='a'/>"
+            "</TABLES></ATTRIBUTE><ATTRIBUTE CODE='EDIT' TYPE='ED'><DATASETS><EDITDS><DATASET CODE='head' "
+            "ERI='.VAL.R'/><DATASET CODE='Lines \"x\"' ERI='.VAL.R'/><DATASET CODE='none' ERI='.VAL.NONE'/>"
+            "</EDITDS><IDPARAMCODE EDIT='id'/></DATASETS></ATTRIBUTE></ENTITY>"));
+    const QString insert = QStringLiteral("insert into t_val values (?, ?, ?, ?, ?)");
+    const auto row = [&](int grp, const PCVariant& a, const PCVariant& b, const PCVariant& c, const PCVariant& d) {
+        connection->ExeSQL(insert, {PCVariant(grp), a, b, c, d});
+    };
+    const PCVariant null;
+    // 1: plain values; 2: texts to escape; 3: two all-null rows (on one line); 4: twelve of them
+    // (one line no more); 99: no rows.
+    row(1, PCVariant(1), PCVariant(2.5), PCVariant(QStringLiteral("plain")), PCVariant(QStringLiteral("")));
+    row(1, PCVariant(-7), PCVariant(1e300), null, PCVariant(QStringLiteral("x")));
+    row(2, PCVariant(1), PCVariant(-0.001), PCVariant(QStringLiteral("名称 \"引号\" \\ / é 😀 \u00a0")),
+        PCVariant(QString::fromUtf16(u"tab\tnl\ncr\rbs\bff\f\u0001\u001f\u007f")));
+    row(3, null, null, null, null);
+    row(3, null, null, null, null);
+    for (int i = 0; i < 12; ++i)
+        row(4, null, null, null, null);
+
+    for (const char* id : {"1", "2", "3", "4", "99"}) {
+        SCOPED_TRACE(id);
+        const QString params = QStringLiteral("{\"PARAM\":\"%1\"}").arg(QLatin1String(id));
+        ASEditSvr byTree(connection.get(), QStringLiteral("ENT.VAL.EDIT"));
+        Json::Value tree(Json::objectValue);
+        byTree.exeRestfulCommandJson(QStringLiteral("get"), params, tree);
+        tree["result"] = "ok";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        const std::string expected = Json::StyledWriter().write(tree);
+#pragma GCC diagnostic pop
+
+        ASEditSvr direct(connection.get(), QStringLiteral("ENT.VAL.EDIT"));
+        Json::Value untouched(Json::objectValue);
+        PCJsonStyledObject styled;
+        direct.exeRestfulCommandJson(QStringLiteral("get"), params, untouched, &styled);
+        EXPECT_TRUE(untouched.empty());
+        styled.setMember("result", "\"ok\"");
+        EXPECT_EQ(styled.text(), expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

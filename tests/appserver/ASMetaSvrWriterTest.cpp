@@ -13,10 +13,12 @@
 #include "core/base/PCResults.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
+#include "core/data/PCJsonStyled.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
 
 #include <json/value.h>
+#include <json/writer.h>
 
 #include <functional>
 
@@ -452,6 +454,32 @@ TEST_P(ASMetaSvrWriterTest, ARestReadAfterTheDefinitionChangedUsesTheNewOne) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["ordercode"], rows[0]["ecode"]);
     EXPECT_FALSE(rows[0]["ordercode"].asString().empty());
+}
+
+// The answer of a REST "get" the edit service lays out itself is, byte for byte, what jsoncpp's
+// styled writer makes of the tree the invoker answers otherwise, with the engine's own value texts.
+TEST_P(ASMetaSvrWriterTest, ARestGetLaidOutByTheServiceIsTheStyledTextOfItsTree) {
+    auto* invoker = static_cast<QVInvokerDB*>(ent->getInvoker());
+    for (const char* id : {"1", "2", "3", "-5"}) {
+        SCOPED_TRACE(id);
+        const QVRestRequest request{admin,
+                                    QStringLiteral("QVDEMO.ORDER.EDIT"),
+                                    QStringLiteral("get"),
+                                    QStringLiteral(R"({"PARAM":"%1"})").arg(QLatin1String(id)),
+                                    QString(),
+                                    QString()};
+        Json::Value tree(Json::objectValue);
+        invoker->ExecuteRestful(QVRestFrontEnd::Http, request, &tree, nullptr);
+        Json::Value untouched(Json::objectValue);
+        PCJsonStyledObject styled;
+        invoker->ExecuteRestful(QVRestFrontEnd::Http, request, &untouched, nullptr, &styled);
+        EXPECT_TRUE(untouched.empty());
+        ASSERT_FALSE(styled.empty());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        EXPECT_EQ(styled.text(), Json::StyledWriter().write(tree));
+#pragma GCC diagnostic pop
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrWriterTest, QV_ENGINES);

@@ -2,6 +2,7 @@
 
 #include "appserver/invoker/QVInvokerDB.h"
 #include "appserver/market/ASMarketplace.h"
+#include "core/data/PCJsonStyled.h"
 #include "core/tools/PCTools.h"
 
 #include <json/writer.h>
@@ -214,14 +215,19 @@ std::string styled(const Json::Value& answer) {
 #pragma GCC diagnostic pop
 }
 
+std::string styled(const Json::Value& answer, const PCJsonStyledObject& written) {
+    return written.empty() ? styled(answer) : written.text();
+}
+
 QVInvokerDB* GetDBInvoker(const QString& enterpriseCode) {
     return QVInvokerDB::OfEnterprise(GetWSMarketplace(), enterpriseCode);
 }
 
-void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* json, QString* xml) {
+void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* json, QString* xml,
+                       PCJsonStyledObject* styled) {
     QString mdm, entity, att;
     PCTools::GetPartOfERI(request.eri, mdm, entity, att);
-    GetDBInvoker(mdm)->ExecuteRestful(frontEnd, request, json, xml);
+    GetDBInvoker(mdm)->ExecuteRestful(frontEnd, request, json, xml, styled);
 }
 
 } // namespace QVWebRest

@@ -12,6 +12,7 @@
 
 #include <string>
 
+class PCJsonStyledObject;
 class QVInvokerDB;
 
 namespace QVWebRest {
@@ -29,13 +30,17 @@ QVInvokerDB* GetDBInvoker(const QString& enterpriseCode);
 
 // Runs the request in the JSON form (json set) or the XML form (xml set) on the invoker of the
 // ERI's enterprise. On success the JSON answer carries result "ok"; on a Failure the JSON answer
-// keeps what the service wrote.
-void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* json, QString* xml);
+// keeps what the service wrote. With styled given beside json, a service that lays out its answer
+// itself leaves it there instead of in json (on success only: after a Failure json holds it).
+void RunRestfulCommand(FrontEnd frontEnd, const Request& request, Json::Value* json, QString* xml,
+                       PCJsonStyledObject* styled = nullptr);
 
 // The prefix every front end puts before an error's message.
 QString errorPrefix();
 
 // The answer as jsoncpp's styled writer lays it out (indented, members in jsoncpp's order), in UTF-8.
 std::string styled(const Json::Value& answer);
+// The answer a service laid out itself when there is one, else that of the tree.
+std::string styled(const Json::Value& answer, const PCJsonStyledObject& written);
 
 } // namespace QVWebRest

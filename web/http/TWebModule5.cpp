@@ -2,6 +2,7 @@
 
 #include "appserver/market/ASMarketplace.h"
 #include "core/base/PCStringList.h"
+#include "core/data/PCJsonStyled.h"
 #include "platform/QVLog.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -32,6 +33,11 @@ void failed(Json::Value& answer, const QString& message) {
     answer["result"] = "error";
 }
 
+void writeJson(QVWebExchange& exchange, const std::string& text) {
+    exchange.setHeader(QStringLiteral("Access-Control-Allow-Origin"), allowOrigin());
+    exchange.setContent(QByteArray::fromStdString(text), QStringLiteral("application/json; charset=utf-8"));
+}
+
 } // namespace
 
 void TWebModule5::readSettings() {
@@ -43,9 +49,7 @@ void TWebModule5::readSettings() {
 }
 
 void TWebModule5::WriteJsonResponse(QVWebExchange& exchange, const Json::Value& answer) {
-    exchange.setHeader(QStringLiteral("Access-Control-Allow-Origin"), allowOrigin());
-    exchange.setContent(QByteArray::fromStdString(QVWebRest::styled(answer)),
-                        QStringLiteral("application/json; charset=utf-8"));
+    writeJson(exchange, QVWebRest::styled(answer));
 }
 
 bool TWebModule5::dispatch(QVWebExchange& exchange) {
@@ -105,12 +109,13 @@ void TWebModule5::WebModule5exeRestfulCommandAction(QVWebExchange& exchange) {
         exchange.field(QStringLiteral("asOperation")), exchange.field(QStringLiteral("asParams")),
         exchange.field(QStringLiteral("page")),        exchange.field(QStringLiteral("rows"))};
     Json::Value answer(Json::objectValue);
+    PCJsonStyledObject written; // the answer, when the service lays it out itself
     try {
-        QVWebRest::RunRestfulCommand(QVWebRest::FrontEnd::Http, request, &answer, nullptr);
+        QVWebRest::RunRestfulCommand(QVWebRest::FrontEnd::Http, request, &answer, nullptr, &written);
     } catch (const QVWebRest::Failure& e) {
         failed(answer, e.message());
     }
-    WriteJsonResponse(exchange, answer);
+    writeJson(exchange, QVWebRest::styled(answer, written));
 }
 
 void TWebModule5::WebModule5enterprisesAction(QVWebExchange& exchange) {

@@ -1,0 +1,158 @@
+#include "core/data/PCJsonStyled.h"
+
+#include <QByteArray>
+
+#include <json/writer.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace PCJsonStyled {
+
+namespace {
+
+// jsoncpp's widest line of one short array.
+constexpr std::size_t kRightMargin = 74;
+
+bool plain(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void newLine(std::string& out, std::size_t indent) {
+    out += '\n';
+    out.append(indent, ' ');
+}
+
+bool appendQuoted(std::string& out, std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    if (plain(text)) {
+        out += '"';
+        out.append(text);
+        out += '"';
+    } else {
+        out += Json::valueToQuotedString(std::string(text).c_str());
+    }
+    return true;
+}
+
+bool appendQuoted(std::string& out, QStringView text) {
+    // Plain ASCII goes over as it stands; anything else through its UTF-8 form.
+    const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') {
+            const QByteArray utf8 = text.toUtf8();
+            return appendQuoted(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(size) + 2);
+    char* to = out.data() + at;
+    *to++ = '"';
+    for (qsizetype i = 0; i < size; ++i)
+        *to++ = char(chars[i]);
+    *to = '"';
+    return true;
+}
+
+void appendObject(std::string& out, std::size_t indent, const Members& members) {
+    if (members.empty()) {
+        out += "{}";
+        return;
+    }
+    // Equal names keep their order, so the last of a run is the one kept. Objects here have a
+    // dozen members at most: sorted in place by insertion.
+    std::vector<std::size_t> order(members.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::size_t moving = order[i];
+        std::size_t j = i;
+        for (; j > 0 && members[moving].first < members[order[j - 1]].first; --j)
+            order[j] = order[j - 1];
+        order[j] = moving;
+    }
+    out += '{';
+    bool first = true;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& [name, value] = members[order[i]];
+        if (i + 1 < order.size() && members[order[i + 1]].first == name)
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        newLine(out, indent + 3);
+        appendQuoted(out, name);
+        out += " : ";
+        out += value;
+    }
+    newLine(out, indent);
+    out += '}';
+}
+
+void appendArray(std::string& out, std::size_t indent, const std::vector<std::string>& items) {
+    const std::size_t size = items.size();
+    if (size == 0) {
+        out += "[]";
+        return;
+    }
+    bool multiLine = size * 3 >= kRightMargin;
+    std::size_t length = 4 + (size - 1) * 2;
+    for (std::size_t i = 0; i < size && !multiLine; ++i) {
+        multiLine = items[i] != "null";
+        length += items[i].size();
+    }
+    if (!multiLine && length < kRightMargin) {
+        out += "[ ";
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i > 0)
+                out += ", ";
+            out += items[i];
+        }
+        out += " ]";
+        return;
+    }
+    std::size_t total = out.size() + 2 + indent;
+    for (const std::string& item : items)
+        total += item.size() + indent + 5;
+    out.reserve(total);
+    out += '[';
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0)
+            out += ',';
+        newLine(out, indent + 3);
+        out += items[i];
+    }
+    newLine(out, indent);
+    out += ']';
+}
+
+} // namespace PCJsonStyled
+
+void PCJsonStyledObject::setMember(std::string name, std::string styledValue) {
+    for (auto& member : members_)
+        if (member.first == name) {
+            member.second = std::move(styledValue);
+            return;
+        }
+    members_.emplace_back(std::move(name), std::move(styledValue));
+}
+
+std::string PCJsonStyledObject::text() const {
+    std::string out;
+    std::size_t size = 8;
+    for (const auto& member : members_)
+        size += member.first.size() + member.second.size() + 10;
+    out.reserve(size);
+    PCJsonStyled::appendObject(out, 0, members_);
+    out += '\n';
+    return out;
+}

@@ -1,0 +1,147 @@
+// Objects and arrays laid out straight into text are what jsoncpp's styled writer makes of the
+// same tree, byte for byte.
+#include "core/data/PCJsonStyled.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string byJsoncpp(const Json::Value& value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return Json::StyledWriter().write(value);
+#pragma GCC diagnostic pop
+}
+
+// The value laid out by the straight writer, its closing line at the indentation.
+std::string laidOut(const Json::Value& value, std::size_t indent) {
+    std::string out;
+    if (value.isNull()) {
+        out = "null";
+    } else if (value.isString()) {
+        EXPECT_TRUE(PCJsonStyled::appendQuoted(out, value.asString()));
+    } else if (value.isObject()) {
+        PCJsonStyled::Members members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(it.name(), laidOut(*it, indent + 3));
+        PCJsonStyled::appendObject(out, indent, members);
+    } else {
+        std::vector<std::string> items;
+        for (const Json::Value& item : value)
+            items.push_back(laidOut(item, indent + 3));
+        PCJsonStyled::appendArray(out, indent, items);
+    }
+    return out;
+}
+
+Json::Value parsed(const std::string& text) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
+    return value;
+}
+
+Json::Value nulls(int count) {
+    Json::Value a(Json::arrayValue);
+    for (int i = 0; i < count; ++i)
+        a.append(Json::Value());
+    return a;
+}
+
+} // namespace
+
+TEST(PCJsonStyled, LaysOutAsJsoncppsStyledWriter) {
+    Json::Value escapes(Json::objectValue);
+    escapes["quote"] = "a \"b\" \\ c / d";
+    escapes["controls"] = std::string("\t\n\r\b\f\x01\x1f\x7f", 8);
+    escapes["chinese"] = "名称 备注";
+    escapes["beyond the plane"] = "\xF0\x9F\x98\x80";
+    escapes["latin"] = "\xC3\xA9\xC2\xA0";
+    escapes["empty"] = "";
+    escapes["名"] = "名 as a name";
+    escapes["nothing"] = Json::Value();
+
+    Json::Value page(Json::objectValue);
+    page["CODE"] = "head";
+    page["COUNT"] = "0";
+    page["count"] = "0";
+    page["rows"] = Json::Value();
+    Json::Value withRows = page;
+    withRows["rows"].append(escapes);
+    withRows["rows"].append(Json::Value());
+    withRows["rows"].append(parsed(R"({"b" : "1", "B" : "2", "a" : "3", "ab" : "4", "aa" : "5"})"));
+
+    struct Case {
+        const char* name;
+        Json::Value value;
+    };
+    const Case cases[] = {
+        {"no member", Json::Value(Json::objectValue)},
+        {"texts to escape and null", escapes},
+        {"a page without rows", page},
+        {"a page with rows", withRows},
+        {"one null", parsed(R"({"rows" : [null]})")},
+        {"eleven nulls on one line",
+         [] {
+             Json::Value v;
+             v["rows"] = nulls(11);
+             return v;
+         }()},
+        {"twelve nulls on lines",
+         [] {
+             Json::Value v;
+             v["rows"] = nulls(12);
+             return v;
+         }()},
+        {"twenty-five nulls",
+         [] {
+             Json::Value v;
+             v["rows"] = nulls(25);
+             return v;
+         }()},
+        {"no item", parsed(R"({"DATASETS" : [], "result" : "ok"})")},
+        {"nested",
+         [&] {
+             Json::Value v;
+             v["DATASETS"].append(withRows);
+             v["DATASETS"].append(page);
+             v["result"] = "ok";
+             return v;
+         }()},
+        {"arrays in arrays", parsed(R"({"a" : [[null, null], [{"x" : "1"}], null]})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PCJsonStyledObject object;
+        for (auto it = c.value.begin(); it != c.value.end(); ++it)
+            object.setMember(it.name(), laidOut(*it, 3));
+        EXPECT_EQ(object.text(), byJsoncpp(c.value));
+    }
+}
+
+TEST(PCJsonStyled, LaterMembersOfANameReplaceEarlierOnes) {
+    std::string out;
+    PCJsonStyled::appendObject(out, 0, {{"b", "\"1\""}, {"a", "\"2\""}, {"b", "\"3\""}, {"a", "\"4\""}});
+    EXPECT_EQ(out, "{\n   \"a\" : \"4\",\n   \"b\" : \"3\"\n}");
+
+    PCJsonStyledObject object;
+    object.setMember("result", "\"error\"");
+    object.setMember("DATASETS", "[]");
+    object.setMember("result", "\"ok\"");
+    EXPECT_EQ(object.text(), "{\n   \"DATASETS\" : [],\n   \"result\" : \"ok\"\n}\n");
+}
+
+TEST(PCJsonStyled, ATextWithANulIsLeftToTheTree) {
+    std::string out = "x";
+    EXPECT_FALSE(PCJsonStyled::appendQuoted(out, std::string_view("a\0b", 3)));
+    EXPECT_EQ(out, "x");
+}
