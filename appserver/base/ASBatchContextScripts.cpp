@@ -82,6 +82,9 @@ void ASBatchContext::setScriptTypeRegisterMaker(void (*maker)()) {
 }
 
 void ASBatchContext::PrepareScript() {
+    // Asked for by every connection: once prepared, the flag alone answers.
+    if (fScriptTypePrepared.load(std::memory_order_acquire))
+        return;
     std::call_once(gScriptTypeOnce, [] {
         QVPCBaseScripTypeRegister::Ensure();
         if (gScriptTypeRegisterMaker)

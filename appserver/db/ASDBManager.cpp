@@ -99,19 +99,25 @@ ASDBItem::ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int 
 
 ASDBItem::~ASDBItem() = default;
 
+// Each connection of a batch asks for both; once they are made, the flag alone answers (a call
+// of call_once costs several thread-local accesses even when it has nothing to do).
 const std::shared_ptr<ASWriterQueue>& ASDBItem::WriterQueue() {
-    std::call_once(writerQueueOnce_, [this] {
-        if (const QString key = dialect_ ? dialect_->writerQueueKey(connectionText_) : QString(); !key.isEmpty())
-            writerQueue_ = ASWriterQueue::of(key);
-    });
+    if (!writerQueueMade_.load(std::memory_order_acquire))
+        std::call_once(writerQueueOnce_, [this] {
+            if (const QString key = dialect_ ? dialect_->writerQueueKey(connectionText_) : QString(); !key.isEmpty())
+                writerQueue_ = ASWriterQueue::of(key);
+            writerQueueMade_.store(true, std::memory_order_release);
+        });
     return writerQueue_;
 }
 
 ASFileWatch* ASDBItem::FileWatch() {
-    std::call_once(fileWatchOnce_, [this] {
-        if (!databaseFile_.isEmpty())
-            fileWatch_ = ASFileWatch::of(databaseFile_);
-    });
+    if (!fileWatchMade_.load(std::memory_order_acquire))
+        std::call_once(fileWatchOnce_, [this] {
+            if (!databaseFile_.isEmpty())
+                fileWatch_ = ASFileWatch::of(databaseFile_);
+            fileWatchMade_.store(true, std::memory_order_release);
+        });
     return fileWatch_.get();
 }
 

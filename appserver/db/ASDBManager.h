@@ -81,6 +81,8 @@ private:
     QString databaseFile_;
     std::once_flag writerQueueOnce_;
     std::once_flag fileWatchOnce_;
+    std::atomic<bool> writerQueueMade_{false};
+    std::atomic<bool> fileWatchMade_{false};
     std::shared_ptr<ASFileWatch> fileWatch_;
     std::shared_ptr<ASWriterQueue> writerQueue_;
     std::atomic<bool> stale_{false};

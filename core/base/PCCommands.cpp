@@ -8,6 +8,13 @@
 
 namespace {
 
+// The thread's own T, its address taken once: a thread-local of a library is found by a call each
+// time the compiler names it again, and inlined code names it again and again.
+template <typename T> [[gnu::noinline]] T& threadOwn() {
+    thread_local T own;
+    return own;
+}
+
 // The enterprise code of a batch's ERI text: trimmed, in upper case. The batches a thread reads
 // mostly name one enterprise: the last code is shared rather than made again.
 QString enterpriseOf(QStringView text) {
@@ -15,8 +22,7 @@ QString enterpriseOf(QStringView text) {
         QString text;
         QString code;
     };
-    thread_local Last threadLast;
-    Last& last = threadLast;
+    Last& last = threadOwn<Last>();
     if (!text.isEmpty() && PCMessageXML::same(text, last.text))
         return last.code;
     QString code = qv::trimStr(text.toString()).toUpper();
@@ -29,7 +35,11 @@ QString enterpriseOf(QStringView text) {
 
 } // namespace
 
-PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {}
+PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {
+    // Its commands are its children all the same, but it is not told of each one coming and
+    // going: nothing here listens, and each notice cost as much as the link itself.
+    d_ptr->receiveChildEvents = false;
+}
 
 PCCommands::PCCommands(const QString& text) : PCCommands() {
     SetStr(text);
@@ -113,12 +123,11 @@ void PCCommands::SetStr(const QString& text) {
         return;
     // One reader per thread, its lists and buffer kept from batch to batch (given back when a
     // large batch made them large): a server reads a batch per request.
-    thread_local PCMessageXML::Document reader;
+    PCMessageXML::Document& doc = threadOwn<PCMessageXML::Document>();
     struct Shrink {
         PCMessageXML::Document& doc;
         ~Shrink() { doc.shrink(); }
-    } shrink{reader};
-    PCMessageXML::Document& doc = reader;
+    } shrink{doc};
     // The client information and the commands' parameter texts are read as values texts with
     // the batch text, but for those too long to be kept as read.
     static const QLatin1StringView valuesElements[] = {QLatin1StringView("CLIENTINFOS"), QLatin1StringView("PARAMS")};

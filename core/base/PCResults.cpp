@@ -4,9 +4,14 @@
 #include "platform/QVText.h"
 
 PCResults::PCResults(PCCommands* request)
-    : PCObject(nullptr), Items(new PCStringList), Succeed(true), Request(request) {}
+    : PCObject(nullptr), Items(new PCStringList), Succeed(true), Request(request) {
+    // Its results are its children, but it is not told of each one coming and going, as a
+    // command batch is not.
+    d_ptr->receiveChildEvents = false;
+}
 
 PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullptr), Items(new PCStringList) {
+    d_ptr->receiveChildEvents = false;
     SetStr(text);
     Request = request;
 }

@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +195,45 @@ TEST(PCResults, Items) {
     EXPECT_EQ(b.GetItemsBySN("SN"), a);
     EXPECT_EQ(a->property("ReturnValue").toString(), "");
     EXPECT_EQ(a->property("MessageList").value<QObject*>(), a->MessageList.Ptr());
+}
+
+// Every item of a batch, made or read, is the batch's child while it is in the batch, and is
+// neither child nor item once deleted: the batch owns its items through that link.
+TEST(PCResults, BatchesKeepTheirItemsAsChildren) {
+    PCCommands made;
+    made.AddItem(-1, "S", "M.E", "", "v1", "", "");
+    made.AddItem(-1, "S", "M.E", "", "v2", "", "");
+    PCCommands read(made.GetStr());
+    PCResults answered(&made);
+    answered.AddItem(-1, made.GetCommandByIndex(0));
+    answered.AddItem(-1, made.GetCommandByIndex(1));
+    PCResults readAnswer(answered.GetStr(), &read);
+    struct Case {
+        const char* name;
+        QObject* batch;
+        std::function<QObject*(int)> item;
+        std::function<void(int)> remove;
+    };
+    const Case cases[] = {
+        {"commands made", &made, [&](int i) { return made.GetCommandByIndex(i); }, [&](int i) { made.DeleteItem(i); }},
+        {"commands read", &read, [&](int i) { return read.GetCommandByIndex(i); }, [&](int i) { read.DeleteItem(i); }},
+        {"results made", &answered, [&](int i) { return answered.GetItemsByIndex(i); },
+         [&](int i) { answered.DeleteItem(i); }},
+        {"results read", &readAnswer, [&](int i) { return readAnswer.GetItemsByIndex(i); },
+         [&](int i) { readAnswer.DeleteItem(i); }},
+    };
+    for (const Case& c : cases) {
+        QObject* first = c.item(0);
+        QObject* second = c.item(1);
+        ASSERT_NE(first, nullptr) << c.name;
+        ASSERT_NE(second, nullptr) << c.name;
+        EXPECT_EQ(first->parent(), c.batch) << c.name;
+        EXPECT_EQ(second->parent(), c.batch) << c.name;
+        EXPECT_EQ(c.batch->children(), (QObjectList{first, second})) << c.name;
+        c.remove(0);
+        EXPECT_EQ(c.batch->children(), QObjectList{second}) << c.name;
+        EXPECT_EQ(c.item(0), second) << c.name;
+    }
 }
 
 // Both batches free their items from the last to the first, whichever way they are emptied.
