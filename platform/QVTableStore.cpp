@@ -329,23 +329,22 @@ void QVTableStore::setWideLength(Column& c, quint32 slot, quint32 n) {
     c.len32[slot] = n;
 }
 
-void QVTableStore::setOffset(Column& c, quint32 slot, quint32 at, bool bytePool) {
+void QVTableStore::setOffsetElsewhere(Column& c, quint32 slot, quint32 at, bool bytePool) {
     if (!c.wideOffsets) {
         quint32& base = c.offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
-        if (base && at >= base - 1 && at - (base - 1) <= 0xFFFFu) {
-            c.off16[slot] = quint16(at - (base - 1));
-            return;
-        }
         // The group's base moves to this value while no other value of the group lies in that
-        // pool (the first of a group, as rows come in); otherwise every place is widened.
+        // pool (always for its first value there, as rows come in); otherwise every place is
+        // widened.
         const quint32 first = slot - slot % kOffsetGroup;
         const quint32 end = std::min<quint32>(first + kOffsetGroup, quint32(c.off16.size()));
-        bool alone = true;
-        for (quint32 s = first; s < end && alone; ++s) {
-            const quint32 n = c.lengthAt(s);
-            alone = s == slot || (n & LengthMask) == 0 || bool(n & Latin1) != bytePool;
+        bool alone = at < 0xFFFFFFFFu;
+        if (base) {
+            for (quint32 s = first; s < end && alone; ++s) {
+                const quint32 n = c.lengthAt(s);
+                alone = s == slot || (n & LengthMask) == 0 || bool(n & Latin1) != bytePool;
+            }
         }
-        if (alone && at < 0xFFFFFFFFu) {
+        if (alone) {
             // The empty values of the group in that pool stay at the base, inside the pool.
             for (quint32 s = first; s < end; ++s)
                 if (bool(c.lengthAt(s) & Latin1) == bytePool)

@@ -256,7 +256,19 @@ private:
     static void setWideLength(Column& c, quint32 slot, quint32 n);
     // Sets the place of a slot's value in its pool, widening the column's places when it does not
     // fit two bytes.
-    static void setOffset(Column& c, quint32 slot, quint32 at, bool bytePool);
+    static void setOffset(Column& c, quint32 slot, quint32 at, bool bytePool) {
+        if (!c.wideOffsets) {
+            const quint32 base = c.offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
+            if (base && at >= base - 1 && at - (base - 1) <= 0xFFFFu) {
+                c.off16[slot] = quint16(at - (base - 1));
+                return;
+            }
+        }
+        setOffsetElsewhere(c, slot, at, bytePool);
+    }
+    // The rest of setOffset: a group's first value in a pool, one too far from its base, or wide
+    // places.
+    static void setOffsetElsewhere(Column& c, quint32 slot, quint32 at, bool bytePool);
     static void widenOffsets(Column& c);
     // The per-group bases of a text column's places for n rows.
     static void sizeOffsetBases(Column& c, quint32 n) {
