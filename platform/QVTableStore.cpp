@@ -337,12 +337,17 @@ void QVTableStore::setOffsetElsewhere(Column& c, quint32 slot, quint32 at, bool 
         // widened.
         const quint32 first = slot - slot % kOffsetGroup;
         const quint32 end = std::min<quint32>(first + kOffsetGroup, quint32(c.off16.size()));
+        if (!base && at < 0xFFFFFFFFu) {
+            // Its empty values in that pool have no place of their own yet (a dropped value's is
+            // cleared), so they lie at the base too.
+            base = at + 1;
+            c.off16[slot] = 0;
+            return;
+        }
         bool alone = at < 0xFFFFFFFFu;
-        if (base) {
-            for (quint32 s = first; s < end && alone; ++s) {
-                const quint32 n = c.lengthAt(s);
-                alone = s == slot || (n & LengthMask) == 0 || bool(n & Latin1) != bytePool;
-            }
+        for (quint32 s = first; s < end && alone; ++s) {
+            const quint32 n = c.lengthAt(s);
+            alone = s == slot || (n & LengthMask) == 0 || bool(n & Latin1) != bytePool;
         }
         if (alone) {
             // The empty values of the group in that pool stay at the base, inside the pool.
@@ -378,6 +383,9 @@ void QVTableStore::dropPooled(Column& c, quint32 slot) {
     else
         c.garbage += n;
     setLength(c, slot, 0);
+    // An empty value lies at its group's base, whichever pool that is in.
+    if (!c.wideOffsets)
+        c.off16[slot] = 0;
 }
 
 void QVTableStore::setNull(quint32 slot, int col) {

@@ -259,8 +259,10 @@ private:
     static void setOffset(Column& c, quint32 slot, quint32 at, bool bytePool) {
         if (!c.wideOffsets) {
             const quint32 base = c.offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
-            if (base && at >= base - 1 && at - (base - 1) <= 0xFFFFu) {
-                c.off16[slot] = quint16(at - (base - 1));
+            // Unsigned: a place before the base comes out far beyond 64 K.
+            const quint32 distance = at - (base - 1);
+            if (base && distance <= 0xFFFFu) {
+                c.off16[slot] = quint16(distance);
                 return;
             }
         }

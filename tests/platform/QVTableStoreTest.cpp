@@ -200,6 +200,15 @@ TEST(QVTableStore, TextsKeepTheirValuesWhereverTheirPlacesLie) {
                  m.set(601, round % 2 ? QStringLiteral("") : QString());
              }
          }},
+        {"texts of one kind emptied before the group's first of the other", 1000,
+         [](Model& m) {
+             for (quint32 r = 0; r < 1000; ++r)
+                 m.set(r, QStringLiteral("plain %1").arg(r));
+             for (quint32 r = 256; r < 512; ++r)
+                 m.set(r, r % 2 ? QString() : QStringLiteral(""));
+             m.set(300, QStringLiteral("中文 %1").arg(300));
+             m.set(301, QStringLiteral("plain again"));
+         }},
         {"one row rewritten until its pool is compacted", 1000,
          [&](Model& m) {
              for (quint32 r = 0; r < 1000; ++r)
