@@ -30,6 +30,9 @@ constexpr quint16 Version = 1;
 
 // Rows are handed on in runs of about this many bytes.
 constexpr qsizetype kChunk = 64 * 1024;
+// Rows written for a compression are handed on in runs of about this many bytes: one such buffer
+// is held by every slice being deflated at once, beside deflate's own state.
+constexpr qsizetype kWriteRun = 16 * 1024;
 // Every this many rows the plan notes where a row starts, so a range is found without walking
 // the rows before it.
 constexpr size_t kMarkStep = 64;
@@ -435,7 +438,7 @@ void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<v
         if (used + size > capacity) {
             flush();
             if (size > capacity) {
-                capacity = std::max<qsizetype>(qsizetype(size), kChunk);
+                capacity = std::max<qsizetype>(qsizetype(size), kWriteRun);
                 buffer.reset(new char[size_t(capacity)]);
             }
         }

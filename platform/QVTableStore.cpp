@@ -62,7 +62,10 @@ template <typename Column, typename F> void forEachRowVector(Column& c, F f) {
         break;
     case QVStorage::Text:
     case QVStorage::Bytes:
-        f(c.off);
+        if (c.wideOffsets)
+            f(c.off);
+        else
+            f(c.off16);
         if (c.wideLengths)
             f(c.len32);
         else
@@ -78,6 +81,7 @@ QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : defs_(defs) {
     for (size_t i = 0; i < defs.size(); ++i) {
         cols_[i].st = qvft::storageOf(defs[i].type);
         cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
+        cols_[i].wideOffsets = cols_[i].st != QVStorage::Text;
         QString key = normName(defs[i].name);
         if (byName_.contains(key))
             throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
@@ -90,6 +94,7 @@ QVTableStore::QVTableStore(const QVTableStore& shape, EmptyOf) : defs_(shape.def
     for (size_t i = 0; i < defs_.size(); ++i) {
         cols_[i].st = shape.cols_[i].st;
         cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
+        cols_[i].wideOffsets = cols_[i].st != QVStorage::Text;
     }
 }
 
@@ -105,6 +110,8 @@ void QVTableStore::reserve(quint32 rows) {
     for (Column& c : cols_) {
         c.nulls.reserve((rows + 63) / 64);
         forEachRowVector(c, [rows](auto& v) { v.reserve(rows); });
+        if (!c.wideOffsets)
+            c.offBase.reserve(2 * ((size_t(rows) + kOffsetGroup - 1) / kOffsetGroup));
     }
 }
 
@@ -121,6 +128,7 @@ void QVTableStore::growTo(quint32 n) {
         if (c.nulls.size() < words)
             c.nulls.resize(words, ~quint64(0));
         forEachRowVector(c, [n](auto& v) { v.resize(n); });
+        sizeOffsetBases(c, n);
     }
 }
 
@@ -321,6 +329,53 @@ void QVTableStore::setWideLength(Column& c, quint32 slot, quint32 n) {
     c.len32[slot] = n;
 }
 
+void QVTableStore::setOffsetElsewhere(Column& c, quint32 slot, quint32 at, bool bytePool) {
+    if (!c.wideOffsets) {
+        quint32& base = c.offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
+        // The group's base moves to this value while no other value of the group lies in that
+        // pool (always for its first value there, as rows come in); otherwise every place is
+        // widened.
+        const quint32 first = slot - slot % kOffsetGroup;
+        const quint32 end = std::min<quint32>(first + kOffsetGroup, quint32(c.off16.size()));
+        if (!base && at < 0xFFFFFFFFu) {
+            // Its empty values in that pool have no place of their own yet (a dropped value's is
+            // cleared), so they lie at the base too.
+            base = at + 1;
+            c.off16[slot] = 0;
+            return;
+        }
+        bool alone = at < 0xFFFFFFFFu;
+        for (quint32 s = first; s < end && alone; ++s) {
+            const quint32 n = c.lengthAt(s);
+            alone = s == slot || (n & LengthMask) == 0 || bool(n & Latin1) != bytePool;
+        }
+        if (alone) {
+            // The empty values of the group in that pool stay at the base, inside the pool.
+            for (quint32 s = first; s < end; ++s)
+                if (bool(c.lengthAt(s) & Latin1) == bytePool)
+                    c.off16[s] = 0;
+            base = at + 1;
+            c.off16[slot] = 0;
+            return;
+        }
+        widenOffsets(c);
+    }
+    c.off[slot] = at;
+}
+
+void QVTableStore::widenOffsets(Column& c) {
+    if (c.wideOffsets)
+        return;
+    std::vector<quint32> wide;
+    wide.reserve(c.off16.capacity());
+    for (size_t s = 0; s < c.off16.size(); ++s)
+        wide.push_back(c.offsetAt(quint32(s), (c.lengthAt(quint32(s)) & Latin1) != 0));
+    c.off.swap(wide);
+    c.off16 = {};
+    c.offBase = {};
+    c.wideOffsets = true;
+}
+
 void QVTableStore::dropPooled(Column& c, quint32 slot) {
     const quint32 n = c.lengthAt(slot);
     if (c.st == QVStorage::Bytes || (n & Latin1))
@@ -328,6 +383,9 @@ void QVTableStore::dropPooled(Column& c, quint32 slot) {
     else
         c.garbage += n;
     setLength(c, slot, 0);
+    // An empty value lies at its group's base, whichever pool that is in.
+    if (!c.wideOffsets)
+        c.off16[slot] = 0;
 }
 
 void QVTableStore::setNull(quint32 slot, int col) {
@@ -380,6 +438,7 @@ void QVTableStore::setDouble(quint32 slot, int col, double v) {
 void QVTableStore::compactPool(Column& c) {
     // Values rewritten in place leave their old text behind; copy the live ones out once the
     // dead part outweighs the live part.
+    widenOffsets(c);
     std::vector<char16_t> text;
     std::vector<char> bytes;
     text.reserve(c.text.size() - c.garbage);
@@ -475,8 +534,8 @@ template <typename F> auto QVTableStore::withText(quint32 slot, int col, F f) co
     const Column& c = cols_[col];
     const quint32 n = c.lengthAt(slot);
     if (n & Latin1)
-        return f(QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask)));
-    return f(QStringView(c.text.data() + c.off[slot], qsizetype(n)));
+        return f(QLatin1StringView(c.bytes.data() + c.offsetAt(slot, true), qsizetype(n & LengthMask)));
+    return f(QStringView(c.text.data() + c.offsetAt(slot, false), qsizetype(n)));
 }
 
 int QVTableStore::compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const {
@@ -524,11 +583,11 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         if (latin) {
             c.garbageBytes += (old & LengthMask) - size;
             setLength(c, slot, size | Latin1);
-            narrow = c.bytes.data() + c.off[slot];
+            narrow = c.bytes.data() + c.offsetAt(slot, true);
         } else {
             c.garbage += old - size;
             setLength(c, slot, size);
-            wide = c.text.data() + c.off[slot];
+            wide = c.text.data() + c.offsetAt(slot, false);
         }
     } else if (latin) {
         narrow = placeLatin1(slot, col, size);
@@ -580,8 +639,9 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
         c.text.insert(c.text.end(), from, from + count);
     else
         c.text.resize(at + count);
-    c.off[slot] = quint32(at);
+    // The length first: a group's base moves only while no other value of it lies in the pool.
     setLength(c, slot, count | (latin1 ? Latin1 : 0));
+    setOffset(c, slot, quint32(at), latin1);
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
     return quint32(at);
 }
@@ -880,6 +940,8 @@ void QVTableStore::squeeze() {
         for (Column& c : cols_) {
             c.nulls.resize((size_t(slotCount()) + 63) / 64);
             forEachRowVector(c, [this](auto& v) { v.resize(slotCount()); });
+            if (!c.wideOffsets)
+                c.offBase.resize(2 * ((size_t(slotCount()) + kOffsetGroup - 1) / kOffsetGroup));
         }
     }
     flags_.shrink_to_fit();
@@ -888,6 +950,7 @@ void QVTableStore::squeeze() {
     for (Column& c : cols_) {
         c.nulls.shrink_to_fit();
         forEachRowVector(c, [](auto& v) { v.shrink_to_fit(); });
+        c.offBase.shrink_to_fit();
         c.text.shrink_to_fit();
         c.bytes.shrink_to_fit();
     }
@@ -899,8 +962,9 @@ size_t QVTableStore::memoryUsed() const {
                size_t(orig_.capacity()) * 16;
     for (const Column& c : cols_) {
         n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
-             c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.len8.capacity() +
-             c.len32.capacity() * 4 + c.text.capacity() * 2 + c.bytes.capacity();
+             c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.off16.capacity() * 2 +
+             c.offBase.capacity() * 4 + c.len8.capacity() + c.len32.capacity() * 4 + c.text.capacity() * 2 +
+             c.bytes.capacity();
     }
     return n;
 }

@@ -96,8 +96,8 @@ public:
         const Column& c = cols_[col];
         const quint32 n = c.lengthAt(slot);
         if (n & Latin1)
-            return QLatin1StringView(c.bytes.data() + c.off[slot], qsizetype(n & LengthMask));
-        return QStringView(c.text.data() + c.off[slot], qsizetype(n));
+            return QLatin1StringView(c.bytes.data() + c.offsetAt(slot, true), qsizetype(n & LengthMask));
+        return QStringView(c.text.data() + c.offsetAt(slot, false), qsizetype(n));
     }
     // Text comparisons of a cell, as the same texts held as QStrings compare.
     int compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const;
@@ -185,6 +185,7 @@ private:
     enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };
     // The top bit of a text's length: its characters are in the byte pool, one byte each.
     static constexpr quint32 Latin1 = 0x80000000u, LengthMask = 0x7FFFFFFFu;
+    static constexpr quint32 kOffsetGroup = 256;
     struct Column {
         QVStorage st;
         std::vector<quint64> nulls;
@@ -193,7 +194,23 @@ private:
         std::vector<qint32> i32;
         std::vector<qint64> i64;
         std::vector<double> f64;
-        std::vector<quint32> off; // text and bytes: place in the pool
+        // Text and bytes: the place of each slot's value in its pool. A text column keeps it in two
+        // bytes per row, as the distance from a base its group of kOffsetGroup rows has in each
+        // pool, while every value of a group lies within 64 K units of its base (rows loaded or
+        // appended in order, the common case); from the first that does not, and always for bytes,
+        // in four (off).
+        std::vector<quint16> off16;
+        // Per group: the base in the UTF-16 pool, then in the byte pool, each plus one; 0 while no
+        // value of the group lies in that pool yet.
+        std::vector<quint32> offBase;
+        std::vector<quint32> off;
+        bool wideOffsets = false;
+        quint32 offsetAt(quint32 slot, bool bytePool) const {
+            if (wideOffsets)
+                return off[slot];
+            const quint32 base = offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
+            return (base ? base - 1 : 0) + off16[slot];
+        }
         // Text and bytes: the length, its top bit set for a text kept as Latin-1. One byte per
         // row (seven bits of length) while every text of the column is shorter than 128, four
         // from the first longer one on (and always for bytes): codes, names and dates, the
@@ -237,6 +254,29 @@ private:
     }
     // The rest of setLength: widens the column's lengths first when they are still one byte each.
     static void setWideLength(Column& c, quint32 slot, quint32 n);
+    // Sets the place of a slot's value in its pool, widening the column's places when it does not
+    // fit two bytes.
+    static void setOffset(Column& c, quint32 slot, quint32 at, bool bytePool) {
+        if (!c.wideOffsets) {
+            const quint32 base = c.offBase[2 * (slot / kOffsetGroup) + (bytePool ? 1 : 0)];
+            // Unsigned: a place before the base comes out far beyond 64 K.
+            const quint32 distance = at - (base - 1);
+            if (base && distance <= 0xFFFFu) {
+                c.off16[slot] = quint16(distance);
+                return;
+            }
+        }
+        setOffsetElsewhere(c, slot, at, bytePool);
+    }
+    // The rest of setOffset: a group's first value in a pool, one too far from its base, or wide
+    // places.
+    static void setOffsetElsewhere(Column& c, quint32 slot, quint32 at, bool bytePool);
+    static void widenOffsets(Column& c);
+    // The per-group bases of a text column's places for n rows.
+    static void sizeOffsetBases(Column& c, quint32 n) {
+        if (!c.wideOffsets)
+            c.offBase.resize(2 * ((size_t(n) + kOffsetGroup - 1) / kOffsetGroup), 0);
+    }
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
     void compactPool(Column& c);

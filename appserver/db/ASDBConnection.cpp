@@ -27,6 +27,10 @@ const char* const kConnectError = " 数据库连接错误，请检查连接参�
 // A failing statement inside a transaction that the engine would doom keeps its failure to itself.
 const QString kStatementSavepoint = QStringLiteral("qv_stmt");
 
+// A table fill of at least this many rows has read its way through more pages than the file
+// engine's page cache keeps at its default size (about 2 MB), for rows of a hundred bytes or more.
+constexpr qint64 kLargeFill = 20000;
+
 // The savepoint of a nested transaction level.
 QString levelSavepoint(int level) {
     return QStringLiteral("qv_level%1").arg(level);
@@ -722,10 +726,11 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
             kinds.push_back(loadKindOf(def));
         load.emplace(table);
     };
+    qint64 rows = 0;
     const bool taken = runStraight(
         sql, params, timeout,
         [&](ASEngineReads& reads, const QString& text, std::span<const QVariant> values, QString& error, bool& busy) {
-            return reads.readRows(
+            const ASEngineReads::Outcome outcome = reads.readRows(
                 text, values, maxRows, columns,
                 [&](const ASEngineRows& row) {
                     if (!load)
@@ -734,8 +739,15 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
                     for (int i = 0; i < count; ++i)
                         loadEngineValue(*load, i, kinds[size_t(i)], row);
                     load->commit();
+                    ++rows;
                 },
                 error, busy);
+            // A read this long has gone through more pages than the engine's cache keeps: what the
+            // cache holds now is the tail of that read, of little use to the next statement, and
+            // it would stay beside the table (and its packet) for as long as the connection lives.
+            if (rows >= kLargeFill)
+                reads.releaseCache();
+            return outcome;
         });
     if (!taken)
         return false;

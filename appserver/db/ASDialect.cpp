@@ -806,6 +806,7 @@ public:
         });
     }
     int count() const override { return int(statements_.size()); }
+    void releaseCache() override { sqlite3_db_release_memory(handle_); }
 
 private:
     // Runs the statement and hands each row on to `each` (the statement on that row, and the

@@ -109,6 +109,9 @@ public:
     }
     // Statements prepared and kept.
     virtual int count() const = 0;
+    // Gives back what the engine's cache of the connection holds beyond what a statement is using,
+    // where the engine keeps such a cache of its own; nothing it has not written out is dropped.
+    virtual void releaseCache() {}
 };
 
 class ASDialect {

@@ -150,7 +150,7 @@ void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
         }
     };
     try {
-        p.out.resize(qsizetype(p.size / 4) + 4096);
+        p.out.resize(qsizetype(p.size / 8) + 4096);
         p.adler = adler32_z(0, nullptr, 0);
         write(p.from, p.size, [&](QByteArrayView part) {
             if (p.rc != Z_OK)

@@ -565,6 +565,40 @@ TEST_P(ASDBConnectionStatements, ATimeLimitStopsAStreamedRetrievalAndLeavesNoTab
     EXPECT_EQ(limited->GetValue(QStringLiteral("select count(*) from t_kept")), QStringLiteral("2"));
 }
 
+// A fill long enough for the connection to give back its engine's cache afterwards, inside a
+// transaction that wrote rows of its own first: the fill sees them, so do the reads after it, and
+// they are still the transaction's own, gone with its rollback.
+TEST_P(ASDBConnectionStatements, ALongFillInsideATransactionKeepsTheTransactionsWrites) {
+    auto c = db->connect();
+    c->ExeSQL(QStringLiteral("create table t_long (k integer, v varchar(120))"));
+    const QString pad = QString(80, QLatin1Char('x'));
+    c->BeginTrans();
+    c->ExeSQL(QStringLiteral("insert into t_long (k, v) with recursive n(x) as (select 1 union all select x + 1 "
+                             "from n where x < 30000) select x, 'row ' || x || ' %1' from n")
+                  .arg(pad));
+    c->ExeSQL(QStringLiteral("update t_long set v = 'changed' where k = 7"));
+    QVTable table;
+    c->RetrieveDS(QStringLiteral("select k, v from t_long order by k"), table);
+    ASSERT_EQ(table.recordCount(), 30000);
+    const struct {
+        int row;
+        QString v;
+    } rows[] = {{1, QStringLiteral("row 1 ") + pad},
+                {7, QStringLiteral("changed")},
+                {30000, QStringLiteral("row 30000 ") + pad}};
+    for (const auto& r : rows) {
+        table.setRecNo(r.row);
+        EXPECT_EQ(table.fieldByName(u"k").asString(), QString::number(r.row));
+        EXPECT_EQ(table.fieldByName(u"v").asString(), r.v) << r.row;
+        EXPECT_EQ(c->GetValue(QStringLiteral("select v from t_long where k = ?"), {PCVariant(r.row)}), r.v) << r.row;
+    }
+    c->ExeSQL(QStringLiteral("update t_long set v = 'after' where k = 30000"));
+    EXPECT_EQ(c->GetValue(QStringLiteral("select v from t_long where k = ?"), {PCVariant(30000)}),
+              QStringLiteral("after"));
+    c->RollbackTrans();
+    EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_long")), QStringLiteral("0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionStatements, QV_ENGINES);
 
 } // namespace

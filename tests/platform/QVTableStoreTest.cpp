@@ -130,6 +130,114 @@ TEST(QVTableStore, TextsKeepTheirLengthsWhenAColumnTakesALongText) {
     }
 }
 
+// A text column keeps each value's place in two bytes from its group's base while the values of
+// a group lie close together in their pool, and in four from the first that does not: every text
+// keeps its value and kind however rows came in, were rewritten, moved from one kind to the other
+// or were emptied, before and after the column gives back its room.
+TEST(QVTableStore, TextsKeepTheirValuesWhereverTheirPlacesLie) {
+    struct Model {
+        QVTableStore& st;
+        std::vector<QString> want; // a null QString for a null cell
+        void set(quint32 s, const QString& t, bool asUnits = false) {
+            if (t.isNull())
+                st.setNull(s, 0);
+            else if (asUnits)
+                st.setTextUnits(s, 0, reinterpret_cast<const char*>(t.utf16()), quint32(t.size()));
+            else
+                st.setText(s, 0, t);
+            want[s] = t;
+        }
+    };
+    auto mixed = [](quint32 r) {
+        switch (r % 5) {
+        case 0:
+            return QStringLiteral("SO%1").arg(r, 8, 10, QLatin1Char('0'));
+        case 1:
+            return QStringLiteral("客户 %1 有限公司").arg(r);
+        case 2:
+            return QStringLiteral("");
+        case 3:
+            return QString();
+        default:
+            return QStringLiteral("é%1").arg(r);
+        }
+    };
+    struct Case {
+        const char* name;
+        quint32 rows;
+        std::function<void(Model&)> run;
+    };
+    const Case cases[] = {
+        {"short texts of every kind in order", 5000,
+         [&](Model& m) {
+             for (quint32 r = 0; r < 5000; ++r)
+                 m.set(r, mixed(r), r % 2);
+         }},
+        {"a group whose texts outgrow two bytes while rows come in", 2000,
+         [](Model& m) {
+             for (quint32 r = 0; r < 2000; ++r)
+                 m.set(r, QString(300 + r % 7, QChar(r % 2 ? u'文' : u'z')));
+         }},
+        {"rows filled from the last to the first", 3000,
+         [&](Model& m) {
+             for (quint32 r = 3000; r-- > 0;)
+                 m.set(r, mixed(r));
+         }},
+        {"early rows rewritten after many others, longer and of the other kind", 3000,
+         [&](Model& m) {
+             for (quint32 r = 0; r < 3000; ++r)
+                 m.set(r, mixed(r));
+             m.set(3, QStringLiteral("longer than it was, 中文 now"));
+             m.set(4, QStringLiteral("plain now"));
+             m.set(5, QStringLiteral("set after its null"));
+             m.set(2999, QString());
+         }},
+        {"the only text of a group moved between kinds and emptied", 1000,
+         [](Model& m) {
+             for (int round = 0; round < 50; ++round) {
+                 m.set(600, QStringLiteral("abc%1").arg(round));
+                 m.set(600, QStringLiteral("中%1").arg(round));
+                 m.set(601, round % 2 ? QStringLiteral("") : QString());
+             }
+         }},
+        {"texts of one kind emptied before the group's first of the other", 1000,
+         [](Model& m) {
+             for (quint32 r = 0; r < 1000; ++r)
+                 m.set(r, QStringLiteral("plain %1").arg(r));
+             for (quint32 r = 256; r < 512; ++r)
+                 m.set(r, r % 2 ? QString() : QStringLiteral(""));
+             m.set(300, QStringLiteral("中文 %1").arg(300));
+             m.set(301, QStringLiteral("plain again"));
+         }},
+        {"one row rewritten until its pool is compacted", 1000,
+         [&](Model& m) {
+             for (quint32 r = 0; r < 1000; ++r)
+                 m.set(r, mixed(r));
+             for (int i = 0; i < 3000; ++i)
+                 m.set(500, QString(1000 + i % 3, QChar(u'a' + i % 26)));
+         }},
+    };
+    for (const Case& c : cases) {
+        QVTableStore st({QVFieldDef{QStringLiteral("T"), QVFieldType::Memo}});
+        Model m{st, std::vector<QString>(c.rows)};
+        st.newSlots(c.rows);
+        c.run(m);
+        for (int squeezed = 0; squeezed < 2; ++squeezed) {
+            for (quint32 s = 0; s < c.rows; ++s) {
+                ASSERT_EQ(st.isNull(s, 0), m.want[s].isNull()) << c.name << ' ' << s;
+                ASSERT_EQ(st.textAt(s, 0).toString(), m.want[s]) << c.name << ' ' << s;
+            }
+            st.squeeze();
+        }
+        // Rows appended after the room was given back take texts of their own.
+        const quint32 s = st.newSlot();
+        m.want.push_back(QString());
+        m.set(s, QStringLiteral("appended 中"));
+        EXPECT_EQ(st.textAt(s, 0).toString(), QStringLiteral("appended 中")) << c.name;
+        EXPECT_EQ(st.textAt(0, 0).toString(), m.want[0]) << c.name;
+    }
+}
+
 // Rows placed in slot order keep no sequence numbers of their own; any placing out of that order
 // (an insert before a row, a freed slot taken again, numbers adopted from a packet) must still
 // give the natural order it asked for, with numbers rising along it.
