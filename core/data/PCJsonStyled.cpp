@@ -44,23 +44,88 @@ bool appendQuoted(std::string& out, std::string_view text) {
 }
 
 bool appendQuoted(std::string& out, QStringView text) {
-    // Plain ASCII goes over as it stands; anything else through its UTF-8 form.
     const qsizetype size = text.size();
     const char16_t* chars = text.utf16();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') {
-            const QByteArray utf8 = text.toUtf8();
-            return appendQuoted(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        }
+    qsizetype plainEnd = 0;
+    while (plainEnd < size) {
+        const char16_t c = chars[plainEnd];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\')
+            break;
+        ++plainEnd;
     }
     const std::size_t at = out.size();
-    out.resize(at + std::size_t(size) + 2);
-    char* to = out.data() + at;
-    *to++ = '"';
-    for (qsizetype i = 0; i < size; ++i)
-        *to++ = char(chars[i]);
-    *to = '"';
+    if (plainEnd == size) {
+        // Plain ASCII goes over as it stands.
+        out.resize(at + std::size_t(size) + 2);
+        char* to = out.data() + at;
+        *to++ = '"';
+        for (qsizetype i = 0; i < size; ++i)
+            *to++ = char(chars[i]);
+        *to = '"';
+        return true;
+    }
+    // The rest escaped from the UTF-16 units themselves, as jsoncpp escapes the UTF-8 form: every
+    // character beyond ASCII as \u and its UTF-16 units in lower-case hex.
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto hex = [&](char16_t unit) {
+        const char escaped[6] = {
+            '\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+        out.append(escaped, sizeof escaped);
+    };
+    out.reserve(at + std::size_t(size) * 6 + 2);
+    out += '"';
+    for (qsizetype i = 0; i < plainEnd; ++i)
+        out += char(chars[i]);
+    for (qsizetype i = plainEnd; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 0x80) {
+            if (c >= 0xD800 && c < 0xE000) {
+                if (c < 0xDC00 && i + 1 < size && chars[i + 1] >= 0xDC00 && chars[i + 1] < 0xE000) {
+                    hex(c);
+                    hex(chars[++i]);
+                    continue;
+                }
+                // A lone half of a pair: quoted as its UTF-8 form quotes.
+                out.resize(at);
+                const QByteArray utf8 = text.toUtf8();
+                return appendQuoted(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            }
+            hex(c);
+            continue;
+        }
+        switch (c) {
+        case u'\0':
+            out.resize(at);
+            return false;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20)
+                hex(c);
+            else
+                out += char(c);
+        }
+    }
+    out += '"';
     return true;
 }
 

@@ -2,6 +2,8 @@
 // same tree, byte for byte.
 #include "core/data/PCJsonStyled.h"
 
+#include <QString>
+
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -140,8 +142,44 @@ TEST(PCJsonStyled, LaterMembersOfANameReplaceEarlierOnes) {
     EXPECT_EQ(object.text(), "{\n   \"DATASETS\" : [],\n   \"result\" : \"ok\"\n}\n");
 }
 
+TEST(PCJsonStyled, QuotesUtf16TextsAsJsoncppQuotesTheirUtf8) {
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+    const Case cases[] = {
+        {"empty", QString()},
+        {"plain", QStringLiteral("ORD-0001 / x")},
+        {"quote and backslash", QStringLiteral("a \"b\" \\ c")},
+        {"controls", QString::fromUtf8("\t\n\r\b\f\x01\x1f\x7f")},
+        {"chinese", QStringLiteral("名称 备注")},
+        {"plain, then chinese, then plain", QStringLiteral("ab名c\"")},
+        {"latin", QString::fromUtf8("\xC3\xA9\xC2\xA0\xC2\x80\xDF\xBF")},
+        {"last of the plane", QString(QChar(char16_t(0xFFFF))) + QChar(char16_t(0xE000))},
+        {"beyond the plane", QString::fromUtf8("x\xF0\x9F\x98\x80\xF4\x8F\xBF\xBFy")},
+        {"a lone high half at the end", QStringLiteral("a") + high},
+        {"a lone high half before a letter", QString(high) + QStringLiteral("b")},
+        {"a lone low half", QString(low) + QStringLiteral("名")},
+        {"halves in the wrong order", QString(low) + high},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray utf8 = c.text.toUtf8();
+        std::string out = "x";
+        EXPECT_TRUE(PCJsonStyled::appendQuoted(out, QStringView(c.text)));
+        EXPECT_EQ(out, "x" + Json::valueToQuotedString(utf8.constData()));
+    }
+}
+
 TEST(PCJsonStyled, ATextWithANulIsLeftToTheTree) {
     std::string out = "x";
     EXPECT_FALSE(PCJsonStyled::appendQuoted(out, std::string_view("a\0b", 3)));
     EXPECT_EQ(out, "x");
+    for (const QString& text : {QString(QChar(u'\0')), QStringLiteral("名") + QChar(u'\0'),
+                                QStringLiteral("a\tb") + QChar(u'\0') + QStringLiteral("c")}) {
+        EXPECT_FALSE(PCJsonStyled::appendQuoted(out, QStringView(text)));
+        EXPECT_EQ(out, "x");
+    }
 }
