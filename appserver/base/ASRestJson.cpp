@@ -12,9 +12,9 @@
 namespace ASRestJson {
 
 Json::Value parseRequest(const QString& params) {
-    // The reader's settings are made once; each parse takes a reader of its own.
-    static const Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // A reader is made from its settings once per thread and used for every request there: each
+    // parse starts afresh, and making one copies every setting out of the builder's tree.
+    static thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value request;
     std::string errors;
     const std::string text = params.toStdString();
