@@ -174,9 +174,15 @@ bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>
     std::vector<const Column*> sorted;
     sorted.reserve(columns.capacity());
     for (int i = 0; i < fields; ++i) {
-        Column c{utf8(source.name(i)), std::string(), i};
-        if (!PCJsonStyled::appendQuoted(c.quotedName, c.name))
+        Column c{std::string(), std::string(), i};
+        const QString& name = source.name(i);
+        if (!PCJsonStyled::appendQuoted(c.quotedName, QStringView(name)))
             return false;
+        // A name quoted without escapes is its own UTF-8 text between the quotes.
+        if (c.quotedName.find('\\') == std::string::npos)
+            c.name.assign(c.quotedName, 1, c.quotedName.size() - 2);
+        else
+            c.name = utf8(name);
         columns.push_back(std::move(c));
         sorted.push_back(&columns.back());
     }

@@ -283,7 +283,8 @@ TEST_F(ASEditSvrDefinitionTest, AnswerLaidOutDirectlyIsTheTreesStyledText) {
         QStringLiteral("ENT.VAL"),
         QStringLiteral(
             "<ENTITY CODE='VAL'><ATTRIBUTE CODE='R' TYPE='DS'><RETRIEVE><SQL>select a, b, c, d, c as \"Z\", d as "
-            "\"E\" from t_val where grp = :id order by a</SQL><COLUMNS><COL CODE='a' DBNAME='t_val.a' "
+            "\"E\", c as \"名\", a as \"é\", d as \"a\\\\b\" from t_val where grp = :id order by a</SQL><COLUMNS><COL "
+            "CODE='a' DBNAME='t_val.a' "
             "DATATYPE='3'/><COL CODE='b' DBNAME='t_val.b' DATATYPE='5'/><COL CODE='c' DBNAME='t_val.c' "
             "DATATYPE='1'/><COL CODE='d' DBNAME='t_val.d' DATATYPE='1'/></COLUMNS><PARAMS><PARAM CODE='id' "
             "DATATYPE='1'/></PARAMS></RETRIEVE></ATTRIBUTE><ATTRIBUTE CODE='NONE' TYPE='DS'><RETRIEVE><SQL>select "
