@@ -11,9 +11,6 @@ namespace PCJsonStyled {
 
 namespace {
 
-// jsoncpp's widest line of one short array.
-constexpr std::size_t kRightMargin = 74;
-
 bool plain(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);

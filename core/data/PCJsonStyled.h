@@ -12,6 +12,9 @@
 
 namespace PCJsonStyled {
 
+// jsoncpp's widest line of one short array.
+inline constexpr std::size_t kRightMargin = 74;
+
 // The members of an object: each name with its value as laid out at the members' indentation.
 using Members = std::vector<std::pair<std::string, std::string>>;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QVWebRest {
@@ -51,24 +52,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRightMargin = 74;
-
-    static bool plain(const char* begin, const char* end) {
-        for (const char* c = begin; c != end; ++c) {
-            const auto u = static_cast<unsigned char>(*c);
-            if (u < 0x20 || u >= 0x80 || *c == '"' || *c == '\\')
-                return false;
-        }
-        return true;
-    }
+    // Names and texts here hold no NUL byte (see handles), the one thing appendQuoted leaves alone.
     static void quoted(std::string& to, const char* begin, const char* end) {
-        if (plain(begin, end)) {
-            to += '"';
-            to.append(begin, end);
-            to += '"';
-        } else {
-            to += Json::valueToQuotedString(std::string(begin, end).c_str());
-        }
+        PCJsonStyled::appendQuoted(to, std::string_view(begin, std::size_t(end - begin)));
     }
     static void scalar(std::string& to, const Json::Value& v) {
         switch (v.type()) {
@@ -150,7 +136,7 @@ private:
             return;
         }
         // On one line when short and of plain values only.
-        bool multiLine = size * 3 >= kRightMargin;
+        bool multiLine = size * 3 >= PCJsonStyled::kRightMargin;
         for (Json::ArrayIndex i = 0; i < size && !multiLine; ++i)
             multiLine = (v[i].isArray() || v[i].isObject()) && !v[i].empty();
         std::vector<std::string> items;
@@ -169,7 +155,7 @@ private:
                     scalar(items.back(), v[i]);
                 length += items.back().size();
             }
-            multiLine = length >= kRightMargin;
+            multiLine = length >= PCJsonStyled::kRightMargin;
         }
         if (!multiLine) {
             out_ += "[ ";
