@@ -11,13 +11,16 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class ASClientDSUpdate;
 class ASDBConnection;
 class ASNewIDReceiver;
 class ASService;
 class PCLoginSession;
+class PCResult;
 class PCScripts;
 class XMLNode;
 template <typename T> class PCSet;
@@ -94,6 +97,20 @@ public:
     void setEditDataSet(ASNewIDReceiver* editDataSet) { editDataSet_ = editDataSet; }
     ASNewIDReceiver* getEditDataSet() const { return editDataSet_; }
 
+    // ---- answers made after the transaction ----
+    // On a database with one writer, the batch keeps the writer's place from its first statement
+    // to its commit. A command whose answer only formats what it has already read may leave that
+    // formatting until the transaction has ended: the invoker names the result of the command it
+    // runs (none between commands), and only that result's value may wait.
+    void setDeferrableResult(PCResult* result) { deferrableResult_ = result; }
+    bool isDeferrable(const PCResult* result) const { return result && result == deferrableResult_; }
+    // The step that writes the value of the named result; it owns what it formats.
+    void deferAnswer(std::function<void()> step) { deferredAnswers_.push_back(std::move(step)); }
+    // Runs the waiting steps in the order they came, each once, before the results text is
+    // written: after the commit, or after a failure before the roll-back, so the text is the
+    // same either way.
+    void finishAnswers();
+
 private:
     explicit ASBatchContext(ASDBConnection* connection);
 
@@ -107,4 +124,6 @@ private:
     std::unique_ptr<ScriptState> scriptState_;
     std::unique_ptr<PCSet<ASService>> services_;
     ASNewIDReceiver* editDataSet_ = nullptr;
+    PCResult* deferrableResult_ = nullptr;
+    std::vector<std::function<void()>> deferredAnswers_;
 };

@@ -63,12 +63,23 @@ struct ASBatchContext::ScriptState {
 ASBatchContext::ASBatchContext(ASDBConnection* connection) : connection_(connection) {}
 
 ASBatchContext::~ASBatchContext() {
+    // Answers still waiting hold data sets of the batch's services: they go first.
+    deferredAnswers_.clear();
     // Services may still hold queries on the database; scripts may still reach services.
     services_.reset();
     scriptState_.reset();
     // The connection answers "DB.Script" and "DB.Session" no more from a context that is gone.
     connection_->setScriptSource(nullptr);
     connection_->setSessionSource(nullptr);
+}
+
+void ASBatchContext::finishAnswers() {
+    // Taken first: a step that fails leaves none of the others to run twice.
+    std::vector<std::function<void()>> steps;
+    steps.swap(deferredAnswers_);
+    deferrableResult_ = nullptr;
+    for (const std::function<void()>& step : steps)
+        step();
 }
 
 ASBatchContext::ScriptState& ASBatchContext::scriptState() {

@@ -1,5 +1,6 @@
 #include "appserver/edit/ASEditSvr.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASDataSvr.h"
@@ -126,7 +127,16 @@ void ASEditSvr::ExeCommand() {
     PCCommand* command = curCommand_;
     if (command->isSameVerb(QStringLiteral("SaveEditDS"))) {
         const bool post = qv::upTrim(command->GetParams(QStringLiteral("abPost"))) == QLatin1String("TRUE");
-        curResult_->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
+        ASBatchContext* context = ASBatchContext::find(dbConnection_);
+        if (!context || !context->isDeferrable(curResult_)) {
+            curResult_->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
+            return;
+        }
+        RestoreDS(command->GetParams(QStringLiteral("asClientDS")));
+        Save(post);
+        // The answer is the record as read back inside the transaction; writing it out reads
+        // nothing more, so it waits until the transaction has ended and the writer is let go.
+        context->deferAnswer(handOverAnswer(curResult_));
     } else if (command->isSameVerb(QStringLiteral("RetrieveRec"))) {
         curResult_->ReturnValue = RetrieveRec(command->GetParams(QStringLiteral("asID")));
     } else {
@@ -190,4 +200,24 @@ QString ASEditSvr::GetAnswer() const {
         answer.SetValue(dataSet->Code, dataSet->DataSetSvr->getDataSet()->GetXMLData());
     }
     return answer.GetValuesStr();
+}
+
+std::function<void()> ASEditSvr::handOverAnswer(PCResult* result) {
+    // The data sets go with the step, which writes them exactly as GetAnswer would; the service
+    // is freed as its command ends and reads none of them again.
+    struct Held {
+        std::vector<std::pair<QString, std::unique_ptr<ASDataSetSvr>>> dataSets;
+    };
+    auto held = std::make_shared<Held>();
+    for (int i = 0; i < DataSets.Count(); ++i) {
+        ASEditDataSet* dataSet = DataSets.Items(i);
+        held->dataSets.emplace_back(dataSet->Code, std::move(dataSet->DataSetSvr));
+    }
+    return [result, held] {
+        PCValueList answer;
+        for (const auto& [code, svr] : held->dataSets)
+            answer.SetValue(code, svr->getDataSet()->GetXMLData());
+        result->ReturnValue = answer.GetValuesStr();
+        held->dataSets.clear();
+    };
 }

@@ -138,6 +138,9 @@ public:
     qint8 FirstRecordStatus = 0;
 
 private:
+    // The step that writes the answer of the save just made into the result, taking the edited
+    // data sets with it: the service has none left afterwards.
+    std::function<void()> handOverAnswer(PCResult* result);
     void attachmentFiles();
     void workflowDefinitionSaved(const QString& ids);
 

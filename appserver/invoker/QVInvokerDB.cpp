@@ -242,7 +242,10 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                     try {
                         checkCommand(command, *connection);
                         service = CreateServiceA(command->ServiceName, connection.get(), command->ERI);
+                        // The service may leave its answer's writing until the transaction ends.
+                        ASBatchContext::of(connection.get()).setDeferrableResult(result);
                         service->DoCommand(command, result);
+                        ASBatchContext::of(connection.get()).setDeferrableResult(nullptr);
                         service.reset();
                     } catch (const std::exception& e) {
                         service.reset();
@@ -256,7 +259,16 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                     PCException::raise(kClassName, code, failure);
             },
             // The caller gets the results text even when the roll-back itself fails.
-            [&] { resultsText = results.GetStr(); });
+            [&] {
+                // A failed batch answers with its failure: an answer that cannot be written is
+                // left empty rather than keep the transaction from its roll-back.
+                try {
+                    ASBatchContext::of(connection.get()).finishAnswers();
+                } catch (const std::exception&) {
+                }
+                resultsText = results.GetStr();
+            });
+        ASBatchContext::of(connection.get()).finishAnswers();
     } catch (const std::exception& e) {
         PCException::raise(kClassName, code, qv::messageOf(e));
     }

@@ -18,6 +18,7 @@
 #include "core/base/PCCommands.h"
 #include "core/base/PCCompressor.h"
 #include "core/base/PCResult.h"
+#include "core/base/PCResults.h"
 #include "core/base/PCValueList.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
@@ -658,6 +659,64 @@ TEST_P(ASEditSvrSample, ConcurrentSavesOnAFreshNumberingCodeAllSucceed) {
         EXPECT_EQ(failures[i], QString()) << i;
     EXPECT_EQ(SampleDataTest::rows(QStringLiteral("select ecode from t_order where orderid > 3 order by ecode")),
               QStringLiteral("SO1; SO2; SO3; SO4; SO5; SO6"));
+}
+
+// A batch's saves answer with their records as the transaction read them back, whether the batch
+// commits or fails after them: each save of a batch with two has its own record, as an editor
+// reading the stored record writes it, and a batch that fails after its saves stores nothing yet
+// hands its failure back with the saves' answers in place.
+TEST_P(ASEditSvrSample, BatchSavesAnswerTheirOwnRecordsWhetherTheBatchCommitsOrFails) {
+    struct Case {
+        const char* name;
+        bool failAtEnd;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"commits", false, "<no error>"},
+        {"fails after its saves", true, "错误服务命令"},
+    };
+    const QList<QList<double>> orders = {{1, 2}, {3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PCCommands batch;
+        batch.SetERI(QStringLiteral("QVDEMO"));
+        batch.SessionID = session->getSessionID();
+        for (const QList<double>& quantities : orders) {
+            PCCommand* command =
+                batch.AddItem(-1, QStringLiteral("EDIT"), QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW"),
+                              QStringLiteral("SaveEditDS"), QString(), QString());
+            command->SetParams(QStringLiteral("asClientDS"), newOrder(quantities)->GetAnswer());
+            command->SetParams(QStringLiteral("abPost"), QStringLiteral("FALSE"));
+        }
+        if (c.failAtEnd)
+            batch.AddItem(-1, QStringLiteral("EDIT"), QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW"),
+                          QStringLiteral("NoSuchVerb"), QString(), QString());
+        QString resultsText;
+        const QString error = errorText([&] { demo->getInvoker()->ExecuteCommands(batch.GetStr(), resultsText); });
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+        const QString stored =
+            SampleDataTest::rows(QStringLiteral("select orderid from t_order where orderid > 3 order by 1"));
+        EXPECT_EQ(stored.isEmpty(), c.failAtEnd) << stored.toStdString();
+        const PCResults results(resultsText, &batch);
+        ASSERT_EQ(results.GetCount(), c.failAtEnd ? 3 : 2);
+        QStringList answeredIDs;
+        for (int i = 0; i < 2; ++i) {
+            const QString answer = results.GetItemsByIndex(i)->ReturnValue;
+            ASEditSvr answered(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+            answered.RestoreDS(answer);
+            answeredIDs << rows(answered, 0).fieldByName(u"orderid").asString();
+            EXPECT_EQ(rows(answered, 1).recordCount(), orders[i].size()) << i;
+            // A stored record answers byte for byte as an editor reading it writes it.
+            if (!c.failAtEnd)
+                EXPECT_EQ(answer, editor(answeredIDs.last())->GetAnswer()) << i;
+        }
+        EXPECT_NE(answeredIDs[0], answeredIDs[1]);
+        EXPECT_GT(answeredIDs[0].toInt(), 3);
+        if (!c.failAtEnd)
+            EXPECT_EQ(answeredIDs.join(QStringLiteral("; ")), stored);
+        conn->ExeSQL(QStringLiteral("delete from t_orderline where orderid > 3"));
+        conn->ExeSQL(QStringLiteral("delete from t_order where orderid > 3"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASEditSvrSample, QV_ENGINES);
