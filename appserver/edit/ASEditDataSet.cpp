@@ -221,8 +221,10 @@ QString ASEditDataSetAttachment::GetFilePath() {
     const QString path = ASEnterprise::ConfinedPath(root, given);
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         refuse();
-    // The folders still missing are made, then the path is confined again now that they exist.
-    if (!QDir().mkpath(QFileInfo(path).path()) || ASEnterprise::ConfinedPath(root, given).isEmpty())
+    // A folder that is there already was confined with the path just now. The folders still
+    // missing are made, then the path is confined again now that they exist.
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir() && (!QDir().mkpath(folder) || ASEnterprise::ConfinedPath(root, given).isEmpty()))
         refuse();
     return path;
 }
