@@ -77,7 +77,7 @@ private:
         std::memset(&params, 0, sizeof params);
         // Completions run when the thread next leaves the kernel, never interrupting it; the mark
         // in the ring's flags is set at once.
-        params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_SINGLE_ISSUER;
+        params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
         const int fd = int(syscall(__NR_io_uring_setup, 1, &params));
         if (fd < 0)
             return;
