@@ -5,6 +5,9 @@
 // the one of the name, a look at the file system that costs as much as a small read; with a
 // watch, the look is made only after something happened (or after a second without one, for
 // changes the system cannot report, such as those made by another machine on a shared disk).
+// Asking costs no system call while nothing was reported: each asking thread's ring of the
+// kernel's asynchronous interface is marked within the call that makes a report, so a change made
+// before the ask, by any thread or process, is seen at the ask.
 #include <QString>
 
 #include <atomic>

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -67,6 +70,57 @@ TEST(ASFileWatchTest, TheGenerationMovesOnlyWhenTheFileUnderTheNameMayHaveChange
         EXPECT_EQ(watch->Generation(), before) << c.what;
         c.change(dir.path(), file);
         EXPECT_EQ(watch->Generation() != before, c.moves) << c.what;
+    }
+}
+
+// A thread that has asked before learns of a change it did not make at its very next ask, even
+// when it was told of the change without entering the system (here by spinning on a flag) and
+// when another thread took the system's report of it first.
+TEST(ASFileWatchTest, AChangeMadeElsewhereIsSeenAtTheNextAskOfEveryThread) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& dir, const QString& file)> change;
+        bool readFirstByAnotherThread;
+    };
+    auto renameOnto = [](const QString& d, const QString& f) {
+        write(d + "/new.db", "other");
+        std::rename(QFile::encodeName(d + "/new.db"), QFile::encodeName(f));
+    };
+    const Case cases[] = {
+        {"another renamed onto it by this thread", renameOnto, false},
+        {"another renamed onto it, the report taken by a third thread", renameOnto, true},
+        {"removed by this thread", [](const QString&, const QString& f) { QFile::remove(f); }, false},
+        {"renamed away by another process",
+         [](const QString& d, const QString& f) {
+             EXPECT_EQ(QProcess::execute(QStringLiteral("mv"), {f, d + "/away.db"}), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/test.db";
+        write(file, "data");
+        std::shared_ptr<ASFileWatch> watch = ASFileWatch::of(file);
+        ASSERT_TRUE(watch) << c.what;
+        std::atomic<int> step{0};
+        quint64 before = 0, again = 0, after = 0;
+        std::thread asker([&] {
+            before = watch->Generation();
+            again = watch->Generation();
+            step.store(1);
+            while (step.load() != 2) {
+            }
+            after = watch->Generation();
+        });
+        while (step.load() != 1) {
+        }
+        c.change(dir.path(), file);
+        if (c.readFirstByAnotherThread)
+            std::thread([&] { watch->Generation(); }).join();
+        step.store(2);
+        asker.join();
+        EXPECT_EQ(again, before) << c.what;
+        EXPECT_NE(after, before) << c.what;
     }
 }
 
