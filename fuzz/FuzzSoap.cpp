@@ -1,6 +1,7 @@
 // The SOAP envelope as the web library reads every request and the invoker's client every
-// answer. A message of plain names read and written again must read back to the same operation
-// and parts.
+// answer. The direct reading of the usual form must give what the general parser gives, the same
+// message or the same error. A message of plain names read and written again must read back to
+// the same operation and parts.
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -9,7 +10,7 @@ namespace {
 QString describe(const QVSoapMessage& m) {
     QString out = m.operation + QLatin1Char('|') + m.nameSpace;
     for (const QVSoapPart& part : m.parts)
-        out += QLatin1Char('\n') + part.name + QLatin1Char('=') + part.value;
+        out += QLatin1Char('\n') + part.name + (part.value.isNull() ? QLatin1Char('~') : QLatin1Char('=')) + part.value;
     return out;
 }
 
@@ -25,12 +26,24 @@ bool plainName(const QString& name) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QVSoapMessage message;
+    const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
+    QVSoapMessage message, general;
+    QString error, generalError;
     try {
-        message = QVSoapEnvelope::read(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    } catch (const Exception&) {
-        return 0;
+        message = QVSoapEnvelope::read(text);
+    } catch (const Exception& e) {
+        error = e.message();
     }
+    try {
+        general = QVSoapEnvelope::readGeneral(QByteArray(text.constData(), text.size()));
+    } catch (const Exception& e) {
+        generalError = e.message();
+    }
+    qvfuzz::require(error == generalError && describe(message) == describe(general),
+                    "the direct reading differs from the general parser's", error + describe(message),
+                    generalError + describe(general));
+    if (!error.isEmpty())
+        return 0;
     // Only names of the interface are ever written: operations and parts named as plain words.
     if (!plainName(message.operation))
         return 0;
