@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* const kEnvelopeNS = "http://schemas.xmlsoap.org/soap/envelope/";
-
 // The name without its prefix, in the parsed bytes.
 const char* localOf(const pugi::xml_node& n) {
     const char* name = n.name();
