@@ -319,6 +319,7 @@ private:
         QVSoapMessage request;
         request.operation = operation;
         request.nameSpace = Namespace;
+        request.parts.reserve(in.size());
         for (const auto& [name, value] : in)
             request.parts.append(QVSoapPart{name, value});
         return QVSoapEnvelope::read(transport_->Post(SoapAction(operation), QVSoapEnvelope::write(request)));

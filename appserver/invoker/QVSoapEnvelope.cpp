@@ -279,6 +279,32 @@ private:
 // envelope. In the texts: no raw carriage return or NUL, not whitespace alone, and only the
 // five predefined entities and decimal character references of characters from 1 up. Whatever
 // is otherwise goes to the general parser, which reads the same message from this form.
+// The names and the namespace of the web service's messages, shared by every message read
+// instead of a text made for each.
+QString sharedOrLatin1(std::string_view bytes) {
+    static const QString known[] = {QStringLiteral("return"),
+                                    QStringLiteral("asEnterpriseCode"),
+                                    QStringLiteral("asPath"),
+                                    QStringLiteral("asParams"),
+                                    QStringLiteral("asResults"),
+                                    QStringLiteral("asMessage"),
+                                    QStringLiteral("asUserCode"),
+                                    QStringLiteral("asUserPass"),
+                                    QStringLiteral("asUserPropertys"),
+                                    QStringLiteral("asResult"),
+                                    QStringLiteral("asSessionID"),
+                                    QStringLiteral("asERI"),
+                                    QStringLiteral("asOperation"),
+                                    QStringLiteral("ExeCommands"),
+                                    QStringLiteral("ExeCommandsResponse"),
+                                    QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual")};
+    const QLatin1StringView text(bytes.data(), qsizetype(bytes.size()));
+    for (const QString& name : known)
+        if (name.size() == text.size() && name == text)
+            return name;
+    return QString(text);
+}
+
 class UsualForm {
 public:
     // False when the text is not of the usual form; the text is left as it is.
@@ -462,16 +488,19 @@ private:
                         !take(">"))
                         return false;
                 }
-                message.parts.append(
-                    QVSoapPart{QString::fromLatin1(partName.data(), qsizetype(partName.size())), std::move(value)});
+                message.parts.append(QVSoapPart{sharedOrLatin1(partName), std::move(value)});
             }
             if (name() != operation || !take(">"))
                 return false;
         }
         if (!take("</SOAP-ENV:Body></SOAP-ENV:Envelope>") || p_ != end_)
             return false;
-        message.operation = QString::fromLatin1(operation.data(), qsizetype(operation.size()));
-        message.nameSpace = QString::fromUtf8(nameSpace, nameSpaceLength);
+        message.operation = sharedOrLatin1(operation);
+        // Only ASCII namespaces are shared; the rest are read as UTF-8.
+        const std::string_view space(nameSpace, std::size_t(nameSpaceLength));
+        message.nameSpace = std::all_of(space.begin(), space.end(), [](char c) { return c > 0; })
+                                ? sharedOrLatin1(space)
+                                : QString::fromUtf8(nameSpace, nameSpaceLength);
         return true;
     }
 
