@@ -4,8 +4,6 @@
 
 #include <pugixml.hpp>
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -100,8 +98,7 @@ public:
 
     void open(const char* prefix, QStringView name) {
         *d_++ = '<';
-        put(prefix, std::strlen(prefix));
-        this->name(name);
+        this->name(prefix, name);
     }
     void attribute(const char* name, QStringView value) {
         *d_++ = ' ';
@@ -116,8 +113,7 @@ public:
     void close(const char* prefix, QStringView name) {
         *d_++ = '<';
         *d_++ = '/';
-        put(prefix, std::strlen(prefix));
-        this->name(name);
+        this->name(prefix, name);
         *d_++ = '>';
     }
     void closeEmpty() {
@@ -172,11 +168,12 @@ private:
         *d_++ = '?';
         return i + 1;
     }
-    // A name up to its first NUL.
-    void name(QStringView name) {
+    // A name, with its prefix, up to its first NUL.
+    void name(const char* prefix, QStringView name) {
         const char16_t* p = name.utf16();
         const qsizetype n = name.size();
         char* const start = d_;
+        put(prefix, std::strlen(prefix));
         for (qsizetype i = 0; i < n && p[i] != 0;) {
             const char16_t u = p[i];
             if (u >= 0x80) {

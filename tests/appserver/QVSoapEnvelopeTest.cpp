@@ -111,6 +111,8 @@ TEST(QVSoapEnvelope, WrittenBytesAreThoseOfAGeneralXmlWriter) {
         {"carriage returns in names", "Exe\rCommands", "urn:x", "as\rParams", "v"},
         {"a text past a NUL", "ExeCommands", "urn:x", "asParams", QString("ab") + QChar(0) + "cd"},
         {"a nameless part", "ExeCommands", "urn:x", "", "v"},
+        {"an operation without a name", "", "urn:x", "asParams", "v"},
+        {"an operation behind a NUL", QString(QChar(0)) + "Exe", "urn:x", "asParams", "v"},
         {"lone surrogates, one ending a text and one starting a name", "ExeCommands", "urn:x",
          QString(QChar(0xDC00)) + "p", "v" + QString(QChar(0xD800))},
         {"no parts", "enterprises", "urn:a&b\"c>'", QString(), QString()},
