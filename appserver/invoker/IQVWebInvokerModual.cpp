@@ -20,8 +20,7 @@ const QString IQVWebInvokerModual::WSDLEncoding = QStringLiteral("utf-8");
 const QString IQVWebInvokerModual::ReturnName = QStringLiteral("return");
 
 QString IQVWebInvokerModual::SoapAction(const QString& operationName) {
-    return QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual#%operationName%")
-        .replace(QLatin1String("%operationName%"), operationName);
+    return QStringLiteral("urn:QVWebInvokerModual-IQVWebInvokerModual#") + operationName;
 }
 
 namespace {
@@ -231,10 +230,16 @@ QByteArray QVSoapTransport::Post(const QString& soapAction, const QByteArray& en
         else
             connection = std::make_unique<PlainConnection>(target.host, target.port);
     }
+    // Calls in a row mostly name one action: the thread keeps the last one quoted.
+    thread_local QString lastAction;
+    thread_local std::string quotedAction;
+    if (lastAction.isNull() || lastAction != soapAction) {
+        quotedAction = ('"' + soapAction + '"').toStdString();
+        lastAction = soapAction;
+    }
     QVHttpConnection::Answer answer;
     std::string error;
-    const bool answered =
-        connection->post(target.path, ('"' + soapAction + '"').toStdString(), envelope, *this, answer, error);
+    const bool answered = connection->post(target.path, quotedAction, envelope, *this, answer, error);
     // A connection that failed is dropped; one the server closed after its answer reconnects on
     // its next use.
     if (answered)
@@ -314,6 +319,7 @@ private:
         QVSoapMessage request;
         request.operation = operation;
         request.nameSpace = Namespace;
+        request.parts.reserve(in.size());
         for (const auto& [name, value] : in)
             request.parts.append(QVSoapPart{name, value});
         return QVSoapEnvelope::read(transport_->Post(SoapAction(operation), QVSoapEnvelope::write(request)));

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 
 namespace {
 
@@ -26,17 +27,21 @@ constexpr std::size_t kGrowStep = 256 * 1024;
 // check it, so it stays as it is.
 constexpr char kUserAgent[] = "cpp-httplib/0.11.4";
 
+// Whether the bytes are the lower-case ASCII text b, ignoring the case of ASCII letters (as
+// the C locale's tolower, without a call for each byte).
 bool equalsIgnoringCase(const char* a, std::size_t n, const char* b) {
     if (std::strlen(b) != n)
         return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != static_cast<unsigned char>(b[i]))
             return false;
+    }
     return true;
 }
 
 // Whether a comma-separated list of tokens holds the token (lower case), ignoring case.
-bool hasToken(const std::string& list, const char* token) {
+bool hasToken(std::string_view list, const char* token) {
     std::size_t at = 0;
     while (at <= list.size()) {
         std::size_t end = list.find(',', at);
@@ -397,12 +402,14 @@ bool QVHttpConnection::readAnswer(Answer& answer, bool& keepOpen) {
                 ++b;
             while (e > b && (l[e - 1] == ' ' || l[e - 1] == '\t'))
                 --e;
-            const std::string value = l.substr(b, e - b);
+            const std::string_view value(l.data() + b, e - b);
             if (equalsIgnoringCase(l.data(), colon, "content-length")) {
                 if (value.empty() || value.size() > 18 ||
                     !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
                     return false;
-                const std::size_t n = std::stoull(value);
+                std::size_t n = 0;
+                for (const char c : value)
+                    n = n * 10 + std::size_t(c - '0');
                 if (hasLength && n != length)
                     return false;
                 hasLength = true;
@@ -412,7 +419,7 @@ bool QVHttpConnection::readAnswer(Answer& answer, bool& keepOpen) {
             } else if (equalsIgnoringCase(l.data(), colon, "connection")) {
                 closes = closes || hasToken(value, "close");
             } else if (equalsIgnoringCase(l.data(), colon, "content-encoding")) {
-                coding = value;
+                coding.assign(value);
             }
         }
         // An interim answer (100 Continue) precedes the real one.

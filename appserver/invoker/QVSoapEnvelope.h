@@ -33,6 +33,9 @@ public:
     // The message in the body of an envelope, parsed without DTD processing. A Fault raises its
     // faultstring; a text that is no envelope raises "错误的SOAP消息".
     static QVSoapMessage read(const QByteArray& text);
-    // The same, parsing the text where it lies (its bytes are changed).
+    // The same, parsing the text where it lies (its bytes may be changed).
     static QVSoapMessage read(QByteArray&& text);
+    // The same, always through the general XML parser; read() takes the usual form of an
+    // envelope apart by a direct scan and gives the same message.
+    static QVSoapMessage readGeneral(QByteArray&& text);
 };

@@ -419,6 +419,12 @@ TEST(QVSoapTransportTest, AnswersOutOfTheOrdinaryAndBrokenFraming) {
         {"a line without CR and one without a colon pass",
          "HTTP/1.1 200 OK\r\nX-Odd: 1\nno colon here\r\nContent-Length: 23\r\n\r\n" + body, nullptr},
         {"a reason phrase left out", "HTTP/1.0 200\r\nContent-Length: 23\r\n\r\n" + body, nullptr},
+        {"header names and the coding in capitals",
+         "HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: CHUNKED\r\n\r\n17\r\n" + body + "\r\n0\r\n\r\n", nullptr},
+        {"a length with leading zeros, named in capitals", "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 0023\r\n\r\n" + body,
+         nullptr},
+        {"a length given twice alike", "HTTP/1.1 200 OK\r\nContent-Length: 23\r\ncontent-length: 023\r\n\r\n" + body,
+         nullptr},
         {"deflated",
          "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + std::to_string(zipped.size()) +
              "\r\n\r\n" + zipped.toStdString(),

@@ -40,6 +40,7 @@ void probe(const std::string& tag, const QVHttpRequest& req, QVHttpAnswer& res) 
         res.setHeader("X-One", "1");
         res.setHeader("x-one", "2");
         res.setHeader("Keep-Alive", "mine");
+        res.setHeader("connection", "mine");
         res.setHeader("Accept-Ranges", "none");
         res.setHeader("X-Split", "a\r\nX-Injected: b");
         res.setHeader("Set-Cookie", "a=1");

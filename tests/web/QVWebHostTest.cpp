@@ -520,6 +520,14 @@ TEST_P(WebHostTest, PagesAndHeaders) {
         {"/QVHTTPLib/nothing", 404, nullptr, false, ""},
         {"/QVWebLib6/", 200, "text/html; charset=utf-8", false, "IQVWebInvokerModual"},
         {"/QVWebLib6/wsdl/IQVWebInvokerModual", 200, "text/xml; charset=utf-8", false, "IQVWebInvokerModualPort"},
+        // The library's paths in any case of their letters; a long s (which lower-cases to
+        // itself) is no s.
+        {"/QVWebLib6/WSDL/IQVWebInvokerModual", 200, "text/xml; charset=utf-8", false, "IQVWebInvokerModualPort"},
+        {"/QVWebLib6/Wsdl", 200, "text/xml; charset=utf-8", false, "IQVWebInvokerModualPort"},
+        {"/QVWebLib6/w%C5%BFdl", 200, "text/html; charset=utf-8", false, "IQVWebInvokerModual"},
+        {"/QVWebLib6/wsd", 200, "text/html; charset=utf-8", false, "IQVWebInvokerModual"},
+        {"/QVWebLib6/SOAP/IQVWebInvokerModual", 500, "text/xml; charset=utf-8", false, "Fault"},
+        {"/QVWebLib6/%C5%BFoap", 200, "text/html; charset=utf-8", false, "IQVWebInvokerModual"},
         {"/elsewhere", 404, nullptr, false, ""},
     };
     for (const auto& t : cases) {

@@ -150,6 +150,17 @@ public:
             return -1;
         return ssize_t(size);
     }
+    // The bytes as they are, taken over when nothing else waits to go.
+    void write(std::string&& bytes) {
+        if (failed_)
+            return;
+        if (out_.empty())
+            out_ = std::move(bytes);
+        else
+            out_.append(bytes);
+        if (out_.size() >= 64 * 1024)
+            flush();
+    }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         ip = c_.peer;
         port = c_.peerPort;
@@ -1138,24 +1149,43 @@ private:
         return true;
     }
 
-    // The answer's bytes as cpp-httplib writes them: its headers in their map's order.
+    // The answer's bytes as cpp-httplib writes them: its headers in their map's order, the
+    // framing headers among the handler's as that map would place them (after the handler's
+    // headers of the same name).
     void writeAnswer(RequestStream& stream, QVHttpAnswer& answer, bool head, bool routed, bool closing) {
-        httplib::Headers& headers = answer.headers;
-        if (routed && !answer.body.empty())
-            headers.emplace("Content-Length", std::to_string(answer.body.size()));
+        static const std::string kContentLength = "Content-Length", kConnection = "Connection",
+                                 kKeepAlive = "Keep-Alive", kContentType = "Content-Type",
+                                 kAcceptRanges = "Accept-Ranges";
+        const httplib::Headers& headers = answer.headers;
+        struct Added {
+            const std::string* name;
+            std::string_view value;
+        };
+        Added added[4];
+        int count = 0;
+        char length[24];
+        if (routed && !answer.body.empty()) {
+            const auto written = std::to_chars(length, length + sizeof length, answer.body.size());
+            added[count++] = {&kContentLength, std::string_view(length, std::size_t(written.ptr - length))};
+        }
         if (closing)
-            headers.emplace("Connection", "close");
+            added[count++] = {&kConnection, "close"};
         else
-            headers.emplace("Keep-Alive", keepAlive_);
-        if (!answer.body.empty() && headers.find("Content-Type") == headers.end())
-            headers.emplace("Content-Type", "text/plain");
-        if (answer.body.empty() && headers.find("Content-Length") == headers.end())
-            headers.emplace("Content-Length", "0");
-        if (head && headers.find("Accept-Ranges") == headers.end())
-            headers.emplace("Accept-Ranges", "bytes");
+            added[count++] = {&kKeepAlive, keepAlive_};
+        if (!answer.body.empty() && headers.find(kContentType) == headers.end())
+            added[count++] = {&kContentType, "text/plain"};
+        if (answer.body.empty() && headers.find(kContentLength) == headers.end())
+            added[count++] = {&kContentLength, "0"};
+        if (head && headers.find(kAcceptRanges) == headers.end())
+            added[count++] = {&kAcceptRanges, "bytes"};
+        // In the map's order; their names differ.
+        const httplib::detail::ci less;
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && less(*added[j].name, *added[j - 1].name); --j)
+                std::swap(added[j], added[j - 1]);
 
         std::string out;
-        out.reserve(256);
+        out.reserve(256 + (head ? 0 : answer.body.size()));
         out += "HTTP/1.1 ";
         char number[16];
         const auto written = std::to_chars(number, number + sizeof number, answer.status);
@@ -1163,17 +1193,28 @@ private:
         out += ' ';
         out += reasonPhrase(answer.status);
         out += "\r\n";
+        int next = 0;
+        const auto addUpTo = [&](const std::string* before) {
+            for (; next < count && (!before || less(*added[next].name, *before)); ++next) {
+                out += *added[next].name;
+                out += ": ";
+                out += added[next].value;
+                out += "\r\n";
+            }
+        };
         for (const auto& [name, value] : headers) {
+            addUpTo(&name);
             // Written as C strings.
             out.append(name.c_str());
             out += ": ";
             out.append(value.c_str());
             out += "\r\n";
         }
+        addUpTo(nullptr);
         out += "\r\n";
-        stream.write(out.data(), out.size());
-        if (!head && !answer.body.empty())
-            stream.write(answer.body.data(), answer.body.size());
+        if (!head)
+            out += answer.body;
+        stream.write(std::move(out));
     }
 
     void takeBack() {

@@ -50,7 +50,14 @@ QVSoapMessage invoke(const QVSoapMessage& request) {
     if (!op)
         throw Exception(QStringLiteral("错误的SOAP操作:") + request.operation);
     TQVWebInvokerModualImpl& impl = TQVWebInvokerModualImpl::instance();
-    auto in = [&](const char* name) { return request.value(QLatin1String(name)); };
+    // The text of the first part of that name, as QVSoapMessage::value finds it, without a
+    // QString made of the name.
+    auto in = [&](const char* name) {
+        for (const QVSoapPart& part : request.parts)
+            if (part.name == QLatin1String(name))
+                return part.value;
+        return QString();
+    };
     QStringList out;
     for (const QString& name : op->inOut)
         out.append(request.value(name));
@@ -162,12 +169,27 @@ QString servicePage(const QString& base) {
         .arg(kInterface, escaped(base), rows);
 }
 
+// Whether the path lowered begins with the prefix (lower-case ASCII). Only ASCII characters
+// lower to these letters and the slash, so the path's own characters are compared, lowered,
+// without a lowered copy.
+bool startsWithLowered(const QString& path, const char* prefix) {
+    const qsizetype n = qsizetype(std::strlen(prefix));
+    if (path.size() < n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 0x80 || (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
 // TWebModule2: the SOAP dispatcher, the WSDL publisher and the default action.
 bool handle(QVWebExchange& exchange) {
-    const QString path = exchange.pathInfo().toLower();
-    if (path.startsWith(QLatin1String("/soap"))) {
+    const QString path = exchange.pathInfo();
+    if (startsWithLowered(path, "/soap")) {
         serveSoap(exchange);
-    } else if (path.startsWith(QLatin1String("/wsdl"))) {
+    } else if (startsWithLowered(path, "/wsdl")) {
         exchange.setContent(wsdl(baseURL(exchange) + QStringLiteral("/soap/") + kInterface).toUtf8(),
                             QStringLiteral("text/xml; charset=utf-8"));
     } else {
