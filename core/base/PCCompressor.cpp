@@ -772,9 +772,11 @@ namespace {
 constexpr qsizetype kDecodedPart = 32 * 1024;
 
 // Inflating ahead of the reader: parts of this size, so many at most held at once, for contents
-// of at least this size (below it a helper costs more than it saves).
-constexpr qsizetype kAheadPart = 30 * 1024;
-constexpr int kAheadParts = 2;
+// of at least this size (below it a helper costs more than it saves). Three parts let the helper
+// go on while the reader holds one and the next waits for it; together they take less than the
+// run the table's reader would copy the content into otherwise.
+constexpr qsizetype kAheadPart = 20 * 1024;
+constexpr int kAheadParts = 3;
 constexpr qint64 kMinAhead = 1024 * 1024;
 // How long a reader waits for a started helper to take its content before inflating it itself:
 // the pool's helper may have taken another reader's content instead.
