@@ -11,6 +11,11 @@ namespace {
 // A cap small enough that the run's memory limit is never what stops a large declared size.
 constexpr qint64 kCap = qint64(16) * 1024 * 1024;
 
+char* buffer4k() {
+    static char buffer[4096];
+    return buffer;
+}
+
 void checkInflated(const QByteArray& content) {
     const QByteArray again = PCCompressor::decompressBytes(PCCompressor::compressBytes(content));
     qvfuzz::require(again == content, "inflated content does not compress back", QString::number(content.size()),
@@ -40,6 +45,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (qsizetype n; (n = reader.read(buffer, sizeof buffer)) > 0;)
                 total += n;
             qvfuzz::require(total <= kCap, "a text read beyond the cap", QString::number(total));
+        } catch (const Exception&) {
+        }
+        // Inflated ahead, taken in place and copied by turns: the same bytes in the same order.
+        QByteArray whole;
+        try {
+            PCCompressor::TextReader reader(input, escaped);
+            for (qsizetype n; (n = reader.read(buffer4k(), 4096)) > 0;)
+                whole.append(buffer4k(), n);
+        } catch (const Exception&) {
+            whole = QByteArray();
+        }
+        try {
+            PCCompressor::TextReader reader(input, escaped);
+            reader.readAhead();
+            QByteArray ahead;
+            for (bool lent = true;; lent = !lent) {
+                const char* at = nullptr;
+                qsizetype n = lent ? reader.borrow(at) : -1;
+                if (n < 0) {
+                    n = reader.read(buffer4k(), 4096);
+                    at = buffer4k();
+                }
+                if (n == 0)
+                    break;
+                ahead.append(at, n);
+            }
+            qvfuzz::require(ahead == whole, "content read ahead differs", QString::number(ahead.size()),
+                            QString::number(whole.size()));
         } catch (const Exception&) {
         }
     }

@@ -30,6 +30,8 @@ constexpr quint16 Version = 1;
 
 // Rows are handed on in runs of about this many bytes.
 constexpr qsizetype kChunk = 64 * 1024;
+// Room first made for a value read from a lending source that is cut between two of its parts.
+constexpr qsizetype kCutRoom = 256;
 // Rows written for a compression are handed on in runs of about this many bytes: one such buffer
 // is held by every slice being deflated at once, beside deflate's own state.
 constexpr qsizetype kWriteRun = 16 * 1024;
@@ -156,7 +158,7 @@ void writeCells(Writer& w, const QVTableStore& st, const std::vector<QVStorage>&
 class Reader {
 public:
     Reader(const char* p, const char* end) : p_(p), end_(end) {}
-    explicit Reader(QVTablePacket::Source& source) : source_(&source), left_(source.size()) {}
+    explicit Reader(QVTablePacket::Source& source) : source_(&source), borrowing_(true), left_(source.size()) {}
 
     template <typename T> T get() {
         if (size_t(end_ - p_) < sizeof(T))
@@ -181,6 +183,18 @@ public:
         if (!source_)
             return;
         p_ = end_;
+        while (borrowing_ && left_ > 0) {
+            const char* at = nullptr;
+            const qsizetype got = borrowSource(at);
+            if (got < 0)
+                borrowing_ = false;
+            else if (got == 0)
+                return;
+            else
+                left_ -= got;
+        }
+        if (left_ <= 0)
+            return;
         if (!buffer_) {
             buffer_.reset(new char[size_t(kChunk)]);
             capacity_ = kChunk;
@@ -199,7 +213,25 @@ private:
         const qsizetype have = end_ - p_;
         if (!source_ || qint64(n) - have > left_)
             throw QVTableError(QString());
-        const qsizetype want = std::max<qsizetype>(qsizetype(n), kChunk);
+        if (borrowing_ && have == 0) {
+            // The source's own bytes are read where they lie; only a value cut between two of
+            // its parts is copied, into room of its own size.
+            const char* at = nullptr;
+            const qsizetype got = borrowSource(at);
+            if (got == 0)
+                throw QVTableError(QString());
+            if (got > 0) {
+                left_ -= got;
+                p_ = at;
+                end_ = at + got;
+                if (size_t(got) >= n)
+                    return;
+                fill(n);
+                return;
+            }
+            borrowing_ = false;
+        }
+        const qsizetype want = std::max<qsizetype>(qsizetype(n), borrowing_ ? kCutRoom : kChunk);
         // Before the first fill there is no buffer: p_ is null and nothing is kept.
         if (want > capacity_) {
             std::unique_ptr<char[]> grown(new char[size_t(want)]);
@@ -222,6 +254,14 @@ private:
         p_ = b;
         end_ = b + filled;
     }
+    qsizetype borrowSource(const char*& at) {
+        try {
+            return source_->borrow(at);
+        } catch (...) {
+            sourceFailed_ = true;
+            throw;
+        }
+    }
     qsizetype readSource(char* to, qsizetype max) {
         try {
             return source_->read(to, max);
@@ -232,6 +272,7 @@ private:
     }
 
     QVTablePacket::Source* source_ = nullptr;
+    bool borrowing_ = false; // the source's bytes are read in place while it lends them
     std::unique_ptr<char[]> buffer_;
     qsizetype capacity_ = 0;
     qint64 left_ = 0; // bytes the source has yet to give

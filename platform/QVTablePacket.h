@@ -53,6 +53,12 @@ public:
         virtual qint64 size() const = 0;
         // Up to max next bytes into to; 0 once the packet is used up.
         virtual qsizetype read(char* to, qsizetype max) = 0;
+        // The next bytes where they lie, valid until the next read or borrow: their count, 0 once
+        // the packet is used up, or -1 when the source can only copy (read then).
+        virtual qsizetype borrow(const char*& at) {
+            (void)at;
+            return -1;
+        }
     };
     // As load above, reading the whole source. An error of the source itself passes on as it
     // was raised and leaves the table as it was; it wins over a bad packet, so a damaged

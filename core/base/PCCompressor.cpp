@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -770,6 +771,17 @@ namespace {
 // Decoded bytes handed to inflate at a time.
 constexpr qsizetype kDecodedPart = 32 * 1024;
 
+// Inflating ahead of the reader: parts of this size, so many at most held at once, for contents
+// of at least this size (below it a helper costs more than it saves). Three parts let the helper
+// go on while the reader holds one and the next waits for it; together they take less than the
+// run the table's reader would copy the content into otherwise.
+constexpr qsizetype kAheadPart = 20 * 1024;
+constexpr int kAheadParts = 3;
+constexpr qint64 kMinAhead = 1024 * 1024;
+// How long a reader waits for a started helper to take its content before inflating it itself:
+// the pool's helper may have taken another reader's content instead.
+constexpr std::chrono::milliseconds kHelperWait{2};
+
 } // namespace
 
 struct PCCompressor::TextReader::State {
@@ -826,7 +838,146 @@ struct PCCompressor::TextReader::State {
         }
         return o - to;
     }
+
+    // Up to max next bytes of the content into to; 0 once it is all read.
+    qsizetype read(char* to, qsizetype max) {
+        max = qsizetype(qMin<qint64>(max, declared - produced));
+        if (max <= 0)
+            return 0;
+        zs.next_out = reinterpret_cast<Bytef*>(to);
+        zs.avail_out = static_cast<uInt>(max);
+        while (zs.avail_out > 0) {
+            if (zs.avail_in == 0 && !textDone) {
+                const qsizetype n = decode(in.get(), kDecodedPart);
+                textDone = n == 0;
+                zs.next_in = in.get();
+                zs.avail_in = static_cast<uInt>(n);
+            }
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                if (produced + (max - qsizetype(zs.avail_out)) < declared)
+                    failDecompress(QStringLiteral("数据在声明长度之前结束"));
+                break;
+            }
+            if (rc == Z_BUF_ERROR && textDone)
+                failDecompress(QStringLiteral("数据在声明长度之前结束"));
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                failDecompress(
+                    QStringLiteral("数据已损坏(%1)").arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc)));
+        }
+        const qsizetype got = max - qsizetype(zs.avail_out);
+        produced += got;
+        if (produced == declared) {
+            // Nothing more is inflated: its state and input go now, not with the reader.
+            inflateEnd(&zs);
+            inflating = false;
+            in.reset();
+        }
+        return got;
+    }
 };
+
+// The content inflated ahead of its reader by one helper, in a ring of parts. The reader takes
+// the full parts in order and gives each back when it needs the next; the helper fills the
+// free ones. The state is used only by whoever holds the content.
+struct PCCompressor::TextReader::Ahead {
+    enum Holder { Nobody, Helper, Reader };
+    State* state = nullptr;
+    std::mutex m;
+    std::condition_variable cv;
+    Holder holder = Nobody;
+    bool stop = false;        // the reader is gone or going: the helper leaves
+    bool helperGone = false;  // the helper no longer touches the state
+    bool done = false;        // no part follows the full ones
+    std::exception_ptr error; // what stopped the inflating, raised once the full parts are taken
+    std::unique_ptr<char[]> parts[kAheadParts];
+    qsizetype lengths[kAheadParts] = {};
+    int first = 0; // the oldest full part
+    int full = 0;
+
+    // The helper's part: inflates into the free parts until the end, an error or the stop.
+    void work() {
+        for (;;) {
+            int slot = 0;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [this] { return full < kAheadParts || stop; });
+                if (stop)
+                    break;
+                slot = (first + full) % kAheadParts;
+            }
+            qsizetype n = 0;
+            std::exception_ptr failed;
+            try {
+                if (!parts[size_t(slot)])
+                    parts[size_t(slot)].reset(new char[size_t(kAheadPart)]);
+                n = state->read(parts[size_t(slot)].get(), kAheadPart);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard lock(m);
+            if (failed || n == 0) {
+                error = failed;
+                done = true;
+                cv.notify_all();
+                break;
+            }
+            lengths[slot] = n;
+            ++full;
+            cv.notify_all();
+        }
+        std::lock_guard lock(m);
+        helperGone = true;
+        cv.notify_all();
+    }
+};
+
+namespace {
+
+// Readers whose content waits for a helper; as with the deflated slices, a helper takes its
+// reader from here under this lock rather than from what the pool hands it.
+struct WaitingReads {
+    std::mutex m;
+    std::deque<std::shared_ptr<PCCompressor::TextReader::Ahead>> reads;
+};
+
+WaitingReads& waitingReads() {
+    static WaitingReads* const waiting = new WaitingReads;
+    return *waiting;
+}
+
+void dropWaitingRead(const std::shared_ptr<PCCompressor::TextReader::Ahead>& a) {
+    WaitingReads& waiting = waitingReads();
+    std::lock_guard lock(waiting.m);
+    std::erase(waiting.reads, a);
+}
+
+// The task of one helper: the first waiting content no one holds yet, inflated to its end.
+void helpWaitingRead() {
+    using Ahead = PCCompressor::TextReader::Ahead;
+    for (;;) {
+        std::shared_ptr<Ahead> a;
+        {
+            WaitingReads& waiting = waitingReads();
+            std::lock_guard lock(waiting.m);
+            if (waiting.reads.empty())
+                return;
+            a = std::move(waiting.reads.front());
+            waiting.reads.pop_front();
+        }
+        {
+            std::lock_guard lock(a->m);
+            if (a->holder != Ahead::Nobody)
+                continue;
+            a->holder = Ahead::Helper;
+            a->cv.notify_all();
+        }
+        a->work();
+        return;
+    }
+}
+
+} // namespace
 
 PCCompressor::TextReader::TextReader(QStringView text, bool escapedLineEnds) : d_(std::make_unique<State>()) {
     State& s = *d_;
@@ -852,39 +1003,111 @@ PCCompressor::TextReader::TextReader(QStringView text, bool escapedLineEnds) : d
     s.in.reset(new unsigned char[size_t(kDecodedPart)]);
 }
 
-PCCompressor::TextReader::~TextReader() = default;
+PCCompressor::TextReader::~TextReader() {
+    if (!ahead_)
+        return;
+    std::unique_lock lock(ahead_->m);
+    if (ahead_->holder == Ahead::Nobody) {
+        // No helper has taken it: none will now.
+        ahead_->holder = Ahead::Reader;
+        lock.unlock();
+        dropWaitingRead(ahead_);
+        return;
+    }
+    // The helper stops after its current part and never touches the state again.
+    ahead_->stop = true;
+    ahead_->cv.notify_all();
+    ahead_->cv.wait(lock, [this] { return ahead_->helperGone; });
+}
 
 qint64 PCCompressor::TextReader::size() const {
     return d_->declared;
 }
 
-qsizetype PCCompressor::TextReader::read(char* to, qsizetype max) {
-    State& s = *d_;
-    max = qsizetype(qMin<qint64>(max, s.declared - s.produced));
-    if (max <= 0)
-        return 0;
-    s.zs.next_out = reinterpret_cast<Bytef*>(to);
-    s.zs.avail_out = static_cast<uInt>(max);
-    while (s.zs.avail_out > 0) {
-        if (s.zs.avail_in == 0 && !s.textDone) {
-            const qsizetype n = s.decode(s.in.get(), kDecodedPart);
-            s.textDone = n == 0;
-            s.zs.next_in = s.in.get();
-            s.zs.avail_in = static_cast<uInt>(n);
+bool PCCompressor::TextReader::nextPart() {
+    Ahead& a = *ahead_;
+    std::unique_lock lock(a.m);
+    if (partHeld_) {
+        // The part taken whole goes back to the helper.
+        a.first = (a.first + 1) % kAheadParts;
+        --a.full;
+        partHeld_ = false;
+        a.cv.notify_all();
+    }
+    if (a.holder == Ahead::Nobody) {
+        a.cv.wait_for(lock, kHelperWait, [&a] { return a.holder != Ahead::Nobody; });
+        if (a.holder == Ahead::Nobody) {
+            // No helper came: this reader inflates its content itself, from its start.
+            a.holder = Ahead::Reader;
+            lock.unlock();
+            dropWaitingRead(ahead_);
+            ahead_.reset();
+            return false;
         }
-        const int rc = inflate(&s.zs, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END) {
-            if (s.produced + (max - qsizetype(s.zs.avail_out)) < s.declared)
-                failDecompress(QStringLiteral("数据在声明长度之前结束"));
+    }
+    a.cv.wait(lock, [&a] { return a.full > 0 || a.done; });
+    if (a.full == 0) {
+        // Every part is taken: the end, or the error that stopped the inflating.
+        if (a.error)
+            std::rethrow_exception(a.error);
+        return false;
+    }
+    part_ = a.parts[size_t(a.first)].get();
+    partLeft_ = a.lengths[a.first];
+    partHeld_ = true;
+    return true;
+}
+
+qsizetype PCCompressor::TextReader::read(char* to, qsizetype max) {
+    qsizetype got = 0;
+    while (ahead_ && got < max) {
+        if (partLeft_ == 0 && !nextPart()) {
+            if (ahead_)
+                return got;
             break;
         }
-        if (rc == Z_BUF_ERROR && s.textDone)
-            failDecompress(QStringLiteral("数据在声明长度之前结束"));
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            failDecompress(
-                QStringLiteral("数据已损坏(%1)").arg(s.zs.msg ? QString::fromLatin1(s.zs.msg) : QString::number(rc)));
+        const qsizetype n = qMin(max - got, partLeft_);
+        std::memcpy(to + got, part_, size_t(n));
+        part_ += n;
+        partLeft_ -= n;
+        got += n;
     }
-    const qsizetype got = max - qsizetype(s.zs.avail_out);
-    s.produced += got;
-    return got;
+    return got < max ? got + d_->read(to + got, max - got) : got;
+}
+
+qsizetype PCCompressor::TextReader::borrow(const char*& at) {
+    if (!ahead_)
+        return -1;
+    if (partLeft_ == 0 && !nextPart())
+        return ahead_ ? 0 : -1;
+    at = part_;
+    const qsizetype n = partLeft_;
+    part_ += n;
+    partLeft_ = 0;
+    return n;
+}
+
+void PCCompressor::TextReader::readAhead() {
+    if (ahead_ || d_->declared - d_->produced < kMinAhead || QThreadPool::globalInstance()->maxThreadCount() < 2)
+        return;
+    auto a = std::make_shared<Ahead>();
+    a->state = d_.get();
+    {
+        WaitingReads& waiting = waitingReads();
+        std::lock_guard lock(waiting.m);
+        waiting.reads.push_back(a);
+    }
+    const bool started = QThreadPool::globalInstance()->tryStart(helpWaitingRead);
+    {
+        std::lock_guard lock(a->m);
+        // Without a helper of its own the content is this reader's to inflate, unless another
+        // reader's helper took it meanwhile.
+        if (!started && a->holder == Ahead::Nobody)
+            a->holder = Ahead::Reader;
+        if (a->holder == Ahead::Reader) {
+            dropWaitingRead(a);
+            return;
+        }
+    }
+    ahead_ = std::move(a);
 }

@@ -72,10 +72,30 @@ public:
         qint64 size() const;
         // Up to max next bytes of the content into to; 0 once it is all read.
         qsizetype read(char* to, qsizetype max);
+        // Called before the first read: a large content is then inflated a few parts ahead of
+        // read, on a helper of the shared thread pool, while the caller uses what it has already
+        // got. Without an idle helper the caller inflates it itself, as without this call. Either
+        // way read gives the same bytes and raises the same errors, each in its turn.
+        void readAhead();
+        // After readAhead: the next bytes of the content where they lie, valid until the next read
+        // or borrow. Gives their count, 0 at the end, or -1 when the content is not inflated ahead
+        // after all (read then copies it).
+        qsizetype borrow(const char*& at);
+
+        // The parts inflated ahead, shared with the helper that inflates them.
+        struct Ahead;
 
     private:
         struct State;
+        // Takes the next part the helper has inflated; false at the end, or when no helper came
+        // (the reader then inflates itself).
+        bool nextPart();
         std::unique_ptr<State> d_;
+        std::shared_ptr<Ahead> ahead_;
+        // The part of the helper's output that read is taking.
+        const char* part_ = nullptr;
+        qsizetype partLeft_ = 0;
+        bool partHeld_ = false;
     };
 
     // A declared length above this cap (bytes) is refused before anything is inflated, so a

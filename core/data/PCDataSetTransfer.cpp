@@ -87,11 +87,14 @@ void loadStreamText(QStringView text, bool escaped, QVTable* table) {
         explicit Source(PCCompressor::TextReader& reader) : reader_(reader) {}
         qint64 size() const override { return reader_.size(); }
         qsizetype read(char* to, qsizetype max) override { return reader_.read(to, max); }
+        qsizetype borrow(const char*& at) override { return reader_.borrow(at); }
 
     private:
         PCCompressor::TextReader& reader_;
     };
     PCCompressor::TextReader reader(text, escaped);
+    // The table takes rows while the next parts are still inflating.
+    reader.readAhead();
     Source source(reader);
     QVTablePacket::load(*table, source);
 }

@@ -323,10 +323,13 @@ PCCompressor::RangeWriter writerOf(const QByteArray& input) {
     };
 }
 
-// What a text reader gives, read in parts of an odd size; the error text when it fails.
-QString readAll(QStringView text, bool escaped, QByteArray& out) {
+// What a text reader gives, read in parts of an odd size, inflating ahead of the reads or not;
+// the error text when it fails.
+QString readAll(QStringView text, bool escaped, QByteArray& out, bool ahead = false) {
     try {
         PCCompressor::TextReader reader(text, escaped);
+        if (ahead)
+            reader.readAhead();
         out.resize(qsizetype(reader.size()));
         qsizetype got = 0;
         for (qsizetype n; (n = reader.read(out.data() + got, qMin<qsizetype>(777, out.size() - got))) > 0;)
@@ -351,17 +354,26 @@ TEST(PCCompressor, TextsWrittenByRangesAreTheTextsOfTheWholeAndReadBackInParts) 
         const QString escaped = PCCompressor::compressToText(size, writerOf(input), u"<V>", u"&#13;\n", u"</V>");
         EXPECT_EQ(escaped, QStringLiteral("<V>") + QString(whole).replace("\r\n", "&#13;\n") + QStringLiteral("</V>"));
 
-        QByteArray back;
-        EXPECT_EQ(readAll(whole, false, back), QString());
-        EXPECT_TRUE(back == input);
-        EXPECT_EQ(readAll(QStringView(escaped).sliced(3, escaped.size() - 7), true, back), QString());
-        EXPECT_TRUE(back == input);
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "inflated ahead" : "inflated by the reader");
+            QByteArray back;
+            EXPECT_EQ(readAll(whole, false, back, ahead), QString());
+            EXPECT_TRUE(back == input);
+            EXPECT_EQ(readAll(QStringView(escaped).sliced(3, escaped.size() - 7), true, back, ahead), QString());
+            EXPECT_TRUE(back == input);
+        }
     }
 }
 
 TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
     QString damaged = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(3 * 256 * 1024, 5)));
     damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == u'A' ? u'B' : u'A';
+    // Large enough to be inflated ahead: damaged late, cut short, and with its check sum wrong.
+    const QString large = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(9 * 256 * 1024, 11)));
+    QString damagedLate = large;
+    damagedLate[damagedLate.size() * 7 / 8] = damagedLate[damagedLate.size() * 7 / 8] == u'A' ? u'B' : u'A';
+    QByteArray badSum = blockOf(large);
+    badSum[badSum.size() - 1] = char(badSum[badSum.size() - 1] ^ 1);
     const QString texts[] = {QString(),
                              QStringLiteral("not a stream"),
                              QStringLiteral("QUJD"),
@@ -371,7 +383,10 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
                              forgedText(0, "abc"),
                              QString::fromLatin1(PCCompressor::compressBytes("abc")).left(12),
                              damaged,
-                             QStringLiteral("中文") + QString::fromLatin1(PCCompressor::compressBytes("abc"))};
+                             QStringLiteral("中文") + QString::fromLatin1(PCCompressor::compressBytes("abc")),
+                             damagedLate,
+                             large.left(large.size() * 3 / 4),
+                             QString::fromLatin1(PCCompressor::encodeBase64(badSum))};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());
         QString expected;
@@ -381,10 +396,52 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
         } catch (const Exception& e) {
             expected = e.message();
         }
-        QByteArray parts;
-        EXPECT_EQ(readAll(text, false, parts), expected);
-        if (expected.isEmpty()) {
-            EXPECT_TRUE(parts == whole);
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "inflated ahead" : "inflated by the reader");
+            QByteArray parts;
+            EXPECT_EQ(readAll(text, false, parts, ahead), expected);
+            if (expected.isEmpty()) {
+                EXPECT_TRUE(parts == whole);
+            }
         }
+    }
+}
+
+TEST(PCCompressor, ReadersInflatingAheadEachGetTheirOwnContentAndMayStopEarly) {
+    std::vector<QByteArray> inputs;
+    std::vector<QString> texts;
+    for (int i = 0; i < 6; ++i) {
+        inputs.push_back(sampleBytes(1500 * 1024 + i * 4099, quint32(40 + i)));
+        texts.push_back(QString::fromLatin1(PCCompressor::compressBytes(inputs.back())));
+    }
+    // More readers at once than the pool has idle helpers: some inflate their content themselves.
+    std::vector<QByteArray> outs(texts.size());
+    std::vector<QString> errors(texts.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < texts.size(); ++i)
+        threads.emplace_back([&, i] { errors[i] = readAll(texts[i], false, outs[i], true); });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(errors[i], QString());
+        EXPECT_TRUE(outs[i] == inputs[i]) << i;
+    }
+    // Readers left after their first bytes, or before any: their helpers stop, and the next
+    // reader is served as ever.
+    for (qsizetype taken : {qsizetype(0), qsizetype(1), qsizetype(70000), qsizetype(300000)}) {
+        SCOPED_TRACE(taken);
+        {
+            PCCompressor::TextReader reader(texts[0], false);
+            reader.readAhead();
+            QByteArray part(taken, Qt::Uninitialized);
+            qsizetype got = 0;
+            for (qsizetype n; got < taken && (n = reader.read(part.data() + got, taken - got)) > 0;)
+                got += n;
+            EXPECT_EQ(got, taken);
+            EXPECT_TRUE(part == inputs[0].first(taken));
+        }
+        QByteArray back;
+        EXPECT_EQ(readAll(texts[1], false, back, true), QString());
+        EXPECT_TRUE(back == inputs[1]);
     }
 }

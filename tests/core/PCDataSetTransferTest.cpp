@@ -584,3 +584,45 @@ TEST_F(PCDataSetTransferTest, XmlDataOfLargeTablesIsTheTextOfTheWholePacket) {
         EXPECT_TRUE(lines(*fresh).DS->saveToBytes() == t.saveToBytes());
     }
 }
+
+TEST_F(PCDataSetTransferTest, XmlDataInflatedAheadLoadsTheTableItsPacketLoads) {
+    // Tables whose packets run over many parts of the inflated content: rows cut anywhere
+    // between parts, a text longer than a part, and tables with no rows.
+    struct Shape {
+        const char* name;
+        int rows;
+        int longTextAt; // the row with a text of 100,000 characters, or -1
+    } shapes[] = {
+        {"no rows", 0, -1},
+        {"many rows", 50000, -1},
+        {"many rows, one text longer than a part", 30000, 12345},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto d = make();
+        PCDataSet& source = lines(*d);
+        QVTable& t = *source.DS;
+        t.addFieldDef("id", QVFieldType::Integer);
+        t.addFieldDef("item", QVFieldType::Memo);
+        t.addFieldDef("qty", QVFieldType::Float);
+        t.createTable();
+        quint32 seed = 11;
+        for (int i = 0; i < shape.rows; ++i)
+            t.appendLoaded({PCVariant(i),
+                            i == shape.longTextAt ? PCVariant(QString(100000, QChar(u'长')))
+                            : i % 7 == 3          ? PCVariant::null()
+                                                  : PCVariant(noisyText(seed, 1 + i % 23)),
+                            PCVariant(i * 0.5)});
+        const QByteArray packet = t.saveToBytes();
+        QVTable expected;
+        expected.loadFromBytes(packet);
+
+        auto fresh = make();
+        lines(*fresh).SetXMLData(source.GetXMLData());
+        EXPECT_TRUE(lines(*fresh).DS->saveToBytes() == packet);
+        EXPECT_EQ(dump(*lines(*fresh).DS), dump(expected));
+        QVTable streamed;
+        PCDataSet::fromStreamString(source.toStreamString(), &streamed);
+        EXPECT_TRUE(streamed.saveToBytes() == packet);
+    }
+}
