@@ -13,6 +13,7 @@
 #include "core/data/PCDataArea.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/data/PCNodeMatch.h"
 #include "core/data/PCSQLSyntax.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
@@ -28,8 +29,9 @@
 
 namespace {
 
+// Compared on the parser's text: a retrieval walks these children for every data set it fills.
 bool sameName(const XMLNode& node, const char* name) {
-    return qv::upTrim(node.NodeName()) == QLatin1String(name);
+    return qv::isElementNamed(node, QLatin1StringView(name));
 }
 
 // The items of a comma list, trimmed; an empty item is refused with the list.

@@ -201,6 +201,20 @@ template <class F> void forEachListed(const QString& text, F&& take) {
     take(trimmedView(rest.sliced(from)));
 }
 
+// The table's field of each name of a "~" list. The lists follow the statement's columns as a
+// rule: a field named exactly so right after the one found before is taken without a lookup
+// (field names are unique whatever their case, so it is the one the lookup would find).
+template <class F> void forEachListedField(QVTable& table, const QString& text, F&& take) {
+    int next = 0;
+    forEachListed(text, [&](QStringView name) {
+        QVField* field = next < table.fieldCount() ? table.field(next) : nullptr;
+        if (!field || QStringView(field->name()) != name)
+            field = &table.fieldByName(name);
+        next = field->index() + 1;
+        take(*field);
+    });
+}
+
 // A fresh table with a column for each field: every column writable and without provider flags.
 void defineTable(const QList<ASQueryField>& fields, QVTable& table) {
     table.close();
@@ -831,14 +845,10 @@ void ASDBConnection::GetRS(const QString& sql, const QString& updateFields, cons
         query_.Params.clear();
         fillTable(sql, {}, clientDS, maxRow_, query_.CommandTimeout);
         // Each field found once: a lookup by name costs more than the flag.
-        forEachListed(updateFields, [&](QStringView name) {
-            QVField& field = clientDS.fieldByName(name);
-            field.setProviderFlags(field.providerFlags() | QVInUpdate);
-        });
-        forEachListed(whereFields, [&](QStringView name) {
-            QVField& field = clientDS.fieldByName(name);
-            field.setProviderFlags(field.providerFlags() | QVInWhere);
-        });
+        forEachListedField(clientDS, updateFields,
+                           [](QVField& field) { field.setProviderFlags(field.providerFlags() | QVInUpdate); });
+        forEachListedField(clientDS, whereFields,
+                           [](QVField& field) { field.setProviderFlags(field.providerFlags() | QVInWhere); });
         query_.Close();
     } catch (const Exception& e) {
         query_.Close();

@@ -58,22 +58,15 @@ void removeRegularFile(const QString& path) {
 // ---------------------------------------------------------------------------------------------
 // ASEditDataSet
 
-ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defIndex) : EditSvr(editSvr) {
-    const QString fullERI = PCTools::GetFullERI(editSvr->GetERI(), node.Attributes(QStringLiteral("ERI")));
-    Alias = node.Attributes(QStringLiteral("ALIAS"));
-    DataSetSvr = std::make_unique<ASDataSetSvr>(editSvr->GetDBConnection(), fullERI);
-    // A blank alias keeps the data set's own parameters (a definition need not name aliases).
-    if (!qv::trimStr(Alias).isEmpty())
-        ASDataSetSvr::ParamsOf(DataSetSvr->getDataSet())->SetAliasCode(Alias);
-    DefIndex = defIndex;
-    SaveToDB = qv::upTrim(node.Attributes(QStringLiteral("SAVETODB"))) != QLatin1String("FALSE");
-    Code = node.Attributes(QStringLiteral("CODE"));
-    Type = node.Attributes(QStringLiteral("TYPE"));
-    const QString type = qv::upTrim(Type);
-    if (type == QLatin1String("CROSSTABLE") || type == QLatin1String("POSTEDIT") ||
-        type == QLatin1String("POSTRETRIEVE"))
-        SaveToDB = false;
-    DefNode = node;
+ASEditDataSetDef::ASEditDataSetDef(const XMLNode& element, int index) : node(element), defIndex(index) {
+    eri = node.Attributes(QStringLiteral("ERI"));
+    alias = node.Attributes(QStringLiteral("ALIAS"));
+    saveToDB = qv::upTrim(node.Attributes(QStringLiteral("SAVETODB"))) != QLatin1String("FALSE");
+    code = node.Attributes(QStringLiteral("CODE"));
+    type = node.Attributes(QStringLiteral("TYPE"));
+    const QString t = qv::upTrim(type);
+    if (t == QLatin1String("CROSSTABLE") || t == QLatin1String("POSTEDIT") || t == QLatin1String("POSTRETRIEVE"))
+        saveToDB = false;
 
     int position = 0;
     for (XMLNode c = PCXML::getSubNodeByPath(node, "ATTENDEES").FirstChild(); c; c = c.NextSibling()) {
@@ -84,7 +77,12 @@ ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defInd
             c.Attributes(QStringLiteral("BLOBFIELD")).isEmpty() ||
             c.Attributes(QStringLiteral("FILEPATHEXP")).isEmpty())
             continue;
-        Attachments.Add(QString::number(p), new ASEditDataSetAttachment(this, c));
+        attachments.push_back(
+            Attachment{p, qv::trimStr(c.Attributes(QStringLiteral("CODECOL"))),
+                       qv::trimStr(c.Attributes(QStringLiteral("BLOBFIELD"))),
+                       qv::trimStr(c.Attributes(QStringLiteral("FILEPATHEXP"))),
+                       qv::upTrim(c.Attributes(QStringLiteral("ISIMAGE"))) == QLatin1String("TRUE"),
+                       qv::upTrim(c.Attributes(QStringLiteral("NOTSAVEINFIELD"))) == QLatin1String("TRUE")});
     }
     position = 0;
     for (XMLNode c = PCXML::getSubNodeByPath(node, "REFCOLS").FirstChild(); c; c = c.NextSibling()) {
@@ -95,8 +93,29 @@ ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defInd
             qv::trimStr(c.Attributes(QStringLiteral("COLCODE"))).isEmpty() ||
             qv::trimStr(c.Attributes(QStringLiteral("REFCOLCODE"))).isEmpty())
             continue;
-        RefValues.Add(QString::number(p), new ASEditRefValues(this, c));
+        const QString source = qv::trimStr(c.Attributes(QStringLiteral("SOURCE")));
+        refColumns.push_back(RefColumn{p, c.Attributes(QStringLiteral("REFCOLCODE")),
+                                       c.Attributes(QStringLiteral("COLCODE")),
+                                       source.isEmpty() ? 0 : defIndexOf(source)});
     }
+}
+
+ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const ASEditDataSetDef& def, const QString& fullERI)
+    : EditSvr(editSvr) {
+    Alias = def.alias;
+    DataSetSvr = std::make_unique<ASDataSetSvr>(editSvr->GetDBConnection(), fullERI);
+    // A blank alias keeps the data set's own parameters (a definition need not name aliases).
+    if (!qv::trimStr(Alias).isEmpty())
+        ASDataSetSvr::ParamsOf(DataSetSvr->getDataSet())->SetAliasCode(Alias);
+    DefIndex = def.defIndex;
+    SaveToDB = def.saveToDB;
+    Code = def.code;
+    Type = def.type;
+    DefNode = def.node;
+    for (const ASEditDataSetDef::Attachment& a : def.attachments)
+        Attachments.Add(QString::number(a.position), new ASEditDataSetAttachment(this, a));
+    for (const ASEditDataSetDef::RefColumn& r : def.refColumns)
+        RefValues.Add(QString::number(r.position), new ASEditRefValues(this, r));
 }
 
 ASEditDataSet::~ASEditDataSet() {
@@ -147,12 +166,8 @@ void ASEditDataSet::ReplaceIDValue(const QString& column, const QString& oldID, 
 // ---------------------------------------------------------------------------------------------
 // ASEditRefValues
 
-ASEditRefValues::ASEditRefValues(ASEditDataSet* owner, const XMLNode& node)
-    : RefColCode(node.Attributes(QStringLiteral("REFCOLCODE"))), ColCode(node.Attributes(QStringLiteral("COLCODE"))),
-      OwnerDataSet(owner) {
-    const QString source = qv::trimStr(node.Attributes(QStringLiteral("SOURCE")));
-    SourceIndex = source.isEmpty() ? 0 : defIndexOf(source);
-}
+ASEditRefValues::ASEditRefValues(ASEditDataSet* owner, const ASEditDataSetDef::RefColumn& def)
+    : RefColCode(def.refColCode), ColCode(def.colCode), SourceIndex(def.sourceIndex), OwnerDataSet(owner) {}
 
 void ASEditRefValues::FillFromFirstDataSet() {
     if (SourceIndex != 0 || !OwnerDataSet->SaveToDB)
@@ -192,13 +207,9 @@ void ASEditRefValues::ValueChanged(int sourceIndex, const QString& column, const
 // ---------------------------------------------------------------------------------------------
 // ASEditDataSetAttachment
 
-ASEditDataSetAttachment::ASEditDataSetAttachment(ASEditDataSet* owner, const XMLNode& node)
-    : CodeCol(qv::trimStr(node.Attributes(QStringLiteral("CODECOL")))),
-      ContentField(qv::trimStr(node.Attributes(QStringLiteral("BLOBFIELD")))),
-      FilePathExp(qv::trimStr(node.Attributes(QStringLiteral("FILEPATHEXP")))),
-      IsImage(qv::upTrim(node.Attributes(QStringLiteral("ISIMAGE"))) == QLatin1String("TRUE")),
-      NotSaveInField(qv::upTrim(node.Attributes(QStringLiteral("NOTSAVEINFIELD"))) == QLatin1String("TRUE")),
-      OwnerDataSet(owner) {}
+ASEditDataSetAttachment::ASEditDataSetAttachment(ASEditDataSet* owner, const ASEditDataSetDef::Attachment& def)
+    : CodeCol(def.codeCol), ContentField(def.contentField), FilePathExp(def.filePathExp), IsImage(def.isImage),
+      NotSaveInField(def.notSaveInField), OwnerDataSet(owner) {}
 
 QString ASEditDataSetAttachment::GetFilePath() {
     const QString text = OwnerDataSet->DataSetSvr->GetValues(FilePathExp).toString();

@@ -11,17 +11,46 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class ASDataSetSvr;
 class ASEditDataSet;
 class ASEditSvr;
 class QVTable;
 
+// What an edit form's definition says of one of its edited data sets: read once per definition
+// and shared by every edit service made from it (ASEditSvr keeps it with the definition, so a
+// changed definition is read anew).
+struct ASEditDataSetDef {
+    // An ATTENDEE with a content field and a path formula: a column whose content goes to a file.
+    struct Attachment {
+        int position = 0; // among the elements of ATTENDEES
+        QString codeCol, contentField, filePathExp;
+        bool isImage = false, notSaveInField = false;
+    };
+    // A COL of REFCOLS naming both columns.
+    struct RefColumn {
+        int position = 0; // among the elements of REFCOLS
+        QString refColCode, colCode;
+        int sourceIndex = 0;
+    };
+    // The DATASET element at that position among all DATASET elements of EDITDS.
+    ASEditDataSetDef(const XMLNode& node, int defIndex);
+
+    XMLNode node;
+    int defIndex = 0;
+    QString eri; // as written, relative to the edit form
+    QString code, type, alias;
+    bool saveToDB = true;
+    std::vector<Attachment> attachments;
+    std::vector<RefColumn> refColumns;
+};
+
 // An attachment or picture column of an edited data set: its content goes to a file whose path a
 // formula over the row gives, below the enterprise's data folder.
 class ASEditDataSetAttachment {
 public:
-    ASEditDataSetAttachment(ASEditDataSet* owner, const XMLNode& node);
+    ASEditDataSetAttachment(ASEditDataSet* owner, const ASEditDataSetDef::Attachment& def);
 
     // The file of the data set's current row: the formula's text as a path below the enterprise's
     // data folder, whose folder exists afterwards. "没有制定附件或图片文件名称" for an empty text,
@@ -47,7 +76,7 @@ private:
 // header's ID or number copied into every line).
 class ASEditRefValues {
 public:
-    ASEditRefValues(ASEditDataSet* owner, const XMLNode& node);
+    ASEditRefValues(ASEditDataSet* owner, const ASEditDataSetDef::RefColumn& def);
 
     // From the header (position 0) at its current row into every row of the own data set; only
     // for a source DefIndex of 0.
@@ -65,7 +94,8 @@ public:
 
 class ASEditDataSet : public ASNewIDReceiver {
 public:
-    ASEditDataSet(ASEditSvr* editSvr, const XMLNode& node, int defIndex);
+    // The data set of the definition's element, over the data set of the full ERI.
+    ASEditDataSet(ASEditSvr* editSvr, const ASEditDataSetDef& def, const QString& fullERI);
     ~ASEditDataSet() override;
     ASEditDataSet(const ASEditDataSet&) = delete;
     ASEditDataSet& operator=(const ASEditDataSet&) = delete;

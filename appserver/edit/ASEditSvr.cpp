@@ -13,6 +13,7 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
@@ -43,7 +44,38 @@ const bool scriptClassAdded = [] {
     return true;
 }();
 
+const char kFormTag = 0;
+
 } // namespace
+
+// The edit definition as the service reads it: kept with the definition, which a change replaces.
+struct ASEditFormDef {
+    explicit ASEditFormDef(const ASEditSvr& svr) : readFor(svr.GetERI()) {
+        const XMLNode editDS = svr.GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS"));
+        if (!editDS)
+            PCException::raise(kClassName, readFor, QStringLiteral("错误属性定义,编辑属性定义错误") + readFor);
+        checkStatus = qv::upTrim(editDS.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
+        idParamCode = qv::trimStr(svr.GetAttributeDef()
+                                      ->getSubDefNode(QStringLiteral("DATASETS.IDPARAMCODE"))
+                                      .Attributes(QStringLiteral("EDIT")));
+        int defIndex = -1;
+        for (XMLNode child = editDS.FirstChild(); child; child = child.NextSibling()) {
+            if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("DATASET"))
+                continue;
+            ++defIndex;
+            const QString type = qv::upTrim(child.Attributes(QStringLiteral("TYPE")));
+            if (type == QLatin1String("CROSSTABLE") || type == QLatin1String("POSTRETRIEVE"))
+                continue;
+            dataSets.emplace_back(child, defIndex);
+            fullERIs.push_back(PCTools::GetFullERI(readFor, dataSets.back().eri));
+        }
+    }
+    QString readFor; // the service's ERI the full ERIs were worked out from
+    bool checkStatus = true;
+    QString idParamCode;
+    std::vector<ASEditDataSetDef> dataSets; // the edited ones, in the definition's order
+    std::vector<QString> fullERIs;          // of each of them
+};
 
 ASEditSvrDataSvr::ASEditSvrDataSvr(ASDBConnection* connection, const QString& eri)
     : connection_(connection), eri_(eri) {}
@@ -66,19 +98,15 @@ ASEditSvr::~ASEditSvr() = default;
 
 void ASEditSvr::LoadDef() {
     DataSets.FreeAll();
-    const XMLNode editDS = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS"));
-    if (!editDS)
-        PCException::raise(kClassName, FERI, QStringLiteral("错误属性定义,编辑属性定义错误") + FERI);
-    CheckStatus = qv::upTrim(editDS.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
-    int defIndex = -1;
-    for (XMLNode child = editDS.FirstChild(); child; child = child.NextSibling()) {
-        if (!child.IsElement() || qv::upTrim(child.NodeName()) != QLatin1String("DATASET"))
-            continue;
-        ++defIndex;
-        const QString type = qv::upTrim(child.Attributes(QStringLiteral("TYPE")));
-        if (type == QLatin1String("CROSSTABLE") || type == QLatin1String("POSTRETRIEVE"))
-            continue;
-        auto dataSet = std::make_unique<ASEditDataSet>(this, child, defIndex);
+    form_ = GetAttributeDef()->Derived<ASEditFormDef>(&kFormTag, [this] { return ASEditFormDef(*this); });
+    CheckStatus = form_->checkStatus;
+    // The full ERIs were worked out from the ERI the form was first read for; another spelling of
+    // it works its own out.
+    const bool sameERI = FERI == form_->readFor;
+    for (const ASEditDataSetDef& def : form_->dataSets) {
+        auto dataSet = std::make_unique<ASEditDataSet>(this, def,
+                                                       sameERI ? form_->fullERIs[size_t(&def - form_->dataSets.data())]
+                                                               : PCTools::GetFullERI(FERI, def.eri));
         const QString code = dataSet->Code;
         DataSets.Add(code, dataSet.release());
     }
@@ -184,8 +212,7 @@ void ASEditSvr::Retrieve(const QString& ids) {
     PCStringList items(ids, QStringLiteral("~"));
     items.Separator = QStringLiteral(",");
     const QString joined = items.GetSeparatorString();
-    const QString paramCode = qv::trimStr(
-        GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.IDPARAMCODE")).Attributes(QStringLiteral("EDIT")));
+    const QString& paramCode = form_->idParamCode;
     for (int i = 0; i < DataSets.Count(); ++i) {
         ASDataSetSvr* svr = DataSets.Items(i)->DataSetSvr.get();
         ASDataSetSvr::ParamsOf(svr->getDataSet())->SetParams(paramCode, joined);

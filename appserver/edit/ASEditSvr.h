@@ -23,6 +23,7 @@ namespace Json {
 class Value;
 }
 class ASDataSvr;
+struct ASEditFormDef;
 
 // The data service of the record's entity (its tables, statuses and message adapters), made on
 // the first use: a save needs it, a read never does, and building it costs as much as a data set.
@@ -147,4 +148,6 @@ private:
     ASEditSvrDataSvr DataSvr;
     PCSet<ASEditDataSet> DataSets{true};
     bool CheckStatus = true;
+    // What the edit definition says, read once per definition (LoadDef).
+    std::shared_ptr<const ASEditFormDef> form_;
 };

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 const QString kDeclaration = QStringLiteral("<?xml version='1.0' encoding='GB2312' ?>");
 const QString kWrittenDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>");
@@ -178,6 +180,29 @@ void PCXML::SetItemAtt(const QString& path, const QString& attName, const QStrin
 XMLNode PCXML::getSubNodeByPath(const XMLNode& node, const QString& path) {
     if (!node)
         return XMLNode();
+    // Paths are short ASCII nearly always: the names are taken from one copy on the stack rather
+    // than from a text made for each. An empty name (a leading, doubled or trailing dot) finds
+    // nothing, as below.
+    if (char names[96]; !path.isEmpty() && path.size() < qsizetype(sizeof names)) {
+        qsizetype n = 0;
+        for (const QChar c : path) {
+            if (c.unicode() >= 0x80 || c.unicode() == 0)
+                break;
+            names[n++] = c.unicode() == u'.' ? '\0' : char(c.unicode());
+        }
+        if (n == path.size()) {
+            names[n] = '\0';
+            pugi::xml_node cur = node.node();
+            for (const char* name = names; cur; name += std::strlen(name) + 1) {
+                if (!*name)
+                    return XMLNode();
+                cur = cur.child(name);
+                if (name + std::strlen(name) == names + n)
+                    return cur;
+            }
+            return XMLNode();
+        }
+    }
     XMLNode cur = node;
     qsizetype from = 0;
     while (cur) {

@@ -386,6 +386,34 @@ TEST_P(ASDBConnectionStatements, TableFillsEqualTheTablesOfTheDriver) {
     EXPECT_EQ(marked.fieldByName(u"t").providerFlags(), QVInUpdate);
     EXPECT_EQ(marked.recordCount(), keepsAll() ? 5 : 3);
     EXPECT_EQ(marked.fieldByName(u"v").asString(), QStringLiteral("a"));
+    // Lists in the statement's order, out of it, in another case, with blanks; a name the
+    // statement lacks fails the fill.
+    struct Marks {
+        const char* update;
+        const char* where;
+        int i, v, t; // the flags each column ends with
+    };
+    for (const Marks& k :
+         {Marks{"i~v~t", "", QVInUpdate, QVInUpdate, QVInUpdate}, Marks{"t~v", "i", QVInWhere, QVInUpdate, QVInUpdate},
+          Marks{" T ~ i", "V", QVInUpdate, QVInWhere, QVInUpdate}, Marks{"v", "t~I", QVInWhere, QVInUpdate, QVInWhere},
+          Marks{"t~t", "", 0, 0, QVInUpdate}}) {
+        QVTable table;
+        c->GetRS(QStringLiteral("select i, v, t from t_fill order by i"), QString::fromUtf8(k.update),
+                 QString::fromUtf8(k.where), table);
+        EXPECT_EQ(table.fieldByName(u"i").providerFlags(), k.i) << k.update << " / " << k.where;
+        EXPECT_EQ(table.fieldByName(u"v").providerFlags(), k.v) << k.update << " / " << k.where;
+        EXPECT_EQ(table.fieldByName(u"t").providerFlags(), k.t) << k.update << " / " << k.where;
+    }
+    for (const char* update : {"i~x", "x~i", "v~~t"}) {
+        QVTable table;
+        try {
+            c->GetRS(QStringLiteral("select i, v, t from t_fill"), QString::fromUtf8(update), QString(), table);
+            ADD_FAILURE() << update;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Field '")))
+                << update << ": " << e.message().toStdString();
+        }
+    }
 }
 
 // A table filled from the engine keeps its statement for the connection's next fills, follows a

@@ -112,6 +112,59 @@ TEST_F(ASEditSvrDefinitionTest, EditedDataSetsKeepTheirPositionInTheDefinition) 
               QStringLiteral("错误属性定义,编辑属性定义错误ENT.DOC.EDIT"));
 }
 
+// The edit definition is read once per definition and shared by the services made from it: a
+// changed definition (a new definition object) is what the very next service reads.
+TEST_F(ASEditSvrDefinitionTest, EachServiceReadsTheDefinitionAsItStandsThen) {
+    const auto describe = [](const ASEditSvr& svc) {
+        QStringList sets;
+        for (int i = 0; i < svc.GetDataSetCount(); ++i) {
+            const ASEditDataSet* ds = svc.GetEditDataSet(i);
+            QString text =
+                QStringLiteral("%1@%2 %3 %4")
+                    .arg(ds->Code)
+                    .arg(ds->DefIndex)
+                    .arg(ds->DataSetSvr->GetERI(), ds->SaveToDB ? QStringLiteral("saved") : QStringLiteral("kept"));
+            for (int a = 0; a < ds->Attachments.Count(); ++a) {
+                const ASEditDataSetAttachment* at = ds->Attachments.Items(a);
+                text += QStringLiteral(" file:%1/%2/%3/%4%5")
+                            .arg(ds->Attachments.Strings(a), at->CodeCol, at->ContentField, at->FilePathExp,
+                                 at->IsImage ? QStringLiteral("/image") : QString());
+            }
+            for (int r = 0; r < ds->RefValues.Count(); ++r) {
+                const ASEditRefValues* ref = ds->RefValues.Items(r);
+                text += QStringLiteral(" ref:%1/%2<-%3@%4")
+                            .arg(ds->RefValues.Strings(r), ref->ColCode, ref->RefColCode)
+                            .arg(ref->SourceIndex);
+            }
+            sets << text;
+        }
+        return sets.join(QStringLiteral("; ")) + (svc.GetCheckStatus() ? QString() : QStringLiteral(" unchecked"));
+    };
+    struct Case {
+        const char* editDS;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"<EDITDS><DATASET CODE='head' ERI='.DOC.R'/><DATASET CODE='lines' ERI='.DOC.R'/></EDITDS>",
+         "head@0 ENT.DOC.R saved; lines@1 ENT.DOC.R saved"},
+        {"<EDITDS CHECKSTATUS='false'><DATASET CODE='x' ERI='.DOC.R' TYPE='crosstable'/><DATASET CODE='only' "
+         "ERI='ENT.DOC.R' SAVETODB='false'><ATTENDEES><X/><ATTENDEE CODECOL=' code ' BLOBFIELD='pic' "
+         "FILEPATHEXP='{code}' ISIMAGE='true'/><ATTENDEE BLOBFIELD='b'/></ATTENDEES><REFCOLS><COL COLCODE='code' "
+         "REFCOLCODE='docid' SOURCE='2'/><COL COLCODE='code'/></REFCOLS></DATASET></EDITDS>",
+         "only@1 ENT.DOC.R kept file:1/code/pic/{code}/image ref:0/code<-docid@1 unchecked"},
+        {"<EDITDS><DATASET CODE='head' ERI='.DOC.R' TYPE='PostEdit'/></EDITDS>", "head@0 ENT.DOC.R kept"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(*define(QString::fromUtf8(c.editDS))), QString::fromUtf8(c.seen)) << c.editDS;
+    // Services of one definition share what was read and each gets data sets of its own.
+    define(QString::fromUtf8(cases[0].editDS));
+    ASEditSvr again(connection.get(), QStringLiteral("ENT.DOC.EDIT"));
+    ASEditSvr third(connection.get(), QStringLiteral("ENT.DOC.EDIT"));
+    EXPECT_EQ(describe(again), QString::fromUtf8(cases[0].seen));
+    EXPECT_EQ(describe(third), QString::fromUtf8(cases[0].seen));
+    EXPECT_NE(again.getDataSetByIndex(0), third.getDataSetByIndex(0));
+}
+
 TEST_F(ASEditSvrDefinitionTest, PacketsVerbsAndTheAnswer) {
     auto svc = define(QStringLiteral("<EDITDS><DATASET CODE='head' ERI='.DOC.R'/><DATASET CODE='cross' ERI='.DOC.R' "
                                      "TYPE='CROSSTABLE'/></EDITDS>"),

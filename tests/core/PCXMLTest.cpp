@@ -42,6 +42,21 @@ TEST(PCXML, DottedPathLookups) {
     PCXML deep("<R><P><Q><S>t</S></Q><Q><S>u</S></Q></P></R>");
     EXPECT_EQ(deep.GetItem("P.Q.S"), QStringLiteral("t")); // first of each name
     EXPECT_EQ(PCXML::getSubNodeByPath(deep.GetSubNode("P"), "Q.S").Text(), QStringLiteral("t"));
+    // Names outside ASCII, a path longer than the names usually are, a path through a text.
+    const QString longName(60, QLatin1Char('L'));
+    const PCXML other(QStringLiteral("<R><名><S>v</S></名><N>text</N><%1><%1>w</%1></%1></R>").arg(longName));
+    struct Deep {
+        QString path, text; // empty text: null node
+    } deeper[] = {
+        {QStringLiteral("名.S"), "v"}, {QStringLiteral("名.S."), ""},    {QStringLiteral("N"), "text"},
+        {QStringLiteral("N.x"), ""},   {longName + "." + longName, "w"}, {longName + ".." + longName, ""},
+        {QStringLiteral("S"), ""},
+    };
+    for (const Deep& c : deeper) {
+        const XMLNode n = PCXML::getSubNodeByPath(other.DocumentElement(), c.path);
+        EXPECT_EQ(n ? n.Text() : QString(), c.text) << c.path.toStdString();
+        EXPECT_EQ(bool(n), !c.text.isEmpty()) << c.path.toStdString();
+    }
 }
 
 TEST(PCXML, MissingAttributeReadsEmptyAndStays) {
