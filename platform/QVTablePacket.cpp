@@ -244,8 +244,11 @@ private:
         }
         char* b = buffer_.get();
         qsizetype filled = have;
+        // From a lending source only the cut value's own bytes are copied: the next fill then
+        // finds nothing left over and reads the rest of the part where it lies.
+        const qsizetype upTo = borrowing_ ? qsizetype(n) : capacity_;
         while (filled < qsizetype(n)) {
-            const qsizetype got = readSource(b + filled, std::min<qint64>(left_, capacity_ - filled));
+            const qsizetype got = readSource(b + filled, std::min<qint64>(left_, upTo - filled));
             if (got == 0)
                 throw QVTableError(QString());
             filled += got;

@@ -940,8 +940,7 @@ void QVTableStore::squeeze() {
         for (Column& c : cols_) {
             c.nulls.resize((size_t(slotCount()) + 63) / 64);
             forEachRowVector(c, [this](auto& v) { v.resize(slotCount()); });
-            if (!c.wideOffsets)
-                c.offBase.resize(2 * ((size_t(slotCount()) + kOffsetGroup - 1) / kOffsetGroup));
+            sizeOffsetBases(c, slotCount());
         }
     }
     flags_.shrink_to_fit();
