@@ -269,13 +269,6 @@ private:
     char* d_;
 };
 
-// The usual form of an envelope, read with a direct scan: the form our writers give, and the
-// only one the general parser need not see. The operation element is "NS1:" and a plain name
-// with its "xmlns:NS1" attribute first in the body, its children plain names each holding a
-// text (or empty), no other markup, no whitespace between the elements, and nothing after the
-// envelope. In the texts: no raw carriage return or NUL, not whitespace alone, and only the
-// five predefined entities and decimal character references of characters from 1 up. Whatever
-// is otherwise goes to the general parser, which reads the same message from this form.
 // The names and the namespace of the web service's messages, shared by every message read
 // instead of a text made for each.
 QString sharedOrLatin1(std::string_view bytes) {
@@ -302,6 +295,13 @@ QString sharedOrLatin1(std::string_view bytes) {
     return QString(text);
 }
 
+// The usual form of an envelope, read with a direct scan: the form our writers give, and the
+// only one the general parser need not see. The operation element is "NS1:" and a plain name
+// with its "xmlns:NS1" attribute first in the body, its children plain names each holding a
+// text (or empty), no other markup, no whitespace between the elements, and nothing after the
+// envelope. In the texts: no raw carriage return or NUL, not whitespace alone, and only the
+// five predefined entities and decimal character references of characters from 1 up. Whatever
+// is otherwise goes to the general parser, which reads the same message from this form.
 class UsualForm {
 public:
     // False when the text is not of the usual form; the text is left as it is.
