@@ -490,9 +490,10 @@ private:
         message.operation = sharedOrLatin1(operation);
         // Only ASCII namespaces are shared; the rest are read as UTF-8.
         const std::string_view space(nameSpace, std::size_t(nameSpaceLength));
-        message.nameSpace = std::all_of(space.begin(), space.end(), [](char c) { return c > 0; })
-                                ? sharedOrLatin1(space)
-                                : QString::fromUtf8(nameSpace, nameSpaceLength);
+        message.nameSpace =
+            std::all_of(space.begin(), space.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                ? sharedOrLatin1(space)
+                : QString::fromUtf8(nameSpace, nameSpaceLength);
         return true;
     }
 
