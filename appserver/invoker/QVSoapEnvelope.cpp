@@ -78,6 +78,26 @@ struct PlainBytes {
 constexpr PlainBytes kPlainInText(false);
 constexpr PlainBytes kPlainInAttribute(true);
 
+// The character (no surrogate) as UTF-8 at d; the byte after it.
+char* putUtf8(char* d, char32_t c) {
+    if (c < 0x80) {
+        *d++ = char(c);
+    } else if (c < 0x800) {
+        *d++ = char(0xC0 | (c >> 6));
+        *d++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *d++ = char(0xE0 | (c >> 12));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        *d++ = char(0x80 | (c & 0x3F));
+    } else {
+        *d++ = char(0xF0 | (c >> 18));
+        *d++ = char(0x80 | ((c >> 12) & 0x3F));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        *d++ = char(0x80 | (c & 0x3F));
+    }
+    return d;
+}
+
 // The envelope is written straight into its bytes, as a general XML writer writes such a
 // document without indentation: names as they are, an attribute value with &, <, " and control
 // characters escaped, a text with &, <, > and control characters but tab and line feed escaped
@@ -146,23 +166,12 @@ private:
     // The unit at i and perhaps the next one as UTF-8; the index of the unit after them.
     qsizetype encode(const char16_t* p, qsizetype i, qsizetype n) {
         const char16_t u = p[i];
-        if (u < 0x800) {
-            *d_++ = char(0xC0 | (u >> 6));
-            *d_++ = char(0x80 | (u & 0x3F));
-            return i + 1;
-        }
         if (u < 0xD800 || u > 0xDFFF) {
-            *d_++ = char(0xE0 | (u >> 12));
-            *d_++ = char(0x80 | ((u >> 6) & 0x3F));
-            *d_++ = char(0x80 | (u & 0x3F));
+            d_ = putUtf8(d_, u);
             return i + 1;
         }
         if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
-            *d_++ = char(0xF0 | (c >> 18));
-            *d_++ = char(0x80 | ((c >> 12) & 0x3F));
-            *d_++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d_++ = char(0x80 | (c & 0x3F));
+            d_ = putUtf8(d_, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00));
             return i + 2;
         }
         *d_++ = '?';
@@ -269,13 +278,6 @@ private:
     char* d_;
 };
 
-// The usual form of an envelope, read with a direct scan: the form our writers give, and the
-// only one the general parser need not see. The operation element is "NS1:" and a plain name
-// with its "xmlns:NS1" attribute first in the body, its children plain names each holding a
-// text (or empty), no other markup, no whitespace between the elements, and nothing after the
-// envelope. In the texts: no raw carriage return or NUL, not whitespace alone, and only the
-// five predefined entities and decimal character references of characters from 1 up. Whatever
-// is otherwise goes to the general parser, which reads the same message from this form.
 // The names and the namespace of the web service's messages, shared by every message read
 // instead of a text made for each.
 QString sharedOrLatin1(std::string_view bytes) {
@@ -302,6 +304,13 @@ QString sharedOrLatin1(std::string_view bytes) {
     return QString(text);
 }
 
+// The usual form of an envelope, read with a direct scan: the form our writers give, and the
+// only one the general parser need not see. The operation element is "NS1:" and a plain name
+// with its "xmlns:NS1" attribute first in the body, its children plain names each holding a
+// text (or empty), no other markup, no whitespace between the elements, and nothing after the
+// envelope. In the texts: no raw carriage return or NUL, not whitespace alone, and only the
+// five predefined entities and decimal character references of characters from 1 up. Whatever
+// is otherwise goes to the general parser, which reads the same message from this form.
 class UsualForm {
 public:
     // False when the text is not of the usual form; the text is left as it is.
@@ -383,21 +392,7 @@ private:
             c = c * 10 + char32_t(*q - '0');
         if (q == at + 2 || q == end_ || *q != ';' || c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             return nullptr;
-        if (c < 0x80) {
-            *d++ = char(c);
-        } else if (c < 0x800) {
-            *d++ = char(0xC0 | (c >> 6));
-            *d++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
-        } else {
-            *d++ = char(0xF0 | (c >> 18));
-            *d++ = char(0x80 | ((c >> 12) & 0x3F));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
-        }
+        d = putUtf8(d, c);
         return q + 1;
     }
     // A part's text up to its '<', its entities and references replaced, read into out (a null
@@ -495,9 +490,10 @@ private:
         message.operation = sharedOrLatin1(operation);
         // Only ASCII namespaces are shared; the rest are read as UTF-8.
         const std::string_view space(nameSpace, std::size_t(nameSpaceLength));
-        message.nameSpace = std::all_of(space.begin(), space.end(), [](char c) { return c > 0; })
-                                ? sharedOrLatin1(space)
-                                : QString::fromUtf8(nameSpace, nameSpaceLength);
+        message.nameSpace =
+            std::all_of(space.begin(), space.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                ? sharedOrLatin1(space)
+                : QString::fromUtf8(nameSpace, nameSpaceLength);
         return true;
     }
 
