@@ -760,13 +760,15 @@ TEST_P(ASEditSvrSample, BatchSavesAnswerTheirOwnRecordsWhetherTheBatchCommitsOrF
             answeredIDs << rows(answered, 0).fieldByName(u"orderid").asString();
             EXPECT_EQ(rows(answered, 1).recordCount(), orders[i].size()) << i;
             // A stored record answers byte for byte as an editor reading it writes it.
-            if (!c.failAtEnd)
+            if (!c.failAtEnd) {
                 EXPECT_EQ(answer, editor(answeredIDs.last())->GetAnswer()) << i;
+            }
         }
         EXPECT_NE(answeredIDs[0], answeredIDs[1]);
         EXPECT_GT(answeredIDs[0].toInt(), 3);
-        if (!c.failAtEnd)
+        if (!c.failAtEnd) {
             EXPECT_EQ(answeredIDs.join(QStringLiteral("; ")), stored);
+        }
         conn->ExeSQL(QStringLiteral("delete from t_orderline where orderid > 3"));
         conn->ExeSQL(QStringLiteral("delete from t_order where orderid > 3"));
     }
