@@ -469,16 +469,13 @@ ASDBConnection::~ASDBConnection() {
     db_ = QSqlDatabase();
     lease_->InTransaction = transLevel_ > 0 && pendingBegin_.isEmpty();
     lease_->MayHoldTemporary = mayHoldTemp_;
-    // The pool rolls an open transaction back before the next writer is let in.
+    // The pool rolls an open transaction back before the next writer is let in (the writer's turn
+    // stays with the pooled connection until then).
     lease_.reset();
-    leaveWriterQueue();
 }
 
 void ASDBConnection::leaveWriterQueue() {
-    if (writerTurn_) {
-        writerTurn_ = false;
-        writers_->leave();
-    }
+    lease_->LeaveWriterTurn();
 }
 
 void ASDBConnection::runRaw(const QString& sql) {
@@ -511,11 +508,8 @@ void ASDBConnection::beginOuter(const QString& begin) {
 void ASDBConnection::beginOwedWrite() {
     if (!writers_ || pendingBegin_.isEmpty())
         return;
-    if (!writerTurn_) {
-        if (!writers_->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
-            throw Exception(QStringLiteral("database is locked"));
-        writerTurn_ = true;
-    }
+    if (!lease_->TakeWriterTurn())
+        throw Exception(QStringLiteral("database is locked"));
     try {
         runRaw(pendingBegin_);
     } catch (...) {
@@ -987,12 +981,25 @@ void ASDBConnection::CommitTrans() {
     if (transLevel_ == 0)
         throw Exception(QStringLiteral("没有活动的事务"));
     // The statement savepoint still open is newer than every level: it goes with the level.
-    if (transLevel_ == 1 && !pendingBegin_.isEmpty())
+    if (transLevel_ == 1 && !pendingBegin_.isEmpty()) {
         pendingBegin_.clear();
-    else if (transLevel_ == 1)
-        runRaw(QStringLiteral("COMMIT"));
-    else
+    } else if (transLevel_ == 1) {
+        try {
+            runRaw(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A commit whose flush failed, or one the engine rolled back as it failed, has ended
+            // the transaction all the same: its level goes too, so that a roll-back after the
+            // failure finds nothing to undo rather than failing in turn.
+            if (!dialect_.transactionOpen(db_)) {
+                statementSavepoint_ = false;
+                transLevel_ = 0;
+                leaveWriterQueue();
+            }
+            throw;
+        }
+    } else {
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
+    }
     statementSavepoint_ = false;
     if (--transLevel_ == 0)
         leaveWriterQueue();

@@ -244,10 +244,9 @@ private:
     // The savepoint of the last statement in a transaction is still open (released with the next
     // savepoint, or with its level or transaction).
     bool statementSavepoint_ = false;
-    // The process's queue of writers of this database, where the engine needs one, and whether
-    // this connection's transaction holds its turn.
+    // The process's queue of writers of this database, where the engine needs one; the turn is
+    // held by the pooled connection (ASDBCon::TakeWriterTurn).
     std::shared_ptr<ASWriterQueue> writers_;
-    bool writerTurn_ = false;
     void leaveWriterQueue();
     // The batch's context, made and freed by the layer that defines it; freed first at the end.
     PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};

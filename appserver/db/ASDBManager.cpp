@@ -129,7 +129,9 @@ ASDBCon::ASDBCon(std::shared_ptr<ASDBItem> item)
 
 ASDBCon::~ASDBCon() {
     InUse = false;
+    // Closed, the connection holds no transaction: the next writer may come in.
     Close();
+    LeaveWriterTurn();
     item_->connections_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -161,6 +163,8 @@ void ASDBCon::Open() {
         }
         Deadline.store(0, std::memory_order_relaxed);
         dialect->installDeadline(db_, &Deadline);
+        // A commit passes the writer's turn on before its flush is waited for.
+        flush_ = dialect->commitFlush(db_, [this] { LeaveWriterTurn(); });
     } catch (const Exception&) {
         Close();
         throw;
@@ -214,6 +218,25 @@ qint64 ASDBCon::checkedStamp() {
     return checkedStamp_;
 }
 
+bool ASDBCon::TakeWriterTurn() {
+    if (writerTurn_)
+        return true;
+    const std::shared_ptr<ASWriterQueue>& queue = item_->WriterQueue();
+    if (!queue)
+        return true;
+    if (!queue->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
+        return false;
+    writerTurn_ = true;
+    return true;
+}
+
+void ASDBCon::LeaveWriterTurn() {
+    if (writerTurn_) {
+        writerTurn_ = false;
+        item_->WriterQueue()->leave();
+    }
+}
+
 bool ASDBCon::RunControl(const QString& text) {
     if (!controlAsked_) {
         controlAsked_ = true;
@@ -252,6 +275,7 @@ void ASDBCon::Close() {
         (void)stamp_.release();
         (void)control_.release();
         (void)reads_.release();
+        (void)flush_.release();
     }
     statements_.clear();
     stamp_.reset();
@@ -260,6 +284,7 @@ void ASDBCon::Close() {
     controlAsked_ = false;
     reads_.reset();
     readsAsked_ = false;
+    flush_.reset();
     probed_ = false;
     if (!db_.isValid())
         return;
@@ -355,6 +380,8 @@ void ASDBManager::FreeDBCon(ASDBCon* connection) {
         return;
     con->InTransaction = false;
     con->MayHoldTemporary = false;
+    // Rolled back: the next writer may come in. (A connection closed instead lets it in as it goes.)
+    con->LeaveWriterTurn();
     tIdle.keep(std::move(con));
 }
 

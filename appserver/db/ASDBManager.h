@@ -28,6 +28,7 @@
 
 class ASEnterprise;
 class ASFileWatch;
+class ASFlushGroup;
 class ASWriterQueue;
 class QSqlError;
 class QSqlQuery;
@@ -155,6 +156,16 @@ public:
     // which is installed once as the connection opens.
     std::atomic<qint64> Deadline{0};
 
+    // The writer's turn of the database's queue (ASDBItem::WriterQueue), for the transaction on the
+    // connection: taken at its first statement (true at once where the database has no queue,
+    // false when it did not come within the engine's lock wait) and held until its commit, before
+    // that commit's flush is waited for, its roll-back, or the connection's return to the pool.
+    bool TakeWriterTurn();
+    void LeaveWriterTurn();
+    // The flushes the connection's commits join (ASDialect::commitFlush); null where each commit
+    // flushes the engine's log itself.
+    ASFlushGroup* FlushGroup() const { return flush_ ? &flush_->group() : nullptr; }
+
     // Set while a database connection holds it.
     bool InUse = false;
     // Told by the database connection that gives it back: a transaction is still open, or a
@@ -186,6 +197,8 @@ private:
     bool controlAsked_ = false;
     std::unique_ptr<ASEngineReads> reads_;
     bool readsAsked_ = false;
+    std::unique_ptr<ASCommitFlush> flush_;
+    bool writerTurn_ = false;
     // The watch's generation at the last look that found the file unchanged, and when it was.
     bool probed_ = false;
     quint64 probedGeneration_ = 0;

@@ -1,6 +1,7 @@
 #include "appserver/db/ASDialect.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASWriterQueue.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVDateTime.h"
@@ -20,6 +21,7 @@
 #include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -720,9 +722,11 @@ public:
         int rc = sqlite3_step(statement);
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        // Read after the reset, which names a failure raised once the statement had done its work
+        // (a commit's flush) by its own code, as the driver reads it.
         if (rc != SQLITE_DONE)
             error = failure();
-        sqlite3_reset(statement);
         return rc == SQLITE_DONE;
     }
     int count() const override { return int(statements_.size()); }
@@ -1010,6 +1014,104 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// The commits of a connection in WAL mode, each flushed with the file's other commits of the
+// process before the statement that made it returns.
+class SQLiteCommitFlush final : public ASCommitFlush {
+public:
+    SQLiteCommitFlush(sqlite3* handle, std::shared_ptr<ASFlushGroup> group, int checkpointPages,
+                      std::function<void()> committed)
+        : handle_(handle), group_(std::move(group)), checkpointPages_(checkpointPages),
+          committed_(std::move(committed)) {
+        sqlite3_wal_hook(handle_, &SQLiteCommitFlush::onCommit, this);
+    }
+    // The engine's own checkpoints again, and no call into this object once it is gone.
+    ~SQLiteCommitFlush() override { sqlite3_wal_autocheckpoint(handle_, checkpointPages_); }
+    ASFlushGroup& group() const override { return *group_; }
+
+private:
+    // Called by the engine after every commit of the connection on a database in WAL mode, once
+    // the commit is written and its write lock released; an error it answers becomes the error of
+    // the statement that committed (the commit stays made).
+    static int onCommit(void* self, sqlite3* handle, const char* name, int pages) {
+        auto* me = static_cast<SQLiteCommitFlush*>(self);
+        bool ok = false;
+        // Nothing may be thrown through the engine.
+        try {
+            if (me->committed_)
+                me->committed_();
+            // An attached database is a file of its own: flushed alone.
+            ok = qstrcmp(name, "main") == 0 ? me->group_->awaitFlush([&] { return syncLog(handle, name); })
+                                            : syncLog(handle, name);
+        } catch (...) {
+            ok = false;
+        }
+        // What the engine's own hook, replaced by this one, does at every commit.
+        if (ok && me->checkpointPages_ > 0 && pages >= me->checkpointPages_)
+            sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return ok ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+    }
+    // The sync the engine runs at a commit when it flushes the log itself, through the
+    // connection's own handle on the log: it reaches every write of every connection to the file.
+    static bool syncLog(sqlite3* handle, const char* name) {
+        sqlite3_file* log = nullptr;
+        if (sqlite3_file_control(handle, name, SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+            !log->pMethods)
+            return false;
+        return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+    }
+
+    sqlite3* handle_;
+    std::shared_ptr<ASFlushGroup> group_;
+    int checkpointPages_;
+    std::function<void()> committed_;
+};
+
+// The first column of the first row of a statement without values, as text; empty when it fails.
+QByteArray sqliteAnswer(sqlite3* handle, const char* text) {
+    sqlite3_stmt* statement = nullptr;
+    QByteArray answer;
+    if (sqlite3_prepare_v2(handle, text, -1, &statement, nullptr) == SQLITE_OK && statement &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        answer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return answer;
+}
+
+} // namespace
+
+std::unique_ptr<ASCommitFlush> ASDialect::commitFlush(const QSqlDatabase& db, std::function<void()> committed) const {
+    sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;
+    if (!handle || sqliteAnswer(handle, "PRAGMA journal_mode").toLower() != "wal")
+        return nullptr;
+    // Synced alone, a commit pads its log to a whole sector where a later write could damage the
+    // bytes beside it at a power loss; without its own sync there is no such padding.
+    int powerSafe = -1;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_POWERSAFE_OVERWRITE, &powerSafe) != SQLITE_OK ||
+        powerSafe != 1)
+        return nullptr;
+    // The group is the file's: its device and node, looked up by the name the engine opened and
+    // checked to be the file the connection holds (a file replaced under that name is another).
+    const char* name = sqlite3_db_filename(handle, "main");
+    struct stat file {};
+    int moved = 1;
+    if (!name || !*name || ::stat(name, &file) != 0 ||
+        sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
+        return nullptr;
+    // Read before the hook is replaced, which then reads 0.
+    const int checkpointPages = sqliteAnswer(handle, "PRAGMA wal_autocheckpoint").toInt();
+    if (sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    const QString key = QStringLiteral("%1:%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+    return std::make_unique<SQLiteCommitFlush>(handle, ASFlushGroup::of(key), checkpointPages, std::move(committed));
+}
+
+bool ASDialect::transactionOpen(const QSqlDatabase& db) const {
+    sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;
+    return !handle || sqlite3_get_autocommit(handle) == 0;
+}
 
 std::unique_ptr<ASEngineReads> ASDialect::engineReads(const QSqlDatabase& db) const {
     sqlite3* handle = engine_ == SQLite ? sqliteHandle(db) : nullptr;

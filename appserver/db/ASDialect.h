@@ -17,9 +17,11 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <span>
 
+class ASFlushGroup;
 class QSqlDatabase;
 class QSqlError;
 class QSqlField;
@@ -114,6 +116,17 @@ public:
     virtual void releaseCache() {}
 };
 
+// A connection whose commits do not flush the engine's log themselves: each one is made durable
+// inside the engine's commit, by a flush of the log shared with the other connections' commits on
+// the same file (ASFlushGroup), before the commit returns. Belongs to the connection; it goes
+// before the connection closes.
+class ASCommitFlush {
+public:
+    virtual ~ASCommitFlush() = default;
+    // The flushes the connection's commits join.
+    virtual ASFlushGroup& group() const = 0;
+};
+
 class ASDialect {
 public:
     enum Engine { SQLite, PostgreSQL };
@@ -176,6 +189,19 @@ public:
     void installDeadline(const QSqlDatabase& db, const std::atomic<qint64>* deadline) const;
     // Milliseconds of a steady clock.
     static qint64 deadlineClock();
+
+    // Makes a commit's flush of the log the connection's own task, shared with the commits of the
+    // process's other connections on the same file, where the engine writes commits to a log it can
+    // flush apart from the commit (the file engine in WAL mode, on a file whose writes cannot
+    // damage bytes beside them at a power loss): every commit of the connection, whatever statement
+    // makes it, runs `committed` first (the writer's turn passes on), then waits for a flush of the
+    // log that began after the commit; a failed flush fails the statement that committed, as a
+    // failed flush inside the commit would. The engine's own checkpoints of the log go on at the
+    // threshold the connection had. None, the connection left as it was, anywhere else.
+    std::unique_ptr<ASCommitFlush> commitFlush(const QSqlDatabase& db, std::function<void()> committed) const;
+    // Whether the connection is inside a transaction the engine keeps open; true where the engine
+    // does not tell.
+    bool transactionOpen(const QSqlDatabase& db) const;
 
     // Statement that opens a batch's transaction; serializable where the engine knows levels (a
     // file engine's transaction holds the whole database's write lock already).

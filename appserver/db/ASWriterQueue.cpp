@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 
 std::shared_ptr<ASWriterQueue> ASWriterQueue::of(const QString& key) {
     static std::mutex registryLock;
@@ -45,4 +46,110 @@ void ASWriterQueue::leave() {
     waiting_.pop_front();
     next->served = true;
     next->turn.notify_one();
+}
+
+namespace {
+
+// The tests' probe of every flush; read under its lock only while one is installed.
+std::atomic<bool> probeInstalled{false};
+std::mutex probeLock;
+std::function<bool()>& flushProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool probeAllows() {
+    if (!probeInstalled.load(std::memory_order_acquire))
+        return true;
+    std::function<bool()> probe;
+    {
+        std::lock_guard<std::mutex> guard(probeLock);
+        probe = flushProbe();
+    }
+    return !probe || probe();
+}
+
+} // namespace
+
+std::shared_ptr<ASFlushGroup> ASFlushGroup::of(const QString& key) {
+    static std::mutex registryLock;
+    static QHash<QString, std::weak_ptr<ASFlushGroup>> registry;
+    std::lock_guard<std::mutex> guard(registryLock);
+    std::shared_ptr<ASFlushGroup> group = registry.value(key).lock();
+    if (!group) {
+        registry.removeIf([](const auto& it) { return it.value().expired(); });
+        group = std::make_shared<ASFlushGroup>();
+        registry.insert(key, group);
+    }
+    return group;
+}
+
+void ASFlushGroup::setFlushProbe(std::function<bool()> probe) {
+    std::lock_guard<std::mutex> guard(probeLock);
+    probeInstalled.store(bool(probe), std::memory_order_release);
+    flushProbe() = std::move(probe);
+}
+
+bool ASFlushGroup::awaitFlush(ASCallRef<bool()> flush) {
+    std::unique_lock<std::mutex> guard(lock_);
+    Waiter me;
+    // Numbered after the commit was written: a flush that starts from here on covers it.
+    me.ticket = ++committed_;
+    if (!flushing_) {
+        flushing_ = true;
+        return lead(guard, flush);
+    }
+    waiting_.push_back(&me);
+    me.wake.wait(guard, [&] { return me.done || me.lead; });
+    if (me.done)
+        return me.ok;
+    return lead(guard, flush);
+}
+
+bool ASFlushGroup::lead(std::unique_lock<std::mutex>& guard, ASCallRef<bool()> flush) {
+    const quint64 through = committed_;
+    guard.unlock();
+    bool ok = false;
+    try {
+        ok = probeAllows() && flush();
+    } catch (...) {
+        ok = false;
+    }
+    guard.lock();
+    ++flushes_;
+    if (ok)
+        flushedThrough_ = std::max(flushedThrough_, through);
+    // The waiters are in ticket order: those the flush covered come first. They are woken under
+    // the lock, as their conditions live only as long as they wait.
+    while (!waiting_.empty() && waiting_.front()->ticket <= through) {
+        Waiter* covered = waiting_.front();
+        waiting_.pop_front();
+        covered->done = true;
+        covered->ok = ok;
+        covered->wake.notify_one();
+    }
+    if (waiting_.empty()) {
+        flushing_ = false;
+    } else {
+        // Those that committed during the flush: the first of them flushes for all of them.
+        waiting_.front()->lead = true;
+        waiting_.front()->wake.notify_one();
+        waiting_.pop_front();
+    }
+    return ok;
+}
+
+quint64 ASFlushGroup::commits() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return committed_;
+}
+
+quint64 ASFlushGroup::flushes() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return flushes_;
+}
+
+quint64 ASFlushGroup::flushedThrough() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return flushedThrough_;
 }

@@ -4,11 +4,14 @@
 // begins again at once could take the lock again and again while another connection of the same
 // process waits; queueing them here first makes the wait fair. A transaction that is not served
 // within the engine's lock wait fails as the engine's own wait would.
+#include "appserver/db/ASCallRef.h"
+
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -34,4 +37,54 @@ private:
     std::mutex lock_;
     std::deque<Waiter*> waiting_;
     bool busy_ = false;
+};
+
+// The commits of the process on one database file, made durable together. A commit is written to
+// the engine's log without a flush, and its writer's turn passes on at once; the committer then
+// waits until a flush of the log that began after its commit has ended. The first committer to
+// wait flushes the log for every commit made so far, those that commit meanwhile wait for the next
+// flush, which the first of them runs for all of them when the running one ends. A flush that
+// fails fails every commit it was to cover.
+class ASFlushGroup {
+public:
+    // The group of the key (the file's identity as the engine holds it open), shared by every
+    // connection of the process on that file, made at the first ask.
+    static std::shared_ptr<ASFlushGroup> of(const QString& key);
+
+    // Called once the caller's commit is written: returns when a flush that began after that has
+    // ended, true when that flush succeeded. `flush` flushes the log through the caller's own
+    // connection; it runs, outside the group's lock, when the caller leads a flush.
+    bool awaitFlush(ASCallRef<bool()> flush);
+
+    // Commits waited for, flushes run, and the last commit a successful flush covered (commits are
+    // numbered from 1 in the order they came to wait).
+    quint64 commits() const;
+    quint64 flushes() const;
+    quint64 flushedThrough() const;
+
+    // For tests: runs before every flush of the process, outside any group's lock; false fails the
+    // flush without flushing. None (the default): flushes run as they are.
+    static void setFlushProbe(std::function<bool()> probe);
+
+private:
+    // A committer waiting for a flush, on a condition of its own: a flush that ends wakes only
+    // those it covered, and the one that leads the next flush.
+    struct Waiter {
+        quint64 ticket = 0;
+        std::condition_variable wake;
+        bool done = false;
+        bool ok = false;
+        bool lead = false;
+    };
+    // Runs one flush for every commit numbered so far, then settles the waiters it covered and
+    // passes the lead to the first one left; with the lock held on entry and on return.
+    bool lead(std::unique_lock<std::mutex>& guard, ASCallRef<bool()> flush);
+
+    mutable std::mutex lock_;
+    // In the order of their tickets.
+    std::deque<Waiter*> waiting_;
+    bool flushing_ = false;
+    quint64 committed_ = 0;
+    quint64 flushes_ = 0;
+    quint64 flushedThrough_ = 0;
 };
