@@ -494,8 +494,10 @@ private:
         bool decoded = false;
         for (;;) {
             // A run longer than the text may still hold is not copied to the end only to be
-            // given up: one character past what the limit allows fails it as well.
-            textRun(o, p_ + std::max<qsizetype>(0, valuesLimit_ - ((p_ - valuesStart_) - saved_) + 1));
+            // given up: one character past what the limit allows fails it as well. None at all
+            // between two references.
+            if (p_ < end_ && *p_ != u'&')
+                textRun(o, p_ + std::max<qsizetype>(0, valuesLimit_ - ((p_ - valuesStart_) - saved_) + 1));
             if (p_ >= end_ || !withinLimit())
                 return false;
             const char16_t c = *p_;
@@ -505,8 +507,16 @@ private:
                 decoded = true;
                 if (at(u"&amp;")) { // a reference of the inner text, its characters as they are
                     over(5);
-                    if (!referenceAt(p_, o))
+                    // Mostly the markup of a text that the inner text escapes in turn.
+                    if (at(u"lt;")) {
+                        *o++ = u'<';
+                        p_ += 3;
+                    } else if (at(u"gt;")) {
+                        *o++ = u'>';
+                        p_ += 3;
+                    } else if (!referenceAt(p_, o)) {
                         return false;
+                    }
                 } else if (at(u"&gt;")) {
                     over(4);
                     *o++ = u'>';
