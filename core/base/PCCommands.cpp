@@ -5,6 +5,7 @@
 #include "platform/QVText.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -82,7 +83,18 @@ void PCCommands::DeleteItem(int index) {
 }
 
 void PCCommands::Clear() {
-    Commands->FreeObjectsLastFirst<PCCommand>();
+    // The batch's children are its commands in their order, unless a command was inserted or
+    // another object given the batch as its owner. Then the batch lets them all go at once rather
+    // than each by itself, which touches every command once more only to take it off the list: a
+    // command freed that its owner's list no longer holds finds itself there no more, and that is
+    // all its owner is told.
+    QObjectList& children = d_ptr->children;
+    if (Commands->HoldsObjects(children)) {
+        children.clear();
+        Commands->DeleteObjectsLastFirst<PCCommand>();
+    } else {
+        Commands->FreeObjectsLastFirst<PCCommand>();
+    }
 }
 
 int PCCommands::GetCommandCount() const {
@@ -128,30 +140,73 @@ void PCCommands::SetStr(const QString& text) {
         PCMessageXML::Document& doc;
         ~Shrink() { doc.shrink(); }
     } shrink{doc};
-    // The client information and the commands' parameter texts are read as values texts with
-    // the batch text, but for those too long to be kept as read.
-    static const QLatin1StringView valuesElements[] = {QLatin1StringView("CLIENTINFOS"), QLatin1StringView("PARAMS")};
-    doc.readMessage(text, valuesElements, PCCommand::Reading::kKeptLimit);
-    static const QLatin1StringView names[] = {QLatin1StringView("INTRAN"), QLatin1StringView("ERRORCONTINUE"),
-                                              QLatin1StringView("ERI"), QLatin1StringView("SESSION")};
-    QStringView values[std::size(names)];
-    doc.attributes(0, names, values, int(std::size(names)));
-    InTran = qv::isTrueText(values[0]);
-    ErrorContinue = qv::isTrueText(values[1]);
-    ERI = enterpriseOf(values[2]);
-    SessionID = values[3].toString();
-    // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
-    const int infos = doc.child(0, QLatin1StringView("CLIENTINFOS"));
-    PCMessageXML::Document::ValuesText infosRead;
-    if (doc.valuesRead(infos, infosRead))
-        ClientInfoList->setPlain(infosRead.rootName, infosRead.texts, infosRead.count);
-    else
-        ClientInfoList->setValuesStr(doc.text(infos));
-    PCCommand::Reading reading(text, doc);
-    const PCCommand* previous = nullptr;
+    // The commands are built as the reader reads them, while their texts are still in the cache,
+    // and then dropped from the document. One whose building fails stays and is built (and fails)
+    // again with those after it once the whole text is read, and the batch's own attributes and
+    // client information with it, as if it were read after them.
+    class CommandReader final : public PCMessageXML::Document::ChildReader {
+    public:
+        CommandReader(PCCommands& batch, const QString& text, const PCMessageXML::Document& doc)
+            : batch_(batch), text_(text), doc_(doc) {}
+
+        Next readChild(int element) override {
+            if (!doc_.isNamed(element, QLatin1StringView("COMMAND")))
+                return Next::Keep;
+            try {
+                build(element);
+            } catch (...) {
+                return Next::Stop;
+            }
+            return Next::Drop;
+        }
+        void restart() override {
+            batch_.Clear();
+            previous_ = nullptr;
+            reading_.reset();
+        }
+        void build(int element) {
+            if (!reading_)
+                reading_.emplace(text_, doc_);
+            previous_ = batch_.place(-1, std::make_unique<PCCommand>(&batch_, doc_, element, *reading_, previous_));
+        }
+
+    private:
+        PCCommands& batch_;
+        const QString& text_;
+        const PCMessageXML::Document& doc_;
+        std::optional<PCCommand::Reading> reading_;
+        const PCCommand* previous_ = nullptr;
+    } commands(*this, text, doc);
+    try {
+        // The client information and the commands' parameter texts are read as values texts with
+        // the batch text, but for those too long to be kept as read.
+        static const QLatin1StringView valuesElements[] = {QLatin1StringView("CLIENTINFOS"),
+                                                           QLatin1StringView("PARAMS")};
+        doc.readMessage(text, valuesElements, PCCommand::Reading::kKeptLimit, &commands);
+        static const QLatin1StringView names[] = {QLatin1StringView("INTRAN"), QLatin1StringView("ERRORCONTINUE"),
+                                                  QLatin1StringView("ERI"), QLatin1StringView("SESSION")};
+        QStringView values[std::size(names)];
+        doc.attributes(0, names, values, int(std::size(names)));
+        InTran = qv::isTrueText(values[0]);
+        ErrorContinue = qv::isTrueText(values[1]);
+        ERI = enterpriseOf(values[2]);
+        SessionID = values[3].toString();
+        // A batch without CLIENTINFOS is malformed: its empty text is no values text and fails here.
+        const int infos = doc.child(0, QLatin1StringView("CLIENTINFOS"));
+        PCMessageXML::Document::ValuesText infosRead;
+        if (doc.valuesRead(infos, infosRead))
+            ClientInfoList->setPlain(infosRead.rootName, infosRead.texts, infosRead.count);
+        else
+            ClientInfoList->setValuesStr(doc.text(infos));
+    } catch (...) {
+        // A batch whose text or client information fails keeps no command, as when its commands
+        // are read after them.
+        Clear();
+        throw;
+    }
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("COMMAND")))
-            previous = place(-1, std::make_unique<PCCommand>(this, doc, c, reading, previous));
+            commands.build(c);
 }
 
 void PCCommands::SetERI(const QString& eri) {

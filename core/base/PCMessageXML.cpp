@@ -289,10 +289,11 @@ constexpr qsizetype kKeptBuffer = 64 * 1024;
 class PCMessageXML::Document::Reader {
 public:
     Reader(Document& doc, QStringView text, std::span<const QLatin1StringView> valuesElements = {},
-           qsizetype valuesLimit = 0)
+           qsizetype valuesLimit = 0, ChildReader* children = nullptr)
         : Reader(doc, text, reinterpret_cast<char16_t*>(doc.decoded_.data())) {
         valuesElements_ = valuesElements;
         valuesLimit_ = valuesLimit;
+        children_ = children;
     }
     // Decodes into the given buffer, which holds as many characters as the text and eight more.
     Reader(Document& doc, QStringView text, char16_t* out)
@@ -345,6 +346,8 @@ public:
                 if (!endTag(e.name))
                     return false;
                 open_.pop_back();
+                if (open_.size() == 1)
+                    tell(top.element);
             } else if (!startTag()) {
                 return false; // comments, CDATA, instructions and declarations go to the parser
             }
@@ -491,8 +494,10 @@ private:
         bool decoded = false;
         for (;;) {
             // A run longer than the text may still hold is not copied to the end only to be
-            // given up: one character past what the limit allows fails it as well.
-            textRun(o, p_ + std::max<qsizetype>(0, valuesLimit_ - ((p_ - valuesStart_) - saved_) + 1));
+            // given up: one character past what the limit allows fails it as well. None at all
+            // between two references.
+            if (p_ < end_ && *p_ != u'&')
+                textRun(o, p_ + std::max<qsizetype>(0, valuesLimit_ - ((p_ - valuesStart_) - saved_) + 1));
             if (p_ >= end_ || !withinLimit())
                 return false;
             const char16_t c = *p_;
@@ -502,8 +507,16 @@ private:
                 decoded = true;
                 if (at(u"&amp;")) { // a reference of the inner text, its characters as they are
                     over(5);
-                    if (!referenceAt(p_, o))
+                    // Mostly the markup of a text that the inner text escapes in turn.
+                    if (at(u"lt;")) {
+                        *o++ = u'<';
+                        p_ += 3;
+                    } else if (at(u"gt;")) {
+                        *o++ = u'>';
+                        p_ += 3;
+                    } else if (!referenceAt(p_, o)) {
                         return false;
+                    }
                 } else if (at(u"&gt;")) {
                     over(4);
                     *o++ = u'>';
@@ -739,6 +752,9 @@ private:
         doc_.elements_.push_back(e);
         if (!open_.empty()) {
             Open& parent = open_.back();
+            if (open_.size() == 1 && children_)
+                child_ = {e.firstAttribute, qint32(doc_.valuesAt_.size()), qint32(doc_.named_.size()),
+                          parent.lastChild};
             if (parent.lastChild < 0)
                 doc_.elements_[size_t(parent.element)].firstChild = index;
             else
@@ -747,7 +763,34 @@ private:
         }
         if (open)
             open_.push_back({index, -1});
+        else if (open_.size() == 1)
+            tell(index);
         return true;
+    }
+
+    // A child of the root read whole.
+    void tell(qint32 element) {
+        if (!children_)
+            return;
+        switch (children_->readChild(element)) {
+        case ChildReader::Next::Drop: {
+            // The child's elements, attributes and values texts are the last ones read.
+            doc_.elements_.resize(size_t(element));
+            doc_.attributes_.resize(size_t(child_.firstAttribute));
+            doc_.valuesAt_.resize(size_t(child_.firstValues));
+            doc_.named_.resize(size_t(child_.firstNamed));
+            Open& root = open_.front();
+            root.lastChild = child_.previous;
+            (child_.previous < 0 ? doc_.elements_[size_t(root.element)].firstChild
+                                 : doc_.elements_[size_t(child_.previous)].nextSibling) = -1;
+            break;
+        }
+        case ChildReader::Next::Keep:
+            break;
+        case ChildReader::Next::Stop:
+            children_ = nullptr;
+            break;
+        }
     }
 
     bool endTag(QStringView expected) {
@@ -1025,6 +1068,14 @@ private:
     qsizetype valuesLimit_ = 0;
     const char16_t* valuesStart_ = nullptr; // the escaped values text being read
     qsizetype saved_ = 0;                   // characters that decoding it saves
+    ChildReader* children_ = nullptr;       // told of the root's children read
+    // Where the child of the root read last begins, and the child before it (-1: none).
+    struct Child {
+        qint32 firstAttribute = 0;
+        qint32 firstValues = 0;
+        qint32 firstNamed = 0;
+        qint32 previous = -1;
+    } child_;
 };
 
 namespace {
@@ -1069,7 +1120,7 @@ void PCMessageXML::Document::reset() {
 }
 
 bool PCMessageXML::Document::read(QStringView text, bool message, std::span<const QLatin1StringView> valuesElements,
-                                  qsizetype valuesLimit) {
+                                  qsizetype valuesLimit, ChildReader* children) {
     reset();
     if (readingInPlace_)
         return Reader(*this, text).document(message);
@@ -1077,14 +1128,15 @@ bool PCMessageXML::Document::read(QStringView text, bool message, std::span<cons
     // About one element per 200 characters and an attribute per 60 in a batch of many commands,
     // and a values text of two names per 400. Reserved rather than grown and copied: what a text
     // of a few large values leaves unused is never touched, so costs no memory.
-    elements_.reserve(size_t(text.size() / 200 + 8));
-    attributes_.reserve(size_t(text.size() / 60 + 8));
-    if (!valuesElements.empty()) {
+    // A reader that drops the children it is told of needs few of them at a time.
+    elements_.reserve(size_t(children ? 64 : text.size() / 200 + 8));
+    attributes_.reserve(size_t(children ? 256 : text.size() / 60 + 8));
+    if (!valuesElements.empty() && !children) {
         valuesAt_.reserve(size_t(text.size() / 400 + 8));
         named_.reserve(size_t(text.size() / 200 + 8));
     }
     reserveDecoded(text.size());
-    return Reader(*this, text, valuesElements, valuesLimit).document(message);
+    return Reader(*this, text, valuesElements, valuesLimit, children).document(message);
 }
 
 void PCMessageXML::Document::readMessage(QStringView text, QLatin1StringView valuesElement, qsizetype valuesLimit) {
@@ -1095,10 +1147,12 @@ void PCMessageXML::Document::readMessage(QStringView text, QLatin1StringView val
 }
 
 void PCMessageXML::Document::readMessage(QStringView text, std::span<const QLatin1StringView> valuesElements,
-                                         qsizetype valuesLimit) {
+                                         qsizetype valuesLimit, ChildReader* children) {
     message_ = text;
-    if (read(text, true, valuesElements, valuesLimit))
+    if (read(text, true, valuesElements, valuesLimit, children))
         return;
+    if (children)
+        children->restart();
     QByteArray buffer;
     pugi::xml_document doc;
     readParsed(parse(doc, buffer, text));

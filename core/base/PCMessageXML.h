@@ -169,9 +169,30 @@ public:
         // a text that is then read again.
         void readMessage(QStringView text, QLatin1StringView valuesElement = QLatin1StringView(),
                          qsizetype valuesLimit = 0);
-        // readMessage with the texts of elements of any of the names read as values texts.
-        void readMessage(QStringView text, std::span<const QLatin1StringView> valuesElements, qsizetype valuesLimit);
-        void readMessage(QString&&, std::span<const QLatin1StringView>, qsizetype) = delete;
+        // Told of each child element of the root as soon as the reader has read it whole (its
+        // attributes, texts and children, but not yet its next sibling), while its names and texts
+        // are still at hand in the cache: a batch of thousands of commands builds each command as
+        // it is read, rather than reading them all again from memory afterwards.
+        class ChildReader {
+        public:
+            enum class Next {
+                Drop, // the child was used up: the document forgets its elements (but not its decoded texts)
+                Keep, // it stays in the document
+                Stop  // it stays, and no more children are told
+            };
+            virtual Next readChild(int element) = 0;
+            // The text goes to the XML parser after all, whose elements are not told: what was
+            // told before no longer counts.
+            virtual void restart() = 0;
+
+        protected:
+            ~ChildReader() = default;
+        };
+        // readMessage with the texts of elements of any of the names read as values texts, and
+        // the root's children told to `children` (when given) as they are read.
+        void readMessage(QStringView text, std::span<const QLatin1StringView> valuesElements, qsizetype valuesLimit,
+                         ChildReader* children = nullptr);
+        void readMessage(QString&&, std::span<const QLatin1StringView>, qsizetype, ChildReader* = nullptr) = delete;
         // The readers keep views into the text: a temporary would be gone before they are read.
         void readMessage(QString&&, QLatin1StringView = QLatin1StringView(), qsizetype = 0) = delete;
         // Reads a values text as a value list loads it (trimmed, a leading declaration dropped,
@@ -258,7 +279,7 @@ public:
         void reserveDecoded(qsizetype size);
         void reset();
         bool read(QStringView text, bool message, std::span<const QLatin1StringView> valuesElements = {},
-                  qsizetype valuesLimit = 0);
+                  qsizetype valuesLimit = 0, ChildReader* children = nullptr);
         void readParsed(const pugi::xml_node& root);
         QStringView own(QString text);
 

@@ -66,9 +66,22 @@ public:
         for (const Item& it : items_)
             if (it.object)
                 static_cast<T*>(it.object)->setParent(nullptr);
+        DeleteObjectsLastFirst<T>();
+    }
+    // As FreeObjectsLastFirst, for objects that their owner's child list no longer holds.
+    template <typename T> void DeleteObjectsLastFirst() {
         for (qsizetype i = items_.size() - 1; i >= 0; --i)
             delete static_cast<T*>(items_[i].object);
         items_.clear();
+    }
+    // Whether the objects of the items, in their order, are the given objects.
+    bool HoldsObjects(const QObjectList& objects) const {
+        if (objects.size() != items_.size())
+            return false;
+        for (qsizetype i = 0; i < items_.size(); ++i)
+            if (items_[i].object != objects[i])
+                return false;
+        return true;
     }
 
     // name=value items: the name is the text before the first "=".

@@ -200,6 +200,100 @@ TEST(PCCommands, MalformedBatchesAreRefused) {
     EXPECT_EQ(b.GetCommandCount(), 1);
 }
 
+// The commands are built while the batch text is read, yet the batch reads as when its commands
+// are read after the whole text: in their order, whatever stands between them or after them (the
+// client information too), each once when the text goes to the XML parser only at its end.
+TEST(PCCommands, CommandsReadAsAfterTheWholeText) {
+    PCCommands sent;
+    fill(sent);
+    sent.AddItem(-1, "DATASET", "FIN.VOUCHER.LIST", "SAVE", "Update", "3", "");
+    const QString text = sent.GetStr();
+    const qsizetype infosEnd = text.indexOf("</CLIENTINFOS>") + 14;
+    const QString infos = text.mid(text.indexOf("<CLIENTINFOS>"), infosEnd - text.indexOf("<CLIENTINFOS>"));
+    QString moved = text;
+    moved.remove(text.indexOf("<CLIENTINFOS>"), infos.size());
+    moved.insert(moved.lastIndexOf("</COMMANDS>"), infos);
+    QString between = text;
+    between.replace("</COMMAND><COMMAND", "</COMMAND><OTHER><COMMAND/></OTHER><COMMAND");
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"as written", text},
+        {"client information last", moved},
+        {"other elements between", between},
+        {"a comment at the end", QString(text).replace("</COMMANDS>", "<!-- c --></COMMANDS>")},
+        {"character data at the end", QString(text).replace("</COMMANDS>", "<X><![CDATA[x]]></X></COMMANDS>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PCCommands read;
+        fill(read); // replaced
+        read.SetStr(c.text);
+        expectSameBatch(read, sent);
+        EXPECT_EQ(read.children().size(), sent.GetCommandCount());
+        EXPECT_EQ(read.GetStr(), text);
+    }
+}
+
+// A batch whose text or client information fails keeps no command, even one read before the
+// failing part; a failing command fails once the client information read well, and the commands
+// before it stay. The error is the one that reading the commands after the whole text gives.
+TEST(PCCommands, FailuresAsWhenCommandsAreReadAfterTheText) {
+    const QString values = "&lt;VALUES/&gt;";
+    const QString good = "<COMMAND CMDSN=\"g\"><PARAMS>" + values + "</PARAMS></COMMAND>";
+    const QString bad = "<COMMAND CMDSN=\"b\"><PARAMS><X/></PARAMS></COMMAND>";
+    const QString badInfos = "<CLIENTINFOS>&lt;VALUES&gt;</CLIENTINFOS>";
+    const QString goodInfos = "<CLIENTINFOS>" + values + "</CLIENTINFOS>";
+    auto messageOf = [](const QString& text, int& left) {
+        PCCommands b;
+        fill(b);
+        try {
+            b.SetStr(text);
+        } catch (const std::exception& e) {
+            left = b.GetCommandCount();
+            return qv::messageOf(e);
+        }
+        left = b.GetCommandCount();
+        return QStringLiteral("no error");
+    };
+    int left = 0;
+    const QString infosError = messageOf("<COMMANDS>" + badInfos + "</COMMANDS>", left);
+    const QString commandError = messageOf("<COMMANDS>" + goodInfos + bad + "</COMMANDS>", left);
+    // The XML parser's own error for a text that is not well-formed.
+    auto textError = [](const QString& text) {
+        PCMessageXML::Document doc;
+        try {
+            doc.readMessage(text);
+        } catch (const std::exception& e) {
+            return qv::messageOf(e);
+        }
+        return QStringLiteral("no error");
+    };
+    ASSERT_NE(infosError, "no error");
+    ASSERT_NE(commandError, "no error");
+    const struct {
+        const char* name;
+        QString text;
+        QString error;
+        int left;
+    } cases[] = {
+        {"client information after commands", "<COMMANDS>" + good + good + badInfos + "</COMMANDS>", infosError, 0},
+        {"client information after a bad command", "<COMMANDS>" + good + bad + badInfos + "</COMMANDS>", infosError, 0},
+        {"no client information", "<COMMANDS>" + good + good + "</COMMANDS>", messageOf("<COMMANDS/>", left), 0},
+        {"bad command between good ones", "<COMMANDS>" + good + good + bad + good + goodInfos + "</COMMANDS>",
+         commandError, 2},
+        {"bad text after commands", "<COMMANDS>" + goodInfos + good + good + "<COMMANDS>", {}, 0},
+        {"bad command in a bad text", "<COMMANDS>" + goodInfos + good + bad + "<COMMANDS>", {}, 0},
+    };
+    for (const auto& c : cases) {
+        const QString error = c.error.isNull() ? textError(c.text) : c.error;
+        ASSERT_NE(error, "no error") << c.name;
+        EXPECT_EQ(messageOf(c.text, left).toStdString(), error.toStdString()) << c.name;
+        EXPECT_EQ(left, c.left) << c.name;
+    }
+}
+
 // The lists of a read command are built when first used; changed then, they are written as
 // changed, and the commands left alone are written as they were read. Small, large and foreign
 // (beyond the plain values form) parameter texts alike.

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -625,5 +626,84 @@ TEST(PCMessageXML, EscapedValuesTextsReadWithTheirMessage) {
         once.readMessage(message, QLatin1StringView("P"), limit);
         PCMessageXML::Document::ValuesText read;
         EXPECT_EQ(once.valuesRead(once.child(0, QLatin1StringView("P")), read), limit == size) << limit;
+    }
+}
+
+// A reader of the root's children is told of each child once it is read whole, in order, and
+// sees it as the whole document would show it. The children it drops are gone from the document,
+// which links those it keeps as if the others had never stood there; after it stops it is told of
+// nothing more. A text that goes to the XML parser half way tells it to start again, and nothing
+// more: the document then holds every child.
+TEST(PCMessageXML, ChildrenToldAsTheyAreRead) {
+    using Next = PCMessageXML::Document::ChildReader::Next;
+    // An element as one text: name, attribute A, and its text or its P child's values text.
+    auto describe = [](const PCMessageXML::Document& doc, int e) {
+        QString out = doc.element(e).name.toString() + QLatin1Char('[') +
+                      doc.attribute(e, QLatin1StringView("A")).toString() + QLatin1Char(']');
+        const int p = doc.child(e, QLatin1StringView("P"));
+        if (p < 0)
+            return out + doc.text(e).toString();
+        PCMessageXML::Document::ValuesText read;
+        if (doc.valuesRead(p, read))
+            return out + read.rootName.toString() + QLatin1Char('/') + QString::number(read.count);
+        // Read by the XML parser: the values text as it is.
+        const QString text = doc.text(p).toString();
+        PCMessageXML::Document values;
+        QStringView root;
+        QVarLengthArray<PCMessageXML::Document::NamedText, 8> named;
+        if (values.readNamedTexts(text, root, named))
+            return out + root.toString() + QLatin1Char('/') + QString::number(named.size());
+        return out + text;
+    };
+    auto children = [&](const PCMessageXML::Document& doc) {
+        QStringList out;
+        for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
+            out += describe(doc, c);
+        return out.join(QLatin1Char(' '));
+    };
+    struct Teller final : PCMessageXML::Document::ChildReader {
+        std::function<QString(int)> describe;
+        std::function<Next(int)> decide;
+        QStringList told;
+        Next readChild(int element) override {
+            told += describe(element);
+            return decide(told.size() - 1);
+        }
+        void restart() override { told += QStringLiteral("restart"); }
+    };
+    const QString body = "<A A=\"a\"><P>&lt;V&gt;&lt;N&gt;1&lt;/N&gt;&lt;/V&gt;</P></A>"
+                         "<B A=\"b\"/>t"
+                         "<A A=\"c\"><Q><A A=\"inner\"/></Q><P>x &amp;lt; y</P></A>"
+                         "<B A=\"d\">x&amp;y</B>";
+    const QString all = "A[a]V/1 B[b] A[c]x &lt; y B[d]x&y";
+    const struct {
+        const char* name;
+        QString text;
+        std::function<Next(int)> decide; // by the child's place among those told
+        QString told;
+        QString left;
+    } cases[] = {
+        {"all kept", "<R X=\"1\">" + body + "</R>", [](int) { return Next::Keep; }, all, all},
+        {"all dropped", "<R X=\"1\">" + body + "</R>", [](int) { return Next::Drop; }, all, ""},
+        {"every other dropped", "<R X=\"1\">" + body + "</R>", [](int i) { return i % 2 ? Next::Keep : Next::Drop; },
+         all, "B[b] B[d]x&y"},
+        {"last dropped", "<R X=\"1\">" + body + "</R>", [](int i) { return i == 3 ? Next::Drop : Next::Keep; }, all,
+         "A[a]V/1 B[b] A[c]x &lt; y"},
+        {"stopped", "<R X=\"1\">" + body + "</R>", [](int i) { return i == 1 ? Next::Stop : Next::Drop; },
+         "A[a]V/1 B[b]", "B[b] A[c]x &lt; y B[d]x&y"},
+        {"parsed at the end", "<R X=\"1\">" + body + "<!-- c --></R>", [](int) { return Next::Drop; }, all + " restart",
+         all},
+        {"no children", "<R X=\"1\"/>", [](int) { return Next::Drop; }, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PCMessageXML::Document doc;
+        Teller teller;
+        teller.describe = [&](int e) { return describe(doc, e); };
+        teller.decide = c.decide;
+        doc.readMessage(c.text, std::span<const QLatin1StringView>(std::array{QLatin1StringView("P")}), 512, &teller);
+        EXPECT_EQ(teller.told.join(QLatin1Char(' ')), c.told);
+        EXPECT_EQ(children(doc), c.left);
+        EXPECT_EQ(doc.attribute(0, QLatin1StringView("X")), u"1");
     }
 }
