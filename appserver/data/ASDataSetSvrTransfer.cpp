@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -105,12 +106,30 @@ struct StyledColumns {
     struct Column {
         std::string quotedName;
         int field;
-        bool text; // a text column: its value is the stored text itself
+        // How a browsed row's value is written: a text column's is the stored text itself, a
+        // whole-number column's the stored number in decimal; any other's its field's text.
+        enum class Kind : quint8 { Other, Text, Integer } kind;
     };
     std::vector<QString> names; // the fields' names, in the table's order
     std::vector<QVFieldType> types;
     std::vector<Column> sorted;
 };
+
+StyledColumns::Column::Kind kindOf(QVFieldType type) {
+    if (qvft::isText(type))
+        return StyledColumns::Column::Kind::Text;
+    switch (qvft::storageOf(type)) {
+    case QVStorage::Int16:
+    case QVStorage::Int32:
+        return StyledColumns::Column::Kind::Integer;
+    case QVStorage::Int64:
+        // A currency keeps ten-thousandths.
+        return type == QVFieldType::Currency ? StyledColumns::Column::Kind::Other
+                                             : StyledColumns::Column::Kind::Integer;
+    default:
+        return StyledColumns::Column::Kind::Other;
+    }
+}
 
 bool sameFields(const StyledColumns& columns, const QVTable& table) {
     const int fields = table.fieldCount();
@@ -137,7 +156,7 @@ std::shared_ptr<const StyledColumns> styledColumnsOf(const QVTable& table) {
     std::vector<std::string> names;
     for (int i = 0; i < fields; ++i) {
         const QVField* field = table.field(i);
-        StyledColumns::Column c{std::string(), i, qvft::isText(field->type())};
+        StyledColumns::Column c{std::string(), i, kindOf(field->type())};
         if (!PCJsonStyled::appendQuoted(c.quotedName, QStringView(field->name())))
             return nullptr;
         // A name quoted without escapes is its own UTF-8 text between the quotes.
@@ -241,14 +260,23 @@ bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>
         for (const StyledColumns::Column& c : sorted) {
             if (refused)
                 continue;
-            if (store && c.text) {
+            if (store && c.kind != StyledColumns::Column::Kind::Other) {
                 if (store->isNull(quint32(slot), c.field))
                     continue;
                 row += row.empty() ? '{' : ',';
                 PCJsonStyled::newLine(row, rowIndent + 3);
                 row += c.quotedName;
                 row += " : ";
-                refused = !PCJsonStyled::appendQuotedAny(row, store->textAt(quint32(slot), c.field));
+                if (c.kind == StyledColumns::Column::Kind::Text) {
+                    refused = !PCJsonStyled::appendQuotedAny(row, store->textAt(quint32(slot), c.field));
+                } else {
+                    char digits[24];
+                    const auto end =
+                        std::to_chars(digits, digits + sizeof digits, store->intAt(quint32(slot), c.field));
+                    row += '"';
+                    row.append(digits, end.ptr);
+                    row += '"';
+                }
                 continue;
             }
             if (source.isNull(c.field))
