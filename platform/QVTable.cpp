@@ -42,7 +42,14 @@ bool QVField::canModify() const {
 }
 
 bool QVField::isNull() const {
-    return table_.bufferValue(index_).isUnassigned();
+    // A browsed row answers from the store's null bits: making the value only to look at its
+    // type would copy a text for nothing.
+    QVTable& t = table_;
+    if (t.active() && !t.editing()) {
+        const qint64 slot = t.currentSlot();
+        return slot < 0 || t.store_->isNull(quint32(slot), index_);
+    }
+    return t.bufferValue(index_).isUnassigned();
 }
 
 PCVariant QVField::value() const {

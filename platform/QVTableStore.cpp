@@ -76,27 +76,64 @@ template <typename Column, typename F> void forEachRowVector(Column& c, F f) {
 
 } // namespace
 
-QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : defs_(defs) {
-    cols_.resize(defs.size());
-    for (size_t i = 0; i < defs.size(); ++i) {
-        cols_[i].st = qvft::storageOf(defs[i].type);
-        cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
-        cols_[i].wideOffsets = cols_[i].st != QVStorage::Text;
-        QString key = normName(defs[i].name);
-        if (byName_.contains(key))
-            throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
-        byName_.insert(key, int(i));
-    }
+QVTableStore::Column QVTableStore::emptyColumn(QVStorage st) {
+    Column c;
+    c.st = st;
+    c.wideLengths = st == QVStorage::Bytes;
+    c.wideOffsets = st != QVStorage::Text;
+    return c;
 }
 
-QVTableStore::QVTableStore(const QVTableStore& shape, EmptyOf) : defs_(shape.defs_), byName_(shape.byName_) {
-    cols_.resize(defs_.size());
-    for (size_t i = 0; i < defs_.size(); ++i) {
-        cols_[i].st = shape.cols_[i].st;
-        cols_[i].wideLengths = cols_[i].st == QVStorage::Bytes;
-        cols_[i].wideOffsets = cols_[i].st != QVStorage::Text;
+namespace {
+
+// The name index of the fields, names trimmed and in upper case; raises on a name given twice.
+// Tables are made again and again with the names of one statement: the indexes last made on
+// this thread are kept and shared (the index is implicitly shared and never changed).
+QHash<QString, int> nameIndexOf(const std::vector<QVFieldDef>& defs) {
+    struct Made {
+        std::vector<QString> names;
+        QHash<QString, int> index;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local Made kept[kKept];
+    thread_local std::size_t nextKept = 0;
+    const auto sameNames = [&defs](const Made& m) {
+        return m.names.size() == defs.size() &&
+               std::equal(m.names.begin(), m.names.end(), defs.begin(),
+                          [](const QString& name, const QVFieldDef& def) { return name == def.name; });
+    };
+    for (const Made& m : kept)
+        if (!m.names.empty() && sameNames(m))
+            return m.index;
+    Made made;
+    made.names.reserve(defs.size());
+    made.index.reserve(qsizetype(defs.size()));
+    for (size_t i = 0; i < defs.size(); ++i) {
+        QString key = normName(defs[i].name);
+        if (made.index.contains(key))
+            throw QVTableError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
+        made.index.insert(key, int(i));
+        made.names.push_back(defs[i].name);
     }
+    if (made.names.empty())
+        return made.index;
+    kept[nextKept] = std::move(made);
+    const QHash<QString, int>& index = kept[nextKept].index;
+    nextKept = (nextKept + 1) % kKept;
+    return index;
 }
+
+} // namespace
+
+QVTableStore::QVTableStore(const std::vector<QVFieldDef>& defs) : defs_(defs), byName_(nameIndexOf(defs)) {
+    cols_.reserve(defs.size());
+    for (const QVFieldDef& def : defs)
+        cols_.push_back(emptyColumn(qvft::storageOf(def.type)));
+}
+
+QVTableStore::QVTableStore(std::vector<QVFieldDef>&& defs, std::vector<Column>&& emptyCols,
+                           QHash<QString, int>&& byName)
+    : defs_(std::move(defs)), cols_(std::move(emptyCols)), byName_(std::move(byName)) {}
 
 int QVTableStore::columnOf(QStringView name) const {
     return byName_.value(normName(name), -1);
@@ -119,9 +156,10 @@ void QVTableStore::growTo(quint32 n) {
     if (n <= rowRoom_)
         return;
     // Rows appended one at a time make room for twice as many at once, as the arrays themselves
-    // would grow, rather than lengthening every array of every column by one for every row.
+    // would grow, rather than lengthening every array of every column by one for every row; the
+    // first such room holds a few rows, as most tables filled so are small.
     if (n == rowRoom_ + 1)
-        n = std::max<quint32>(n, rowRoom_ * 2);
+        n = std::max<quint32>(n, std::max<quint32>(rowRoom_ * 2, kFirstRoom));
     rowRoom_ = n;
     for (Column& c : cols_) {
         size_t words = (size_t(n) + 63) / 64;
@@ -898,8 +936,12 @@ void QVTableStore::cancelChanges() {
 void QVTableStore::clearRows() {
     quint64 v = version_, lv = layoutVersion_;
     bool log = logChanges;
-    // The columns stay: their names need not be taken apart again.
-    *this = QVTableStore(*this, EmptyOf{});
+    // The columns stay: their names need not be taken apart again, nor their array be made anew
+    // (each column let go of its rows in place).
+    std::vector<Column> cols = std::move(cols_);
+    for (Column& c : cols)
+        c = emptyColumn(c.st);
+    *this = QVTableStore(std::move(defs_), std::move(cols), std::move(byName_));
     logChanges = log;
     version_ = v;
     layoutVersion_ = lv;

@@ -178,14 +178,12 @@ public:
     void squeeze();
 
 private:
-    // A store of another's columns without rows, sharing its name index.
-    struct EmptyOf {};
-    QVTableStore(const QVTableStore& shape, EmptyOf);
-
     enum : quint8 { StatusMask = 3, Dead = 4, Original = 8 };
     // The top bit of a text's length: its characters are in the byte pool, one byte each.
     static constexpr quint32 Latin1 = 0x80000000u, LengthMask = 0x7FFFFFFFu;
     static constexpr quint32 kOffsetGroup = 256;
+    // The room the first row appended alone makes.
+    static constexpr quint32 kFirstRoom = 16;
     struct Column {
         QVStorage st;
         std::vector<quint64> nulls;
@@ -229,6 +227,10 @@ private:
         size_t garbage = 0;         // dead units in text
         size_t garbageBytes = 0;    // dead bytes in bytes
     };
+    // A column of that storage without rows.
+    static Column emptyColumn(QVStorage st);
+    // A store without rows made of these parts, its columns without rows.
+    QVTableStore(std::vector<QVFieldDef>&& defs, std::vector<Column>&& emptyCols, QHash<QString, int>&& byName);
     // What a value of the given length entry takes in the column's byte pool: a binary value its
     // whole length (it has no flag), a Latin-1 text its length without the flag.
     static quint32 pooledBytes(const Column& c, quint32 n) { return c.st == QVStorage::Bytes ? n : (n & LengthMask); }

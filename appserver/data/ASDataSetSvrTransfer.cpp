@@ -9,11 +9,13 @@
 #include "core/data/PCJsonStyled.h"
 #include "platform/Exception.h"
 #include "platform/QVTable.h"
+#include "platform/QVTableStore.h"
 #include "platform/QVText.h"
 
 #include <json/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -98,6 +100,83 @@ bool blankJson(const Json::Value* v) {
     return !v || v->isNull() || qv::trimStr(fromUtf8(*v)).isEmpty();
 }
 
+// The fields of a table as a styled page writes them: in the order of their names' UTF-8 bytes,
+// as a tree orders its members, each name quoted.
+struct StyledColumns {
+    struct Column {
+        std::string quotedName;
+        int field;
+        // How a browsed row's value is written: a text column's is the stored text itself, a
+        // whole-number column's the stored number in decimal; any other's its field's text.
+        enum class Kind : quint8 { Other, Text, Integer } kind;
+    };
+    std::vector<QString> names; // the fields' names, in the table's order
+    std::vector<QVFieldType> types;
+    std::vector<Column> sorted;
+};
+
+StyledColumns::Column::Kind kindOf(QVFieldType type) {
+    if (qvft::isText(type))
+        return StyledColumns::Column::Kind::Text;
+    switch (qvft::storageOf(type)) {
+    case QVStorage::Int16:
+    case QVStorage::Int32:
+        return StyledColumns::Column::Kind::Integer;
+    case QVStorage::Int64:
+        // A currency keeps ten-thousandths.
+        return type == QVFieldType::Currency ? StyledColumns::Column::Kind::Other
+                                             : StyledColumns::Column::Kind::Integer;
+    default:
+        return StyledColumns::Column::Kind::Other;
+    }
+}
+
+bool sameFields(const StyledColumns& columns, const QVTable& table) {
+    const int fields = table.fieldCount();
+    if (columns.names.size() != size_t(std::max(fields, 0)))
+        return false;
+    for (int i = 0; i < fields; ++i)
+        if (columns.types[size_t(i)] != table.field(i)->type() || columns.names[size_t(i)] != table.field(i)->name())
+            return false;
+    return true;
+}
+
+// The columns of the table, null when a name cannot be laid out (it holds a NUL). Pages of one
+// statement are written again and again: the columns last worked out on this thread are kept for
+// tables of the same fields.
+std::shared_ptr<const StyledColumns> styledColumnsOf(const QVTable& table) {
+    constexpr std::size_t kKept = 8;
+    thread_local std::shared_ptr<const StyledColumns> kept[kKept];
+    thread_local std::size_t nextKept = 0;
+    for (const std::shared_ptr<const StyledColumns>& columns : kept)
+        if (columns && sameFields(*columns, table))
+            return columns;
+    auto made = std::make_shared<StyledColumns>();
+    const int fields = table.fieldCount();
+    std::vector<std::string> names;
+    for (int i = 0; i < fields; ++i) {
+        const QVField* field = table.field(i);
+        StyledColumns::Column c{std::string(), i, kindOf(field->type())};
+        if (!PCJsonStyled::appendQuoted(c.quotedName, QStringView(field->name())))
+            return nullptr;
+        // A name quoted without escapes is its own UTF-8 text between the quotes.
+        if (c.quotedName.find('\\') == std::string::npos)
+            names.emplace_back(c.quotedName, 1, c.quotedName.size() - 2);
+        else
+            names.push_back(utf8(field->name()));
+        made->names.push_back(field->name());
+        made->types.push_back(field->type());
+        made->sorted.push_back(std::move(c));
+    }
+    std::sort(made->sorted.begin(), made->sorted.end(),
+              [&names](const StyledColumns::Column& a, const StyledColumns::Column& b) {
+                  return names[size_t(a.field)] < names[size_t(b.field)];
+              });
+    kept[nextKept] = made;
+    nextKept = (nextKept + 1) % kKept;
+    return made;
+}
+
 } // namespace
 
 // ---- pages ----
@@ -150,7 +229,8 @@ void ASDataSetSvr::toJSON(Json::Value& value, int from, int count, ASQuery* quer
 
 bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>& members, std::size_t indent, int from,
                                 int count) {
-    PageSource source(getClientDS(), nullptr);
+    QVTable* table = getClientDS();
+    PageSource source(table, nullptr);
     source.first();
     const auto quoted = [](const QString& text) {
         std::string out;
@@ -163,30 +243,10 @@ bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>
     std::string toText = quoted(QString::number(qint64(from) + count - 1));
 
     // The fields in the order of their names' UTF-8 bytes, as a tree orders its members.
-    const int fields = source.fieldCount();
-    struct Column {
-        std::string name;
-        std::string quotedName;
-        int field;
-    };
-    std::vector<Column> columns;
-    columns.reserve(size_t(std::max(fields, 0)));
-    std::vector<const Column*> sorted;
-    sorted.reserve(columns.capacity());
-    for (int i = 0; i < fields; ++i) {
-        Column c{std::string(), std::string(), i};
-        const QString& name = source.name(i);
-        if (!PCJsonStyled::appendQuoted(c.quotedName, QStringView(name)))
-            return false;
-        // A name quoted without escapes is its own UTF-8 text between the quotes.
-        if (c.quotedName.find('\\') == std::string::npos)
-            c.name.assign(c.quotedName, 1, c.quotedName.size() - 2);
-        else
-            c.name = utf8(name);
-        columns.push_back(std::move(c));
-        sorted.push_back(&columns.back());
-    }
-    std::sort(sorted.begin(), sorted.end(), [](const Column* a, const Column* b) { return a->name < b->name; });
+    const std::shared_ptr<const StyledColumns> columns = styledColumnsOf(*table);
+    if (!columns)
+        return false;
+    const std::vector<StyledColumns::Column>& sorted = columns->sorted;
 
     std::vector<std::string> rows;
     bool refused = false;
@@ -194,14 +254,38 @@ bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>
     walkPage(source, from, count, [&] {
         std::string row;
         row.reserve(64 * sorted.size());
-        for (const Column* c : sorted) {
-            if (refused || source.isNull(c->field))
+        // A browsed row's texts are quoted where the table keeps them, without a copy of each.
+        const qint64 slot = table->editing() ? -1 : table->currentSlot();
+        const QVTableStore* store = slot >= 0 ? &table->store() : nullptr;
+        for (const StyledColumns::Column& c : sorted) {
+            if (refused)
+                continue;
+            if (store && c.kind != StyledColumns::Column::Kind::Other) {
+                if (store->isNull(quint32(slot), c.field))
+                    continue;
+                row += row.empty() ? '{' : ',';
+                PCJsonStyled::newLine(row, rowIndent + 3);
+                row += c.quotedName;
+                row += " : ";
+                if (c.kind == StyledColumns::Column::Kind::Text) {
+                    refused = !PCJsonStyled::appendQuotedAny(row, store->textAt(quint32(slot), c.field));
+                } else {
+                    char digits[24];
+                    const auto end =
+                        std::to_chars(digits, digits + sizeof digits, store->intAt(quint32(slot), c.field));
+                    row += '"';
+                    row.append(digits, end.ptr);
+                    row += '"';
+                }
+                continue;
+            }
+            if (source.isNull(c.field))
                 continue;
             row += row.empty() ? '{' : ',';
             PCJsonStyled::newLine(row, rowIndent + 3);
-            row += c->quotedName;
+            row += c.quotedName;
             row += " : ";
-            refused = !PCJsonStyled::appendQuoted(row, QStringView(source.text(c->field, true)));
+            refused = !PCJsonStyled::appendQuoted(row, QStringView(source.text(c.field, true)));
         }
         if (row.empty()) {
             row = "null";

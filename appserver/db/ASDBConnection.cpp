@@ -215,6 +215,15 @@ template <class F> void forEachListedField(QVTable& table, const QString& text, 
     });
 }
 
+// Rows arrive one by one, in arrays that grew by doubling: what they hold beyond the rows is
+// given back, unless the table is small enough that doing so would cost more than it keeps.
+void squeezeFilled(QVTable& table) {
+    constexpr size_t kKeptRoom = 64 * 1024;
+    QVTableStore& store = table.store();
+    if (store.memoryUsed() > kKeptRoom)
+        store.squeeze();
+}
+
 // A fresh table with a column for each field: every column writable and without provider flags.
 void defineTable(const QList<ASQueryField>& fields, QVTable& table) {
     table.close();
@@ -222,6 +231,19 @@ void defineTable(const QList<ASQueryField>& fields, QVTable& table) {
     for (const ASQueryField& f : fields) {
         QVFieldDef& d = table.addFieldDef(f.name, QVFieldType(f.dataType),
                                           f.dataType == int(QVFieldType::String) && f.length > 0 ? f.length : 0);
+        d.providerFlags = 0;
+        d.readOnly = false;
+    }
+    table.createTable();
+}
+
+// The same for the columns as the engine names them (every one of the type its value kind gives,
+// without a size).
+void defineTableOfColumns(const QList<ASEngineReads::Column>& columns, QVTable& table) {
+    table.close();
+    table.clearFieldDefs();
+    for (const ASEngineReads::Column& c : columns) {
+        QVFieldDef& d = table.addFieldDef(c.name, QVFieldType(dataTypeOf(c.metaType, false)), 0);
         d.providerFlags = 0;
         d.readOnly = false;
     }
@@ -728,7 +750,7 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
     std::optional<QVTableLoader> load;
     // The table takes its columns as the engine names them for the first row (or none).
     auto define = [&] {
-        defineTable(fieldsOf(columns), table);
+        defineTableOfColumns(columns, table);
         kinds.reserve(table.fieldDefs().size());
         for (const QVFieldDef& def : table.fieldDefs())
             kinds.push_back(loadKindOf(def));
@@ -762,8 +784,7 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
     if (!load)
         define();
     load.reset();
-    // Rows arrive one by one, in arrays that grew by doubling.
-    table.store().squeeze();
+    squeezeFilled(table);
     return true;
 }
 
@@ -808,8 +829,7 @@ void ASDBConnection::fillTable(const QString& sql, const ASParams& params, QVTab
                 }
                 if (q.lastError().isValid())
                     raiseFrom(q);
-                // Rows arrive one by one, in arrays that grew by doubling.
-                table.store().squeeze();
+                squeezeFilled(table);
                 filled = true;
             },
             timeout);

@@ -16,6 +16,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
+
 std::atomic<qint32> PCDataSet::fCurrentObjectID{0};
 std::atomic<qint32> PCDataSet::SortIndexCounter{1};
 
@@ -188,14 +191,81 @@ void PCDataSet::raiseSyntax() const {
     throw PCException(3, DataSetERI, QStringLiteral("PCDataSet"), QStringLiteral("错误数据集语法"));
 }
 
-XMLNode PCDataSet::findByCode(const QString& containerPath, const QString& elementName, const QString& code) const {
-    const XMLNode container = PCXML::getSubNodeByPath(defNode(), containerPath);
-    if (!container)
+namespace {
+
+// The lists looked up by code: columns, parameters, aliases, formats (PCDataSet::CodeList).
+constexpr int kCodeLists = 4;
+
+// The elements of a definition's lists by code, worked out once per definition: a retrieval
+// looks its parameters and columns up by code several times over.
+struct PCDataSetCodes {
+    struct List {
+        bool present = false; // the container is in the definition
+        // qv::upTrim of CODE (missing: empty) and the first element of that code, by code.
+        std::vector<std::pair<QString, XMLNode>> byCode;
+    };
+    List lists[kCodeLists];
+};
+const char kCodesTag = 0;
+
+struct CodeListPlace {
+    const char* container;
+    const char* element;
+};
+constexpr CodeListPlace kCodeListPlaces[kCodeLists] = {
+    {"RETRIEVE.COLUMNS", "COL"}, {"RETRIEVE.PARAMS", "PARAM"}, {"ALIASES", "ALIAS"}, {"FORMATS", "FORMAT"}};
+
+bool codeBefore(const std::pair<QString, XMLNode>& entry, QStringView key) {
+    return QStringView(entry.first).compare(key) < 0;
+}
+
+// Calls f with qv::upTrim of the code: a short ASCII code is put in upper case on the stack.
+template <class F> XMLNode withUpTrimmed(QStringView code, F f) {
+    while (!code.isEmpty() && code.front().unicode() <= u' ')
+        code = code.mid(1);
+    while (!code.isEmpty() && code.back().unicode() <= u' ')
+        code.chop(1);
+    char16_t upper[64];
+    bool ascii = code.size() <= qsizetype(std::size(upper));
+    for (qsizetype i = 0; ascii && i < code.size(); ++i) {
+        const char16_t c = code[i].unicode();
+        ascii = c < 0x80;
+        upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+    }
+    if (ascii)
+        return f(QStringView(upper, code.size()));
+    const QString made = qv::upTrim(code.toString());
+    return f(QStringView(made));
+}
+
+} // namespace
+
+XMLNode PCDataSet::findByCode(CodeList list, const QString& code) const {
+    static_assert(kCodeListCount == kCodeLists);
+    const std::shared_ptr<const PCDataSetCodes> codes = getAttDef()->Derived<PCDataSetCodes>(&kCodesTag, [this] {
+        PCDataSetCodes made;
+        const XMLNode def = defNode();
+        for (int i = 0; i < kCodeLists; ++i) {
+            PCDataSetCodes::List& to = made.lists[i];
+            const XMLNode container = PCXML::getSubNodeByPath(def, QString::fromLatin1(kCodeListPlaces[i].container));
+            to.present = bool(container);
+            const QLatin1StringView element(kCodeListPlaces[i].element);
+            for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
+                if (qv::isElementNamed(c, element))
+                    to.byCode.emplace_back(qv::upTrim(c.Attributes(QStringLiteral("CODE"))), c);
+            // The first of each code is the one a walk over the children finds.
+            std::stable_sort(to.byCode.begin(), to.byCode.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        return made;
+    });
+    const PCDataSetCodes::List& found = codes->lists[list];
+    if (!found.present)
         raiseSyntax();
-    for (XMLNode c = container.FirstChild(); c; c = c.NextSibling())
-        if (qv::isElementNamed(c, QStringView(elementName)) && qv::attributeIsCode(c, "CODE", code))
-            return c;
-    return XMLNode();
+    return withUpTrimmed(code, [&found](QStringView key) {
+        const auto at = std::lower_bound(found.byCode.begin(), found.byCode.end(), key, codeBefore);
+        return at != found.byCode.end() && QStringView(at->first) == key ? at->second : XMLNode();
+    });
 }
 
 XMLNode PCDataSet::GetColumnsNode() const {
@@ -203,19 +273,19 @@ XMLNode PCDataSet::GetColumnsNode() const {
 }
 
 XMLNode PCDataSet::GetColNode(const QString& code) const {
-    return findByCode(QStringLiteral("RETRIEVE.COLUMNS"), QStringLiteral("COL"), code);
+    return findByCode(kColumns, code);
 }
 
 XMLNode PCDataSet::GetParamsNode(const QString& code) const {
-    return findByCode(QStringLiteral("RETRIEVE.PARAMS"), QStringLiteral("PARAM"), code);
+    return findByCode(kParams, code);
 }
 
 XMLNode PCDataSet::GetAliasNode(const QString& code) const {
-    return findByCode(QStringLiteral("ALIASES"), QStringLiteral("ALIAS"), code);
+    return findByCode(kAliases, code);
 }
 
 XMLNode PCDataSet::GetForamtNode(const QString& code) const {
-    return findByCode(QStringLiteral("FORMATS"), QStringLiteral("FORMAT"), code);
+    return findByCode(kFormats, code);
 }
 
 QString PCDataSet::GetColAtt(const QString& code, const QString& attName) const {

@@ -208,7 +208,11 @@ public:
 private:
     // The definition node below which RETRIEVE, ALIASES and FORMATS live.
     XMLNode defNode() const;
-    XMLNode findByCode(const QString& containerPath, const QString& elementName, const QString& code) const;
+    // The lists of the definition whose elements are looked up by code.
+    enum CodeList { kColumns, kParams, kAliases, kFormats, kCodeListCount };
+    // The first element of the list with that code (both trimmed, any case); raises when the
+    // definition has no such list.
+    XMLNode findByCode(CodeList list, const QString& code) const;
     [[noreturn]] void raiseSyntax() const;
     void closeTable(bool all);
     // Helpers of the formula tokens.

@@ -1,11 +1,14 @@
 #include "core/data/PCJsonStyled.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <json/writer.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <type_traits>
 
 namespace PCJsonStyled {
 
@@ -126,6 +129,27 @@ bool appendQuoted(std::string& out, QStringView text) {
     return true;
 }
 
+bool appendQuotedAny(std::string& out, QAnyStringView text) {
+    return text.visit([&out](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            return appendQuoted(out, view);
+        } else if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            return appendQuoted(out, std::string_view(view.data(), std::size_t(view.size())));
+        } else {
+            // Latin-1: widened as it is quoted in UTF-16, short texts on the stack.
+            char16_t wide[256];
+            if (view.size() <= qsizetype(std::size(wide))) {
+                std::transform(view.data(), view.data() + view.size(), wide,
+                               [](char c) { return char16_t(static_cast<unsigned char>(c)); });
+                return appendQuoted(out, QStringView(wide, view.size()));
+            }
+            const QString made = view.toString();
+            return appendQuoted(out, QStringView(made));
+        }
+    });
+}
+
 void appendObject(std::string& out, std::size_t indent, const Members& members) {
     if (members.empty()) {
         out += "{}";
@@ -142,6 +166,12 @@ void appendObject(std::string& out, std::size_t indent, const Members& members) 
             order[j] = order[j - 1];
         order[j] = moving;
     }
+    // Room for the whole object at once: its values are laid out already, and an answer's
+    // outer objects hold every row of it.
+    std::size_t total = out.size() + indent + 3;
+    for (const auto& [name, value] : members)
+        total += name.size() + value.size() + indent + 10;
+    out.reserve(total);
     out += '{';
     bool first = true;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -3,6 +3,7 @@
 // without a tree of values: objects whose members are texts, null, such objects or arrays of
 // them. A tree of jsoncpp values costs a map node, a name copy and a value per member; the REST
 // answers of one record are made of a hundred such members or more.
+#include <QAnyStringView>
 #include <QStringView>
 
 #include <string>
@@ -23,6 +24,8 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 bool appendQuoted(std::string& out, std::string_view text);
 // The same for a text in UTF-16, as its UTF-8 form would be quoted.
 bool appendQuoted(std::string& out, QStringView text);
+// The same for a text in Latin-1, UTF-8 or UTF-16 (a table's text in place).
+bool appendQuotedAny(std::string& out, QAnyStringView text);
 
 // Appends the object of these members, its closing brace at the indentation: the members in
 // jsoncpp's order (byte order of the names), a later member of a name replacing an earlier one;

@@ -385,6 +385,41 @@ TEST_F(ASEditSvrDefinitionTest, AnswerLaidOutDirectlyIsTheTreesStyledText) {
     }
 }
 
+// Data sets whose columns bear the same names, of other types, are each laid out as their own
+// columns are: texts as texts, numbers as numbers.
+TEST_F(ASEditSvrDefinitionTest, ColumnsOfTheSameNamesButOtherTypesAreLaidOutAsTheirOwn) {
+    connection->ExeSQL(QStringLiteral("create table t_swp (grp integer, n integer, t varchar(20))"));
+    connection->ExeSQL(QStringLiteral("insert into t_swp values (1, 42, 'forty-two')"));
+    const QString dataSet = QStringLiteral("<ATTRIBUTE CODE='%1' TYPE='DS'><RETRIEVE><SQL>select %2 from t_swp where "
+                                           "grp = :id</SQL><PARAMS><PARAM CODE='id' DATATYPE='1'/></PARAMS></RETRIEVE>"
+                                           "</ATTRIBUTE>");
+    ent->addEntity(
+        QStringLiteral("ENT.SWP"),
+        QStringLiteral("<ENTITY CODE='SWP'>") + dataSet.arg(QStringLiteral("A"), QStringLiteral("n as x, t as y")) +
+            dataSet.arg(QStringLiteral("B"), QStringLiteral("t as x, n as y")) +
+            QStringLiteral("<ATTRIBUTE CODE='DATA' TYPE='DS'><TABLES><TABLE CODE='t_swp' IDCOL='n'/></TABLES>"
+                           "</ATTRIBUTE><ATTRIBUTE CODE='EDIT' TYPE='ED'><DATASETS><EDITDS><DATASET CODE='a' "
+                           "ERI='.SWP.A'/><DATASET CODE='b' ERI='.SWP.B'/><DATASET CODE='again' ERI='.SWP.A'/>"
+                           "</EDITDS><IDPARAMCODE EDIT='id'/></DATASETS></ATTRIBUTE></ENTITY>"));
+    ASEditSvr svr(connection.get(), QStringLiteral("ENT.SWP.EDIT"));
+    Json::Value untouched(Json::objectValue);
+    PCJsonStyledObject styled;
+    svr.exeRestfulCommandJson(QStringLiteral("get"), QStringLiteral("{\"PARAM\":\"1\"}"), untouched, &styled);
+    const std::string text = styled.text();
+    const auto rowOf = [&](const char* code) {
+        const std::size_t at = text.find(std::string("\"CODE\" : \"") + code + "\"");
+        const std::size_t rows = text.find("\"rows\"", at);
+        return text.substr(rows, text.find('}', rows) - rows);
+    };
+    for (const char* code : {"a", "again"}) {
+        SCOPED_TRACE(code);
+        EXPECT_NE(rowOf(code).find("\"x\" : \"42\""), std::string::npos) << rowOf(code);
+        EXPECT_NE(rowOf(code).find("\"y\" : \"forty-two\""), std::string::npos) << rowOf(code);
+    }
+    EXPECT_NE(rowOf("b").find("\"x\" : \"forty-two\""), std::string::npos) << rowOf("b");
+    EXPECT_NE(rowOf("b").find("\"y\" : \"42\""), std::string::npos) << rowOf("b");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The sample order on both engines.
 

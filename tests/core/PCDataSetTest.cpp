@@ -186,6 +186,70 @@ TEST(PCDataSet, AChangedDefinitionGivesItsOwnListsAndSubDataSets) {
     EXPECT_EQ(s(changedTop.GetSubDS("C2")->GetERI()), "M.E.C");
 }
 
+// Each list's elements are found by code as a walk over the list finds them: the first of a
+// code, codes compared trimmed and in upper case (also beyond ASCII, and long ones), only elements
+// of the list's own name; a changed definition is looked up in its own lists.
+TEST(PCDataSet, FindsTheFirstElementOfACodeInEachList) {
+    const QString longCode = QString(70, QChar(u'c'));
+    const QString tree = QStringLiteral(R"X(<E><ATTRIBUTE CODE="CODES" TYPE="DS"><RETRIEVE>
+      <COLUMNS>
+        <COL CODE=" id " N="1"/>
+        <PARAM CODE="NAME" N="a parameter among the columns"/>
+        <COL CODE="name" N="2"/>
+        <COL CODE="NAME" N="3"/>
+        <COL CODE="名称" N="4"/>
+        <COL N="5"/>
+        <COL CODE="%1" N="6"/>
+        <COL CODE="STRASSE" N="7"/>
+      </COLUMNS>
+      <PARAMS><PARAM CODE="p1" N="8"/></PARAMS></RETRIEVE>
+      <ALIASES><ALIAS CODE="a" N="9"/></ALIASES>
+      <FORMATS><FORMAT CODE="f" N="10"/></FORMATS></ATTRIBUTE></E>)X")
+                             .arg(longCode);
+    TestDefinitionProvider defs;
+    defs.addEntity("M.E", tree);
+    const auto col = &PCDataSet::GetColNode;
+    const auto param = &PCDataSet::GetParamsNode;
+    const auto alias = &PCDataSet::GetAliasNode;
+    const auto format = &PCDataSet::GetForamtNode;
+    const struct {
+        const char* what;
+        XMLNode (PCDataSet::*lookUp)(const QString&) const;
+        QString code;
+        const char* found; // N of the element, "" for none
+    } cases[] = {
+        {"trimmed, any case", col, QStringLiteral("\tId "), "1"},
+        {"the first of a code", col, QStringLiteral("NAME"), "2"},
+        {"the first of a code, any case", col, QStringLiteral(" name"), "2"},
+        {"beyond ASCII", col, QStringLiteral(" 名称 "), "4"},
+        {"no code", col, QString(), "5"},
+        {"a long code", col, longCode.toUpper(), "6"},
+        {"a long code, as written", col, longCode, "6"},
+        {"a case mapping that lengthens", col, QStringLiteral("straße"), "7"},
+        {"a parameter's code among the columns", col, QStringLiteral("P1"), ""},
+        {"missing", col, QStringLiteral("nope"), ""},
+        {"a parameter", param, QStringLiteral("P1"), "8"},
+        {"a column's code among the parameters", param, QStringLiteral("id"), ""},
+        {"an alias", alias, QStringLiteral(" A"), "9"},
+        {"a format", format, QStringLiteral("F"), "10"},
+        {"an alias's code among the formats", format, QStringLiteral("a"), ""},
+    };
+    {
+        PCDataSet d(globleVariableGetAttDef("M.E.CODES"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(s((d.*c.lookUp)(c.code).Attributes("N")), c.found);
+        }
+    }
+    QString changed = tree;
+    changed.replace(R"(<COL CODE=" id " N="1"/>)", R"(<COL CODE="key" N="11"/>)");
+    defs.addEntity("M.E", changed);
+    PCDataSet after(globleVariableGetAttDef("M.E.CODES"));
+    EXPECT_EQ(s(after.GetColNode("ID").Attributes("N")), "");
+    EXPECT_EQ(s(after.GetColNode("KEY").Attributes("N")), "11");
+    EXPECT_EQ(s(after.GetColNode("name").Attributes("N")), "2");
+}
+
 TEST(PCDataSet, FixtureGetters) {
     TestDefinitionProvider defs;
     PCDataSet d(globleVariableGetAttDef("DEMO.DSORDER.LIST"));

@@ -183,3 +183,32 @@ TEST(PCJsonStyled, ATextWithANulIsLeftToTheTree) {
         EXPECT_EQ(out, "x");
     }
 }
+
+// A text where a table keeps it (Latin-1, short or long, beyond ASCII too; UTF-8; UTF-16) is
+// quoted as the same text in UTF-16 is; one holding a NUL is refused with nothing appended.
+TEST(PCJsonStyled, QuotesTextsInPlaceAsTheSameTextsInUtf16) {
+    const QByteArray latin1[] = {
+        QByteArray(),
+        QByteArray("plain"),
+        QByteArray("a \"b\" \\ \t\x01\x7f"),
+        QByteArray("caf\xE9 \xA0\xFF"),
+        QByteArray(300, 'x') + QByteArray("\xE9\""),
+        QByteArray(256, '\xE9'),
+    };
+    for (const QByteArray& bytes : latin1) {
+        const QString text = QString::fromLatin1(bytes);
+        SCOPED_TRACE(text.left(20).toStdString());
+        std::string want = "x";
+        ASSERT_TRUE(PCJsonStyled::appendQuoted(want, QStringView(text)));
+        const QByteArray utf8 = text.toUtf8();
+        for (const QAnyStringView view : {QAnyStringView(QLatin1StringView(bytes)),
+                                          QAnyStringView(QUtf8StringView(utf8)), QAnyStringView(QStringView(text))}) {
+            std::string out = "x";
+            EXPECT_TRUE(PCJsonStyled::appendQuotedAny(out, view));
+            EXPECT_EQ(out, want);
+        }
+    }
+    std::string out = "x";
+    EXPECT_FALSE(PCJsonStyled::appendQuotedAny(out, QLatin1StringView("a\0b", 3)));
+    EXPECT_EQ(out, "x");
+}

@@ -406,3 +406,38 @@ TEST(QVTableStore, EmptiedKeepsItsColumnsAndTakesRowsAgain) {
         EXPECT_EQ(st.bytesAt(slot, 2), QByteArray("\x00\x01", 2));
     }
 }
+
+// Stores made one after the other with field lists alike in length, or alike but for case or order,
+// each find their own fields by name, however often a list comes again and however many other
+// lists came in between; a name given twice is refused every time.
+TEST(QVTableStore, EachStoreFindsItsOwnFieldsByName) {
+    std::vector<std::vector<QString>> lists = {
+        {QStringLiteral("A"), QStringLiteral("B")},  {QStringLiteral("B"), QStringLiteral("A")},
+        {QStringLiteral("a"), QStringLiteral("c")},  {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+        {QStringLiteral("名"), QStringLiteral("b")}, {},
+    };
+    for (int i = 0; i < 10; ++i)
+        lists.push_back({QStringLiteral("F%1").arg(i), QStringLiteral("B")});
+    const auto defsOf = [](const std::vector<QString>& names) {
+        std::vector<QVFieldDef> defs;
+        for (const QString& name : names)
+            defs.push_back(QVFieldDef{name, QVFieldType::String});
+        return defs;
+    };
+    const QString probes[] = {QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("名"),
+                              QStringLiteral("f3")};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::vector<QString>& names : lists) {
+            SCOPED_TRACE(names.empty() ? QStringLiteral("(none)").toStdString() : names.front().toStdString());
+            const QVTableStore st(defsOf(names));
+            for (const QString& probe : probes) {
+                int want = -1;
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (names[i].compare(probe, Qt::CaseInsensitive) == 0)
+                        want = int(i);
+                EXPECT_EQ(st.columnOf(probe), want) << probe.toStdString();
+            }
+        }
+        EXPECT_THROW(QVTableStore(defsOf({QStringLiteral("A"), QStringLiteral(" a")})), QVTableError);
+    }
+}
