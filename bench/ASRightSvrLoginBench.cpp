@@ -2,6 +2,7 @@
 // check, the user's roles and actions, the session's row) against one password hash at the
 // iteration count of the settings, in the same run. The counter "ratio" is login time over hash
 // time (aim: at most 1.5): the slow hash is meant to be nearly the whole cost of a login.
+// Beside it, saves of the process on the file while other threads log in without pause.
 #include "SampleBenchMarket.h"
 
 #include "appserver/enterprise/ASEnterprise.h"
@@ -14,7 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,5 +67,62 @@ void BM_LoginBatchAgainstOnePasswordHash(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoginBatchAgainstOnePasswordHash)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr int kLoginThreads = 3;
+constexpr int kSaves = 40;
+
+// The time of one save batch (a system parameter written through the facade) while kLoginThreads
+// threads log in and out without pause; the counter "save_ms" is the median, "save_max_ms" the
+// longest. A login whose password check held the writer's turn of the file would make each save
+// wait out the hashes of the logins queued before it.
+void BM_SavesBesideLogins(benchmark::State& state) {
+    World world;
+    world.loginNs();
+    ASEnterprise* demo = world.market->GetEnterprise(QStringLiteral("QVDEMO"));
+    ASEnterprisePart<ASAppServer> admin = demo->createSysSvr();
+    QString adminProperties;
+    admin->Login(QStringLiteral("admin"), QStringLiteral("admin"), adminProperties);
+    for (auto _ : state) {
+        std::vector<ASEnterprisePart<ASAppServer>> facades;
+        for (int t = 0; t < kLoginThreads; ++t)
+            facades.push_back(demo->createSysSvr());
+        std::atomic<bool> stop{false};
+        std::atomic<int> logins{0};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kLoginThreads; ++t)
+            threads.emplace_back([&, t] {
+                while (!stop.load()) {
+                    try {
+                        QString properties;
+                        facades[t]->Login(QStringLiteral("zhangsan"), QStringLiteral("1234"), properties);
+                        facades[t]->LogOff(QString());
+                        ++logins;
+                    } catch (...) {
+                        ++failures;
+                    }
+                }
+            });
+        std::vector<double> saves;
+        QElapsedTimer all;
+        all.start();
+        for (int i = 0; i < kSaves; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            admin->setSysParam(QStringLiteral("BENCHSAVE"), QString::number(i));
+            saves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double seconds = double(all.nsecsElapsed()) / 1e9;
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        std::sort(saves.begin(), saves.end());
+        state.counters["save_ms"] = saves[saves.size() / 2];
+        state.counters["save_max_ms"] = saves.back();
+        state.counters["logins_per_s"] = double(logins.load()) / seconds;
+        state.counters["failures"] = failures.load();
+    }
+}
+BENCHMARK(BM_SavesBesideLogins)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
