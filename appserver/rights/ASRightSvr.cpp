@@ -170,9 +170,11 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
     // The slow hash runs before the batch's transaction begins: where the process queues the writers
     // of a file, the first statement in the transaction takes the writer's turn, and every save and
     // every other login of the process on the file would wait out the hash. So the stored value is
-    // read first on this connection outside the owed transaction (a read of its own, which takes no
-    // turn, and no second connection to hold), and checked there; nothing but the outcome and the
-    // value it was for is kept, and only for this call.
+    // read first, and checked, on this connection outside the owed transaction: a statement of its
+    // own, which takes no turn. A second pooled connection would do the same at the price of one
+    // more connection held, or opened, per login. Nothing but the outcome and the value it was for
+    // is kept, and only for this call. Without an owed begin (no transaction, or one whose first
+    // statement ran already) there is nothing to gain: the check runs on the transaction's row alone.
     std::optional<QString> checked;
     bool checkedMatches = false;
     {
