@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -995,6 +996,26 @@ int ASDBConnection::BeginReadTrans() {
     lease_->SchemaMayHaveChanged();
     lostWriteRace_ = false;
     return ++transLevel_;
+}
+
+bool ASDBConnection::OpenBeforeOwedBegin(ASQuery& query) {
+    // An owed begin is that of the outermost level: every inner level opens a savepoint, which
+    // sends it.
+    if (transLevel_ != 1 || pendingBegin_.isEmpty())
+        return false;
+    // For the statement the connection is outside any transaction, as it is before BeginTrans:
+    // nothing of the transaction is sent, nor kept for a statement that only runs within one.
+    struct Owed {
+        ASDBConnection& connection;
+        QString begin;
+        ~Owed() {
+            connection.pendingBegin_ = begin;
+            connection.transLevel_ = 1;
+        }
+    } owed{*this, std::exchange(pendingBegin_, QString())};
+    transLevel_ = 0;
+    query.Open();
+    return true;
 }
 
 void ASDBConnection::CommitTrans() {

@@ -132,6 +132,12 @@ public:
     // write lock, or had written since this transaction's snapshot: its work is to be rolled back
     // and run again in a transaction of BeginTrans.
     bool LostWriteRace() const { return lostWriteRace_; }
+    // Runs the query's read ahead of the transaction whose begin is still owed (BeginTrans leaves
+    // it to the first statement), as a statement of its own outside the transaction: it takes no
+    // writer's turn and no snapshot of the transaction, and sees what is committed. The transaction
+    // stays owed as it was. False, having run nothing, when no begin is owed: outside a transaction,
+    // or once its begin was sent, the caller's read is the one to run.
+    bool OpenBeforeOwedBegin(ASQuery& query);
 
     QDateTime GetNow();
     QString GetNowStr();

@@ -25,6 +25,10 @@
 
 #include <QRandomGenerator>
 
+#include <mutex>
+#include <optional>
+#include <utility>
+
 namespace {
 
 ASServiceRegistration registration(QStringLiteral("RIGHT"), ASServiceFactoryOf<ASRightSvr>());
@@ -136,9 +140,56 @@ void ASRightSvr::requireOwnUser(const QString& employeeID) const {
 
 // ---- login ----
 
+namespace {
+
+std::mutex passwordCheckHookLock;
+ASRightSvr::PasswordCheckHook passwordCheckHook;
+
+// The password matches the stored value: the slow hash of the check.
+bool passwordMatches(const QString& password, const QString& stored) {
+    ASRightSvr::PasswordCheckHook hook;
+    {
+        std::lock_guard<std::mutex> guard(passwordCheckHookLock);
+        hook = passwordCheckHook;
+    }
+    if (hook)
+        hook();
+    return ASPasswordHash::verify(password, stored);
+}
+
+} // namespace
+
+ASRightSvr::PasswordCheckHook ASRightSvr::setPasswordCheckHook(PasswordCheckHook hook) {
+    std::lock_guard<std::mutex> guard(passwordCheckHookLock);
+    return std::exchange(passwordCheckHook, std::move(hook));
+}
+
 QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& password) {
+    const QString sql =
+        QStringLiteral("select employeeid, loginpassword from s_employee where ecode = ? and loginstatus = '1'");
+    // The slow hash runs before the batch's transaction begins: where the process queues the writers
+    // of a file, the first statement in the transaction takes the writer's turn, and every save and
+    // every other login of the process on the file would wait out the hash. So the stored value is
+    // read first, and checked, on this connection outside the owed transaction: a statement of its
+    // own, which takes no turn. A second pooled connection would do the same at the price of one
+    // more connection held, or opened, per login. Nothing but the outcome and the value it was for
+    // is kept, and only for this call. Without an owed begin (no transaction, or one whose first
+    // statement ran already) there is nothing to gain: the check runs on the transaction's row alone.
+    std::optional<QString> checked;
+    bool checkedMatches = false;
+    {
+        ASQuery ahead(dbConnection_);
+        ahead.SQL = sql;
+        ahead.Params = {PCVariant(userCode)};
+        if (dbConnection_->OpenBeforeOwedBegin(ahead) && !ahead.Eof()) {
+            checked = ahead.AsString(1);
+            checkedMatches = passwordMatches(password, *checked);
+        }
+    }
+    // The transaction's row decides: the check ahead counts only for exactly the value stored now,
+    // another value (the password changed meanwhile) is checked again here.
     ASQuery q(dbConnection_);
-    q.SQL = QStringLiteral("select employeeid, loginpassword from s_employee where ecode = ? and loginstatus = '1'");
+    q.SQL = sql;
     q.Params = {PCVariant(userCode)};
     q.Open();
     if (q.Eof()) {
@@ -146,8 +197,10 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
         PCException::raise(kClassName, userCode, QStringLiteral("错误用户名或密码"));
     }
     const QString id = qv::trimStr(q.AsString(0));
-    const QString stored = qv::trimStr(q.AsString(1));
-    if (!ASPasswordHash::verify(password, stored)) {
+    const QString current = q.AsString(1);
+    const QString stored = qv::trimStr(current);
+    const bool matches = checked && *checked == current ? checkedMatches : passwordMatches(password, stored);
+    if (!matches) {
         qvInfo(lcASRight, QStringLiteral("login refused: wrong password of %1").arg(userCode));
         PCException::raise(kClassName, userCode, QStringLiteral("错误用户名\r\n或密码"));
     }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class PCLoginSession;
@@ -88,6 +89,10 @@ public:
     static bool isAdministrator(const QString& userCode);
     // The session value that marks a session of an organisation user.
     static const char* const kLoginKindValue;
+    // Runs as each password check of a login begins, on the login's thread (a test's view of the
+    // slow hash); none by default. Answers the hook it replaced.
+    using PasswordCheckHook = std::function<void()>;
+    static PasswordCheckHook setPasswordCheckHook(PasswordCheckHook hook);
 
 private:
     PCLoginSession* session() const;

@@ -2,6 +2,7 @@
 // through the facade and the enterprise's own invoker, on both engines.
 #include "SampleFacade.h"
 
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/meta/ASMetaSvr.h"
@@ -12,6 +13,7 @@
 #include "platform/QVSettings.h"
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -169,6 +171,76 @@ TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) 
     };
     EXPECT_EQ(sorted(rights.EmployeeID(QStringLiteral(" admin ~ ZhangSan ~ nobody"))), QStringLiteral("1~2"));
     EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~3"));
+}
+
+// A login's password check (the slow hash) holds no writer: while the first check runs, a batch on
+// another thread writes, and commits, before the check may go on. Where the check held the
+// writer's turn, the write would wait it out and fail at the engine's lock wait.
+TEST_P(ASRightSvrTest, ABatchWritesAndCommitsWhileALoginChecksItsPassword) {
+    int checks = 0;
+    QString saveError = QStringLiteral("(not run)");
+    const ASRightSvr::PasswordCheckHook previous = ASRightSvr::setPasswordCheckHook([&] {
+        if (++checks == 1)
+            std::thread([&] {
+                saveError = errorOf([&] { facade->setSysParam(QStringLiteral("DURINGLOGIN"), QStringLiteral("v")); });
+            }).join();
+    });
+    const QString loginResult = loginError(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    ASRightSvr::setPasswordCheckHook(previous);
+    EXPECT_EQ(saveError, QStringLiteral("(no error)"));
+    EXPECT_EQ(loginResult, QStringLiteral("(no error)"));
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'DURINGLOGIN'")),
+              QStringLiteral("v"));
+    // The value in the transaction is the one checked: it is not checked again.
+    EXPECT_EQ(checks, 1);
+}
+
+// The stored row changes on another connection while the login checks the value it read first: the
+// row inside the login's transaction decides.
+TEST_P(ASRightSvrTest, ALoginDecidesByTheStoredValueInItsTransactionWhenItChangedDuringTheCheck) {
+    const QString wrong = QStringLiteral("错误用户名\r\n或密码");
+    const QString unknown = QStringLiteral("错误用户名或密码");
+    const QString before = ASPasswordHash::hash(QStringLiteral("1234"), 1000);
+    const QString changed = ASPasswordHash::hash(QStringLiteral("5678"), 1000);
+    const QString setPassword = QStringLiteral("update s_employee set loginpassword = ? where employeeid = 2");
+    const struct {
+        const char* name;
+        const char* password;
+        QString change; // run during the first check, with `changed` bound when it takes a value
+        QString answer;
+        int checks;
+    } cases[] = {
+        {"unchanged, right password", "1234", QString(), QStringLiteral("(no error)"), 1},
+        {"unchanged, wrong password", "5678", QString(), wrong, 1},
+        {"changed, old password", "1234", setPassword, wrong, 2},
+        {"changed, new password", "5678", setPassword, QStringLiteral("(no error)"), 2},
+        {"barred meanwhile", "1234", QStringLiteral("update s_employee set loginstatus = '0' where employeeid = 2"),
+         unknown, 1},
+    };
+    for (const auto& c : cases) {
+        conn->ExeSQL(QStringLiteral("update s_employee set loginpassword = ?, loginstatus = '1' where employeeid = 2"),
+                     {PCVariant(before)});
+        int checks = 0;
+        QString changeError = QStringLiteral("(no error)");
+        const ASRightSvr::PasswordCheckHook previous = ASRightSvr::setPasswordCheckHook([&] {
+            if (++checks > 1 || c.change.isEmpty())
+                return;
+            std::thread([&] {
+                changeError = errorOf([&] {
+                    const std::unique_ptr<ASDBConnection> elsewhere = demo->getInvoker()->CreateDBConnection();
+                    elsewhere->BeginTrans();
+                    elsewhere->ExeSQL(c.change,
+                                      c.change.contains(QLatin1Char('?')) ? ASParams{PCVariant(changed)} : ASParams{});
+                    elsewhere->CommitTrans();
+                });
+            }).join();
+        });
+        const QString answer = loginError(QStringLiteral("zhangsan"), QString::fromUtf8(c.password));
+        ASRightSvr::setPasswordCheckHook(previous);
+        EXPECT_EQ(changeError, QStringLiteral("(no error)")) << c.name;
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(checks, c.checks) << c.name;
+    }
 }
 
 TEST_P(ASRightSvrTest, OlderStoredFormsLogInOnceAndAreStoredAsTheHashFromThenOn) {
