@@ -476,14 +476,33 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
         }
         return;
     }
-    const QString stored = firstValue(QStringLiteral("select loginpassword from s_employee where employeeid = ?"),
-                                      {PCVariant(employeeID)});
-    if (!ASPasswordHash::verify(oldPass, stored)) {
+    const QString sql = QStringLiteral("select loginpassword from s_employee where employeeid = ?");
+    // As at a login, the slow hashes (the old password's check and the new one's hash) run before
+    // the transaction takes the writer's turn, on the value read outside it; the value read inside
+    // decides, and a value changed meanwhile is checked again.
+    std::optional<QString> checked;
+    bool checkedMatches = false;
+    QString newHash;
+    {
+        ASQuery ahead(dbConnection_);
+        ahead.SQL = sql;
+        ahead.Params = {PCVariant(employeeID)};
+        if (dbConnection_->OpenBeforeOwedBegin(ahead)) {
+            checked = ahead.Eof() ? QString() : ahead.AsString(0);
+            checkedMatches = passwordMatches(oldPass, *checked);
+            if (checkedMatches)
+                newHash = ASPasswordHash::hash(newPass);
+        }
+    }
+    const QString stored = firstValue(sql, {PCVariant(employeeID)});
+    if (!(checked && *checked == stored ? checkedMatches : passwordMatches(oldPass, stored))) {
         qvInfo(lcASRight, QStringLiteral("password change refused for employee %1").arg(employeeID));
         PCException::raise(kClassName, employeeID, QStringLiteral("错误用户名或密码"));
     }
+    if (newHash.isEmpty())
+        newHash = ASPasswordHash::hash(newPass);
     dbConnection_->ExeSQLInTran(QStringLiteral("update s_employee set loginpassword = ? where employeeid = ?"),
-                                {PCVariant(ASPasswordHash::hash(newPass)), PCVariant(employeeID)});
+                                {PCVariant(newHash), PCVariant(employeeID)});
 }
 
 void ASRightSvr::UpdatePass(const QString& code) {

@@ -176,23 +176,41 @@ TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) 
 // A login's password check (the slow hash) holds no writer: while the first check runs, a batch on
 // another thread writes, and commits, before the check may go on. Where the check held the
 // writer's turn, the write would wait it out and fail at the engine's lock wait.
-TEST_P(ASRightSvrTest, ABatchWritesAndCommitsWhileALoginChecksItsPassword) {
-    int checks = 0;
-    QString saveError = QStringLiteral("(not run)");
-    const ASRightSvr::PasswordCheckHook previous = ASRightSvr::setPasswordCheckHook([&] {
-        if (++checks == 1)
-            std::thread([&] {
-                saveError = errorOf([&] { facade->setSysParam(QStringLiteral("DURINGLOGIN"), QStringLiteral("v")); });
-            }).join();
-    });
-    const QString loginResult = loginError(QStringLiteral("zhangsan"), QStringLiteral("1234"));
-    ASRightSvr::setPasswordCheckHook(previous);
-    EXPECT_EQ(saveError, QStringLiteral("(no error)"));
-    EXPECT_EQ(loginResult, QStringLiteral("(no error)"));
-    EXPECT_EQ(conn->GetValue(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'DURINGLOGIN'")),
-              QStringLiteral("v"));
-    // The value in the transaction is the one checked: it is not checked again.
-    EXPECT_EQ(checks, 1);
+TEST_P(ASRightSvrTest, ABatchWritesAndCommitsWhileALoginOrAPasswordChangeChecksItsPassword) {
+    ASEnterprisePart<ASAppServer> sales = loginAs(QStringLiteral("zhangsan"), QStringLiteral("1234"));
+    const struct {
+        const char* name;
+        std::function<QString()> call;
+    } calls[] = {
+        {"login", [&] { return loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")); }},
+        {"password change",
+         [&] {
+             return errorOf(
+                 [&] { sales->ChangePassWord(QStringLiteral("2"), QStringLiteral("1234"), QStringLiteral("1234")); });
+         }},
+    };
+    for (const auto& c : calls) {
+        const QString code = QStringLiteral("DURING") + QString::fromLatin1(c.name).toUpper().remove(QLatin1Char(' '));
+        int checks = 0;
+        QString saveError = QStringLiteral("(not run)");
+        const ASRightSvr::PasswordCheckHook previous = ASRightSvr::setPasswordCheckHook([&] {
+            if (++checks == 1)
+                std::thread([&] {
+                    saveError = errorOf([&] { facade->setSysParam(code, QStringLiteral("v")); });
+                }).join();
+        });
+        const QString result = c.call();
+        ASRightSvr::setPasswordCheckHook(previous);
+        EXPECT_EQ(saveError, QStringLiteral("(no error)")) << c.name;
+        EXPECT_EQ(result, QStringLiteral("(no error)")) << c.name;
+        EXPECT_EQ(
+            conn->GetValue(QStringLiteral("select paramvalue from s_sysparams where paramcode = ?"), {PCVariant(code)}),
+            QStringLiteral("v"))
+            << c.name;
+        // The value in the transaction is the one checked: it is not checked again.
+        EXPECT_EQ(checks, 1) << c.name;
+    }
+    EXPECT_EQ(loginError(QStringLiteral("zhangsan"), QStringLiteral("1234")), QStringLiteral("(no error)"));
 }
 
 // The stored row changes on another connection while the login checks the value it read first: the
