@@ -5,18 +5,27 @@
 #include <algorithm>
 #include <atomic>
 
-std::shared_ptr<ASWriterQueue> ASWriterQueue::of(const QString& key) {
+namespace {
+
+// The one object of the key for as long as anyone holds it, made at the first ask. Objects of
+// databases no deployment uses any more go with the next new one.
+template <typename T> std::shared_ptr<T> sharedOfKey(const QString& key) {
     static std::mutex registryLock;
-    static QHash<QString, std::weak_ptr<ASWriterQueue>> registry;
+    static QHash<QString, std::weak_ptr<T>> registry;
     std::lock_guard<std::mutex> guard(registryLock);
-    std::shared_ptr<ASWriterQueue> queue = registry.value(key).lock();
-    if (!queue) {
-        // Queues of databases no deployment uses any more go with the next new one.
+    std::shared_ptr<T> object = registry.value(key).lock();
+    if (!object) {
         registry.removeIf([](const auto& it) { return it.value().expired(); });
-        queue = std::make_shared<ASWriterQueue>();
-        registry.insert(key, queue);
+        object = std::make_shared<T>();
+        registry.insert(key, object);
     }
-    return queue;
+    return object;
+}
+
+} // namespace
+
+std::shared_ptr<ASWriterQueue> ASWriterQueue::of(const QString& key) {
+    return sharedOfKey<ASWriterQueue>(key);
 }
 
 bool ASWriterQueue::enter(std::chrono::milliseconds wait) {
@@ -72,16 +81,7 @@ bool probeAllows() {
 } // namespace
 
 std::shared_ptr<ASFlushGroup> ASFlushGroup::of(const QString& key) {
-    static std::mutex registryLock;
-    static QHash<QString, std::weak_ptr<ASFlushGroup>> registry;
-    std::lock_guard<std::mutex> guard(registryLock);
-    std::shared_ptr<ASFlushGroup> group = registry.value(key).lock();
-    if (!group) {
-        registry.removeIf([](const auto& it) { return it.value().expired(); });
-        group = std::make_shared<ASFlushGroup>();
-        registry.insert(key, group);
-    }
-    return group;
+    return sharedOfKey<ASFlushGroup>(key);
 }
 
 void ASFlushGroup::setFlushProbe(std::function<bool()> probe) {
