@@ -157,6 +157,39 @@ bool passwordMatches(const QString& password, const QString& stored) {
     return ASPasswordHash::verify(password, stored);
 }
 
+// The slow hash of a password check runs before the batch's transaction begins: where the process
+// queues the writers of a file, the first statement in the transaction takes the writer's turn, and
+// every save and every login of the process on the file would wait out the hash. So the stored
+// value is read first, and checked, on the connection outside its owed transaction: a statement of
+// its own, which takes no turn. A second pooled connection would do the same at the price of one
+// more connection held, or opened, per check. Nothing but the outcome and the value it was for is
+// kept, and only for the call. Without an owed begin (no transaction, or one whose first statement
+// ran already) there is nothing to gain: the check runs on the transaction's row alone.
+class PasswordCheckedAhead {
+public:
+    // The value in the column of the statement's first row, checked against the password.
+    PasswordCheckedAhead(ASDBConnection* connection, const QString& sql, const ASParams& params, int column,
+                         const QString& password) {
+        ASQuery ahead(connection);
+        ahead.SQL = sql;
+        ahead.Params = params;
+        if (connection->OpenBeforeOwedBegin(ahead) && !ahead.Eof()) {
+            checked_ = ahead.AsString(column);
+            matches_ = passwordMatches(password, *checked_);
+        }
+    }
+    // Whether the password matches the value stored now, read in the transaction: the check ahead
+    // counts only for exactly that value, another (the password changed meanwhile) is checked now.
+    bool matches(const QString& password, const QString& current) const {
+        return checked_ && *checked_ == current ? matches_ : passwordMatches(password, current);
+    }
+    bool matchedAhead() const { return matches_; }
+
+private:
+    std::optional<QString> checked_;
+    bool matches_ = false;
+};
+
 } // namespace
 
 ASRightSvr::PasswordCheckHook ASRightSvr::setPasswordCheckHook(PasswordCheckHook hook) {
@@ -167,27 +200,7 @@ ASRightSvr::PasswordCheckHook ASRightSvr::setPasswordCheckHook(PasswordCheckHook
 QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& password) {
     const QString sql =
         QStringLiteral("select employeeid, loginpassword from s_employee where ecode = ? and loginstatus = '1'");
-    // The slow hash runs before the batch's transaction begins: where the process queues the writers
-    // of a file, the first statement in the transaction takes the writer's turn, and every save and
-    // every other login of the process on the file would wait out the hash. So the stored value is
-    // read first, and checked, on this connection outside the owed transaction: a statement of its
-    // own, which takes no turn. A second pooled connection would do the same at the price of one
-    // more connection held, or opened, per login. Nothing but the outcome and the value it was for
-    // is kept, and only for this call. Without an owed begin (no transaction, or one whose first
-    // statement ran already) there is nothing to gain: the check runs on the transaction's row alone.
-    std::optional<QString> checked;
-    bool checkedMatches = false;
-    {
-        ASQuery ahead(dbConnection_);
-        ahead.SQL = sql;
-        ahead.Params = {PCVariant(userCode)};
-        if (dbConnection_->OpenBeforeOwedBegin(ahead) && !ahead.Eof()) {
-            checked = ahead.AsString(1);
-            checkedMatches = passwordMatches(password, *checked);
-        }
-    }
-    // The transaction's row decides: the check ahead counts only for exactly the value stored now,
-    // another value (the password changed meanwhile) is checked again here.
+    const PasswordCheckedAhead ahead(dbConnection_, sql, {PCVariant(userCode)}, 1, password);
     ASQuery q(dbConnection_);
     q.SQL = sql;
     q.Params = {PCVariant(userCode)};
@@ -199,8 +212,7 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
     const QString id = qv::trimStr(q.AsString(0));
     const QString current = q.AsString(1);
     const QString stored = qv::trimStr(current);
-    const bool matches = checked && *checked == current ? checkedMatches : passwordMatches(password, stored);
-    if (!matches) {
+    if (!ahead.matches(password, current)) {
         qvInfo(lcASRight, QStringLiteral("login refused: wrong password of %1").arg(userCode));
         PCException::raise(kClassName, userCode, QStringLiteral("错误用户名\r\n或密码"));
     }
@@ -477,25 +489,11 @@ void ASRightSvr::ChangePassWord(const QString& employeeID, const QString& oldPas
         return;
     }
     const QString sql = QStringLiteral("select loginpassword from s_employee where employeeid = ?");
-    // As at a login, the slow hashes (the old password's check and the new one's hash) run before
-    // the transaction takes the writer's turn, on the value read outside it; the value read inside
-    // decides, and a value changed meanwhile is checked again.
-    std::optional<QString> checked;
-    bool checkedMatches = false;
-    QString newHash;
-    {
-        ASQuery ahead(dbConnection_);
-        ahead.SQL = sql;
-        ahead.Params = {PCVariant(employeeID)};
-        if (dbConnection_->OpenBeforeOwedBegin(ahead)) {
-            checked = ahead.Eof() ? QString() : ahead.AsString(0);
-            checkedMatches = passwordMatches(oldPass, *checked);
-            if (checkedMatches)
-                newHash = ASPasswordHash::hash(newPass);
-        }
-    }
-    const QString stored = firstValue(sql, {PCVariant(employeeID)});
-    if (!(checked && *checked == stored ? checkedMatches : passwordMatches(oldPass, stored))) {
+    // As at a login, the slow hashes (the old password's check, the new one's hash) run before the
+    // transaction takes the writer's turn.
+    const PasswordCheckedAhead ahead(dbConnection_, sql, {PCVariant(employeeID)}, 0, oldPass);
+    QString newHash = ahead.matchedAhead() ? ASPasswordHash::hash(newPass) : QString();
+    if (!ahead.matches(oldPass, firstValue(sql, {PCVariant(employeeID)}))) {
         qvInfo(lcASRight, QStringLiteral("password change refused for employee %1").arg(employeeID));
         PCException::raise(kClassName, employeeID, QStringLiteral("错误用户名或密码"));
     }
