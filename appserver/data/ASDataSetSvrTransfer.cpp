@@ -260,32 +260,24 @@ bool ASDataSetSvr::toStyledJSON(std::vector<std::pair<std::string, std::string>>
         for (const StyledColumns::Column& c : sorted) {
             if (refused)
                 continue;
-            if (store && c.kind != StyledColumns::Column::Kind::Other) {
-                if (store->isNull(quint32(slot), c.field))
-                    continue;
-                row += row.empty() ? '{' : ',';
-                PCJsonStyled::newLine(row, rowIndent + 3);
-                row += c.quotedName;
-                row += " : ";
-                if (c.kind == StyledColumns::Column::Kind::Text) {
-                    refused = !PCJsonStyled::appendQuotedAny(row, store->textAt(quint32(slot), c.field));
-                } else {
-                    char digits[24];
-                    const auto end =
-                        std::to_chars(digits, digits + sizeof digits, store->intAt(quint32(slot), c.field));
-                    row += '"';
-                    row.append(digits, end.ptr);
-                    row += '"';
-                }
-                continue;
-            }
-            if (source.isNull(c.field))
+            const bool inPlace = store && c.kind != StyledColumns::Column::Kind::Other;
+            if (inPlace ? store->isNull(quint32(slot), c.field) : source.isNull(c.field))
                 continue;
             row += row.empty() ? '{' : ',';
             PCJsonStyled::newLine(row, rowIndent + 3);
             row += c.quotedName;
             row += " : ";
-            refused = !PCJsonStyled::appendQuoted(row, QStringView(source.text(c.field, true)));
+            if (!inPlace) {
+                refused = !PCJsonStyled::appendQuoted(row, QStringView(source.text(c.field, true)));
+            } else if (c.kind == StyledColumns::Column::Kind::Text) {
+                refused = !PCJsonStyled::appendQuotedAny(row, store->textAt(quint32(slot), c.field));
+            } else {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, store->intAt(quint32(slot), c.field));
+                row += '"';
+                row.append(digits, end.ptr);
+                row += '"';
+            }
         }
         if (row.empty()) {
             row = "null";
