@@ -35,6 +35,12 @@
 
 namespace {
 
+// The engine counts every allocation of every connection under one process-wide lock, for
+// statistics the server never reads; with many sessions at work that lock serializes them all,
+// the writer among them. Counted off before the engine's first use (it is refused after that,
+// which leaves the counting on and changes nothing else).
+[[maybe_unused]] const bool engineAllocationsUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // The first line of an engine's message (a server adds position and state on further lines);
 // the engine's interruption at a deadline reads "执行超时".
 QString messageOf(QString t) {
