@@ -1,4 +1,5 @@
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "appserver/db/ASWriterQueue.h"
 
 #include "core/base/PCXML.h"
@@ -457,7 +458,8 @@ void ASDBConnection::setOpeningStep(void (*step)()) {
     openingStep.store(step, std::memory_order_release);
 }
 
-ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
+ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+                               KeptCheck check)
     : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime) {
     if (const auto step = openingStep.load(std::memory_order_acquire))
         step();
@@ -467,10 +469,16 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     query_.CommandTimeout = maxTime;
     // The pool gives the thread's kept connection of the deployment, or a new one to open here;
     // what the connection text tells comes with it, worked out once for the deployment.
-    lease_ = ASDBLease(enterprise, connectionText, maxRow, maxTime);
+    const bool deferCheck = check == CheckWithBegin;
+    lease_ = ASDBLease(enterprise, connectionText, maxRow, maxTime, !deferCheck);
     dbType_ = lease_->Item().DBType();
     if (const std::optional<ASDialect>& dialect = lease_->Item().Dialect())
         dialect_ = *dialect;
+    // A kept connection comes open; a new one is checked by its opening.
+    checkOwed_ = deferCheck && lease_->Connected();
+    // The check waits only where the outermost begin does (beginOuter).
+    if (!dialect_.failureDoomsTransaction())
+        checkKept();
     if (!lease_->Connected()) {
         try {
             lease_->Open();
@@ -501,7 +509,62 @@ void ASDBConnection::leaveWriterQueue() {
     lease_->LeaveWriterTurn();
 }
 
+void ASDBConnection::checkKept() {
+    if (!checkOwed_)
+        return;
+    checkOwed_ = false;
+    QString error;
+    if (lease_->Probe(error))
+        return;
+    qvWarning(
+        lcASDB,
+        QStringLiteral("pooled connection %1 failed its probe and is closed: %2").arg(lease_->ConnectionName(), error));
+    renewLease();
+}
+
+void ASDBConnection::runCheckingBegin(const QString& begin, const QString& text) {
+    checkOwed_ = false;
+    try {
+        runRaw(text);
+        return;
+    } catch (const Exception& e) {
+        // A server that dropped the connection ran nothing of the text: no transaction was open.
+        if (!dialect_.connectionLost(db_))
+            throw;
+        qvWarning(lcASDB, QStringLiteral("pooled connection %1 was dropped and is closed: %2")
+                              .arg(lease_->ConnectionName(), e.message()));
+    }
+    try {
+        renewLease();
+    } catch (...) {
+        // Without a connection the begin stays owed: the transaction's end sends nothing.
+        pendingBegin_ = begin;
+        throw;
+    }
+    runRaw(text);
+}
+
+void ASDBConnection::renewLease() {
+    const QString connectionText = lease_->ConnectionString();
+    db_ = QSqlDatabase();
+    // Closed, it is not kept when the lease gives it back.
+    lease_->Close();
+    lease_ = ASDBLease(enterprise_, connectionText, maxRow_, maxTime_);
+    // The lease keeps the new connection even when it does not open: the connection's end gives
+    // it back (and the pool closes it).
+    if (!lease_->Connected()) {
+        try {
+            lease_->Open();
+        } catch (const Exception& e) {
+            throw Exception(e.message() + QString::fromUtf8(kConnectError));
+        }
+    }
+    db_ = lease_->Connection();
+    writers_ = lease_->Item().WriterQueue();
+}
+
 void ASDBConnection::runRaw(const QString& sql) {
+    checkKept();
     // Its statements are the transaction's own (two of them per batch): nothing to note for them.
     if (lease_->RunControl(sql))
         return;
@@ -550,11 +613,14 @@ void ASDBConnection::openSavepoint(const QString& name) {
     QString text = ASDialect::savepoint(name);
     if (statementSavepoint_)
         text = ASDialect::releaseSavepoint(kStatementSavepoint) + QStringLiteral("; ") + text;
-    if (!pendingBegin_.isEmpty())
-        text = pendingBegin_ + QStringLiteral("; ") + text;
-    pendingBegin_.clear();
+    const QString begin = std::exchange(pendingBegin_, QString());
+    if (!begin.isEmpty())
+        text = begin + QStringLiteral("; ") + text;
     statementSavepoint_ = false;
-    runRaw(text);
+    if (!begin.isEmpty() && checkOwed_)
+        runCheckingBegin(begin, text);
+    else
+        runRaw(text);
 }
 
 void ASDBConnection::raiseFrom(const QSqlQuery& q) {
@@ -598,6 +664,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             // A statement whose origins are read runs once and not forward-only: the lookups of its
             // origins run further statements on the connection while it is open.
             const bool scrollable = origins && s == statements.size() - 1;
+            checkKept();
             StatementRun run(*lease_.get(), db_, statement.text,
                              !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
                              transLevel_ > 0 && !mayHoldTemp_, !scrollable);

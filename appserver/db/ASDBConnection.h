@@ -57,8 +57,21 @@ class ASDBConnection : public PCObject {
     Q_PROPERTY(PCLoginSession* Session READ sessionObject)
 
 public:
+    // When a kept connection taken from the pool is checked that it still answers (a server may
+    // have dropped it while it was idle).
+    enum KeptCheck {
+        // As it is taken.
+        CheckAtOnce,
+        // Where the check is a round trip of its own (on a server, whose outermost transaction
+        // begins with its first savepoint): by the text that opens the outermost transaction,
+        // which a dropped connection fails having run nothing; that text then goes again on
+        // another connection of the pool. Anything else the connection runs first is preceded by
+        // the check. Until then PoolEntry may still change.
+        CheckWithBegin,
+    };
     // Opens the database; a failure raises the cause followed by the connection-error text.
-    ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
+    ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+                   KeptCheck check = CheckAtOnce);
     ~ASDBConnection() override;
 
     // While true, ExeSQL and RetrieveDS with a query add the failing statement to their errors.
@@ -230,6 +243,14 @@ private:
     // Opens the savepoint, in one text with what is still owed before it: the transaction's
     // begin, the release of the last statement's savepoint.
     void openSavepoint(const QString& name);
+    // The check of a kept connection still owed (CheckWithBegin), made now: one that fails it is
+    // closed and another connection of the pool taken.
+    void checkKept();
+    // Runs the text that opens the outermost transaction (its begin and first savepoint) as the
+    // owed check: on a connection found dropped, again on another connection of the pool.
+    void runCheckingBegin(const QString& begin, const QString& text);
+    // Closes the pooled connection (it answers no more) and takes another of the pool.
+    void renewLease();
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
@@ -250,6 +271,8 @@ private:
     // The savepoint of the last statement in a transaction is still open (released with the next
     // savepoint, or with its level or transaction).
     bool statementSavepoint_ = false;
+    // The kept connection taken is not checked yet (CheckWithBegin).
+    bool checkOwed_ = false;
     // The process's queue of writers of this database, where the engine needs one; the turn is
     // held by the pooled connection (ASDBCon::TakeWriterTurn).
     std::shared_ptr<ASWriterQueue> writers_;

@@ -44,9 +44,11 @@ struct ThreadIdle {
         std::erase_if(idle, [](const std::unique_ptr<ASDBCon>& c) { return c->Item().Stale(); });
     }
 
-    // An idle connection of the deployment to the same database that still answers, taken out of
-    // the list; connections of the deployment that fail either test are closed on the way.
-    std::unique_ptr<ASDBCon> take(const ASEnterprise* enterprise, const QString& connectionText, int maxTime) {
+    // An idle connection of the deployment to the same database that still answers (unless not to
+    // probe), taken out of the list; connections of the deployment that fail either test are closed
+    // on the way.
+    std::unique_ptr<ASDBCon> take(const ASEnterprise* enterprise, const QString& connectionText, int maxTime,
+                                  bool probe) {
         for (size_t i = 0; i < idle.size();) {
             const ASDBItem& item = idle[i]->Item();
             if (item.Stale()) {
@@ -61,7 +63,7 @@ struct ThreadIdle {
             std::unique_ptr<ASDBCon> con = std::move(idle[i]);
             idle.erase(idle.begin() + qsizetype(i));
             QString error;
-            if (!con->Probe(error)) {
+            if (probe && !con->Probe(error)) {
                 qvWarning(lcASDB, QStringLiteral("pooled connection %1 failed its probe and is closed: %2")
                                       .arg(con->ConnectionName(), error));
                 continue;
@@ -336,8 +338,9 @@ size_t qHash(const ASDBManager::Key& key, size_t seed) noexcept {
     return qHashMulti(seed, key.enterprise, key.connectionText, key.maxTime);
 }
 
-ASDBCon* ASDBManager::GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime) {
-    if (std::unique_ptr<ASDBCon> kept = tIdle.take(enterprise, connectionText, maxTime)) {
+ASDBCon* ASDBManager::GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+                               bool probe) {
+    if (std::unique_ptr<ASDBCon> kept = tIdle.take(enterprise, connectionText, maxTime, probe)) {
         kept->InUse = true;
         return kept.release();
     }
@@ -436,9 +439,9 @@ int ASDBManager::ConnectionCount(ASEnterprise* enterprise) const {
     return n;
 }
 
-ASDBLease::ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
+ASDBLease::ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe)
     : pool_(globleDBManager.load()) {
-    con_ = pool_->GetDBCon(enterprise, connectionText, maxRow, maxTime);
+    con_ = pool_->GetDBCon(enterprise, connectionText, maxRow, maxTime, probe);
 }
 
 ASDBLease::ASDBLease(ASDBLease&& other) noexcept

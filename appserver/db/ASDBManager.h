@@ -218,7 +218,10 @@ public:
 
     // A connection of the deployment for the calling thread, marked in use: the thread's idle one
     // of the same deployment and database file that still answers, else a new unopened one.
-    ASDBCon* GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
+    // Without probe, an idle one is handed out unprobed: its first use is to tell whether it still
+    // answers (ASDBConnection::CheckWithBegin).
+    ASDBCon* GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+                      bool probe = true);
     // Gives the connection back to its thread's idle connections, still open, after rolling back
     // an open transaction and removing temporary tables. It closes instead when it is not open,
     // its deployment went stale, it cannot be kept or reset, or it comes back on another thread.
@@ -259,8 +262,9 @@ private:
 class ASDBLease {
 public:
     ASDBLease() = default;
-    // Takes a connection of the deployment from globleDBManager.
-    ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
+    // Takes a connection of the deployment from globleDBManager (a kept one unprobed without probe:
+    // ASDBManager::GetDBCon).
+    ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe = true);
     ASDBLease(ASDBLease&& other) noexcept;
     ASDBLease& operator=(ASDBLease&& other) noexcept;
     ~ASDBLease() { reset(); }

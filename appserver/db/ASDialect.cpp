@@ -226,6 +226,15 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(h.data());
 }
 
+PGconn* postgresHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
 // The UTF-16 of n bytes of UTF-8 into out (room for n units, at most what it takes); -1 when
 // they are not valid UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences).
 qsizetype utf16Of(const unsigned char* s, qsizetype n, char16_t* out) {
@@ -425,6 +434,13 @@ bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
         return true;
     error = errorText(q.lastError());
     return false;
+}
+
+bool ASDialect::connectionLost(const QSqlDatabase& db) const {
+    if (engine_ == SQLite)
+        return false;
+    const PGconn* connection = postgresHandle(db);
+    return connection && PQstatus(connection) == CONNECTION_BAD;
 }
 
 QString ASDialect::errorText(const QSqlError& error) {

@@ -174,6 +174,9 @@ public:
     // Whether a kept connection still answers (a server may drop an idle one) and still has the
     // database file it opened; the cause when not.
     bool probe(const QSqlDatabase& db, QString& error) const;
+    // Whether a statement that just failed found the connection gone (the server dropped it), so
+    // that nothing of it ran; never for a database file.
+    bool connectionLost(const QSqlDatabase& db) const;
     // The message of a driver error: its first line (a server adds position and state on further
     // lines); the engine's interruption at a deadline reads "执行超时".
     static QString errorText(const QSqlError& error);

@@ -85,6 +85,13 @@ QVInvokerDB::QVInvokerDB(ASEnterprise* enterprise, const XMLNode& deployNode) : 
 
 QVInvokerDB::~QVInvokerDB() = default;
 
+std::unique_ptr<ASDBConnection> QVInvokerDB::batchConnection() const {
+    // A batch's work runs in its transaction: a kept connection is checked by the transaction's
+    // begin rather than by a round trip of its own.
+    return std::make_unique<ASDBConnection>(enterprise_, connectionText_, maxRow_, maxTime_,
+                                            ASDBConnection::CheckWithBegin);
+}
+
 bool QVInvokerDB::ReadDebugAllowed() {
     return qv::isTrueText(
         QVSettings::read(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("ALLOWDEBUG")).value_or(QString()));
@@ -221,7 +228,7 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     }
 
     PCResults results(&commands);
-    std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
+    std::unique_ptr<ASDBConnection> connection = batchConnection();
     bindSession(commands, *connection, false);
     bindIdentity(commands, *connection);
     const bool debug =

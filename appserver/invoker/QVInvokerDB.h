@@ -98,6 +98,9 @@ private:
     // on. False, rolled back, when a read transaction lost the write race to another connection.
     static bool runInTransaction(ASDBConnection& connection, bool read, ASCallRef<void()> work,
                                  ASCallRef<void()> failed = {});
+    // The connection of a batch or request that runs in one transaction (CreateDBConnection's,
+    // its kept connection checked with the transaction's begin).
+    std::unique_ptr<ASDBConnection> batchConnection() const;
     void bindIdentity(PCCommands& commands, ASDBConnection& connection) const;
     void checkCommand(PCCommand* command, ASDBConnection& connection) const;
     void runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,

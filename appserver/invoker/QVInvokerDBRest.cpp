@@ -126,7 +126,7 @@ void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& r
     };
     // The marketplace outlives the request even when the process lets it go meanwhile.
     const std::shared_ptr<ASMarketplace> hold = enterprise_->holdMarketplace();
-    std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
+    std::unique_ptr<ASDBConnection> connection = batchConnection();
     auto run = [&](bool read) {
         try {
             return runInTransaction(*connection, read,

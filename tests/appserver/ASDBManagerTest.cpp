@@ -235,6 +235,95 @@ TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
     }
 }
 
+// A batch's connection checks a kept connection with its transaction's begin: whatever the first
+// use, it runs once, on a connection that answers, and keeps what it must; a kept connection that
+// still answers is served again, and one whose transaction runs nothing is sent nothing.
+TEST_P(ASDBManagerTest, AKeptConnectionCheckedWithTheBeginServesTheFirstUseOnce) {
+    const bool server = GetParam() == TestEngine::PostgreSQL;
+    auto count = [](ASDBConnection& c) { return c.GetValue(QStringLiteral("select count(*) from t_kept")); };
+    struct Case {
+        const char* what;
+        std::function<void(ASDBConnection&)> use;
+        // Rows of t_kept after the use.
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"a transaction's statement",
+         [](ASDBConnection& c) {
+             c.BeginTrans();
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (1)"));
+             c.CommitTrans();
+         },
+         "1"},
+        {"a transaction whose first statement fails keeps the rest",
+         [](ASDBConnection& c) {
+             c.BeginTrans();
+             EXPECT_THROW(c.ExeSQL(QStringLiteral("insert into t_missing(v) values (1)")), Exception);
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (2)"));
+             c.CommitTrans();
+         },
+         "1"},
+        {"a failed transaction rolled back",
+         [](ASDBConnection& c) {
+             c.BeginTrans();
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (3)"));
+             EXPECT_THROW(c.ExeSQL(QStringLiteral("insert into t_missing(v) values (3)")), Exception);
+             c.RollbackTrans();
+         },
+         "0"},
+        {"a statement outside a transaction", [&](ASDBConnection& c) { EXPECT_EQ(count(c), QStringLiteral("0")); },
+         "0"},
+        {"a transaction that runs nothing",
+         [](ASDBConnection& c) {
+             c.BeginTrans();
+             c.CommitTrans();
+         },
+         "0"},
+    };
+    for (const Case& k : cases) {
+        for (const bool dropped : {false, true}) {
+            // Only a server drops a connection; a file engine checks its kept one as it is taken.
+            if (dropped && !server)
+                continue;
+            ASDBManager::ReleaseThread();
+            PoolEnterprise ent;
+            QString first;
+            QString pid;
+            {
+                auto c = connect(&ent);
+                first = pooledName(*c);
+                c->ExeSQL(QStringLiteral("drop table if exists t_kept"));
+                c->ExeSQL(QStringLiteral("create table t_kept(v integer)"));
+                if (server)
+                    pid = c->GetValue(QStringLiteral("select pg_backend_pid()"));
+            }
+            if (dropped) {
+                // Gone before the next use, as a server restarted meanwhile leaves it.
+                auto killer = connect(nullptr);
+                EXPECT_EQ(killer->GetValue(QStringLiteral("select case when pg_terminate_backend(?, 10000) then 1 "
+                                                          "else 0 end"),
+                                           {pid.toInt()}),
+                          QStringLiteral("1"));
+            }
+            {
+                ASDBConnection c(&ent, db->connectionText(), 0, 0, ASDBConnection::CheckWithBegin);
+                k.use(c);
+                if (!dropped)
+                    EXPECT_EQ(pooledName(c), first) << k.what;
+                if (!dropped && server && QLatin1String(k.what) == QLatin1String("a transaction that runs nothing")) {
+                    // The server saw nothing since the connection's last statement.
+                    auto other = connect(nullptr);
+                    EXPECT_EQ(other->GetValue(QStringLiteral("select query from pg_stat_activity where pid = ?"),
+                                              {pid.toInt()}),
+                              QStringLiteral("select pg_backend_pid()"));
+                }
+            }
+            auto c = connect(&ent);
+            EXPECT_EQ(count(*c), QLatin1String(k.rows)) << k.what << " dropped " << dropped;
+        }
+    }
+}
+
 // A kept connection that has served several batches is looked at before the next one only when its
 // file's watch saw something happen: every way of putting another file under the name is seen
 // at once.
