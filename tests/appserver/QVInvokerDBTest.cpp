@@ -186,6 +186,38 @@ TEST_P(QVInvokerDBTest, EmptyBatchAnswersSuccessWithoutResults) {
     EXPECT_EQ(answer.GetCount(), 0);
 }
 
+// A batch whose kept connection the server dropped since the last batch runs whole on another
+// connection, with the answer and the rows it would have had on the kept one.
+TEST_P(QVInvokerDBTest, ABatchRunsWholeAfterTheServerDroppedItsKeptConnection) {
+    const bool server = GetParam() == TestEngine::PostgreSQL;
+    struct Case {
+        const char* what;
+        QList<Command> commands;
+        const char* error;
+        // Rows of t_inv after the batch.
+        int rows;
+    };
+    const Case cases[] = {
+        {"a batch that commits", {{"QVTEST", "Insert", "a"}, {"QVTEST", "Read", "a"}}, "", 1},
+        {"a batch that fails", {{"QVTEST", "Insert", "b"}, {"QVTEST", "Fail"}}, "第二条命令失败", 1},
+    };
+    for (const Case& k : cases) {
+        QString results;
+        // The enterprise's connection is kept after a batch.
+        ASSERT_EQ(run(batch({}), results), QString());
+        if (server)
+            db->connect()->GetValue(QStringLiteral("select count(pg_terminate_backend(pid, 10000)) from "
+                                                   "pg_stat_activity where pid <> pg_backend_pid() and "
+                                                   "datname = current_database()"));
+        EXPECT_EQ(run(batch(k.commands), results), QString::fromUtf8(k.error)) << k.what;
+        PCCommands none;
+        PCResults answer(results, &none);
+        EXPECT_EQ(answer.Succeed, !*k.error) << k.what;
+        EXPECT_EQ(answer.GetCount(), k.commands.size()) << k.what;
+        EXPECT_EQ(rows(*db), k.rows) << k.what;
+    }
+}
+
 TEST_P(QVInvokerDBTest, UnknownSessionAndForeignSessionAreRefusedBeforeAnything) {
     for (const QString& session : {QStringLiteral("NOBODY"), QStringLiteral("S2")}) {
         QString results = QStringLiteral("untouched");
