@@ -308,8 +308,9 @@ TEST_P(ASDBManagerTest, AKeptConnectionCheckedWithTheBeginServesTheFirstUseOnce)
             {
                 ASDBConnection c(&ent, db->connectionText(), 0, 0, ASDBConnection::CheckWithBegin);
                 k.use(c);
-                if (!dropped)
+                if (!dropped) {
                     EXPECT_EQ(pooledName(c), first) << k.what;
+                }
                 if (!dropped && server && QLatin1String(k.what) == QLatin1String("a transaction that runs nothing")) {
                     // The server saw nothing since the connection's last statement.
                     auto other = connect(nullptr);
