@@ -18,23 +18,28 @@
 namespace {
 
 // The provider with the connection's quoting: checked names, in the engine's form. Every record
-// names the same few columns, so each name is checked once.
+// names the same few columns, and every save of a form the same ones again: each thread checks a
+// name once for each engine, not once for every batch.
 class ConnectionProvider : public QVTableProvider {
 public:
     explicit ConnectionProvider(const ASDBConnection& connection) : connection_(connection) {}
     QString quoteIdentifier(const QString& name) const override {
-        const auto known = quoted_.constFind(name);
-        if (known != quoted_.constEnd())
+        static constexpr qsizetype kMaxNames = 4096;
+        thread_local QHash<QString, QString> quoted[2];
+        QHash<QString, QString>& names = quoted[int(connection_.Dialect().engine())];
+        const auto known = names.constFind(name);
+        if (known != names.constEnd())
             return known.value();
         QStringList parts = name.trimmed().split(QLatin1Char('.'));
         for (QString& part : parts)
             part = connection_.QuoteName(part);
-        return quoted_.insert(name, parts.join(QLatin1Char('.'))).value();
+        if (names.size() >= kMaxNames)
+            names.clear();
+        return names.insert(name, parts.join(QLatin1Char('.'))).value();
     }
 
 private:
     const ASDBConnection& connection_;
-    mutable QHash<QString, QString> quoted_;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -194,8 +195,22 @@ QString ASDialect::form(const QString& key) const {
 }
 
 bool ASDialect::isValidName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
-    return re.match(name).hasMatch();
+    // A letter or underscore, then letters, digits, underscores, "$" and "#" (ASCII only). Every
+    // statement a save writes quotes its names through here: a plain scan, not a pattern match.
+    // As the pattern's end anchor did, one line break may close the name.
+    qsizetype size = name.size();
+    if (size > 0 && name.at(size - 1) == QLatin1Char('\n'))
+        --size;
+    if (size == 0)
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool other = (c >= u'0' && c <= u'9') || c == u'$' || c == u'#';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
 }
 
 QString ASDialect::quoteName(const QString& name) const {
@@ -843,6 +858,9 @@ private:
         for (const QVariant& v : values)
             if (v.isValid() && !bindable(v.typeId()))
                 return NotTaken;
+        // A statement that writes stays one: it is not prepared again only to be refused again.
+        if (writes_.contains(text))
+            return NotTaken;
         Kept* kept = nullptr;
         Kept once;
         if (const auto found = statements_.find(text); found != statements_.end()) {
@@ -854,6 +872,12 @@ private:
                                      &tail) != SQLITE_OK ||
                 !statement || !onlyBlanks(tail, text) || !sqlite3_stmt_readonly(statement) ||
                 sqlite3_column_count(statement) <= 0) {
+                if (statement && onlyBlanks(tail, text) && !sqlite3_stmt_readonly(statement) &&
+                    text.size() <= kLongText) {
+                    if (writes_.size() >= kMaxStatements)
+                        writes_.clear();
+                    writes_.insert(text);
+                }
                 // Left to the driver, which gives its own error for a text the engine refuses.
                 sqlite3_finalize(statement);
                 return NotTaken;
@@ -1033,6 +1057,8 @@ private:
 
     sqlite3* handle_;
     QHash<QString, Kept> statements_;
+    // Texts the engine prepared as statements that write (an update that gives rows back).
+    QSet<QString> writes_;
 };
 
 } // namespace
@@ -1601,18 +1627,24 @@ void ASDialect::rewriteSelectLists(ASSQLTokens& t) const {
             }
         }
         items.append({itemStart, b});
+        auto aliasForm = [&](qsizetype from, qsizetype to) {
+            return to - from >= 3 &&
+                   ((t[from].kind == ASSQLToken::Word && !isClauseWord(t[from]) && !t[from].isWord("case") &&
+                     !t[from].isWord("not")) ||
+                    t[from].kind == ASSQLToken::QuotedName || t[from].kind == ASSQLToken::String) &&
+                   t[from + 1].isPunct("=");
+        };
+        // As a rule no item is written "alias = expression": the list stays as it is.
+        if (std::none_of(items.cbegin(), items.cend(),
+                         [&](const auto& item) { return aliasForm(item.first, item.second); }))
+            continue;
         ASSQLTokens rebuilt;
         bool changed = false;
         for (qsizetype k = 0; k < items.size(); ++k) {
             const auto [from, to] = items[k];
             if (k > 0)
                 rebuilt.append(t[from - 1]); // the comma
-            const bool aliasForm = to - from >= 3 &&
-                                   ((t[from].kind == ASSQLToken::Word && !isClauseWord(t[from]) &&
-                                     !t[from].isWord("case") && !t[from].isWord("not")) ||
-                                    t[from].kind == ASSQLToken::QuotedName || t[from].kind == ASSQLToken::String) &&
-                                   t[from + 1].isPunct("=");
-            if (!aliasForm) {
+            if (!aliasForm(from, to)) {
                 rebuilt.append(t.mid(from, to - from));
                 continue;
             }

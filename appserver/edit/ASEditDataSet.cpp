@@ -212,10 +212,17 @@ ASEditDataSetAttachment::ASEditDataSetAttachment(ASEditDataSet* owner, const ASE
       NotSaveInField(def.notSaveInField), OwnerDataSet(owner) {}
 
 QString ASEditDataSetAttachment::GetFilePath() {
+    return filePath(nullptr);
+}
+
+QString ASEditDataSetAttachment::filePath(Paths* pass) {
     const QString text = OwnerDataSet->DataSetSvr->GetValues(FilePathExp).toString();
     if (qv::trimStr(text).isEmpty())
         PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(), QStringLiteral("没有制定附件或图片文件名称"));
     const QString given = qv::trimStr(text);
+    if (pass)
+        if (const auto found = pass->confined.constFind(given); found != pass->confined.constEnd())
+            return found.value();
     const QString givenFolder = QFileInfo(given).path();
     auto refuse = [&]() {
         PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(),
@@ -227,8 +234,10 @@ QString ASEditDataSetAttachment::GetFilePath() {
     if (!enterprise)
         refuse();
     const QString root = enterprise->GetPath() + QStringLiteral("data/");
-    if (!QDir().mkpath(root))
+    if (!(pass && pass->rootMade) && !QDir().mkpath(root))
         refuse();
+    if (pass)
+        pass->rootMade = true;
     const QString path = ASEnterprise::ConfinedPath(root, given);
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         refuse();
@@ -237,6 +246,8 @@ QString ASEditDataSetAttachment::GetFilePath() {
     const QString folder = QFileInfo(path).path();
     if (!QFileInfo(folder).isDir() && (!QDir().mkpath(folder) || ASEnterprise::ConfinedPath(root, given).isEmpty()))
         refuse();
+    if (pass)
+        pass->confined.insert(given, path);
     return path;
 }
 
@@ -248,13 +259,14 @@ void ASEditDataSetAttachment::SaveFiles() {
     if (!t->findField(ContentField) || (!IsImage && !t->findField(CodeCol)))
         PCException::raise(kClassName, OwnerDataSet->EditSvr->GetERI(),
                            QStringLiteral("二进制字段不存在") + CodeCol + QStringLiteral("或者") + ContentField);
+    Paths pass;
     for (t->first(); !t->eof(); t->next())
-        saveRow(*t);
-    deleteFilesOfDeletedRows();
+        saveRow(*t, pass);
+    deleteFilesOfDeletedRows(pass);
 }
 
-void ASEditDataSetAttachment::saveRow(QVTable& t) {
-    const QString path = GetFilePath();
+void ASEditDataSetAttachment::saveRow(QVTable& t, Paths& pass) {
+    const QString path = filePath(&pass);
     if (!IsImage && t.fieldByName(CodeCol).isNull()) {
         removeRegularFile(path);
         return;
@@ -281,7 +293,7 @@ void ASEditDataSetAttachment::saveRow(QVTable& t) {
     }
 }
 
-void ASEditDataSetAttachment::deleteFilesOfDeletedRows() {
+void ASEditDataSetAttachment::deleteFilesOfDeletedRows(Paths& pass) {
     // Deleted rows are out of the cursor's reach: they are brought back with their stored values
     // for the path formula, and the data set is put back as it was afterwards.
     QVTable* t = OwnerDataSet->table();
@@ -304,7 +316,7 @@ void ASEditDataSetAttachment::deleteFilesOfDeletedRows() {
             store.revertRow(s);
         for (t->first(); !t->eof(); t->next())
             if (deleted.contains(quint32(t->currentSlot())))
-                removeRegularFile(GetFilePath());
+                removeRegularFile(filePath(&pass));
     } catch (...) {
         restore();
         throw;

@@ -8,6 +8,7 @@
 #include "core/base/XMLNode.h"
 #include "platform/PCVariant.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -68,8 +69,15 @@ public:
     ASEditDataSet* OwnerDataSet;
 
 private:
-    void saveRow(QVTable& table);
-    void deleteFilesOfDeletedRows();
+    // What one pass over the rows found: the data folder is made once, and a path text that rows
+    // share (as a rule their folder) is confined once.
+    struct Paths {
+        bool rootMade = false;
+        QHash<QString, QString> confined;
+    };
+    QString filePath(Paths* pass);
+    void saveRow(QVTable& table, Paths& pass);
+    void deleteFilesOfDeletedRows(Paths& pass);
 };
 
 // A column of an edited data set that takes its value from a column of another one (as a rule the

@@ -143,6 +143,7 @@ private:
     // data sets with it: the service has none left afterwards.
     std::function<void()> handOverAnswer(PCResult* result);
     void attachmentFiles();
+    void prepareDataSvr();
     void workflowDefinitionSaved(const QString& ids);
 
     ASEditSvrDataSvr DataSvr;

@@ -114,6 +114,7 @@ void ASEditSvr::Save(bool post) {
     } release{this, ownCommand != nullptr};
 
     BeforeInstCommand();
+    prepareDataSvr();
     QVTable* header = DataSets.Items(0)->table();
     FirstRecordStatus = 0;
     if (header) {
@@ -161,6 +162,19 @@ void ASEditSvr::workflowDefinitionSaved(const QString& ids) {
         return;
     if (ASEnterprise::WfFlowsSavedHook reload = ASEnterprise::getWfFlowsSavedHook())
         reload(*enterprise_, *dbConnection_, ids);
+}
+
+void ASEditSvr::prepareDataSvr() {
+    // The data service of the post actions is made from definitions alone: made before the first
+    // statement, it is not made while the save holds the database's one writer. One that cannot be
+    // made fails where it is used, as before.
+    const XMLNode actions = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.ACTIONS"));
+    if (!actions || !childNamed(actions, "LOCK"))
+        return;
+    try {
+        DataSvr.get();
+    } catch (const std::exception&) {
+    }
 }
 
 bool ASEditSvr::CanUpdateRecords() {

@@ -19,7 +19,24 @@ struct PCSQLToken {
     bool unterminated = false;
 
     bool isWord(const char* w) const {
-        return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        if (kind != Word)
+            return false;
+        // Case folding maps each unit to one unit, so a word of another length never matches;
+        // ASCII folds to ASCII alone, checked here unit by unit. The statement rewriter asks this
+        // of every token many times over.
+        const QLatin1String word(w);
+        if (text.size() != word.size())
+            return false;
+        const QChar* units = text.constData();
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const char16_t a = units[i].unicode();
+            const uchar b = uchar(word[i].toLatin1());
+            if (a >= 0x80 || b >= 0x80)
+                return text.compare(word, Qt::CaseInsensitive) == 0;
+            if (asciiLower(a) != asciiLower(b))
+                return false;
+        }
+        return true;
     }
     // True when the token is a word that stands in the list (any case).
     bool isAnyWord(std::span<const char* const> words) const {
@@ -32,6 +49,9 @@ struct PCSQLToken {
     }
     bool isPunct(const char* p) const { return kind == Punct && text == QLatin1String(p); }
     bool hasSpace() const { return !space.isEmpty(); }
+
+private:
+    static constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 };
 
 using PCSQLTokens = QList<PCSQLToken>;

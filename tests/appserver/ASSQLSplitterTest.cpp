@@ -64,6 +64,10 @@ TEST(ASDialect, RewritesForEachEngine) {
         {"select nvl(a, 0) from dual", "select ifnull(a, 0)", "select coalesce(a, 0)"},
         {"select ecode = s.ecode, n = count(*) from s", "select s.ecode AS ecode, count(*) AS n from s",
          "select s.ecode AS ecode, count(*) AS n from s"},
+        {"select a, b, n = count(*) from s where a = 1", "select a, b, count(*) AS n from s where a = 1",
+         "select a, b, count(*) AS n from s where a = 1"},
+        {"SELECT IsNull(a, 0), GETDATE() FROM T", "SELECT ifnull(a, 0), datetime('now','localtime') FROM T",
+         "SELECT coalesce(a, 0), CAST(date_trunc('second', clock_timestamp()) AS timestamp(0)) FROM T"},
         {"select top 5 a from t order by a", "select a from t order by a LIMIT 5",
          "select a from t order by a LIMIT 5"},
         {"select a into #x from t", "CREATE TEMP TABLE \"#x\" AS select a from t",
@@ -97,6 +101,23 @@ TEST(ASDialect, ParametersFollowReorderedStatements) {
         if (x.kind == ASSQLToken::Param)
             order.append(x.paramIndex);
     EXPECT_EQ(order, (QList<int>{1, 2, 0}));
+}
+
+// The names the server quotes: ASCII letters and "_" first, then also digits, "$" and "#"; one
+// closing line break is let through, as by an end-of-text anchor.
+TEST(ASDialect, ValidNames) {
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"t_order", true}, {"_a$#9", true}, {"Z", true},    {"9a", false},    {"", false},
+        {"$a", false},     {"#a", false},   {"a-b", false}, {"a b", false},   {"a.b", false},
+        {"名称", false},   {"aé", false},   {"a\n", true},  {"a\n\n", false}, {"\n", false},
+        {"a\nb", false},   {"a\r", false},  {"a`", false},  {"a@", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ASDialect::isValidName(QString::fromUtf8(c.name)), c.valid) << c.name;
 }
 
 // What a statement may do to a kept connection: leave a temporary table (any "TEMP" in any case

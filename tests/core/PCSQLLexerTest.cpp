@@ -48,6 +48,40 @@ TEST(PCSQLLexer, Tokens) {
         EXPECT_EQ(shape(PCSQLLexer::tokenize(QString::fromUtf8(c.sql))), c.tokens) << c.sql;
 }
 
+// A word matches in any case, as the text folds case: letters only, one unit for one.
+TEST(PCSQLLexer, WordsMatchInAnyCase) {
+    struct Case {
+        PCSQLToken::Kind kind;
+        const char* text;
+        const char* word;
+        bool match;
+    };
+    const Case cases[] = {
+        {PCSQLToken::Word, "select", "select", true},
+        {PCSQLToken::Word, "SeLeCT", "select", true},
+        {PCSQLToken::Word, "@@IDENTITY", "@@identity", true},
+        {PCSQLToken::Word, "selec", "select", false},
+        {PCSQLToken::Word, "selects", "select", false},
+        {PCSQLToken::Word, "", "select", false},
+        {PCSQLToken::Word, "a_b",
+         "a\x7f"
+         "b",
+         false},
+        {PCSQLToken::Word, "a@", "a`", false},
+        {PCSQLToken::Word, "séléct", "select", false},
+        {PCSQLToken::Word, "ſelect", "select", true},
+        {PCSQLToken::Word, "\u212Aey", "key", true},
+        {PCSQLToken::Punct, "select", "select", false},
+        {PCSQLToken::QuotedName, "select", "select", false},
+    };
+    for (const Case& c : cases) {
+        PCSQLToken t;
+        t.kind = c.kind;
+        t.text = QString::fromUtf8(c.text);
+        EXPECT_EQ(t.isWord(c.word), c.match) << c.text << " / " << c.word;
+    }
+}
+
 TEST(PCSQLLexer, BackslashEscapesKeepTheQuoteInTheLiteral) {
     EXPECT_EQ(shape(PCSQLLexer::tokenize(QStringLiteral("'it\\' s' x"), true)), "S:'it\\' s' _W:x");
     EXPECT_EQ(shape(PCSQLLexer::tokenize(QStringLiteral("'a\\\\' x"), true)), "S:'a\\\\' _W:x");
