@@ -4,12 +4,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +22,9 @@ namespace {
 // The longest header line or chunk size line, its line end included.
 constexpr std::size_t kLineLimit = 8192;
 constexpr std::size_t kBufferSize = 16 * 1024;
+// How long the first read of an answer looks for it before it sleeps in the system call: a
+// nearby server's answer to a short call mostly comes within it.
+constexpr auto kAnswerSpin = std::chrono::microseconds(100);
 // A body framed by its length grows by this much at most before its bytes have come.
 constexpr std::size_t kGrowStep = 256 * 1024;
 
@@ -212,6 +217,7 @@ bool QVHttpConnection::post(const std::string& path, const std::string& soapActi
         error = "Write";
         return false;
     }
+    catchAnswerSoon();
     bool keepOpen = false;
     if (!readAnswer(answer, keepOpen)) {
         close();
@@ -264,6 +270,24 @@ bool QVHttpConnection::fill() {
             continue;
         return false; // the end of the stream, a failure, or the receive time limit passed
     }
+}
+
+void QVHttpConnection::catchAnswerSoon() {
+    if (inPos_ < inEnd_)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kAnswerSpin;
+    do {
+        const ssize_t n = ::recv(sock_, in_.data(), in_.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            inPos_ = 0;
+            inEnd_ = std::size_t(n);
+            return;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        // The server may be waiting for this processor to answer.
+        ::sched_yield();
+    } while (std::chrono::steady_clock::now() < until);
 }
 
 bool QVHttpConnection::line(std::string& out) {

@@ -7,7 +7,8 @@
 //
 // Limits: a header line (and a chunk's size line) of at most 8 KB; a body as long as the server
 // frames it. Every wait is bounded: the connect by its time limit, each send by the send limit
-// and each read by the receive limit.
+// and each read by the receive limit (the first, for an answer, after a look of at most 100 µs
+// that does not sleep).
 #include <QByteArray>
 
 #include <cstddef>
@@ -48,6 +49,12 @@ private:
     // Refills the buffer from the socket when it is empty; false at the end of the stream or
     // on a failure.
     bool fill();
+    // Looks for the answer's first bytes for a moment without sleeping (giving way to any thread
+    // ready to run on the same processor): a server near at hand answers a short call within
+    // it, and the wake-up a blocking read costs is saved. What
+    // comes is in the buffer; nothing else changes (an end or a failure is met by the read
+    // after it).
+    void catchAnswerSoon();
     // The next line with its CR LF (or LF); false when none comes or it is longer than the limit.
     bool line(std::string& out);
     bool readExactly(QByteArray& to, std::size_t length);

@@ -294,10 +294,11 @@ TEST_F(QVInvokerWSTest, CallsFromSeveralThreadsGetTheirOwnAnswers) {
 namespace {
 
 // A server of one connection speaking raw HTTP: it reads one request whole and writes the answer
-// it is given in pieces of the size given, a moment apart.
+// it is given in pieces of the size given, a moment apart (the first after the pause given).
 class RawAnswerServer {
 public:
-    RawAnswerServer(std::string answer, std::size_t piece) : answer_(std::move(answer)), piece_(piece) {
+    RawAnswerServer(std::string answer, std::size_t piece, int pauseMs = 0)
+        : answer_(std::move(answer)), piece_(piece), pauseMs_(pauseMs) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -336,6 +337,7 @@ private:
             if (want == std::string::npos && headEnd != std::string::npos && length != std::string::npos)
                 want = headEnd + 4 + std::stoul(request_.substr(length + 16));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
         for (std::size_t at = 0; at < answer_.size(); at += piece_) {
             ::send(c, answer_.data() + at, std::min(piece_, answer_.size() - at), MSG_NOSIGNAL);
             if (piece_ < answer_.size())
@@ -346,6 +348,7 @@ private:
 
     std::string answer_;
     std::size_t piece_;
+    int pauseMs_;
     int listener_ = -1;
     int port_ = 0;
     std::string request_;
@@ -355,7 +358,7 @@ private:
 } // namespace
 
 // The transport's request goes whole with its own headers, and every framing of an answer, in
-// whatever pieces it comes, is read to its end.
+// whatever pieces and however late it comes, is read to its end.
 TEST(QVSoapTransportTest, RequestsGoWholeAndAnswersAreReadInAnyFraming) {
     const std::string small = "<answer>中文</answer>";
     std::string large(300 * 1024, 'x');
@@ -374,18 +377,22 @@ TEST(QVSoapTransportTest, RequestsGoWholeAndAnswersAreReadInAnyFraming) {
         std::size_t piece;
         const std::string& body;
         std::size_t envelopeSize;
+        int pauseMs = 0; // before the answer's first bytes
     } cases[] = {
         {"whole", sized(small), std::size_t(-1), small, 100},
         {"a few bytes at a time", sized(small), 7, small, 100},
         {"chunked fault", chunked, 9, small, 100},
         {"until the connection closes", untilClose, 13, small, 100},
         {"large both ways", sized(large), 50000, large, 200 * 1024},
+        {"whole after a pause", sized(small), std::size_t(-1), small, 100, 20},
+        {"a few bytes at a time after a pause", sized(small), 7, small, 100, 20},
+        {"until the connection closes after a pause", untilClose, std::size_t(-1), small, 100, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray envelope(qsizetype(c.envelopeSize), 'e');
         envelope[0] = '<';
-        RawAnswerServer server(c.answer, c.piece);
+        RawAnswerServer server(c.answer, c.piece, c.pauseMs);
         QVSoapTransport transport;
         transport.URL = server.url();
         QByteArray body;

@@ -36,6 +36,8 @@ public:
     Raw& operator=(const Raw&) = delete;
 
     bool connected() const { return connected_; }
+    // Ends the client's sending side: the host reads the end of its stream.
+    void endSending() { ::shutdown(fd_, SHUT_WR); }
     bool send(const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
@@ -195,6 +197,52 @@ TEST_F(WebHostClientsTest, PipelinedRequestsKeepTheirFraming) {
     EXPECT_EQ(raw.answer(kAnswerMs), 200);
     EXPECT_EQ(raw.answer(kAnswerMs), 200);
     EXPECT_TRUE(raw.staysOpen(200));
+}
+
+// A keep-alive connection's next request is answered whenever it comes after the answer: at once,
+// while the worker that answered still waits for it, after that worker has let it go, or split
+// across those moments; a client that ends its sending instead is let go quietly.
+TEST_F(WebHostClientsTest, AKeptConnectionTakesItsNextRequestWheneverItComes) {
+    start({});
+    const std::size_t half = kInfo.size() / 2;
+    const struct {
+        const char* name;
+        std::string first;  // sent right after the answer
+        int pauseMs;        // then this pause
+        std::string second; // then this
+    } cases[] = {
+        {"at once", kInfo, 0, ""},
+        {"after a moment", "", 1, kInfo},
+        {"after the worker has let it go", "", 50, kInfo},
+        {"half at once and the rest after a moment", kInfo.substr(0, half), 1, kInfo.substr(half)},
+        {"half at once and the rest later", kInfo.substr(0, half), 50, kInfo.substr(half)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raw raw(port);
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(kInfo));
+        ASSERT_EQ(raw.answer(kAnswerMs), 200);
+        if (!c.first.empty()) {
+            ASSERT_TRUE(raw.send(c.first));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        if (!c.second.empty()) {
+            ASSERT_TRUE(raw.send(c.second));
+        }
+        EXPECT_EQ(raw.answer(kAnswerMs), 200);
+        EXPECT_TRUE(raw.staysOpen(0));
+    }
+    for (const int pauseMs : {0, 1, 50}) {
+        SCOPED_TRACE("the client ends its sending after " + std::to_string(pauseMs) + " ms");
+        Raw raw(port);
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(kInfo));
+        ASSERT_EQ(raw.answer(kAnswerMs), 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        raw.endSending();
+        EXPECT_TRUE(raw.endsQuietly(kAnswerMs));
+    }
 }
 
 // The header limits are settings.

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -46,6 +47,10 @@ constexpr std::size_t kMaxChunkLine = 4096;
 // How long a worker that has just answered waits for the client's next request, when no other
 // request waits for a worker.
 constexpr int kNextRequestWaitMs = 2;
+// Before that wait sleeps, it looks for the request this long without sleeping (giving way to any
+// thread ready to run on the same processor): a client close by sends it within it, and neither
+// end pays for the wake-up.
+constexpr auto kNextRequestSpin = std::chrono::microseconds(50);
 // At most this much is read from one connection before the others get their turn.
 constexpr std::size_t kReadPerTurn = 256 * 1024;
 
@@ -987,11 +992,24 @@ private:
 
     // Reads what comes within the moment's wait; a closed connection is closed.
     void readSoon(Connection& c) {
-        pollfd p{c.fd, POLLIN, 0};
-        if (::poll(&p, 1, kNextRequestWaitMs) <= 0)
-            return;
         char buffer[16 * 1024];
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        ssize_t n;
+        const Clock::time_point until = Clock::now() + kNextRequestSpin;
+        bool nothingYet;
+        for (;;) {
+            n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+            if (!nothingYet || Clock::now() >= until)
+                break;
+            // The client may be waiting for this processor to send it.
+            ::sched_yield();
+        }
+        if (nothingYet) {
+            pollfd p{c.fd, POLLIN, 0};
+            if (::poll(&p, 1, kNextRequestWaitMs) <= 0)
+                return;
+            n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        }
         if (n > 0) {
             c.idle = false;
             c.started = Clock::now();
