@@ -12,10 +12,12 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -208,4 +210,19 @@ QByteArray QVHost::arpLookup(const QString& ipv4) {
         mac = arpLookupIn(readArpTable(), ipv4);
     }
     return mac;
+}
+
+ssize_t QVHost::receiveSoon(int fd, void* buffer, std::size_t size, std::chrono::microseconds moment) {
+    const auto until = std::chrono::steady_clock::now() + moment;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        const bool nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (!nothingYet)
+            return n;
+        if (std::chrono::steady_clock::now() >= until) {
+            errno = EAGAIN;
+            return -1;
+        }
+        ::sched_yield();
+    }
 }

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+
 class QVHost {
 public:
     // The machine's host name, whole; empty when the system gives none.
@@ -31,4 +36,11 @@ public:
     static QByteArray arpLookup(const QString& ipv4);
     // The same lookup in the text of an ARP table (the /proc/net/arp layout), no asking.
     static QByteArray arpLookupIn(const QByteArray& table, const QString& ipv4);
+
+    // Looks for bytes on a connected socket for a moment without sleeping, giving way to any
+    // thread ready to run on the same processor between looks (the peer may be waiting for it):
+    // a peer close at hand answers a short exchange within the moment, and the wake-up a
+    // blocking read costs is saved. Answers as recv does: the bytes read, 0 at the end of the
+    // stream, or -1 with errno (EAGAIN when nothing came within the moment).
+    static ssize_t receiveSoon(int fd, void* buffer, std::size_t size, std::chrono::microseconds moment);
 };

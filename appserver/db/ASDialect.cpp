@@ -241,10 +241,9 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(h.data());
 }
 
-PGconn* postgresHandle(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
+// The libpq connection behind a driver of the QPSQL kind; null for any other.
+PGconn* postgresHandle(const QSqlDriver* driver) {
+    const QVariant h = driver ? driver->handle() : QVariant();
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(h.data());
@@ -454,7 +453,7 @@ bool ASDialect::probe(const QSqlDatabase& db, QString& error) const {
 bool ASDialect::connectionLost(const QSqlDatabase& db) const {
     if (engine_ == SQLite)
         return false;
-    const PGconn* connection = postgresHandle(db);
+    const PGconn* connection = db.isValid() ? postgresHandle(db.driver()) : nullptr;
     return connection && PQstatus(connection) == CONNECTION_BAD;
 }
 
@@ -701,11 +700,7 @@ private:
 
 // Whether a PostgreSQL connection's texts come as UTF-8, as the driver reads them.
 bool utf8Client(const QSqlQuery& query) {
-    const QSqlDriver* driver = query.driver();
-    const QVariant h = driver ? driver->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return false;
-    const PGconn* connection = *static_cast<PGconn* const*>(h.data());
+    const PGconn* connection = postgresHandle(query.driver());
     return connection && qstrcmp(pg_encoding_to_char(PQclientEncoding(connection)), "UTF8") == 0;
 }
 

@@ -1,10 +1,11 @@
 #include "appserver/invoker/QVHttpConnection.h"
 
+#include "platform/QVHost.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -275,19 +276,11 @@ bool QVHttpConnection::fill() {
 void QVHttpConnection::catchAnswerSoon() {
     if (inPos_ < inEnd_)
         return;
-    const auto until = std::chrono::steady_clock::now() + kAnswerSpin;
-    do {
-        const ssize_t n = ::recv(sock_, in_.data(), in_.size(), MSG_DONTWAIT);
-        if (n > 0) {
-            inPos_ = 0;
-            inEnd_ = std::size_t(n);
-            return;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            return;
-        // The server may be waiting for this processor to answer.
-        ::sched_yield();
-    } while (std::chrono::steady_clock::now() < until);
+    const ssize_t n = QVHost::receiveSoon(sock_, in_.data(), in_.size(), kAnswerSpin);
+    if (n > 0) {
+        inPos_ = 0;
+        inEnd_ = std::size_t(n);
+    }
 }
 
 bool QVHttpConnection::line(std::string& out) {

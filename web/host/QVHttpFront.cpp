@@ -1,4 +1,5 @@
 #include "web/host/QVHttpFront.h"
+#include "platform/QVHost.h"
 #include "platform/QVLog.h"
 
 #include <arpa/inet.h>
@@ -7,7 +8,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -993,18 +993,8 @@ private:
     // Reads what comes within the moment's wait; a closed connection is closed.
     void readSoon(Connection& c) {
         char buffer[16 * 1024];
-        ssize_t n;
-        const Clock::time_point until = Clock::now() + kNextRequestSpin;
-        bool nothingYet;
-        for (;;) {
-            n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-            if (!nothingYet || Clock::now() >= until)
-                break;
-            // The client may be waiting for this processor to send it.
-            ::sched_yield();
-        }
-        if (nothingYet) {
+        ssize_t n = QVHost::receiveSoon(c.fd, buffer, sizeof buffer, kNextRequestSpin);
+        if (n < 0 && errno == EAGAIN) {
             pollfd p{c.fd, POLLIN, 0};
             if (::poll(&p, 1, kNextRequestWaitMs) <= 0)
                 return;
