@@ -479,16 +479,7 @@ ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connecti
     // The check waits only where the outermost begin does (beginOuter).
     if (!dialect_.failureDoomsTransaction())
         checkKept();
-    if (!lease_->Connected()) {
-        try {
-            lease_->Open();
-        } catch (const Exception& e) {
-            lease_.reset();
-            throw Exception(e.message() + QString::fromUtf8(kConnectError));
-        }
-    }
-    db_ = lease_->Connection();
-    writers_ = lease_->Item().WriterQueue();
+    openLeased();
 }
 
 ASDBConnection::~ASDBConnection() {
@@ -550,8 +541,12 @@ void ASDBConnection::renewLease() {
     // Closed, it is not kept when the lease gives it back.
     lease_->Close();
     lease_ = ASDBLease(enterprise_, connectionText, maxRow_, maxTime_);
-    // The lease keeps the new connection even when it does not open: the connection's end gives
-    // it back (and the pool closes it).
+    openLeased();
+}
+
+void ASDBConnection::openLeased() {
+    // A connection that does not open stays with the lease, which gives it back to the pool (and
+    // the pool closes it).
     if (!lease_->Connected()) {
         try {
             lease_->Open();

@@ -251,6 +251,9 @@ private:
     void runCheckingBegin(const QString& begin, const QString& text);
     // Closes the pooled connection (it answers no more) and takes another of the pool.
     void renewLease();
+    // Opens the leased connection if it is not open yet (a failure raises the cause followed by
+    // the connection-error text) and works on it.
+    void openLeased();
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
