@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -225,4 +226,11 @@ ssize_t QVHost::receiveSoon(int fd, void* buffer, std::size_t size, std::chrono:
         }
         ::sched_yield();
     }
+}
+
+void QVHost::keepLargeBlocksInHeap() {
+    // Fixed values also end the C library's own sliding limit, which rises only after a mapped
+    // block is freed, so each larger block that follows is still mapped afresh.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the system asks of the machine's network side: its name, its address, the hardware
-// addresses of its network cards and the kernel's ARP table.
+// addresses of its network cards and the kernel's ARP table; and how its programs have the C
+// library keep their heap.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,4 +44,11 @@ public:
     // blocking read costs is saved. Answers as recv does: the bytes read, 0 at the end of the
     // stream, or -1 with errno (EAGAIN when nothing came within the moment).
     static ssize_t receiveSoon(int fd, void* buffer, std::size_t size, std::chrono::microseconds moment);
+
+    // Called once as a program starts: blocks up to 32 MB (a retrieval's columns and texts) are
+    // carved from the heap instead of being mapped on their own, and up to 64 MB freed at the top
+    // of a heap stay with the process. Otherwise every large block is fresh memory that the kernel
+    // hands over a page at a time, at a page fault each, and gives back when it is freed; the next
+    // retrieval pays for the same pages again.
+    static void keepLargeBlocksInHeap();
 };

@@ -19,6 +19,7 @@
 #include "core/session/PCLoginSession.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVHost.h"
 #include "platform/QVText.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,7 @@ int run(bool replace) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QVHost::keepLargeBlocksInHeap();
     QCoreApplication app(argc, argv);
     bool replace = false;
     bool serve = false;

@@ -2,8 +2,10 @@
 #include "client/base/shell/TPPSysMessage.h"
 #include "client/program/QVEC70.h"
 #include "platform/Exception.h"
+#include "platform/QVHost.h"
 
 int main(int argc, char** argv) {
+    QVHost::keepLargeBlocksInHeap();
     TPPApplication app(argc, argv);
     try {
         if (StartProgram())

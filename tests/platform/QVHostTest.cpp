@@ -3,6 +3,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -55,3 +59,22 @@ TEST(QVHostTest, AdapterAddressesAreSixNonZeroBytes) {
 }
 
 } // namespace
+
+// A retrieval's large blocks come from the heap and their memory stays with the process after
+// they are freed, so the next retrieval does not fault the same pages in again.
+TEST(QVHostTest, LargeBlocksComeFromTheHeapAndStayAfterFree) {
+    QVHost::keepLargeBlocksInHeap();
+    constexpr std::size_t kBlock = 16 * 1024 * 1024;
+    const struct mallinfo2 before = mallinfo2();
+    void* block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    const struct mallinfo2 held = mallinfo2();
+    std::free(block);
+    const struct mallinfo2 after = mallinfo2();
+    // Not a mapping of its own...
+    EXPECT_LT(held.hblkhd, before.hblkhd + kBlock);
+    // ...and its memory is not given back when it is freed.
+    EXPECT_GE(after.arena, held.arena);
+    EXPECT_GE(after.arena, kBlock);
+}

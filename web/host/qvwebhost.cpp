@@ -13,6 +13,7 @@
 // of a request, default 100), MAXHEADERSIZE (bytes of the request line and header lines,
 // default 65536), MAXCONNECTIONSPERADDRESS (open connections from one client address, default
 // 64, 0 for no cap).
+#include "platform/QVHost.h"
 #include "platform/QVLog.h"
 #include "platform/QVSettings.h"
 #include "web/common/QVWebExtension.h"
@@ -194,6 +195,7 @@ void withLargerThreadCache(char** argv) {
 
 int main(int argc, char** argv) {
     withLargerThreadCache(argv);
+    QVHost::keepLargeBlocksInHeap();
     // The worker threads inherit the blocked signals; the main thread waits for them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
