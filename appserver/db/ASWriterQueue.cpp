@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sched.h>
+
 namespace {
 
 // The one object of the key for as long as anyone holds it, made at the first ask. Objects of
@@ -29,6 +31,7 @@ std::shared_ptr<ASWriterQueue> ASWriterQueue::of(const QString& key) {
 }
 
 bool ASWriterQueue::enter(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
     std::unique_lock<std::mutex> guard(lock_);
     if (!busy_ && waiting_.empty()) {
         busy_ = true;
@@ -36,11 +39,38 @@ bool ASWriterQueue::enter(std::chrono::milliseconds wait) {
     }
     Waiter me;
     waiting_.push_back(&me);
-    if (me.turn.wait_for(guard, wait, [&] { return me.served; }))
-        return true;
+    if (waiting_.size() == 1)
+        me.look = Waiter::Look::Asked;
+    for (;;) {
+        if (me.look == Waiter::Look::Asked) {
+            me.look = Waiter::Look::Looking;
+            guard.unlock();
+            if (lookFor(me, std::min(until, std::chrono::steady_clock::now() + lookMoment_)))
+                return true;
+            guard.lock();
+            me.look = Waiter::Look::Done;
+        }
+        // Woken when served, or when it comes first in line and is to look.
+        if (!me.turn.wait_until(guard, until, [&] {
+                return me.served.load(std::memory_order_relaxed) || me.look == Waiter::Look::Asked;
+            }))
+            break;
+        if (me.served.load(std::memory_order_relaxed))
+            return true;
+    }
     // Not served: the turn never passed to this caller, so nobody else waits on its leaving.
     std::erase(waiting_, &me);
     return false;
+}
+
+bool ASWriterQueue::lookFor(const Waiter& me, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        if (me.served.load(std::memory_order_acquire))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        ::sched_yield();
+    }
 }
 
 void ASWriterQueue::leave() {
@@ -49,12 +79,21 @@ void ASWriterQueue::leave() {
         busy_ = false;
         return;
     }
-    // The queue stays busy: the turn goes to the first waiter. It is woken under the lock, as
-    // its condition lives only as long as it waits.
+    // The queue stays busy: the turn goes to the first waiter. One that sleeps is woken under the
+    // lock, as its condition lives only as long as it waits; one that looks sees it by itself.
     Waiter* next = waiting_.front();
     waiting_.pop_front();
-    next->served = true;
-    next->turn.notify_one();
+    if (next->look == Waiter::Look::Looking) {
+        next->served.store(true, std::memory_order_release);
+    } else {
+        next->served.store(true, std::memory_order_relaxed);
+        next->turn.notify_one();
+    }
+    // The next in line looks for its turn while this one runs.
+    if (!waiting_.empty() && waiting_.front()->look == Waiter::Look::NotYet) {
+        waiting_.front()->look = Waiter::Look::Asked;
+        waiting_.front()->turn.notify_one();
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,13 +18,25 @@
 
 class ASWriterQueue {
 public:
+    // How long the first in line looks for its turn before it sleeps (see enter): about the
+    // length of a short transaction, as it starts looking when the turn before it begins.
+    static constexpr std::chrono::microseconds kLookMoment{2000};
+
+    // A queue whose first in line looks for `lookMoment` (tests choose a moment of their own).
+    explicit ASWriterQueue(std::chrono::microseconds lookMoment = kLookMoment) : lookMoment_(lookMoment) {}
+
     // The queue of the key (ASDialect::writerQueueKey), shared by every deployment of the process
     // on the same database, made at the first ask.
     static std::shared_ptr<ASWriterQueue> of(const QString& key);
 
-    // Waits for the turn of the caller; false when it did not come within the wait.
+    // Waits for the turn of the caller; false when it did not come within the wait. The first in
+    // line looks for its turn without sleeping for a moment, giving way between looks to any
+    // thread ready to run on its processor: a turn that ends meanwhile is taken up at once, not
+    // after the wake-up of a sleeper, which can take longer than a short transaction. Those
+    // behind it sleep until they come first.
     bool enter(std::chrono::milliseconds wait);
-    // Ends the caller's turn: it passes straight to the first waiter, if any.
+    // Ends the caller's turn: it passes straight to the first waiter, if any, and the one behind
+    // that, now first in line, starts to look for its own.
     void leave();
 
 private:
@@ -31,9 +44,16 @@ private:
     // wakes only the one caller it passes to, not every waiter to find out whose turn it is.
     struct Waiter {
         std::condition_variable turn;
-        bool served = false;
+        // Set by the one that passes the turn; read without the lock while the waiter looks.
+        std::atomic<bool> served{false};
+        // Under the lock. A waiter looks once, when it is first in line; while it looks, the
+        // one that serves it sets `served` and touches it no more (it may be gone at once).
+        enum class Look { NotYet, Asked, Looking, Done } look = Look::NotYet;
     };
+    // The caller's look for its turn, until `until`, outside the lock: true when it was served.
+    static bool lookFor(const Waiter& me, std::chrono::steady_clock::time_point until);
 
+    const std::chrono::microseconds lookMoment_;
     std::mutex lock_;
     std::deque<Waiter*> waiting_;
     bool busy_ = false;

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,114 @@ TEST(ASWriterQueueTest, ACallerThatGivesUpLeavesTheTurnToTheNext) {
     // The turn is free again.
     EXPECT_TRUE(queue.enter(1s));
     queue.leave();
+}
+
+// The first in line looks for its turn without sleeping, the others sleep; each comes first in
+// line in turn. Whether the turns pass to callers that look (a moment longer than the test) or to
+// callers that have gone to sleep (no moment at all), they are served in the order they asked.
+class ASWriterQueueLookTest : public testing::TestWithParam<std::chrono::microseconds> {};
+
+TEST_P(ASWriterQueueLookTest, TurnsPassInTheOrderAskedWhetherTheNextLooksOrSleeps) {
+    ASWriterQueue queue(GetParam());
+    ASSERT_TRUE(queue.enter(1s));
+    std::mutex lock;
+    std::vector<int> served;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&, i] {
+            if (!queue.enter(30s))
+                return;
+            {
+                std::lock_guard guard(lock);
+                served.push_back(i);
+            }
+            // The one behind is first in line now: it looks for the end of this turn, or sleeps.
+            letThreadQueue();
+            queue.leave();
+        });
+        letThreadQueue();
+    }
+    queue.leave();
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(queue.enter(0ms));
+    queue.leave();
+}
+
+TEST_P(ASWriterQueueLookTest, AFirstInLineThatGivesUpLeavesTheTurnToTheOneBehind) {
+    ASWriterQueue queue(GetParam());
+    ASSERT_TRUE(queue.enter(1s));
+    bool firstServed = true, secondServed = false;
+    std::thread first([&] { firstServed = queue.enter(100ms); });
+    letThreadQueue();
+    // Behind the first, which looks (or sleeps) until its wait runs out.
+    std::thread second([&] {
+        secondServed = queue.enter(30s);
+        if (secondServed)
+            queue.leave();
+    });
+    first.join();
+    EXPECT_FALSE(firstServed);
+    queue.leave();
+    second.join();
+    EXPECT_TRUE(secondServed);
+    EXPECT_TRUE(queue.enter(0ms));
+    queue.leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(LookMoments, ASWriterQueueLookTest,
+                         testing::Values(std::chrono::microseconds(0), std::chrono::microseconds(60s)),
+                         [](const auto& info) { return info.param.count() == 0 ? "Sleeps" : "Looks"; });
+
+TEST(ASWriterQueueTest, AWaitShorterThanTheLookIsHonoured) {
+    // The caller would look for a minute; its wait ends first, and it gives up its place.
+    ASWriterQueue queue(60s);
+    ASSERT_TRUE(queue.enter(1s));
+    bool served = true;
+    qint64 waitedMs = 0;
+    std::thread waiter([&] {
+        QElapsedTimer t;
+        t.start();
+        served = queue.enter(100ms);
+        waitedMs = t.elapsed();
+    });
+    waiter.join();
+    EXPECT_FALSE(served);
+    EXPECT_LT(waitedMs, 20000);
+    queue.leave();
+    // Nobody was left waiting for the turn that ended.
+    EXPECT_TRUE(queue.enter(0ms));
+    queue.leave();
+}
+
+TEST(ASWriterQueueTest, TurnsTakenInQuickSuccessionNeverOverlap) {
+    // Many short turns: most pass to a caller that looks, some to one that has just gone to sleep
+    // or is still being woken to look.
+    ASWriterQueue queue(std::chrono::microseconds(50));
+    constexpr int kThreads = 6, kTurns = 2000;
+    std::atomic<int> inside{0}, overlaps{0}, refused{0};
+    long total = 0; // touched only within a turn
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < kTurns; ++n) {
+                if (!queue.enter(30s)) {
+                    ++refused;
+                    continue;
+                }
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                ++total;
+                inside.fetch_sub(1);
+                queue.leave();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(total, long(kThreads) * kTurns);
 }
 
 } // namespace
