@@ -1,4 +1,6 @@
 #include "appserver/db/ASDBConnection.h"
+
+#include "appserver/db/ASEngineForms.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/db/ASWriterQueue.h"
 
@@ -36,60 +38,6 @@ constexpr qint64 kLargeFill = 20000;
 // The savepoint of a nested transaction level.
 QString levelSavepoint(int level) {
     return QStringLiteral("qv_level%1").arg(level);
-}
-
-// One statement of a text in the engine's form, with the positions of its values.
-struct EngineStatement {
-    QString text;
-    QList<int> paramIndexes;
-    // What the text may do to the connection, worked out with the form.
-    bool makesTemporary = false;
-    bool changesSchema = false;
-};
-
-// Splitting and rewriting a text gives the same statements every time: services run the same
-// texts over and over, so each thread keeps the forms it made, up to kFormBytes of texts; the
-// forms of one very long text are made for its run alone. The list is handed out as a shared
-// copy, which a later insertion cannot invalidate.
-QList<EngineStatement> engineStatements(const ASDialect& dialect, const QString& sql) {
-    static constexpr qsizetype kFormBytes = 4 * 1024 * 1024;
-    struct Forms {
-        QHash<QString, QList<EngineStatement>> byText;
-        qsizetype bytes = 0;
-    };
-    thread_local Forms cache[2];
-    Forms& forms = cache[int(dialect.engine())];
-    const auto found = forms.byText.constFind(sql);
-    if (found != forms.byText.constEnd())
-        return found.value();
-    QList<EngineStatement> made;
-    // What the entry holds: the text, the forms and their value positions, and the entry itself.
-    qsizetype bytes = sql.size() * qsizetype(sizeof(QChar)) + 64;
-    for (const ASSQLTokens& statement : ASSQLSplitter::splitStatements(ASSQLSplitter::tokenize(sql))) {
-        ASSQLTokens st = dialect.rewrite(statement);
-        EngineStatement e;
-        for (ASSQLToken& t : st) {
-            if (t.kind == ASSQLToken::Param)
-                e.paramIndexes.append(t.paramIndex);
-            // Comments go: the driver looks for values in a text it prepares and takes a quote
-            // inside a comment for the start of a literal.
-            if (t.space.contains(QLatin1String("--")) || t.space.contains(QLatin1String("/*")))
-                t.space = QStringLiteral(" ");
-        }
-        e.text = ASSQLSplitter::render(st).trimmed();
-        e.makesTemporary = ASDialect::mayMakeTemporary(e.text);
-        e.changesSchema = ASDialect::mayChangeSchema(e.text);
-        bytes += e.text.size() * qsizetype(sizeof(QChar)) + e.paramIndexes.size() * qsizetype(sizeof(int)) + 64;
-        made.append(std::move(e));
-    }
-    if (bytes > kFormBytes / 16)
-        return made;
-    if (forms.bytes + bytes > kFormBytes) {
-        forms.byText.clear();
-        forms.bytes = 0;
-    }
-    forms.bytes += bytes;
-    return forms.byText.insert(sql, std::move(made)).value();
 }
 
 PCVariant fromQt(const QVariant& v) {
@@ -632,11 +580,11 @@ void ASDBConnection::setDeadline(int seconds) {
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                             bool origins) {
     beginOwedWrite();
-    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
+    const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
     int affected = 0;
     const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
     for (qsizetype s = 0; s < statements.size(); ++s) {
-        const EngineStatement& statement = statements[s];
+        const ASEngineStatement& statement = statements[s];
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;
         values.reserve(statement.paramIndexes.size());
@@ -703,20 +651,28 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     if (!reads)
         return false;
     beginOwedWrite();
-    const QList<EngineStatement> statements = engineStatements(dialect_, sql);
+    const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
     if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
         return false;
-    const EngineStatement& statement = statements.front();
+    const ASEngineStatement& statement = statements.front();
+    // A text served from its shape runs the shape's one statement, its numbers bound.
+    const bool bound = !statement.boundText.isEmpty();
+    const QList<int>& indexes = bound ? statement.boundIndexes : statement.paramIndexes;
     QVarLengthArray<QVariant, 8> values;
-    values.reserve(statement.paramIndexes.size());
-    for (const int index : statement.paramIndexes)
-        values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
+    values.reserve(indexes.size());
+    for (const int index : indexes) {
+        if (index <= -2)
+            values.append(QVariant(qlonglong(statement.boundNumbers[-2 - index])));
+        else
+            values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
+    }
     QString error;
     bool busy = false;
     setDeadline(timeout);
     ASEngineReads::Outcome outcome = ASEngineReads::NotTaken;
     try {
-        outcome = run(*reads, statement.text, {values.constData(), size_t(values.size())}, error, busy);
+        outcome = run(*reads, bound ? statement.boundText : statement.text, {values.constData(), size_t(values.size())},
+                      error, busy);
     } catch (...) {
         setDeadline(0);
         throw;
