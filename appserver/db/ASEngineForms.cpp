@@ -3,10 +3,12 @@
 #include "appserver/db/ASSQLSplitter.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -355,58 +357,114 @@ QList<ASEngineStatement> ASEngineForms::make(const ASDialect& dialect, const QSt
     return made;
 }
 
-QList<ASEngineStatement> ASEngineForms::of(const ASDialect& dialect, const QString& sql) {
-    // Each thread keeps the forms it made, up to kFormBytes; the forms of one very long text are
-    // made for its run alone.
-    static constexpr qsizetype kFormBytes = 4 * 1024 * 1024;
-    struct Forms {
-        QHash<QString, QList<ASEngineStatement>> byText;
-        QHash<QString, ShapeForms> byShape;
-        qsizetype bytes = 0;
+namespace {
 
-        bool makeRoom(qsizetype more) {
-            if (more > kFormBytes / 16)
-                return false;
-            if (bytes + more > kFormBytes) {
-                byText.clear();
-                byShape.clear();
-                bytes = 0;
-            }
-            bytes += more;
-            return true;
+// Forms kept up to kFormBytes; the forms of one very long text are made for its run alone.
+struct KeptForms {
+    static constexpr qsizetype kFormBytes = 4 * 1024 * 1024;
+    QHash<QString, QList<ASEngineStatement>> byText;
+    QHash<QString, ShapeForms> byShape;
+    qsizetype bytes = 0;
+
+    bool makeRoom(qsizetype more) {
+        if (more > kFormBytes / 16)
+            return false;
+        if (bytes + more > kFormBytes) {
+            byText.clear();
+            byShape.clear();
+            bytes = 0;
         }
-    };
-    thread_local Forms cache[2];
-    Forms& forms = cache[int(dialect.engine())];
+        bytes += more;
+        return true;
+    }
+    void keep(const QString& sql, const QList<ASEngineStatement>& forms) {
+        if (makeRoom(bytesOf(sql, forms)))
+            byText.insert(sql, forms);
+    }
+    void keep(const QString& key, const ShapeForms& forms) {
+        if (makeRoom(bytesOf(key, forms)))
+            byShape.insert(key, forms);
+    }
+};
+
+// Each thread keeps the forms it uses, without a lock; a thread's first use of a text takes the
+// forms another thread made from the process's forms, which serve under a lock. A new session's
+// thread then makes none of them again (its first batch would otherwise rewrite every statement
+// it runs, on SQLite while its transaction holds the file's writer).
+struct SharedForms {
+    QMutex mutex;
+    KeptForms forms;
+};
+
+KeptForms& threadForms(ASDialect::Engine engine) {
+    thread_local KeptForms forms[2];
+    return forms[int(engine)];
+}
+
+SharedForms& processForms(ASDialect::Engine engine) {
+    static SharedForms forms[2];
+    return forms[int(engine)];
+}
+
+} // namespace
+
+QList<ASEngineStatement> ASEngineForms::of(const ASDialect& dialect, const QString& sql) {
+    KeptForms& forms = threadForms(dialect.engine());
     if (const auto found = forms.byText.constFind(sql); found != forms.byText.constEnd())
         return found.value();
+    SharedForms& shared = processForms(dialect.engine());
     Shape shape;
     if (shapeOf(sql, shape)) {
-        if (const auto found = forms.byShape.constFind(shape.key); found != forms.byShape.constEnd()) {
-            if (found->usable)
-                return formsOf(found.value(), sql, shape);
-        } else {
-            // The shape's forms serve only where they give what the full rewrite gives.
-            const QList<ASEngineStatement> made = make(dialect, sql);
-            ShapeForms shaped = shapeForms(dialect, shape);
-            QList<ASEngineStatement> served;
-            if (shaped.usable) {
-                served = formsOf(shaped, sql, shape);
-                shaped.usable = sameForms(served, made);
+        auto found = forms.byShape.constFind(shape.key);
+        if (found == forms.byShape.constEnd()) {
+            std::optional<ShapeForms> known;
+            {
+                QMutexLocker lock(&shared.mutex);
+                if (const auto there = shared.forms.byShape.constFind(shape.key);
+                    there != shared.forms.byShape.constEnd())
+                    known = there.value();
             }
-            if (!shaped.usable)
-                shaped.statements.clear();
-            if (forms.makeRoom(bytesOf(shape.key, shaped)))
-                forms.byShape.insert(shape.key, shaped);
-            if (shaped.usable)
-                return served;
-            if (forms.makeRoom(bytesOf(sql, made)))
-                forms.byText.insert(sql, made);
-            return made;
+            if (!known) {
+                // The shape's forms serve only where they give what the full rewrite gives.
+                const QList<ASEngineStatement> made = make(dialect, sql);
+                ShapeForms shaped = shapeForms(dialect, shape);
+                if (shaped.usable)
+                    shaped.usable = sameForms(formsOf(shaped, sql, shape), made);
+                if (!shaped.usable)
+                    shaped.statements.clear();
+                {
+                    QMutexLocker lock(&shared.mutex);
+                    shared.forms.keep(shape.key, shaped);
+                    if (!shaped.usable)
+                        shared.forms.keep(sql, made);
+                }
+                if (!shaped.usable)
+                    forms.keep(sql, made);
+                known = std::move(shaped);
+            }
+            forms.keep(shape.key, *known);
+            if (known->usable)
+                return formsOf(*known, sql, shape);
+            if (const auto text = forms.byText.constFind(sql); text != forms.byText.constEnd())
+                return text.value();
+        } else if (found->usable) {
+            return formsOf(found.value(), sql, shape);
+        }
+    }
+    {
+        QMutexLocker lock(&shared.mutex);
+        if (const auto there = shared.forms.byText.constFind(sql); there != shared.forms.byText.constEnd()) {
+            const QList<ASEngineStatement> known = there.value();
+            lock.unlock();
+            forms.keep(sql, known);
+            return known;
         }
     }
     QList<ASEngineStatement> made = make(dialect, sql);
-    if (!forms.makeRoom(bytesOf(sql, made)))
-        return made;
-    return forms.byText.insert(sql, std::move(made)).value();
+    {
+        QMutexLocker lock(&shared.mutex);
+        shared.forms.keep(sql, made);
+    }
+    forms.keep(sql, made);
+    return made;
 }
