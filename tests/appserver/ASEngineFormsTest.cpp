@@ -163,22 +163,25 @@ protected:
 
 // A number taken out of a text meets a TEXT, an INTEGER and a REAL column (and a column without a
 // declared type): each text read after another of its shape gives the rows and columns the
-// driver gives for the text as it stands.
+// driver gives for the text as it stands. (A server compares no text column with a number.)
 TEST_P(ASEngineFormsRows, ANumberBoundGivesTheRowsOfTheNumberWritten) {
-    if (GetParam() != TestEngine::SQLite)
-        GTEST_SKIP() << "only the file engine binds the numbers taken out; a server compares no text with a number";
-    const char* const texts[] = {
-        "select id, t, i, r, i + 0 as e from t_lit where t = %1 order by id",
-        "select id, t, i, r, i + 0 as e from t_lit where i = %1 order by id",
-        "select id, t, i, r, i + 0 as e from t_lit where r = %1 order by id",
-        "select id, i * r as e from t_lit where i = %1 and id in (select id from t_lit where t = %1)",
-        "select id from t_lit where i + 0 = %1 or r * 1 = %1",
+    struct Text {
+        const char* sql;
+        bool comparesText;
+    } const texts[] = {
+        {"select id, t, i, r, i + 0 as e from t_lit where t = %1 order by id", true},
+        {"select id, t, i, r, i + 0 as e from t_lit where i = %1 order by id", false},
+        {"select id, t, i, r, i + 0 as e from t_lit where r = %1 order by id", false},
+        {"select id, i * r as e from t_lit where i = %1 and id in (select id from t_lit where t = %1)", true},
+        {"select id from t_lit where i + 0 = %1 or r * 1 = %1 order by id", false},
     };
     auto c = db->connect();
     c->BeginTrans();
-    for (const char* text : texts) {
+    for (const Text& text : texts) {
+        if (text.comparesText && GetParam() != TestEngine::SQLite)
+            continue;
         for (const char* number : {"9", "5", "6", "7"}) {
-            const QString sql = filled(text, {QString::fromLatin1(number)});
+            const QString sql = filled(text.sql, {QString::fromLatin1(number)});
             ASQuery read(c.get());
             read.SQL = sql;
             read.Open();
@@ -187,10 +190,11 @@ TEST_P(ASEngineFormsRows, ANumberBoundGivesTheRowsOfTheNumberWritten) {
 
             QSqlQuery driver(c->PoolEntry()->Connection());
             driver.setForwardOnly(true);
-            ASSERT_TRUE(driver.exec(sql)) << text;
+            driver.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            ASSERT_TRUE(driver.exec(sql)) << sql.toStdString();
             const QSqlRecord record = driver.record();
-            ASSERT_EQ(read.FieldCount(), record.count()) << text;
-            ASSERT_EQ(table.fieldDefs().size(), record.count()) << text;
+            ASSERT_EQ(read.FieldCount(), record.count()) << sql.toStdString();
+            ASSERT_EQ(table.fieldDefs().size(), record.count()) << sql.toStdString();
             for (int f = 0; f < record.count(); ++f) {
                 EXPECT_EQ(read.Field(f).name, record.field(f).name()) << sql.toStdString();
                 EXPECT_EQ(read.Field(f).metaType, record.field(f).metaType().id()) << sql.toStdString() << " / " << f;
