@@ -21,69 +21,19 @@ void letThreadQueue() {
     std::this_thread::sleep_for(50ms);
 }
 
-TEST(ASWriterQueueTest, WaitersAreServedInTheOrderTheyAsked) {
-    ASWriterQueue queue;
-    ASSERT_TRUE(queue.enter(1s));
-    std::mutex lock;
-    std::vector<int> served;
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 5; ++i) {
-        waiters.emplace_back([&, i] {
-            if (!queue.enter(10s))
-                return;
-            {
-                std::lock_guard guard(lock);
-                served.push_back(i);
-            }
-            queue.leave();
-        });
-        letThreadQueue();
-    }
-    queue.leave();
-    for (std::thread& t : waiters)
-        t.join();
-    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4}));
-}
-
-TEST(ASWriterQueueTest, ACallerThatGivesUpLeavesTheTurnToTheNext) {
-    ASWriterQueue queue;
-    ASSERT_TRUE(queue.enter(1s));
-    bool firstServed = true, secondServed = false;
-    qint64 secondWaitMs = 0;
-    std::thread first([&] { firstServed = queue.enter(100ms); });
-    letThreadQueue();
-    std::thread second([&] {
-        QElapsedTimer t;
-        t.start();
-        secondServed = queue.enter(30s);
-        secondWaitMs = t.elapsed();
-        if (secondServed)
-            queue.leave();
-    });
-    first.join();
-    EXPECT_FALSE(firstServed);
-    queue.leave();
-    second.join();
-    EXPECT_TRUE(secondServed);
-    // Served when the holder left, not when its own wait ran out.
-    EXPECT_LT(secondWaitMs, 20000);
-    // The turn is free again.
-    EXPECT_TRUE(queue.enter(1s));
-    queue.leave();
-}
-
 // The first in line looks for its turn without sleeping, the others sleep; each comes first in
-// line in turn. Whether the turns pass to callers that look (a moment longer than the test) or to
-// callers that have gone to sleep (no moment at all), they are served in the order they asked.
-class ASWriterQueueLookTest : public testing::TestWithParam<std::chrono::microseconds> {};
+// line in turn. Whether the turns pass to callers that look (a moment longer than the test), to
+// callers that have gone to sleep (no moment at all) or as the queue's own moment has it, they are
+// served in the order they asked, and one that gives up leaves the turn to the one behind.
+class ASWriterQueueTurnsTest : public testing::TestWithParam<std::chrono::microseconds> {};
 
-TEST_P(ASWriterQueueLookTest, TurnsPassInTheOrderAskedWhetherTheNextLooksOrSleeps) {
+TEST_P(ASWriterQueueTurnsTest, WaitersAreServedInTheOrderTheyAsked) {
     ASWriterQueue queue(GetParam());
     ASSERT_TRUE(queue.enter(1s));
     std::mutex lock;
     std::vector<int> served;
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         waiters.emplace_back([&, i] {
             if (!queue.enter(30s))
                 return;
@@ -100,20 +50,24 @@ TEST_P(ASWriterQueueLookTest, TurnsPassInTheOrderAskedWhetherTheNextLooksOrSleep
     queue.leave();
     for (std::thread& t : waiters)
         t.join();
-    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(queue.enter(0ms));
     queue.leave();
 }
 
-TEST_P(ASWriterQueueLookTest, AFirstInLineThatGivesUpLeavesTheTurnToTheOneBehind) {
+TEST_P(ASWriterQueueTurnsTest, ACallerThatGivesUpLeavesTheTurnToTheNext) {
     ASWriterQueue queue(GetParam());
     ASSERT_TRUE(queue.enter(1s));
     bool firstServed = true, secondServed = false;
+    qint64 secondWaitMs = 0;
     std::thread first([&] { firstServed = queue.enter(100ms); });
     letThreadQueue();
     // Behind the first, which looks (or sleeps) until its wait runs out.
     std::thread second([&] {
+        QElapsedTimer t;
+        t.start();
         secondServed = queue.enter(30s);
+        secondWaitMs = t.elapsed();
         if (secondServed)
             queue.leave();
     });
@@ -122,13 +76,21 @@ TEST_P(ASWriterQueueLookTest, AFirstInLineThatGivesUpLeavesTheTurnToTheOneBehind
     queue.leave();
     second.join();
     EXPECT_TRUE(secondServed);
+    // Served when the holder left, not when its own wait ran out.
+    EXPECT_LT(secondWaitMs, 20000);
+    // The turn is free again.
     EXPECT_TRUE(queue.enter(0ms));
     queue.leave();
 }
 
-INSTANTIATE_TEST_SUITE_P(LookMoments, ASWriterQueueLookTest,
-                         testing::Values(std::chrono::microseconds(0), std::chrono::microseconds(60s)),
-                         [](const auto& info) { return info.param.count() == 0 ? "Sleeps" : "Looks"; });
+INSTANTIATE_TEST_SUITE_P(LookMoments, ASWriterQueueTurnsTest,
+                         testing::Values(std::chrono::microseconds(0), ASWriterQueue::kLookMoment,
+                                         std::chrono::microseconds(60s)),
+                         [](const auto& info) {
+                             return info.param.count() == 0                    ? "Sleeps"
+                                    : info.param == ASWriterQueue::kLookMoment ? "AsSet"
+                                                                               : "Looks";
+                         });
 
 TEST(ASWriterQueueTest, AWaitShorterThanTheLookIsHonoured) {
     // The caller would look for a minute; its wait ends first, and it gives up its place.
