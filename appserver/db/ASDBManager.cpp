@@ -46,20 +46,19 @@ struct ThreadIdle {
 
     // An idle connection of the deployment to the same database that still answers (unless not to
     // probe), taken out of the list; connections of the deployment that fail either test are closed
-    // on the way.
+    // on the way. The one given back last comes first: a thread that once held several connections
+    // of a deployment at the same time goes on with one of them, whose statements are prepared
+    // already, rather than taking each in turn and preparing its statements on every one.
     std::unique_ptr<ASDBCon> take(const ASEnterprise* enterprise, const QString& connectionText, int maxTime,
                                   bool probe) {
-        for (size_t i = 0; i < idle.size();) {
+        for (size_t i = idle.size(); i-- > 0;) {
             const ASDBItem& item = idle[i]->Item();
             if (item.Stale()) {
                 idle.erase(idle.begin() + qsizetype(i));
                 continue;
             }
-            if (item.Enterprise() != enterprise || item.MaxTime() != maxTime ||
-                item.ConnectionText() != connectionText) {
-                ++i;
+            if (item.Enterprise() != enterprise || item.MaxTime() != maxTime || item.ConnectionText() != connectionText)
                 continue;
-            }
             std::unique_ptr<ASDBCon> con = std::move(idle[i]);
             idle.erase(idle.begin() + qsizetype(i));
             QString error;

@@ -217,7 +217,8 @@ public:
     ~ASDBManager() override;
 
     // A connection of the deployment for the calling thread, marked in use: the thread's idle one
-    // of the same deployment and database file that still answers, else a new unopened one.
+    // of the same deployment and database file that still answers (of several, the one given back
+    // last), else a new unopened one.
     // Without probe, an idle one is handed out unprobed: its first use is to tell whether it still
     // answers (ASDBConnection::CheckWithBegin).
     ASDBCon* GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,

@@ -198,6 +198,28 @@ TEST_P(ASDBManagerTest, AThreadKeepsAtMostTheCapOfIdleConnections) {
     EXPECT_TRUE(QSqlDatabase::contains(names.last()));
 }
 
+TEST_P(ASDBManagerTest, AThreadGoesOnWithTheConnectionItGaveBackLast) {
+    PoolEnterprise ent;
+    QString first, last;
+    {
+        auto a = connect(&ent);
+        auto b = connect(&ent);
+        first = pooledName(*a);
+        last = pooledName(*b);
+        a.reset();
+    }
+    // One connection at a time: always the one given back last, not each idle one in turn.
+    for (int i = 0; i < 3; ++i) {
+        auto c = connect(&ent);
+        EXPECT_EQ(pooledName(*c), last) << i;
+    }
+    // The other one is still kept for a second connection held at the same time.
+    auto c = connect(&ent);
+    auto d = connect(&ent);
+    EXPECT_EQ(pooledName(*c), last);
+    EXPECT_EQ(pooledName(*d), first);
+}
+
 TEST_P(ASDBManagerTest, AKeptConnectionToAChangedDatabaseIsNotServed) {
     const bool server = GetParam() == TestEngine::PostgreSQL;
     // A file engine's database is made anew with the pool told (as the sample loader does) or
