@@ -2,6 +2,8 @@
 
 #include "appserver/db/ASSQLSplitter.h"
 
+#include "core/data/PCSQLLexer.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QVarLengthArray>
@@ -22,13 +24,6 @@ bool isSlot(char16_t c) {
     return c >= kSlot && c < kSlot + kMaxSlots;
 }
 
-// The lexer's classes of characters (PCSQLLexer), which the scan below follows.
-bool isWordStart(char16_t c) {
-    return QChar(c).isLetter() || c == u'_' || c == u'#' || c == u'@' || c > 0x7f;
-}
-bool isWordChar(char16_t c) {
-    return QChar(c).isLetterOrNumber() || c == u'_' || c == u'#' || c == u'@' || c == u'$' || c > 0x7f;
-}
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
@@ -137,9 +132,10 @@ bool shapeOf(const QString& sql, Shape& shape) {
                 ++i;
             continue;
         }
-        if (isWordStart(c)) {
+        // Words as the lexer takes them apart.
+        if (PCSQLLexer::isWordStart(c)) {
             const qsizetype start = i;
-            while (i < n && isWordChar(s[i]))
+            while (i < n && PCSQLLexer::isWordChar(s[i]))
                 ++i;
             part = partAfter(s + start, i - start, part);
             continue;

@@ -1,17 +1,5 @@
 #include "core/data/PCSQLLexer.h"
 
-namespace {
-
-bool isWordStart(QChar c) {
-    return c.isLetter() || c == u'_' || c == u'#' || c == u'@' || c.unicode() > 0x7f;
-}
-
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'@' || c == u'$' || c.unicode() > 0x7f;
-}
-
-} // namespace
-
 PCSQLTokens PCSQLLexer::tokenize(const QString& text, bool backslashEscapes, QString* trailing) {
     PCSQLTokens out;
     const qsizetype n = text.size();

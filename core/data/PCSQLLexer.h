@@ -67,4 +67,11 @@ public:
     static PCSQLTokens tokenize(const QString& text, bool backslashEscapes = false, QString* trailing = nullptr);
     // Text of tokens with their original spacing (trailing text after the last token dropped).
     static QString render(const PCSQLTokens& tokens);
+    // The characters that start a word, and those that go on with one.
+    static bool isWordStart(QChar c) {
+        return c.isLetter() || c == u'_' || c == u'#' || c == u'@' || c.unicode() > 0x7f;
+    }
+    static bool isWordChar(QChar c) {
+        return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'@' || c == u'$' || c.unicode() > 0x7f;
+    }
 };
