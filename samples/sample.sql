@@ -37,6 +37,7 @@ create table t_orderline (
     attachment text
 );
 create index ix_t_orderline_orderid on t_orderline (orderid);
+create index ix_t_order_ecode on t_order (ecode);
 -- Who looked at the large orders: the pre-statement of ORDER.LARGE writes a row per read.
 create table t_orderview (
     viewer varchar(100),
