@@ -278,10 +278,14 @@ QString ASDataSvr::GetEntityCode() const {
     return entity;
 }
 
-void ASDataSvr::SetEntityCode(const QString& code) {
+QString ASDataSvr::EntityDataERI(const QString& code) const {
     QString mdm, entity, att;
     PCTools::GetPartOfERI(FERI, mdm, entity, att);
-    SetERI(PCTools::GetERIFromPart(mdm, qv::upTrim(code), att));
+    return PCTools::GetERIFromPart(mdm, qv::upTrim(code), att);
+}
+
+void ASDataSvr::SetEntityCode(const QString& code) {
+    SetERI(EntityDataERI(code));
     Fresh();
 }
 

@@ -89,6 +89,8 @@ public:
     void SetFDate(double date);
     QString GetEntityCode() const;
     void SetEntityCode(const QString& code);
+    // The service's ERI once SetEntityCode(code) has run.
+    QString EntityDataERI(const QString& code) const;
     int GetEntityID() const;
     void SetEntityID(int id);
     // Lets every adapter that answers the operation generate its messages for each ID.

@@ -36,6 +36,7 @@ public:
 
     ASDataSvr* get() const;
     ASDataSvr* operator->() const { return get(); }
+    bool made() const { return svr_ != nullptr; }
 
 private:
     ASDBConnection* connection_;
@@ -147,6 +148,9 @@ private:
     void workflowDefinitionSaved(const QString& ids);
 
     ASEditSvrDataSvr DataSvr;
+    // The data ERI the data service was made for just before this save's first statement, when
+    // that is the one the first post action sets: that action has nothing to read anew.
+    QString freshLockERI_;
     PCSet<ASEditDataSet> DataSets{true};
     bool CheckStatus = true;
     // What the edit definition says, read once per definition (LoadDef).

@@ -26,6 +26,7 @@
 #include "platform/QVText.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,7 @@ void ASEditSvr::Save(bool post) {
         ASEditSvr* svr;
         bool own;
         ~ReleaseCommand() {
+            svr->freshLockERI_.clear();
             if (own)
                 svr->curCommand_ = nullptr;
         }
@@ -168,11 +170,22 @@ void ASEditSvr::prepareDataSvr() {
     // The data service of the post actions is made from definitions alone: made before the first
     // statement, it is not made while the save holds the database's one writer. One that cannot be
     // made fails where it is used, as before.
+    freshLockERI_.clear();
     const XMLNode actions = GetAttributeDef()->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.ACTIONS"));
-    if (!actions || !childNamed(actions, "LOCK"))
+    const XMLNode lock = actions ? childNamed(actions, "LOCK") : XMLNode();
+    if (!lock)
         return;
     try {
-        DataSvr.get();
+        const bool madeBefore = DataSvr.made();
+        ASDataSvr* svr = DataSvr.get();
+        // Made just now from the definition as it is: when the first action's entity is the
+        // service's own, setting it would read the same definition again inside the save.
+        if (!madeBefore) {
+            const QString eri = svr->EntityDataERI(
+                PCTools::ERIEntityCode(PCTools::GetFullERI(FERI, lock.Attributes(QStringLiteral("ERI")))));
+            if (eri == svr->GetERI())
+                freshLockERI_ = eri;
+        }
     } catch (const std::exception&) {
     }
 }
@@ -380,7 +393,10 @@ void ASEditSvr::ExePostAction(const XMLNode& actions) {
         if (!isElementNamed(lock, "LOCK"))
             continue;
         const QString eri = PCTools::GetFullERI(FERI, lock.Attributes(QStringLiteral("ERI")));
-        DataSvr->SetEntityCode(PCTools::ERIEntityCode(eri));
+        const QString entity = PCTools::ERIEntityCode(eri);
+        const QString fresh = std::exchange(freshLockERI_, QString());
+        if (fresh.isEmpty() || DataSvr->GetERI() != fresh || DataSvr->EntityDataERI(entity) != fresh)
+            DataSvr->SetEntityCode(entity);
         ASDataSetSvr* svr = GetDataSetSvrByDefIndex(integerOf(lock.Attributes(QStringLiteral("IDDSINDEX"))) - 1);
         const QString idText = svr->getClientDS()->fieldByName(lock.Attributes(QStringLiteral("IDFIELD"))).asString();
         const int id = integerOf(idText);

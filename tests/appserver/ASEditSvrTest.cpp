@@ -305,6 +305,59 @@ TEST_F(ASEditSvrDefinitionTest, AfterSaveStepsSeeTheWrittenRecordAndPostingNeeds
     EXPECT_EQ(seen, QStringList({"adapter:1", "adapter:2", "posting:2"}));
 }
 
+// The post action's data service is made once for a service and read again at each save: a data
+// definition changed between two saves of one service is the one the second save's action uses.
+TEST_F(ASEditSvrDefinitionTest, APostActionUsesTheDataDefinitionAsItStandsAtEachSave) {
+    connection->ExeSQL(QStringLiteral("create table s_sysparams (paramcode varchar(100), paramvalue varchar(200))"));
+    for (const char* table : {"t_sa", "t_sb"}) {
+        connection->ExeSQL(QStringLiteral("create table %1 (docid integer primary key, estatus char(1), lockstatus "
+                                          "char(1), closestatus char(1), auditby varchar(20), audittime varchar(30))")
+                               .arg(QLatin1String(table)));
+        for (const int id : {5, 6})
+            connection->ExeSQL(QStringLiteral("insert into %1 (docid, estatus, lockstatus, closestatus) values (%2, "
+                                              "'1', '0', '0')")
+                                   .arg(QLatin1String(table))
+                                   .arg(id));
+    }
+    // ENT.DOC whose data definition keeps the statuses in the given table.
+    const auto withStatusTable = [&](const char* table) {
+        ent->addEntity(
+            QStringLiteral("ENT.DOC"),
+            QStringLiteral("<ENTITY CODE='DOC'><ATTRIBUTE CODE='R' TYPE='DS'><RETRIEVE><SQL>select docid, code from "
+                           "t_doc where docid = :id</SQL><IDCOLS>docid</IDCOLS><UPDATE TABLE='t_doc' WHERECOL='docid'/>"
+                           "<COLUMNS><COL CODE='docid' DBNAME='t_doc.docid' DATATYPE='3'/><COL CODE='code' "
+                           "DBNAME='t_doc.code' DATATYPE='1'/></COLUMNS><PARAMS><PARAM CODE='id' DATATYPE='1'/>"
+                           "</PARAMS></RETRIEVE></ATTRIBUTE><ATTRIBUTE CODE='DATA' TYPE='DS'><TABLES><TABLE CODE='%1' "
+                           "IDCOL='docid'/></TABLES></ATTRIBUTE><ATTRIBUTE CODE='EDIT' TYPE='ED'><DATASETS><EDITDS "
+                           "CHECKSTATUS='FALSE'><DATASET CODE='h' ERI='.DOC.R'/><POSTSAVE><ACTIONS><LOCK ERI='.DOC' "
+                           "IDDSINDEX='1' IDFIELD='docid' STATUS='7'/></ACTIONS></POSTSAVE></EDITDS><IDPARAMCODE "
+                           "EDIT='id'/></DATASETS></ATTRIBUTE></ENTITY>")
+                .arg(QLatin1String(table)));
+    };
+    withStatusTable("t_sa");
+    auto svc = std::make_unique<ASEditSvr>(connection.get(), QStringLiteral("ENT.DOC.EDIT"));
+    svc->ActionCode = QStringLiteral("DEFAULT");
+    const auto saveNew = [&](int id) {
+        svc->Retrieve(QStringLiteral("-1"));
+        QVTable* t = svc->getDataSetByIndex(0)->getClientDS();
+        t->append();
+        t->fieldByName(u"docid").setValue(id);
+        t->post();
+        svc->Save(false);
+    };
+    saveNew(5);
+    withStatusTable("t_sb"); // the same entity defined anew; the first service is kept
+    saveNew(6);
+    QVTable rows;
+    connection->RetrieveDS(QStringLiteral("select 'a' || docid || estatus from t_sa union all select 'b' || docid || "
+                                          "estatus from t_sb order by 1"),
+                           rows);
+    QStringList seen;
+    for (rows.first(); !rows.eof(); rows.next())
+        seen << rows.field(0)->asString();
+    EXPECT_EQ(seen.join('~'), QStringLiteral("a57~a61~b51~b67"));
+}
+
 TEST_F(ASEditSvrDefinitionTest, SavingAWorkflowDefinitionCommitsBeforeTheFlowsAreReadAgain) {
     ent->addEntity(
         QStringLiteral("ENT.WFFLOW"),
