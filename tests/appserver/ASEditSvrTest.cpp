@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -714,6 +715,36 @@ TEST_P(ASEditSvrSample, AttachmentPathsStayInsideTheDataFolder) {
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("sub/y.txt"))));
+}
+
+// A deleted line takes its attachment file with it, but never through a link: the link stays, and
+// so does the file it leads to.
+TEST_P(ASEditSvrSample, ADeletedLineRemovesItsAttachmentFileButNotALinkInItsPlace) {
+    auto e = editor(QStringLiteral("-1"));
+    QVTable& h = rows(*e, 0);
+    h.append();
+    h.fieldByName(u"orderid").setValue(-1);
+    h.fieldByName(u"customerid").setValue(2);
+    h.post();
+    addLine(*e, QStringLiteral("-1"), 1, 1, QStringLiteral("plain.txt"), QStringLiteral("p"));
+    addLine(*e, QStringLiteral("-1"), 2, 1, QStringLiteral("linked.txt"), QStringLiteral("l"));
+    save(*e);
+    ASSERT_TRUE(QFile::rename(dataFile(QStringLiteral("linked.txt")), dataFile(QStringLiteral("target.txt"))));
+    ASSERT_TRUE(QFile::link(dataFile(QStringLiteral("target.txt")), dataFile(QStringLiteral("linked.txt"))));
+    ASSERT_TRUE(QFile::exists(dataFile(QStringLiteral("plain.txt"))));
+
+    auto change = editor(QStringLiteral("4"));
+    QVTable& l = rows(*change, 1);
+    while (!l.isEmpty()) {
+        l.first();
+        l.deleteRecord();
+    }
+    EXPECT_EQ(errorText([&] { save(*change, QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("MODIFY")); }),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(lines(QStringLiteral("4")), QString());
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("plain.txt"))));
+    EXPECT_TRUE(QFileInfo(dataFile(QStringLiteral("linked.txt"))).isSymLink());
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("target.txt"))));
 }
 
 // Qt's warnings about objects and threads (a child made for a parent of another thread, an object
