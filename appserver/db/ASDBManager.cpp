@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -122,6 +123,20 @@ ASFileWatch* ASDBItem::FileWatch() {
     return fileWatch_.get();
 }
 
+void ASDBItem::NotePrepared(Cache cache, const QString& text) {
+    std::lock_guard<std::mutex> guard(preparedLock_);
+    QStringList& texts = prepared_[int(cache)];
+    texts.removeOne(text);
+    texts.prepend(text);
+    if (texts.size() > ASDBCon::kMaxStatements)
+        texts.removeLast();
+}
+
+QStringList ASDBItem::PreparedTexts(Cache cache) const {
+    std::lock_guard<std::mutex> guard(preparedLock_);
+    return prepared_[int(cache)];
+}
+
 ASDBCon::ASDBCon(std::shared_ptr<ASDBItem> item)
     : PCObject(nullptr), item_(std::move(item)), name_(QStringLiteral("qvdb_%1").arg(++gPooledNo)),
       thread_(std::this_thread::get_id()) {
@@ -170,6 +185,35 @@ void ASDBCon::Open() {
         Close();
         throw;
     }
+    prepareAhead();
+}
+
+void ASDBCon::prepareAhead() {
+    const QStringList kept = item_->PreparedTexts(ASDBItem::Cache::Kept);
+    const QStringList reads = item_->PreparedTexts(ASDBItem::Cache::Reads);
+    if (kept.isEmpty() && reads.isEmpty())
+        return;
+    // Statements that give rows are kept under the stamp read before any of them is prepared: a
+    // schema change after it shows as another stamp at their first run, which prepares them anew.
+    SchemaMayHaveChanged();
+    checkedStamp();
+    // The least recently noted first: the cache's order is then the deployment's.
+    for (qsizetype i = std::min<qsizetype>(kept.size(), kMaxStatements); i-- > 0;) {
+        std::optional<QSqlError> error;
+        (void)Prepared(kept[i], error, true);
+    }
+    if (ASEngineReads* engineReads = reads.isEmpty() ? nullptr : EngineReads())
+        for (const QString& text : reads)
+            (void)engineReads->prepare(text);
+    SchemaMayHaveChanged();
+}
+
+bool ASDBCon::noteUsedAgain(ASDBItem::Cache cache, const QString& text) {
+    if (!writerTurn_)
+        return false;
+    // Told to the deployment once the turn has passed on: no other writer waits for it.
+    usedAgain_.emplace_back(cache, text);
+    return true;
 }
 
 QSqlQuery* ASDBCon::Prepared(const QString& text, std::optional<QSqlError>& error, bool rowsAllowed) {
@@ -184,6 +228,8 @@ QSqlQuery* ASDBCon::Prepared(const QString& text, std::optional<QSqlError>& erro
                 return Prepared(text, error, rowsAllowed);
             }
         }
+        if (!kept.noted)
+            kept.noted = noteUsedAgain(ASDBItem::Cache::Kept, text);
         statements_.splice(statements_.begin(), statements_, found.value());
         return kept.query.get();
     }
@@ -197,8 +243,6 @@ QSqlQuery* ASDBCon::Prepared(const QString& text, std::optional<QSqlError>& erro
     const ASDialect& dialect = *item_->Dialect();
     const bool givesRows = dialect.stampsSchema() && dialect.givesRows(*query);
     const qint64 schema = givesRows && rowsAllowed ? checkedStamp() : -1;
-    // A text this long is rarely run twice; it is kept until the next statement is asked for.
-    constexpr qsizetype kLongText = 4096;
     if (!statements_.empty() && statements_.front().text.size() > kLongText)
         Forget(statements_.front().text);
     if (int(statements_.size()) >= kMaxStatements)
@@ -235,6 +279,9 @@ void ASDBCon::LeaveWriterTurn() {
     if (writerTurn_) {
         writerTurn_ = false;
         item_->WriterQueue()->leave();
+        for (const auto& [cache, text] : std::exchange(usedAgain_, {}))
+            if (text.size() <= kLongText && !ASDialect::mayMakeTemporary(text) && !ASDialect::mayChangeSchema(text))
+                item_->NotePrepared(cache, text);
     }
 }
 
@@ -255,6 +302,8 @@ ASEngineReads* ASDBCon::EngineReads() {
     if (!readsAsked_) {
         readsAsked_ = true;
         reads_ = item_->Dialect()->engineReads(db_);
+        if (reads_)
+            reads_->setOnUsedAgain([this](const QString& text) { return noteUsedAgain(ASDBItem::Cache::Reads, text); });
     }
     return reads_.get();
 }

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class ASEnterprise;
 class ASFileWatch;
@@ -69,6 +72,16 @@ public:
     // Pooled connections of the deployment that exist, in use or idle, on every thread.
     int ConnectionCount() const { return connections_.load(std::memory_order_acquire); }
 
+    // The texts the deployment's connections keep prepared and ran again while they held the
+    // writer's turn, the most recently noted first, at most ASDBCon::kMaxStatements for each cache
+    // of a connection: its kept statements (ASDBCon::Prepared) and its reader's (ASEngineReads). A
+    // new connection prepares them as it opens, so that its first transactions do not prepare them
+    // while every other writer of the file waits. Texts that may make temporary tables or change
+    // the schema are left out; none are noted where the engine has no writer's turn.
+    enum class Cache { Kept, Reads };
+    void NotePrepared(Cache cache, const QString& text);
+    QStringList PreparedTexts(Cache cache) const;
+
 private:
     friend class ASDBCon;
 
@@ -88,6 +101,8 @@ private:
     std::shared_ptr<ASWriterQueue> writerQueue_;
     std::atomic<bool> stale_{false};
     std::atomic<int> connections_{0};
+    mutable std::mutex preparedLock_;
+    QStringList prepared_[2];
 };
 
 // One pooled connection: a Qt Sql connection of one thread for one deployment. It is made
@@ -174,12 +189,25 @@ public:
     bool MayHoldTemporary = false;
 
 private:
+    // A text this long (a generated list) is rarely run twice: kept only until the next statement
+    // is asked for, and never prepared ahead.
+    static constexpr qsizetype kLongText = 4096;
+    // Prepares the deployment's texts (ASDBItem::PreparedTexts) as their first use would, before
+    // the connection serves anything and outside any writer's turn; a text the engine refuses now
+    // (its table dropped, a temporary table of another connection) is left out.
+    void prepareAhead();
+    // Notes a kept text that comes again while the connection holds the writer's turn (one run
+    // once, a step of a script, is not worth preparing ahead); false, to be told again, outside it.
+    bool noteUsedAgain(ASDBItem::Cache cache, const QString& text);
+
     struct Kept {
         QString text;
         std::unique_ptr<QSqlQuery> query;
         bool givesRows = false;
         // The schema stamp it was prepared under; -1 none that can be trusted.
         qint64 schema = -1;
+        // Whether its use again was noted (noteUsedAgain).
+        bool noted = false;
     };
     // The stamp as checked since the schema last may have changed.
     qint64 checkedStamp();
@@ -199,6 +227,8 @@ private:
     bool readsAsked_ = false;
     std::unique_ptr<ASCommitFlush> flush_;
     bool writerTurn_ = false;
+    // Kept texts that came again in the writer's turn held now (noteUsedAgain).
+    std::vector<std::pair<ASDBItem::Cache, QString>> usedAgain_;
     // The watch's generation at the last look that found the file unchanged, and when it was.
     bool probed_ = false;
     quint64 probedGeneration_ = 0;

@@ -842,6 +842,16 @@ public:
         });
     }
     int count() const override { return int(statements_.size()); }
+    bool prepare(const QString& text) override {
+        if (statements_.contains(text) || writes_.contains(text) || statements_.size() >= kMaxStatements / 2 ||
+            writes_.size() >= kMaxStatements / 2)
+            return false;
+        Kept* kept = nullptr;
+        sqlite3_stmt* statement = prepareNew(text, kept);
+        if (statement && !kept)
+            sqlite3_finalize(statement);
+        return kept || writes_.contains(text);
+    }
     void releaseCache() override { sqlite3_db_release_memory(handle_); }
 
 private:
@@ -854,36 +864,24 @@ private:
             if (v.isValid() && !bindable(v.typeId()))
                 return NotTaken;
         // A statement that writes stays one: it is not prepared again only to be refused again.
-        if (writes_.contains(text))
+        if (const auto write = writes_.find(text); write != writes_.end()) {
+            if (!write.value())
+                write.value() = usedAgain(text);
             return NotTaken;
+        }
         Kept* kept = nullptr;
         Kept once;
         if (const auto found = statements_.find(text); found != statements_.end()) {
             kept = &found.value();
+            if (!kept->told)
+                kept->told = usedAgain(text);
         } else {
-            const void* tail = nullptr;
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
-                                     &tail) != SQLITE_OK ||
-                !statement || !onlyBlanks(tail, text) || !sqlite3_stmt_readonly(statement) ||
-                sqlite3_column_count(statement) <= 0) {
-                if (statement && onlyBlanks(tail, text) && !sqlite3_stmt_readonly(statement) &&
-                    text.size() <= kLongText) {
-                    if (writes_.size() >= kMaxStatements)
-                        writes_.clear();
-                    writes_.insert(text);
-                }
-                // Left to the driver, which gives its own error for a text the engine refuses.
-                sqlite3_finalize(statement);
+            sqlite3_stmt* statement = prepareNew(text, kept);
+            // Left to the driver, which gives its own error for a text the engine refuses.
+            if (!statement)
                 return NotTaken;
-            }
-            if (text.size() <= kLongText) {
-                if (statements_.size() >= kMaxStatements)
-                    clear();
-                kept = &statements_.insert(text, Kept{statement, {}, -1}).value();
-            } else {
+            if (!kept)
                 once.statement = statement;
-            }
         }
         sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
         if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
@@ -948,7 +946,35 @@ private:
         // The columns, when every one has a declared type, as of the engine's preparation count.
         QList<Column> columns;
         int reprepared = -1;
+        // Whether the reader's owner was told of its use again (ASEngineReads::usedAgain).
+        bool told = false;
     };
+
+    // The statement of a text not prepared yet, kept in `kept` unless the text is long (then it
+    // serves one run); null for a text that is not a read of rows, and one that writes is noted
+    // as such.
+    sqlite3_stmt* prepareNew(const QString& text, Kept*& kept) {
+        const void* tail = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
+                                 &tail) != SQLITE_OK ||
+            !statement || !onlyBlanks(tail, text) || !sqlite3_stmt_readonly(statement) ||
+            sqlite3_column_count(statement) <= 0) {
+            if (statement && onlyBlanks(tail, text) && !sqlite3_stmt_readonly(statement) && text.size() <= kLongText) {
+                if (writes_.size() >= kMaxStatements)
+                    writes_.clear();
+                writes_.insert(text, false);
+            }
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        if (text.size() <= kLongText) {
+            if (statements_.size() >= kMaxStatements)
+                clear();
+            kept = &statements_.insert(text, Kept{statement, {}, -1}).value();
+        }
+        return statement;
+    }
 
     static constexpr qsizetype kMaxStatements = 64;
     // A text this long (a generated list) is rarely run twice: prepared for its run alone.
@@ -1053,7 +1079,8 @@ private:
     sqlite3* handle_;
     QHash<QString, Kept> statements_;
     // Texts the engine prepared as statements that write (an update that gives rows back).
-    QSet<QString> writes_;
+    // Each with whether the owner was told of its use again.
+    QHash<QString, bool> writes_;
 };
 
 } // namespace

@@ -111,9 +111,26 @@ public:
     }
     // Statements prepared and kept.
     virtual int count() const = 0;
+    // Prepares the text ahead of its first read and keeps it as that read would (a text that
+    // writes is noted as one, as a read of it notes it). Nothing is kept for a text the engine
+    // refuses, nor once the reader holds half as many statements as it keeps at most: the rest is
+    // left for the texts its own reads bring. False when nothing was kept or noted.
+    virtual bool prepare(const QString& text) {
+        Q_UNUSED(text);
+        return false;
+    }
+    // Told when a text the reader keeps (or has noted as one that writes) comes again; the
+    // answer true tells it never to tell of that text again.
+    void setOnUsedAgain(std::function<bool(const QString&)> told) { onUsedAgain_ = std::move(told); }
     // Gives back what the engine's cache of the connection holds beyond what a statement is using,
     // where the engine keeps such a cache of its own; nothing it has not written out is dropped.
     virtual void releaseCache() {}
+
+protected:
+    bool usedAgain(const QString& text) const { return !onUsedAgain_ || onUsedAgain_(text); }
+
+private:
+    std::function<bool(const QString&)> onUsedAgain_;
 };
 
 // A connection whose commits do not flush the engine's log themselves: each one is made durable

@@ -627,6 +627,99 @@ TEST_P(ASDBConnectionStatements, ALongFillInsideATransactionKeepsTheTransactions
     EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_long")), QStringLiteral("0"));
 }
 
+// Statements one connection kept and ran again in its transactions (a kept write, a straight read)
+// are prepared by the deployment's next connection as it opens, on the file engine, whose one
+// writer would otherwise wait while that connection prepares them; the server's is left as it was.
+TEST_P(ASDBConnectionStatements, ANewConnectionServesTheTextsAnotherRanWithoutPreparingThem) {
+    const QString write = QStringLiteral("update t_kept set v = ? where id = ?");
+    const QString read = QStringLiteral("select v from t_kept where id = ?");
+    auto batch = [&](ASDBConnection& c) {
+        c.BeginTrans();
+        c.ExeSQL(write, {PCVariant(QStringLiteral("one")), PCVariant(1)});
+        EXPECT_EQ(c.GetValue(read, {PCVariant(1)}), QStringLiteral("one"));
+        c.CommitTrans();
+    };
+    auto first = db->connect();
+    batch(*first);
+    batch(*first);
+    // A new connection: the first is still held.
+    auto next = db->connect();
+    EXPECT_EQ(next->PoolEntry()->PreparedCount(), keepsAll() ? 2 : 0);
+    batch(*next);
+    EXPECT_EQ(next->PoolEntry()->PreparedCount(), first->PoolEntry()->PreparedCount());
+}
+
+// A text the deployment noted that a new connection cannot prepare is left out: the connection
+// opens, keeps nothing of it, and serves the other texts and its own.
+TEST_P(ASDBConnectionStatements, ATextThatNoLongerPreparesIsLeftOutOfANewConnection) {
+    const struct {
+        const char* name;
+        // Made on the first connection only, or by another connection and dropped before the next opens.
+        bool temporary;
+    } cases[] = {{"a dropped table", false}, {"another connection's temporary table", true}};
+    const QString read = QStringLiteral("select v from t_kept where id = ?");
+    const QString insert = QStringLiteral("insert into t_gone (id) values (?)");
+    const QString count = QStringLiteral("select count(*) from t_gone where id >= ?");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASDBManager::ReleaseThread();
+        auto first = db->connect();
+        if (c.temporary)
+            first->ExeSQL(QStringLiteral("create temporary table t_gone (id integer)"));
+        else
+            db->connect()->ExeSQL(QStringLiteral("create table t_gone (id integer)"));
+        for (int id = 1; id <= 2; ++id) {
+            first->BeginTrans();
+            first->ExeSQL(insert, {PCVariant(id)});
+            EXPECT_EQ(first->GetValue(count, {PCVariant(1)}), QString::number(id));
+            EXPECT_EQ(first->GetValue(read, {PCVariant(2)}), QStringLiteral("two"));
+            first->CommitTrans();
+        }
+        if (!c.temporary)
+            db->connect()->ExeSQL(QStringLiteral("drop table t_gone"));
+        // Not the idle connection that dropped the table: a new one.
+        ASDBManager::ReleaseThread();
+        auto next = db->connect();
+        EXPECT_EQ(next->PoolEntry()->PreparedCount(), keepsAll() ? 1 : 0);
+        next->BeginTrans();
+        EXPECT_EQ(next->GetValue(read, {PCVariant(2)}), QStringLiteral("two"));
+        EXPECT_THROW(next->ExeSQL(insert, {PCVariant(3)}), Exception);
+        next->RollbackTrans();
+        next->BeginTrans();
+        next->ExeSQL(QStringLiteral("insert into t_kept (id, v) values (?, 'three')"), {PCVariant(3)});
+        EXPECT_EQ(next->GetValue(read, {PCVariant(3)}), QStringLiteral("three"));
+        next->RollbackTrans();
+    }
+}
+
+// Statements prepared as a connection opens follow a schema change made after it: a straight read,
+// and a kept write that gives rows back.
+TEST_P(ASDBConnectionStatements, AStatementPreparedAtOpenFollowsALaterSchemaChange) {
+    const QString read = QStringLiteral("select * from t_kept where id = ?");
+    const QString write = QStringLiteral("update t_kept set v = v where id = ? returning *");
+    auto columns = [&](ASDBConnection& c, const QString& sql) {
+        c.RetrieveDS(sql, {PCVariant(2)});
+        return c.Query()->FieldCount();
+    };
+    auto first = db->connect();
+    for (int run = 0; run < 2; ++run) {
+        first->BeginTrans();
+        EXPECT_EQ(columns(*first, read), 2);
+        EXPECT_EQ(columns(*first, write), 2);
+        first->CommitTrans();
+    }
+    auto next = db->connect();
+    EXPECT_EQ(next->PoolEntry()->PreparedCount(), keepsAll() ? 2 : 0);
+    db->connect()->ExeSQL(QStringLiteral("alter table t_kept add column w varchar(20)"));
+    db->connect()->ExeSQL(QStringLiteral("update t_kept set w = 'new'"));
+    next->BeginTrans();
+    for (const QString& sql : {read, write}) {
+        EXPECT_EQ(columns(*next, sql), 3) << sql.toStdString();
+        EXPECT_EQ(next->Query()->AsString(QStringLiteral("w")), QStringLiteral("new")) << sql.toStdString();
+    }
+    next->CommitTrans();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionStatements, QV_ENGINES);
 
 } // namespace
