@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -81,6 +82,26 @@ struct ThreadIdle {
 };
 
 thread_local ThreadIdle tIdle;
+
+// What a save allocates while it holds the file's writer turn, with room to spare: the engine
+// alone takes a block of 20 cache pages (about 86 KB) for a statement that returns the rows it
+// changes, the number draw among them.
+constexpr std::size_t kHeapAhead = 96 * 1024;
+
+// Touches that much of the thread's heap before the turn is asked for. A thread's first writes
+// otherwise grow its heap while they hold the turn, each new page a fault in the kernel (several
+// microseconds alone, far more while other threads of the process fault too), and every writer
+// queued behind waits for them. Freed at once, the block stays with the thread's heap (it is below
+// the size at which the allocator maps a block of its own or hands memory back), so the turn's own
+// allocations find its pages in place; on a heap that has grown already it costs a few stores.
+void touchHeapAhead() {
+    auto* block = static_cast<volatile char*>(std::malloc(kHeapAhead));
+    if (!block)
+        return;
+    for (std::size_t at = 0; at < kHeapAhead; at += 4096)
+        block[at] = 0;
+    std::free(const_cast<char*>(block));
+}
 
 } // namespace
 
@@ -269,6 +290,7 @@ bool ASDBCon::TakeWriterTurn() {
     const std::shared_ptr<ASWriterQueue>& queue = item_->WriterQueue();
     if (!queue)
         return true;
+    touchHeapAhead();
     if (!queue->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
         return false;
     writerTurn_ = true;
