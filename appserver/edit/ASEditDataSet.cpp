@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kClassName = QStringLiteral("ASEditSvr");
@@ -46,9 +48,10 @@ void setCell(PCDataSet* dataSet, const QString& column, const PCVariant& value) 
 
 // Removes a regular file; a link, a folder or a missing file is left alone, so nothing outside
 // the data folder is ever reached through a link.
+// Only a regular file is removed, never a link in its place: one lstat tells both.
 void removeRegularFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
+    struct stat st {};
+    if (path.contains(QChar(0)) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     QFile::remove(path);
 }

@@ -13,10 +13,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
+#include <climits>
 #include <mutex>
+
+#include <stdlib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,17 +255,44 @@ QString ASEnterprise::ConfinedPath(const QString& root, const QString& relative)
         return QString();
     // A link inside the folder must not lead out of it either: the deepest part of the path that
     // exists already (a link counts, even one whose target is gone) must resolve inside the root.
-    // What does not exist yet below it is made later by the caller, inside.
-    QString existing = path;
-    auto present = [](const QString& p) {
-        const QFileInfo info(p);
-        return info.exists() || info.isSymLink();
+    // What does not exist yet below it is made later by the caller, inside. One lstat per step
+    // tells whether a part is there; a name with a NUL in it is never there.
+    auto present = [](const QString& p, struct stat* st) {
+        return !p.contains(QChar(0)) && ::lstat(QFile::encodeName(p).constData(), st) == 0;
     };
-    while (existing.size() >= cleanRoot.size() && !present(existing))
-        existing = QFileInfo(existing).path();
-    if (!present(existing))
+    auto parentOf = [](const QString& p) {
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : p.left(slash);
+    };
+    struct stat st {};
+    QString existing = path;
+    bool found = false;
+    while (existing.size() >= cleanRoot.size() && !(found = present(existing, &st)))
+        existing = parentOf(existing);
+    if (!found && !present(existing, &st))
         return path; // not even the root exists: nothing below it can lead out
-    const QString real = QFileInfo(existing).canonicalFilePath();
+    // Resolved as the file system sees it; empty when a part is missing, the name itself when it
+    // cannot be resolved otherwise (as a link loop).
+    auto canonical = [](const QString& p, bool* resolved) {
+        char buffer[PATH_MAX + 1];
+        if (const char* real = ::realpath(QFile::encodeName(p).constData(), buffer)) {
+            *resolved = true;
+            return QDir::cleanPath(QFile::decodeName(real));
+        }
+        *resolved = false;
+        return QFileInfo(p).canonicalFilePath();
+    };
+    // A root written as its clean absolute self: when it is the deepest existing part and a
+    // folder, not a link, it is inside itself with or without the slash, whatever its parents
+    // resolve to (the lstat just went through them). Else a resolved path that lies below the
+    // clean root proves the root free of links: the root resolves as itself.
+    const bool plainRoot = root == cleanRoot && QDir::isAbsolutePath(root);
+    if (plainRoot && S_ISDIR(st.st_mode) && existing.size() + 1 == cleanRoot.size()) // the root itself
+        return path;
+    bool resolved = false;
+    const QString real = canonical(existing, &resolved);
+    if (plainRoot && resolved && real.startsWith(cleanRoot))
+        return path;
     const QString realRoot = QFileInfo(root).canonicalFilePath();
     if (real.isEmpty() || realRoot.isEmpty() || (real != realRoot && !real.startsWith(realRoot + QLatin1Char('/'))))
         return QString();

@@ -156,6 +156,56 @@ TEST_F(ASEnterpriseTest, ConfinedPathResolvesTheDeepestExistingFolder) {
     EXPECT_TRUE(QDir(outside).isEmpty());
 }
 
+TEST_F(ASEnterpriseTest, ConfinedPathJudgesARootReachedThroughLinksOrWrittenUncleanAsTheFolderItIs) {
+    const QString base = install.home() + QStringLiteral("confine-roots/");
+    const QString real = base + QStringLiteral("real");
+    const QString outside = base + QStringLiteral("outside");
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/in")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, real + QStringLiteral("/in/out")));
+    ASSERT_TRUE(QFile::link(real + QStringLiteral("/in"), real + QStringLiteral("/inner")));
+    QFile file(real + QStringLiteral("/file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("parent")));
+    ASSERT_TRUE(QFile::link(base, base + QStringLiteral("parent/via")));
+    ASSERT_TRUE(QFile::link(real, base + QStringLiteral("alias")));
+    ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("away")));
+    struct Case {
+        const char* root; // below base
+        const char* relative;
+        const char* expected; // below base; "-" when refused
+    };
+    const Case cases[] = {
+        // Through a regular file: the file is the deepest existing part, and it is inside.
+        {"real/", "file.txt/x", "real/file.txt/x"},
+        // A root whose parent is a link.
+        {"parent/via/real/", "new/file.txt", "parent/via/real/new/file.txt"},
+        {"parent/via/real/", "in/new/file.txt", "parent/via/real/in/new/file.txt"},
+        {"parent/via/real/", "inner/file.txt", "parent/via/real/inner/file.txt"},
+        {"parent/via/real/", "in/out/file.txt", "-"},
+        // A root that is itself a link to a folder.
+        {"alias/", "new/file.txt", "alias/new/file.txt"},
+        {"alias/", "in/file.txt", "alias/in/file.txt"},
+        {"alias/", "in/out/file.txt", "-"},
+        // A root that is a link to a folder out of the others: inside it is inside.
+        {"away/", "new/file.txt", "away/new/file.txt"},
+        // A root written unclean.
+        {"real/./", "new/file.txt", "real/new/file.txt"},
+        {"real//", "in/file.txt", "real/in/file.txt"},
+        {"real/./", "in/out/file.txt", "-"},
+        {"parent/../real/", "in/file.txt", "real/in/file.txt"},
+        // A root that is a file: nothing is below it.
+        {"real/file.txt/", "x", "-"},
+    };
+    for (const Case& c : cases) {
+        const QString expected = qstrcmp(c.expected, "-") == 0 ? QString() : base + QLatin1String(c.expected);
+        EXPECT_EQ(ASEnterprise::ConfinedPath(base + QLatin1String(c.root), QLatin1String(c.relative)), expected)
+            << c.root << " " << c.relative;
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
 TEST_F(ASEnterpriseTest, ClearCacheEmptiesAndClearRptSetsTheReportsAside) {
     install.writeDeployFile(deployFile(QStringLiteral("(db)"), QStringLiteral("(web)")));
     ASMarketplace market(ttPR);
