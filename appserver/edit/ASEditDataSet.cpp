@@ -56,6 +56,15 @@ void removeRegularFile(const QString& path) {
     QFile::remove(path);
 }
 
+// A folder that is there already (a link to one counts) is taken with one stat; one that is not
+// is made with its missing parents.
+bool makeFolder(const QString& folder) {
+    struct stat st {};
+    if (!folder.contains(QChar(0)) && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    return QDir().mkpath(folder);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +246,9 @@ QString ASEditDataSetAttachment::filePath(Paths* pass) {
     if (!enterprise)
         refuse();
     const QString root = enterprise->GetPath() + QStringLiteral("data/");
-    if (!(pass && pass->rootMade) && !QDir().mkpath(root))
+    // Made (or found a folder) by this very call: the folder of a path right below it is there.
+    const bool rootHere = !(pass && pass->rootMade);
+    if (rootHere && !makeFolder(root))
         refuse();
     if (pass)
         pass->rootMade = true;
@@ -247,7 +258,9 @@ QString ASEditDataSetAttachment::filePath(Paths* pass) {
     // A folder that is there already was confined with the path just now. The folders still
     // missing are made, then the path is confined again now that they exist.
     const QString folder = QFileInfo(path).path();
-    if (!QFileInfo(folder).isDir() && (!QDir().mkpath(folder) || ASEnterprise::ConfinedPath(root, given).isEmpty()))
+    const bool folderIsRoot = rootHere && folder.size() + 1 == root.size() && root.startsWith(folder);
+    if (!folderIsRoot && !QFileInfo(folder).isDir() &&
+        (!QDir().mkpath(folder) || ASEnterprise::ConfinedPath(root, given).isEmpty()))
         refuse();
     if (pass)
         pass->confined.insert(given, path);
