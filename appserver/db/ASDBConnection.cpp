@@ -1080,7 +1080,7 @@ void ASDBConnection::RollbackTrans() {
         leaveWriterQueue();
 }
 
-QDateTime ASDBConnection::GetNow() {
+std::pair<QDate, QTime> ASDBConnection::nowOfDatabase() {
     const QString t =
         GetValue(getIsOracle() ? QStringLiteral("select to_char(sysdate,'yyyy-mm-dd hh24:mi:ss') from dual")
                                : QStringLiteral(" select rtrim(convert(char(200),getdate(),120))"));
@@ -1093,7 +1093,20 @@ QDateTime ASDBConnection::GetNow() {
     };
     const QDate d(num(1, 4), num(6, 2), num(9, 2));
     const QTime tm(num(12, 2), num(15, 2), num(18, 2));
+    return {d, tm};
+}
+
+QDateTime ASDBConnection::GetNow() {
+    const auto [d, tm] = nowOfDatabase();
     return QDateTime(d, tm);
+}
+
+double ASDBConnection::GetNowSerial() {
+    // A serial is the wall clock's date and time, which a local date-time keeps as given (even in
+    // a gap of daylight saving): one without a time zone gives the same serial with no zone
+    // conversion on the way.
+    const auto [d, tm] = nowOfDatabase();
+    return qv::toSerial(QDateTime(d, tm, Qt::UTC));
 }
 
 QString ASDBConnection::GetNowStr() {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 class ASBatchContext;
 class ASEnterprise;
@@ -153,6 +154,8 @@ public:
     bool OpenBeforeOwedBegin(ASQuery& query);
 
     QDateTime GetNow();
+    // The database's clock as a serial, as qv::toSerial(GetNow()) gives it, with no time zone conversion.
+    double GetNowSerial();
     QString GetNowStr();
 
     // A checked identifier in the engine's quoting; raises on a name outside [A-Za-z_][A-Za-z0-9_$#]*.
@@ -211,6 +214,8 @@ public:
     QString GetDBServerName();
 
 private:
+    // The database clock's date and time, as its text reads.
+    std::pair<QDate, QTime> nowOfDatabase();
     // Runs every statement of the text; `read` reads the rows of the last one when it gives rows
     // (run scrollable with `origins`, for reading where its columns come from). The number of
     // rows the others changed.

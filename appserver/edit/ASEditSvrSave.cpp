@@ -347,7 +347,7 @@ void ASEditSvr::CheckRepeat() {
 }
 
 void ASEditSvr::FillEditValue() {
-    const PCVariant now = PCVariant::dateTime(qv::toSerial(dbConnection_->GetNow()));
+    const PCVariant now = PCVariant::dateTime(dbConnection_->GetNowSerial());
     const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     const PCVariant userName(session ? session->getUserName() : QString());
     const PCVariant userCode(session ? session->getUserCode() : QString());

@@ -571,6 +571,8 @@ TEST_P(ASDBConnectionTest, GoBatchesCommitEachAndIgnoreQuotedGo) {
 TEST_P(ASDBConnectionTest, ServerTime) {
     const QDateTime now = con->GetNow();
     EXPECT_LE(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+    // The serial is the wall clock's, as the local date-time's.
+    EXPECT_LE(qAbs(con->GetNowSerial() - qv::toSerial(QDateTime::currentDateTime())) * 86400, 5);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"))
                     .match(con->GetNowStr())
                     .hasMatch())
