@@ -6,7 +6,8 @@
 // A second program measures saves under load: a new order of 1 header and 2 lines saved the same
 // way by 32 clients at once, each a thread with a session (facade) of its own, against the same
 // save by one client alone, in the same run. The counter "ratio" is the p99 save latency under
-// load over the one-client median (aim: at most 10); "errors" counts failed saves (aim: none).
+// load over the one-client median (aim: at most 10); "errors" counts failed saves (aim: none);
+// "log_frames" is the longest the file's log grew (its file keeps that length), in pages.
 #include "SampleBenchMarket.h"
 
 #include "appserver/data/ASDataSetSvr.h"
@@ -20,6 +21,7 @@
 #include "platform/QVTable.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -247,6 +249,12 @@ void BM_ConcurrentSavesAgainstOneClient(benchmark::State& state) {
         maxMs = many.latencies.empty() ? 0 : double(many.latencies.back()) / 1e6;
         errors += one.errors + many.errors;
     }
+    QSqlQuery pageSize(world.bare);
+    const qint64 page =
+        pageSize.exec(QStringLiteral("PRAGMA page_size")) && pageSize.next() ? pageSize.value(0).toLongLong() : 0;
+    // A log file is a header of 32 bytes and frames of a page and a 24-byte header each.
+    const qint64 logBytes = QFileInfo(world.file + QStringLiteral("-wal")).size();
+    state.counters["log_frames"] = page > 0 && logBytes > 32 ? double((logBytes - 32) / (page + 24)) : 0;
     state.counters["one_median_ms"] = oneMedian;
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;

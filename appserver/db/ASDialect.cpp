@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -1102,25 +1103,47 @@ public:
     ASFlushGroup& group() const override { return *group_; }
 
 private:
+    // The engine starts its log again from the beginning only in a writer whose transaction
+    // begins after a checkpoint has copied the whole log back (and while no reader still uses an
+    // older part of it). A commit passes the writer's turn on before its checkpoint, so under a
+    // queue of writers the next one has always begun by then, and the log would grow for as long
+    // as the queue lasts. A log this many times the engine's checkpoint size is copied back by the
+    // committing writer before it passes the turn on, so that the next writer starts the log
+    // again: often enough to keep the log, and the reads that search it, within a few times the
+    // engine's own size; seldom enough that most commits still pass the turn on at once.
+    static constexpr qint64 kLogLimitTimes = 4;
+
     // Called by the engine after every commit of the connection on a database in WAL mode, once
     // the commit is written and its write lock released; an error it answers becomes the error of
-    // the statement that committed (the commit stays made).
+    // the statement that committed (the commit stays made). `pages` is the length of the log.
     static int onCommit(void* self, sqlite3* handle, const char* name, int pages) {
         auto* me = static_cast<SQLiteCommitFlush*>(self);
+        const bool due = me->checkpointPages_ > 0 && pages >= me->checkpointPages_;
+        const bool beforeTurn = due && qint64(pages) >= kLogLimitTimes * me->checkpointPages_;
         bool ok = false;
         // Nothing may be thrown through the engine.
         try {
+            // Passive, it waits for no reader, and what it answers is not the commit's: a log it
+            // could not copy back whole is copied again at the next commit.
+            if (beforeTurn) {
+                std::lock_guard<std::mutex> guard(me->group_->checkpointLock());
+                sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             if (me->committed_)
                 me->committed_();
             // An attached database is a file of its own: flushed alone.
             ok = qstrcmp(name, "main") == 0 ? me->group_->awaitFlush([&] { return syncLog(handle, name); })
                                             : syncLog(handle, name);
+            // What the engine's own hook, replaced by this one, does at every commit; left out while
+            // another connection of the process is at it, as the engine would refuse it then.
+            if (ok && due && !beforeTurn) {
+                std::unique_lock<std::mutex> guard(me->group_->checkpointLock(), std::try_to_lock);
+                if (guard.owns_lock())
+                    sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
         } catch (...) {
             ok = false;
         }
-        // What the engine's own hook, replaced by this one, does at every commit.
-        if (ok && me->checkpointPages_ > 0 && pages >= me->checkpointPages_)
-            sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return ok ? SQLITE_OK : SQLITE_IOERR_FSYNC;
     }
     // The sync the engine runs at a commit when it flushes the log itself, through the

@@ -82,6 +82,10 @@ public:
     quint64 flushes() const;
     quint64 flushedThrough() const;
 
+    // Held while a connection of the process copies the file's log back into the file: a copy that
+    // must run waits for one under way, where the engine would refuse it at once.
+    std::mutex& checkpointLock() { return checkpointLock_; }
+
     // For tests: runs before every flush of the process, outside any group's lock; false fails the
     // flush without flushing. None (the default): flushes run as they are.
     static void setFlushProbe(std::function<bool()> probe);
@@ -107,4 +111,5 @@ private:
     quint64 committed_ = 0;
     quint64 flushes_ = 0;
     quint64 flushedThrough_ = 0;
+    std::mutex checkpointLock_;
 };

@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,101 @@ TEST_P(ASDBConnectionCommitFlushTest, CheckpointsKeepTheLogShort) {
     EXPECT_GT(logPages, 0);
     EXPECT_LT(logPages, 1500);
     EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_pages")), QStringLiteral("300"));
+}
+
+// Writers that each begin before the commit before them has copied the log back: two connections
+// take turns, each beginning its transaction in the flush of the other's commit, on the turn that
+// commit has just passed on. The engine starts its log again only in a writer that begins on a log
+// copied back whole, so the log still starts again from its beginning once it holds four times the
+// engine's checkpoint size, and the log file grows little beyond that. A reader on an older
+// snapshot keeps the log from being copied back: the commits go on all the same, and the log starts
+// again once the reader is gone. Every commit is made and reported as made.
+TEST_P(ASDBConnectionCommitFlushTest, TheLogStartsAgainUnderWritersThatBeginBeforeEachCheckpoint) {
+    if (GetParam() != TestEngine::SQLite)
+        GTEST_SKIP() << "the server keeps its own log";
+    const QString file =
+        ASDBConnection::ConnectionTextValue(db->connectionText(), QStringLiteral("Data Source")).trimmed();
+    // The engine's checkpoint size, which the connections of the deployment keep: read on a
+    // connection of its own, as a pooled one answers 0 once its commits are flushed.
+    int checkpointPages = 0;
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("flush-test-plain"));
+        plain.setDatabaseName(file);
+        ASSERT_TRUE(plain.open());
+        QSqlQuery q(plain);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) && q.next());
+        checkpointPages = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("flush-test-plain"));
+    ASSERT_GT(checkpointPages, 0);
+    const int limit = 4 * checkpointPages;
+    // A commit writes about 25 pages (a new 100 kB value): a few commits past the limit.
+    const int margin = limit / 8;
+    constexpr int kCommits = 600;
+
+    struct Case {
+        const char* name;
+        int readerUntil; // the commit before which the reader ends; 0 for none
+    };
+    const std::vector<Case> cases = {
+        {"writers alone", 0},
+        {"a reader on an older snapshot for the first 250 commits", 250},
+    };
+    auto first = db->connect();
+    auto second = db->connect();
+    auto reader = db->connect();
+    first->ExeSQL(QStringLiteral("create table t_log(n integer, b blob)"));
+    first->ExeSQL(QStringLiteral("insert into t_log(n, b) values (0, zeroblob(0))"));
+    const qint64 pageSize = first->GetValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    ASDBConnection* writers[2] = {first.get(), second.get()};
+    const QString write = QStringLiteral("update t_log set n = n + 1, b = randomblob(100000)");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int before = first->GetValue(QStringLiteral("select n from t_log")).toInt();
+        if (k.readerUntil > 0) {
+            reader->BeginReadTrans();
+            reader->GetValue(QStringLiteral("select n from t_log"));
+        }
+        int next = 0;
+        int failed = 0;
+        writers[next]->BeginTrans();
+        writers[next]->ExeSQL(write);
+        {
+            ScopedFlushProbe probe([&] {
+                // The turn is free: the next writer begins before this commit's checkpoint.
+                writers[next]->BeginTrans();
+                writers[next]->ExeSQL(write);
+                return true;
+            });
+            for (int i = 0; i < kCommits; ++i) {
+                if (i == k.readerUntil && k.readerUntil > 0)
+                    reader->CommitTrans();
+                ASDBConnection& committing = *writers[next];
+                next = 1 - next;
+                try {
+                    committing.CommitTrans();
+                } catch (const Exception& e) {
+                    ++failed;
+                    ADD_FAILURE() << e.message().toStdString();
+                }
+            }
+        }
+        // The transaction the last flush began.
+        writers[next]->CommitTrans();
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(first->GetValue(QStringLiteral("select n from t_log")).toInt() - before, kCommits + 1);
+        // The log as it stands now: its frames, not those of the file, which keeps its size.
+        first->GetValue(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        const int logFrames = first->Query()->Value(1).toInt();
+        EXPECT_GT(logFrames, 0);
+        EXPECT_LE(logFrames, limit + margin);
+        // The file is as long as the longest log it held.
+        if (k.readerUntil == 0) {
+            const qint64 fileFrames = (QFileInfo(file + QStringLiteral("-wal")).size() - 32) / (pageSize + 24);
+            EXPECT_GE(fileFrames, limit);
+            EXPECT_LE(fileFrames, limit + margin);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASDBConnectionCommitFlushTest, QV_ENGINES);
