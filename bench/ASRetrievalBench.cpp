@@ -132,7 +132,7 @@ public:
     void ExeCommand() override {
         PCDataSet data(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         dbConnection_->GetRS(QString::fromLatin1(kSelect), QString(), QString(), *data.DS);
-        curResult_->SetValues(QStringLiteral("DATA"), data.GetXMLData());
+        curResult_->SetValues(QStringLiteral("DATA"), data.ReleaseXMLData());
     }
 };
 
@@ -212,10 +212,10 @@ struct World {
         PCCommands request(batch);
         auto results = std::make_unique<PCResults>(resultsText, &request);
         resultsText.clear();
-        const QString data = results->GetItemsByIndex(0)->GetValues(QStringLiteral("DATA"));
+        QString data = results->GetItemsByIndex(0)->GetValues(QStringLiteral("DATA"));
         results.reset();
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
-        client.SetXMLData(data);
+        client.SetXMLData(std::move(data));
         clientPeak = std::max(clientPeak, gPeak.load() - start);
         return int(client.DS->recordCount());
     }

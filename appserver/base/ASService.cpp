@@ -82,24 +82,34 @@ void ASService::AfterInstCommandSuc() {
     runScriptsOf(false);
 }
 
-void ASService::runScriptsOf(bool before) {
+std::pair<XMLNode, XMLNode> ASService::scriptsOf(bool before) const {
     PCCommand* command = curCommand_;
     // Commands on a bare enterprise code (most facade commands) have no definition to script.
     if (!command || !command->GetIsValid())
-        return;
+        return {};
     PCAttributeDef* def = enterprise_ ? enterprise_->getAttDef(command->ERI) : nullptr;
     if (!def)
         PCException::raise(kClassName, command->ERI, QStringLiteral("属性定义不存在") + command->ERI);
     PCActionDef* action = def->GetActionDef(command->Action);
     const QString verb = command->Verb;
-    const XMLNode own = before ? def->GetAsBefScripts(verb) : def->GetAsAftScripts(verb);
+    XMLNode own = before ? def->GetAsBefScripts(verb) : def->GetAsAftScripts(verb);
+    XMLNode actions;
+    if (action)
+        actions = before ? action->GetAsBefScripts(verb) : action->GetAsAftScripts(verb);
+    return {own, actions};
+}
+
+void ASService::runScriptsOf(bool before) {
+    const auto [own, actions] = scriptsOf(before);
     if (own)
         ExeScripts(own);
-    if (action) {
-        const XMLNode actions = before ? action->GetAsBefScripts(verb) : action->GetAsAftScripts(verb);
-        if (actions)
-            ExeScripts(actions);
-    }
+    if (actions)
+        ExeScripts(actions);
+}
+
+bool ASService::hasAfterScripts() const {
+    const auto [own, actions] = scriptsOf(false);
+    return own || actions;
 }
 
 void ASService::ExeScripts(const XMLNode& scriptNode) {

@@ -94,8 +94,15 @@ protected:
     PCCommand* curCommand_ = nullptr;
     PCResult* curResult_ = nullptr;
 
+    // Whether the definition or the action of the current command has scripts to run after its
+    // verb: they may still read what the service holds once the verb has run.
+    bool hasAfterScripts() const;
+
 private:
     void runScriptsOf(bool before);
+    // The definition's and the action's script nodes of the current command's verb, before or
+    // after it; none for a command without definition to script.
+    std::pair<XMLNode, XMLNode> scriptsOf(bool before) const;
 
     std::unique_ptr<PCSet<ASRequirement>> requirements_;
 };

@@ -132,6 +132,13 @@ void ASDataSetSvr::checkClientText(const QString& text) const {
     throw Exception(QStringLiteral("无权限执行此命令"));
 }
 
+QString ASDataSetSvr::answerXMLData() {
+    // A service answers one command and goes: its rows are let go as soon as they are deflated,
+    // so that a large retrieval does not hold its rows and its whole text at once. Scripts after
+    // the verb still see the rows, through the service's formulas.
+    return hasAfterScripts() ? dataSet_->GetXMLData() : dataSet_->ReleaseXMLData();
+}
+
 void ASDataSetSvr::ExeCommand() {
     PCCommand* command = curCommand_;
     PCResult* result = curResult_;
@@ -140,7 +147,7 @@ void ASDataSetSvr::ExeCommand() {
 
     if (is("Retrieve")) {
         Retrieve(param("asParam"));
-        result->ReturnValue = dataSet_->GetXMLData();
+        result->ReturnValue = answerXMLData();
     } else if (is("DBSQLVALUE")) {
         const QString sql = param("asSQL");
         checkClientText(sql);
@@ -158,7 +165,7 @@ void ASDataSetSvr::ExeCommand() {
     } else if (is("RetrieveByID")) {
         const QString ids = param("asIDs");
         RetrieveDSByID(param("asParam"), ids);
-        result->ReturnValue = dataSet_->GetXMLData();
+        result->ReturnValue = answerXMLData();
     } else if (is("GetLoginAlias")) {
         const QString path = param("asPath");
         result->ReturnValue = GetLoginAlias(param("asLoginID"), path);

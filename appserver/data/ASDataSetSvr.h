@@ -132,6 +132,9 @@ private:
     // The verbs that run client text (DBSQLVALUE, SCRIPTVALUE) run it only for an administrator
     // or when the text stands in the definition of the command's ERI.
     void checkClientText(const QString& text) const;
+    // The retrieved rows' XML data as the command's answer; the rows are let go with it unless
+    // scripts after the verb may still read them.
+    QString answerXMLData();
     // The pre-statement alone, then the statement into the client data set.
     void openRows(const QString& preSQL, const QString& sql, bool withUpdate);
     QString loginFormats(const QString& loginID, const QString& path, const QString& kind);

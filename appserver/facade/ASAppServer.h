@@ -225,6 +225,8 @@ private:
     // Sends one command of the table with its parameters in order; the first result's return value.
     QString sendCommand(const char* service, const QString& verb, const QString& eri, const QString& action,
                         const QString& ids, Params params);
+    // The same, the return value taken out of the kept result rather than shared with it.
+    QString takeCommandValue(const char* service, const QString& verb, const QString& eri, Params params);
     // A named value of the first result (a read-back).
     QString resultValue(const char* name) const;
     // Drops the entity's definition and version from this enterprise's definition cache.

@@ -10,6 +10,8 @@
 #include "core/base/PCValueList.h"
 #include "platform/PCVariant.h"
 
+#include <utility>
+
 QString ASAppServer::sendCommand(const char* service, const QString& verb, const QString& eri, const QString& action,
                                  const QString& ids, Params params) {
     PCCommand* cmd = NewCommand(QLatin1String(service), verb, eri, action, ids);
@@ -18,6 +20,12 @@ QString ASAppServer::sendCommand(const char* service, const QString& verb, const
     ExeCommands();
     PCResult* first = GetFirstResult();
     return first ? first->ReturnValue : QString();
+}
+
+QString ASAppServer::takeCommandValue(const char* service, const QString& verb, const QString& eri, Params params) {
+    sendCommand(service, verb, eri, {}, {}, params);
+    PCResult* first = GetFirstResult();
+    return first ? std::exchange(first->ReturnValue, QString()) : QString();
 }
 
 QString ASAppServer::resultValue(const char* name) const {

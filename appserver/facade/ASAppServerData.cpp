@@ -30,8 +30,11 @@ QString ASAppServer::RetrieveRec(const QString& eri, const QString& action, cons
 
 // DATASET
 
+// A retrieval's rows are the largest answer a facade gets, and its caller loads them at once: the
+// text is handed over rather than also kept with the facade's last result, so that the caller's
+// data set can let it go before its rows load.
 QString ASAppServer::RetrieveDS(const QString& eri, const QString& param) {
-    return sendCommand("DATASET", QStringLiteral("Retrieve"), eri, {}, {}, {{"asParam", param}});
+    return takeCommandValue("DATASET", QStringLiteral("Retrieve"), eri, {{"asParam", param}});
 }
 
 QString ASAppServer::DBSQLVALUE(const QString& eri, const QString& sql) {
@@ -51,7 +54,7 @@ void ASAppServer::ParseSQLDS(const QString& eri, const QString& param, QString& 
 
 QString ASAppServer::RetrieveDSByID(const QString& eri, const QString& param, const QString& ids) {
     // The IDs go only as the parameter: the command's own ID list stays empty.
-    return sendCommand("DATASET", QStringLiteral("RetrieveByID"), eri, {}, {}, {{"asParam", param}, {"asIDs", ids}});
+    return takeCommandValue("DATASET", QStringLiteral("RetrieveByID"), eri, {{"asParam", param}, {"asIDs", ids}});
 }
 
 QString ASAppServer::GetLoginAlias(const QString& eri, const QString& loginID, const QString& path) {

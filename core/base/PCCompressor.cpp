@@ -729,16 +729,44 @@ QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
 
 QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
                                      QStringView after) {
+    return compressToText(size, write, before, lineEnd, after, {});
+}
+
+QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
+                                     QStringView after, const std::function<void()>& written) {
     return wrapped(kCompressError, [&] {
         if (size > 0x7fffffff)
             throw Exception(QStringLiteral("数据超过2GB"));
         const qsizetype count = pieceCount(size);
         if (count < 2) {
             std::vector<QByteArray> parts;
-            QByteArray data;
-            data.reserve(qsizetype(size));
-            write(0, size, [&data](QByteArrayView part) { data.append(part); });
-            parts.push_back(compressBlock(data));
+            {
+                QByteArray data;
+                data.reserve(qsizetype(size));
+                write(0, size, [&data](QByteArrayView part) { data.append(part); });
+                parts.push_back(compressBlock(data));
+            }
+            if (written)
+                written();
+            return textOf(parts, before, lineEnd, after);
+        }
+        if (written) {
+            // The slices are held as deflated bytes until the content is let go, and only then
+            // made into the text: the block is a few times smaller than its text.
+            uLong adler = 0;
+            const std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler);
+            written();
+            std::vector<QByteArray> parts;
+            parts.reserve(job->pieces.size() + 2);
+            QByteArray head(6, Qt::Uninitialized);
+            putLength(head.data(), size);
+            std::memcpy(head.data() + 4, kZlibHeader, 2);
+            parts.push_back(std::move(head));
+            for (Piece& p : job->pieces)
+                parts.push_back(std::move(p.out));
+            QByteArray tail(4, Qt::Uninitialized);
+            putAdler(tail.data(), adler);
+            parts.push_back(std::move(tail));
             return textOf(parts, before, lineEnd, after);
         }
         // Each slice is written into the text as soon as it and every one before it are done,
@@ -796,6 +824,12 @@ struct PCCompressor::TextReader::State {
     bool textDone = false;
     qint64 declared = 0;
     qint64 produced = 0;
+    // A text the reader took: held while it is read as text, or decoded whole into parts.
+    QString owner;
+    bool decoded = false;
+    std::vector<std::unique_ptr<unsigned char[]>> parts;
+    std::vector<qsizetype> partSizes;
+    size_t nextPart = 0;
 
     ~State() {
         if (inflating)
@@ -848,9 +882,20 @@ struct PCCompressor::TextReader::State {
         zs.avail_out = static_cast<uInt>(max);
         while (zs.avail_out > 0) {
             if (zs.avail_in == 0 && !textDone) {
-                const qsizetype n = decode(in.get(), kDecodedPart);
+                qsizetype n = 0;
+                if (decoded) {
+                    // The part inflate has used up goes now.
+                    if (nextPart > 0)
+                        parts[nextPart - 1].reset();
+                    if (nextPart < parts.size()) {
+                        zs.next_in = parts[nextPart].get();
+                        n = partSizes[nextPart++];
+                    }
+                } else {
+                    n = decode(in.get(), kDecodedPart);
+                    zs.next_in = in.get();
+                }
                 textDone = n == 0;
-                zs.next_in = in.get();
                 zs.avail_in = static_cast<uInt>(n);
             }
             const int rc = inflate(&zs, Z_NO_FLUSH);
@@ -872,6 +917,8 @@ struct PCCompressor::TextReader::State {
             inflateEnd(&zs);
             inflating = false;
             in.reset();
+            parts.clear();
+            owner = QString();
         }
         return got;
     }
@@ -1001,6 +1048,26 @@ PCCompressor::TextReader::TextReader(QStringView text, bool escapedLineEnds) : d
         failDecompress(QStringLiteral("zlib 初始化失败"));
     s.inflating = true;
     s.in.reset(new unsigned char[size_t(kDecodedPart)]);
+}
+
+PCCompressor::TextReader::TextReader(QString&& owner, QStringView text, bool escapedLineEnds)
+    : TextReader(text, escapedLineEnds) {
+    State& s = *d_;
+    s.owner = std::move(owner);
+    if (!s.inflating || !s.owner.isDetached())
+        return;
+    for (;;) {
+        auto part = std::make_unique<unsigned char[]>(size_t(kDecodedPart));
+        const qsizetype n = s.decode(part.get(), kDecodedPart);
+        if (n == 0)
+            break;
+        s.parts.push_back(std::move(part));
+        s.partSizes.push_back(n);
+    }
+    s.decoded = true;
+    s.in.reset();
+    s.p = s.end = nullptr;
+    s.owner = QString();
 }
 
 PCCompressor::TextReader::~TextReader() {

@@ -57,6 +57,12 @@ public:
     // raise as compressBytes does.
     static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
                                   QStringView after);
+    // The same text, but written is called once every byte has been deflated and before the text
+    // is made, so that the content's owner can let the content go first: the deflated block is
+    // held meanwhile instead of the part of the text made so far, and the content and the whole
+    // text are never held at once.
+    static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
+                                  QStringView after, const std::function<void()>& written);
 
     // The content of a compressed text read a part at a time, so that neither the block nor the
     // content is held whole. With escapedLineEnds the text is still escaped as element text
@@ -65,6 +71,11 @@ public:
     class TextReader {
     public:
         TextReader(QStringView text, bool escapedLineEnds);
+        // The same for text, a part of owner, which the reader takes: when no one else shares it,
+        // its Base64 is decoded at once into the block, a part at a time, and the owner let go
+        // before anything is inflated; each part of the block goes as soon as it is inflated. The
+        // bytes read and the errors raised are those of the reader above.
+        TextReader(QString&& owner, QStringView text, bool escapedLineEnds);
         ~TextReader();
         TextReader(const TextReader&) = delete;
         TextReader& operator=(const TextReader&) = delete;

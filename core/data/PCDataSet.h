@@ -151,9 +151,16 @@ public:
     // The XML data: a values text holding the own table's stream text as DATASET0 and the XML
     // data of each sub data set as DATASET1, DATASET2, ...; empty for a closed data set.
     QString GetXMLData();
+    // The same text, and the data set closed as CloseAll does: for a data set about to be dropped.
+    // Without sub data sets the rows are let go once they are deflated, before the text is made,
+    // so that the rows and the whole text are never held at once.
+    QString ReleaseXMLData();
     // Closes this data set and its sub data sets, then loads the text; sub data sets are
     // loaded only when the own table has rows.
     void SetXMLData(const QString& text);
+    // The same, taking the text: it is let go (when no one else shares it) before the rows are
+    // loaded, so that the text and the rows are never held at once.
+    void SetXMLData(QString&& text);
     // Loads DATASET0 of an XML data text into any table (closed first, as Close does).
     static void SetDSXMLData(QVTable* table, const QString& text);
     // The own table's packet, compressed, as Base64 text.
@@ -215,6 +222,8 @@ private:
     XMLNode findByCode(CodeList list, const QString& code) const;
     [[noreturn]] void raiseSyntax() const;
     void closeTable(bool all);
+    // The XML data as a values text, of the own table and of each sub data set.
+    QString valuesXMLData();
     // Helpers of the formula tokens.
     PCVariant aggregate(const QString& kind, PCVariantArray& args);
     PCVariant recValue(PCVariantArray& args);

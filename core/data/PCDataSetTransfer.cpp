@@ -79,7 +79,7 @@ bool plainXMLData(QStringView text, QStringView& value) {
 
 // The packet of a stream text (escaped as element text, or not) read into the table while it
 // inflates; a text that does not decode leaves the table as it was.
-void loadStreamText(QStringView text, bool escaped, QVTable* table) {
+void loadStreamText(QStringView text, bool escaped, QVTable* table, QString* owner = nullptr) {
     if (!table)
         throw Exception(QStringLiteral("数据集没有打开"));
     class Source : public QVTablePacket::Source {
@@ -92,7 +92,12 @@ void loadStreamText(QStringView text, bool escaped, QVTable* table) {
     private:
         PCCompressor::TextReader& reader_;
     };
-    PCCompressor::TextReader reader(text, escaped);
+    // A text given to the loader is let go before the rows come, so that it and the table are
+    // not held at once.
+    const std::unique_ptr<PCCompressor::TextReader> taken =
+        owner ? std::make_unique<PCCompressor::TextReader>(std::move(*owner), text, escaped)
+              : std::make_unique<PCCompressor::TextReader>(text, escaped);
+    PCCompressor::TextReader& reader = *taken;
     // The table takes rows while the next parts are still inflating.
     reader.readAhead();
     Source source(reader);
@@ -174,6 +179,25 @@ QString PCDataSet::GetXMLData() {
     endEdit();
     if (SubDSs->Count() == 0)
         return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail);
+    return valuesXMLData();
+}
+
+QString PCDataSet::ReleaseXMLData() {
+    if (!DS->active() || SubDSs->Count() != 0) {
+        QString text = GetXMLData();
+        CloseAll();
+        return text;
+    }
+    endEdit();
+    const QVTablePacket::Plan plan(*DS);
+    // The rows go as soon as they are deflated, before the text is made.
+    return PCCompressor::compressToText(
+        plan.size(),
+        [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); },
+        kXMLDataHead, kEscapedLineEnd, kXMLDataTail, [this] { CloseAll(); });
+}
+
+QString PCDataSet::valuesXMLData() {
     PCValueList values;
     values.SetValue(QStringLiteral("DATASET0"), toStreamString());
     for (int i = 0; i < SubDSs->Count(); ++i)
@@ -196,6 +220,16 @@ void PCDataSet::SetXMLData(const QString& text) {
         return;
     for (int i = 0; i < SubDSs->Count(); ++i)
         SubDSs->Items(i)->SetXMLData(values.GetPropValue(valueName(i + 1)));
+}
+
+void PCDataSet::SetXMLData(QString&& text) {
+    QStringView stream;
+    if (SubDSs->Count() != 0 || !plainXMLData(text, stream)) {
+        SetXMLData(std::as_const(text));
+        return;
+    }
+    CloseAll();
+    loadStreamText(stream, true, DS, &text);
 }
 
 void PCDataSet::SetDSXMLData(QVTable* table, const QString& text) {

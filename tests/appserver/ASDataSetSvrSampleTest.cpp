@@ -67,6 +67,21 @@ TEST_P(ASDataSetSvrSample, OrderHeaderAnswersItsLinesInTheXmlData) {
     EXPECT_FALSE(client.GetHasData());
 }
 
+// The rows' text is handed to the caller, not kept with the facade as well: a data set taking it
+// lets it go before its rows load.
+TEST_P(ASDataSetSvrSample, RetrievedRowsTextIsHandedOverNotKeptWithTheFacade) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
+    for (const bool byID : {false, true}) {
+        QString data = byID ? facade->RetrieveDSByID(eri, paramsOf(eri), QStringLiteral("3"))
+                            : facade->RetrieveDS(eri, paramsOf(eri));
+        EXPECT_TRUE(data.isDetached()) << byID;
+        EXPECT_TRUE(facade->GetFirstResult()->ReturnValue.isEmpty()) << byID;
+        PCDataSet client(demo->getAttDef(eri));
+        client.SetXMLData(std::move(data));
+        EXPECT_EQ(client.GetDS()->recordCount(), byID ? 1 : 3) << byID;
+    }
+}
+
 TEST_P(ASDataSetSvrSample, PreStatementAndSystemValuesTakeEffect) {
     const QString eri = QStringLiteral("QVDEMO.ORDER.LARGE");
     PCDataSet client(demo->getAttDef(eri));

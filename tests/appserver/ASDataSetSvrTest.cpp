@@ -371,6 +371,43 @@ TEST_F(ASDataSetSvrTest, VerbsOfTheServiceTable) {
     }
 }
 
+// A Retrieve answers the rows' XML data; scripts after the verb still read the rows it retrieved,
+// with or without such scripts the answer is the same text.
+TEST_F(ASDataSetSvrTest, RetrieveAnswersTheSameDataWhetherOrNotScriptsReadTheRowsAfterIt) {
+    const QString list = QString::fromUtf8(kItemEntity).section(QStringLiteral("<ATTRIBUTE CODE='WATCHED'"), 0, 0);
+    ent->addEntity(QStringLiteral("ENT.WATCH"),
+                   QString(list).replace(QStringLiteral("CODE='ITEM'"), QStringLiteral("CODE='WATCH'")) +
+                       QStringLiteral("</ENTITY>"));
+    ent->addEntity(QStringLiteral("ENT.SEEN"),
+                   QString(list)
+                           .replace(QStringLiteral("CODE='ITEM'"), QStringLiteral("CODE='SEEN'"))
+                           .replace(QStringLiteral("<ALIASES>"),
+                                    QStringLiteral("<COMMANDS><AS><RETRIEVE><AFT><CONTENT><![CDATA["
+                                                   "Script.Message = 'rows ' + Service.Values['RECCOUNT'] + ' at ' + "
+                                                   "Service.Values['code']; Script.ReturnValue = -1;"
+                                                   "]]></CONTENT></AFT></RETRIEVE></AS></COMMANDS><ALIASES>")) +
+                       QStringLiteral("</ENTITY>"));
+    auto run = [&](const char* eri, QString& answer) {
+        PCCommand* command = batch.AddItem(-1, "DATASET", eri, "", "Retrieve", "", "");
+        command->SetParams("asParam", service()->getDataSet()->GetParams()->GetParamsStr());
+        PCResults results(&batch);
+        PCResult* result = results.AddItem(-1, command);
+        std::unique_ptr<ASService> made(ASServiceRegistry::Create("DATASET", connection.get(), eri));
+        const QString error = errorOf([&] { made->DoCommand(command, result); });
+        answer = result->ReturnValue;
+        return error;
+    };
+    auto direct = service();
+    direct->Retrieve();
+    const QString expected = direct->getDataSet()->GetXMLData();
+
+    QString plain, scripted;
+    EXPECT_EQ(run("ENT.WATCH.LIST", plain), "");
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(run("ENT.SEEN.LIST", scripted), "rows 57 at C1");
+    EXPECT_EQ(scripted, expected);
+}
+
 TEST_F(ASDataSetSvrTest, ScriptsTokensAndOtherWaysToTheRows) {
     auto svr = service();
     EXPECT_FALSE(svr->GetActive());

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 #include <zlib.h>
 
 #include <thread>
@@ -325,9 +328,18 @@ PCCompressor::RangeWriter writerOf(const QByteArray& input) {
 
 // What a text reader gives, read in parts of an odd size, inflating ahead of the reads or not;
 // the error text when it fails.
-QString readAll(QStringView text, bool escaped, QByteArray& out, bool ahead = false) {
+// Taken: the reader is given a copy of the text that no one else holds, to let go.
+QString readAll(QStringView text, bool escaped, QByteArray& out, bool ahead = false, bool taken = false) {
     try {
-        PCCompressor::TextReader reader(text, escaped);
+        std::unique_ptr<PCCompressor::TextReader> made;
+        if (taken) {
+            QString own = text.toString();
+            const QStringView view(own);
+            made = std::make_unique<PCCompressor::TextReader>(std::move(own), view, escaped);
+        } else {
+            made = std::make_unique<PCCompressor::TextReader>(text, escaped);
+        }
+        PCCompressor::TextReader& reader = *made;
         if (ahead)
             reader.readAhead();
         out.resize(qsizetype(reader.size()));
@@ -402,6 +414,57 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
             EXPECT_EQ(readAll(text, false, parts, ahead), expected);
             if (expected.isEmpty()) {
                 EXPECT_TRUE(parts == whole);
+            }
+        }
+    }
+}
+
+TEST(PCCompressor, TextsWrittenWithTheContentLetGoAndReadersOfTakenTextsGiveTheSame) {
+    const qsizetype piece = 256 * 1024;
+    const qsizetype sizes[] = {0, 1, 57, 5000, 2 * piece + 1, 9 * piece + 12345};
+    for (qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray input = sampleBytes(size, quint32(size) + 7);
+        // Helpers write their ranges on their own threads.
+        std::atomic<qint64> handed{0};
+        const PCCompressor::RangeWriter counted = [&](qint64 from, qint64 count, const PCCompressor::Sink& sink) {
+            writerOf(input)(from, count, [&](QByteArrayView part) {
+                handed += part.size();
+                sink(part);
+            });
+        };
+        int calls = 0;
+        qint64 handedBefore = -1;
+        const QString escaped = PCCompressor::compressToText(size, counted, u"<V>", u"&#13;\n", u"</V>", [&] {
+            ++calls;
+            handedBefore = handed.load();
+        });
+        EXPECT_EQ(escaped, PCCompressor::compressToText(size, writerOf(input), u"<V>", u"&#13;\n", u"</V>"));
+        // Once, after the whole content was handed out.
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(handedBefore, qint64(size));
+
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "inflated ahead" : "inflated by the reader");
+            QByteArray back;
+            EXPECT_EQ(readAll(QStringView(escaped).sliced(3, escaped.size() - 7), true, back, ahead, true), QString());
+            EXPECT_TRUE(back == input);
+        }
+    }
+    // The texts that fail fail alike when taken.
+    const QString large = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(9 * piece, 11)));
+    QString damaged = large;
+    damaged[damaged.size() * 7 / 8] = damaged[damaged.size() * 7 / 8] == u'A' ? u'B' : u'A';
+    const QString texts[] = {QString(), QStringLiteral("QUJD"),          forgedText(100, "abc"), forgedText(0, "abc"),
+                             damaged,   large.left(large.size() * 3 / 4)};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        for (bool ahead : {false, true}) {
+            QByteArray viewed, taken;
+            const QString error = readAll(text, false, viewed, ahead);
+            EXPECT_EQ(readAll(text, false, taken, ahead, true), error);
+            if (error.isEmpty()) {
+                EXPECT_TRUE(taken == viewed);
             }
         }
     }

@@ -626,3 +626,77 @@ TEST_F(PCDataSetTransferTest, XmlDataInflatedAheadLoadsTheTableItsPacketLoads) {
         EXPECT_TRUE(streamed.saveToBytes() == packet);
     }
 }
+
+TEST_F(PCDataSetTransferTest, XmlDataReleasedAndTakenIsTheSameAsGivenAndRead) {
+    // The path that lets the rows go before the text is made, and the one that lets the text go
+    // before the rows are loaded, against the paths that keep both: the same text, the same rows.
+    struct Shape {
+        const char* name;
+        int rows;
+        int longTextAt; // the row with a text of 100,000 characters, or -1
+        bool closed;
+        bool withSubs;
+    } shapes[] = {
+        {"closed", 0, -1, true, false},
+        {"no rows", 0, -1, false, false},
+        {"one row", 1, -1, false, false},
+        {"nulls and CJK texts", 300, -1, false, false},
+        {"many rows", 40000, -1, false, false},
+        {"a text across the slices", 30000, 12345, false, false},
+        {"with sub data sets", 0, -1, false, true},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto fill = [&shape, this](PCDataSet& d) {
+            if (shape.withSubs) {
+                fillAll(d);
+                return;
+            }
+            PCDataSet& own = lines(d);
+            if (shape.closed)
+                return;
+            QVTable& t = *own.DS;
+            t.addFieldDef("id", QVFieldType::Integer);
+            t.addFieldDef("item", QVFieldType::Memo);
+            t.addFieldDef("qty", QVFieldType::Float);
+            t.createTable();
+            quint32 seed = 5;
+            for (int i = 0; i < shape.rows; ++i)
+                t.appendLoaded({PCVariant(i),
+                                i == shape.longTextAt ? PCVariant(QString(100000, QChar(u'长')))
+                                : i % 5 == 2          ? PCVariant::null()
+                                : i % 3 == 0          ? PCVariant(QStringLiteral("螺丝 M%1 规格").arg(i % 97))
+                                                      : PCVariant(noisyText(seed, 1 + i % 17)),
+                                i % 4 == 1 ? PCVariant::null() : PCVariant(i * 0.5)});
+        };
+        auto kept = make();
+        auto released = make();
+        fill(*kept);
+        fill(*released);
+        PCDataSet& keptSet = shape.withSubs ? *kept : lines(*kept);
+        PCDataSet& releasedSet = shape.withSubs ? *released : lines(*released);
+        const QString text = keptSet.GetXMLData();
+        EXPECT_EQ(releasedSet.ReleaseXMLData(), text);
+        EXPECT_FALSE(releasedSet.DS->active());
+
+        auto given = make();
+        auto taken = make();
+        auto shared = make();
+        PCDataSet& givenSet = shape.withSubs ? *given : lines(*given);
+        PCDataSet& takenSet = shape.withSubs ? *taken : lines(*taken);
+        PCDataSet& sharedSet = shape.withSubs ? *shared : lines(*shared);
+        givenSet.SetXMLData(text);
+        QString own = QString(text.constData(), text.size()); // a copy no one else holds
+        takenSet.SetXMLData(std::move(own));
+        QString copy = text; // still held by text
+        sharedSet.SetXMLData(std::move(copy));
+        EXPECT_EQ(takenSet.GetXMLData(), givenSet.GetXMLData());
+        EXPECT_EQ(sharedSet.GetXMLData(), givenSet.GetXMLData());
+        if (givenSet.DS->active()) {
+            EXPECT_TRUE(takenSet.DS->saveToBytes() == givenSet.DS->saveToBytes());
+            EXPECT_EQ(fullDump(*takenSet.DS), fullDump(*givenSet.DS));
+        } else {
+            EXPECT_FALSE(takenSet.DS->active());
+        }
+    }
+}
