@@ -146,14 +146,15 @@ ASFileWatch* ASDBItem::FileWatch() {
 
 void ASDBItem::NotePrepared(Cache cache, const QString& text) {
     std::lock_guard<std::mutex> guard(preparedLock_);
-    QStringList& texts = prepared_[int(cache)];
-    texts.removeOne(text);
-    texts.prepend(text);
-    if (texts.size() > ASDBCon::kMaxStatements)
-        texts.removeLast();
+    std::vector<QString>& texts = prepared_[int(cache)];
+    if (const auto at = std::find(texts.begin(), texts.end(), text); at != texts.end())
+        texts.erase(at);
+    texts.insert(texts.begin(), text);
+    if (texts.size() > std::size_t(ASDBCon::kMaxStatements))
+        texts.pop_back();
 }
 
-QStringList ASDBItem::PreparedTexts(Cache cache) const {
+std::vector<QString> ASDBItem::PreparedTexts(Cache cache) const {
     std::lock_guard<std::mutex> guard(preparedLock_);
     return prepared_[int(cache)];
 }
@@ -210,20 +211,20 @@ void ASDBCon::Open() {
 }
 
 void ASDBCon::prepareAhead() {
-    const QStringList kept = item_->PreparedTexts(ASDBItem::Cache::Kept);
-    const QStringList reads = item_->PreparedTexts(ASDBItem::Cache::Reads);
-    if (kept.isEmpty() && reads.isEmpty())
+    const std::vector<QString> kept = item_->PreparedTexts(ASDBItem::Cache::Kept);
+    const std::vector<QString> reads = item_->PreparedTexts(ASDBItem::Cache::Reads);
+    if (kept.empty() && reads.empty())
         return;
     // Statements that give rows are kept under the stamp read before any of them is prepared: a
     // schema change after it shows as another stamp at their first run, which prepares them anew.
     SchemaMayHaveChanged();
     checkedStamp();
     // The least recently noted first: the cache's order is then the deployment's.
-    for (qsizetype i = std::min<qsizetype>(kept.size(), kMaxStatements); i-- > 0;) {
+    for (std::size_t i = std::min(kept.size(), std::size_t(kMaxStatements)); i-- > 0;) {
         std::optional<QSqlError> error;
         (void)Prepared(kept[i], error, true);
     }
-    if (ASEngineReads* engineReads = reads.isEmpty() ? nullptr : EngineReads())
+    if (ASEngineReads* engineReads = reads.empty() ? nullptr : EngineReads())
         for (const QString& text : reads)
             (void)engineReads->prepare(text);
     SchemaMayHaveChanged();

@@ -80,7 +80,9 @@ public:
     // the schema are left out; none are noted where the engine has no writer's turn.
     enum class Cache { Kept, Reads };
     void NotePrepared(Cache cache, const QString& text);
-    QStringList PreparedTexts(Cache cache) const;
+    // A copy of its own for the caller: connections of other threads read theirs while this one
+    // is changed.
+    std::vector<QString> PreparedTexts(Cache cache) const;
 
 private:
     friend class ASDBCon;
@@ -102,7 +104,9 @@ private:
     std::atomic<bool> stale_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex preparedLock_;
-    QStringList prepared_[2];
+    // Never shared with a caller: a list shared across threads is changed in place once the last
+    // other holder lets it go, and nothing orders that holder's reads before the change.
+    std::vector<QString> prepared_[2];
 };
 
 // One pooled connection: a Qt Sql connection of one thread for one deployment. It is made
