@@ -1301,6 +1301,19 @@ void PCMessageXML::Document::readParsed(const pugi::xml_node& root) {
 void PCMessageXML::Document::attributes(int element, const QLatin1StringView* names, QStringView* values,
                                         int count) const {
     const Element& e = elements_[size_t(element)];
+    // The writers write the attributes in the order asked for: while each is the next name, it
+    // is taken at one test. Any other order, a missing or a repeated name starts over below.
+    const Attribute* const first = attributes_.data() + e.firstAttribute;
+    int k = 0;
+    while (k < e.attributeCount && k < count && same(first[k].name, names[k])) {
+        values[k] = first[k].value;
+        ++k;
+    }
+    if (k == e.attributeCount) {
+        for (int i = k; i < count; ++i)
+            values[i] = QStringView();
+        return;
+    }
     quint32 found = 0;
     for (int i = 0; i < count; ++i)
         values[i] = QStringView();

@@ -476,6 +476,11 @@ TEST(PCCommands, CommandAttributesInAnyOrder) {
         {R"(cmdsn="1" eri="M.E" action="a" verb="v" ids="x~y" servicename="S")", "|||||"},
         {R"(CMDSN="1" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAMES="S")", "1|M.E|a|v|x~y|"},
         {"", "|||||"},
+        // In the written order but cut short, or a name repeated: the first of a name counts.
+        {R"(CMDSN="1" ERI="M.E")", "1|M.E||||"},
+        {R"(CMDSN="1" CMDSN="2" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAME="S")", "1|M.E|a|v|x~y|S"},
+        {R"(CMDSN="1" ERI="M.E" ERI="N.F" ACTION="a")", "1|M.E|a|||"},
+        {R"(CMDSN="1" ERI="M.E" ACTION="a" VERB="v" IDS="x~y" SERVICENAME="S" CMDSN="2")", "1|M.E|a|v|x~y|S"},
     };
     for (const auto& c : cases) {
         // Twice, so that the second command is read with the first one before it.
