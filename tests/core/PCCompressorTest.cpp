@@ -353,12 +353,14 @@ QString readAll(QStringView text, bool escaped, QByteArray& out, bool ahead = fa
     return QString();
 }
 
+// The compressor's slice, and contents by ranges: none, within one slice, across two and many.
+constexpr qsizetype kSlice = 256 * 1024;
+const qsizetype kRangeSizes[] = {0, 1, 57, 5000, 2 * kSlice + 1, 9 * kSlice + 12345};
+
 } // namespace
 
 TEST(PCCompressor, TextsWrittenByRangesAreTheTextsOfTheWholeAndReadBackInParts) {
-    const qsizetype piece = 256 * 1024;
-    const qsizetype sizes[] = {0, 1, 57, 5000, 2 * piece + 1, 9 * piece + 12345};
-    for (qsizetype size : sizes) {
+    for (qsizetype size : kRangeSizes) {
         SCOPED_TRACE(size);
         const QByteArray input = sampleBytes(size, quint32(size) + 3);
         const QString whole = QString::fromLatin1(PCCompressor::compressBytes(input));
@@ -420,9 +422,7 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
 }
 
 TEST(PCCompressor, TextsWrittenWithTheContentLetGoAndReadersOfTakenTextsGiveTheSame) {
-    const qsizetype piece = 256 * 1024;
-    const qsizetype sizes[] = {0, 1, 57, 5000, 2 * piece + 1, 9 * piece + 12345};
-    for (qsizetype size : sizes) {
+    for (qsizetype size : kRangeSizes) {
         SCOPED_TRACE(size);
         const QByteArray input = sampleBytes(size, quint32(size) + 7);
         // Helpers write their ranges on their own threads.
@@ -452,7 +452,7 @@ TEST(PCCompressor, TextsWrittenWithTheContentLetGoAndReadersOfTakenTextsGiveTheS
         }
     }
     // The texts that fail fail alike when taken.
-    const QString large = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(9 * piece, 11)));
+    const QString large = QString::fromLatin1(PCCompressor::compressBytes(sampleBytes(9 * kSlice, 11)));
     QString damaged = large;
     damaged[damaged.size() * 7 / 8] = damaged[damaged.size() * 7 / 8] == u'A' ? u'B' : u'A';
     const QString texts[] = {QString(), QStringLiteral("QUJD"),          forgedText(100, "abc"), forgedText(0, "abc"),

@@ -528,6 +528,14 @@ QString noisyText(quint32& seed, int length) {
     return s;
 }
 
+// The columns of the item rows of the packet tests: an ID, a text of any length, a quantity.
+void defineItemRows(QVTable& t) {
+    t.addFieldDef("id", QVFieldType::Integer);
+    t.addFieldDef("item", QVFieldType::Memo);
+    t.addFieldDef("qty", QVFieldType::Float);
+    t.createTable();
+}
+
 } // namespace
 
 // The XML data of a large table is written while its slices are still being deflated; it must be
@@ -602,10 +610,7 @@ TEST_F(PCDataSetTransferTest, XmlDataInflatedAheadLoadsTheTableItsPacketLoads) {
         auto d = make();
         PCDataSet& source = lines(*d);
         QVTable& t = *source.DS;
-        t.addFieldDef("id", QVFieldType::Integer);
-        t.addFieldDef("item", QVFieldType::Memo);
-        t.addFieldDef("qty", QVFieldType::Float);
-        t.createTable();
+        defineItemRows(t);
         quint32 seed = 11;
         for (int i = 0; i < shape.rows; ++i)
             t.appendLoaded({PCVariant(i),
@@ -656,10 +661,7 @@ TEST_F(PCDataSetTransferTest, XmlDataReleasedAndTakenIsTheSameAsGivenAndRead) {
             if (shape.closed)
                 return;
             QVTable& t = *own.DS;
-            t.addFieldDef("id", QVFieldType::Integer);
-            t.addFieldDef("item", QVFieldType::Memo);
-            t.addFieldDef("qty", QVFieldType::Float);
-            t.createTable();
+            defineItemRows(t);
             quint32 seed = 5;
             for (int i = 0; i < shape.rows; ++i)
                 t.appendLoaded({PCVariant(i),
