@@ -279,6 +279,62 @@ void QVTableStore::adoptOriginal(quint32 slot, quint32 original) {
     orig_.insert(slot, original);
 }
 
+template <typename T> quint32 QVTableStore::Pool<T>::place(quint32 count, const T* from) {
+    if (count == 0)
+        return last;
+    // Whole blocks are full before the next starts: end on a block's border means no block there yet.
+    size_t b = end >> kShift;
+    size_t in = end & kMask;
+    if (count > kBlock) {
+        const size_t first = in ? b + 1 : b;
+        const size_t covered = (size_t(count) + kMask) >> kShift;
+        // Moving the blocks into a larger list keeps what each holds in place (a source in them too).
+        blocks.resize(first + covered);
+        if (from)
+            blocks[first].assign(from, from + count);
+        else
+            blocks[first].resize(count);
+        last = quint32(first << kShift);
+        end = (first + covered) << kShift;
+        return last;
+    }
+    if (in == 0 || in + count > kBlock) {
+        b = in ? b + 1 : b;
+        in = 0;
+        blocks.resize(b + 1);
+        // A pool past its first block is a large one: its next block gets its full room at once.
+        if (b > 0)
+            blocks[b].reserve(kBlock);
+    }
+    std::vector<T>& block = blocks[b];
+    const bool inside = from && std::less_equal<const T*>()(block.data(), from) &&
+                        std::less<const T*>()(from, block.data() + block.size());
+    const size_t fromAt = inside ? size_t(from - block.data()) : 0;
+    if (in + count > block.capacity())
+        block.reserve(std::min<size_t>(std::max<size_t>(2 * block.capacity(), in + count), kBlock));
+    if (!from) {
+        block.resize(in + count);
+    } else if (inside) {
+        // A text of the block copied to its end: after the block moved, from its new place.
+        block.resize(in + count);
+        std::copy_n(block.data() + fromAt, count, block.data() + in);
+    } else {
+        block.insert(block.end(), from, from + count);
+    }
+    last = quint32((b << kShift) + in);
+    end = size_t(last) + count;
+    return last;
+}
+
+template <typename T> void QVTableStore::Pool<T>::reserve(size_t total) {
+    // Only the first block grows by moving; the later ones get their full room when made.
+    if (blocks.size() == 1)
+        blocks.front().reserve(std::min<size_t>(total, kBlock));
+}
+
+template struct QVTableStore::Pool<char16_t>;
+template struct QVTableStore::Pool<char>;
+
 void QVTableStore::reservePools(double factor) {
     for (Column& c : cols_) {
         if (!c.text.empty())
@@ -321,7 +377,7 @@ double QVTableStore::textNumberAt(quint32 slot, int col) const {
 QByteArray QVTableStore::bytesAt(quint32 slot, int col) const {
     const Column& c = cols_[col];
     if (c.st == QVStorage::Bytes)
-        return QByteArray(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
+        return QByteArray(c.bytes.at(c.off[slot]), qsizetype(c.lengthAt(slot)));
     if (c.st == QVStorage::Text)
         return textAt(slot, col).toString().toUtf8();
     return value(slot, col).toString().toUtf8();
@@ -473,30 +529,24 @@ void QVTableStore::setDouble(quint32 slot, int col, double v) {
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
 }
 
-void QVTableStore::compactPool(Column& c) {
+QVTableStore::Pool<char16_t> QVTableStore::compactPool(Column& c) {
     // Values rewritten in place leave their old text behind; copy the live ones out once the
     // dead part outweighs the live part.
     widenOffsets(c);
-    std::vector<char16_t> text;
-    std::vector<char> bytes;
-    text.reserve(c.text.size() - c.garbage);
-    bytes.reserve(c.bytes.size() - c.garbageBytes);
+    Pool<char16_t> text;
+    Pool<char> bytes;
     for (size_t s = 0; s < c.off.size(); ++s) {
         const quint32 n = c.lengthAt(quint32(s));
-        if (c.st == QVStorage::Bytes || (n & Latin1)) {
-            const quint32 o = quint32(bytes.size());
-            bytes.insert(bytes.end(), c.bytes.begin() + c.off[s], c.bytes.begin() + c.off[s] + pooledBytes(c, n));
-            c.off[s] = o;
-        } else {
-            const quint32 o = quint32(text.size());
-            text.insert(text.end(), c.text.begin() + c.off[s], c.text.begin() + c.off[s] + n);
-            c.off[s] = o;
-        }
+        if (c.st == QVStorage::Bytes || (n & Latin1))
+            c.off[s] = bytes.place(pooledBytes(c, n), c.bytes.at(c.off[s]));
+        else
+            c.off[s] = text.place(n, c.text.at(c.off[s]));
     }
-    c.text.swap(text);
-    c.bytes.swap(bytes);
+    std::swap(c.text, text);
+    c.bytes = std::move(bytes);
     c.garbage = 0;
     c.garbageBytes = 0;
+    return text;
 }
 
 namespace {
@@ -535,12 +585,6 @@ void narrowUnits(const char* units, size_t n, char* out) {
         out[i] = units[2 * i];
 }
 
-// Whether p points into the pool's storage (a text being copied within its own column).
-bool inPool(const std::vector<char16_t>& pool, const char16_t* p) {
-    return p && std::less_equal<const char16_t*>()(pool.data(), p) &&
-           std::less<const char16_t*>()(p, pool.data() + pool.capacity());
-}
-
 bool isLatin1(QStringView v) {
     return unitsBelow256(reinterpret_cast<const char*>(v.utf16()), size_t(v.size()));
 }
@@ -572,8 +616,8 @@ template <typename F> auto QVTableStore::withText(quint32 slot, int col, F f) co
     const Column& c = cols_[col];
     const quint32 n = c.lengthAt(slot);
     if (n & Latin1)
-        return f(QLatin1StringView(c.bytes.data() + c.offsetAt(slot, true), qsizetype(n & LengthMask)));
-    return f(QStringView(c.text.data() + c.offsetAt(slot, false), qsizetype(n)));
+        return f(QLatin1StringView(c.bytes.at(c.offsetAt(slot, true)), qsizetype(n & LengthMask)));
+    return f(QStringView(c.text.at(c.offsetAt(slot, false)), qsizetype(n)));
 }
 
 int QVTableStore::compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const {
@@ -621,19 +665,19 @@ void QVTableStore::setText(quint32 slot, int col, QStringView v) {
         if (latin) {
             c.garbageBytes += (old & LengthMask) - size;
             setLength(c, slot, size | Latin1);
-            narrow = c.bytes.data() + c.offsetAt(slot, true);
+            narrow = c.bytes.at(c.offsetAt(slot, true));
         } else {
             c.garbage += old - size;
             setLength(c, slot, size);
-            wide = c.text.data() + c.offsetAt(slot, false);
+            wide = c.text.at(c.offsetAt(slot, false));
         }
     } else if (latin) {
         narrow = placeLatin1(slot, col, size);
-    } else if (!inPool(c.text, v.utf16())) {
+    } else {
+        // Appended straight from the text given, which may lie in this very pool: its blocks
+        // stay where they are while it grows, and the place handles one in the block it extends.
         placePooled(slot, col, size, false, v.utf16());
         return;
-    } else {
-        wide = placeText(slot, col, size);
     }
     if (latin)
         narrowUnits(reinterpret_cast<const char*>(v.utf16()), size, narrow);
@@ -664,34 +708,32 @@ quint32 QVTableStore::placePooled(quint32 slot, int col, quint32 count, bool lat
         dropPooled(c, slot);
     const size_t used = latin1 ? c.bytes.size() : c.text.size();
     const size_t garbage = latin1 ? c.garbageBytes : c.garbage;
-    if (count > LengthMask || used + size_t(count) > std::numeric_limits<quint32>::max())
+    // A value that does not fit the last block starts the next: its place lies up to a block
+    // further on.
+    if (count > LengthMask || used + size_t(count) + Pool<char>::kBlock > std::numeric_limits<quint32>::max())
         throw QVTableError(QStringLiteral("Table text storage full"));
+    // The pool compacted away is kept until the text given (which may lie in it) is copied.
+    Pool<char16_t> before;
     if (garbage > 1 << 20 && garbage > used / 2)
-        compactPool(c);
-    const size_t at = latin1 ? c.bytes.size() : c.text.size();
+        before = compactPool(c);
     // UTF-16 given is appended straight from its source, rather than made room for (zeroed) and
     // then written.
-    if (latin1)
-        c.bytes.resize(at + count);
-    else if (from)
-        c.text.insert(c.text.end(), from, from + count);
-    else
-        c.text.resize(at + count);
+    const quint32 at = latin1 ? c.bytes.place(count) : c.text.place(count, from);
     // The length first: a group's base moves only while no other value of it lies in the pool.
     setLength(c, slot, count | (latin1 ? Latin1 : 0));
-    setOffset(c, slot, quint32(at), latin1);
+    setOffset(c, slot, at, latin1);
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
-    return quint32(at);
+    return at;
 }
 
 char16_t* QVTableStore::placeText(quint32 slot, int col, quint32 count) {
     const quint32 at = placePooled(slot, col, count, false);
-    return cols_[col].text.data() + at;
+    return cols_[col].text.at(at);
 }
 
 char* QVTableStore::placeLatin1(quint32 slot, int col, quint32 count) {
     const quint32 at = placePooled(slot, col, count, true);
-    return cols_[col].bytes.data() + at;
+    return cols_[col].bytes.at(at);
 }
 
 void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
@@ -702,11 +744,10 @@ void QVTableStore::setBytes(quint32 slot, int col, QByteArrayView v) {
     }
     if (!isNull(slot, col))
         dropPooled(c, slot);
-    if (c.bytes.size() + size_t(v.size()) > std::numeric_limits<quint32>::max())
+    if (c.bytes.size() + size_t(v.size()) + Pool<char>::kBlock > std::numeric_limits<quint32>::max())
         throw QVTableError(QStringLiteral("Table binary storage full"));
-    c.off[slot] = quint32(c.bytes.size());
+    c.off[slot] = c.bytes.place(quint32(v.size()), v.data());
     setLength(c, slot, quint32(v.size()));
-    c.bytes.insert(c.bytes.end(), v.data(), v.data() + v.size());
     c.nulls[slot >> 6] &= ~(quint64(1) << (slot & 63));
     if (c.garbageBytes > 1 << 20 && c.garbageBytes > c.bytes.size() / 2)
         compactPool(c);
@@ -992,8 +1033,8 @@ void QVTableStore::squeeze() {
         c.nulls.shrink_to_fit();
         forEachRowVector(c, [](auto& v) { v.shrink_to_fit(); });
         c.offBase.shrink_to_fit();
-        c.text.shrink_to_fit();
-        c.bytes.shrink_to_fit();
+        c.text.shrinkToFit();
+        c.bytes.shrinkToFit();
     }
 }
 
@@ -1005,7 +1046,7 @@ size_t QVTableStore::memoryUsed() const {
         n += c.nulls.capacity() * 8 + c.i8.capacity() + c.i16.capacity() * 2 + c.i32.capacity() * 4 +
              c.i64.capacity() * 8 + c.f64.capacity() * 8 + c.off.capacity() * 4 + c.off16.capacity() * 2 +
              c.offBase.capacity() * 4 + c.len8.capacity() + c.len32.capacity() * 4 + c.text.capacity() * 2 +
-             c.bytes.capacity();
+             c.bytes.capacity() + (c.text.blocks.capacity() + c.bytes.blocks.capacity()) * sizeof(std::vector<char>);
     }
     return n;
 }

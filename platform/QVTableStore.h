@@ -96,8 +96,8 @@ public:
         const Column& c = cols_[col];
         const quint32 n = c.lengthAt(slot);
         if (n & Latin1)
-            return QLatin1StringView(c.bytes.data() + c.offsetAt(slot, true), qsizetype(n & LengthMask));
-        return QStringView(c.text.data() + c.offsetAt(slot, false), qsizetype(n));
+            return QLatin1StringView(c.bytes.at(c.offsetAt(slot, true)), qsizetype(n & LengthMask));
+        return QStringView(c.text.at(c.offsetAt(slot, false)), qsizetype(n));
     }
     // Text comparisons of a cell, as the same texts held as QStrings compare.
     int compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const;
@@ -108,7 +108,7 @@ public:
     // The bytes of a binary column in place, valid until the column next changes.
     QByteArrayView bytesView(quint32 slot, int col) const {
         const Column& c = cols_[col];
-        return QByteArrayView(c.bytes.data() + c.off[slot], qsizetype(c.lengthAt(slot)));
+        return QByteArrayView(c.bytes.at(c.off[slot]), qsizetype(c.lengthAt(slot)));
     }
     void setInt(quint32 slot, int col, qint64 v);
     void setDouble(quint32 slot, int col, double v);
@@ -184,6 +184,45 @@ private:
     static constexpr quint32 kOffsetGroup = 256;
     // The room the first row appended alone makes.
     static constexpr quint32 kFirstRoom = 16;
+    // The texts (or bytes) of a column, in blocks of kBlock units that never move once full: a
+    // pool that grows makes one more block rather than copying all it holds, so a large table
+    // being filled never holds its texts twice. A value never spans two blocks (one that does not
+    // fit the rest of the last block starts the next); one longer than a block has a block of its
+    // own, the places of the blocks it covers left empty. A place is the block's index times
+    // kBlock plus the place in it. The last block grows by doubling up to kBlock units, so a small
+    // table spends no more than its texts take.
+    template <typename T> struct Pool {
+        static constexpr quint32 kShift = 14, kBlock = 1u << kShift, kMask = kBlock - 1;
+        std::vector<std::vector<T>> blocks;
+        size_t end = 0;   // the place after the last value placed
+        quint32 last = 0; // the place of the last value placed (that of an empty value)
+        // The units at a place; null in a pool that holds nothing yet.
+        const T* at(quint32 place) const {
+            const size_t b = place >> kShift;
+            return b < blocks.size() ? blocks[b].data() + (place & kMask) : nullptr;
+        }
+        T* at(quint32 place) {
+            const size_t b = place >> kShift;
+            return b < blocks.size() ? blocks[b].data() + (place & kMask) : nullptr;
+        }
+        size_t size() const { return end; }
+        bool empty() const { return end == 0; }
+        // Room for count units in one piece (zeroed, or copied from from, which may lie in this
+        // pool); gives its place.
+        quint32 place(quint32 count, const T* from = nullptr);
+        // Room in the last block for what the pool would hold at total units.
+        void reserve(size_t total);
+        void shrinkToFit() {
+            if (!blocks.empty())
+                blocks.back().shrink_to_fit();
+        }
+        size_t capacity() const {
+            size_t n = 0;
+            for (const std::vector<T>& b : blocks)
+                n += b.capacity();
+            return n;
+        }
+    };
     struct Column {
         QVStorage st;
         std::vector<quint64> nulls;
@@ -222,10 +261,10 @@ private:
             const quint8 b = len8[slot];
             return (quint32(b) & 0x7Fu) | ((b & 0x80u) ? Latin1 : 0u);
         }
-        std::vector<char16_t> text; // UTF-16 texts
-        std::vector<char> bytes;    // binary values, or Latin-1 texts of a text column
-        size_t garbage = 0;         // dead units in text
-        size_t garbageBytes = 0;    // dead bytes in bytes
+        Pool<char16_t> text;     // UTF-16 texts
+        Pool<char> bytes;        // binary values, or Latin-1 texts of a text column
+        size_t garbage = 0;      // dead units in text
+        size_t garbageBytes = 0; // dead bytes in bytes
     };
     // A column of that storage without rows.
     static Column emptyColumn(QVStorage st);
@@ -281,7 +320,8 @@ private:
     }
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
-    void compactPool(Column& c);
+    // Gives the UTF-16 pool it replaced.
+    static Pool<char16_t> compactPool(Column& c);
     void renumber();
     // Gives the slot its sequence number, writing every slot's out first when it departs from
     // the index plus one.

@@ -441,3 +441,64 @@ TEST(QVTableStore, EachStoreFindsItsOwnFieldsByName) {
         EXPECT_THROW(QVTableStore(defsOf({QStringLiteral("A"), QStringLiteral(" a")})), QVTableError);
     }
 }
+
+// The pools keep their values in blocks of 16 K units: values that end a block exactly, do not
+// fit its rest, are longer than a block, or are copied from a text of the same column (from a
+// block still growing or a full one), and empty values between them, keep what they hold, in
+// a text and in a binary column.
+TEST(QVTableStore, ValuesKeepTheirContentAcrossPoolBlocks) {
+    constexpr int kBlock = 1 << 14;
+    struct Case {
+        const char* what;
+        std::vector<int> lengths; // -1: a copy of the value before, taken from this column
+        bool wide;                // UTF-16 rather than Latin-1
+    };
+    const std::vector<Case> cases = {
+        {"exactly one block, then more", {kBlock, 3, 0, 5}, true},
+        {"the rest of a block too small", {kBlock - 2, 5, 0, kBlock - 1, 2}, true},
+        {"longer than a block", {7, 3 * kBlock + 11, 0, 9, 2 * kBlock, 4}, true},
+        {"Latin-1 across blocks", {kBlock - 1, 2, 3 * kBlock, 0, 1}, false},
+        {"copied within a growing block", {10, -1, -1, 300, -1}, true},
+        {"copied from a full block", {kBlock - 20, 100, -1, kBlock, -1, -1}, true},
+    };
+    for (const Case& k : cases) {
+        for (const QVFieldType type : {QVFieldType::Memo, QVFieldType::Blob}) {
+            SCOPED_TRACE(std::string(k.what) + (type == QVFieldType::Blob ? " (binary)" : ""));
+            QVTableStore st({QVFieldDef{QStringLiteral("V"), type}});
+            std::vector<QString> texts;
+            for (size_t i = 0; i < k.lengths.size(); ++i) {
+                const quint32 s = st.newSlot();
+                if (k.lengths[i] < 0) {
+                    if (type == QVFieldType::Blob) {
+                        st.setBytes(s, 0, st.bytesView(s - 1, 0));
+                        texts.push_back(texts.back());
+                    } else {
+                        texts.push_back(st.textAt(s - 1, 0).toString());
+                        // The view given lies in the pool the copy goes to.
+                        st.textAt(s - 1, 0).visit([&](auto v) {
+                            if constexpr (std::is_same_v<decltype(v), QStringView>)
+                                st.setText(s, 0, v);
+                            else
+                                ADD_FAILURE() << "not kept in UTF-16";
+                        });
+                    }
+                    continue;
+                }
+                QString t(k.lengths[i], Qt::Uninitialized);
+                for (int j = 0; j < t.size(); ++j)
+                    t[j] = QChar(char16_t((k.wide && type == QVFieldType::Memo ? 0x4E00 : 'a') + (i * 7 + j) % 26));
+                texts.push_back(t);
+                if (type == QVFieldType::Blob)
+                    st.setBytes(s, 0, t.toLatin1());
+                else
+                    st.setText(s, 0, t);
+            }
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (type == QVFieldType::Blob)
+                    EXPECT_EQ(st.bytesAt(quint32(i), 0), texts[i].toLatin1()) << i;
+                else
+                    EXPECT_EQ(st.textAt(quint32(i), 0).toString(), texts[i]) << i;
+            }
+        }
+    }
+}
