@@ -1096,24 +1096,6 @@ pugi::xml_node parse(pugi::xml_document& doc, QByteArray& buffer, QStringView te
     return root;
 }
 
-// How often the character stands in the text, counted no further than the limit.
-qsizetype countUpTo(QStringView text, char16_t c, qsizetype limit) {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    qsizetype n = 0;
-    // In blocks, each counted whole (which the compiler runs as vectors), the limit checked
-    // between them.
-    constexpr qsizetype kBlock = 4096;
-    while (p < end && n < limit) {
-        const char16_t* const stop = p + std::min<qsizetype>(kBlock, end - p);
-        qsizetype k = 0;
-        for (; p < stop; ++p)
-            k += *p == c;
-        n += k;
-    }
-    return std::min(n, limit);
-}
-
 } // namespace
 
 PCMessageXML::Document::Document() = default;
@@ -1144,17 +1126,19 @@ bool PCMessageXML::Document::read(QStringView text, bool message, std::span<cons
         return Reader(*this, text).document(message);
     inPlace_ = QString();
     // About one element per 200 characters and an attribute per 60 in a batch of many commands,
-    // and a values text of two names per 400. Reserved rather than grown and copied. Every element
-    // read here starts at a '<' and every attribute holds a '=', so a text of a few large values
-    // (a data set's XML data escaped as a result's values) is given room for what it holds, not
-    // megabytes that stand beside its text and its decoded values.
+    // and a values text of two names per 400, reserved rather than grown and copied, up to what a
+    // text of some hundred thousand characters holds: a longer text is mostly a few large values
+    // (a data set's XML data escaped as a result's values), whose estimate would stand megabytes
+    // beside the text and its decoded values; a long text of many elements grows the lists past it.
     // A reader that drops the children it is told of needs few of them at a time.
-    const qsizetype elements = children ? 64 : countUpTo(text, u'<', text.size() / 200 + 8);
+    constexpr qsizetype kReservedElements = 1024;
+    constexpr qsizetype kReservedAttributes = 4096;
+    const qsizetype elements = children ? 64 : std::min(text.size() / 200 + 8, kReservedElements);
     elements_.reserve(size_t(elements));
-    attributes_.reserve(size_t(children ? 256 : countUpTo(text, u'=', text.size() / 60 + 8)));
+    attributes_.reserve(size_t(children ? 256 : std::min(text.size() / 60 + 8, kReservedAttributes)));
     if (!valuesElements.empty() && !children) {
         valuesAt_.reserve(size_t(std::min(elements, text.size() / 400 + 8)));
-        named_.reserve(size_t(text.size() / 200 + 8));
+        named_.reserve(size_t(std::min(text.size() / 200 + 8, 2 * kReservedElements)));
     }
     reserveDecoded(text.size());
     return Reader(*this, text, valuesElements, valuesLimit, children).document(message);
