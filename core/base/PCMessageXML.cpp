@@ -1126,14 +1126,19 @@ bool PCMessageXML::Document::read(QStringView text, bool message, std::span<cons
         return Reader(*this, text).document(message);
     inPlace_ = QString();
     // About one element per 200 characters and an attribute per 60 in a batch of many commands,
-    // and a values text of two names per 400. Reserved rather than grown and copied: what a text
-    // of a few large values leaves unused is never touched, so costs no memory.
+    // and a values text of two names per 400, reserved rather than grown and copied, up to what a
+    // text of some hundred thousand characters holds: a longer text is mostly a few large values
+    // (a data set's XML data escaped as a result's values), whose estimate would stand megabytes
+    // beside the text and its decoded values; a long text of many elements grows the lists past it.
     // A reader that drops the children it is told of needs few of them at a time.
-    elements_.reserve(size_t(children ? 64 : text.size() / 200 + 8));
-    attributes_.reserve(size_t(children ? 256 : text.size() / 60 + 8));
+    constexpr qsizetype kReservedElements = 1024;
+    constexpr qsizetype kReservedAttributes = 4096;
+    const qsizetype elements = children ? 64 : std::min(text.size() / 200 + 8, kReservedElements);
+    elements_.reserve(size_t(elements));
+    attributes_.reserve(size_t(children ? 256 : std::min(text.size() / 60 + 8, kReservedAttributes)));
     if (!valuesElements.empty() && !children) {
-        valuesAt_.reserve(size_t(text.size() / 400 + 8));
-        named_.reserve(size_t(text.size() / 200 + 8));
+        valuesAt_.reserve(size_t(std::min(elements, text.size() / 400 + 8)));
+        named_.reserve(size_t(std::min(text.size() / 200 + 8, 2 * kReservedElements)));
     }
     reserveDecoded(text.size());
     return Reader(*this, text, valuesElements, valuesLimit, children).document(message);
