@@ -63,6 +63,10 @@ TEST(QVHostTest, AdapterAddressesAreSixNonZeroBytes) {
 // A retrieval's large blocks come from the heap and their memory stays with the process after
 // they are freed, so the next retrieval does not fault the same pages in again.
 TEST(QVHostTest, LargeBlocksComeFromTheHeapAndStayAfterFree) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers bring allocators of their own, which the C library's settings do not reach.
+    GTEST_SKIP() << "the C library's allocator is replaced by the sanitizer's";
+#endif
     QVHost::keepLargeBlocksInHeap();
     constexpr std::size_t kBlock = 16 * 1024 * 1024;
     const struct mallinfo2 before = mallinfo2();
