@@ -5,6 +5,9 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <utility>
 
 namespace {
 
@@ -49,13 +52,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // Inflated ahead, taken in place and copied by turns: the same bytes in the same order.
         QByteArray whole;
+        bool wholeFailed = false;
         try {
             PCCompressor::TextReader reader(input, escaped);
             for (qsizetype n; (n = reader.read(buffer4k(), 4096)) > 0;)
                 whole.append(buffer4k(), n);
         } catch (const Exception&) {
             whole = QByteArray();
+            wholeFailed = true;
         }
+        // Taken from a text of its own, decoded first and the text let go: the same bytes, and a
+        // failure where the text read in place fails.
+        QByteArray taken;
+        bool takenFailed = false;
+        try {
+            QString owned(input.constData(), input.size());
+            const QStringView view(owned);
+            PCCompressor::TextReader reader(std::move(owned), view, escaped);
+            for (qsizetype n; (n = reader.read(buffer4k(), 4096)) > 0;)
+                taken.append(buffer4k(), n);
+        } catch (const Exception&) {
+            takenFailed = true;
+        }
+        qvfuzz::require(takenFailed == wholeFailed && (wholeFailed || taken == whole), "a taken text reads otherwise",
+                        QString::number(taken.size()), QString::number(whole.size()));
         try {
             PCCompressor::TextReader reader(input, escaped);
             reader.readAhead();

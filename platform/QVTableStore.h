@@ -17,6 +17,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Error of the table engine (wrong field name, wrong state, bad value...).
@@ -201,10 +202,7 @@ private:
             const size_t b = place >> kShift;
             return b < blocks.size() ? blocks[b].data() + (place & kMask) : nullptr;
         }
-        T* at(quint32 place) {
-            const size_t b = place >> kShift;
-            return b < blocks.size() ? blocks[b].data() + (place & kMask) : nullptr;
-        }
+        T* at(quint32 place) { return const_cast<T*>(std::as_const(*this).at(place)); }
         size_t size() const { return end; }
         bool empty() const { return end == 0; }
         // Room for count units in one piece (zeroed, or copied from from, which may lie in this

@@ -9,6 +9,7 @@
 
 #include <QThreadPool>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -330,6 +331,24 @@ void putLength(char* p, qint64 size) {
 void putAdler(char* p, uLong adler) {
     for (int i = 0; i < 4; ++i)
         p[i] = char((adler >> (24 - 8 * i)) & 0xff);
+}
+
+// What a block of pieces deflated apart starts with (the content's length, the stream's header)
+// and ends with (the content's checksum).
+using BlockHead = std::array<char, 6>;
+using BlockTail = std::array<char, 4>;
+
+BlockHead blockHead(qint64 size) {
+    BlockHead head;
+    putLength(head.data(), size);
+    std::memcpy(head.data() + 4, kZlibHeader, 2);
+    return head;
+}
+
+BlockTail blockTail(uLong adler) {
+    BlockTail tail;
+    putAdler(tail.data(), adler);
+    return tail;
 }
 
 QByteArray deflateBlock(QByteArrayView data) {
@@ -728,11 +747,6 @@ QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
 }
 
 QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
-                                     QStringView after) {
-    return compressToText(size, write, before, lineEnd, after, {});
-}
-
-QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
                                      QStringView after, const std::function<void()>& written) {
     return wrapped(kCompressError, [&] {
         if (size > 0x7fffffff)
@@ -758,32 +772,26 @@ QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStr
             written();
             std::vector<QByteArray> parts;
             parts.reserve(job->pieces.size() + 2);
-            QByteArray head(6, Qt::Uninitialized);
-            putLength(head.data(), size);
-            std::memcpy(head.data() + 4, kZlibHeader, 2);
-            parts.push_back(std::move(head));
+            const BlockHead head = blockHead(size);
+            parts.emplace_back(head.data(), qsizetype(head.size()));
             for (Piece& p : job->pieces)
                 parts.push_back(std::move(p.out));
-            QByteArray tail(4, Qt::Uninitialized);
-            putAdler(tail.data(), adler);
-            parts.push_back(std::move(tail));
+            const BlockTail tail = blockTail(adler);
+            parts.emplace_back(tail.data(), qsizetype(tail.size()));
             return textOf(parts, before, lineEnd, after);
         }
         // Each slice is written into the text as soon as it and every one before it are done,
         // and let go: the text grows while the later slices are still being deflated.
         TextGrower text(size, before, lineEnd);
-        char head[6];
-        putLength(head, size);
-        std::memcpy(head + 4, kZlibHeader, 2);
-        text.put(QByteArrayView(head, 6), 0);
+        const BlockHead head = blockHead(size);
+        text.put(QByteArrayView(head.data(), qsizetype(head.size())), 0);
         uLong adler = 0;
         deflatePieces(size, count, write, adler, [&text](Piece& p) {
             text.put(p.out, p.size);
             p.out = QByteArray();
         });
-        char tail[4];
-        putAdler(tail, adler);
-        text.put(QByteArrayView(tail, 4), 0);
+        const BlockTail tail = blockTail(adler);
+        text.put(QByteArrayView(tail.data(), qsizetype(tail.size())), 0);
         return text.finish(after);
     });
 }

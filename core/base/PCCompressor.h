@@ -55,14 +55,12 @@ public:
     // between before and after: the text compressBytes gives for those bytes, written straight
     // into its place, so that neither the content nor its block is ever held whole. Failures
     // raise as compressBytes does.
+    // Given written, it is called once every byte has been deflated and before the text is made,
+    // so that the content's owner can let the content go first: the deflated block is then held
+    // instead of the part of the text made so far, and the content and the whole text are never
+    // held at once.
     static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
-                                  QStringView after);
-    // The same text, but written is called once every byte has been deflated and before the text
-    // is made, so that the content's owner can let the content go first: the deflated block is
-    // held meanwhile instead of the part of the text made so far, and the content and the whole
-    // text are never held at once.
-    static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
-                                  QStringView after, const std::function<void()>& written);
+                                  QStringView after, const std::function<void()>& written = {});
 
     // The content of a compressed text read a part at a time, so that neither the block nor the
     // content is held whole. With escapedLineEnds the text is still escaped as element text

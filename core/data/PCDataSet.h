@@ -222,8 +222,9 @@ private:
     XMLNode findByCode(CodeList list, const QString& code) const;
     [[noreturn]] void raiseSyntax() const;
     void closeTable(bool all);
-    // The XML data as a values text, of the own table and of each sub data set.
-    QString valuesXMLData();
+    // SetXMLData of the text; an owner given is the text itself, which is let go before the rows
+    // load when it is the only holder of its characters.
+    void loadXMLData(const QString& text, QString* owner);
     // Helpers of the formula tokens.
     PCVariant aggregate(const QString& kind, PCVariantArray& args);
     PCVariant recValue(PCVariantArray& args);

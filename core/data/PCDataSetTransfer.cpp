@@ -16,6 +16,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -34,13 +35,15 @@ constexpr QStringView kXMLDataHead = u"<?xml version=\"1.0\" encoding=\"GB2312\"
 constexpr QStringView kXMLDataTail = u"</DATASET0></VALUES>\r\n";
 constexpr QStringView kEscapedLineEnd = u"&#13;\n";
 
-// The table's stream text between before and after, written straight from its rows.
-QString streamText(QVTable& table, QStringView before, QStringView lineEnd, QStringView after) {
+// The table's stream text between before and after, written straight from its rows; written
+// is told once the rows are no longer read (see PCCompressor::compressToText).
+QString streamText(QVTable& table, QStringView before, QStringView lineEnd, QStringView after,
+                   const std::function<void()>& written = {}) {
     const QVTablePacket::Plan plan(table);
     return PCCompressor::compressToText(
         plan.size(),
         [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); }, before,
-        lineEnd, after);
+        lineEnd, after, written);
 }
 
 // The still escaped DATASET0 text of an XML data text in the form written above (blanks around
@@ -179,7 +182,11 @@ QString PCDataSet::GetXMLData() {
     endEdit();
     if (SubDSs->Count() == 0)
         return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail);
-    return valuesXMLData();
+    PCValueList values;
+    values.SetValue(QStringLiteral("DATASET0"), toStreamString());
+    for (int i = 0; i < SubDSs->Count(); ++i)
+        values.SetValue(valueName(i + 1), SubDSs->Items(i)->GetXMLData());
+    return values.GetValuesStr();
 }
 
 QString PCDataSet::ReleaseXMLData() {
@@ -189,29 +196,25 @@ QString PCDataSet::ReleaseXMLData() {
         return text;
     }
     endEdit();
-    const QVTablePacket::Plan plan(*DS);
     // The rows go as soon as they are deflated, before the text is made.
-    return PCCompressor::compressToText(
-        plan.size(),
-        [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); },
-        kXMLDataHead, kEscapedLineEnd, kXMLDataTail, [this] { CloseAll(); });
-}
-
-QString PCDataSet::valuesXMLData() {
-    PCValueList values;
-    values.SetValue(QStringLiteral("DATASET0"), toStreamString());
-    for (int i = 0; i < SubDSs->Count(); ++i)
-        values.SetValue(valueName(i + 1), SubDSs->Items(i)->GetXMLData());
-    return values.GetValuesStr();
+    return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail, [this] { CloseAll(); });
 }
 
 void PCDataSet::SetXMLData(const QString& text) {
+    loadXMLData(text, nullptr);
+}
+
+void PCDataSet::SetXMLData(QString&& text) {
+    loadXMLData(text, &text);
+}
+
+void PCDataSet::loadXMLData(const QString& text, QString* owner) {
     CloseAll();
     if (PCMessageXML::isBlank(text))
         return;
     QStringView stream;
     if (SubDSs->Count() == 0 && plainXMLData(text, stream)) {
-        loadStreamText(stream, true, DS);
+        loadStreamText(stream, true, DS, owner);
         return;
     }
     const PCValueList values(text);
@@ -220,16 +223,6 @@ void PCDataSet::SetXMLData(const QString& text) {
         return;
     for (int i = 0; i < SubDSs->Count(); ++i)
         SubDSs->Items(i)->SetXMLData(values.GetPropValue(valueName(i + 1)));
-}
-
-void PCDataSet::SetXMLData(QString&& text) {
-    QStringView stream;
-    if (SubDSs->Count() != 0 || !plainXMLData(text, stream)) {
-        SetXMLData(std::as_const(text));
-        return;
-    }
-    CloseAll();
-    loadStreamText(stream, true, DS, &text);
 }
 
 void PCDataSet::SetDSXMLData(QVTable* table, const QString& text) {
