@@ -582,9 +582,12 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
     beginOwedWrite();
     const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
     int affected = 0;
-    const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0;
     for (qsizetype s = 0; s < statements.size(); ++s) {
         const ASEngineStatement& statement = statements[s];
+        // A read's statement that only reads, before anything else of its transaction was sent,
+        // runs on its own: no begin, and no savepoint, which only a transaction needs.
+        const bool alone = readsAlone_ && transLevel_ == 1 && !pendingBegin_.isEmpty() && statement.onlyReads;
+        const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0 && !alone;
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;
         values.reserve(statement.paramIndexes.size());
@@ -607,26 +610,60 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             // A statement whose origins are read runs once and not forward-only: the lookups of its
             // origins run further statements on the connection while it is open.
             const bool scrollable = origins && s == statements.size() - 1;
-            checkKept();
-            StatementRun run(*lease_.get(), db_, statement.text,
-                             !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
-                             transLevel_ > 0 && !mayHoldTemp_, !scrollable);
-            setDeadline(timeout);
-            bool ok = run.exec({values.constData(), size_t(values.size())});
-            if (!ok && run.kept() && dialect_.isStalePlan(run.query().lastError())) {
-                if (guard) {
-                    QSqlQuery r(db_);
-                    r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
+            // Without a begin to check a kept connection with, the statement itself checks it: one
+            // that fails on a connection found dropped ran nothing there and runs again on another.
+            bool checking = alone && std::exchange(checkOwed_, false);
+            if (!alone)
+                checkKept();
+            // The driver may not have seen the end of a dropped connection yet: a failure of the
+            // checking statement is looked at once more.
+            const auto dropped = [&](const QString& error) {
+                QString probeError;
+                if (!checking || (!dialect_.connectionLost(db_) && dialect_.probe(db_, probeError)))
+                    return false;
+                qvWarning(lcASDB, QStringLiteral("pooled connection %1 was dropped and is closed: %2")
+                                      .arg(lease_->ConnectionName(), error));
+                return true;
+            };
+            // False when the connection was found dropped before the statement ran.
+            const auto runOnce = [&] {
+                std::optional<StatementRun> prepared;
+                try {
+                    prepared.emplace(*lease_.get(), db_, statement.text,
+                                     !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
+                                     transLevel_ > 0 && !mayHoldTemp_, !scrollable);
+                } catch (const Exception& e) {
+                    if (dropped(e.message()))
+                        return false;
+                    throw;
                 }
-                run.renew();
-                ok = run.exec({values.constData(), size_t(values.size())});
+                StatementRun& run = *prepared;
+                setDeadline(timeout);
+                bool ok = run.exec({values.constData(), size_t(values.size())});
+                if (!ok && run.kept() && dialect_.isStalePlan(run.query().lastError())) {
+                    if (guard) {
+                        QSqlQuery r(db_);
+                        r.exec(ASDialect::rollbackToSavepoint(kStatementSavepoint));
+                    }
+                    run.renew();
+                    ok = run.exec({values.constData(), size_t(values.size())});
+                }
+                if (!ok && dropped(ASDialect::errorText(run.query().lastError())))
+                    return false;
+                if (!ok)
+                    raiseFrom(run.query());
+                if (read && s == statements.size() - 1 && run.query().isSelect())
+                    read(run.query());
+                else if (run.query().numRowsAffected() > 0)
+                    affected += run.query().numRowsAffected();
+                return true;
+            };
+            if (!runOnce()) {
+                checking = false;
+                lease_->Forget(statement.text);
+                renewLease();
+                runOnce();
             }
-            if (!ok)
-                raiseFrom(run.query());
-            if (read && s == statements.size() - 1 && run.query().isSelect())
-                read(run.query());
-            else if (run.query().numRowsAffected() > 0)
-                affected += run.query().numRowsAffected();
         } catch (...) {
             setDeadline(0);
             // A failure inside the transaction stays with the statement.
@@ -991,6 +1028,7 @@ QString ASDBConnection::ConnectionText() const {
 
 int ASDBConnection::BeginTrans() {
     if (transLevel_ == 0) {
+        readsAlone_ = false;
         if (writers_) {
             // The one writer of the file is taken at the first statement (beginOwedWrite): the
             // batch's work before it (services made from their definitions, packets read, rights
@@ -1011,6 +1049,7 @@ int ASDBConnection::BeginReadTrans() {
     if (transLevel_ > 0)
         return BeginTrans();
     beginOuter(dialect_.beginReadStatement(serializable_));
+    readsAlone_ = dialect_.failureDoomsTransaction() && !serializable_;
     lease_->SchemaMayHaveChanged();
     lostWriteRace_ = false;
     return ++transLevel_;
@@ -1060,8 +1099,10 @@ void ASDBConnection::CommitTrans() {
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
     }
     statementSavepoint_ = false;
-    if (--transLevel_ == 0)
+    if (--transLevel_ == 0) {
+        readsAlone_ = false;
         leaveWriterQueue();
+    }
 }
 
 void ASDBConnection::RollbackTrans() {
@@ -1076,8 +1117,10 @@ void ASDBConnection::RollbackTrans() {
         runRaw(ASDialect::rollbackToSavepoint(levelSavepoint(transLevel_ - 1)));
         runRaw(ASDialect::releaseSavepoint(levelSavepoint(transLevel_ - 1)));
     }
-    if (--transLevel_ == 0)
+    if (--transLevel_ == 0) {
+        readsAlone_ = false;
         leaveWriterQueue();
+    }
 }
 
 std::pair<QDate, QTime> ASDBConnection::nowOfDatabase() {

@@ -281,6 +281,11 @@ private:
     bool statementSavepoint_ = false;
     // The kept connection taken is not checked yet (CheckWithBegin).
     bool checkOwed_ = false;
+    // A read transaction on a server in committed-read mode: while its begin is still owed, each
+    // statement that only reads (ASEngineStatement::onlyReads) runs on its own, without begin,
+    // savepoint or commit. Each such statement sees what was committed when it began, in the
+    // transaction or not; the first other statement, or an inner level, sends the begin.
+    bool readsAlone_ = false;
     // The process's queue of writers of this database, where the engine needs one; the turn is
     // held by the pooled connection (ASDBCon::TakeWriterTurn).
     std::shared_ptr<ASWriterQueue> writers_;

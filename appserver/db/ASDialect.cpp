@@ -1331,6 +1331,66 @@ QString ASDialect::insertUnlessKeyExistsStatement(const QString& table, const QS
     return QStringLiteral("insert into ") + into + QStringLiteral(" on conflict do nothing");
 }
 
+bool ASDialect::onlyReads(const ASSQLTokens& statement) {
+    if (statement.isEmpty() || !statement.front().isWord("select"))
+        return false;
+    // Words that stand before a parenthesis without calling anything.
+    static const char* const keywords[] = {
+        "select", "from",   "where",  "and",      "or",    "not",    "in",        "exists", "on",      "join",
+        "as",     "any",    "all",    "some",     "union", "except", "intersect", "when",   "then",    "else",
+        "case",   "by",     "having", "distinct", "over",  "filter", "is",        "like",   "between", "values",
+        "limit",  "offset", "end",    "asc",      "desc",  "null",   "within"};
+    // Functions of the engine that read their arguments and change nothing.
+    static const char* const functions[] = {"count",        "sum",
+                                            "min",          "max",
+                                            "avg",          "coalesce",
+                                            "nullif",       "cast",
+                                            "upper",        "lower",
+                                            "trim",         "ltrim",
+                                            "rtrim",        "btrim",
+                                            "substr",       "substring",
+                                            "length",       "char_length",
+                                            "replace",      "concat",
+                                            "round",        "abs",
+                                            "floor",        "ceil",
+                                            "ceiling",      "trunc",
+                                            "mod",          "power",
+                                            "sign",         "greatest",
+                                            "least",        "position",
+                                            "strpos",       "lpad",
+                                            "rpad",         "left",
+                                            "right",        "to_char",
+                                            "to_number",    "to_date",
+                                            "to_timestamp", "date_trunc",
+                                            "date_part",    "extract",
+                                            "now",          "clock_timestamp",
+                                            "timestamp",    "numeric",
+                                            "decimal",      "varchar",
+                                            "char",         "row_number",
+                                            "rank",         "dense_rank",
+                                            "string_agg",   "array_agg",
+                                            "datetime",     "date",
+                                            "time",         "ifnull",
+                                            "instr",        "julianday",
+                                            "strftime",     "typeof",
+                                            "random"};
+    static const char* const locksOrFills[] = {"into", "for"};
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const ASSQLToken& t = statement[i];
+        // INTO fills a table, FOR locks rows (or, in a substring, is taken as locking all the same).
+        if (t.isAnyWord(locksOrFills))
+            return false;
+        const bool call = i + 1 < statement.size() && statement[i + 1].isPunct("(");
+        if (!call)
+            continue;
+        if (t.kind == ASSQLToken::QuotedName)
+            return false;
+        if (t.kind == ASSQLToken::Word && !t.isAnyWord(keywords) && !t.isAnyWord(functions))
+            return false;
+    }
+    return true;
+}
+
 bool ASDialect::isStalePlan(const QSqlError& error) const {
     // "cached plan must not change result type": a table of the statement changed its columns.
     return engine_ == PostgreSQL && error.nativeErrorCode() == QLatin1String("0A000");

@@ -284,6 +284,11 @@ public:
     // Whether a statement may change the schema: anything but queries, row changes and the
     // transaction control that keeps what was done (a roll-back may undo a change).
     static bool mayChangeSchema(const QString& sql);
+    // Whether a rewritten statement only reads: a SELECT that locks no rows, fills no table and
+    // calls no function but the engine's own that change nothing (a procedure, or a function the
+    // database defines, may write). Such a statement means the same in a committed-read
+    // transaction as on its own.
+    static bool onlyReads(const ASSQLTokens& statement);
     // Whether a kept statement failed because its plan no longer fits the tables (prepare again).
     bool isStalePlan(const QSqlError& error) const;
     // Whether a failed statement dooms the whole transaction; each statement inside one then runs

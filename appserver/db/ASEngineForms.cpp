@@ -212,6 +212,7 @@ ASEngineStatement formOf(const ASSQLTokens& st, const QString& text) {
     e.text = text;
     e.makesTemporary = ASDialect::mayMakeTemporary(e.text);
     e.changesSchema = ASDialect::mayChangeSchema(e.text);
+    e.onlyReads = ASDialect::onlyReads(st);
     return e;
 }
 
@@ -222,6 +223,7 @@ struct ShapeStatement {
     QList<int> paramIndexes;
     bool makesTemporary = false;
     bool changesSchema = false;
+    bool onlyReads = false;
     QString boundText;
     QList<int> boundIndexes;
 };
@@ -275,6 +277,7 @@ ShapeForms shapeForms(const ASDialect& dialect, const Shape& shape) {
         f.pieces.append(text.mid(at));
         f.makesTemporary = ASDialect::mayMakeTemporary(text);
         f.changesSchema = ASDialect::mayChangeSchema(text);
+        f.onlyReads = ASDialect::onlyReads(st);
         if (dialect.engine() == ASDialect::SQLite && !f.gaps.isEmpty())
             f.boundText = f.pieces.join(QLatin1Char('?'));
         forms.statements.append(std::move(f));
@@ -303,6 +306,7 @@ QList<ASEngineStatement> formsOf(const ShapeForms& forms, const QString& sql, co
         e.paramIndexes = f.paramIndexes;
         e.makesTemporary = f.makesTemporary;
         e.changesSchema = f.changesSchema;
+        e.onlyReads = f.onlyReads;
         if (!f.boundText.isEmpty()) {
             e.boundText = f.boundText;
             e.boundIndexes = f.boundIndexes;

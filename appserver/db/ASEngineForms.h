@@ -17,6 +17,8 @@ struct ASEngineStatement {
     // What the text may do to the connection, worked out with the form.
     bool makesTemporary = false;
     bool changesSchema = false;
+    // It only reads (ASDialect::onlyReads).
+    bool onlyReads = false;
     // On the file engine, for a text served from its shape: the form with a "?" for each number
     // taken out, and the values bound in order: a value of the statement's own (its index), or a
     // number taken out (boundNumbers[-2 - index]). The engine reads an integer bound and the same

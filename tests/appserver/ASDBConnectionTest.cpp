@@ -1,5 +1,6 @@
 #include "TestDatabases.h"
 
+#include "appserver/db/ASEngineForms.h"
 #include "core/script/QVPCBaseScripTypeRegister.h"
 
 #include "platform/Exception.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -388,7 +390,8 @@ TEST_P(ASDBConnectionTest, CommitKeepsAndRollbackDiscards) {
 
 // Steps of one connection: "B" begins (a level inside a transaction), "b" begins a read
 // transaction, "C" commits, "R" rolls back, "+X" inserts the code X, "!" runs a failing statement,
-// "?" reads. What another connection then sees, and whether the connection still serves a batch.
+// "?" reads, "x" runs a failing read. What another connection then sees, and whether the
+// connection still serves a batch.
 TEST_P(ASDBConnectionTest, TransactionsKeepWhatTheirStepsCommit) {
     struct Case {
         const char* steps;
@@ -408,6 +411,14 @@ TEST_P(ASDBConnectionTest, TransactionsKeepWhatTheirStepsCommit) {
         {"B +S1 ! B +S2 ! R R", ""},
         {"B", ""},
         {"B +S1", ""},
+        // A read transaction that writes after its reads keeps or undoes the writes whole.
+        {"b ? +S1 R", ""},
+        {"b ? ? +S1 ! ? +S2 C", "S1 S2"},
+        {"b ? +S1 x ? R", ""},
+        {"b x ? x +S1 C", "S1"},
+        {"b ? B +S1 R +S2 C", "S2"},
+        {"b ? b +S1 C R", ""},
+        {"b ? C b +S1 R", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -427,6 +438,10 @@ TEST_P(ASDBConnectionTest, TransactionsKeepWhatTheirStepsCommit) {
                 else if (step == QLatin1String("?"))
                     EXPECT_EQ(own->GetValue(QStringLiteral("select ename from t_emp where ecode = 'A01'")),
                               QStringLiteral("张三"));
+                else if (step == QLatin1String("x"))
+                    EXPECT_THROW(
+                        own->GetValue(QStringLiteral("select v from no_such_table where v = ?"), {PCVariant(1)}),
+                        Exception);
                 else
                     own->ExeSQL(QStringLiteral("insert into t_emp (ecode) values (?)"), {PCVariant(step.mid(1))});
             }
@@ -478,6 +493,57 @@ TEST_P(ASDBConnectionTest, AReadTransactionRunsBesideAWriter) {
     EXPECT_FALSE(reader->LostWriteRace());
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode in ('W1', 'R2')")),
               QStringLiteral("2"));
+}
+
+// Which statements a read transaction may run on their own: only those that neither lock, fill
+// a table nor call what may write.
+TEST_P(ASDBConnectionTest, OnlyPlainQueriesCountAsReadsAlone) {
+    const struct {
+        const char* sql;
+        bool onlyReads;
+    } cases[] = {
+        {"select count(*) from t_emp where ecode = ?", true},
+        {"  SELECT upper(ename), coalesce(n, 0) FROM t_emp WHERE ecode IN (select ecode from t_emp)", true},
+        {"select getdate()", true},
+        {"select ecode from t_emp for update", false},
+        {"select ecode into t_copy from t_emp", false},
+        {"select qv_writes(?)", false},
+        {"select \"qv writes\"(1)", false},
+        {"select nextval('s_seq')", false},
+        {"with w as (select 1 as v) select v from w", false},
+        {"insert into t_emp (ecode) values ('X')", false},
+        {"update t_emp set n = 1", false},
+    };
+    for (const auto& c : cases) {
+        const QList<ASEngineStatement> forms = ASEngineForms::make(con->Dialect(), QString::fromUtf8(c.sql));
+        ASSERT_FALSE(forms.isEmpty()) << c.sql;
+        EXPECT_EQ(std::all_of(forms.cbegin(), forms.cend(), [](const ASEngineStatement& e) { return e.onlyReads; }),
+                  c.onlyReads)
+            << c.sql;
+    }
+}
+
+// A read transaction that calls a function of the database keeps or undoes what the function
+// wrote with the transaction.
+TEST_P(ASDBConnectionTest, AReadTransactionOwnsWhatAFunctionItCallsWrites) {
+    if (GetParam() != TestEngine::PostgreSQL)
+        GTEST_SKIP() << "the file engine has no functions of the database";
+    con->ExeSQL(QStringLiteral("create function qv_writes(c varchar) returns integer as "
+                               "'insert into t_emp (ecode) values (c) returning 1' language sql"));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "roll back");
+        auto own = db->connect();
+        own->BeginReadTrans();
+        EXPECT_EQ(own->GetValue(QStringLiteral("select count(*) from t_emp where ecode = 'A01'")), QStringLiteral("1"));
+        EXPECT_EQ(own->GetValue(QStringLiteral("select qv_writes(?)"), {PCVariant(QStringLiteral("F1"))}),
+                  QStringLiteral("1"));
+        if (commit)
+            own->CommitTrans();
+        else
+            own->RollbackTrans();
+        EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from t_emp where ecode = 'F1'")),
+                  commit ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 }
 
 // A transaction that has run nothing yet holds nothing: another batch of the same thread writes

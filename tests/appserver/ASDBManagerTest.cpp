@@ -295,6 +295,30 @@ TEST_P(ASDBManagerTest, AKeptConnectionCheckedWithTheBeginServesTheFirstUseOnce)
          "0"},
         {"a statement outside a transaction", [&](ASDBConnection& c) { EXPECT_EQ(count(c), QStringLiteral("0")); },
          "0"},
+        {"a read transaction's query, then a write",
+         [&](ASDBConnection& c) {
+             c.BeginReadTrans();
+             EXPECT_EQ(count(c), QStringLiteral("0"));
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (4)"));
+             c.CommitTrans();
+         },
+         "1"},
+        {"a read transaction whose first query fails keeps the rest",
+         [](ASDBConnection& c) {
+             c.BeginReadTrans();
+             EXPECT_THROW(c.GetValue(QStringLiteral("select v from t_missing where v = ?"), {PCVariant(5)}), Exception);
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (5)"));
+             c.CommitTrans();
+         },
+         "1"},
+        {"a read transaction that wrote, rolled back",
+         [&](ASDBConnection& c) {
+             c.BeginReadTrans();
+             EXPECT_EQ(count(c), QStringLiteral("0"));
+             c.ExeSQL(QStringLiteral("insert into t_kept(v) values (6)"));
+             c.RollbackTrans();
+         },
+         "0"},
         {"a transaction that runs nothing",
          [](ASDBConnection& c) {
              c.BeginTrans();

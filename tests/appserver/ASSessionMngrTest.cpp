@@ -128,6 +128,53 @@ TEST_P(ASSessionMngrTest, EndedOrUnknownSessionsAreRefused) {
     }
 }
 
+// Two servers on one database, each with its own registry: a session ended through either (a
+// log-off, or its row ended by any other process) is refused by both at their next read, which
+// checks the session as a web request does (a kept connection, a read transaction); one still
+// open serves both.
+TEST_P(ASSessionMngrTest, ASessionEndedOnAnotherServerIsRefusedAtItsNextRead) {
+    const struct {
+        const char* what;
+        int loginOn;
+        bool usedOnOther;
+        int endedOn; // 0, 1: a log-off through that server; 2: the row ended by another process
+    } cases[] = {
+        {"log-off on the login's server", 0, true, 0},
+        {"log-off on the other server", 0, true, 1},
+        {"log-off on a server that never used it", 1, false, 0},
+        {"row ended elsewhere", 0, true, 2},
+        {"row ended elsewhere, never used on the other", 1, false, 2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSessionMngr servers[2];
+        // Bound as the web road binds: on a kept connection, checked with the transaction.
+        const auto readError = [&](ASSessionMngr& mngr, const QString& id) {
+            ASDBConnection c(&ent, db->connectionText(), 0, 0, ASDBConnection::CheckWithBegin);
+            c.BeginReadTrans();
+            PCCommands commands;
+            commands.SessionID = id;
+            const QString error = errorOf([&] { mngr.CheckCommands(&commands, &c); });
+            c.CommitTrans();
+            return error;
+        };
+        const QString id = QStringLiteral("S-R%1").arg(++n);
+        servers[c.loginOn].AddSession(newSession(QStringLiteral("ENT"), id, QStringLiteral("zhang")),
+                                      connect(&ent).get());
+        EXPECT_EQ(readError(servers[c.loginOn], id), QString());
+        if (c.usedOnOther)
+            EXPECT_EQ(readError(servers[1 - c.loginOn], id), QString());
+        if (c.endedOn < 2)
+            servers[c.endedOn].LogOff(id, connect(&ent).get());
+        else
+            connect(&ent)->ExeSQL(QStringLiteral("update s_loginsession set endtime = getdate() where sessionid = ?"),
+                                  {PCVariant(id)});
+        for (ASSessionMngr& server : servers)
+            EXPECT_EQ(readError(server, id), QStringLiteral("错误登录Session!"));
+    }
+}
+
 TEST_P(ASSessionMngrTest, WithoutSessionOnlyServiceSysRuns) {
     ASSessionMngr mngr;
     auto c = connect(&ent);
