@@ -123,6 +123,35 @@ PCCommand::Reading::Reading(const QString& text, const PCMessageXML::Document& d
 }
 PCCommand::Reading::~Reading() = default;
 
+QString PCCommand::Reading::serial(QStringView text) {
+    // A serial number is a GUID of 38 characters; anything much longer, or empty, is a string
+    // of its own, as is a null text (a missing CMDSN stays null).
+    constexpr qsizetype kLongest = 64;
+    constexpr qsizetype kBlock = 64 * (38 + 1);
+    const qsizetype n = text.size();
+    if (n == 0 || n > kLongest)
+        return text.toString();
+    if (serialsLeft_ < n + 1) {
+        // Blocks grow from one serial number: a batch of one command makes one block of its size.
+        const qsizetype size = std::max(n + 1, serialsNext_);
+        serialsNext_ = std::min(serialsNext_ * 4, kBlock);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(size);
+        Q_CHECK_PTR(data);
+        serials_ = QString::DataPointer(header, data, 0);
+        serialsFree_ = data;
+        serialsLeft_ = size;
+    }
+    std::memcpy(serialsFree_, text.utf16(), size_t(n) * sizeof(char16_t));
+    serialsFree_[n] = u'\0';
+    // The string holds the block as a string holds its own: changed, it is copied while another
+    // serial number (or this reading) still holds the block.
+    serials_.d_ptr()->ref();
+    QString sn(QString::DataPointer(serials_.d_ptr(), serialsFree_, n));
+    serialsFree_ += n + 1;
+    serialsLeft_ -= n + 1;
+    return sn;
+}
+
 PCVariant PCExpTkParserCommand::GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled) {
     return Command->GetValueOfToken(token, args, handled);
 }
@@ -138,7 +167,7 @@ PCCommand::PCCommand(PCCommands* batch, const QString& text)
 PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int element, Reading& reading,
                      const PCCommand* like)
     : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
-    const QStringView ids = readFrom(doc, element, like);
+    const QStringView ids = readFrom(doc, element, like, &reading);
     const int params = doc.child(element, QLatin1StringView("PARAMS"));
     PCMessageXML::Document::ValuesText read;
     if (doc.valuesRead(params, read)) {
@@ -237,7 +266,8 @@ QString PCCommand::GetStr() const {
     return out;
 }
 
-QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like) {
+QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like,
+                                Reading* reading) {
     // In the order in which they are written.
     static const QLatin1StringView names[] = {QLatin1StringView("CMDSN"),  QLatin1StringView("ERI"),
                                               QLatin1StringView("ACTION"), QLatin1StringView("VERB"),
@@ -260,7 +290,7 @@ QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, 
         if (!like && field.size() <= 64)
             last[i] = field;
     }
-    SN = values[0].toString();
+    SN = reading ? reading->serial(values[0]) : values[0].toString();
     return values[4];
 }
 

@@ -91,8 +91,17 @@ public:
     private:
         friend class PCCommand;
         class Texts;
+        // A command's serial number as a string sharing one block with those of the commands
+        // read before it (each followed by a NUL, as a string's characters are): a batch of
+        // thousands of commands would otherwise make and free a small block for each of them.
+        QString serial(QStringView text);
+
         PCMessageXML::Document values_;
         std::shared_ptr<Texts> texts_;
+        QString::DataPointer serials_; // the block the next serial numbers go to
+        char16_t* serialsFree_ = nullptr;
+        qsizetype serialsLeft_ = 0;
+        qsizetype serialsNext_ = 40; // characters of the next block: one serial number first
     };
 
     // A command of the batch (its owner); a blank text gives an empty command with a new SN,
@@ -159,8 +168,10 @@ private:
 
     QObject* paramListObject() const { return ParamList.Ptr(); }
     QString clientInfo(const char* name) const;
-    // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text.
-    QStringView readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr);
+    // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text;
+    // the SN in the reading's serial number blocks when reading a batch.
+    QStringView readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr,
+                         Reading* reading = nullptr);
     // Keeps the identifiers and the parameters read as plain names and texts.
     void keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries, qsizetype count,
               const PCCommand* like);

@@ -383,6 +383,78 @@ TEST(PCCommands, ReadCommandsOutliveTheirText) {
     }
 }
 
+// The serial numbers of a batch's commands are read into blocks they share: each stays its own
+// string, ends where its text ends, outlives the batch and changes alone.
+TEST(PCCommands, SerialNumbersReadAsTheirOwnStrings) {
+    const QString guid = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    const struct {
+        const char* name;
+        QString cmdsn; // the CMDSN attribute as written; a null string leaves it out
+    } cases[] = {
+        {"a GUID", guid},
+        {"empty", QStringLiteral("")},
+        {"missing", QString()},
+        {"one character", QStringLiteral("7")},
+        {"CJK and a surrogate pair", QStringLiteral("序号-\U0001F600-一")},
+        {"escaped markup", QStringLiteral("<&\"'>")},
+        {"longer than a GUID", QString(100, u'S')},
+        {"at the longest kept together", QString(64, u'K')},
+        {"one past it", QString(65, u'L')},
+    };
+    const auto escaped = [](const QString& values) {
+        QString out;
+        PCMessageXML::appendText(out, values);
+        return out;
+    };
+    for (const auto& k : cases) {
+        // Several commands in one batch, so that the block is shared and grows past its first size.
+        constexpr int kCommands = 70;
+        QString text = QStringLiteral("<COMMANDS ERI=\"FIN\"><CLIENTINFOS>") + escaped(PCValueList().GetValuesStr()) +
+                       QStringLiteral("</CLIENTINFOS>");
+        std::vector<QString> expected;
+        for (int i = 0; i < kCommands; ++i) {
+            const QString sn = k.cmdsn.isNull() ? QString() : k.cmdsn + (i % 2 ? QString::number(i) : QString());
+            expected.push_back(sn);
+            QString attr;
+            if (!sn.isNull())
+                PCMessageXML::appendAttr(attr, u"CMDSN", sn);
+            text += QStringLiteral("<COMMAND") + attr + QStringLiteral(" ERI=\"FIN.A.B\" VERB=\"V\"><PARAMS>") +
+                    escaped(PCValueList().GetValuesStr()) + QStringLiteral("</PARAMS></COMMAND>");
+        }
+        text += QStringLiteral("</COMMANDS>");
+        std::vector<QString> kept;
+        {
+            PCCommands read(text);
+            ASSERT_EQ(read.GetCommandCount(), kCommands) << k.name;
+            for (int i = 0; i < kCommands; ++i) {
+                const QString& sn = read.GetCommandByIndex(i)->SN;
+                EXPECT_EQ(sn, expected[size_t(i)]) << k.name << " " << i;
+                EXPECT_EQ(sn.isNull(), expected[size_t(i)].isNull()) << k.name << " " << i;
+                if (!sn.isNull()) {
+                    EXPECT_EQ(sn.utf16()[sn.size()], u'\0') << k.name << " " << i;
+                }
+                EXPECT_NE(read.GetCommandBySN(expected[size_t(i)]), nullptr) << k.name << " " << i;
+            }
+            // One changed in place (appended to, and overwritten) leaves its neighbours as they are.
+            read.GetCommandByIndex(3)->SN += QStringLiteral("-changed");
+            read.GetCommandByIndex(4)->SN.fill(u'#');
+            expected[3] += QStringLiteral("-changed");
+            expected[4].fill(u'#');
+            for (int i = 0; i < kCommands; ++i) {
+                EXPECT_EQ(read.GetCommandByIndex(i)->SN, expected[size_t(i)]) << k.name << " " << i;
+                kept.push_back(read.GetCommandByIndex(i)->SN);
+            }
+        }
+        // Kept beyond the batch, and the last of a block changed once its neighbours are gone.
+        for (int i = 0; i < kCommands; ++i)
+            EXPECT_EQ(kept[size_t(i)], expected[size_t(i)]) << k.name << " " << i;
+        QString last = kept.back();
+        kept.clear();
+        last += QStringLiteral("+");
+        EXPECT_EQ(last, expected.back() + QStringLiteral("+")) << k.name;
+    }
+}
+
 // A read command answers a parameter before its list is made as the list answers it.
 TEST(PCCommands, ParametersReadBeforeTheirListIsMade) {
     PCCommands sent;
