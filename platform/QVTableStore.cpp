@@ -155,18 +155,34 @@ void QVTableStore::reserve(quint32 rows) {
 void QVTableStore::growTo(quint32 n) {
     if (n <= rowRoom_)
         return;
-    // Rows appended one at a time make room for twice as many at once, as the arrays themselves
-    // would grow, rather than lengthening every array of every column by one for every row; the
-    // first such room holds a few rows, as most tables filled so are small.
+    // Rows appended one at a time make room for many at once rather than lengthening every array
+    // of every column by one for every row: twice as many while the table is small (the first
+    // such room holds a few rows, as most tables filled so are small), then an eighth more each
+    // time. Doubling a large table would leave up to half of every array unused at its end, and a
+    // table filled from a database is at its largest then.
+    const bool stepped = n == rowRoom_ + 1 && rowRoom_ >= kStepFrom;
     if (n == rowRoom_ + 1)
-        n = std::max<quint32>(n, std::max<quint32>(rowRoom_ * 2, kFirstRoom));
+        n = std::max<quint32>(n, stepped ? rowRoom_ + rowRoom_ / 8 : std::max<quint32>(rowRoom_ * 2, kFirstRoom));
     rowRoom_ = n;
+    // Each array to exactly the room (a vector lengthened past its capacity would at least double).
+    const auto sizeTo = [](auto& v, size_t size, auto fill) {
+        if (v.size() >= size)
+            return;
+        if (v.capacity() < size)
+            v.reserve(size);
+        v.resize(size, fill);
+    };
     for (Column& c : cols_) {
-        size_t words = (size_t(n) + 63) / 64;
-        if (c.nulls.size() < words)
-            c.nulls.resize(words, ~quint64(0));
-        forEachRowVector(c, [n](auto& v) { v.resize(n); });
+        sizeTo(c.nulls, (size_t(n) + 63) / 64, ~quint64(0));
+        forEachRowVector(c, [&](auto& v) { sizeTo(v, n, typename std::decay_t<decltype(v)>::value_type()); });
         sizeOffsetBases(c, n);
+    }
+    // The arrays that rows lengthen one at a time, likewise.
+    if (stepped) {
+        flags_.reserve(n);
+        if (!seq_.empty())
+            seq_.reserve(n);
+        natural_.reserve(n);
     }
 }
 

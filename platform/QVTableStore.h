@@ -185,6 +185,8 @@ private:
     static constexpr quint32 kOffsetGroup = 256;
     // The room the first row appended alone makes.
     static constexpr quint32 kFirstRoom = 16;
+    // The room from which rows appended one at a time grow it by an eighth rather than doubling.
+    static constexpr quint32 kStepFrom = 1u << 16;
     // The texts (or bytes) of a column, in blocks of kBlock units that never move once full: a
     // pool that grows makes one more block rather than copying all it holds, so a large table
     // being filled never holds its texts twice. A value never spans two blocks (one that does not
