@@ -334,6 +334,8 @@ private:
     // Slots every per-row array of the columns holds: at least the slot count, more while rows
     // are being appended one at a time.
     quint32 rowRoom_ = 0;
+    // Rows a reserve made room for in every array: the room grows to them at once.
+    quint32 reservedRows_ = 0;
     std::vector<quint8> flags_;
     // Empty while every slot's number is its index plus one (rows loaded or appended in order
     // and never moved): a large retrieved table then spends nothing on them.

@@ -819,9 +819,9 @@ TEST(QVTable, FieldNamesAreFoundTrimmedAndWithoutRegardToCase) {
 }
 
 // Rows appended one at a time make room ahead: twice as many up to 65,536 rows, then an eighth
-// more each time (73,728, 82,944, ...). A table loaded in bulk up to around such a size (as a
-// retrieval fills it, squeezed or not), then edited (each edit's originals take new rows), with
-// deletes, inserts and appends, keeps every value in its row, before and after its changes are
+// more each time (73,728, 82,944, ...), or at once to what a reserve made room for. A table loaded
+// in bulk up to around such a size (as a retrieval fills it, squeezed or not), then edited (each edit's originals take
+// new rows), with deletes, inserts and appends, keeps every value in its row, before and after its changes are
 // cancelled.
 TEST(QVTable, ValuesKeepTheirRowsWhereTheRoomGrows) {
     struct Row {
@@ -838,13 +838,16 @@ TEST(QVTable, ValuesKeepTheirRowsWhereTheRoomGrows) {
     struct Case {
         int rows;
         bool squeezed; // room cut to the rows after loading, as a retrieval leaves it
+        quint32 reserved = 0;
     };
-    const Case cases[] = {{65535, false}, {65536, false}, {65537, false}, {73727, false},
-                          {73728, false}, {73729, false}, {82943, false}, {70001, true}};
+    const Case cases[] = {{65535, false}, {65536, false}, {65537, false}, {73727, false},       {73728, false},
+                          {73729, false}, {82943, false}, {70001, true},  {73729, false, 70000}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.rows << (k.squeezed ? " squeezed" : ""));
+        SCOPED_TRACE(testing::Message() << k.rows << (k.squeezed ? " squeezed" : "") << " reserved " << k.reserved);
         QVTable t;
         makeTable(t);
+        if (k.reserved)
+            t.reserve(k.reserved);
         std::vector<Row> loaded;
         {
             QVTableLoader load(t);
