@@ -140,6 +140,7 @@ int QVTableStore::columnOf(QStringView name) const {
 }
 
 void QVTableStore::reserve(quint32 rows) {
+    reservedRows_ = std::max(reservedRows_, rows);
     flags_.reserve(rows);
     if (!seq_.empty())
         seq_.reserve(rows);
@@ -155,18 +156,39 @@ void QVTableStore::reserve(quint32 rows) {
 void QVTableStore::growTo(quint32 n) {
     if (n <= rowRoom_)
         return;
-    // Rows appended one at a time make room for twice as many at once, as the arrays themselves
-    // would grow, rather than lengthening every array of every column by one for every row; the
-    // first such room holds a few rows, as most tables filled so are small.
-    if (n == rowRoom_ + 1)
+    // Rows appended one at a time make room for many at once rather than lengthening every array
+    // of every column by one for every row: all that a reserve made room for, or else twice as
+    // many while the table is small (the first such room holds a few rows, as most tables filled
+    // so are small), then an eighth more each time. Doubling a large table would leave up to half
+    // of every array unused at its end, and a table filled from a database is at its largest then.
+    const bool oneMore = n == rowRoom_ + 1;
+    const bool stepped = oneMore && n > reservedRows_ && rowRoom_ >= kStepFrom;
+    if (oneMore && n <= reservedRows_)
+        n = reservedRows_;
+    else if (stepped)
+        n = std::max<quint32>(n, rowRoom_ + rowRoom_ / 8);
+    else if (oneMore)
         n = std::max<quint32>(n, std::max<quint32>(rowRoom_ * 2, kFirstRoom));
     rowRoom_ = n;
+    // Each array to exactly the room (a vector lengthened past its capacity would at least double).
+    const auto sizeTo = [](auto& v, size_t size, auto fill) {
+        if (v.size() >= size)
+            return;
+        if (v.capacity() < size)
+            v.reserve(size);
+        v.resize(size, fill);
+    };
     for (Column& c : cols_) {
-        size_t words = (size_t(n) + 63) / 64;
-        if (c.nulls.size() < words)
-            c.nulls.resize(words, ~quint64(0));
-        forEachRowVector(c, [n](auto& v) { v.resize(n); });
+        sizeTo(c.nulls, (size_t(n) + 63) / 64, ~quint64(0));
+        forEachRowVector(c, [&](auto& v) { sizeTo(v, n, typename std::decay_t<decltype(v)>::value_type()); });
         sizeOffsetBases(c, n);
+    }
+    // The arrays that rows lengthen one at a time, likewise.
+    if (stepped) {
+        flags_.reserve(n);
+        if (!seq_.empty())
+            seq_.reserve(n);
+        natural_.reserve(n);
     }
 }
 
@@ -189,10 +211,11 @@ quint32 QVTableStore::newSlot() {
         return s;
     }
     quint32 s = quint32(flags_.size());
+    // The room first: it may reserve the arrays lengthened here.
+    growTo(s + 1);
     flags_.push_back(Dead); // not visible until placed
     if (!seq_.empty())
         seq_.push_back(0);
-    growTo(s + 1);
     return s;
 }
 
@@ -1018,6 +1041,7 @@ bool QVTableStore::changedSince(quint64 v, std::vector<quint32>& out) const {
 
 void QVTableStore::squeeze() {
     // The room made ahead for rows not added goes too.
+    reservedRows_ = 0;
     if (rowRoom_ > slotCount()) {
         rowRoom_ = slotCount();
         for (Column& c : cols_) {

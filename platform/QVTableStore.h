@@ -185,6 +185,8 @@ private:
     static constexpr quint32 kOffsetGroup = 256;
     // The room the first row appended alone makes.
     static constexpr quint32 kFirstRoom = 16;
+    // The room from which rows appended one at a time grow it by an eighth rather than doubling.
+    static constexpr quint32 kStepFrom = 1u << 16;
     // The texts (or bytes) of a column, in blocks of kBlock units that never move once full: a
     // pool that grows makes one more block rather than copying all it holds, so a large table
     // being filled never holds its texts twice. A value never spans two blocks (one that does not
@@ -332,6 +334,8 @@ private:
     // Slots every per-row array of the columns holds: at least the slot count, more while rows
     // are being appended one at a time.
     quint32 rowRoom_ = 0;
+    // Rows a reserve made room for in every array: the room grows to them at once.
+    quint32 reservedRows_ = 0;
     std::vector<quint8> flags_;
     // Empty while every slot's number is its index plus one (rows loaded or appended in order
     // and never moved): a large retrieved table then spends nothing on them.

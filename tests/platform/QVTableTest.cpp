@@ -817,3 +817,111 @@ TEST(QVTable, FieldNamesAreFoundTrimmedAndWithoutRegardToCase) {
         EXPECT_EQ(t.findField(name) ? t.findField(name)->index() : -1, c.index) << name.toStdString();
     }
 }
+
+// Rows appended one at a time make room ahead: twice as many up to 65,536 rows, then an eighth
+// more each time (73,728, 82,944, ...), or at once to what a reserve made room for. A table loaded
+// in bulk up to around such a size (as a retrieval fills it, squeezed or not), then edited (each edit's originals take
+// new rows), with deletes, inserts and appends, keeps every value in its row, before and after its changes are
+// cancelled.
+TEST(QVTable, ValuesKeepTheirRowsWhereTheRoomGrows) {
+    struct Row {
+        qint64 id;
+        QString name; // Latin-1 and UTF-16 texts alternate
+        QString dept; // null when empty
+        double amount;
+        bool noAmount;
+    };
+    const auto rowOf = [](qint64 i) {
+        return Row{i, i % 3 ? QStringLiteral("N%1").arg(i) : QStringLiteral("名%1").arg(i),
+                   i % 7 ? QStringLiteral("D%1").arg(i % 10) : QString(), i * 0.25, i % 11 == 0};
+    };
+    struct Case {
+        int rows;
+        bool squeezed; // room cut to the rows after loading, as a retrieval leaves it
+        quint32 reserved = 0;
+    };
+    const Case cases[] = {{65535, false}, {65536, false}, {65537, false}, {73727, false},       {73728, false},
+                          {73729, false}, {82943, false}, {70001, true},  {73729, false, 70000}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << (k.squeezed ? " squeezed" : "") << " reserved " << k.reserved);
+        QVTable t;
+        makeTable(t);
+        if (k.reserved)
+            t.reserve(k.reserved);
+        std::vector<Row> loaded;
+        {
+            QVTableLoader load(t);
+            for (int i = 0; i < k.rows; ++i) {
+                const Row r = rowOf(i);
+                load.setInt(0, r.id);
+                load.setText(1, r.name);
+                if (!r.dept.isEmpty()) // a value never set is null
+                    load.setText(2, r.dept);
+                if (r.noAmount)
+                    load.setNull(3);
+                else
+                    load.setDouble(3, r.amount);
+                load.commit();
+                loaded.push_back(r);
+            }
+        }
+        if (k.squeezed)
+            t.store().squeeze();
+        std::vector<Row> rows = loaded;
+        const auto put = [&t](const Row& r) {
+            t.fieldByName(u"ID").setValue(r.id);
+            t.fieldByName(u"NAME").setValue(r.name);
+            t.fieldByName(u"DEPT").setValue(r.dept.isEmpty() ? PCVariant::null() : PCVariant(r.dept));
+            t.fieldByName(u"AMOUNT").setValue(r.noAmount ? PCVariant::null() : PCVariant(r.amount));
+        };
+        // Edits of the first, middle and last rows, a text made longer than any before.
+        for (const int at : {0, k.rows / 2, k.rows - 1}) {
+            t.setRecNo(at + 1);
+            t.edit();
+            Row r = rowOf(1000000 + at);
+            r.name += QString(200, QChar(u'长'));
+            put(r);
+            t.post();
+            rows[size_t(at)] = r;
+        }
+        // Deletes of the second and the last but one.
+        for (const int at : {k.rows - 2, 1}) {
+            t.setRecNo(at + 1);
+            t.deleteRecord();
+            rows.erase(rows.begin() + at);
+        }
+        // Inserts before the first and before the last, then appends past the end.
+        for (const int at : {0, int(rows.size()) - 1}) {
+            t.setRecNo(at + 1);
+            t.insert();
+            const Row r = rowOf(2000000 + at);
+            put(r);
+            t.post();
+            rows.insert(rows.begin() + at, r);
+        }
+        for (int i = 0; i < 3; ++i) {
+            t.append();
+            const Row r = rowOf(3000000 + i);
+            put(r);
+            t.post();
+            rows.push_back(r);
+        }
+        const auto expectRows = [&t](const std::vector<Row>& want) {
+            ASSERT_EQ(t.recordCount(), int(want.size()));
+            int n = 0;
+            for (t.first(); !t.eof(); t.next(), ++n) {
+                const Row& r = want[size_t(n)];
+                ASSERT_EQ(t.fieldByName(u"ID").asInteger(), r.id) << n;
+                ASSERT_EQ(t.fieldByName(u"NAME").asString(), r.name) << n;
+                ASSERT_EQ(t.fieldByName(u"DEPT").isNull(), r.dept.isEmpty()) << n;
+                ASSERT_EQ(t.fieldByName(u"DEPT").asString(), r.dept) << n;
+                ASSERT_EQ(t.fieldByName(u"AMOUNT").isNull(), r.noAmount) << n;
+                if (!r.noAmount)
+                    ASSERT_EQ(t.fieldByName(u"AMOUNT").asFloat(), r.amount) << n;
+            }
+        };
+        expectRows(rows);
+        t.cancelUpdates();
+        expectRows(loaded);
+    }
+}
