@@ -210,8 +210,8 @@ struct World {
         serverPeak = std::max(serverPeak, gPeak.load() - start);
         gPeak.store(gLive.load());
         PCCommands request(batch);
-        auto results = std::make_unique<PCResults>(resultsText, &request);
-        resultsText.clear();
+        // The text handed over, as the client's batch job hands it: read in place.
+        auto results = std::make_unique<PCResults>(std::move(resultsText), &request);
         QString data = results->GetItemsByIndex(0)->GetValues(QStringLiteral("DATA"));
         results.reset();
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));

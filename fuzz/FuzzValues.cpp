@@ -23,11 +23,15 @@ QString entriesOf(const PCValueList& list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString input = qvfuzz::text(data, size);
     {
+        // Told beforehand whether it reads the text in place, without spoiling it.
+        const bool takes = PCValueList::takesValuesStr(input);
         PCValueList taken;
+        bool took = false;
         try {
-            taken.takeValuesStr(input);
+            took = taken.takeValuesStr(input);
         } catch (const Exception&) {
         }
+        qvfuzz::require(took == takes, "a values text is told to read in place otherwise", input);
     }
     QString written;
     QString entries;

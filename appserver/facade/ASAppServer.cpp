@@ -86,10 +86,10 @@ void ASAppServer::ExeCommands() {
     try {
         invoker_->ExecuteCommands(commands_->GetStr(), reply);
     } catch (...) {
-        results_->SetStr(reply);
+        results_->SetStr(std::move(reply));
         throw;
     }
-    results_->SetStr(reply);
+    results_->SetStr(std::move(reply)); // read in place: its values need no copy beside it
 }
 
 PCResult* ASAppServer::GetFirstResult() const {

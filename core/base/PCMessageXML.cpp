@@ -337,8 +337,11 @@ public:
                 QStringView t;
                 if (!text(t))
                     return false;
-                if (!e.hasText)
+                if (!e.hasText) {
                     e.text = t;
+                    if (escaped_)
+                        doc_.deferredTexts_.push_back(top.element);
+                }
                 e.hasText = true;
                 continue;
             }
@@ -362,6 +365,8 @@ public:
 
     // Element text up to the '<' that ends the text, decoded.
     bool elementText(QStringView& out) { return text(out); }
+    // An attribute value from its opening quote, decoded over itself.
+    bool attributeOverItself(QStringView& out) { return attributeValue(out, true); }
 
     // A values text of the simplest form, as the generic reading above would read it, into the
     // root's name and its children's names and texts. False for anything else.
@@ -747,6 +752,8 @@ private:
             if (p_ >= end_ || (*p_ != u'"' && *p_ != u'\'') || !attributeValue(value))
                 return false;
             doc_.attributes_.push_back({attrName, value});
+            if (escaped_)
+                doc_.deferredAttributes_.push_back(qint32(doc_.attributes_.size() - 1));
         }
         e.attributeCount = qint32(doc_.attributes_.size()) - e.firstAttribute;
         doc_.elements_.push_back(e);
@@ -842,8 +849,11 @@ private:
                       high = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
         while (end_ - p_ >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            // Decoding over itself (an attribute value), the eight would overwrite characters not
+            // read yet: copied once their count is known.
             if constexpr (copy)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                if (!inPlace_)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
             const __m128i stop =
                 _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
                                           _mm_or_si128(_mm_cmpeq_epi16(v, dq), _mm_cmpeq_epi16(v, sq))),
@@ -851,6 +861,9 @@ private:
                                           _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
             const int bits = _mm_movemask_epi8(stop);
             const int n = bits == 0 ? 8 : __builtin_ctz(unsigned(bits)) / 2;
+            if constexpr (copy)
+                if (inPlace_)
+                    std::memmove(o, p_, size_t(n) * 2);
             p_ += n;
             if constexpr (copy)
                 o += n;
@@ -864,7 +877,7 @@ private:
     // time, and not past `stop` (the end of the text when none). Decoding never lengthens a text,
     // so the write position in the buffer stays at or before the read position in the text, and
     // the eight characters always fit.
-    void textRun(char16_t*& o, const char16_t* stop = nullptr) {
+    template <bool copy = true> void textRun([[maybe_unused]] char16_t*& o, const char16_t* stop = nullptr) {
         const char16_t* const end = stop && stop < end_ ? stop : end_;
 #ifdef __SSE2__
         const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), cr = _mm_set1_epi16('\r');
@@ -878,19 +891,23 @@ private:
                                           _mm_cmpeq_epi16(_mm_and_si128(v, high), surrogate)));
             const int bits = _mm_movemask_epi8(stops);
             if (bits == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                if constexpr (copy) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                    o += 8;
+                }
                 p_ += 8;
-                o += 8;
                 continue;
             }
             const int n = __builtin_ctz(unsigned(bits)) / 2;
-            // Decoding in place, the eight would overwrite characters not read yet.
-            if (inPlace_)
-                std::memmove(o, p_, size_t(n) * 2);
-            else
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            if constexpr (copy) {
+                // Decoding in place, the eight would overwrite characters not read yet.
+                if (inPlace_)
+                    std::memmove(o, p_, size_t(n) * 2);
+                else
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                o += n;
+            }
             p_ += n;
-            o += n;
             return;
         }
 #endif
@@ -898,7 +915,8 @@ private:
             const char16_t c = *p_;
             if (c < 0x80 ? (kClasses[c] & kTextStop) != 0 : isSurrogate(c))
                 return;
-            *o++ = c;
+            if constexpr (copy)
+                *o++ = c;
             ++p_;
         }
     }
@@ -906,6 +924,8 @@ private:
     // Element text up to the next '<', references and line ends decoded: a view into the text
     // when nothing needed decoding, else into the buffer.
     bool text(QStringView& out) {
+        if (checking_)
+            return checkText(out);
         const char16_t* start = p_;
         // In place, a text is decoded over itself: never longer, it stays inside its own span,
         // so the names and texts around it stay as they are.
@@ -946,10 +966,43 @@ private:
         return true;
     }
 
+    // text() without writing anything: the text as it stands, and whether it needs decoding.
+    bool checkText(QStringView& out) {
+        const char16_t* start = p_;
+        char16_t scratch[2];
+        escaped_ = false;
+        for (;;) {
+            char16_t* o = scratch;
+            textRun<false>(o);
+            if (p_ >= end_)
+                return false;
+            const char16_t c = *p_;
+            if (c == u'<')
+                break;
+            escaped_ = true;
+            if (c == u'&') {
+                if (!reference(o))
+                    return false;
+            } else if (c == u'\r') {
+                if (++p_ < end_ && *p_ == u'\n')
+                    ++p_;
+            } else if (isSurrogate(c)) {
+                if (!pair())
+                    return false;
+            } else {
+                return false; // NUL
+            }
+        }
+        out = QStringView(start, p_);
+        return true;
+    }
+
     // Attribute value between quotes; blanks other than the space read as spaces (CR LF as one).
-    bool attributeValue(QStringView& out) {
-        if (inPlace_)
+    // Over itself: decoded inside its own quotes.
+    bool attributeValue(QStringView& out, bool overItself = false) {
+        if (inPlace_ && !overItself)
             return false; // no plain values text has attributes
+        escaped_ = false;
         const char16_t quote = *p_++;
         const char16_t* start = p_;
         char16_t* o = nullptr;
@@ -959,8 +1012,11 @@ private:
             out = QStringView(start, p_++);
             return true;
         }
-        char16_t* const begin = out_;
-        std::memcpy(begin, start, size_t(p_ - start) * 2);
+        if (checking_)
+            return checkAttributeValue(out, quote, start);
+        char16_t* const begin = overItself ? const_cast<char16_t*>(start) : out_;
+        if (!overItself)
+            std::memcpy(begin, start, size_t(p_ - start) * 2);
         o = begin + (p_ - start);
         for (;;) {
             const char16_t c = *p_;
@@ -987,7 +1043,35 @@ private:
         }
         ++p_;
         out = QStringView(begin, o);
-        out_ = o;
+        if (!overItself)
+            out_ = o;
+        return true;
+    }
+
+    // The rest of attributeValue without writing anything: the value as it stands.
+    bool checkAttributeValue(QStringView& out, char16_t quote, const char16_t* start) {
+        escaped_ = true;
+        char16_t scratch[2];
+        for (;;) {
+            char16_t* o = scratch;
+            const char16_t c = *p_;
+            if (c == quote)
+                break;
+            if (c == u'&') {
+                if (!reference(o))
+                    return false;
+            } else if (c == u'"' || c == u'\'' || c == u'\t' || c == u'\n') {
+                ++p_;
+            } else if (c == u'\r') {
+                if (++p_ < end_ && *p_ == u'\n')
+                    ++p_;
+            } else {
+                return false; // '<' or NUL
+            }
+            if (!run<false>(kAttrStop, o) || p_ >= end_)
+                return false;
+        }
+        out = QStringView(start, p_++);
         return true;
     }
 
@@ -1063,6 +1147,10 @@ private:
     const char16_t* const end_;
     char16_t* out_; // where the next decoded text goes
     const bool inPlace_ = doc_.readingInPlace_;
+    // Only finding where texts need decoding, writing nothing (checkText); escaped_: the text or
+    // attribute value read last needs it.
+    const bool checking_ = doc_.checking_;
+    bool escaped_ = false;
     QVarLengthArray<Open, 32> open_;
     std::span<const QLatin1StringView> valuesElements_;
     qsizetype valuesLimit_ = 0;
@@ -1117,6 +1205,8 @@ void PCMessageXML::Document::reset() {
     owned_.clear();
     valuesAt_.clear();
     named_.clear();
+    deferredTexts_.clear();
+    deferredAttributes_.clear();
 }
 
 bool PCMessageXML::Document::read(QStringView text, bool message, std::span<const QLatin1StringView> valuesElements,
@@ -1140,7 +1230,9 @@ bool PCMessageXML::Document::read(QStringView text, bool message, std::span<cons
         valuesAt_.reserve(size_t(std::min(elements, text.size() / 400 + 8)));
         named_.reserve(size_t(std::min(text.size() / 200 + 8, 2 * kReservedElements)));
     }
-    reserveDecoded(text.size());
+    // A check writes nothing: no buffer.
+    if (!checking_)
+        reserveDecoded(text.size());
     return Reader(*this, text, valuesElements, valuesLimit, children).document(message);
 }
 
@@ -1179,6 +1271,63 @@ bool PCMessageXML::Document::valuesBody(QStringView& text) {
         text = text.sliced(end + 2);
     }
     return true;
+}
+
+void PCMessageXML::Document::readMessageInPlace(QString text) {
+    // A text still shared is copied here, as the buffer of a read beside it would have been.
+    QString held = std::move(text);
+    held.detach();
+    // Nothing is written until the whole text is known to be read in place: a text beyond that
+    // goes to the parser as it stands.
+    checking_ = true;
+    bool read = false;
+    try {
+        message_ = held;
+        read = this->read(held, true);
+    } catch (...) {
+        checking_ = false;
+        throw;
+    }
+    checking_ = false;
+    inPlace_ = std::move(held); // moved, its characters stay where the views point
+    message_ = QStringView();
+    if (!read) {
+        QByteArray buffer;
+        pugi::xml_document doc;
+        readParsed(parse(doc, buffer, inPlace_));
+        inPlace_ = QString();
+        return;
+    }
+    // Each text and attribute value decoded inside its own span, which it never outgrows: the
+    // character after it (the '<' or quote that ended it) stays, and so does every other span.
+    readingInPlace_ = true;
+    for (const qint32 i : deferredTexts_) {
+        QStringView& t = elements_[size_t(i)].text;
+        Reader reader(*this, QStringView(t.utf16(), t.size() + 1), nullptr);
+        reader.elementText(t);
+    }
+    for (const qint32 i : deferredAttributes_) {
+        QStringView& v = attributes_[size_t(i)].value;
+        Reader reader(*this, QStringView(v.utf16() - 1, v.size() + 2), nullptr);
+        reader.attributeOverItself(v);
+    }
+    readingInPlace_ = false;
+    deferredTexts_.clear();
+    deferredAttributes_.clear();
+}
+
+bool PCMessageXML::Document::readsInPlace(QStringView text) {
+    bool read = false;
+    if (valuesBody(text)) {
+        readingInPlace_ = true;
+        checking_ = true;
+        read = this->read(text, false);
+        readingInPlace_ = false;
+        checking_ = false;
+    }
+    elements_.clear();
+    attributes_.clear();
+    return read;
 }
 
 bool PCMessageXML::Document::readValues(QStringView text) {

@@ -216,6 +216,15 @@ public:
         // (the text then spoilt, and let go) whenever readValues might read it otherwise:
         // attributes, or anything beyond the common subset.
         bool readValuesInPlace(QString text);
+        // Whether readValuesInPlace reads the text, and into which elements (their texts as
+        // they stand, not decoded); the text is left as it is.
+        bool readsInPlace(QStringView text);
+        bool readsInPlace(QString&&) = delete;
+        // readMessage on a text the document then keeps, its texts and attribute values decoded
+        // in place in it, so that a large value needs no buffer beside the text; a text beyond
+        // what it reads in place goes to the XML parser unchanged. takeText then gives a large
+        // text by moving it to the front of the text (takesInPlace).
+        void readMessageInPlace(QString text);
         // Whether takeText gives the element's text by moving it to the front of the text read in
         // place. Every other text and name of the document is then spoilt: take it last.
         bool takesInPlace(int element) const;
@@ -292,6 +301,10 @@ public:
         std::vector<NamedText> named_;
         QString inPlace_; // a text read in place, with its texts decoded in it
         bool readingInPlace_ = false;
+        bool checking_ = false; // a read that only finds the texts to decode (readMessageInPlace)
+        // Elements and attributes whose texts the check found to need decoding.
+        std::vector<qint32> deferredTexts_;
+        std::vector<qint32> deferredAttributes_;
         QStringView message_; // the last message read
     };
 };

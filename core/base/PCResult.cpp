@@ -13,9 +13,9 @@ PCResult::PCResult(PCResults* results, const QString& text) : PCObject(results),
 PCResult::PCResult(PCResults* results, PCCommand* command)
     : PCObject(results), Results(results), Succeed(true), CmdSN(command ? command->SN : QString()) {}
 
-PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like)
+PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like, bool takeValues)
     : PCObject(results), Results(results) {
-    readFrom(doc, element, like);
+    readFrom(doc, element, like, takeValues);
 }
 
 PCResult::~PCResult() = default;
@@ -53,7 +53,7 @@ QString PCResult::GetStr() const {
     return out;
 }
 
-void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like) {
+void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like, bool takeValues) {
     CmdSN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
     Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
     ReturnValue = doc.text(doc.child(element, QLatin1StringView("RETURNVALUE"))).toString();
@@ -62,6 +62,21 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     // A values text that the reader had to decode on its own is read on in that very buffer, so
     // that a large value (a data set's XML data) is not held a second time beside it.
     bool read = false;
+    const int message = doc.child(element, QLatin1StringView("MESSAGE"));
+    // A values text decoded in place in the message is taken whole and decoded once more in place,
+    // when the value list is sure to read it so: the message is spoilt by then, and could not
+    // give the text again.
+    if (takeValues && values >= 0 && doc.element(values).firstChild < 0 && doc.takesInPlace(values) &&
+        PCValueList::takesValuesStr(doc.text(values))) {
+        const QString messages = doc.text(message).toString();
+        read = ValueList->takeValuesStr(doc.takeText(values), likeValues);
+        if (!messages.isEmpty() || MessageList.made())
+            MessageList->SetSeparatorString(messages);
+        if (read)
+            return;
+        // Cannot be: takesValuesStr said it reads the text. The message has no text to give again.
+        throw XMLError(QStringLiteral("XML解析错误:值列表无法读取"));
+    }
     if (values >= 0 && doc.element(values).firstChild < 0) {
         QString decoded = doc.takeDecoded(values);
         if (!decoded.isNull()) {
@@ -76,7 +91,7 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
         ValueList->setValuesStr(doc.text(values), likeValues);
     // Like a missing return value, a missing MESSAGE reads as not set: no messages.
     // No messages leave the list unmade (it is written empty all the same).
-    const QStringView messages = doc.text(doc.child(element, QLatin1StringView("MESSAGE")));
+    const QStringView messages = doc.text(message);
     if (!messages.isEmpty() || MessageList.made())
         MessageList->SetSeparatorString(messages.toString());
 }

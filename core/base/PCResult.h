@@ -25,7 +25,10 @@ public:
     PCResult(PCResults* results, PCCommand* command);
     // A result of the batch read from a RESULT element of a read result batch; names and
     // values equal to those of `like` (the result read before) are shared with it.
-    PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
+    // With `takeValues`, a large values text read in place is taken from the document (which
+    // is then spoilt: the last thing read from it).
+    PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like = nullptr,
+             bool takeValues = false);
     ~PCResult() override;
 
     // Made on first use: most results carry neither values nor messages.
@@ -45,7 +48,7 @@ public:
 
     // Wire helpers for the result batch, as for the commands of a batch.
     void appendTo(PCMessageXML::Writer& out) const;
-    void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr);
+    void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr, bool takeValues = false);
 
 private:
     QObject* valueListObject() const { return ValueList.Ptr(); }

@@ -16,6 +16,12 @@ PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullpt
     Request = request;
 }
 
+PCResults::PCResults(QString&& text, PCCommands* request) : PCObject(nullptr), Items(new PCStringList) {
+    d_ptr->receiveChildEvents = false;
+    SetStr(std::move(text));
+    Request = request;
+}
+
 PCResults::~PCResults() {
     Clear();
 }
@@ -95,9 +101,32 @@ void PCResults::SetStr(const QString& text) {
         return;
     PCMessageXML::Document doc;
     doc.readMessage(text);
+    read(doc, false);
+}
+
+void PCResults::SetStr(QString&& text) {
+    Clear();
+    if (PCMessageXML::isBlank(text))
+        return;
+    PCMessageXML::Document doc;
+    doc.readMessageInPlace(std::move(text));
+    read(doc, true);
+}
+
+void PCResults::read(PCMessageXML::Document& doc, bool inPlace) {
     Succeed = qv::isTrueText(doc.attribute(0, QLatin1StringView("SUCCEED")).toString());
-    const PCResult* previous = nullptr;
+    // Read in place, the last result may take its values from the text, spoiling every other text
+    // of it: nothing is read after it.
+    int last = -1;
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("RESULT")))
-            previous = place(-1, std::make_unique<PCResult>(this, doc, c, previous));
+            last = c;
+    const PCResult* previous = nullptr;
+    for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling) {
+        if (!doc.isNamed(c, QLatin1StringView("RESULT")))
+            continue;
+        previous = place(-1, std::make_unique<PCResult>(this, doc, c, previous, inPlace && c == last));
+        if (c == last)
+            break;
+    }
 }

@@ -2,6 +2,7 @@
 // The answer to a command batch: one PCResult per command that was run, written by GetStr as
 // one RESULTS text (attribute SUCCEED; one RESULT per result). The batch succeeds exactly when
 // no result was marked failed since it was made or last read.
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCResult.h"
@@ -21,6 +22,9 @@ public:
     explicit PCResults(PCCommands* request);
     // Read from the text (an empty text leaves the batch failed), answering the request.
     PCResults(const QString& text, PCCommands* request);
+    // As above, reading the text in place: its large values become the results' own without a
+    // copy beside the text.
+    PCResults(QString&& text, PCCommands* request);
     ~PCResults() override;
 
     // Item text: the result's CmdSN when it was added; item object: the PCResult (owned).
@@ -40,7 +44,9 @@ public:
 
     QString GetStr() const;
     void SetStr(const QString& text);
+    void SetStr(QString&& text);
 
 private:
+    void read(PCMessageXML::Document& doc, bool inPlace);
     PCResult* place(int index, std::unique_ptr<PCResult> result);
 };

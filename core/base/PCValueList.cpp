@@ -279,6 +279,13 @@ bool PCValueList::takeValuesStr(QString valuesText, const PCValueList* like) {
     return plain;
 }
 
+bool PCValueList::takesValuesStr(QStringView valuesText) {
+    PCMessageXML::Document& reader = valuesReader();
+    const bool plain = reader.readsInPlace(valuesText) && isPlain(reader);
+    reader.shrink();
+    return plain;
+}
+
 bool PCValueList::isPlain(const PCMessageXML::Document& doc) {
     const PCMessageXML::Document::Element& r = doc.element(0);
     if (r.attributeCount || r.hasText)

@@ -64,6 +64,9 @@ public:
     // largest becomes its value without a copy. False, the list then empty and the text spoilt,
     // when the text is not of the plain form: setValuesStr must then read it from elsewhere.
     bool takeValuesStr(QString valuesText, const PCValueList* like = nullptr);
+    // Whether takeValuesStr reads the text (the text left as it is): a caller that cannot give
+    // the text again asks first.
+    static bool takesValuesStr(QStringView valuesText);
 
     // A name and its value (text) as read from a values text.
     using View = PCMessageXML::Document::NamedText;

@@ -707,3 +707,101 @@ TEST(PCMessageXML, ChildrenToldAsTheyAreRead) {
         EXPECT_EQ(doc.attribute(0, QLatin1StringView("X")), u"1");
     }
 }
+
+namespace {
+
+// The elements of a read document as one text: names, the attributes of the names asked for,
+// texts (of elements without children), children, nested in brackets.
+QString tree(const PCMessageXML::Document& doc, int e = 0) {
+    QString out = doc.element(e).name.toString();
+    for (const char* a : {"A", "B", "C"}) {
+        const QStringView v = doc.attribute(e, QLatin1StringView(a));
+        if (!v.isNull())
+            out += QStringLiteral(" %1=\"%2\"").arg(QLatin1StringView(a), v.toString());
+    }
+    if (doc.element(e).firstChild < 0)
+        return out + QLatin1Char('[') + doc.text(e).toString() + QLatin1Char(']');
+    out += QLatin1Char('{');
+    for (int c = doc.element(e).firstChild; c >= 0; c = doc.element(c).nextSibling)
+        out += tree(doc, c) + QLatin1Char(' ');
+    return out + QLatin1Char('}');
+}
+
+} // namespace
+
+// A message read in place, its texts and attribute values decoded over themselves once the whole
+// text is known to be read so, reads as it reads beside its text: the same elements, attributes
+// and texts, and a text beyond the reader still goes whole, unchanged, to the parser (or is
+// refused by it alike). A text still shared with its caller is left as the caller has it.
+TEST(PCMessageXML, MessagesReadInPlaceAsBesideTheirText) {
+    QString large;
+    for (int i = 0; large.size() < 100000; ++i)
+        large += QStringLiteral("行%1 &amp;lt;b&amp;gt; &#13;\r\n😀 ").arg(i);
+    const QString cases[] = {
+        "<R A=\"1\"><X>plain</X><Y/></R>",
+        "<R A=\"a &amp; b&#10;c\" B='&quot;x&apos;'><X C=\"\t\r\n\">&lt;v&gt; 中文 😀</X></R>",
+        "<R><X>a\r\nb\rc&#x41;&#65;</X><Y>  </Y><Z> \t</Z><W>x</W></R>",
+        "<?xml version=\"1.0\"?>\r\n<R><X>" + large + "</X><Y>&lt;after&gt;</Y></R>",
+        "<R><X>&amp;</X><!-- a comment: the parser reads the rest --><Y>&lt;</Y></R>",
+        "<R><X>&lt;</X><Y><![CDATA[<raw>]]></Y></R>",
+        "<R><X>" + large + "</X><Y>&nbsp;</Y></R>",
+        "<R A=\"&amp;\"><X>&lt;</X><Y>never closed</R>",
+        "<R><X>&#0;</X></R>",
+        "<R><X>x</X></R><R/>",
+        "<R><X>text<Y A='&lt;'/>more &amp; more</X></R>",
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        QString beside, inPlace;
+        try {
+            PCMessageXML::Document doc;
+            doc.readMessage(text);
+            beside = tree(doc);
+        } catch (const std::exception& e) {
+            beside = QStringLiteral("error: ") + QString::fromUtf8(e.what());
+        }
+        const QString pristine(text.constData(), text.size()); // a copy of its own
+        for (const bool shared : {false, true}) {
+            QString handed = shared ? text : pristine;
+            if (!shared)
+                handed.detach();
+            try {
+                PCMessageXML::Document doc;
+                doc.readMessageInPlace(std::move(handed));
+                inPlace = tree(doc);
+            } catch (const std::exception& e) {
+                inPlace = QStringLiteral("error: ") + QString::fromUtf8(e.what());
+            }
+            EXPECT_EQ(inPlace, beside) << "shared: " << shared;
+            EXPECT_EQ(text, pristine) << "shared: " << shared;
+        }
+    }
+}
+
+// Whether a values text reads in place (and whether a value list takes it) is told without
+// spoiling it, as reading it in place tells.
+TEST(PCMessageXML, ValuesToldToReadInPlaceAsTheyRead) {
+    const char16_t* const cases[] = {
+        u"<VALUES><A>1</A><B/></VALUES>",
+        u" <?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES><A>a &amp; &lt;b&gt;\r\n😀</A></VALUES> ",
+        u"<VALUES/>",
+        u"<VALUES K=\"1\"><A>1</A></VALUES>",
+        u"<VALUES><A K='x'>1</A></VALUES>",
+        u"<VALUES><A><B/></A></VALUES>",
+        u"<VALUES><A>1<!-- c --></A></VALUES>",
+        u"<VALUES><A>&nbsp;</A></VALUES>",
+        u"<VALUES><A>1</A>",
+        u"<VALUES><A>&#0;</A></VALUES>",
+        u"",
+    };
+    for (const char16_t* c : cases) {
+        const QString text = QString::fromUtf16(c);
+        SCOPED_TRACE(text.toStdString());
+        PCMessageXML::Document told, read;
+        const bool tells = told.readsInPlace(text);
+        QString spoilt(text.constData(), text.size());
+        EXPECT_EQ(tells, read.readValuesInPlace(std::move(spoilt)));
+        PCValueList list;
+        EXPECT_EQ(PCValueList::takesValuesStr(text), list.takeValuesStr(QString(text.constData(), text.size())));
+    }
+}

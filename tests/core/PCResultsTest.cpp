@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -361,4 +362,94 @@ TEST(PCResults, ValuesOfALargeResultReadAsTheValueListReadsThem) {
         EXPECT_EQ(r->GetValues("DATA"), reference.GetPropValue("DATA"));
         EXPECT_EQ(r->ValueList->GetValuesStr(), reference.GetValuesStr());
     }
+}
+
+// A results text handed over is read in place, its last result's large values text taken from
+// it: every result must read as from a text kept by its caller (return values, escaped
+// attributes, messages, every value), whether its values text is taken, read beside it (beyond
+// the plain form) or the whole text goes to the parser; a text refused is refused alike.
+TEST(PCResults, AHandedOverTextReadsAsAKeptOne) {
+    QString large;
+    for (int i = 0; large.size() < 100000; ++i)
+        large += QStringLiteral("客户%1 <d a=\"x\"/> & 'q' \r\n😀 ").arg(i);
+    PCValueList data;
+    data.SetValue("DATA", large);
+    data.SetValue("EMPTY", "");
+    data.SetValue("名", "值 & <v>");
+    PCValueList small;
+    small.SetValue("A", "1 < 2");
+    auto valuesText = [](const QString& values) {
+        QString text;
+        PCMessageXML::appendText(text, values);
+        return text;
+    };
+    auto result = [&](const QString& sn, const QString& values, const QString& rest = QString()) {
+        return "<RESULT CMDSN=\"" + sn + "\" SUCCEED=\"TRUE\"><RETURNVALUE>r&amp;" + sn + "\r\n</RETURNVALUE><VALUES>" +
+               valuesText(values) + "</VALUES><MESSAGE>m" + sn + "</MESSAGE>" + rest + "</RESULT>";
+    };
+    QString escapedLarge;
+    PCMessageXML::appendEscaped(escapedLarge, large, PCMessageXML::kValue);
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"a large value with CJK, references and an empty one",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr()) + "</RESULTS>"},
+        {"no values", "<RESULTS SUCCEED=\"TRUE\">" + result("1", PCValueList().GetValuesStr()) + "</RESULTS>"},
+        {"the large value last of two results", "<RESULTS SUCCEED=\"TRUE\">" + result("1", small.GetValuesStr()) +
+                                                    result("2", data.GetValuesStr()) + "</RESULTS>"},
+        {"the large value first, a small one last", "<RESULTS SUCCEED=\"FALSE\">" + result("1", data.GetValuesStr()) +
+                                                        result("2", small.GetValuesStr()) + "</RESULTS>"},
+        {"other elements after the last result",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr()) + "<OTHER>x&amp;y</OTHER><OTHER/></RESULTS>"},
+        {"escaped attributes",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("a&amp;b&#10;&quot;c", data.GetValuesStr()) + "</RESULTS>"},
+        {"values with an attribute: read beside the text",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", "<VALUES KIND='x'><DATA>" + escapedLarge + "</DATA></VALUES>") +
+             "</RESULTS>"},
+        {"values with a comment: read beside the text",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", "<VALUES><!-- c --><DATA>" + escapedLarge + "</DATA></VALUES>") +
+             "</RESULTS>"},
+        {"a comment in the message: the parser reads it",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr(), "<!-- c -->") + "</RESULTS>"},
+        {"malformed after the large value",
+         "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr()) + "<RESULT></RESULTS>"},
+        {"malformed values text", "<RESULTS SUCCEED=\"TRUE\">" +
+                                      result("1", "<VALUES><DATA>" + escapedLarge + "</DATA><B></VALUES>") +
+                                      "</RESULTS>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PCResults> kept, handed;
+        QString keptError, handedError;
+        try {
+            kept = std::make_unique<PCResults>(c.text, nullptr);
+        } catch (const std::exception& e) {
+            keptError = QString::fromUtf8(e.what());
+        }
+        QString copy(c.text.constData(), c.text.size());
+        try {
+            handed = std::make_unique<PCResults>(std::move(copy), nullptr);
+        } catch (const std::exception& e) {
+            handedError = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(handedError, keptError);
+        ASSERT_EQ(bool(handed), bool(kept));
+        if (!kept)
+            continue;
+        expectSameResults(*handed, *kept);
+        for (int i = 0; i < kept->GetCount(); ++i)
+            for (int v = 0; v < kept->GetItemsByIndex(i)->ValueList->GetCount(); ++v)
+                EXPECT_EQ(handed->GetItemsByIndex(i)->ValueList->GetValueByIndex(v),
+                          kept->GetItemsByIndex(i)->ValueList->GetValueByIndex(v));
+    }
+    // The value itself, not only as the two read alike.
+    QString text = "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr()) + "</RESULTS>";
+    PCResults read(std::move(text), nullptr);
+    EXPECT_EQ(read.GetItemsByIndex(0)->GetValues("DATA"), large);
+    EXPECT_EQ(read.GetItemsByIndex(0)->GetValues("名"), "值 & <v>");
+    EXPECT_TRUE(read.GetItemsByIndex(0)->ValueList->ExistName("EMPTY"));
+    EXPECT_EQ(read.GetItemsByIndex(0)->GetValues("EMPTY"), "");
+    EXPECT_EQ(read.GetItemsByIndex(0)->MessageList->GetSeparatorString(), "m1");
+    EXPECT_EQ(read.GetItemsByIndex(0)->ReturnValue, "r&1\n");
 }

@@ -53,7 +53,7 @@ void PPBatchJob::run(const std::function<void(const QString& commands, QString& 
         failed = true;
     }
     if (results_ && !resultsText.isEmpty())
-        results_->SetStr(resultsText);
+        results_->SetStr(std::move(resultsText)); // read in place: its values need no copy beside it
     if (quiet)
         return;
     if (failed)
