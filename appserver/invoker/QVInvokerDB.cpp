@@ -279,5 +279,6 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
     } catch (const std::exception& e) {
         PCException::raise(kClassName, code, qv::messageOf(e));
     }
-    resultsText = results.GetStr();
+    // The results go with the batch: their text takes over a large value rather than copy it.
+    resultsText = results.TakeStr();
 }

@@ -132,6 +132,81 @@ void PCMessageXML::appendEscaped(QString& out, QStringView text, const Escaping&
     appendEscaped(writer, text, escaping);
 }
 
+qsizetype PCMessageXML::escapedExtra(QStringView text, const Escaping& escaping) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype extra = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                  dq = _mm_set1_epi16('"'), control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128();
+    {
+        const __m128i xAmp = _mm_set1_epi16(escaping.extra['&']), xLt = _mm_set1_epi16(escaping.extra['<']),
+                      xGt = _mm_set1_epi16(escaping.extra['>']), xDq = _mm_set1_epi16(escaping.extra['"']);
+        // Per lane at most kLongestEscape a block: summed up before 2048 blocks can overflow.
+        auto total = [&](__m128i sum) {
+            __m128i t = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
+            t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
+            return qsizetype(_mm_cvtsi128_si32(t));
+        };
+        __m128i sum = zero;
+        int blocks = 0;
+        for (; n - i >= 8; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero))) {
+                for (int k = 0; k < 8; ++k) // control characters: rare, each looked up
+                    if (s[i + k] < 0x40)
+                        extra += escaping.extra[s[i + k]];
+                continue;
+            }
+            sum = _mm_add_epi16(sum, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, amp), xAmp),
+                                                               _mm_and_si128(_mm_cmpeq_epi16(v, lt), xLt)),
+                                                  _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, gt), xGt),
+                                                               _mm_and_si128(_mm_cmpeq_epi16(v, dq), xDq))));
+            if (++blocks == 2048) {
+                extra += total(sum);
+                sum = zero;
+                blocks = 0;
+            }
+        }
+        extra += total(sum);
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] < 0x40)
+            extra += escaping.extra[s[i]];
+    return extra;
+}
+
+void PCMessageXML::escapeInPlace(QString& text, const Escaping& escaping, QStringView head, QStringView tail) {
+    const qsizetype n = text.size();
+    const qsizetype escaped = n + escapedExtra(text, escaping);
+    const qsizetype total = head.size() + escaped + tail.size();
+    // Exactly the room needed: reserving does not round up as growing does.
+    text.reserve(total);
+    text.resize(total);
+    char16_t* const base = reinterpret_cast<char16_t*>(text.data());
+    // From the end backwards: a character's escaped place is never before its own, so every
+    // character is read before anything is written over it.
+    const char16_t* s = base + n;
+    char16_t* d = base + head.size() + escaped;
+    while (s != base) {
+        const char16_t c = *--s;
+        if (c < 0x40 && escaping.extra[c]) {
+            const int width = escaping.extra[c] + 1;
+            d -= width;
+            std::memcpy(d, escaping.with[c], size_t(width) * sizeof(char16_t));
+        } else {
+            *--d = c;
+        }
+    }
+    if (!head.isEmpty())
+        std::memcpy(base, head.utf16(), size_t(head.size()) * sizeof(char16_t));
+    if (!tail.isEmpty())
+        std::memcpy(base + head.size() + escaped, tail.utf16(), size_t(tail.size()) * sizeof(char16_t));
+}
+
 void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& escaping) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
@@ -150,44 +225,7 @@ void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& 
     if (n <= kShort) {
         o = out.room(n * kLongestEscape + kLongestEscape);
     } else {
-        qsizetype extra = 0;
-#ifdef __SSE2__
-        {
-            const __m128i xAmp = _mm_set1_epi16(escaping.extra['&']), xLt = _mm_set1_epi16(escaping.extra['<']),
-                          xGt = _mm_set1_epi16(escaping.extra['>']), xDq = _mm_set1_epi16(escaping.extra['"']);
-            // Per lane at most kLongestEscape a block: summed up before 2048 blocks can overflow.
-            auto total = [&](__m128i sum) {
-                __m128i t = _mm_madd_epi16(sum, _mm_set1_epi16(1));
-                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
-                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
-                return qsizetype(_mm_cvtsi128_si32(t));
-            };
-            __m128i sum = zero;
-            int blocks = 0;
-            for (; n - i >= 8; i += 8) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero))) {
-                    for (int k = 0; k < 8; ++k) // control characters: rare, each looked up
-                        if (s[i + k] < 0x40)
-                            extra += escaping.extra[s[i + k]];
-                    continue;
-                }
-                sum = _mm_add_epi16(sum, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, amp), xAmp),
-                                                                   _mm_and_si128(_mm_cmpeq_epi16(v, lt), xLt)),
-                                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(v, gt), xGt),
-                                                                   _mm_and_si128(_mm_cmpeq_epi16(v, dq), xDq))));
-                if (++blocks == 2048) {
-                    extra += total(sum);
-                    sum = zero;
-                    blocks = 0;
-                }
-            }
-            extra += total(sum);
-        }
-#endif
-        for (; i < n; ++i)
-            if (s[i] < 0x40)
-                extra += escaping.extra[s[i]];
+        const qsizetype extra = escapedExtra(text, escaping);
         if (extra == 0) {
             out.put(text);
             return;

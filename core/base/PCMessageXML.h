@@ -61,6 +61,8 @@ public:
             return p_;
         }
         void advance(char16_t* to) { p_ = to; }
+        // Characters in the string so far, what was there before the writer included.
+        qsizetype written() const { return p_ - base_; }
         void put(char16_t c) {
             room(1);
             *p_++ = c;
@@ -91,6 +93,12 @@ public:
 
     static void appendEscaped(QString& out, QStringView text, const Escaping& escaping);
     static void appendEscaped(Writer& out, QStringView text, const Escaping& escaping);
+    // The characters the escaping adds to the text.
+    static qsizetype escapedExtra(QStringView text, const Escaping& escaping);
+    // The text becomes head + the text escaped + tail, escaped within its own buffer: an unshared
+    // text grows once (a large block by reallocation, without a second one beside it) rather than
+    // being held beside its escaped copy.
+    static void escapeInPlace(QString& text, const Escaping& escaping, QStringView head, QStringView tail);
     // Appends the text escaped as element content.
     static void appendText(QString& out, QStringView text) { appendEscaped(out, text, kText); }
     // Appends name="value" with a leading blank; the value escaped for a double-quoted attribute.

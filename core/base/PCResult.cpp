@@ -21,6 +21,11 @@ PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element,
 PCResult::~PCResult() = default;
 
 void PCResult::appendTo(PCMessageXML::Writer& out) const {
+    qsizetype unused = 0;
+    appendTo(out, nullptr, unused);
+}
+
+void PCResult::appendTo(PCMessageXML::Writer& out, const QString* leftOut, qsizetype& at) const {
     out.put(u"<RESULT");
     PCMessageXML::appendAttr(out, u"CMDSN", CmdSN);
     PCMessageXML::appendAttr(out, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
@@ -35,7 +40,7 @@ void PCResult::appendTo(PCMessageXML::Writer& out) const {
         return text;
     }();
     if (ValueList.made())
-        ValueList.made()->appendValuesStrAsText(out);
+        ValueList.made()->appendValuesStrAsText(out, leftOut, at);
     else
         out.put(noValues);
     out.put(u"</VALUES>");

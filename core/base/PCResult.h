@@ -48,6 +48,8 @@ public:
 
     // Wire helpers for the result batch, as for the commands of a batch.
     void appendTo(PCMessageXML::Writer& out) const;
+    // With one value of its list left out (PCValueList::appendValuesStrAsText).
+    void appendTo(PCMessageXML::Writer& out, const QString* leftOut, qsizetype& at) const;
     void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr, bool takeValues = false);
 
 private:

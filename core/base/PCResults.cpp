@@ -65,6 +65,36 @@ int PCResults::GetCount() const {
 }
 
 QString PCResults::GetStr() const {
+    qsizetype unused = 0;
+    return write(nullptr, unused);
+}
+
+QString PCResults::TakeStr() {
+    // A value this long (a data set's XML data) costs more held beside its escaped text than the
+    // one pass it takes to escape it in place.
+    constexpr qsizetype kLarge = 256 * 1024;
+    QString* large = nullptr;
+    for (int i = 0; i < Items->Count(); ++i) {
+        PCValueList* values = static_cast<PCResult*>(Items->Objects(i))->ValueList.made();
+        QString* value = values ? values->largeValue(kLarge) : nullptr;
+        if (value && (!large || value->size() > large->size()))
+            large = value;
+    }
+    if (!large) {
+        QString out = GetStr();
+        Clear();
+        return out;
+    }
+    qsizetype at = 0;
+    const QString rest = write(large, at);
+    QString out = std::move(*large);
+    Clear();
+    PCMessageXML::escapeInPlace(out, PCMessageXML::kValueInText, QStringView(rest).first(at),
+                                QStringView(rest).sliced(at));
+    return out;
+}
+
+QString PCResults::write(const QString* leftOut, qsizetype& at) const {
     // Room for the markup of each result around its return value (and an eighth more of that for
     // escapes), so that the text is not copied again and again while it grows. A short text is
     // escaped into room for every character at its widest escape, so the command's number and a
@@ -85,7 +115,7 @@ QString PCResults::GetStr() const {
         PCMessageXML::appendAttr(writer, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
         writer.put(u'>');
         for (int i = 0; i < Items->Count(); ++i)
-            static_cast<const PCResult*>(Items->Objects(i))->appendTo(writer);
+            static_cast<const PCResult*>(Items->Objects(i))->appendTo(writer, leftOut, at);
         writer.put(u"</RESULTS>");
     }
     // Reserved with room for escapes, or grown by doubling past that: a large results text would

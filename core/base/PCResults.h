@@ -43,10 +43,14 @@ public:
     int GetCount() const;
 
     QString GetStr() const;
+    // GetStr for an owner done with the results, which are cleared: a large value is escaped
+    // within its own buffer, which becomes the text, rather than being held beside the text.
+    QString TakeStr();
     void SetStr(const QString& text);
     void SetStr(QString&& text);
 
 private:
+    QString write(const QString* leftOut, qsizetype& at) const;
     void read(PCMessageXML::Document& doc, bool inPlace);
     PCResult* place(int index, std::unique_ptr<PCResult> result);
 };

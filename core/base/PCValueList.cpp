@@ -161,7 +161,7 @@ void PCValueList::DeleteName(const QString& name) {
     entries_.remove(i);
 }
 
-void PCValueList::write(PCMessageXML::Writer& out, const Markup& m) const {
+void PCValueList::write(PCMessageXML::Writer& out, const Markup& m, const QString* leftOut, qsizetype* at) const {
     auto name = [&](const QString& n) {
         if (m.names)
             PCMessageXML::appendEscaped(out, n, *m.names);
@@ -185,7 +185,10 @@ void PCValueList::write(PCMessageXML::Writer& out, const Markup& m) const {
                 continue;
             }
             out.put(m.close);
-            PCMessageXML::appendEscaped(out, e.value, m.values);
+            if (&e.value == leftOut)
+                *at = out.written();
+            else
+                PCMessageXML::appendEscaped(out, e.value, m.values);
             out.put(m.endOpen);
             name(e.name);
             out.put(m.close);
@@ -226,6 +229,11 @@ void PCValueList::appendValuesStrAsText(QString& out) const {
 }
 
 void PCValueList::appendValuesStrAsText(PCMessageXML::Writer& out) const {
+    qsizetype unused = 0;
+    appendValuesStrAsText(out, nullptr, unused);
+}
+
+void PCValueList::appendValuesStrAsText(PCMessageXML::Writer& out, const QString* leftOut, qsizetype& at) const {
     static const Markup inText{QStringView(u"&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&#13;\n"),
                                QStringView(u"&lt;"),
                                QStringView(u"&gt;"),
@@ -237,7 +245,18 @@ void PCValueList::appendValuesStrAsText(PCMessageXML::Writer& out) const {
     if (xml_)
         PCMessageXML::appendEscaped(out, xml_->documentText(), PCMessageXML::kText);
     else
-        write(out, inText);
+        write(out, inText, leftOut, &at);
+}
+
+QString* PCValueList::largeValue(qsizetype atLeast) {
+    // A document's texts are not held as strings of their own.
+    if (xml_)
+        return nullptr;
+    QString* large = nullptr;
+    for (Entry& e : entries_)
+        if (e.value.size() >= atLeast && (!large || e.value.size() > large->size()) && e.value.isDetached())
+            large = &e.value;
+    return large;
 }
 
 void PCValueList::SetValuesStr(const QString& valuesText) {

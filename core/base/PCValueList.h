@@ -59,6 +59,12 @@ public:
     // and values equal to those at the same place in `like` are shared with it.
     void appendValuesStrAsText(QString& out) const;
     void appendValuesStrAsText(PCMessageXML::Writer& out) const;
+    // As above with one of its values (as given by largeValue) left out: `at` is told where its
+    // escaped text (kValueInText) belongs in the string written.
+    void appendValuesStrAsText(PCMessageXML::Writer& out, const QString* leftOut, qsizetype& at) const;
+    // The longest of its values of at least `atLeast` characters that shares its buffer with no
+    // other string, for a writer of the list's last text that takes it over; null when none is.
+    QString* largeValue(qsizetype atLeast);
     void setValuesStr(QStringView valuesText, const PCValueList* like = nullptr);
     // setValuesStr from a text the list may spoil: its texts are decoded in place and the
     // largest becomes its value without a copy. False, the list then empty and the text spoilt,
@@ -89,7 +95,8 @@ private:
         QString value;
     };
     struct Markup;
-    void write(PCMessageXML::Writer& out, const Markup& markup) const;
+    void write(PCMessageXML::Writer& out, const Markup& markup, const QString* leftOut = nullptr,
+               qsizetype* at = nullptr) const;
     qsizetype find(const QString& normalName) const;
     XMLNode root() const { return xml_ ? xml_->DocumentElement() : XMLNode(); }
     bool hasContent() const { return xml_ ? bool(root()) : !rootName_.isEmpty(); }

@@ -356,7 +356,8 @@ TEST(PCMessageXML, SameTextsIncludingNullOnes) {
 
 // Escaping a whole text gives what escaping it one character at a time gives, whatever its length
 // (short texts are written at once, longer ones counted first), however densely it needs escapes,
-// and after whatever a writer already holds; a null string that is given nothing stays null.
+// and after whatever a writer already holds, or in place; a null string that is given nothing
+// stays null.
 TEST(PCMessageXML, TextsEscapedWholeAsCharacterByCharacter) {
     const QString dense = QStringView(u"\u0001&<>\"\r\t\n\u001f").toString(); // every one escaped somewhere
     const QString mixed = QStringView(u"ab&c\"d 值😀<x>\u0002").toString();
@@ -391,6 +392,17 @@ TEST(PCMessageXML, TextsEscapedWholeAsCharacterByCharacter) {
                             PCMessageXML::appendEscaped(writer, text, *e.escaping);
                     }
                     EXPECT_EQ(pieces, held + expected.mid(held.size()).repeated(3)) << e.name << " " << length;
+                    // Escaped within its own buffer between a head and a tail; a string sharing
+                    // the buffer keeps its text.
+                    const QString kept(text.constData(), text.size());
+                    QString own = kept;
+                    own.detach();
+                    PCMessageXML::escapeInPlace(own, *e.escaping, held, u"</A>");
+                    EXPECT_EQ(own, expected + QStringLiteral("</A>")) << e.name << " in place " << length;
+                    QString shared = text;
+                    PCMessageXML::escapeInPlace(shared, *e.escaping, held, u"</A>");
+                    EXPECT_EQ(shared, expected + QStringLiteral("</A>")) << e.name << " in place, shared " << length;
+                    EXPECT_EQ(text, kept) << e.name << " " << length;
                 }
     QString null;
     PCMessageXML::appendText(null, QString());

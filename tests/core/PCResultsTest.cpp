@@ -453,3 +453,87 @@ TEST(PCResults, AHandedOverTextReadsAsAKeptOne) {
     EXPECT_EQ(read.GetItemsByIndex(0)->MessageList->GetSeparatorString(), "m1");
     EXPECT_EQ(read.GetItemsByIndex(0)->ReturnValue, "r&1\n");
 }
+
+// A batch that takes its results' text writes exactly what GetStr writes of the same results,
+// whether a large value is escaped within its own buffer (escapes at its very ends, beside other
+// values and results, the longer of two) or the text is written as GetStr writes it (a value
+// another string shares, none long enough, a list beyond the plain form); the results are gone
+// after, and a string that shared a value keeps its text.
+TEST(PCResults, ATakenTextIsTheTextWritten) {
+    QString large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += QStringLiteral("QUJD+/=%1\r\n<a&b> \"q\" 'p' 中文 \t\u0001😀").arg(i);
+    const QString edged = "&" + large + "\r\n<";
+    const QString plainLarge(400000, u'A');
+    const QString atThreshold(256 * 1024, u'&');
+    const QString shared = large + "x";
+    struct Case {
+        const char* name;
+        std::function<void(PCResults&)> fill;
+    };
+    PCCommands request;
+    for (int i = 0; i < 3; ++i)
+        request.AddItem(-1, "DATASET", "FIN.V.L", "", "Retrieve", "", "");
+    auto result = [&request](PCResults& rs, const char* sn) {
+        PCResult* r = rs.AddItem(-1, request.GetCommandByIndex(sn[0] - 'a'));
+        r->SetSucceed(true);
+        return r;
+    };
+    const Case cases[] = {
+        {"a large value among others",
+         [&](PCResults& rs) {
+             result(rs, "a")->ReturnValue = "<ok & done>";
+             PCResult* r = result(rs, "b");
+             r->SetValues("FIRST", "1 & 2");
+             r->SetValues("DATA", large);
+             r->SetValues("LAST", "<end>\r\n");
+             r->MessageList->Add("消息");
+             result(rs, "c")->SetValues("N", "3");
+         }},
+        {"escapes at both ends", [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", edged); }},
+        {"nothing to escape", [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", plainLarge); }},
+        {"just long enough", [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", atThreshold); }},
+        {"just too short",
+         [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", atThreshold.first(256 * 1024 - 1)); }},
+        {"two large values",
+         [&](PCResults& rs) {
+             result(rs, "a")->SetValues("A", large);
+             PCResult* r = result(rs, "b");
+             r->SetValues("B", edged);
+             r->SetValues("C", plainLarge);
+         }},
+        {"a shared value", [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", shared); }},
+        {"no values", [&](PCResults& rs) { result(rs, "a")->ReturnValue = large; }},
+        {"no results", [](PCResults&) {}},
+        {"a failed result",
+         [&](PCResults& rs) {
+             result(rs, "a")->SetValues("DATA", large);
+             PCResult* r = result(rs, "b");
+             r->MessageList->Add("失败 <x>");
+             r->SetSucceed(false);
+         }},
+        {"a list beyond the plain form",
+         [&](PCResults& rs) {
+             result(rs, "a")->ValueList->SetValuesStr("<VALUES KIND='x'><DATA>" + QString(300000, u'b') +
+                                                      "&amp;</DATA></VALUES>");
+         }},
+    };
+    for (const Case& c : cases) {
+        PCResults taken(nullptr), written(nullptr);
+        c.fill(taken);
+        c.fill(written);
+        // Values made on their own, as a service makes them, share nothing but the one meant to.
+        for (int i = 0; i < taken.GetCount(); ++i)
+            if (PCValueList* values = taken.GetItemsByIndex(i)->ValueList.made())
+                for (int v = 0; v < values->GetCount(); ++v) {
+                    const QString value = values->GetValueByIndex(v);
+                    if (value != shared)
+                        values->SetValue(values->GetValueNameByIndex(v), QString(value.constData(), value.size()));
+                }
+        const QString expected = written.GetStr();
+        EXPECT_EQ(taken.TakeStr(), expected) << c.name;
+        EXPECT_EQ(taken.GetCount(), 0) << c.name;
+        EXPECT_EQ(taken.Succeed, written.Succeed) << c.name;
+    }
+    EXPECT_EQ(shared, large + "x");
+}
