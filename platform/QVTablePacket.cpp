@@ -406,7 +406,7 @@ std::shared_ptr<QVTableStore> readPacket(Reader& in) {
 
 // ---- writing ----
 
-QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.store())) {
+QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.store())), released_(table.store()) {
     // Rows loaded in bulk and never moved are every slot in its own order: then the list of
     // rows is not written out (a large table would hold it beside its packet's text).
     rowCount_ = st_.slotCount();
@@ -451,6 +451,27 @@ QVTablePacket::Plan::~Plan() = default;
 qint64 QVTablePacket::Plan::rowSize(quint32 slot) const {
     const qint64 o = st_.originalOf(slot);
     return 1 + 8 + cellsSize(st_, kinds_, slot) + 1 + (o >= 0 ? cellsSize(st_, kinds_, quint32(o)) : 0);
+}
+
+quint32 QVTablePacket::Plan::rowAt(qint64 byte) const {
+    if (marks_.empty() || byte < marks_.front())
+        return 0;
+    // From the last mark before it, row by row.
+    const size_t mark = size_t(std::upper_bound(marks_.begin(), marks_.end(), byte) - marks_.begin()) - 1;
+    quint32 r = quint32(mark * kMarkStep);
+    qint64 at = marks_[mark];
+    for (qint64 size; r < rowCount_ && (size = rowSize(slotOf(r))) <= byte - at; ++r)
+        at += size;
+    return r;
+}
+
+void QVTablePacket::Plan::releaseBefore(qint64 byte) {
+    if (releasable_ < 0)
+        releasable_ = rows_.empty() && st_.poolsInSlotOrder() ? 1 : 0;
+    // Only below the mark before that row: finding a row's bytes from its mark sizes the rows
+    // after the mark, texts included, so those are kept.
+    if (releasable_ == 1)
+        released_.releasePooledBefore(quint32(rowAt(byte) / kMarkStep * kMarkStep));
 }
 
 void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<void(QByteArrayView)>& sink) const {

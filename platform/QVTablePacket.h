@@ -30,13 +30,23 @@ public:
         // Hands the bytes [from, from + count) to the sink in order, a few tens of kilobytes at a
         // time.
         void write(qint64 from, qint64 count, const std::function<void(QByteArrayView)>& sink) const;
+        // For an owner that closes the table once its packet is written: lets go of the table's
+        // texts that only the rows wholly before that byte hold, when the rows and their texts lie
+        // in order (a table filled in bulk); nothing otherwise. The bytes before are not to be
+        // written again. It may be called while other threads write later bytes, not while it
+        // is called elsewhere.
+        void releaseBefore(qint64 byte);
 
     private:
         qint64 rowSize(quint32 slot) const;
+        // The row that holds the byte (one past the rows at the packet's end).
+        quint32 rowAt(qint64 byte) const;
         // The slot of the r-th row in natural order.
         quint32 slotOf(quint32 r) const { return rows_.empty() ? r : rows_[r]; }
 
         const QVTableStore& st_;
+        QVTableStore& released_; // the same store, let go of by releaseBefore
+        int releasable_ = -1;    // whether releaseBefore may; -1 until first asked
         QByteArray header_;
         std::vector<QVStorage> kinds_;
         std::vector<quint32> rows_; // empty when the rows are the slots in order

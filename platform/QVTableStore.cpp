@@ -367,6 +367,70 @@ void QVTableStore::reservePools(double factor) {
     }
 }
 
+bool QVTableStore::pooledPlace(const Column& c, quint32 slot, quint32& place, bool& bytePool) {
+    if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
+        return false;
+    const quint32 n = c.lengthAt(slot);
+    bytePool = c.st == QVStorage::Bytes || (n & Latin1);
+    place = c.st == QVStorage::Bytes ? c.off[slot] : c.offsetAt(slot, bytePool);
+    return true;
+}
+
+bool QVTableStore::poolsInSlotOrder() const {
+    for (const Column& c : cols_) {
+        if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
+            continue;
+        quint64 next[2] = {0, 0}; // where the next value may start, in each pool
+        for (quint32 slot = 0; slot < slotCount(); ++slot) {
+            quint32 place = 0;
+            bool bytePool = false;
+            if (!isLive(slot) || isNull(slot, int(&c - cols_.data())) || pooledBytes(c, c.lengthAt(slot)) == 0)
+                continue;
+            pooledPlace(c, slot, place, bytePool);
+            if (place < next[bytePool])
+                return false;
+            next[bytePool] = quint64(place) + pooledBytes(c, c.lengthAt(slot));
+        }
+    }
+    return true;
+}
+
+void QVTableStore::releasePooledBefore(quint32 slot) {
+    auto release = [](auto& pool, size_t blocks) {
+        for (size_t b = 0; b < std::min(blocks, pool.blocks.size()); ++b)
+            std::vector<typename std::decay_t<decltype(pool.blocks[b])>::value_type>().swap(pool.blocks[b]);
+    };
+    slot = std::min(slot, slotCount());
+    for (int col = 0; col < int(cols_.size()); ++col) {
+        Column& c = cols_[col];
+        if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
+            continue;
+        // The first value at or after the slot in each pool (an empty one too: it is read at its
+        // place, that of the value before it): every block before its own holds earlier values
+        // alone; without one, none of the pool is read again. Looked for among the next few
+        // slots only: a pool that the column's later values seldom use is kept until the end.
+        constexpr quint32 kLookAhead = 1024;
+        const quint32 stop = slotCount() - slot > kLookAhead ? slot + kLookAhead : slotCount();
+        size_t keep[2] = {c.text.blocks.size(), c.bytes.blocks.size()};
+        if (stop != slotCount())
+            keep[0] = keep[1] = 0;
+        bool found[2] = {false, false};
+        for (quint32 s = slot; s < stop && !(found[0] && found[1]); ++s) {
+            quint32 place = 0;
+            bool bytePool = false;
+            if (isNull(s, col) || !pooledPlace(c, s, place, bytePool) || found[bytePool])
+                continue;
+            found[bytePool] = true;
+            keep[bytePool] = place >> Pool<char>::kShift;
+            // A binary column has no UTF-16 pool.
+            if (c.st == QVStorage::Bytes)
+                found[0] = true;
+        }
+        release(c.text, keep[0]);
+        release(c.bytes, keep[1]);
+    }
+}
+
 void QVTableStore::discardNew(quint32 slot) {
     release(slot);
 }

@@ -82,6 +82,14 @@ public:
     // Packet loading: room in every text and binary pool for factor times what it holds now,
     // so that pools filled from a sample of the rows need not grow by doubling.
     void reservePools(double factor);
+    // Whether every text and binary value of the live slots lies in its pool after those of the
+    // slots before it (a table filled in order): the pools' blocks before a slot's values then
+    // hold values of earlier slots alone.
+    bool poolsInSlotOrder() const;
+    // For pools in slot order: lets go of the blocks that hold values of slots before `slot`
+    // alone, for a reader that has read those slots for good (a packet writer whose table is
+    // closed after). Their values are not to be read again.
+    void releasePooledBefore(quint32 slot);
 
     // --- values --------------------------------------------------------------------------
     bool isNull(quint32 slot, int col) const { return (cols_[col].nulls[slot >> 6] >> (slot & 63)) & 1; }
@@ -320,6 +328,9 @@ private:
     }
     // Counts a slot's value in its pool as dead.
     void dropPooled(Column& c, quint32 slot);
+    // The pool place of the slot's (non-null) value, and whether it is in the byte pool; false for
+    // a column without pools.
+    static bool pooledPlace(const Column& c, quint32 slot, quint32& place, bool& bytePool);
     // Gives the UTF-16 pool it replaced.
     static Pool<char16_t> compactPool(Column& c);
     void renumber();

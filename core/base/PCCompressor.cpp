@@ -747,7 +747,8 @@ QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
 }
 
 QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
-                                     QStringView after, const std::function<void()>& written) {
+                                     QStringView after, const std::function<void()>& written,
+                                     const std::function<void(qint64)>& readUpTo) {
     return wrapped(kCompressError, [&] {
         if (size > 0x7fffffff)
             throw Exception(QStringLiteral("数据超过2GB"));
@@ -768,7 +769,10 @@ QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStr
             // The slices are held as deflated bytes until the content is let go, and only then
             // made into the text: the block is a few times smaller than its text.
             uLong adler = 0;
-            const std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler);
+            std::function<void(Piece&)> read;
+            if (readUpTo)
+                read = [&readUpTo](Piece& p) { readUpTo(p.from + p.size); };
+            const std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler, std::move(read));
             written();
             std::vector<QByteArray> parts;
             parts.reserve(job->pieces.size() + 2);

@@ -59,8 +59,12 @@ public:
     // so that the content's owner can let the content go first: the deflated block is then held
     // instead of the part of the text made so far, and the content and the whole text are never
     // held at once.
+    // Given readUpTo as well, it is told (in order, on any of the threads, one call at a time) how
+    // far the content has been read for good while the rest is still being deflated, so that the
+    // owner may let the content before go early.
     static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
-                                  QStringView after, const std::function<void()>& written = {});
+                                  QStringView after, const std::function<void()>& written = {},
+                                  const std::function<void(qint64)>& readUpTo = {});
 
     // The content of a compressed text read a part at a time, so that neither the block nor the
     // content is held whole. With escapedLineEnds the text is still escaped as element text

@@ -153,7 +153,8 @@ public:
     QString GetXMLData();
     // The same text, and the data set closed as CloseAll does: for a data set about to be dropped.
     // Without sub data sets the rows are let go once they are deflated, before the text is made,
-    // so that the rows and the whole text are never held at once.
+    // so that the rows and the whole text are never held at once; their texts go already while
+    // the later rows are deflated. A failure closes the data set too.
     QString ReleaseXMLData();
     // Closes this data set and its sub data sets, then loads the text; sub data sets are
     // loaded only when the own table has rows.

@@ -37,13 +37,17 @@ constexpr QStringView kEscapedLineEnd = u"&#13;\n";
 
 // The table's stream text between before and after, written straight from its rows; written
 // is told once the rows are no longer read (see PCCompressor::compressToText).
+// With written, the table's texts go already as the rows that hold them are deflated.
 QString streamText(QVTable& table, QStringView before, QStringView lineEnd, QStringView after,
                    const std::function<void()>& written = {}) {
-    const QVTablePacket::Plan plan(table);
+    QVTablePacket::Plan plan(table);
+    std::function<void(qint64)> readUpTo;
+    if (written)
+        readUpTo = [&plan](qint64 byte) { plan.releaseBefore(byte); };
     return PCCompressor::compressToText(
         plan.size(),
         [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); }, before,
-        lineEnd, after, written);
+        lineEnd, after, written, readUpTo);
 }
 
 // The still escaped DATASET0 text of an XML data text in the form written above (blanks around
@@ -196,8 +200,14 @@ QString PCDataSet::ReleaseXMLData() {
         return text;
     }
     endEdit();
-    // The rows go as soon as they are deflated, before the text is made.
-    return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail, [this] { CloseAll(); });
+    // The rows go as soon as they are deflated, before the text is made. Their texts may be
+    // partly gone when deflating fails: the table is closed then too.
+    try {
+        return streamText(*DS, kXMLDataHead, kEscapedLineEnd, kXMLDataTail, [this] { CloseAll(); });
+    } catch (...) {
+        CloseAll();
+        throw;
+    }
 }
 
 void PCDataSet::SetXMLData(const QString& text) {

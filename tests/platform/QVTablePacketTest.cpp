@@ -456,3 +456,49 @@ TEST(QVTablePacket, TextsKeptAByteEachTravelAsTheirUnits) {
         u.next();
     }
 }
+
+// A writer that lets the texts of the rows it has written go (rows filled in bulk) writes every
+// later byte as a plan that lets nothing go: texts in either pool, empty and null ones, a text
+// longer than a pool block, binary values, whatever the ranges; a table whose rows have moved
+// lets nothing go and is written alike.
+TEST(QVTablePacket, PlansThatLetWrittenRowsGoWriteTheSameBytes) {
+    auto filled = [](QVTable& t) {
+        t.addFieldDef("ID", QVFieldType::Integer);
+        t.addFieldDef("CODE", QVFieldType::String, 20);
+        t.addFieldDef("NAME", QVFieldType::WideString, 40);
+        t.addFieldDef("MEMO", QVFieldType::Memo);
+        t.addFieldDef("BIN", QVFieldType::VarBytes, 16);
+        t.createTable();
+        const PCVariant n = PCVariant::null();
+        for (int r = 0; r < 6000; ++r) {
+            const QString code = r % 7 == 0 ? QStringLiteral("码%1").arg(r) : QStringLiteral("C%1").arg(r);
+            const PCVariant name =
+                r % 5 == 0 ? n : PCVariant(r % 11 == 0 ? QString() : QStringLiteral("名称 name %1").arg(r));
+            const QString memo = r == 3000 ? QString(40000, QChar(u'长')) : QStringLiteral("memo %1").arg(r % 13);
+            const PCVariant bin = r % 3 == 0 ? n : PCVariant(QString::fromLatin1(QByteArray::number(r).repeated(3)));
+            t.appendLoaded({r, code, name, memo, bin});
+        }
+    };
+    auto moved = [&filled](QVTable& t) {
+        filled(t);
+        t.first();
+        t.edit();
+        t.fieldByName(u"CODE").setAsString(QStringLiteral("edited"));
+        t.post();
+    };
+    const std::function<void(QVTable&)> tables[] = {filled, moved};
+    for (const auto& make : tables)
+        for (qint64 step : {1000, 4096, 50000, 300000}) {
+            QVTable t;
+            make(t);
+            const QByteArray whole = t.saveToBytes();
+            QVTablePacket::Plan plan(t);
+            ASSERT_EQ(plan.size(), whole.size());
+            QByteArray parts;
+            for (qint64 from = 0; from < plan.size(); from += step) {
+                plan.write(from, step, [&parts](QByteArrayView b) { parts.append(b); });
+                plan.releaseBefore(from + step);
+            }
+            EXPECT_TRUE(parts == whole) << step;
+        }
+}
