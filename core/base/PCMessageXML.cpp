@@ -962,76 +962,59 @@ private:
     // Element text up to the next '<', references and line ends decoded: a view into the text
     // when nothing needed decoding, else into the buffer.
     bool text(QStringView& out) {
-        if (checking_)
-            return checkText(out);
+        return checking_ ? textOf<false>(out) : textOf<true>(out);
+    }
+
+    // Without write, nothing is written (the text as it stands, and whether it needs decoding,
+    // escaped_); references are read into a scratch pair.
+    template <bool write> bool textOf(QStringView& out) {
         const char16_t* start = p_;
+        char16_t scratch[2];
         // In place, a text is decoded over itself: never longer, it stays inside its own span,
         // so the names and texts around it stay as they are.
-        char16_t* const begin = inPlace_ ? const_cast<char16_t*>(start) : out_;
+        char16_t* const begin = !write ? scratch : inPlace_ ? const_cast<char16_t*>(start) : out_;
         char16_t* o = begin;
         bool decoded = false;
+        if (!write)
+            escaped_ = false;
         for (;;) {
-            textRun(o);
+            if (!write)
+                o = scratch;
+            textRun<write>(o);
             if (p_ >= end_)
                 return false;
             const char16_t c = *p_;
             if (c == u'<')
                 break;
             decoded = true;
+            if (!write)
+                escaped_ = true;
             if (c == u'&') {
                 if (!reference(o))
                     return false;
             } else if (c == u'\r') { // CR LF and a lone CR read as LF
-                *o++ = u'\n';
+                if (write)
+                    *o++ = u'\n';
                 if (++p_ < end_ && *p_ == u'\n')
                     ++p_;
             } else if (isSurrogate(c)) {
                 if (!pair())
                     return false;
-                *o++ = p_[-2];
-                *o++ = p_[-1];
+                if (write) {
+                    *o++ = p_[-2];
+                    *o++ = p_[-1];
+                }
             } else {
                 return false; // NUL
             }
         }
-        if (!decoded) {
+        if (!write || !decoded) {
             out = QStringView(start, p_);
             return true;
         }
         out = QStringView(begin, o);
         if (!inPlace_)
             out_ = o;
-        return true;
-    }
-
-    // text() without writing anything: the text as it stands, and whether it needs decoding.
-    bool checkText(QStringView& out) {
-        const char16_t* start = p_;
-        char16_t scratch[2];
-        escaped_ = false;
-        for (;;) {
-            char16_t* o = scratch;
-            textRun<false>(o);
-            if (p_ >= end_)
-                return false;
-            const char16_t c = *p_;
-            if (c == u'<')
-                break;
-            escaped_ = true;
-            if (c == u'&') {
-                if (!reference(o))
-                    return false;
-            } else if (c == u'\r') {
-                if (++p_ < end_ && *p_ == u'\n')
-                    ++p_;
-            } else if (isSurrogate(c)) {
-                if (!pair())
-                    return false;
-            } else {
-                return false; // NUL
-            }
-        }
-        out = QStringView(start, p_);
         return true;
     }
 
