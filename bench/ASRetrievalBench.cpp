@@ -1,8 +1,8 @@
 // 100,000 rows x 8 columns retrieved by a server batch and read by the client: the batch's
-// service fills a data set from the database (GetRS) and answers its XML data (GetXMLData) as a
-// value of its result; the client reads the results text and loads the XML data into a data set
-// of its own (SetXMLData). The baseline is a bare forward-only QSqlQuery that fetches the same
-// rows and reads every value. Counters:
+// service fills a data set from the database (GetRS) and answers its XML data (ReleaseXMLData) as
+// the return value of its result, as the data-set service answers a Retrieve; the client reads the
+// results text and loads the XML data into a data set of its own (SetXMLData). The baseline is a
+// bare forward-only QSqlQuery that fetches the same rows and reads every value. Counters:
 // - "ratio": the whole retrieval over the bare fetch, in the same run (aim: at most 1.5);
 // - "memory_ratio": the peak of heap bytes in use during the retrieval, above what was in use
 //   before it, over the raw size of the values (aim: at most 1.5). The raw size counts 8 bytes for a
@@ -125,14 +125,15 @@ const char* const kDefinition = R"X(<E>
   <ATTRIBUTE CODE="LIST" TYPE="DS"><RETRIEVE><UPDATE TABLE="t_retrieve"/><IDCOLS>id</IDCOLS></RETRIEVE></ATTRIBUTE>
 </E>)X";
 
-// The batch's service: the rows into a data set, its XML data into the result.
+// The batch's service: the rows into a data set, its XML data the result's return value.
 class RetrieveService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
         PCDataSet data(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         dbConnection_->GetRS(QString::fromLatin1(kSelect), QString(), QString(), *data.DS);
-        curResult_->SetValues(QStringLiteral("DATA"), data.ReleaseXMLData());
+        // As the data-set service answers a retrieval: the XML data is the return value.
+        curResult_->ReturnValue = data.ReleaseXMLData();
     }
 };
 
@@ -212,7 +213,8 @@ struct World {
         PCCommands request(batch);
         // The text handed over, as the client's batch job hands it: read in place.
         auto results = std::make_unique<PCResults>(std::move(resultsText), &request);
-        QString data = results->GetItemsByIndex(0)->GetValues(QStringLiteral("DATA"));
+        // Taken out, as the facade hands a retrieval's value over.
+        QString data = std::move(results->GetItemsByIndex(0)->ReturnValue);
         results.reset();
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         client.SetXMLData(std::move(data));

@@ -30,7 +30,13 @@ void PCResult::appendTo(PCMessageXML::Writer& out, const QString* leftOut, qsize
     PCMessageXML::appendAttr(out, u"CMDSN", CmdSN);
     PCMessageXML::appendAttr(out, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
     out.put(u'>');
-    PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
+    if (leftOut == &ReturnValue) {
+        out.put(u"<RETURNVALUE>");
+        at = out.written();
+        out.put(u"</RETURNVALUE>");
+    } else {
+        PCMessageXML::appendElement(out, u"RETURNVALUE", ReturnValue);
+    }
     out.put(u"<VALUES>");
     // Lists not made yet are written as the empty lists they stand for: the empty values text is
     // written once, by an empty list.
@@ -61,7 +67,7 @@ QString PCResult::GetStr() const {
 void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like, bool takeValues) {
     CmdSN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
     Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
-    ReturnValue = doc.text(doc.child(element, QLatin1StringView("RETURNVALUE"))).toString();
+    const int returnValue = doc.child(element, QLatin1StringView("RETURNVALUE"));
     const int values = doc.child(element, QLatin1StringView("VALUES"));
     const PCValueList* likeValues = like ? like->ValueList.made() : nullptr;
     // A values text that the reader had to decode on its own is read on in that very buffer, so
@@ -71,8 +77,14 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     // A values text decoded in place in the message is taken whole and decoded once more in place,
     // when the value list is sure to read it so: the message is spoilt by then, and could not
     // give the text again.
-    if (takeValues && values >= 0 && doc.element(values).firstChild < 0 && doc.takesInPlace(values) &&
-        PCValueList::takesValuesStr(doc.text(values))) {
+    const bool takeValuesText = takeValues && values >= 0 && doc.element(values).firstChild < 0 &&
+                                doc.takesInPlace(values) && PCValueList::takesValuesStr(doc.text(values));
+    // Else a large return value read in place (a data set's XML data, as the data-set service
+    // answers it) is taken from the message, once everything else of the result is read.
+    const bool takeReturnValue = takeValues && !takeValuesText && returnValue >= 0 && doc.takesInPlace(returnValue);
+    if (!takeReturnValue)
+        ReturnValue = doc.text(returnValue).toString();
+    if (takeValuesText) {
         const QString messages = doc.text(message).toString();
         read = ValueList->takeValuesStr(doc.takeText(values), likeValues);
         if (!messages.isEmpty() || MessageList.made())
@@ -99,6 +111,8 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     const QStringView messages = doc.text(message);
     if (!messages.isEmpty() || MessageList.made())
         MessageList->SetSeparatorString(messages.toString());
+    if (takeReturnValue)
+        ReturnValue = doc.takeText(returnValue);
 }
 
 void PCResult::SetStr(const QString& text) {

@@ -74,11 +74,21 @@ QString PCResults::TakeStr() {
     // one pass it takes to escape it in place.
     constexpr qsizetype kLarge = 256 * 1024;
     QString* large = nullptr;
+    const PCMessageXML::Escaping* escaping = nullptr;
     for (int i = 0; i < Items->Count(); ++i) {
-        PCValueList* values = static_cast<PCResult*>(Items->Objects(i))->ValueList.made();
+        PCResult* r = static_cast<PCResult*>(Items->Objects(i));
+        // The data-set service answers its XML data as the return value, escaped once.
+        QString* answer = &r->ReturnValue;
+        if (answer->size() >= kLarge && answer->isDetached() && (!large || answer->size() > large->size())) {
+            large = answer;
+            escaping = &PCMessageXML::kText;
+        }
+        PCValueList* values = r->ValueList.made();
         QString* value = values ? values->largeValue(kLarge) : nullptr;
-        if (value && (!large || value->size() > large->size()))
+        if (value && (!large || value->size() > large->size())) {
             large = value;
+            escaping = &PCMessageXML::kValueInText;
+        }
     }
     if (!large) {
         QString out = GetStr();
@@ -89,8 +99,7 @@ QString PCResults::TakeStr() {
     const QString rest = write(large, at);
     QString out = std::move(*large);
     Clear();
-    PCMessageXML::escapeInPlace(out, PCMessageXML::kValueInText, QStringView(rest).first(at),
-                                QStringView(rest).sliced(at));
+    PCMessageXML::escapeInPlace(out, *escaping, QStringView(rest).first(at), QStringView(rest).sliced(at));
     return out;
 }
 
@@ -105,7 +114,7 @@ QString PCResults::write(const QString* leftOut, qsizetype& at) const {
     qsizetype size = 64;
     for (int i = 0; i < Items->Count(); ++i) {
         const PCResult* r = static_cast<const PCResult*>(Items->Objects(i));
-        size += 256 + roomOf(r->CmdSN) + roomOf(r->ReturnValue);
+        size += 256 + roomOf(r->CmdSN) + (&r->ReturnValue == leftOut ? 0 : roomOf(r->ReturnValue));
     }
     QString out;
     out.reserve(size);

@@ -43,7 +43,8 @@ public:
     int GetCount() const;
 
     QString GetStr() const;
-    // GetStr for an owner done with the results, which are cleared: a large value is escaped
+    // GetStr for an owner done with the results, which are cleared: a large value or return
+    // value is escaped
     // within its own buffer, which becomes the text, rather than being held beside the text.
     QString TakeStr();
     void SetStr(const QString& text);

@@ -389,6 +389,13 @@ TEST(PCResults, AHandedOverTextReadsAsAKeptOne) {
     };
     QString escapedLarge;
     PCMessageXML::appendEscaped(escapedLarge, large, PCMessageXML::kValue);
+    // A large return value, as the data-set service answers a retrieval.
+    auto answered = [&](const QString& sn, const QString& values) {
+        QString text = "<RESULT CMDSN=\"" + sn + "\" SUCCEED=\"TRUE\"><RETURNVALUE>";
+        PCMessageXML::appendText(text, large + sn);
+        return text + "</RETURNVALUE><VALUES>" + valuesText(values) + "</VALUES><MESSAGE>m" + sn +
+               "</MESSAGE></RESULT>";
+    };
     const struct {
         const char* name;
         QString text;
@@ -414,6 +421,14 @@ TEST(PCResults, AHandedOverTextReadsAsAKeptOne) {
          "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr(), "<!-- c -->") + "</RESULTS>"},
         {"malformed after the large value",
          "<RESULTS SUCCEED=\"TRUE\">" + result("1", data.GetValuesStr()) + "<RESULT></RESULTS>"},
+        {"a large return value", "<RESULTS SUCCEED=\"TRUE\">" + answered("1", small.GetValuesStr()) + "</RESULTS>"},
+        {"a large return value beside a large values text",
+         "<RESULTS SUCCEED=\"TRUE\">" + answered("1", data.GetValuesStr()) + "</RESULTS>"},
+        {"a large return value first, a small result last", "<RESULTS SUCCEED=\"TRUE\">" +
+                                                                answered("1", small.GetValuesStr()) +
+                                                                result("2", small.GetValuesStr()) + "</RESULTS>"},
+        {"a large return value last, malformed after it",
+         "<RESULTS SUCCEED=\"TRUE\">" + answered("1", small.GetValuesStr()) + "<RESULT></RESULTS>"},
         {"malformed values text", "<RESULTS SUCCEED=\"TRUE\">" +
                                       result("1", "<VALUES><DATA>" + escapedLarge + "</DATA><B></VALUES>") +
                                       "</RESULTS>"},
@@ -452,6 +467,11 @@ TEST(PCResults, AHandedOverTextReadsAsAKeptOne) {
     EXPECT_EQ(read.GetItemsByIndex(0)->GetValues("EMPTY"), "");
     EXPECT_EQ(read.GetItemsByIndex(0)->MessageList->GetSeparatorString(), "m1");
     EXPECT_EQ(read.GetItemsByIndex(0)->ReturnValue, "r&1\n");
+    QString answer = "<RESULTS SUCCEED=\"TRUE\">" + answered("1", small.GetValuesStr()) + "</RESULTS>";
+    PCResults readAnswer(std::move(answer), nullptr);
+    EXPECT_EQ(readAnswer.GetItemsByIndex(0)->ReturnValue, large + "1");
+    EXPECT_EQ(readAnswer.GetItemsByIndex(0)->GetValues("A"), "1 < 2");
+    EXPECT_EQ(readAnswer.GetItemsByIndex(0)->MessageList->GetSeparatorString(), "m1");
 }
 
 // A batch that takes its results' text writes exactly what GetStr writes of the same results,
@@ -503,7 +523,28 @@ TEST(PCResults, ATakenTextIsTheTextWritten) {
              r->SetValues("C", plainLarge);
          }},
         {"a shared value", [&](PCResults& rs) { result(rs, "a")->SetValues("DATA", shared); }},
-        {"no values", [&](PCResults& rs) { result(rs, "a")->ReturnValue = large; }},
+        {"no values, a large return value", [&](PCResults& rs) { result(rs, "a")->ReturnValue = large; }},
+        {"a large return value among others",
+         [&](PCResults& rs) {
+             result(rs, "a")->SetValues("A", "<a>");
+             PCResult* r = result(rs, "b");
+             r->ReturnValue = edged;
+             r->SetValues("B", "1 & 2");
+             r->MessageList->Add("消息");
+         }},
+        {"a return value shorter than a large value",
+         [&](PCResults& rs) {
+             PCResult* r = result(rs, "a");
+             r->ReturnValue = atThreshold;
+             r->SetValues("DATA", large);
+         }},
+        {"a return value longer than a large value",
+         [&](PCResults& rs) {
+             PCResult* r = result(rs, "a");
+             r->ReturnValue = large;
+             r->SetValues("DATA", atThreshold);
+         }},
+        {"a shared return value", [&](PCResults& rs) { result(rs, "a")->ReturnValue = shared; }},
         {"no results", [](PCResults&) {}},
         {"a failed result",
          [&](PCResults& rs) {
@@ -523,13 +564,17 @@ TEST(PCResults, ATakenTextIsTheTextWritten) {
         c.fill(taken);
         c.fill(written);
         // Values made on their own, as a service makes them, share nothing but the one meant to.
-        for (int i = 0; i < taken.GetCount(); ++i)
+        for (int i = 0; i < taken.GetCount(); ++i) {
+            QString& answer = taken.GetItemsByIndex(i)->ReturnValue;
+            if (answer != shared)
+                answer = QString(answer.constData(), answer.size());
             if (PCValueList* values = taken.GetItemsByIndex(i)->ValueList.made())
                 for (int v = 0; v < values->GetCount(); ++v) {
                     const QString value = values->GetValueByIndex(v);
                     if (value != shared)
                         values->SetValue(values->GetValueNameByIndex(v), QString(value.constData(), value.size()));
                 }
+        }
         const QString expected = written.GetStr();
         EXPECT_EQ(taken.TakeStr(), expected) << c.name;
         EXPECT_EQ(taken.GetCount(), 0) << c.name;
