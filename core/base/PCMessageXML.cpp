@@ -1033,13 +1033,24 @@ private:
             out = QStringView(start, p_++);
             return true;
         }
-        if (checking_)
-            return checkAttributeValue(out, quote, start);
-        char16_t* const begin = overItself ? const_cast<char16_t*>(start) : out_;
-        if (!overItself)
+        return checking_ ? escapedAttribute<false>(out, quote, start, overItself)
+                         : escapedAttribute<true>(out, quote, start, overItself);
+    }
+
+    // The rest of attributeValue from its first character to decode on. Without write, nothing
+    // is written (the value as it stands, escaped_ set); references are read into a scratch pair.
+    template <bool write>
+    bool escapedAttribute(QStringView& out, char16_t quote, const char16_t* start, bool overItself) {
+        char16_t scratch[2];
+        char16_t* const begin = !write ? scratch : overItself ? const_cast<char16_t*>(start) : out_;
+        if (write && !overItself)
             std::memcpy(begin, start, size_t(p_ - start) * 2);
-        o = begin + (p_ - start);
+        char16_t* o = write ? begin + (p_ - start) : scratch;
+        if (!write)
+            escaped_ = true;
         for (;;) {
+            if (!write)
+                o = scratch;
             const char16_t c = *p_;
             if (c == quote)
                 break;
@@ -1047,52 +1058,32 @@ private:
                 if (!reference(o))
                     return false;
             } else if (c == u'"' || c == u'\'') {
-                *o++ = c;
+                if (write)
+                    *o++ = c;
                 ++p_;
             } else if (c == u'\t' || c == u'\n') {
-                *o++ = u' ';
+                if (write)
+                    *o++ = u' ';
                 ++p_;
             } else if (c == u'\r') {
-                *o++ = u' ';
+                if (write)
+                    *o++ = u' ';
                 if (++p_ < end_ && *p_ == u'\n')
                     ++p_;
             } else {
                 return false; // '<' or NUL
             }
-            if (!run<true>(kAttrStop, o) || p_ >= end_)
+            if (!run<write>(kAttrStop, o) || p_ >= end_)
                 return false;
         }
         ++p_;
+        if (!write) {
+            out = QStringView(start, p_ - 1);
+            return true;
+        }
         out = QStringView(begin, o);
         if (!overItself)
             out_ = o;
-        return true;
-    }
-
-    // The rest of attributeValue without writing anything: the value as it stands.
-    bool checkAttributeValue(QStringView& out, char16_t quote, const char16_t* start) {
-        escaped_ = true;
-        char16_t scratch[2];
-        for (;;) {
-            char16_t* o = scratch;
-            const char16_t c = *p_;
-            if (c == quote)
-                break;
-            if (c == u'&') {
-                if (!reference(o))
-                    return false;
-            } else if (c == u'"' || c == u'\'' || c == u'\t' || c == u'\n') {
-                ++p_;
-            } else if (c == u'\r') {
-                if (++p_ < end_ && *p_ == u'\n')
-                    ++p_;
-            } else {
-                return false; // '<' or NUL
-            }
-            if (!run<false>(kAttrStop, o) || p_ >= end_)
-                return false;
-        }
-        out = QStringView(start, p_++);
         return true;
     }
 
