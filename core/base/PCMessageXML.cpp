@@ -1159,8 +1159,8 @@ private:
     const char16_t* const end_;
     char16_t* out_; // where the next decoded text goes
     const bool inPlace_ = doc_.readingInPlace_;
-    // Only finding where texts need decoding, writing nothing (checkText); escaped_: the text or
-    // attribute value read last needs it.
+    // Only finding where texts need decoding, writing nothing (textOf and escapedAttribute without write); escaped_:
+    // the text or attribute value read last needs it.
     const bool checking_ = doc_.checking_;
     bool escaped_ = false;
     QVarLengthArray<Open, 32> open_;

@@ -13,9 +13,9 @@ PCResult::PCResult(PCResults* results, const QString& text) : PCObject(results),
 PCResult::PCResult(PCResults* results, PCCommand* command)
     : PCObject(results), Results(results), Succeed(true), CmdSN(command ? command->SN : QString()) {}
 
-PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like, bool takeValues)
+PCResult::PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like, bool takeLarge)
     : PCObject(results), Results(results) {
-    readFrom(doc, element, like, takeValues);
+    readFrom(doc, element, like, takeLarge);
 }
 
 PCResult::~PCResult() = default;
@@ -64,7 +64,7 @@ QString PCResult::GetStr() const {
     return out;
 }
 
-void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like, bool takeValues) {
+void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult* like, bool takeLarge) {
     CmdSN = doc.attribute(element, QLatin1StringView("CMDSN")).toString();
     Succeed = qv::isTrueText(doc.attribute(element, QLatin1StringView("SUCCEED")).toString());
     const int returnValue = doc.child(element, QLatin1StringView("RETURNVALUE"));
@@ -77,11 +77,11 @@ void PCResult::readFrom(PCMessageXML::Document& doc, int element, const PCResult
     // A values text decoded in place in the message is taken whole and decoded once more in place,
     // when the value list is sure to read it so: the message is spoilt by then, and could not
     // give the text again.
-    const bool takeValuesText = takeValues && values >= 0 && doc.element(values).firstChild < 0 &&
+    const bool takeValuesText = takeLarge && values >= 0 && doc.element(values).firstChild < 0 &&
                                 doc.takesInPlace(values) && PCValueList::takesValuesStr(doc.text(values));
     // Else a large return value read in place (a data set's XML data, as the data-set service
     // answers it) is taken from the message, once everything else of the result is read.
-    const bool takeReturnValue = takeValues && !takeValuesText && returnValue >= 0 && doc.takesInPlace(returnValue);
+    const bool takeReturnValue = takeLarge && !takeValuesText && returnValue >= 0 && doc.takesInPlace(returnValue);
     if (!takeReturnValue)
         ReturnValue = doc.text(returnValue).toString();
     if (takeValuesText) {

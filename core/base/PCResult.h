@@ -25,10 +25,10 @@ public:
     PCResult(PCResults* results, PCCommand* command);
     // A result of the batch read from a RESULT element of a read result batch; names and
     // values equal to those of `like` (the result read before) are shared with it.
-    // With `takeValues`, a large values text read in place, or else a large return value, is
+    // With `takeLarge`, a large values text read in place, or else a large return value, is
     // taken from the document (which is then spoilt: the last thing read from it).
     PCResult(PCResults* results, PCMessageXML::Document& doc, int element, const PCResult* like = nullptr,
-             bool takeValues = false);
+             bool takeLarge = false);
     ~PCResult() override;
 
     // Made on first use: most results carry neither values nor messages.
@@ -51,7 +51,7 @@ public:
     // With one value of its list (PCValueList::appendValuesStrAsText), or its return value, left
     // out: `at` is told where it goes.
     void appendTo(PCMessageXML::Writer& out, const QString* leftOut, qsizetype& at) const;
-    void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr, bool takeValues = false);
+    void readFrom(PCMessageXML::Document& doc, int element, const PCResult* like = nullptr, bool takeLarge = false);
 
 private:
     QObject* valueListObject() const { return ValueList.Ptr(); }

@@ -44,8 +44,8 @@ public:
 
     QString GetStr() const;
     // GetStr for an owner done with the results, which are cleared: a large value or return
-    // value is escaped
-    // within its own buffer, which becomes the text, rather than being held beside the text.
+    // value is escaped within its own buffer, which becomes the text, rather than being held
+    // beside the text.
     QString TakeStr();
     void SetStr(const QString& text);
     void SetStr(QString&& text);
