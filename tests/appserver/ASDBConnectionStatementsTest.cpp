@@ -17,13 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
-#include <future>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -632,6 +630,31 @@ TEST_P(ASDBConnectionStatements, ALongFillInsideATransactionKeepsTheTransactions
     EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_long")), QStringLiteral("0"));
 }
 
+// Threads of the shared pool kept busy until released. The tasks find this under its lock rather
+// than in what the pool hands them: the pool hands tasks over under Qt's own locks, which the
+// thread checker does not see.
+struct PoolBlock {
+    std::mutex m;
+    std::condition_variable cv;
+    int busy = 0;
+    bool released = false;
+};
+
+PoolBlock& poolBlock() {
+    static PoolBlock block;
+    return block;
+}
+
+void blockPoolThread() {
+    PoolBlock& block = poolBlock();
+    std::unique_lock lock(block.m);
+    ++block.busy;
+    block.cv.notify_all();
+    block.cv.wait(lock, [&block] { return block.released; });
+    --block.busy;
+    block.cv.notify_all();
+}
+
 // A fill of many rows loads them on a helper of the shared pool while the engine reads on, or
 // itself where no helper is idle: either way the table holds what a table filled from the
 // driver's rows holds, in their order and up to a row limit. A value the table refuses late in
@@ -665,23 +688,21 @@ TEST_P(ASDBConnectionStatements, ALargeFillEqualsTheTableOfTheDriver) {
         SCOPED_TRACE(k.what);
         auto conn = db->connect(k.maxRows);
         // Every thread of the pool kept busy until the fill is done.
-        std::promise<void> release;
-        const std::shared_future<void> released = release.get_future().share();
-        std::atomic<int> busy{0};
+        PoolBlock& block = poolBlock();
         const int threads = k.poolBusy ? pool->maxThreadCount() : 0;
+        std::unique_lock lock(block.m);
+        block.released = false;
         for (int i = 0; i < threads; ++i)
-            pool->start([released, &busy] {
-                ++busy;
-                released.wait();
-                --busy;
-            });
-        while (busy < threads)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pool->start(blockPoolThread);
+        block.cv.wait(lock, [&] { return block.busy == threads; });
+        lock.unlock();
         QVTable filled;
         conn->RetrieveDS(sql, filled);
-        release.set_value();
-        while (busy > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+        block.released = true;
+        block.cv.notify_all();
+        block.cv.wait(lock, [&] { return block.busy == 0; });
+        lock.unlock();
 
         ASQuery driver(conn.get());
         driver.SQL = sql;
