@@ -43,6 +43,9 @@ const QString kStatementSavepoint = QStringLiteral("qv_stmt");
 // engine's page cache keeps at its default size (about 2 MB), for rows of a hundred bytes or more.
 constexpr qint64 kLargeFill = 20000;
 
+// How often (in rows) a fill past kLargeFill rows gives back what the engine's cache holds.
+constexpr qint64 kCacheStep = 4096;
+
 // The savepoint of a nested transaction level.
 QString levelSavepoint(int level) {
     return QStringLiteral("qv_level%1").arg(level);
@@ -1166,7 +1169,12 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
                     if (!load)
                         define();
                     loading->add(row);
-                    ++rows;
+                    // Past that many rows the cache holds pages a scan has done with, beside the
+                    // growing table: given back as the read goes on, the table's largest moment
+                    // does not find them there too. Pages a statement reads again (a join's
+                    // inner table) come back from the file system's cache.
+                    if (++rows >= kLargeFill && rows % kCacheStep == 0)
+                        reads.releaseCache();
                 },
                 error, busy);
             // Every row read is in the table before the read's own outcome counts: a value the
