@@ -15,14 +15,22 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 #include <QVarLengthArray>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +42,9 @@ const QString kStatementSavepoint = QStringLiteral("qv_stmt");
 // A table fill of at least this many rows has read its way through more pages than the file
 // engine's page cache keeps at its default size (about 2 MB), for rows of a hundred bytes or more.
 constexpr qint64 kLargeFill = 20000;
+
+// How often (in rows) a fill past kLargeFill rows gives back what the engine's cache holds.
+constexpr qint64 kCacheStep = 4096;
 
 // The savepoint of a nested transaction level.
 QString levelSavepoint(int level) {
@@ -303,6 +314,340 @@ void loadEngineValue(QVTableLoader& load, int col, LoadKind kind, const ASEngine
         return;
     }
 }
+
+// The engine's current row into the table, value by value.
+void loadEngineRow(QVTableLoader& load, const std::vector<LoadKind>& kinds, const ASEngineRows& row) {
+    const int count = int(kinds.size());
+    for (int i = 0; i < count; ++i)
+        loadEngineValue(load, i, kinds[size_t(i)], row);
+    load.commit();
+}
+
+// ---- a large fill on two threads ----
+
+// From this many rows on, a fill hands its rows to a helper of the shared thread pool, which
+// loads them into the table while the engine steps on to the next ones: the engine's own work
+// and the table's are each about half of a fill. Below it a helper costs more than it saves.
+constexpr qint64 kLoadAheadFrom = 2048;
+// Rows go to the helper in batches of this many rows, or fewer once their texts take this many
+// UTF-16 units; so many batches at most are held at once.
+constexpr int kBatchRows = 128;
+constexpr size_t kBatchUnits = 8 * 1024;
+constexpr int kBatches = 3;
+// How long the reader waits for a started helper to take its rows before loading them itself: the
+// pool's helper may have taken another fill's rows instead.
+constexpr std::chrono::milliseconds kHelperWait{2};
+
+// A batch of engine rows, their values copied as ASEngineRows gives them and read back the same
+// way, so that loadEngineValue does with them what it does with the engine's rows.
+class CopiedRows final : public ASEngineRows {
+public:
+    explicit CopiedRows(int columns) : columns_(columns) { cells_.reserve(size_t(columns) * kBatchRows); }
+
+    bool empty() const { return rows_ == 0; }
+    bool full() const { return rows_ >= kBatchRows || units_.size() >= kBatchUnits; }
+    void copy(const ASEngineRows& row) {
+        for (int c = 0; c < columns_; ++c) {
+            Cell cell;
+            cell.kind = row.kind(c);
+            switch (cell.kind) {
+            case Null:
+                break;
+            case Int:
+                cell.value = row.intAt(c);
+                break;
+            case Double:
+                cell.value = std::bit_cast<qint64>(row.doubleAt(c));
+                break;
+            case DateTime:
+                cell.value = std::bit_cast<qint64>(row.dateTimeAt(c));
+                break;
+            case Text: {
+                const QStringView t = row.textAt(c);
+                cell.value = qint64(units_.size());
+                cell.length = quint32(t.size());
+                units_.insert(units_.end(), t.utf16(), t.utf16() + t.size());
+                break;
+            }
+            case Other:
+                cell.value = qint64(others_.size());
+                others_.push_back(row.valueAt(c));
+                break;
+            }
+            cells_.push_back(cell);
+        }
+        ++rows_;
+    }
+    // Empty again, for the next batch.
+    void clear() {
+        cells_.clear();
+        units_.clear();
+        others_.clear();
+        rows_ = 0;
+        at_ = -1;
+    }
+
+    bool next() override { return ++at_ < rows_; }
+    Kind kind(int column) const override { return cell(column).kind; }
+    qint64 intAt(int column) const override { return cell(column).value; }
+    double doubleAt(int column) const override { return std::bit_cast<double>(cell(column).value); }
+    double dateTimeAt(int column) const override { return std::bit_cast<double>(cell(column).value); }
+    QStringView textAt(int column) const override {
+        const Cell& c = cell(column);
+        // An empty text is not the null one, as the engine's reader gives it.
+        if (c.length == 0)
+            return QStringView(u"", 0);
+        return QStringView(units_.data() + c.value, c.length);
+    }
+    QVariant valueAt(int column) const override { return others_[size_t(cell(column).value)]; }
+
+private:
+    struct Cell {
+        Kind kind = Null;
+        quint32 length = 0; // of a text
+        qint64 value = 0;   // a number, a serial's bits, or where a text or other value lies
+    };
+    const Cell& cell(int column) const { return cells_[size_t(at_) * size_t(columns_) + size_t(column)]; }
+
+    int columns_;
+    std::vector<Cell> cells_;
+    std::vector<char16_t> units_;
+    std::vector<QVariant> others_;
+    int rows_ = 0;
+    int at_ = -1;
+};
+
+// The batches of one fill between the thread that reads them from the engine and the helper that
+// loads them into the table, in their order. The table's loader is used only by whoever holds
+// the rows.
+struct LoadAhead {
+    enum Holder { Nobody, Helper, Reader };
+    QVTableLoader* load = nullptr;
+    const std::vector<LoadKind>* kinds = nullptr;
+    std::mutex m;
+    std::condition_variable cv;
+    Holder holder = Nobody;
+    std::deque<std::unique_ptr<CopiedRows>> full;   // to be loaded, oldest first
+    std::vector<std::unique_ptr<CopiedRows>> spare; // loaded, for the reader to fill again
+    bool ended = false;                             // no batch follows the full ones
+    bool stop = false;                              // the reader is going: the helper leaves
+    bool helperGone = false;                        // the helper no longer touches the table
+    std::exception_ptr error;                       // what stopped the loading
+
+    // The helper's part: loads the full batches until the end, an error or the stop.
+    void work() {
+        for (;;) {
+            std::unique_ptr<CopiedRows> batch;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [this] { return !full.empty() || ended || stop; });
+                if (stop || full.empty())
+                    break;
+                batch = std::move(full.front());
+                full.pop_front();
+            }
+            std::exception_ptr failed;
+            try {
+                while (batch->next())
+                    loadEngineRow(*load, *kinds, *batch);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            batch->clear();
+            std::lock_guard lock(m);
+            spare.push_back(std::move(batch));
+            cv.notify_all();
+            if (failed) {
+                error = failed;
+                break;
+            }
+        }
+        std::lock_guard lock(m);
+        helperGone = true;
+        cv.notify_all();
+    }
+};
+
+// Fills waiting for a helper; as with the compressor's slices, a helper takes its fill from here
+// under this lock rather than from what the pool hands it. Kept for the whole process, as helpers
+// may start while it ends.
+struct WaitingLoads {
+    std::mutex m;
+    std::deque<std::shared_ptr<LoadAhead>> loads;
+};
+
+WaitingLoads& waitingLoads() {
+    static WaitingLoads* const waiting = new WaitingLoads;
+    return *waiting;
+}
+
+void dropWaitingLoad(const std::shared_ptr<LoadAhead>& a) {
+    WaitingLoads& waiting = waitingLoads();
+    std::lock_guard lock(waiting.m);
+    std::erase(waiting.loads, a);
+}
+
+// The task of one helper: the first waiting fill no one holds yet, loaded to its end.
+void helpWaitingLoad() {
+    for (;;) {
+        std::shared_ptr<LoadAhead> a;
+        {
+            WaitingLoads& waiting = waitingLoads();
+            std::lock_guard lock(waiting.m);
+            if (waiting.loads.empty())
+                return;
+            a = std::move(waiting.loads.front());
+            waiting.loads.pop_front();
+        }
+        {
+            std::lock_guard lock(a->m);
+            if (a->holder != LoadAhead::Nobody)
+                continue;
+            a->holder = LoadAhead::Helper;
+            a->cv.notify_all();
+        }
+        a->work();
+        return;
+    }
+}
+
+// The rows of a fill into the table: the first ones here, as they come; the rest of a large fill,
+// where a helper is idle, copied here and loaded by the helper meanwhile. The table ends with the
+// same rows and values either way, and a value the table refuses raises the same error (a few
+// rows later in the reading, never after a later row's error of the engine, see finish).
+class RowLoading {
+public:
+    RowLoading(QVTableLoader& load, const std::vector<LoadKind>& kinds) : load_(load), kinds_(kinds) {}
+    ~RowLoading() {
+        if (!ahead_)
+            return;
+        LoadAhead& a = *ahead_;
+        std::unique_lock lock(a.m);
+        if (a.holder == LoadAhead::Nobody) {
+            // No helper has taken it: none will now.
+            a.holder = LoadAhead::Reader;
+            lock.unlock();
+            dropWaitingLoad(ahead_);
+            return;
+        }
+        if (a.holder == LoadAhead::Helper) {
+            a.stop = true;
+            a.cv.notify_all();
+            a.cv.wait(lock, [&a] { return a.helperGone; });
+        }
+    }
+    RowLoading(const RowLoading&) = delete;
+    RowLoading& operator=(const RowLoading&) = delete;
+
+    void add(const ASEngineRows& row) {
+        if (ahead_) {
+            current_->copy(row);
+            if (current_->full())
+                handOver();
+            return;
+        }
+        loadEngineRow(load_, kinds_, row);
+        if (++rows_ == kLoadAheadFrom)
+            startHelper();
+    }
+
+    // Waits until every row is in the table; raises the error that stopped the loading.
+    void finish() {
+        if (!ahead_)
+            return;
+        LoadAhead& a = *ahead_;
+        std::unique_lock lock(a.m);
+        if (!current_->empty())
+            a.full.push_back(std::move(current_));
+        a.ended = true;
+        a.cv.notify_all();
+        if (!helperCame(lock))
+            return;
+        a.cv.wait(lock, [&a] { return a.helperGone; });
+        const std::exception_ptr error = a.error;
+        lock.unlock();
+        ahead_.reset();
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    void startHelper() {
+        if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+            return;
+        auto a = std::make_shared<LoadAhead>();
+        a->load = &load_;
+        a->kinds = &kinds_;
+        {
+            WaitingLoads& waiting = waitingLoads();
+            std::lock_guard lock(waiting.m);
+            waiting.loads.push_back(a);
+        }
+        const bool started = QThreadPool::globalInstance()->tryStart(helpWaitingLoad);
+        {
+            std::lock_guard lock(a->m);
+            // Without a helper of its own the rows are this reader's to load, unless another
+            // fill's helper took them meanwhile.
+            if (!started && a->holder == LoadAhead::Nobody)
+                a->holder = LoadAhead::Reader;
+            if (a->holder == LoadAhead::Reader) {
+                dropWaitingLoad(a);
+                return;
+            }
+        }
+        ahead_ = std::move(a);
+        current_ = std::make_unique<CopiedRows>(int(kinds_.size()));
+        made_ = 1;
+    }
+
+    // The batch just filled to the helper, and an empty one to fill next.
+    void handOver() {
+        LoadAhead& a = *ahead_;
+        std::unique_lock lock(a.m);
+        a.full.push_back(std::move(current_));
+        a.cv.notify_all();
+        if (a.spare.empty() && made_ >= kBatches) {
+            if (!helperCame(lock))
+                return;
+            a.cv.wait(lock, [&a] { return !a.spare.empty() || a.helperGone; });
+        }
+        // The helper leaves early only for an error.
+        if (a.error)
+            std::rethrow_exception(a.error);
+        if (a.spare.empty()) {
+            current_ = std::make_unique<CopiedRows>(int(kinds_.size()));
+            ++made_;
+        } else {
+            current_ = std::move(a.spare.back());
+            a.spare.pop_back();
+        }
+    }
+
+    // Whether the helper holds the rows; when it has not come within a short wait, the reader
+    // takes them back and loads the full batches here, and every row after them as it comes.
+    bool helperCame(std::unique_lock<std::mutex>& lock) {
+        LoadAhead& a = *ahead_;
+        if (a.holder != LoadAhead::Nobody ||
+            a.cv.wait_for(lock, kHelperWait, [&a] { return a.holder != LoadAhead::Nobody; }))
+            return true;
+        a.holder = LoadAhead::Reader;
+        lock.unlock();
+        dropWaitingLoad(ahead_);
+        const std::shared_ptr<LoadAhead> taken = std::move(ahead_);
+        current_.reset();
+        for (const std::unique_ptr<CopiedRows>& batch : taken->full)
+            while (batch->next())
+                loadEngineRow(load_, kinds_, *batch);
+        return false;
+    }
+
+    QVTableLoader& load_;
+    const std::vector<LoadKind>& kinds_;
+    qint64 rows_ = 0;
+    std::shared_ptr<LoadAhead> ahead_;
+    std::unique_ptr<CopiedRows> current_;
+    int made_ = 0; // batches made for the helper
+};
 
 // One statement run on the connection: the pooled connection's kept statement where the engine
 // keeps it, else one made for this run; finished (its rows and locks let go) when the run ends.
@@ -804,6 +1149,7 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
     QList<ASEngineReads::Column> columns;
     std::vector<LoadKind> kinds;
     std::optional<QVTableLoader> load;
+    std::optional<RowLoading> loading;
     // The table takes its columns as the engine names them for the first row (or none).
     auto define = [&] {
         defineTableOfColumns(columns, table);
@@ -811,6 +1157,7 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
         for (const QVFieldDef& def : table.fieldDefs())
             kinds.push_back(loadKindOf(def));
         load.emplace(table);
+        loading.emplace(*load, kinds);
     };
     qint64 rows = 0;
     const bool taken = runStraight(
@@ -821,13 +1168,19 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
                 [&](const ASEngineRows& row) {
                     if (!load)
                         define();
-                    const int count = int(kinds.size());
-                    for (int i = 0; i < count; ++i)
-                        loadEngineValue(*load, i, kinds[size_t(i)], row);
-                    load->commit();
-                    ++rows;
+                    loading->add(row);
+                    // Past that many rows the cache holds pages a scan has done with, beside the
+                    // growing table: given back as the read goes on, the table's largest moment
+                    // does not find them there too. Pages a statement reads again (a join's
+                    // inner table) come back from the file system's cache.
+                    if (++rows >= kLargeFill && rows % kCacheStep == 0)
+                        reads.releaseCache();
                 },
                 error, busy);
+            // Every row read is in the table before the read's own outcome counts: a value the
+            // table refused fails the fill as it would have before the engine's later failure.
+            if (loading)
+                loading->finish();
             // A read this long has gone through more pages than the engine's cache keeps: what the
             // cache holds now is the tail of that read, of little use to the next statement, and
             // it would stay beside the table (and its packet) for as long as the connection lives.
@@ -839,6 +1192,7 @@ bool ASDBConnection::fillStraight(const QString& sql, const ASParams& params, QV
         return false;
     if (!load)
         define();
+    loading.reset();
     load.reset();
     squeezeFilled(table);
     return true;

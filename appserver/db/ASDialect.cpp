@@ -309,6 +309,7 @@ public:
     explicit SQLiteRows(sqlite3_stmt* statement) : statement_(statement) {}
 
     bool next() override {
+        stepped();
         const int rc = sqlite3_step(statement_);
         if (rc == SQLITE_ROW)
             return true;
@@ -317,7 +318,7 @@ public:
         throw Exception(messageOf(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_))).trimmed()));
     }
     Kind kind(int column) const override {
-        switch (sqlite3_column_type(statement_, column)) {
+        switch (sqlite3_value_type(valueOf(column))) {
         case SQLITE_NULL:
             return Null;
         case SQLITE_INTEGER:
@@ -330,14 +331,15 @@ public:
             return Other;
         }
     }
-    qint64 intAt(int column) const override { return sqlite3_column_int64(statement_, column); }
-    double doubleAt(int column) const override { return sqlite3_column_double(statement_, column); }
+    qint64 intAt(int column) const override { return sqlite3_value_int64(valueOf(column)); }
+    double doubleAt(int column) const override { return sqlite3_value_double(valueOf(column)); }
     QStringView textAt(int column) const override {
         // The engine keeps texts as UTF-8: decoded here into a buffer that is used again, rather
         // than converted by the engine into a block of its own for every value. A text that is
         // not valid UTF-8 is left to the engine's own conversion, as it always was.
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_text(statement_, column));
-        const int length = sqlite3_column_bytes(statement_, column);
+        sqlite3_value* const value = valueOf(column);
+        const auto* bytes = sqlite3_value_text(value);
+        const int length = sqlite3_value_bytes(value);
         if (length == 0)
             return QStringView(u"", 0);
         if (bytes) {
@@ -355,10 +357,26 @@ public:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
                           sqlite3_column_bytes(statement_, column));
     }
+    // Told when the statement was stepped to its next row by someone else.
+    void stepped() { column_ = -1; }
 
 private:
+    // The engine's value of the current row's column, asked for once per value: each call for a
+    // column takes the connection's lock and checks it again, about two of every three calls
+    // for a text. The value is the statement's own, read on the one thread that runs it, and
+    // read as the calls for the column read it.
+    sqlite3_value* valueOf(int column) const {
+        if (column != column_) {
+            value_ = sqlite3_column_value(statement_, column);
+            column_ = column;
+        }
+        return value_;
+    }
+
     sqlite3_stmt* statement_;
     mutable std::vector<char16_t> units_;
+    mutable sqlite3_value* value_ = nullptr;
+    mutable int column_ = -1;
 };
 
 int sqliteProgress(void* deadline) {
@@ -839,6 +857,7 @@ public:
         return run(text, values, maxRows, columns, error, busy, [&](sqlite3_stmt* statement, int) {
             if (!current)
                 current.emplace(statement);
+            current->stepped();
             row(*current);
         });
     }

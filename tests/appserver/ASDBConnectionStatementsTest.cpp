@@ -13,11 +13,14 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -625,6 +628,121 @@ TEST_P(ASDBConnectionStatements, ALongFillInsideATransactionKeepsTheTransactions
               QStringLiteral("after"));
     c->RollbackTrans();
     EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_long")), QStringLiteral("0"));
+}
+
+// Threads of the shared pool kept busy until released. The tasks find this under its lock rather
+// than in what the pool hands them: the pool hands tasks over under Qt's own locks, which the
+// thread checker does not see.
+struct PoolBlock {
+    std::mutex m;
+    std::condition_variable cv;
+    int busy = 0;
+    bool released = false;
+};
+
+PoolBlock& poolBlock() {
+    static PoolBlock block;
+    return block;
+}
+
+void blockPoolThread() {
+    PoolBlock& block = poolBlock();
+    std::unique_lock lock(block.m);
+    ++block.busy;
+    block.cv.notify_all();
+    block.cv.wait(lock, [&block] { return block.released; });
+    --block.busy;
+    block.cv.notify_all();
+}
+
+// A fill of many rows loads them on a helper of the shared pool while the engine reads on, or
+// itself where no helper is idle: either way the table holds what a table filled from the
+// driver's rows holds, in their order and up to a row limit. A value the table refuses late in
+// the rows fails the fill with the error it gives in a fill of that row alone, the table left
+// closed, and the next fill is good.
+TEST_P(ASDBConnectionStatements, ALargeFillEqualsTheTableOfTheDriver) {
+    auto c = db->connect();
+    const bool file = keepsAll();
+    c->ExeSQL(QStringLiteral("create table t_many (k integer, n integer, f float, s varchar(40), t varchar(40), "
+                             "b varchar(10))"));
+    c->ExeSQL(QStringLiteral("insert into t_many with recursive r(x) as (select 1 union all select x + 1 from r "
+                             "where x < 6000) select x, case when x % 7 = 0 then null else x % 50 end, x * 0.25, "
+                             "'SO' || x, case when x % 5 = 0 then null when x % 5 = 1 then '' else '客户 ' || "
+                             "(x % 97) || ' é' end, case when x % 3 = 0 then null else %1 end from r")
+                  .arg(file ? QStringLiteral("x'00FF41'") : QStringLiteral("'b'")));
+    if (file) {
+        // Bytes in a text column (above), and late rows the engine gives otherwise: numbers as texts,
+        // a text that is no valid UTF-8, a number in a text column.
+        c->ExeSQL(QStringLiteral("update t_many set n = '12', t = cast(x'41FF42' as text) where k = 4000"));
+        c->ExeSQL(QStringLiteral("update t_many set f = '2.5', s = 5 where k = 4500"));
+    }
+    const QString sql = QStringLiteral("select k, n, f, s, t, b from t_many order by k");
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    struct Case {
+        const char* what;
+        int maxRows;
+        bool poolBusy;
+    };
+    for (const Case& k :
+         {Case{"every row", 0, false}, Case{"a row limit", 3000, false}, Case{"no idle helper", 0, true}}) {
+        SCOPED_TRACE(k.what);
+        auto conn = db->connect(k.maxRows);
+        // Every thread of the pool kept busy until the fill is done.
+        PoolBlock& block = poolBlock();
+        const int threads = k.poolBusy ? pool->maxThreadCount() : 0;
+        std::unique_lock lock(block.m);
+        block.released = false;
+        for (int i = 0; i < threads; ++i)
+            pool->start(blockPoolThread);
+        block.cv.wait(lock, [&] { return block.busy == threads; });
+        lock.unlock();
+        QVTable filled;
+        conn->RetrieveDS(sql, filled);
+        lock.lock();
+        block.released = true;
+        block.cv.notify_all();
+        block.cv.wait(lock, [&] { return block.busy == 0; });
+        lock.unlock();
+
+        ASQuery driver(conn.get());
+        driver.SQL = sql;
+        driver.MaxRecords = conn->MaxRow();
+        driver.WithOrigins = true;
+        driver.Open();
+        QVTable expected;
+        ASDBConnection::FillTable(driver, expected);
+        ASSERT_EQ(filled.recordCount(), k.maxRows > 0 ? k.maxRows : 6000);
+        ASSERT_EQ(filled.recordCount(), expected.recordCount());
+        ASSERT_EQ(filled.fieldCount(), expected.fieldCount());
+        for (int row = 1; !expected.eof(); filled.next(), expected.next(), ++row)
+            for (int f = 0; f < expected.fieldCount(); ++f) {
+                const QVField& got = *filled.field(f);
+                const QVField& want = *expected.field(f);
+                ASSERT_EQ(got.isNull(), want.isNull()) << want.name().toStdString() << " of row " << row;
+                ASSERT_EQ(got.asString(), want.asString()) << want.name().toStdString() << " of row " << row;
+            }
+    }
+    if (!file)
+        return;
+    c->ExeSQL(QStringLiteral("update t_many set n = 'not a number' where k = 5000"));
+    QVTable table;
+    QString alone;
+    try {
+        c->RetrieveDS(QStringLiteral("select k, n from t_many where k = 5000"), table);
+        ADD_FAILURE() << "no error for the row alone";
+    } catch (const Exception& e) {
+        alone = e.message();
+    }
+    ASSERT_FALSE(alone.isEmpty());
+    try {
+        c->RetrieveDS(QStringLiteral("select k, n from t_many order by k"), table);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), alone);
+    }
+    EXPECT_FALSE(table.active());
+    c->RetrieveDS(QStringLiteral("select k, n from t_many where k < 5000 order by k"), table);
+    EXPECT_EQ(table.recordCount(), 4999);
 }
 
 // Statements one connection kept and ran again in its transactions (a kept write, a straight read)
