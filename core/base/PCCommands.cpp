@@ -36,7 +36,7 @@ QString enterpriseOf(QStringView text) {
 
 } // namespace
 
-PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {
+PCCommands::PCCommands() : PCObject(nullptr), ClientInfoList(new PCValueList) {
     // Its commands are its children all the same, but it is not told of each one coming and
     // going: nothing here listens, and each notice cost as much as the link itself.
     d_ptr->receiveChildEvents = false;
@@ -51,10 +51,10 @@ PCCommands::~PCCommands() {
 }
 
 PCCommand* PCCommands::place(int index, std::unique_ptr<PCCommand> command) {
-    if (index >= 0 && index < Commands->Count())
-        Commands->InsertObject(index, command->SN, command.get());
+    if (index >= 0 && index < Commands.count())
+        Commands.insert(index, command->SN, command.get());
     else
-        Commands->AddObject(command->SN, command.get());
+        Commands.append(command->SN, command.get());
     return command.release();
 }
 
@@ -76,10 +76,10 @@ PCCommand* PCCommands::AddItem(int index, const QString& commandText) {
 }
 
 void PCCommands::DeleteItem(int index) {
-    if (index < 0 || index >= Commands->Count())
+    if (index < 0 || index >= Commands.count())
         throw PCException(etError, QString(), QStringLiteral("PCCommands"), QStringLiteral("错误项目所有无法删除命令"));
-    const std::unique_ptr<PCCommand> command(static_cast<PCCommand*>(Commands->Objects(index)));
-    Commands->Delete(index);
+    const std::unique_ptr<PCCommand> command(Commands.object(index));
+    Commands.remove(index);
 }
 
 void PCCommands::Clear() {
@@ -89,24 +89,24 @@ void PCCommands::Clear() {
     // command freed that its owner's list no longer holds finds itself there no more, and that is
     // all its owner is told.
     QObjectList& children = d_ptr->children;
-    if (Commands->HoldsObjects(children)) {
+    if (Commands.holdsObjects(children)) {
         children.clear();
-        Commands->DeleteObjectsLastFirst<PCCommand>();
+        Commands.deleteObjectsLastFirst();
     } else {
-        Commands->FreeObjectsLastFirst<PCCommand>();
+        Commands.freeObjectsLastFirst();
     }
 }
 
 int PCCommands::GetCommandCount() const {
-    return Commands->Count();
+    return Commands.count();
 }
 
 PCCommand* PCCommands::GetCommandByIndex(int index) const {
-    return Commands->ObjectAt<PCCommand>(index);
+    return Commands.at(index);
 }
 
 PCCommand* PCCommands::GetCommandBySN(const QString& sn) const {
-    return Commands->ObjectOf<PCCommand>(sn);
+    return Commands.of(sn);
 }
 
 QString PCCommands::GetStr() const {
@@ -122,8 +122,8 @@ QString PCCommands::GetStr() const {
         writer.put(u"><CLIENTINFOS>");
         ClientInfoList->appendValuesStrAsText(writer);
         writer.put(u"</CLIENTINFOS>");
-        for (int i = 0; i < Commands->Count(); ++i)
-            static_cast<const PCCommand*>(Commands->Objects(i))->appendTo(writer);
+        for (int i = 0; i < Commands.count(); ++i)
+            Commands.object(i)->appendTo(writer);
         writer.put(u"</COMMANDS>");
     }
     return out;

@@ -24,8 +24,9 @@ public:
     explicit PCCommands(const QString& text);
     ~PCCommands() override;
 
-    // Item text: the command's SN when it was added; item object: the PCCommand (owned).
-    PCPtr<PCStringList> Commands;
+    // Item text: the command's SN when it was added; item object: the PCCommand (owned). The
+    // list object is made when first asked for.
+    PCItemList<PCCommand> Commands;
     PCPtr<PCValueList> ClientInfoList;
     bool InTran = false;
     bool ErrorContinue = false;
