@@ -136,6 +136,9 @@ PCCommand::Reading::Reading(const QString& text, const PCMessageXML::Document& d
     texts_->hold(doc.decodedBuffer());
     // About two parameters per 400 characters of a batch of many commands, as the reader reckons.
     texts_->entries.reserve(size_t(text.size() / 200 + 8));
+    // And a command per 400 characters at most: the commands kept are not moved as they come.
+    if (const qsizetype commands = text.size() / 400; commands > 1)
+        unmade_.reserve(commands);
 }
 PCCommand::Reading::~Reading() = default;
 

@@ -215,9 +215,11 @@ public:
     void deleteObjectsLastFirst() {
         if (list_)
             return list_->DeleteObjectsLastFirst<T>();
-        for (qsizetype i = items_.size() - 1; i >= 0; --i)
-            delete items_[i].object;
-        items_.clear();
+        // Taken off one by one: emptying the array at once reallocates it.
+        while (!items_.isEmpty()) {
+            delete items_.last().object;
+            items_.removeLast();
+        }
     }
 
 private:
