@@ -78,7 +78,8 @@ public:
         return keepElsewhere(text, same);
     }
 
-    std::vector<PCValueList::View> entries;
+    // Room for the parameters of a small batch without a block of their own.
+    QVarLengthArray<PCValueList::View, 8> entries;
     // The parameter list built last: the next one shares its equal names and values.
     QPointer<PCValueList> built;
 
@@ -135,7 +136,8 @@ PCCommand::Reading::Reading(const QString& text, const PCMessageXML::Document& d
     texts_->hold(text);
     texts_->hold(doc.decodedBuffer());
     // About two parameters per 400 characters of a batch of many commands, as the reader reckons.
-    texts_->entries.reserve(size_t(text.size() / 200 + 8));
+    if (const qsizetype entries = text.size() / 200; entries > 8)
+        texts_->entries.reserve(entries + 8);
     // And a command per 400 characters at most: the commands kept are not moved as they come.
     if (const qsizetype commands = text.size() / 400; commands > 1)
         unmade_.reserve(commands);
@@ -229,8 +231,7 @@ PCCommand::Reading::Kept PCCommand::Reading::keep(QStringView ids, QStringView r
     kept.first = qint32(texts.entries.size());
     kept.count = qint32(count);
     for (qsizetype i = 0; i < count; ++i) {
-        const PCValueList::View* same =
-            before && i < before->count ? &texts.entries[size_t(before->first + i)] : nullptr;
+        const PCValueList::View* same = before && i < before->count ? &texts.entries[before->first + i] : nullptr;
         texts.entries.push_back({texts.keep(entries[i].name, same ? same->name : QStringView()),
                                  texts.keep(entries[i].text, same ? same->text : QStringView())});
     }
