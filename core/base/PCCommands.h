@@ -79,6 +79,8 @@ private:
 
     // The reading of the batch text while commands it read are not made yet: a batch that is
     // read and then only counted or passed on never makes their objects. The commands, once
-    // made, are the batch's children and items in their order, as if made while reading.
+    // made, are the batch's children and items in their order, as if made while reading. They
+    // are made on the thread that first asks for them, which must be the batch's own (Qt parents
+    // no object to one of another thread): a batch is read and used by one request's thread.
     mutable std::optional<PCCommand::Reading> reading_;
 };
