@@ -59,13 +59,32 @@ public:
     void hold(const QString& text) {
         if (text.isEmpty() || !text.data_ptr().isMutable())
             return;
-        (held_[0].isNull() ? held_[0] : held_[1]) = text;
+        QString& held = held_[0].isNull() ? held_[0] : held_[1];
+        held = text;
+        if (&held == &held_[0]) {
+            heldBegin_ = reinterpret_cast<std::uintptr_t>(held.constData());
+            heldEnd_ = heldBegin_ + std::uintptr_t(held.size()) * sizeof(char16_t);
+        }
     }
 
     // The text as a view into the kept texts: the view itself when it points into a held text,
     // else `same`, when the text equals it (the command read before carries the same name or
     // value), without a copy, else a copy. A null text stays null.
     QStringView keep(QStringView text, QStringView same) {
+        // Most texts stand in the batch text itself: they are taken at one test, inline.
+        const auto p = reinterpret_cast<std::uintptr_t>(text.utf16());
+        if (p >= heldBegin_ && p + std::uintptr_t(text.size()) * sizeof(char16_t) <= heldEnd_ && !text.isEmpty())
+            return text;
+        return keepElsewhere(text, same);
+    }
+
+    // Room for the parameters of a small batch without a block of their own.
+    QVarLengthArray<PCValueList::View, 8> entries;
+    // The parameter list built last: the next one shares its equal names and values.
+    QPointer<PCValueList> built;
+
+private:
+    [[gnu::noinline]] QStringView keepElsewhere(QStringView text, QStringView same) {
         if (text.isNull() || text.isEmpty())
             return text.isNull() ? QStringView() : QStringView(u"");
         if (isHeld(text))
@@ -88,11 +107,6 @@ public:
         return kept;
     }
 
-    std::vector<PCValueList::View> entries;
-    // The parameter list built last: the next one shares its equal names and values.
-    QPointer<PCValueList> built;
-
-private:
     bool isHeld(QStringView text) const {
         const auto p = reinterpret_cast<std::uintptr_t>(text.utf16());
         const auto n = std::uintptr_t(text.size()) * sizeof(char16_t);
@@ -107,6 +121,9 @@ private:
     static constexpr qsizetype kBlock = 16 * 1024;
     // The batch text and the reader's decoded texts, while commands keep views into them.
     QString held_[2];
+    // Where the first held text stands (nowhere while none is held).
+    std::uintptr_t heldBegin_ = 1;
+    std::uintptr_t heldEnd_ = 0;
     qsizetype next_ = 256;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     char16_t* free_ = nullptr;
@@ -119,7 +136,11 @@ PCCommand::Reading::Reading(const QString& text, const PCMessageXML::Document& d
     texts_->hold(text);
     texts_->hold(doc.decodedBuffer());
     // About two parameters per 400 characters of a batch of many commands, as the reader reckons.
-    texts_->entries.reserve(size_t(text.size() / 200 + 8));
+    if (const qsizetype entries = text.size() / 200; entries > 8)
+        texts_->entries.reserve(entries + 8);
+    // And a command per 400 characters at most: the commands kept are not moved as they come.
+    if (const qsizetype commands = text.size() / 400; commands > 1)
+        unmade_.reserve(commands);
 }
 PCCommand::Reading::~Reading() = default;
 
@@ -195,22 +216,92 @@ PCCommand::PCCommand(const QString& eri, const QString& action, const QString& v
 
 PCCommand::~PCCommand() = default;
 
-void PCCommand::keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries,
-                     qsizetype count, const PCCommand* like) {
-    Reading::Texts& texts = *reading.texts_;
-    // Texts equal to those of the command read before are kept once.
-    const Unread* before = like && like->unread_.texts == reading.texts_ ? &like->unread_ : nullptr;
-    unread_.texts = reading.texts_;
-    unread_.ids = texts.keep(ids, before ? before->ids : QStringView());
-    unread_.root = texts.keep(root, before ? before->root : QStringView());
-    unread_.first = qint32(texts.entries.size());
-    unread_.count = qint32(count);
+PCCommand::PCCommand(PCCommands* batch, Reading& reading, const Reading::Unmade& read, const PCCommand* like)
+    : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
+    setAttributes(read.attributes, like, &reading);
+    keep(reading, read.kept);
+}
+
+PCCommand::Reading::Kept PCCommand::Reading::keep(QStringView ids, QStringView root, const PCValueList::View* entries,
+                                                  qsizetype count, const Kept* before) {
+    Texts& texts = *texts_;
+    Kept kept;
+    kept.ids = texts.keep(ids, before ? before->ids : QStringView());
+    kept.root = texts.keep(root, before ? before->root : QStringView());
+    kept.first = qint32(texts.entries.size());
+    kept.count = qint32(count);
     for (qsizetype i = 0; i < count; ++i) {
-        const PCValueList::View* same =
-            before && i < before->count ? &texts.entries[size_t(before->first + i)] : nullptr;
+        const PCValueList::View* same = before && i < before->count ? &texts.entries[before->first + i] : nullptr;
         texts.entries.push_back({texts.keep(entries[i].name, same ? same->name : QStringView()),
                                  texts.keep(entries[i].text, same ? same->text : QStringView())});
     }
+    return kept;
+}
+
+bool PCCommand::Reading::defer(const PCMessageXML::Document& doc, int element) {
+    QStringView values[6];
+    attributesOf(doc, element, values);
+    const QStringView ids = values[4];
+    const int params = doc.child(element, QLatin1StringView("PARAMS"));
+    QStringView root;
+    const PCValueList::View* entries = nullptr;
+    qsizetype count = 0;
+    QVarLengthArray<PCValueList::View, 8> plain;
+    PCMessageXML::Document::ValuesText read;
+    if (doc.valuesRead(params, read)) {
+        if (ids.size() + read.size > kKeptLimit)
+            return false;
+        root = read.rootName;
+        entries = read.texts;
+        count = read.count;
+    } else {
+        // A missing or empty PARAMS is no values text: the parser's error passes on when the
+        // command is made at once.
+        const QStringView text = doc.text(params);
+        if (ids.size() + text.size() > kKeptLimit || !PCValueList::readPlain(values_, text, root, plain))
+            return false;
+        entries = plain.constData();
+        count = plain.size();
+    }
+    // Texts equal to those of the command read before are kept once.
+    const Unmade* before = unmade_.empty() ? nullptr : &unmade_.back();
+    Unmade u;
+    for (size_t i = 0; i < std::size(values); ++i)
+        if (i != 4)
+            u.attributes[i] = texts_->keep(values[i], before ? before->attributes[i] : QStringView());
+    u.kept = keep(ids, root, entries, count, before ? &before->kept : nullptr);
+    u.attributes[4] = u.kept.ids;
+    unmade_.push_back(u);
+    return true;
+}
+
+std::unique_ptr<PCCommand> PCCommand::Reading::makeNext(PCCommands* batch, const PCCommand* like) {
+    const Unmade& read = unmade_[made_];
+    std::unique_ptr<PCCommand> command(new PCCommand(batch, *this, read, like));
+    ++made_;
+    return command;
+}
+
+void PCCommand::keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries,
+                     qsizetype count, const PCCommand* like) {
+    // Texts equal to those of the command read before are kept once.
+    const Unread* before = like && like->unread_.texts == reading.texts_ ? &like->unread_ : nullptr;
+    Reading::Kept previous;
+    if (before) {
+        previous.ids = before->ids;
+        previous.root = before->root;
+        previous.first = before->first;
+        previous.count = before->count;
+    }
+    keep(reading, reading.keep(ids, root, entries, count, before ? &previous : nullptr));
+}
+
+void PCCommand::keep(Reading& reading, const Reading::Kept& kept) {
+    unread_.texts = reading.texts_;
+    unread_.ids = kept.ids;
+    unread_.root = kept.root;
+    unread_.first = kept.first;
+    unread_.count = kept.count;
     unread_.idsKept = unread_.paramsKept = true;
 }
 
@@ -266,14 +357,16 @@ QString PCCommand::GetStr() const {
     return out;
 }
 
-QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like,
-                                Reading* reading) {
+void PCCommand::attributesOf(const PCMessageXML::Document& doc, int element, QStringView (&values)[6]) {
     // In the order in which they are written.
     static const QLatin1StringView names[] = {QLatin1StringView("CMDSN"),  QLatin1StringView("ERI"),
                                               QLatin1StringView("ACTION"), QLatin1StringView("VERB"),
                                               QLatin1StringView("IDS"),    QLatin1StringView("SERVICENAME")};
-    QStringView values[std::size(names)];
+    static_assert(std::size(names) == 6);
     doc.attributes(element, names, values, int(std::size(names)));
+}
+
+void PCCommand::setAttributes(const QStringView (&values)[6], const PCCommand* like, Reading* reading) {
     // Without a command read before, the texts of the first command that this thread read last
     // are shared: a server's batches name the same services and verbs again and again.
     static constexpr QString PCCommand::*fields[] = {&PCCommand::ERI, &PCCommand::Action, &PCCommand::Verb,
@@ -291,6 +384,13 @@ QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, 
             last[i] = field;
     }
     SN = reading ? reading->serial(values[0]) : values[0].toString();
+}
+
+QStringView PCCommand::readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like,
+                                Reading* reading) {
+    QStringView values[6];
+    attributesOf(doc, element, values);
+    setAttributes(values, like, reading);
     return values[4];
 }
 

@@ -11,7 +11,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <memory>
+#include <vector>
 
 class PCCommands;
 class PCCommand;
@@ -72,8 +74,10 @@ public:
         mutable bool made_ = false;
     };
 
-    // Reading a batch: the reader of its commands' parameter texts, and the texts that its
-    // commands keep for the lists they build on first use.
+    // Reading a batch: the reader of its commands' parameter texts, the texts that its
+    // commands keep for the lists they build on first use, and the commands read but not yet
+    // made. A batch keeps a command as read, without making its object, as long as nobody asks
+    // for it: a server that only passes a batch on, or counts it, makes none of its commands.
     class Reading {
     public:
         // Commands whose identifiers and parameters texts are longer than this build their lists
@@ -88,16 +92,46 @@ public:
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;
 
+        // Reads the command of a COMMAND element of the batch and keeps it as read, to be made
+        // by makeNext; false, keeping nothing, for a command whose identifiers and parameters
+        // cannot be kept (large, or not of the plain values form), which is made at once. The
+        // checks and their errors are those of making the command from the element.
+        bool defer(const PCMessageXML::Document& doc, int element);
+        // How many of the commands kept by defer are not made yet.
+        qsizetype unmadeCount() const { return qsizetype(unmade_.size() - made_); }
+        // Makes the first command kept by defer that is not made yet, a command of the batch;
+        // texts equal to those of `like` (the command before it) are shared with it.
+        std::unique_ptr<PCCommand> makeNext(PCCommands* batch, const PCCommand* like);
+
     private:
         friend class PCCommand;
         class Texts;
+        // The identifiers and parameters of a command as kept: views into the kept texts, the
+        // parameters being entries first .. first + count - 1 of the texts' entries.
+        struct Kept {
+            QStringView ids;
+            QStringView root;
+            qint32 first = 0;
+            qint32 count = 0;
+        };
+        // A command kept by defer: its attributes as readFrom reads them, and its lists.
+        struct Unmade {
+            QStringView attributes[6];
+            Kept kept;
+        };
         // A command's serial number as a string sharing one block with those of the commands
         // read before it (each followed by a NUL, as a string's characters are): a batch of
         // thousands of commands would otherwise make and free a small block for each of them.
         QString serial(QStringView text);
+        // Keeps the identifiers and the parameters read as plain names and texts; texts equal to
+        // those of `before` (the command read before) are kept once.
+        Kept keep(QStringView ids, QStringView root, const PCValueList::View* entries, qsizetype count,
+                  const Kept* before);
 
         PCMessageXML::Document values_;
         std::shared_ptr<Texts> texts_;
+        QVarLengthArray<Unmade, 1> unmade_;
+        size_t made_ = 0;              // how many of unmade_ are made
         QString::DataPointer serials_; // the block the next serial numbers go to
         char16_t* serialsFree_ = nullptr;
         qsizetype serialsLeft_ = 0;
@@ -166,15 +200,23 @@ private:
         bool paramsKept = false;
     };
 
+    // A command of the batch made from what Reading::defer kept.
+    PCCommand(PCCommands* batch, Reading& reading, const Reading::Unmade& read, const PCCommand* like);
+
     QObject* paramListObject() const { return ParamList.Ptr(); }
     QString clientInfo(const char* name) const;
-    // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text;
+    // The attributes CMDSN, ERI, ACTION, VERB, IDS and SERVICENAME of a COMMAND element.
+    static void attributesOf(const PCMessageXML::Document& doc, int element, QStringView (&values)[6]);
+    // Sets SN, ERI, Action, Verb and ServiceName from the attributes as attributesOf gives them;
     // the SN in the reading's serial number blocks when reading a batch.
+    void setAttributes(const QStringView (&values)[6], const PCCommand* like, Reading* reading);
+    // Reads SN, ERI, Action, Verb and ServiceName from a COMMAND element and gives its IDS text.
     QStringView readFrom(const PCMessageXML::Document& doc, int element, const PCCommand* like = nullptr,
                          Reading* reading = nullptr);
     // Keeps the identifiers and the parameters read as plain names and texts.
     void keep(Reading& reading, QStringView ids, QStringView root, const PCValueList::View* entries, qsizetype count,
               const PCCommand* like);
+    void keep(Reading& reading, const Reading::Kept& kept);
     void build(PCPtr<PCStringList>& list) const;
     void build(PCPtr<PCValueList>& list) const;
 

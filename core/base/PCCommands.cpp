@@ -5,7 +5,6 @@
 #include "platform/QVText.h"
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -36,7 +35,7 @@ QString enterpriseOf(QStringView text) {
 
 } // namespace
 
-PCCommands::PCCommands() : PCObject(nullptr), Commands(new PCStringList), ClientInfoList(new PCValueList) {
+PCCommands::PCCommands() : PCObject(nullptr), Commands(this), ClientInfoList(new PCValueList) {
     // Its commands are its children all the same, but it is not told of each one coming and
     // going: nothing here listens, and each notice cost as much as the link itself.
     d_ptr->receiveChildEvents = false;
@@ -50,16 +49,36 @@ PCCommands::~PCCommands() {
     Clear();
 }
 
+void PCCommands::makeUnmade() const {
+    if (!reading_)
+        return;
+    // The batch is changed only in what a const batch keeps mutable (its item list and reading)
+    // and in its children: the commands name it as their owner.
+    PCCommands* self = const_cast<PCCommands*>(this);
+    while (reading_->unmadeCount() > 0) {
+        const int count = Commands.count();
+        self->place(-1, reading_->makeNext(self, count > 0 ? Commands.object(count - 1) : nullptr));
+    }
+}
+
+void PCCommands::makeCommands() const {
+    if (!reading_)
+        return;
+    makeUnmade();
+    reading_.reset();
+}
+
 PCCommand* PCCommands::place(int index, std::unique_ptr<PCCommand> command) {
-    if (index >= 0 && index < Commands->Count())
-        Commands->InsertObject(index, command->SN, command.get());
+    if (index >= 0 && index < Commands.count())
+        Commands.insert(index, command->SN, command.get());
     else
-        Commands->AddObject(command->SN, command.get());
+        Commands.append(command->SN, command.get());
     return command.release();
 }
 
 PCCommand* PCCommands::AddItem(int index, const QString& serviceName, const QString& eri, const QString& action,
                                const QString& verb, const QString& ids, const QString& params) {
+    makeCommands();
     auto c = std::make_unique<PCCommand>(this, QString());
     c->ERI = eri;
     c->Action = action;
@@ -72,14 +91,16 @@ PCCommand* PCCommands::AddItem(int index, const QString& serviceName, const QStr
 }
 
 PCCommand* PCCommands::AddItem(int index, const QString& commandText) {
+    makeCommands();
     return place(index, std::make_unique<PCCommand>(this, commandText));
 }
 
 void PCCommands::DeleteItem(int index) {
-    if (index < 0 || index >= Commands->Count())
+    makeCommands();
+    if (index < 0 || index >= Commands.count())
         throw PCException(etError, QString(), QStringLiteral("PCCommands"), QStringLiteral("错误项目所有无法删除命令"));
-    const std::unique_ptr<PCCommand> command(static_cast<PCCommand*>(Commands->Objects(index)));
-    Commands->Delete(index);
+    const std::unique_ptr<PCCommand> command(Commands.object(index));
+    Commands.remove(index);
 }
 
 void PCCommands::Clear() {
@@ -88,28 +109,32 @@ void PCCommands::Clear() {
     // than each by itself, which touches every command once more only to take it off the list: a
     // command freed that its owner's list no longer holds finds itself there no more, and that is
     // all its owner is told.
+    reading_.reset();
     QObjectList& children = d_ptr->children;
-    if (Commands->HoldsObjects(children)) {
+    if (Commands.holdsObjects(children)) {
         children.clear();
-        Commands->DeleteObjectsLastFirst<PCCommand>();
+        Commands.deleteObjectsLastFirst();
     } else {
-        Commands->FreeObjectsLastFirst<PCCommand>();
+        Commands.freeObjectsLastFirst();
     }
 }
 
 int PCCommands::GetCommandCount() const {
-    return Commands->Count();
+    return Commands.count() + int(reading_ ? reading_->unmadeCount() : 0);
 }
 
 PCCommand* PCCommands::GetCommandByIndex(int index) const {
-    return Commands->ObjectAt<PCCommand>(index);
+    makeCommands();
+    return Commands.at(index);
 }
 
 PCCommand* PCCommands::GetCommandBySN(const QString& sn) const {
-    return Commands->ObjectOf<PCCommand>(sn);
+    makeCommands();
+    return Commands.of(sn);
 }
 
 QString PCCommands::GetStr() const {
+    makeCommands();
     QString out;
     {
         PCMessageXML::Writer writer(out);
@@ -122,8 +147,8 @@ QString PCCommands::GetStr() const {
         writer.put(u"><CLIENTINFOS>");
         ClientInfoList->appendValuesStrAsText(writer);
         writer.put(u"</CLIENTINFOS>");
-        for (int i = 0; i < Commands->Count(); ++i)
-            static_cast<const PCCommand*>(Commands->Objects(i))->appendTo(writer);
+        for (int i = 0; i < Commands.count(); ++i)
+            Commands.object(i)->appendTo(writer);
         writer.put(u"</COMMANDS>");
     }
     return out;
@@ -159,23 +184,24 @@ void PCCommands::SetStr(const QString& text) {
             }
             return Next::Drop;
         }
-        void restart() override {
-            batch_.Clear();
-            previous_ = nullptr;
-            reading_.reset();
-        }
+        void restart() override { batch_.Clear(); }
         void build(int element) {
-            if (!reading_)
-                reading_.emplace(text_, doc_);
-            previous_ = batch_.place(-1, std::make_unique<PCCommand>(&batch_, doc_, element, *reading_, previous_));
+            std::optional<PCCommand::Reading>& reading = batch_.reading_;
+            if (!reading)
+                reading.emplace(text_, doc_);
+            if (reading->defer(doc_, element))
+                return;
+            // Made at once, after those kept before it.
+            batch_.makeUnmade();
+            const int count = batch_.Commands.count();
+            const PCCommand* previous = count > 0 ? batch_.Commands.object(count - 1) : nullptr;
+            batch_.place(-1, std::make_unique<PCCommand>(&batch_, doc_, element, *reading, previous));
         }
 
     private:
         PCCommands& batch_;
         const QString& text_;
         const PCMessageXML::Document& doc_;
-        std::optional<PCCommand::Reading> reading_;
-        const PCCommand* previous_ = nullptr;
     } commands(*this, text, doc);
     try {
         // The client information and the commands' parameter texts are read as values texts with
@@ -207,6 +233,9 @@ void PCCommands::SetStr(const QString& text) {
     for (int c = doc.element(0).firstChild; c >= 0; c = doc.element(c).nextSibling)
         if (doc.isNamed(c, QLatin1StringView("COMMAND")))
             commands.build(c);
+    // Nothing left to make: the reading goes now, as its commands would let it go.
+    if (reading_ && reading_->unmadeCount() == 0)
+        reading_.reset();
 }
 
 void PCCommands::SetERI(const QString& eri) {

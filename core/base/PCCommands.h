@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PCCommands : public PCObject {
     Q_OBJECT
@@ -24,8 +25,25 @@ public:
     explicit PCCommands(const QString& text);
     ~PCCommands() override;
 
-    // Item text: the command's SN when it was added; item object: the PCCommand (owned).
-    PCPtr<PCStringList> Commands;
+    // The batch's commands as a list: its objects are made, as the list itself, when first asked
+    // for.
+    class CommandList : public PCItemList<PCCommand> {
+    public:
+        explicit CommandList(const PCCommands* batch) : batch_(batch) {}
+        PCStringList* operator->() const { return Ptr(); }
+        PCStringList& operator*() const { return *Ptr(); }
+        PCStringList* Ptr() const {
+            batch_->makeCommands();
+            return PCItemList::Ptr();
+        }
+
+    private:
+        const PCCommands* batch_;
+    };
+
+    // Item text: the command's SN when it was added; item object: the PCCommand (owned). The
+    // list object is made when first asked for.
+    CommandList Commands;
     PCPtr<PCValueList> ClientInfoList;
     bool InTran = false;
     bool ErrorContinue = false;
@@ -54,4 +72,15 @@ public:
 private:
     QObject* clientInfoObject() const { return ClientInfoList.Ptr(); }
     PCCommand* place(int index, std::unique_ptr<PCCommand> command);
+    // Makes the commands read but not made yet, in their order, after those made; makeUnmade
+    // keeps the reading for the commands read after them.
+    void makeCommands() const;
+    void makeUnmade() const;
+
+    // The reading of the batch text while commands it read are not made yet: a batch that is
+    // read and then only counted or passed on never makes their objects. The commands, once
+    // made, are the batch's children and items in their order, as if made while reading. They
+    // are made on the thread that first asks for them, which must be the batch's own (Qt parents
+    // no object to one of another thread): a batch is read and used by one request's thread.
+    mutable std::optional<PCCommand::Reading> reading_;
 };

@@ -3,20 +3,19 @@
 #include "core/base/PCMessageXML.h"
 #include "platform/QVText.h"
 
-PCResults::PCResults(PCCommands* request)
-    : PCObject(nullptr), Items(new PCStringList), Succeed(true), Request(request) {
+PCResults::PCResults(PCCommands* request) : PCObject(nullptr), Succeed(true), Request(request) {
     // Its results are its children, but it is not told of each one coming and going, as a
     // command batch is not.
     d_ptr->receiveChildEvents = false;
 }
 
-PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullptr), Items(new PCStringList) {
+PCResults::PCResults(const QString& text, PCCommands* request) : PCObject(nullptr) {
     d_ptr->receiveChildEvents = false;
     SetStr(text);
     Request = request;
 }
 
-PCResults::PCResults(QString&& text, PCCommands* request) : PCObject(nullptr), Items(new PCStringList) {
+PCResults::PCResults(QString&& text, PCCommands* request) : PCObject(nullptr) {
     d_ptr->receiveChildEvents = false;
     SetStr(std::move(text));
     Request = request;
@@ -27,10 +26,10 @@ PCResults::~PCResults() {
 }
 
 PCResult* PCResults::place(int index, std::unique_ptr<PCResult> result) {
-    if (index >= 0 && index <= Items->Count())
-        Items->InsertObject(index, result->CmdSN, result.get());
+    if (index >= 0 && index <= Items.count())
+        Items.insert(index, result->CmdSN, result.get());
     else
-        Items->AddObject(result->CmdSN, result.get());
+        Items.append(result->CmdSN, result.get());
     return result.release();
 }
 
@@ -44,24 +43,24 @@ PCResult* PCResults::AddItem(int index, const QString& resultText) {
 
 void PCResults::DeleteItem(int index) {
     // The list raises its index error before anything is freed.
-    const std::unique_ptr<PCResult> r(static_cast<PCResult*>(Items->Objects(index)));
-    Items->Delete(index);
+    const std::unique_ptr<PCResult> r(Items.object(index));
+    Items.remove(index);
 }
 
 void PCResults::Clear() {
-    Items->FreeObjectsLastFirst<PCResult>();
+    Items.freeObjectsLastFirst();
 }
 
 PCResult* PCResults::GetItemsByIndex(int index) const {
-    return Items->ObjectAt<PCResult>(index);
+    return Items.at(index);
 }
 
 PCResult* PCResults::GetItemsBySN(const QString& sn) const {
-    return Items->ObjectOf<PCResult>(sn);
+    return Items.of(sn);
 }
 
 int PCResults::GetCount() const {
-    return Items->Count();
+    return Items.count();
 }
 
 QString PCResults::GetStr() const {
@@ -75,8 +74,8 @@ QString PCResults::TakeStr() {
     constexpr qsizetype kLarge = 256 * 1024;
     QString* large = nullptr;
     const PCMessageXML::Escaping* escaping = nullptr;
-    for (int i = 0; i < Items->Count(); ++i) {
-        PCResult* r = static_cast<PCResult*>(Items->Objects(i));
+    for (int i = 0; i < Items.count(); ++i) {
+        PCResult* r = Items.object(i);
         // The data-set service answers its XML data as the return value, escaped once.
         QString* answer = &r->ReturnValue;
         if (answer->size() >= kLarge && answer->isDetached() && (!large || answer->size() > large->size())) {
@@ -112,8 +111,8 @@ QString PCResults::write(const QString* leftOut, qsizetype& at) const {
         return text.size() <= 64 ? (text.size() + 1) * PCMessageXML::kLongestEscape : text.size() + text.size() / 8;
     };
     qsizetype size = 64;
-    for (int i = 0; i < Items->Count(); ++i) {
-        const PCResult* r = static_cast<const PCResult*>(Items->Objects(i));
+    for (int i = 0; i < Items.count(); ++i) {
+        const PCResult* r = Items.object(i);
         size += 256 + roomOf(r->CmdSN) + (&r->ReturnValue == leftOut ? 0 : roomOf(r->ReturnValue));
     }
     QString out;
@@ -123,8 +122,8 @@ QString PCResults::write(const QString* leftOut, qsizetype& at) const {
         writer.put(u"<RESULTS");
         PCMessageXML::appendAttr(writer, u"SUCCEED", Succeed ? QStringView(u"TRUE") : QStringView(u"FALSE"));
         writer.put(u'>');
-        for (int i = 0; i < Items->Count(); ++i)
-            static_cast<const PCResult*>(Items->Objects(i))->appendTo(writer, leftOut, at);
+        for (int i = 0; i < Items.count(); ++i)
+            Items.object(i)->appendTo(writer, leftOut, at);
         writer.put(u"</RESULTS>");
     }
     // Reserved with room for escapes, or grown by doubling past that: a large results text would

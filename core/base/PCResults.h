@@ -27,8 +27,9 @@ public:
     PCResults(QString&& text, PCCommands* request);
     ~PCResults() override;
 
-    // Item text: the result's CmdSN when it was added; item object: the PCResult (owned).
-    PCPtr<PCStringList> Items;
+    // Item text: the result's CmdSN when it was added; item object: the PCResult (owned). The
+    // list object is made when first asked for.
+    PCItemList<PCResult> Items;
     bool Succeed = false;
     PCCommands* Request = nullptr; // not owned
 

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <memory>
 
 // Raised for an item index outside the list.
 class ListIndexError : public Exception {
@@ -119,4 +122,116 @@ private:
     QString join(bool quoted) const;
 
     QList<Item> items_;
+};
+
+// The items of a batch (its commands, its results): each object with the text it was added
+// under, as a PCStringList holds them. The PCStringList is made when a caller first asks for it
+// and from then on holds the items; until then they stand in a plain array, so that a batch of a
+// command or two, which nobody asks for its list, makes no list object. The items are looked up
+// as the list looks them up (the first text equal without regard to case), and an index outside
+// raises the list's ListIndexError.
+template <typename T> class PCItemList {
+public:
+    PCItemList() = default;
+    PCItemList(const PCItemList&) = delete;
+    PCItemList& operator=(const PCItemList&) = delete;
+
+    PCStringList* operator->() const { return Ptr(); }
+    PCStringList& operator*() const { return *Ptr(); }
+    // The list, made from the items on first use; the same list afterwards.
+    PCStringList* Ptr() const {
+        if (!list_) {
+            auto list = std::make_unique<PCStringList>();
+            for (const Item& it : items_)
+                list->AddObject(it.text, it.object);
+            list_ = std::move(list);
+            items_.clear();
+            items_.squeeze();
+        }
+        return list_.get();
+    }
+    // The list when it has been made; never makes it.
+    PCStringList* made() const { return list_.get(); }
+
+    int count() const { return list_ ? list_->Count() : int(items_.size()); }
+    // The object of the item; ListIndexError outside the list.
+    T* object(int index) const {
+        if (list_)
+            return static_cast<T*>(list_->Objects(index));
+        check(index, items_.size());
+        return items_[index].object;
+    }
+    // The object of the item, or null outside the list.
+    T* at(int index) const { return index < 0 || index >= count() ? nullptr : object(index); }
+    // The object of the first item whose text equals the text without regard to case, or null.
+    T* of(const QString& text) const {
+        if (list_)
+            return list_->ObjectOf<T>(text);
+        for (const Item& it : items_)
+            if (it.text.compare(text, Qt::CaseInsensitive) == 0)
+                return it.object;
+        return nullptr;
+    }
+    void append(const QString& text, T* object) {
+        if (list_)
+            list_->AddObject(text, object);
+        else
+            items_.append(Item{text, object});
+    }
+    // At the index, 0 <= index <= count; ListIndexError otherwise.
+    void insert(int index, const QString& text, T* object) {
+        if (list_)
+            return list_->InsertObject(index, text, object);
+        check(index, items_.size() + 1);
+        items_.insert(index, Item{text, object});
+    }
+    // Takes the item out of the list (its object stays); ListIndexError outside the list.
+    void remove(int index) {
+        if (list_)
+            return list_->Delete(index);
+        check(index, items_.size());
+        items_.remove(index);
+    }
+    // Whether the objects of the items, in their order, are the given objects.
+    bool holdsObjects(const QObjectList& objects) const {
+        if (list_)
+            return list_->HoldsObjects(objects);
+        if (objects.size() != items_.size())
+            return false;
+        for (qsizetype i = 0; i < items_.size(); ++i)
+            if (items_[i].object != objects[i])
+                return false;
+        return true;
+    }
+    // As PCStringList::FreeObjectsLastFirst and DeleteObjectsLastFirst.
+    void freeObjectsLastFirst() {
+        if (list_)
+            return list_->FreeObjectsLastFirst<T>();
+        for (const Item& it : items_)
+            if (it.object)
+                it.object->setParent(nullptr);
+        deleteObjectsLastFirst();
+    }
+    void deleteObjectsLastFirst() {
+        if (list_)
+            return list_->DeleteObjectsLastFirst<T>();
+        // Taken off one by one: emptying the array at once reallocates it.
+        while (!items_.isEmpty()) {
+            delete items_.last().object;
+            items_.removeLast();
+        }
+    }
+
+private:
+    struct Item {
+        QString text;
+        T* object;
+    };
+    static void check(qsizetype index, qsizetype end) {
+        if (index < 0 || index >= end)
+            throw ListIndexError(index);
+    }
+
+    mutable QVarLengthArray<Item, 1> items_;
+    mutable std::unique_ptr<PCStringList> list_;
 };

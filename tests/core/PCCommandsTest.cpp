@@ -840,3 +840,81 @@ TEST(PCCommand, PublishedProperties) {
     EXPECT_TRUE(b.setProperty("ERI", "crm.customer"));
     EXPECT_EQ(b.ERI, "CRM");
 }
+
+// A read batch makes its commands when first asked for one of them, or for anything that needs
+// them: then all of them, in their order, each once, the batch's children and items as if made
+// while reading (a large command among them is made at once). Whatever the first access, the
+// batch answers as one whose commands were made while reading.
+TEST(PCCommands, ReadCommandsMadeOnFirstUseAsIfMadeWhileReading) {
+    PCCommands sent;
+    fill(sent);
+    sent.AddItem(-1, "S", "M.E", "", "big", "9", "")->SetParams("big", QString(20000, QChar(u'x')));
+    sent.AddItem(-1, "S", "M.E", "", "after", "", "<VALUES A='1'><X>1</X></VALUES>");
+    sent.AddItem(-1, "S", "M.E", "", "last", "1~2", "");
+    const QString text = sent.GetStr();
+    const int n = sent.GetCommandCount();
+    const auto added = [](const char* sn) {
+        return QStringLiteral("<COMMAND CMDSN='%1' VERB='v'><PARAMS>&lt;VALUES/&gt;</PARAMS></COMMAND>").arg(sn);
+    };
+    const struct {
+        const char* name;
+        std::function<void(PCCommands&)> first;
+        int count;    // commands afterwards
+        bool inFront; // a command added in front: the last child all the same
+    } cases[] = {
+        {"the last by index", [n](PCCommands& b) { b.GetCommandByIndex(n - 1); }, n, false},
+        {"one by SN", [&](PCCommands& b) { b.GetCommandBySN(sent.GetCommandByIndex(2)->SN.toLower()); }, n, false},
+        {"an index outside", [n](PCCommands& b) { EXPECT_EQ(b.GetCommandByIndex(n), nullptr); }, n, false},
+        {"the item list", [](PCCommands& b) { b.Commands->Count(); }, n, false},
+        {"the text", [](PCCommands& b) { b.GetStr(); }, n, false},
+        {"a command added in front", [&](PCCommands& b) { b.AddItem(0, added("front")); }, n + 1, true},
+        {"a command added", [&](PCCommands& b) { b.AddItem(-1, added("back")); }, n + 1, false},
+        {"a command deleted", [](PCCommands& b) { b.DeleteItem(1); }, n - 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        PCCommands read(text);
+        ASSERT_EQ(read.GetCommandCount(), n);
+        k.first(read);
+        ASSERT_EQ(read.GetCommandCount(), k.count);
+        QObjectList commands;
+        for (int i = 0; i < k.count; ++i) {
+            PCCommand* c = read.GetCommandByIndex(i);
+            ASSERT_NE(c, nullptr) << i;
+            EXPECT_EQ(c->parent(), &read) << i;
+            EXPECT_EQ(c->Batch, &read) << i;
+            EXPECT_EQ(read.Commands->Objects(i), c) << i;
+            EXPECT_EQ(read.Commands->Strings(i), c->SN) << i;
+            EXPECT_EQ(read.GetCommandBySN(c->SN), c) << i;
+            commands.append(c);
+        }
+        QObjectList children = commands;
+        if (k.inFront)
+            children.move(0, children.size() - 1);
+        EXPECT_EQ(read.children(), children);
+        // Asked again, the same objects.
+        for (int i = 0; i < k.count; ++i)
+            EXPECT_EQ(read.GetCommandByIndex(i), commands[i]) << i;
+        // The same batch as one whose commands were all asked for at once, changed alike.
+        PCCommands expected(text);
+        for (int i = 0; i < n; ++i)
+            expected.GetCommandByIndex(i);
+        k.first(expected);
+        EXPECT_EQ(read.GetStr(), expected.GetStr());
+        expectSameBatch(read, expected);
+        if (k.count == n) {
+            EXPECT_EQ(read.GetStr(), text);
+            expectSameBatch(read, sent);
+        }
+    }
+    // Read again or cleared before any command is made, a batch keeps nothing of the first text.
+    PCCommands again(text);
+    again.SetStr(PCCommands().GetStr());
+    EXPECT_EQ(again.GetCommandCount(), 0);
+    EXPECT_TRUE(again.children().isEmpty());
+    again.SetStr(text);
+    again.Clear();
+    EXPECT_EQ(again.GetCommandCount(), 0);
+    EXPECT_EQ(again.GetCommandByIndex(0), nullptr);
+    EXPECT_TRUE(again.children().isEmpty());
+}

@@ -582,3 +582,108 @@ TEST(PCResults, ATakenTextIsTheTextWritten) {
     }
     EXPECT_EQ(shared, large + "x");
 }
+
+// The item lists of both batches are made when first asked for, from the items added or read
+// before, and are the same list afterwards: items added, inserted or deleted through the batch
+// then show in the list in their order, and the batch finds them as before.
+TEST(PCResults, ItemListsMadeWhenFirstAskedFor) {
+    PCCommand c("M.E", "", "v");
+    c.SN = "sn-a";
+    const auto commandText = [](const QString& sn) {
+        return QStringLiteral("<COMMAND CMDSN='%1'><PARAMS>&lt;VALUES/&gt;</PARAMS></COMMAND>").arg(sn);
+    };
+    PCCommands sentBatch;
+    for (const char* sn : {"sn-a", "sn-b"})
+        sentBatch.AddItem(-1, commandText(sn));
+    PCResults sentResults(nullptr);
+    sentResults.AddItem(-1, &c);
+    c.SN = "sn-b";
+    sentResults.AddItem(-1, &c);
+    struct Batch {
+        std::function<int()> count;
+        std::function<QObject*(int)> item;
+        std::function<QObject*(const QString&)> bySN;
+        std::function<QObject*(int, const QString&)> insert; // an item of the SN at the index
+        std::function<void(int)> remove;
+        std::function<PCStringList*()> list;
+    };
+    PCCommands madeCommands;
+    for (const char* sn : {"sn-a", "sn-b"})
+        madeCommands.AddItem(-1, commandText(sn));
+    PCCommands readCommands(sentBatch.GetStr());
+    PCResults madeResults(nullptr);
+    for (const char* sn : {"sn-a", "sn-b"}) {
+        c.SN = sn;
+        madeResults.AddItem(-1, &c);
+    }
+    PCResults readResults(sentResults.GetStr(), nullptr);
+    auto commandsOf = [&](PCCommands& b) {
+        return Batch{[&b] { return b.GetCommandCount(); },
+                     [&b](int i) { return b.GetCommandByIndex(i); },
+                     [&b](const QString& sn) { return b.GetCommandBySN(sn); },
+                     [&b, commandText](int i, const QString& sn) { return b.AddItem(i, commandText(sn)); },
+                     [&b](int i) { b.DeleteItem(i); },
+                     [&b] { return b.Commands.Ptr(); }};
+    };
+    auto resultsOf = [&](PCResults& b) {
+        return Batch{[&b] { return b.GetCount(); },
+                     [&b](int i) { return b.GetItemsByIndex(i); },
+                     [&b](const QString& sn) { return b.GetItemsBySN(sn); },
+                     [&b](int i, const QString& sn) {
+                         PCCommand command("M.E", "", "v");
+                         command.SN = sn;
+                         return b.AddItem(i, &command);
+                     },
+                     [&b](int i) { b.DeleteItem(i); },
+                     [&b] { return b.Items.Ptr(); }};
+    };
+    const struct {
+        const char* name;
+        Batch batch;
+    } batches[] = {
+        {"commands made", commandsOf(madeCommands)},
+        {"commands read", commandsOf(readCommands)},
+        {"results made", resultsOf(madeResults)},
+        {"results read", resultsOf(readResults)},
+    };
+    for (const auto& k : batches) {
+        SCOPED_TRACE(k.name);
+        const Batch& b = k.batch;
+        QObject* a = b.item(0);
+        QObject* second = b.item(1);
+        EXPECT_EQ(b.bySN("SN-B"), second);
+        PCStringList* list = b.list();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(b.list(), list);
+        ASSERT_EQ(list->Count(), 2);
+        EXPECT_EQ(list->Objects(0), a);
+        EXPECT_EQ(list->Objects(1), second);
+        EXPECT_EQ(list->Strings(0), "sn-a");
+        EXPECT_EQ(list->Strings(1), "sn-b");
+        QObject* front = b.insert(0, "sn-front");
+        QObject* back = b.insert(-1, "sn-back");
+        EXPECT_EQ(b.list(), list);
+        ASSERT_EQ(list->Count(), 4);
+        EXPECT_EQ(list->Objects(0), front);
+        EXPECT_EQ(list->Objects(3), back);
+        EXPECT_EQ(list->Strings(0), "sn-front");
+        EXPECT_EQ(b.bySN("SN-BACK"), back);
+        b.remove(1);
+        EXPECT_EQ(b.count(), 3);
+        EXPECT_EQ(list->Count(), 3);
+        EXPECT_EQ(b.item(0), front);
+        EXPECT_EQ(b.item(1), second);
+        EXPECT_EQ(b.bySN("sn-a"), nullptr);
+        EXPECT_EQ(b.item(3), nullptr);
+    }
+    // Before its list is made, a result batch refuses an index outside as the list refuses it.
+    PCResults fresh(nullptr);
+    fresh.AddItem(-1, &c);
+    EXPECT_THROW(fresh.DeleteItem(1), ListIndexError);
+    EXPECT_THROW(fresh.DeleteItem(-1), ListIndexError);
+    EXPECT_EQ(fresh.GetCount(), 1);
+    EXPECT_EQ(fresh.Items.made(), nullptr);
+    fresh.Items->Count();
+    EXPECT_NE(fresh.Items.made(), nullptr);
+    EXPECT_THROW(fresh.DeleteItem(1), ListIndexError);
+}
