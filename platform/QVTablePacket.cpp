@@ -34,7 +34,7 @@ constexpr qsizetype kChunk = 64 * 1024;
 constexpr qsizetype kCutRoom = 256;
 // Rows written for a compression are handed on in runs of about this many bytes: one such buffer
 // is held by every slice being deflated at once, beside deflate's own state.
-constexpr qsizetype kWriteRun = 16 * 1024;
+constexpr qsizetype kWriteRun = 4 * 1024;
 // Every this many rows the plan notes where a row starts, so a range is found without walking
 // the rows before it.
 constexpr size_t kMarkStep = 64;
@@ -465,13 +465,33 @@ quint32 QVTablePacket::Plan::rowAt(qint64 byte) const {
     return r;
 }
 
+bool QVTablePacket::Plan::releasable() const {
+    int releasable = releasable_.load(std::memory_order_relaxed);
+    if (releasable < 0) {
+        releasable = rows_.empty() && st_.poolsInSlotOrder() ? 1 : 0;
+        releasable_.store(releasable, std::memory_order_relaxed);
+    }
+    return releasable == 1;
+}
+
 void QVTablePacket::Plan::releaseBefore(qint64 byte) {
-    if (releasable_ < 0)
-        releasable_ = rows_.empty() && st_.poolsInSlotOrder() ? 1 : 0;
     // Only below the mark before that row: finding a row's bytes from its mark sizes the rows
     // after the mark, texts included, so those are kept.
-    if (releasable_ == 1)
+    if (releasable())
         released_.releasePooledBefore(quint32(rowAt(byte) / kMarkStep * kMarkStep));
+}
+
+void QVTablePacket::Plan::releaseWithin(qint64 from, qint64 upTo, qint64 end) {
+    if (!releasable() || upTo <= from || upTo > end)
+        return;
+    // The row holding the range's first byte may be the last of the range before, whose writer
+    // reads it too. The rows from the mark before the row being written on are kept: this writer
+    // sizes them from there as it goes on, and the writer of the next range sizes the rows from
+    // the mark before its first row (which is no earlier).
+    const quint32 first = rowAt(from) + 1;
+    const quint32 last = quint32(rowAt(upTo) / kMarkStep * kMarkStep);
+    if (last > first)
+        released_.releasePooledWithin(first, last);
 }
 
 void QVTablePacket::Plan::write(qint64 from, qint64 count, const std::function<void(QByteArrayView)>& sink) const {

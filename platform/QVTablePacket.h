@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,6 +37,13 @@ public:
         // written again. It may be called while other threads write later bytes, not while it
         // is called elsewhere.
         void releaseBefore(qint64 byte);
+        // The same for one of several ranges written at once: the bytes [from, upTo) of the range
+        // [from, end) have been written and are not to be written again, while the rest of it and
+        // other ranges are still being written. Lets go of the texts that only the rows wholly
+        // between hold, keeping those that the writers of this range and of the next one still
+        // size or read. It may be called on several threads at once, each for its own range, and
+        // while releaseBefore is called elsewhere for bytes before every such range.
+        void releaseWithin(qint64 from, qint64 upTo, qint64 end);
 
     private:
         qint64 rowSize(quint32 slot) const;
@@ -46,7 +54,10 @@ public:
 
         const QVTableStore& st_;
         QVTableStore& released_; // the same store, let go of by releaseBefore
-        int releasable_ = -1;    // whether releaseBefore may; -1 until first asked
+        // Whether the release calls may let go of anything; -1 until first asked. Worked out by
+        // whichever thread asks first (every one works out the same).
+        mutable std::atomic<int> releasable_{-1};
+        bool releasable() const;
         QByteArray header_;
         std::vector<QVStorage> kinds_;
         std::vector<quint32> rows_; // empty when the rows are the slots in order

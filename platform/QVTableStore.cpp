@@ -431,6 +431,54 @@ void QVTableStore::releasePooledBefore(quint32 slot) {
     }
 }
 
+void QVTableStore::releasePooledWithin(quint32 first, quint32 last) {
+    last = std::min(last, slotCount());
+    if (first >= last)
+        return;
+    // As in releasePooledBefore, an empty value counts: it is read at its place. Looked for among
+    // a few slots only, at the range's start and after it; a pool not found there is kept.
+    constexpr quint32 kLookAhead = 1024;
+    for (int col = 0; col < int(cols_.size()); ++col) {
+        Column& c = cols_[col];
+        if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
+            continue;
+        // The block of the first value of the range in each pool, and that of the first value
+        // after it: every block strictly between holds values of the range alone. A pool that
+        // holds nothing (the UTF-16 pool of a binary column, or of one with Latin-1 texts alone)
+        // is not looked for.
+        auto firstBlocks = [&](quint32 from, quint32 stop, size_t(&block)[2], bool(&found)[2]) {
+            found[0] = c.text.blocks.empty();
+            found[1] = c.bytes.blocks.empty();
+            for (quint32 s = from; s < stop && !(found[0] && found[1]); ++s) {
+                quint32 place = 0;
+                bool bytePool = false;
+                if (isNull(s, col) || !pooledPlace(c, s, place, bytePool) || found[bytePool])
+                    continue;
+                found[bytePool] = true;
+                block[bytePool] = place >> Pool<char>::kShift;
+            }
+        };
+        size_t begin[2] = {0, 0};
+        bool inRange[2];
+        firstBlocks(first, last - first > kLookAhead ? first + kLookAhead : last, begin, inRange);
+        const quint32 stop = slotCount() - last > kLookAhead ? last + kLookAhead : slotCount();
+        size_t end[2] = {c.text.blocks.size(), c.bytes.blocks.size()};
+        bool after[2];
+        firstBlocks(last, stop, end, after);
+        auto release = [](auto& pool, size_t from, size_t to) {
+            for (size_t b = from; b < std::min(to, pool.blocks.size()); ++b)
+                if (pool.blocks[b].capacity() != 0)
+                    std::vector<typename std::decay_t<decltype(pool.blocks[b])>::value_type>().swap(pool.blocks[b]);
+        };
+        // Without a value after the range within the look-ahead, the rest of the pool may still
+        // be read, unless the table ends first.
+        if (inRange[0] && (after[0] || stop == slotCount()))
+            release(c.text, begin[0] + 1, end[0]);
+        if (inRange[1] && (after[1] || stop == slotCount()))
+            release(c.bytes, begin[1] + 1, end[1]);
+    }
+}
+
 void QVTableStore::discardNew(quint32 slot) {
     release(slot);
 }

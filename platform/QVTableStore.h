@@ -90,6 +90,12 @@ public:
     // alone, for a reader that has read those slots for good (a packet writer whose table is
     // closed after). Their values are not to be read again.
     void releasePooledBefore(quint32 slot);
+    // For pools in slot order: lets go of the blocks that hold values of the slots [first, last)
+    // alone, for a reader that has read those slots for good while other readers still read
+    // slots before and after them. Their values are not to be read again. It may be called on
+    // several threads at once for ranges that do not overlap, while other slots are read and
+    // while releasePooledBefore lets go of slots before them all.
+    void releasePooledWithin(quint32 first, quint32 last);
 
     // --- values --------------------------------------------------------------------------
     bool isNull(quint32 slot, int col) const { return (cols_[col].nulls[slot >> 6] >> (slot & 63)) & 1; }

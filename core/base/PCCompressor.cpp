@@ -128,19 +128,28 @@ struct Piece {
     std::exception_ptr error; // raised by the writer
 };
 
-void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
+// Input a slice's deflater reads before it tells how far it has read.
+constexpr uInt kReadStep = 64 * 1024;
+// The room a slice's output grows by at least: it follows what deflate gives, so that the slices
+// being deflated at once hold little room unused.
+constexpr qsizetype kOutStep = 8 * 1024;
+
+// Told, on the thread that deflates a slice, how far into the slice its input has been read.
+using ReadWithin = std::function<void(qint64 from, qint64 upTo, qint64 end)>;
+
+void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write, const ReadWithin* readWithin) {
     z_stream z{};
     p.rc = deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (p.rc != Z_OK)
         return;
     tuneLevel9(z);
     qsizetype used = 0;
-    // Runs deflate over what it was given; the output grows (in place where the allocator can)
-    // from a guess of a quarter of the input.
+    // Runs deflate over what it was given; the output grows (in place where the allocator can) by
+    // an eighth of what it holds, and by at least kOutStep.
     auto run = [&](int flush) {
         for (;;) {
             if (p.out.size() - used < 64)
-                p.out.resize(qMax<qsizetype>(used + 4096, p.out.size() + p.out.size() / 2));
+                p.out.resize(used + qMax<qsizetype>(kOutStep, used / 8));
             z.next_out = reinterpret_cast<Bytef*>(p.out.data() + used);
             z.avail_out = static_cast<uInt>(p.out.size() - used);
             const int rc = deflate(&z, flush);
@@ -152,8 +161,8 @@ void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
         }
     };
     try {
-        p.out.resize(qsizetype(p.size / 8) + 4096);
         p.adler = adler32_z(0, nullptr, 0);
+        uLong told = 0;
         write(p.from, p.size, [&](QByteArrayView part) {
             if (p.rc != Z_OK)
                 return;
@@ -161,6 +170,11 @@ void deflatePiece(Piece& p, const PCCompressor::RangeWriter& write) {
             z.avail_in = static_cast<uInt>(part.size());
             p.adler = adler32_z(p.adler, z.next_in, z.avail_in);
             p.rc = run(Z_NO_FLUSH);
+            // Deflate keeps what it has read in its own window: the input before is not needed.
+            if (p.rc == Z_OK && readWithin && z.total_in - told >= kReadStep) {
+                told = z.total_in;
+                (*readWithin)(p.from, p.from + qint64(told), p.from + p.size);
+            }
         });
         if (p.rc == Z_OK)
             p.rc = run(p.last ? Z_FINISH : Z_FULL_FLUSH);
@@ -187,6 +201,9 @@ struct PieceJob {
     // before them is taken too, so that their output need not be held until the last is done.
     // Used only while the caller waits. It stops at the first failed slice or at its own error.
     std::function<void(Piece&)> take;
+    // When set, told by each slice's deflater how far it has read (see deflatePiece). Used only
+    // while the caller waits.
+    ReadWithin readWithin;
     std::atomic<size_t> next{0};
     std::mutex m;
     std::condition_variable cv;
@@ -197,7 +214,7 @@ struct PieceJob {
 
     void work() {
         for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
-            deflatePiece(pieces[i], *write);
+            deflatePiece(pieces[i], *write, readWithin ? &readWithin : nullptr);
             std::lock_guard lock(m);
             pieces[i].finished = true;
             takeFinished();
@@ -270,10 +287,12 @@ qsizetype pieceCount(qint64 size) {
 // the threads evenly busy when some of them are slowed by other work; each slice boundary costs
 // well under a tenth of a percent of size. Gives the slices and the Adler-32 of the whole.
 std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCompressor::RangeWriter& write,
-                                        uLong& adler, std::function<void(Piece&)> take = {}) {
+                                        uLong& adler, std::function<void(Piece&)> take = {},
+                                        ReadWithin readWithin = {}) {
     auto job = std::make_shared<PieceJob>();
     job->write = &write;
     job->take = std::move(take);
+    job->readWithin = std::move(readWithin);
     job->pieces.resize(size_t(count));
     const qint64 step = size / count;
     for (qsizetype i = 0; i < count; ++i) {
@@ -304,6 +323,7 @@ std::shared_ptr<PieceJob> deflatePieces(qint64 size, qsizetype count, const PCCo
     }
     // The job is no one's but this caller's now.
     job->take = nullptr;
+    job->readWithin = nullptr;
     adler = 1; // the Adler-32 of nothing
     for (const Piece& p : job->pieces) {
         if (p.error)
@@ -748,7 +768,8 @@ QString PCCompressor::DeCompressBinFileToString(const QString& fileName) {
 
 QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
                                      QStringView after, const std::function<void()>& written,
-                                     const std::function<void(qint64)>& readUpTo) {
+                                     const std::function<void(qint64)>& readUpTo,
+                                     const std::function<void(qint64, qint64, qint64)>& readWithin) {
     return wrapped(kCompressError, [&] {
         if (size > 0x7fffffff)
             throw Exception(QStringLiteral("数据超过2GB"));
@@ -772,7 +793,8 @@ QString PCCompressor::compressToText(qint64 size, const RangeWriter& write, QStr
             std::function<void(Piece&)> read;
             if (readUpTo)
                 read = [&readUpTo](Piece& p) { readUpTo(p.from + p.size); };
-            const std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler, std::move(read));
+            const std::shared_ptr<PieceJob> job = deflatePieces(size, count, write, adler, std::move(read),
+                                                                readUpTo ? ReadWithin(readWithin) : ReadWithin());
             written();
             std::vector<QByteArray> parts;
             parts.reserve(job->pieces.size() + 2);

@@ -62,9 +62,14 @@ public:
     // Given readUpTo as well, it is told (in order, on any of the threads, one call at a time) how
     // far the content has been read for good while the rest is still being deflated, so that the
     // owner may let the content before go early.
+    // Given readWithin as well, it is told, on the thread that reads the range [from, end) and
+    // while that range is still being read, that its bytes [from, upTo) are read for good: calls
+    // for one range come one at a time with upTo growing, those for distinct ranges at once on
+    // several threads, and readUpTo comes only for bytes before every range still being read.
     static QString compressToText(qint64 size, const RangeWriter& write, QStringView before, QStringView lineEnd,
                                   QStringView after, const std::function<void()>& written = {},
-                                  const std::function<void(qint64)>& readUpTo = {});
+                                  const std::function<void(qint64)>& readUpTo = {},
+                                  const std::function<void(qint64, qint64, qint64)>& readWithin = {});
 
     // The content of a compressed text read a part at a time, so that neither the block nor the
     // content is held whole. With escapedLineEnds the text is still escaped as element text

@@ -37,17 +37,21 @@ constexpr QStringView kEscapedLineEnd = u"&#13;\n";
 
 // The table's stream text between before and after, written straight from its rows; written
 // is told once the rows are no longer read (see PCCompressor::compressToText).
-// With written, the table's texts go already as the rows that hold them are deflated.
+// With written, the table's texts go already as the rows that hold them are deflated, on every
+// deflating thread.
 QString streamText(QVTable& table, QStringView before, QStringView lineEnd, QStringView after,
                    const std::function<void()>& written = {}) {
     QVTablePacket::Plan plan(table);
     std::function<void(qint64)> readUpTo;
-    if (written)
+    std::function<void(qint64, qint64, qint64)> readWithin;
+    if (written) {
         readUpTo = [&plan](qint64 byte) { plan.releaseBefore(byte); };
+        readWithin = [&plan](qint64 from, qint64 upTo, qint64 end) { plan.releaseWithin(from, upTo, end); };
+    }
     return PCCompressor::compressToText(
         plan.size(),
         [&plan](qint64 from, qint64 count, const PCCompressor::Sink& sink) { plan.write(from, count, sink); }, before,
-        lineEnd, after, written, readUpTo);
+        lineEnd, after, written, readUpTo, readWithin);
 }
 
 // The still escaped DATASET0 text of an XML data text in the form written above (blanks around

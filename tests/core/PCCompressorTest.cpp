@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <zlib.h>
 
 #include <thread>
@@ -417,6 +419,64 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
             if (expected.isEmpty()) {
                 EXPECT_TRUE(parts == whole);
             }
+        }
+    }
+}
+
+// The owner of content let go is told, on the thread that reads each range and while it does, how
+// far into the range the bytes are read for good: only bytes already handed out, growing, and never
+// for a range whose bytes before were already told let go by readUpTo. The text stays the same.
+TEST(PCCompressor, DeflatingThreadsTellHowFarIntoTheirRangesTheContentIsRead) {
+    for (qsizetype size : kRangeSizes) {
+        SCOPED_TRACE(size);
+        const QByteArray input = sampleBytes(size, quint32(size) + 9);
+        struct Range {
+            qint64 end = 0;
+            qint64 handed = 0;
+            std::thread::id reader;
+            qint64 told = 0;
+        };
+        std::mutex m;
+        std::map<qint64, Range> ranges;
+        qint64 letGoBefore = 0; // the furthest byte readUpTo was told
+        int calls = 0;
+        const PCCompressor::RangeWriter counted = [&](qint64 from, qint64 count, const PCCompressor::Sink& sink) {
+            {
+                std::lock_guard lock(m);
+                ranges[from] = Range{from + count, 0, std::this_thread::get_id(), from};
+            }
+            writerOf(input)(from, count, [&](QByteArrayView part) {
+                {
+                    std::lock_guard lock(m);
+                    ranges[from].handed += part.size();
+                }
+                sink(part);
+            });
+        };
+        const auto readUpTo = [&](qint64 byte) {
+            std::lock_guard lock(m);
+            letGoBefore = std::max(letGoBefore, byte);
+        };
+        const auto readWithin = [&](qint64 from, qint64 upTo, qint64 end) {
+            std::lock_guard lock(m);
+            ++calls;
+            const auto it = ranges.find(from);
+            ASSERT_NE(it, ranges.end()) << from;
+            Range& r = it->second;
+            EXPECT_EQ(end, r.end);
+            EXPECT_EQ(std::this_thread::get_id(), r.reader);
+            EXPECT_GT(upTo, r.told);
+            EXPECT_LE(upTo, end);
+            EXPECT_LE(upTo - from, r.handed);
+            EXPECT_GE(from, letGoBefore);
+            r.told = upTo;
+        };
+        const QString text = PCCompressor::compressToText(
+            size, counted, u"<V>", u"&#13;\n", u"</V>", [] {}, readUpTo, readWithin);
+        EXPECT_EQ(text, PCCompressor::compressToText(size, writerOf(input), u"<V>", u"&#13;\n", u"</V>"));
+        // Slices of several times the step at which a deflating thread tells.
+        if (size >= 2 * kSlice) {
+            EXPECT_GT(calls, 0);
         }
     }
 }

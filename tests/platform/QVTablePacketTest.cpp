@@ -460,7 +460,9 @@ TEST(QVTablePacket, TextsKeptAByteEachTravelAsTheirUnits) {
 // A writer that lets the texts of the rows it has written go (rows filled in bulk) writes every
 // later byte as a plan that lets nothing go: texts in either pool, empty and null ones, a text
 // longer than a pool block, binary values, whatever the ranges; a table whose rows have moved
-// lets nothing go and is written alike.
+// lets nothing go and is written alike. The same when several ranges are written by turns, each
+// letting its own rows go as it goes on and the rows before every range in writing let go as the
+// ranges finish in order, as the deflating threads of a compression do.
 TEST(QVTablePacket, PlansThatLetWrittenRowsGoWriteTheSameBytes) {
     auto filled = [](QVTable& t) {
         t.addFieldDef("ID", QVFieldType::Integer);
@@ -501,4 +503,50 @@ TEST(QVTablePacket, PlansThatLetWrittenRowsGoWriteTheSameBytes) {
             }
             EXPECT_TRUE(parts == whole) << step;
         }
+    for (const auto& make : tables)
+        for (int ranges : {2, 3, 7})
+            for (qint64 step : {1000, 4096, 50000}) {
+                SCOPED_TRACE(testing::Message() << ranges << " ranges by " << step);
+                QVTable t;
+                make(t);
+                const QByteArray whole = t.saveToBytes();
+                const size_t held = t.store().memoryUsed();
+                QVTablePacket::Plan plan(t);
+                const qint64 size = plan.size();
+                std::vector<QByteArray> parts(static_cast<size_t>(ranges));
+                std::vector<qint64> done(static_cast<size_t>(ranges), 0);
+                auto start = [&](int r) { return size * r / ranges; };
+                int finished = 0;
+                size_t heldBeforeFirstEnd = held;
+                for (bool more = true; more;) {
+                    more = false;
+                    for (int r = 0; r < ranges; ++r) {
+                        const qint64 from = start(r), end = start(r + 1), at = from + done[size_t(r)];
+                        if (at >= end)
+                            continue;
+                        const qint64 count = std::min(step, end - at);
+                        plan.write(at, count, [&parts, r](QByteArrayView b) { parts[size_t(r)].append(b); });
+                        done[size_t(r)] += count;
+                        plan.releaseWithin(from, at + count, end);
+                        more = true;
+                    }
+                    for (; finished < ranges && start(finished) + done[size_t(finished)] >= start(finished + 1);
+                         ++finished) {
+                        if (finished == 0)
+                            heldBeforeFirstEnd = t.store().memoryUsed();
+                        plan.releaseBefore(start(finished + 1));
+                    }
+                }
+                QByteArray joined;
+                for (const QByteArray& p : parts)
+                    joined.append(p);
+                EXPECT_TRUE(joined == whole);
+                // Ranges long enough to hold whole pool blocks let some go before any range was done.
+                if (&make == &tables[0]) {
+                    if (ranges <= 3) {
+                        EXPECT_LT(heldBeforeFirstEnd, held);
+                    }
+                } else
+                    EXPECT_EQ(t.store().memoryUsed(), held);
+            }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Texts rewritten in place or moved to the end of the pool, given as views or as units at an odd
@@ -498,6 +499,78 @@ TEST(QVTableStore, ValuesKeepTheirContentAcrossPoolBlocks) {
                     EXPECT_EQ(st.bytesAt(quint32(i), 0), texts[i].toLatin1()) << i;
                 else
                     EXPECT_EQ(st.textAt(quint32(i), 0).toString(), texts[i]) << i;
+            }
+        }
+    }
+}
+
+// Rows filled in order, their texts let go between two slots: every value outside the range reads
+// as it did, whatever pool it lies in, for ranges inside one block, across many, at the first and
+// last rows, around a text longer than a block, and empty ones; a range of many blocks gives some
+// of them back.
+TEST(QVTableStore, TextsLetGoWithinARangeLeaveTheOthersAsTheyWere) {
+    constexpr quint32 kRows = 20000;
+    constexpr quint32 kLong = 9001; // the row with a text longer than a block
+    auto textOf = [](quint32 r) -> QString {
+        if (r == kLong)
+            return QString(40000, QChar(u'长'));
+        if (r % 11 == 0)
+            return QString();
+        return r % 7 == 0 ? QStringLiteral("名称 %1").arg(r) : QStringLiteral("name %1").arg(r);
+    };
+    auto filled = [&textOf] {
+        auto st = std::make_unique<QVTableStore>(std::vector<QVFieldDef>{
+            QVFieldDef{QStringLiteral("I"), QVFieldType::Integer}, QVFieldDef{QStringLiteral("T"), QVFieldType::Memo},
+            QVFieldDef{QStringLiteral("L"), QVFieldType::String, 20},
+            QVFieldDef{QStringLiteral("B"), QVFieldType::VarBytes, 16}});
+        for (quint32 r = 0; r < kRows; ++r) {
+            const quint32 s = st->newSlot();
+            st->setInt(s, 0, r);
+            if (r % 5 != 0)
+                st->setText(s, 1, textOf(r));
+            st->setText(s, 2, QStringLiteral("C%1").arg(r));
+            if (r % 3 != 0)
+                st->setBytes(s, 3, QByteArray::number(r).repeated(3));
+            st->placeLast(s);
+        }
+        return st;
+    };
+    const struct Range {
+        quint32 first, last;
+        bool givesBack;
+    } ranges[] = {
+        {0, 1, false},
+        {10, 20, false},
+        {1, 5000, true},
+        {4000, 12000, true},
+        {kLong, kLong + 1, false},
+        {kLong - 100, kLong + 100, true},
+        {15000, kRows, true},
+        {0, kRows, true},
+        {7000, 7000, false},
+        {19999, kRows + 5, false},
+    };
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(testing::Message() << range.first << ".." << range.last);
+        const std::unique_ptr<QVTableStore> st = filled();
+        ASSERT_TRUE(st->poolsInSlotOrder());
+        const size_t before = st->memoryUsed();
+        st->releasePooledWithin(range.first, range.last);
+        if (range.givesBack)
+            EXPECT_LT(st->memoryUsed(), before);
+        else
+            EXPECT_LE(st->memoryUsed(), before);
+        for (quint32 r = 0; r < kRows; ++r) {
+            if (r >= range.first && r < range.last)
+                continue;
+            ASSERT_EQ(st->intAt(r, 0), qint64(r));
+            if (r % 5 == 0)
+                ASSERT_TRUE(st->isNull(r, 1)) << r;
+            else
+                ASSERT_EQ(st->textAt(r, 1).toString(), textOf(r)) << r;
+            ASSERT_EQ(st->textAt(r, 2).toString(), QStringLiteral("C%1").arg(r)) << r;
+            if (r % 3 != 0) {
+                ASSERT_EQ(st->bytesAt(r, 3), QByteArray::number(r).repeated(3)) << r;
             }
         }
     }
