@@ -4,6 +4,7 @@
 #include "appserver/db/ASLog.h"
 #include "appserver/db/ASWriterQueue.h"
 
+#include "core/base/PCPoolHelper.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/PCVariantQt.h"
@@ -468,48 +469,8 @@ struct LoadAhead {
     }
 };
 
-// Fills waiting for a helper; as with the compressor's slices, a helper takes its fill from here
-// under this lock rather than from what the pool hands it. Kept for the whole process, as helpers
-// may start while it ends.
-struct WaitingLoads {
-    std::mutex m;
-    std::deque<std::shared_ptr<LoadAhead>> loads;
-};
-
-WaitingLoads& waitingLoads() {
-    static WaitingLoads* const waiting = new WaitingLoads;
-    return *waiting;
-}
-
-void dropWaitingLoad(const std::shared_ptr<LoadAhead>& a) {
-    WaitingLoads& waiting = waitingLoads();
-    std::lock_guard lock(waiting.m);
-    std::erase(waiting.loads, a);
-}
-
-// The task of one helper: the first waiting fill no one holds yet, loaded to its end.
-void helpWaitingLoad() {
-    for (;;) {
-        std::shared_ptr<LoadAhead> a;
-        {
-            WaitingLoads& waiting = waitingLoads();
-            std::lock_guard lock(waiting.m);
-            if (waiting.loads.empty())
-                return;
-            a = std::move(waiting.loads.front());
-            waiting.loads.pop_front();
-        }
-        {
-            std::lock_guard lock(a->m);
-            if (a->holder != LoadAhead::Nobody)
-                continue;
-            a->holder = LoadAhead::Helper;
-            a->cv.notify_all();
-        }
-        a->work();
-        return;
-    }
-}
+// Fills waiting for a helper.
+using LoadHelper = PCPoolHelper<LoadAhead>;
 
 // The rows of a fill into the table: the first ones here, as they come; the rest of a large fill,
 // where a helper is idle, copied here and loaded by the helper meanwhile. The table ends with the
@@ -523,18 +484,12 @@ public:
             return;
         LoadAhead& a = *ahead_;
         std::unique_lock lock(a.m);
-        if (a.holder == LoadAhead::Nobody) {
-            // No helper has taken it: none will now.
-            a.holder = LoadAhead::Reader;
-            lock.unlock();
-            dropWaitingLoad(ahead_);
+        // No helper has taken it: none will now.
+        if (!LoadHelper::helperCame(ahead_, lock, {}))
             return;
-        }
-        if (a.holder == LoadAhead::Helper) {
-            a.stop = true;
-            a.cv.notify_all();
-            a.cv.wait(lock, [&a] { return a.helperGone; });
-        }
+        a.stop = true;
+        a.cv.notify_all();
+        a.cv.wait(lock, [&a] { return a.helperGone; });
     }
     RowLoading(const RowLoading&) = delete;
     RowLoading& operator=(const RowLoading&) = delete;
@@ -578,23 +533,9 @@ private:
         auto a = std::make_shared<LoadAhead>();
         a->load = &load_;
         a->kinds = &kinds_;
-        {
-            WaitingLoads& waiting = waitingLoads();
-            std::lock_guard lock(waiting.m);
-            waiting.loads.push_back(a);
-        }
-        const bool started = QThreadPool::globalInstance()->tryStart(helpWaitingLoad);
-        {
-            std::lock_guard lock(a->m);
-            // Without a helper of its own the rows are this reader's to load, unless another
-            // fill's helper took them meanwhile.
-            if (!started && a->holder == LoadAhead::Nobody)
-                a->holder = LoadAhead::Reader;
-            if (a->holder == LoadAhead::Reader) {
-                dropWaitingLoad(a);
-                return;
-            }
-        }
+        // Without a helper the rows are this reader's to load, as they come.
+        if (!LoadHelper::offer(a))
+            return;
         ahead_ = std::move(a);
         current_ = std::make_unique<CopiedRows>(int(kinds_.size()));
         made_ = 1;
@@ -626,13 +567,8 @@ private:
     // Whether the helper holds the rows; when it has not come within a short wait, the reader
     // takes them back and loads the full batches here, and every row after them as it comes.
     bool helperCame(std::unique_lock<std::mutex>& lock) {
-        LoadAhead& a = *ahead_;
-        if (a.holder != LoadAhead::Nobody ||
-            a.cv.wait_for(lock, kHelperWait, [&a] { return a.holder != LoadAhead::Nobody; }))
+        if (LoadHelper::helperCame(ahead_, lock, kHelperWait))
             return true;
-        a.holder = LoadAhead::Reader;
-        lock.unlock();
-        dropWaitingLoad(ahead_);
         const std::shared_ptr<LoadAhead> taken = std::move(ahead_);
         current_.reset();
         for (const std::unique_ptr<CopiedRows>& batch : taken->full)

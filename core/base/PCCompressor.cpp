@@ -1,6 +1,7 @@
 #include "core/base/PCCompressor.h"
 
 #include "core/base/PCLog.h"
+#include "core/base/PCPoolHelper.h"
 #include "platform/Exception.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -1013,52 +1014,8 @@ struct PCCompressor::TextReader::Ahead {
     }
 };
 
-namespace {
-
-// Readers whose content waits for a helper; as with the deflated slices, a helper takes its
-// reader from here under this lock rather than from what the pool hands it.
-struct WaitingReads {
-    std::mutex m;
-    std::deque<std::shared_ptr<PCCompressor::TextReader::Ahead>> reads;
-};
-
-WaitingReads& waitingReads() {
-    static WaitingReads* const waiting = new WaitingReads;
-    return *waiting;
-}
-
-void dropWaitingRead(const std::shared_ptr<PCCompressor::TextReader::Ahead>& a) {
-    WaitingReads& waiting = waitingReads();
-    std::lock_guard lock(waiting.m);
-    std::erase(waiting.reads, a);
-}
-
-// The task of one helper: the first waiting content no one holds yet, inflated to its end.
-void helpWaitingRead() {
-    using Ahead = PCCompressor::TextReader::Ahead;
-    for (;;) {
-        std::shared_ptr<Ahead> a;
-        {
-            WaitingReads& waiting = waitingReads();
-            std::lock_guard lock(waiting.m);
-            if (waiting.reads.empty())
-                return;
-            a = std::move(waiting.reads.front());
-            waiting.reads.pop_front();
-        }
-        {
-            std::lock_guard lock(a->m);
-            if (a->holder != Ahead::Nobody)
-                continue;
-            a->holder = Ahead::Helper;
-            a->cv.notify_all();
-        }
-        a->work();
-        return;
-    }
-}
-
-} // namespace
+// Readers whose content waits for a helper.
+using AheadHelper = PCPoolHelper<PCCompressor::TextReader::Ahead>;
 
 PCCompressor::TextReader::TextReader(QStringView text, bool escapedLineEnds) : d_(std::make_unique<State>()) {
     State& s = *d_;
@@ -1108,13 +1065,9 @@ PCCompressor::TextReader::~TextReader() {
     if (!ahead_)
         return;
     std::unique_lock lock(ahead_->m);
-    if (ahead_->holder == Ahead::Nobody) {
-        // No helper has taken it: none will now.
-        ahead_->holder = Ahead::Reader;
-        lock.unlock();
-        dropWaitingRead(ahead_);
+    // No helper has taken it: none will now.
+    if (!AheadHelper::helperCame(ahead_, lock, {}))
         return;
-    }
     // The helper stops after its current part and never touches the state again.
     ahead_->stop = true;
     ahead_->cv.notify_all();
@@ -1135,16 +1088,10 @@ bool PCCompressor::TextReader::nextPart() {
         partHeld_ = false;
         a.cv.notify_all();
     }
-    if (a.holder == Ahead::Nobody) {
-        a.cv.wait_for(lock, kHelperWait, [&a] { return a.holder != Ahead::Nobody; });
-        if (a.holder == Ahead::Nobody) {
-            // No helper came: this reader inflates its content itself, from its start.
-            a.holder = Ahead::Reader;
-            lock.unlock();
-            dropWaitingRead(ahead_);
-            ahead_.reset();
-            return false;
-        }
+    if (!AheadHelper::helperCame(ahead_, lock, kHelperWait)) {
+        // No helper came: this reader inflates its content itself, from its start.
+        ahead_.reset();
+        return false;
     }
     a.cv.wait(lock, [&a] { return a.full > 0 || a.done; });
     if (a.full == 0) {
@@ -1193,22 +1140,7 @@ void PCCompressor::TextReader::readAhead() {
         return;
     auto a = std::make_shared<Ahead>();
     a->state = d_.get();
-    {
-        WaitingReads& waiting = waitingReads();
-        std::lock_guard lock(waiting.m);
-        waiting.reads.push_back(a);
-    }
-    const bool started = QThreadPool::globalInstance()->tryStart(helpWaitingRead);
-    {
-        std::lock_guard lock(a->m);
-        // Without a helper of its own the content is this reader's to inflate, unless another
-        // reader's helper took it meanwhile.
-        if (!started && a->holder == Ahead::Nobody)
-            a->holder = Ahead::Reader;
-        if (a->holder == Ahead::Reader) {
-            dropWaitingRead(a);
-            return;
-        }
-    }
-    ahead_ = std::move(a);
+    // Without a helper the content is this reader's to inflate, as without this call.
+    if (AheadHelper::offer(a))
+        ahead_ = std::move(a);
 }
