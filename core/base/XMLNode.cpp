@@ -2,7 +2,10 @@
 
 #include "core/base/PCStringList.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 void requireElement(const pugi::xml_node& n) {
@@ -15,6 +18,86 @@ bool hasElementChild(const pugi::xml_node& n) {
         if (c.type() == pugi::node_element)
             return true;
     return false;
+}
+
+// The mark of a white-space character in a text node being written: kSpaceMark and a letter.
+constexpr char kSpaceMark = '\x01';
+constexpr char kSpaceMarkWritten[] = "&#01;";
+
+bool isBareSpace(const char* v) {
+    if (!*v)
+        return false;
+    for (; *v; ++v)
+        if (*v != ' ' && *v != '\t' && *v != '\n' && *v != '\r')
+            return false;
+    return true;
+}
+
+// Calls f for every node under n (n itself not), in document order.
+template <typename F> void eachBelow(const pugi::xml_node& n, F&& f) {
+    for (pugi::xml_node c = n.first_child(); c;) {
+        f(c);
+        if (c.first_child()) {
+            c = c.first_child();
+            continue;
+        }
+        while (c != n && !c.next_sibling())
+            c = c.parent();
+        if (c == n)
+            break;
+        c = c.next_sibling();
+    }
+}
+
+// A text node the reader drops when written as it stands: white space alone, beside other
+// content of its element.
+bool isDroppedText(const pugi::xml_node& c) {
+    return c.type() == pugi::node_pcdata && isBareSpace(c.value()) && (c.previous_sibling() || c.next_sibling());
+}
+
+// Whether n holds such text nodes that can be marked for the printer: false too when some text
+// or name under n holds the mark byte or, as the printer writes the byte, its reference (a text
+// written as it stands, CDATA or a comment, may hold the reference itself).
+bool hasDroppedText(const pugi::xml_node& n) {
+    bool dropped = false;
+    eachBelow(n, [&](const pugi::xml_node& c) { dropped = dropped || isDroppedText(c); });
+    if (!dropped)
+        return false;
+    const auto holdsMark = [](const char* v) {
+        return std::strchr(v, kSpaceMark) != nullptr || std::strstr(v, kSpaceMarkWritten) != nullptr;
+    };
+    bool marked = false;
+    eachBelow(n, [&](const pugi::xml_node& c) {
+        marked = marked || holdsMark(c.name()) || holdsMark(c.value());
+        for (pugi::xml_attribute a = c.first_attribute(); a && !marked; a = a.next_attribute())
+            marked = holdsMark(a.value());
+    });
+    return !marked && !holdsMark(n.name()) && !holdsMark(n.value());
+}
+
+std::string spaceMarks(const std::string& value) {
+    std::string out;
+    for (char ch : value) {
+        out += kSpaceMark;
+        out += ch == ' ' ? 's' : ch == '\t' ? 't' : ch == '\n' ? 'n' : 'r';
+    }
+    return out;
+}
+
+std::string spaceReferences(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    const size_t markSize = sizeof(kSpaceMarkWritten) - 1;
+    size_t from = 0;
+    for (size_t at = text.find(kSpaceMarkWritten); at != std::string::npos && at + markSize < text.size();
+         at = text.find(kSpaceMarkWritten, from)) {
+        out.append(text, from, at - from);
+        const char k = text[at + markSize];
+        out += k == 's' ? "&#32;" : k == 't' ? "&#9;" : k == 'n' ? "&#10;" : "&#13;";
+        from = at + markSize + 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 bool nameStart(QChar c) {
@@ -121,7 +204,28 @@ QString XMLNode::XML() const {
         std::string text;
         void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
     } out;
-    node_.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    // A text node of white space alone beside other content (a line end after a CDATA section,
+    // read from a reference) is dropped by the reader when written as it stands, and the value
+    // loses it: such a node is written as references instead. A copy is written, its nodes marked
+    // for the printer by a byte no text holds and the marks replaced after, so that the node
+    // itself (a shared definition, say) is only read; without such nodes nothing changes.
+    if (hasDroppedText(node_)) {
+        pugi::xml_document copy;
+        if (node_.type() == pugi::node_document)
+            for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+                copy.append_copy(c);
+        else
+            copy.append_copy(node_);
+        eachBelow(copy, [](pugi::xml_node c) {
+            if (isDroppedText(c))
+                c.set_value(spaceMarks(c.value()).c_str());
+        });
+        (node_.type() == pugi::node_document ? pugi::xml_node(copy) : copy.first_child())
+            .print(out, "", pugi::format_raw, pugi::encoding_utf8);
+        out.text = spaceReferences(out.text);
+    } else {
+        node_.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    }
     // The raw format emits no line breaks of its own, so a CR here comes from a text value; as a
     // reference it survives the reader's end-of-line normalisation (memo values keep their CR LF).
     const std::string& text = out.text;

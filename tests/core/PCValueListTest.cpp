@@ -224,3 +224,39 @@ TEST(PCValueList, NormalNameSetAsSetValueSetsIt) {
                     << text.toStdString() << " / " << value.toStdString() << " / " << add;
             }
 }
+
+// A text node of white space alone beside a CDATA section (from a reference) is part of the
+// value: written and read again, the value keeps it. Texts without such a node are written as
+// always, and a text that holds the writer's mark itself is written as always too.
+TEST(PCValueList, WhiteSpaceBesideCDataSurvivesTheText) {
+    struct Case {
+        const char* text;
+        QString value;
+        const char* written; // the element as written, or nullptr when only the value matters
+        bool kept = true;    // the value reads back whole
+    } cases[] = {
+        {"<VALUES><A><![CDATA[x]]>&#10;</A></VALUES>", QStringLiteral("x\n"), "<A><![CDATA[x]]>&#10;</A>"},
+        {"<VALUES><A>&#32;<![CDATA[x]]>&#9;&#13;&#10;</A></VALUES>", QStringLiteral(" x\t\r\n"),
+         "<A>&#32;<![CDATA[x]]>&#9;&#13;&#10;</A>"},
+        {"<VALUES><A><![CDATA[x]]>&#10;<![CDATA[y]]></A><B><![CDATA[z]]></B></VALUES>", QStringLiteral("x\ny"),
+         nullptr},
+        // Not white space alone: written as before.
+        {"<VALUES><A><![CDATA[x]]>a&#10;</A></VALUES>", QStringLiteral("xa\n"), "<A><![CDATA[x]]>a\n</A>"},
+        // A CDATA section holding the writer's mark as the printer writes it: the text is written
+        // as always, the CDATA section unchanged (the white space is lost there, as it was).
+        {"<VALUES><A><![CDATA[&#01;n]]>&#10;</A></VALUES>", QStringLiteral("&#01;n\n"), "<A><![CDATA[&#01;n]]>\n</A>",
+         false},
+    };
+    for (const Case& k : cases) {
+        const PCValueList read{QString::fromUtf8(k.text)};
+        EXPECT_EQ(read.GetPropValue(QStringLiteral("A")), k.value) << k.text;
+        const QString written = read.GetValuesStr();
+        if (k.written)
+            EXPECT_TRUE(written.contains(QString::fromUtf8(k.written))) << written.toStdString();
+        if (!k.kept)
+            continue;
+        const PCValueList again(written);
+        EXPECT_EQ(again.GetPropValue(QStringLiteral("A")), k.value) << written.toStdString();
+        EXPECT_EQ(again.GetValuesStr(), written) << k.text;
+    }
+}
