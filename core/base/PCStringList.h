@@ -17,6 +17,18 @@ public:
     explicit ListIndexError(qsizetype index);
 };
 
+namespace pcItems {
+// Whether the objects of the items (each with its object), in their order, are the given objects.
+template <typename Items> bool objectsAre(const Items& items, const QObjectList& objects) {
+    if (objects.size() != items.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].object != objects[i])
+            return false;
+    return true;
+}
+} // namespace pcItems
+
 class PCStringList : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Count READ Count)
@@ -78,14 +90,7 @@ public:
         items_.clear();
     }
     // Whether the objects of the items, in their order, are the given objects.
-    bool HoldsObjects(const QObjectList& objects) const {
-        if (objects.size() != items_.size())
-            return false;
-        for (qsizetype i = 0; i < items_.size(); ++i)
-            if (items_[i].object != objects[i])
-                return false;
-        return true;
-    }
+    bool HoldsObjects(const QObjectList& objects) const { return pcItems::objectsAre(items_, objects); }
 
     // name=value items: the name is the text before the first "=".
     QString Names(int index) const;
@@ -194,14 +199,7 @@ public:
     }
     // Whether the objects of the items, in their order, are the given objects.
     bool holdsObjects(const QObjectList& objects) const {
-        if (list_)
-            return list_->HoldsObjects(objects);
-        if (objects.size() != items_.size())
-            return false;
-        for (qsizetype i = 0; i < items_.size(); ++i)
-            if (items_[i].object != objects[i])
-                return false;
-        return true;
+        return list_ ? list_->HoldsObjects(objects) : pcItems::objectsAre(items_, objects);
     }
     // As PCStringList::FreeObjectsLastFirst and DeleteObjectsLastFirst.
     void freeObjectsLastFirst() {
