@@ -395,39 +395,45 @@ bool QVTableStore::poolsInSlotOrder() const {
     return true;
 }
 
+void QVTableStore::firstPooledBlocks(int col, quint32 from, quint32 stop, size_t (&block)[2], bool (&found)[2]) const {
+    const Column& c = cols_[col];
+    found[0] = c.text.blocks.empty();
+    found[1] = c.bytes.blocks.empty();
+    for (quint32 s = from; s < stop && !(found[0] && found[1]); ++s) {
+        quint32 place = 0;
+        bool bytePool = false;
+        if (isNull(s, col) || !pooledPlace(c, s, place, bytePool) || found[bytePool])
+            continue;
+        found[bytePool] = true;
+        block[bytePool] = place >> Pool<char>::kShift;
+    }
+}
+
+template <typename T> void QVTableStore::releaseBlocks(Pool<T>& pool, size_t from, size_t to) {
+    for (size_t b = from; b < std::min(to, pool.blocks.size()); ++b)
+        if (pool.blocks[b].capacity() != 0)
+            std::vector<T>().swap(pool.blocks[b]);
+}
+
 void QVTableStore::releasePooledBefore(quint32 slot) {
-    auto release = [](auto& pool, size_t blocks) {
-        for (size_t b = 0; b < std::min(blocks, pool.blocks.size()); ++b)
-            std::vector<typename std::decay_t<decltype(pool.blocks[b])>::value_type>().swap(pool.blocks[b]);
-    };
     slot = std::min(slot, slotCount());
     for (int col = 0; col < int(cols_.size()); ++col) {
         Column& c = cols_[col];
         if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
             continue;
-        // The first value at or after the slot in each pool (an empty one too: it is read at its
-        // place, that of the value before it): every block before its own holds earlier values
-        // alone; without one, none of the pool is read again. Looked for among the next few
-        // slots only: a pool that the column's later values seldom use is kept until the end.
+        // The first value at or after the slot in each pool: every block before its own holds
+        // earlier values alone; without one, none of the pool is read again. Looked for among the
+        // next few slots only: a pool that the column's later values seldom use is kept until the
+        // end.
         constexpr quint32 kLookAhead = 1024;
         const quint32 stop = slotCount() - slot > kLookAhead ? slot + kLookAhead : slotCount();
         size_t keep[2] = {c.text.blocks.size(), c.bytes.blocks.size()};
         if (stop != slotCount())
             keep[0] = keep[1] = 0;
-        bool found[2] = {false, false};
-        for (quint32 s = slot; s < stop && !(found[0] && found[1]); ++s) {
-            quint32 place = 0;
-            bool bytePool = false;
-            if (isNull(s, col) || !pooledPlace(c, s, place, bytePool) || found[bytePool])
-                continue;
-            found[bytePool] = true;
-            keep[bytePool] = place >> Pool<char>::kShift;
-            // A binary column has no UTF-16 pool.
-            if (c.st == QVStorage::Bytes)
-                found[0] = true;
-        }
-        release(c.text, keep[0]);
-        release(c.bytes, keep[1]);
+        bool found[2];
+        firstPooledBlocks(col, slot, stop, keep, found);
+        releaseBlocks(c.text, 0, keep[0]);
+        releaseBlocks(c.bytes, 0, keep[1]);
     }
 }
 
@@ -435,47 +441,29 @@ void QVTableStore::releasePooledWithin(quint32 first, quint32 last) {
     last = std::min(last, slotCount());
     if (first >= last)
         return;
-    // As in releasePooledBefore, an empty value counts: it is read at its place. Looked for among
-    // a few slots only, at the range's start and after it; a pool not found there is kept.
+    // Looked for among a few slots only, at the range's start and after it, as in
+    // releasePooledBefore; a pool not found there is kept.
     constexpr quint32 kLookAhead = 1024;
     for (int col = 0; col < int(cols_.size()); ++col) {
         Column& c = cols_[col];
         if (c.st != QVStorage::Text && c.st != QVStorage::Bytes)
             continue;
         // The block of the first value of the range in each pool, and that of the first value
-        // after it: every block strictly between holds values of the range alone. A pool that
-        // holds nothing (the UTF-16 pool of a binary column, or of one with Latin-1 texts alone)
-        // is not looked for.
-        auto firstBlocks = [&](quint32 from, quint32 stop, size_t(&block)[2], bool(&found)[2]) {
-            found[0] = c.text.blocks.empty();
-            found[1] = c.bytes.blocks.empty();
-            for (quint32 s = from; s < stop && !(found[0] && found[1]); ++s) {
-                quint32 place = 0;
-                bool bytePool = false;
-                if (isNull(s, col) || !pooledPlace(c, s, place, bytePool) || found[bytePool])
-                    continue;
-                found[bytePool] = true;
-                block[bytePool] = place >> Pool<char>::kShift;
-            }
-        };
+        // after it: every block strictly between holds values of the range alone.
         size_t begin[2] = {0, 0};
         bool inRange[2];
-        firstBlocks(first, last - first > kLookAhead ? first + kLookAhead : last, begin, inRange);
+        firstPooledBlocks(col, first, last - first > kLookAhead ? first + kLookAhead : last, begin, inRange);
         const quint32 stop = slotCount() - last > kLookAhead ? last + kLookAhead : slotCount();
         size_t end[2] = {c.text.blocks.size(), c.bytes.blocks.size()};
         bool after[2];
-        firstBlocks(last, stop, end, after);
-        auto release = [](auto& pool, size_t from, size_t to) {
-            for (size_t b = from; b < std::min(to, pool.blocks.size()); ++b)
-                if (pool.blocks[b].capacity() != 0)
-                    std::vector<typename std::decay_t<decltype(pool.blocks[b])>::value_type>().swap(pool.blocks[b]);
-        };
+        firstPooledBlocks(col, last, stop, end, after);
         // Without a value after the range within the look-ahead, the rest of the pool may still
-        // be read, unless the table ends first.
+        // be read, unless the table ends first. A pool holding nothing counts as found and has
+        // no blocks to free.
         if (inRange[0] && (after[0] || stop == slotCount()))
-            release(c.text, begin[0] + 1, end[0]);
+            releaseBlocks(c.text, begin[0] + 1, end[0]);
         if (inRange[1] && (after[1] || stop == slotCount()))
-            release(c.bytes, begin[1] + 1, end[1]);
+            releaseBlocks(c.bytes, begin[1] + 1, end[1]);
     }
 }
 

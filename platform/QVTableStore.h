@@ -337,6 +337,12 @@ private:
     // The pool place of the slot's (non-null) value, and whether it is in the byte pool; false for
     // a column without pools.
     static bool pooledPlace(const Column& c, quint32 slot, quint32& place, bool& bytePool);
+    // In each pool of the column (UTF-16, bytes): whether a value lies in the slots [from, stop)
+    // (a pool holding nothing counts as found), and the block of the first such value; a block
+    // not found is left as given. An empty value counts: it is read at its place.
+    void firstPooledBlocks(int col, quint32 from, quint32 stop, size_t (&block)[2], bool (&found)[2]) const;
+    // Frees the pool's blocks [from, to).
+    template <typename T> static void releaseBlocks(Pool<T>& pool, size_t from, size_t to);
     // Gives the UTF-16 pool it replaced.
     static Pool<char16_t> compactPool(Column& c);
     void renumber();

@@ -190,23 +190,12 @@ PCCommand::PCCommand(PCCommands* batch, const PCMessageXML::Document& doc, int e
     : PCObject(batch), IDs(this), ParamList(this), Batch(batch) {
     const QStringView ids = readFrom(doc, element, like, &reading);
     const int params = doc.child(element, QLatin1StringView("PARAMS"));
-    PCMessageXML::Document::ValuesText read;
-    if (doc.valuesRead(params, read)) {
-        if (ids.size() + read.size <= Reading::kKeptLimit) {
-            keep(reading, ids, read.rootName, read.texts, read.count, like);
-            return;
-        }
-    } else {
-        // A missing or empty PARAMS is no values text: the parser's error passes on.
-        const QStringView text = doc.text(params);
-        QStringView root;
-        QVarLengthArray<PCValueList::View, 8> entries;
-        if (ids.size() + text.size() <= Reading::kKeptLimit &&
-            PCValueList::readPlain(reading.values_, text, root, entries)) {
-            keep(reading, ids, root, entries.constData(), entries.size(), like);
-            return;
-        }
+    Reading::Params plain;
+    if (reading.plainParams(doc, params, ids, plain)) {
+        keep(reading, ids, plain.root, plain.entries, plain.count, like);
+        return;
     }
+    // A missing or empty PARAMS is no values text: the parser's error passes on.
     IDs->SetSeparatorString(ids.toString());
     ParamList->setValuesStr(doc.text(params), like ? like->ParamList.made() : nullptr);
 }
@@ -238,38 +227,40 @@ PCCommand::Reading::Kept PCCommand::Reading::keep(QStringView ids, QStringView r
     return kept;
 }
 
-bool PCCommand::Reading::defer(const PCMessageXML::Document& doc, int element) {
-    QStringView values[6];
-    attributesOf(doc, element, values);
-    const QStringView ids = values[4];
-    const int params = doc.child(element, QLatin1StringView("PARAMS"));
-    QStringView root;
-    const PCValueList::View* entries = nullptr;
-    qsizetype count = 0;
-    QVarLengthArray<PCValueList::View, 8> plain;
+bool PCCommand::Reading::plainParams(const PCMessageXML::Document& doc, int params, QStringView ids, Params& out) {
     PCMessageXML::Document::ValuesText read;
     if (doc.valuesRead(params, read)) {
         if (ids.size() + read.size > kKeptLimit)
             return false;
-        root = read.rootName;
-        entries = read.texts;
-        count = read.count;
-    } else {
-        // A missing or empty PARAMS is no values text: the parser's error passes on when the
-        // command is made at once.
-        const QStringView text = doc.text(params);
-        if (ids.size() + text.size() > kKeptLimit || !PCValueList::readPlain(values_, text, root, plain))
-            return false;
-        entries = plain.constData();
-        count = plain.size();
+        out.root = read.rootName;
+        out.entries = read.texts;
+        out.count = read.count;
+        return true;
     }
+    const QStringView text = doc.text(params);
+    if (ids.size() + text.size() > kKeptLimit || !PCValueList::readPlain(values_, text, out.root, out.plain))
+        return false;
+    out.entries = out.plain.constData();
+    out.count = out.plain.size();
+    return true;
+}
+
+bool PCCommand::Reading::defer(const PCMessageXML::Document& doc, int element) {
+    QStringView values[6];
+    attributesOf(doc, element, values);
+    const QStringView ids = values[4];
+    // A missing or empty PARAMS is no values text: the parser's error passes on when the command
+    // is made at once.
+    Params plain;
+    if (!plainParams(doc, doc.child(element, QLatin1StringView("PARAMS")), ids, plain))
+        return false;
     // Texts equal to those of the command read before are kept once.
     const Unmade* before = unmade_.empty() ? nullptr : &unmade_.back();
     Unmade u;
     for (size_t i = 0; i < std::size(values); ++i)
         if (i != 4)
             u.attributes[i] = texts_->keep(values[i], before ? before->attributes[i] : QStringView());
-    u.kept = keep(ids, root, entries, count, before ? &before->kept : nullptr);
+    u.kept = keep(ids, plain.root, plain.entries, plain.count, before ? &before->kept : nullptr);
     u.attributes[4] = u.kept.ids;
     unmade_.push_back(u);
     return true;

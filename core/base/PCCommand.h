@@ -123,6 +123,17 @@ public:
         // read before it (each followed by a NUL, as a string's characters are): a batch of
         // thousands of commands would otherwise make and free a small block for each of them.
         QString serial(QStringView text);
+        // A command's parameters as plain names and texts, read from the values text of the
+        // document or as a plain values text.
+        struct Params {
+            QStringView root;
+            const PCValueList::View* entries = nullptr;
+            qsizetype count = 0;
+            QVarLengthArray<PCValueList::View, 8> plain; // the entries when read here
+        };
+        // The parameters of the PARAMS element when they can be kept beside the identifiers: not
+        // more than kKeptLimit characters with them, and of the plain values form.
+        bool plainParams(const PCMessageXML::Document& doc, int params, QStringView ids, Params& out);
         // Keeps the identifiers and the parameters read as plain names and texts; texts equal to
         // those of `before` (the command read before) are kept once.
         Kept keep(QStringView ids, QStringView root, const PCValueList::View* entries, qsizetype count,
