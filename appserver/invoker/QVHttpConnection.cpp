@@ -24,8 +24,11 @@ namespace {
 constexpr std::size_t kLineLimit = 8192;
 constexpr std::size_t kBufferSize = 16 * 1024;
 // How long the first read of an answer looks for it before it sleeps in the system call: a
-// nearby server's answer to a short call mostly comes within it.
-constexpr auto kAnswerSpin = std::chrono::microseconds(100);
+// nearby server's answer to a short call mostly comes within it. A server on the same machine
+// takes a hundred microseconds or more for a batch that reads a row (its database's own work is
+// most of it), so a shorter look mostly ends just before the answer comes, and the wake-up from
+// the sleep that follows costs the caller tens of microseconds more than the look saved.
+constexpr auto kAnswerSpin = std::chrono::microseconds(500);
 // A body framed by its length grows by this much at most before its bytes have come.
 constexpr std::size_t kGrowStep = 256 * 1024;
 

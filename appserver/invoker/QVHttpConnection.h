@@ -7,7 +7,7 @@
 //
 // Limits: a header line (and a chunk's size line) of at most 8 KB; a body as long as the server
 // frames it. Every wait is bounded: the connect by its time limit, each send by the send limit
-// and each read by the receive limit (the first, for an answer, after a look of at most 100 µs
+// and each read by the receive limit (the first, for an answer, after a look of at most 500 µs
 // that does not sleep).
 #include <QByteArray>
 
