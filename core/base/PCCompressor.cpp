@@ -857,6 +857,7 @@ struct PCCompressor::TextReader::State {
     z_stream zs{};
     bool inflating = false;
     bool textDone = false;
+    bool ended = false; // inflate has met the stream's end
     qint64 declared = 0;
     qint64 produced = 0;
     // A text the reader took: held while it is read as text, or decoded whole into parts.
@@ -908,6 +909,49 @@ struct PCCompressor::TextReader::State {
         return o - to;
     }
 
+    // Gives inflate the next input, when there is more: the next decoded part, or the next
+    // stretch of the text decoded now.
+    void feed() {
+        if (textDone)
+            return;
+        qsizetype n = 0;
+        if (decoded) {
+            // The part inflate has used up goes now.
+            if (nextPart > 0)
+                parts[nextPart - 1].reset();
+            if (nextPart < parts.size()) {
+                zs.next_in = parts[nextPart].get();
+                n = partSizes[nextPart++];
+            }
+        } else {
+            n = decode(in.get(), kDecodedPart);
+            zs.next_in = in.get();
+        }
+        textDone = n == 0;
+        zs.avail_in = static_cast<uInt>(n);
+    }
+
+    // Inflates what is left of the stream once the declared content has all been given: the end
+    // of its last block and the check sum of the whole, which may lie in input not yet fed when
+    // the content ends. Damage that still inflates (a stored block's bytes, for one) shows only
+    // there. A text that runs out first, or whose stream goes on past the declared length, is
+    // read as it always was.
+    void checkRest() {
+        unsigned char scratch[256];
+        for (;;) {
+            if (zs.avail_in == 0)
+                feed();
+            zs.next_out = scratch;
+            zs.avail_out = sizeof scratch;
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END || rc == Z_BUF_ERROR || zs.avail_out < sizeof scratch)
+                return;
+            if (rc != Z_OK)
+                failDecompress(
+                    QStringLiteral("数据已损坏(%1)").arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc)));
+        }
+    }
+
     // Up to max next bytes of the content into to; 0 once it is all read.
     qsizetype read(char* to, qsizetype max) {
         max = qsizetype(qMin<qint64>(max, declared - produced));
@@ -916,27 +960,13 @@ struct PCCompressor::TextReader::State {
         zs.next_out = reinterpret_cast<Bytef*>(to);
         zs.avail_out = static_cast<uInt>(max);
         while (zs.avail_out > 0) {
-            if (zs.avail_in == 0 && !textDone) {
-                qsizetype n = 0;
-                if (decoded) {
-                    // The part inflate has used up goes now.
-                    if (nextPart > 0)
-                        parts[nextPart - 1].reset();
-                    if (nextPart < parts.size()) {
-                        zs.next_in = parts[nextPart].get();
-                        n = partSizes[nextPart++];
-                    }
-                } else {
-                    n = decode(in.get(), kDecodedPart);
-                    zs.next_in = in.get();
-                }
-                textDone = n == 0;
-                zs.avail_in = static_cast<uInt>(n);
-            }
+            if (zs.avail_in == 0)
+                feed();
             const int rc = inflate(&zs, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
                 if (produced + (max - qsizetype(zs.avail_out)) < declared)
                     failDecompress(QStringLiteral("数据在声明长度之前结束"));
+                ended = true;
                 break;
             }
             if (rc == Z_BUF_ERROR && textDone)
@@ -948,6 +978,8 @@ struct PCCompressor::TextReader::State {
         const qsizetype got = max - qsizetype(zs.avail_out);
         produced += got;
         if (produced == declared) {
+            if (!ended)
+                checkRest();
             // Nothing more is inflated: its state and input go now, not with the reader.
             inflateEnd(&zs);
             inflating = false;

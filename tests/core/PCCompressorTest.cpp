@@ -423,6 +423,60 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
     }
 }
 
+// Damage that inflate still decodes into content of the declared length shows only in the
+// stream's check sum, past the content's end. The readers of a compressed text feed inflate a
+// part at a time, and the check sum may lie in the next part, after the content is all given:
+// stored blocks (whose bytes inflate copies as they are) of every length around a part's size
+// put it on either side. Each damaged text is refused, by both readers, as the whole text is; a
+// sound one, and one whose check sum is cut off after the content, read as they always did.
+TEST(PCCompressor, DamageThatStillInflatesIsFoundByTheCheckSum) {
+    const auto storedBlock = [](const QByteArray& content) {
+        uLongf length = compressBound(uLong(content.size()));
+        QByteArray stream(qsizetype(length), Qt::Uninitialized);
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
+                            reinterpret_cast<const Bytef*>(content.constData()), uLong(content.size()), 0),
+                  Z_OK);
+        stream.truncate(qsizetype(length));
+        QByteArray block(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            block[i] = char((quint32(content.size()) >> (8 * i)) & 0xff);
+        return block + stream;
+    };
+    for (qsizetype size = 32 * 1024 - 40; size <= 32 * 1024 + 8; ++size) {
+        SCOPED_TRACE(size);
+        const QByteArray content = sampleBytes(size, quint32(size));
+        const QByteArray stored = storedBlock(content);
+        QByteArray damaged = stored;
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10);
+        const struct {
+            const char* name;
+            QByteArray block;
+            bool sound;
+        } cases[] = {
+            {"sound", stored, true},
+            {"a content byte flipped", damaged, false},
+            {"its check sum cut off", stored.left(stored.size() - 4), true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString text = QString::fromLatin1(PCCompressor::encodeBase64(c.block));
+            if (c.sound) {
+                EXPECT_TRUE(PCCompressor::decompressBlock(c.block) == content);
+            } else {
+                EXPECT_THROW(PCCompressor::decompressBlock(c.block), Exception);
+            }
+            for (bool taken : {false, true}) {
+                QByteArray back;
+                const QString failure = readAll(text, false, back, false, taken);
+                EXPECT_EQ(failure.isEmpty(), c.sound) << failure.toStdString();
+                if (c.sound) {
+                    EXPECT_TRUE(back == content);
+                }
+            }
+        }
+    }
+}
+
 // The owner of content let go is told, on the thread that reads each range and while it does, how
 // far into the range the bytes are read for good: only bytes already handed out, growing, and never
 // for a range whose bytes before were already told let go by readUpTo. The text stays the same.
