@@ -426,8 +426,8 @@ TEST(PCCompressor, TextReaderFailsAsTheWholeTextFails) {
 // Damage that inflate still decodes into content of the declared length shows only in the
 // stream's check sum, past the content's end. The readers of a compressed text feed inflate a
 // part at a time, and the check sum may lie in the next part, after the content is all given:
-// stored blocks (whose bytes inflate copies as they are) of every length around a part's size
-// put it on either side. Each damaged text is refused, by both readers, as the whole text is; a
+// stored blocks (whose bytes inflate copies as they are) of the lengths around a part's end put
+// it on either side. Each damaged text is refused, by both readers, as the whole text is; a
 // sound one, and one whose check sum is cut off after the content, read as they always did.
 TEST(PCCompressor, DamageThatStillInflatesIsFoundByTheCheckSum) {
     const auto storedBlock = [](const QByteArray& content) {
@@ -442,7 +442,17 @@ TEST(PCCompressor, DamageThatStillInflatesIsFoundByTheCheckSum) {
             block[i] = char((quint32(content.size()) >> (8 * i)) & 0xff);
         return block + stream;
     };
-    for (qsizetype size = 32 * 1024 - 40; size <= 32 * 1024 + 8; ++size) {
+    // A stored stream of n bytes takes n + 5 per block of at most 65535 bytes, its header and its
+    // check sum, after the block's 4 bytes of length: the sizes whose check sum begins just past
+    // the k-th part of 32 KB, and a few on either side. The larger ones are inflated ahead too.
+    std::vector<qsizetype> sizes;
+    for (const qsizetype k : {1, 33}) {
+        const qsizetype blocks = (k * 32768 + 65534) / 65535;
+        const qsizetype first = k * 32768 - 4 - 2 - 5 * blocks;
+        for (qsizetype size = first - 8; size <= first + 8; ++size)
+            sizes.push_back(size);
+    }
+    for (const qsizetype size : sizes) {
         SCOPED_TRACE(size);
         const QByteArray content = sampleBytes(size, quint32(size));
         const QByteArray stored = storedBlock(content);
@@ -465,9 +475,9 @@ TEST(PCCompressor, DamageThatStillInflatesIsFoundByTheCheckSum) {
             } else {
                 EXPECT_THROW(PCCompressor::decompressBlock(c.block), Exception);
             }
-            for (bool taken : {false, true}) {
+            for (const auto& [ahead, taken] : {std::pair{false, false}, {false, true}, {true, false}}) {
                 QByteArray back;
-                const QString failure = readAll(text, false, back, false, taken);
+                const QString failure = readAll(text, false, back, ahead, taken);
                 EXPECT_EQ(failure.isEmpty(), c.sound) << failure.toStdString();
                 if (c.sound) {
                     EXPECT_TRUE(back == content);
