@@ -10,6 +10,8 @@
 //   the process is counted (malloc and its kin are wrapped below), so the peak is exact.
 // - "server_ratio" and "client_ratio": the same peak while the server answers the batch, and
 //   while the client reads the results and loads its data set, each over the raw size.
+// - "server_ms" and "client_ms": the retrieval's time split at the same point, so that a ratio off
+//   its aim shows which side it is.
 // SQLite always; PostgreSQL when QV_TEST_PG names a cluster.
 #include "BenchApplication.h"
 #include "BenchDatabase.h"
@@ -202,12 +204,17 @@ struct World {
     // Peaks of heap bytes above the start of the retrieval: while the server answers, while the
     // client decodes.
     long long serverPeak = 0, clientPeak = 0;
+    // The last retrieval's two sides, in seconds.
+    double serverSeconds = 0, clientSeconds = 0;
 
     // The whole retrieval; the rows the client got.
     int retrieve() {
         const long long start = gLive.load();
         QString resultsText;
+        QElapsedTimer t;
+        t.start();
         enterprise->invoker->ExecuteCommands(batch, resultsText);
+        serverSeconds = double(t.nsecsElapsed()) / 1e9;
         serverPeak = std::max(serverPeak, gPeak.load() - start);
         gPeak.store(gLive.load());
         PCCommands request(batch);
@@ -218,6 +225,7 @@ struct World {
         results.reset();
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         client.SetXMLData(std::move(data));
+        clientSeconds = double(t.nsecsElapsed()) / 1e9 - serverSeconds;
         clientPeak = std::max(clientPeak, gPeak.load() - start);
         return int(client.DS->recordCount());
     }
@@ -264,13 +272,15 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
         return;
     }
     World world(std::move(database));
-    std::vector<double> retrieval, bare;
+    std::vector<double> retrieval, bare, server, client;
     long long peak = 0;
     for (auto _ : state) {
         int rows = 0;
         const long long before = gLive.load();
         gPeak.store(before);
         retrieval.push_back(secondsOf([&] { return world.retrieve(); }, rows));
+        server.push_back(world.serverSeconds);
+        client.push_back(world.clientSeconds);
         peak = std::max({peak, world.serverPeak, world.clientPeak});
         if (rows != kRows)
             state.SkipWithError("rows lost");
@@ -279,6 +289,8 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
     }
     state.counters["retrieval_ms"] = median(retrieval) * 1000;
     state.counters["bare_ms"] = median(bare) * 1000;
+    state.counters["server_ms"] = median(server) * 1000;
+    state.counters["client_ms"] = median(client) * 1000;
     state.counters["ratio"] = median(retrieval) / median(bare);
     state.counters["raw_MB"] = world.rawBytes / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
