@@ -75,6 +75,19 @@ QVariant toQt(const PCVariant& v, const ASDialect& dialect) {
     return qv::toQVariant(v);
 }
 
+// The values a statement binds, in order: a value of its own (an index into `params`), or an
+// integer taken out of its text (index -2 - k: numbers[k]).
+void appendValues(QVarLengthArray<QVariant, 8>& values, const QList<int>& indexes, const QList<qint64>& numbers,
+                  const ASParams& params, const ASDialect& dialect) {
+    values.reserve(indexes.size());
+    for (const int index : indexes) {
+        if (index <= -2)
+            values.append(QVariant(qlonglong(numbers[-2 - index])));
+        else
+            values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect));
+    }
+}
+
 // The field-type code of a column of the type the driver reports (a memo: the server's long text).
 int dataTypeOf(int metaType, bool memo) {
     switch (metaType) {
@@ -869,11 +882,18 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
         // runs on its own: no begin, and no savepoint, which only a transaction needs.
         const bool alone = readsAlone_ && transLevel_ == 1 && !pendingBegin_.isEmpty() && statement.onlyReads;
         const bool guard = dialect_.failureDoomsTransaction() && transLevel_ > 0 && !alone;
+        // A statement whose origins are read runs once and not forward-only: the lookups of its
+        // origins run further statements on the connection while it is open.
+        const bool scrollable = origins && s == statements.size() - 1;
+        // A text served from its shape runs as the shape's one statement, its numbers bound, where
+        // the statement is kept: the engine then prepares (and a server plans) the shape once
+        // instead of every text of it. A statement run once goes as it is written.
+        const bool bound = !statement.boundText.isEmpty() && !scrollable && dialect_.keepsPreparedStatement(true);
+        const QString& text = bound ? statement.boundText : statement.text;
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;
-        values.reserve(statement.paramIndexes.size());
-        for (const int index : statement.paramIndexes)
-            values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
+        appendValues(values, bound ? statement.boundIndexes : statement.paramIndexes, statement.boundNumbers, params,
+                     dialect_);
         if (statement.makesTemporary)
             mayHoldTemp_ = true;
         if (statement.changesSchema)
@@ -888,9 +908,6 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             // A kept statement that gives rows serves only inside a transaction, where no other
             // connection changes the schema between its check and its run, and not after this
             // batch may have made temporary tables, whose changes no stamp shows.
-            // A statement whose origins are read runs once and not forward-only: the lookups of its
-            // origins run further statements on the connection while it is open.
-            const bool scrollable = origins && s == statements.size() - 1;
             // Without a begin to check a kept connection with, the statement itself checks it: one
             // that fails on a connection found dropped ran nothing there and runs again on another.
             bool checking = alone && std::exchange(checkOwed_, false);
@@ -910,7 +927,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             const auto runOnce = [&] {
                 std::optional<StatementRun> prepared;
                 try {
-                    prepared.emplace(*lease_.get(), db_, statement.text,
+                    prepared.emplace(*lease_.get(), db_, text,
                                      !scrollable && dialect_.keepsPreparedStatement(!values.isEmpty()),
                                      transLevel_ > 0 && !mayHoldTemp_, !scrollable);
                 } catch (const Exception& e) {
@@ -941,7 +958,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             };
             if (!runOnce()) {
                 checking = false;
-                lease_->Forget(statement.text);
+                lease_->Forget(text);
                 renewLease();
                 runOnce();
             }
@@ -954,7 +971,7 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             }
             // A kept statement that failed is prepared afresh next time (the driver would not
             // run it again), let go once the transaction is usable again.
-            lease_->Forget(statement.text);
+            lease_->Forget(text);
             throw;
         }
         setDeadline(0);
@@ -975,15 +992,9 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     const ASEngineStatement& statement = statements.front();
     // A text served from its shape runs the shape's one statement, its numbers bound.
     const bool bound = !statement.boundText.isEmpty();
-    const QList<int>& indexes = bound ? statement.boundIndexes : statement.paramIndexes;
     QVarLengthArray<QVariant, 8> values;
-    values.reserve(indexes.size());
-    for (const int index : indexes) {
-        if (index <= -2)
-            values.append(QVariant(qlonglong(statement.boundNumbers[-2 - index])));
-        else
-            values.append(toQt(index >= 0 && index < params.size() ? params[index] : PCVariant(), dialect_));
-    }
+    appendValues(values, bound ? statement.boundIndexes : statement.paramIndexes, statement.boundNumbers, params,
+                 dialect_);
     QString error;
     bool busy = false;
     setDeadline(timeout);

@@ -267,6 +267,13 @@ public:
     // Whether a statement is prepared once and kept by its connection. A server that prepares
     // by name keeps only statements with values: the driver rewrites "?" in the text it prepares.
     bool keepsPreparedStatement(bool withValues) const { return engine_ == SQLite || withValues; }
+    // The mark of an integer taken out of a statement's text and bound in its place, so that the
+    // statement reads the bound value as it read the integer written there. The file engine gives
+    // neither an affinity of its own. A server would give an unmarked value the type of the column
+    // it is compared with (a number too large for a small integer column would then fail instead
+    // of matching no row): marked as a 64-bit integer it compares with any numeric column as the
+    // integer written there does.
+    QString boundIntegerMark() const { return engine_ == SQLite ? QStringLiteral("?") : QStringLiteral("?::bigint"); }
     // Whether the engine has a stamp of its schema that a kept statement giving rows (givesRows)
     // is checked against before it runs again: the driver of such an engine reads the columns of
     // a statement before the engine sees a changed schema. The stamp reader of a connection

@@ -278,8 +278,8 @@ ShapeForms shapeForms(const ASDialect& dialect, const Shape& shape) {
         f.makesTemporary = ASDialect::mayMakeTemporary(text);
         f.changesSchema = ASDialect::mayChangeSchema(text);
         f.onlyReads = ASDialect::onlyReads(st);
-        if (dialect.engine() == ASDialect::SQLite && !f.gaps.isEmpty())
-            f.boundText = f.pieces.join(QLatin1Char('?'));
+        if (!f.gaps.isEmpty())
+            f.boundText = f.pieces.join(dialect.boundIntegerMark());
         forms.statements.append(std::move(f));
     }
     forms.usable = std::all_of(seen.cbegin(), seen.cend(), [](int count) { return count == 1; });

@@ -19,11 +19,11 @@ struct ASEngineStatement {
     bool changesSchema = false;
     // It only reads (ASDialect::onlyReads).
     bool onlyReads = false;
-    // On the file engine, for a text served from its shape: the form with a "?" for each number
-    // taken out, and the values bound in order: a value of the statement's own (its index), or a
-    // number taken out (boundNumbers[-2 - index]). The engine reads an integer bound and the same
-    // integer written in the text alike (neither has an affinity of its own), so the one prepared
-    // statement of the shape serves every such text. Empty otherwise.
+    // For a text served from its shape: the form with a value mark for each number taken out
+    // (ASDialect::boundIntegerMark, which has the engine read the bound integer as it reads the
+    // one written in the text), and the values bound in order: a value of the statement's own
+    // (its index), or a number taken out (boundNumbers[-2 - index]). The one prepared statement
+    // of the shape, and on a server its one plan, then serves every such text. Empty otherwise.
     QString boundText;
     QList<int> boundIndexes;
     QList<qint64> boundNumbers;

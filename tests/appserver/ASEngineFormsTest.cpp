@@ -1,7 +1,7 @@
 // The forms of a text served from the forms of its shape (the text with the numbers its WHERE
-// parts compare with "=" taken out) must be byte for byte the full rewrite's, and on the file
-// engine the one prepared statement of the shape, its numbers bound, must give the rows the text
-// with its numbers gives.
+// parts compare with "=" taken out) must be byte for byte the full rewrite's, and on each engine
+// the one prepared statement of the shape, its numbers bound, must give the rows the text with its
+// numbers gives.
 #include "TestDatabases.h"
 
 #include "appserver/db/ASDBConnection.h"
@@ -19,19 +19,27 @@
 
 namespace {
 
-// The text with each "?" of its bound form in turn given its value: a number taken out written as
-// the engine reads it, a value of the statement's own left as "?".
-QString withNumbers(const ASEngineStatement& e) {
+// The text with each number taken out of its bound form given back: the dialect's mark in its
+// place replaced by the number as the engine reads it, a value of the statement's own left as "?".
+QString withNumbers(const ASEngineStatement& e, const QString& mark) {
     QString out;
     qsizetype value = 0;
-    for (const QChar c : e.boundText) {
-        if (c != QLatin1Char('?')) {
-            out += c;
+    const QStringView text(e.boundText);
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k] != QLatin1Char('?')) {
+            out += text[k];
             continue;
         }
         const int index = value < e.boundIndexes.size() ? e.boundIndexes[value] : -1;
         ++value;
-        out += index <= -2 ? QString::number(e.boundNumbers[-2 - index]) : QStringLiteral("?");
+        if (index > -2) {
+            out += QLatin1Char('?');
+        } else if (text.mid(k).startsWith(mark)) {
+            out += QString::number(e.boundNumbers[-2 - index]);
+            k += mark.size() - 1;
+        } else {
+            out += QStringLiteral("<no mark>");
+        }
     }
     return out;
 }
@@ -60,7 +68,8 @@ QString describe(const QList<ASEngineStatement>& forms) {
 
 // Each text is given twice, with other numbers in the places %1, %2 …: the second is served from
 // the shape the first left. `bound` is the file engine's form with a "?" for each number taken
-// out (forms of several statements joined by " | "), empty where none is.
+// out (forms of several statements joined by " | "), empty where none is; the server's rewrite
+// differs, so there each bound form must give the text back with its numbers.
 TEST(ASEngineForms, ServedFormsAreTheFullRewrites) {
     struct Case {
         const char* sql;
@@ -121,22 +130,24 @@ TEST(ASEngineForms, ServedFormsAreTheFullRewrites) {
          QStringLiteral("9"), QStringLiteral("10")},
     };
     for (const ASDialect dialect : {ASDialect(ASDialect::SQLite), ASDialect(ASDialect::PostgreSQL)}) {
-        const bool binds = dialect.engine() == ASDialect::SQLite;
+        const bool file = dialect.engine() == ASDialect::SQLite;
         for (const Case& c : cases) {
             for (const QStringList& n : numbers) {
                 const QString sql = filled(c.sql, n);
                 const QList<ASEngineStatement> served = ASEngineForms::of(dialect, sql);
                 EXPECT_EQ(describe(served), describe(ASEngineForms::make(dialect, sql)))
-                    << binds << " " << sql.toStdString();
+                    << file << " " << sql.toStdString();
                 QStringList bound;
                 for (const ASEngineStatement& e : served) {
                     if (!e.boundText.isEmpty()) {
                         bound.append(e.boundText);
-                        EXPECT_EQ(withNumbers(e), e.text) << sql.toStdString();
+                        EXPECT_EQ(withNumbers(e, dialect.boundIntegerMark()), e.text) << sql.toStdString();
                     }
                 }
-                const QString expected = binds ? filled(c.bound, n) : QString();
-                EXPECT_EQ(bound.join(QStringLiteral(" | ")), expected) << binds << " " << sql.toStdString();
+                if (file)
+                    EXPECT_EQ(bound.join(QStringLiteral(" | ")), filled(c.bound, n)) << sql.toStdString();
+                else
+                    EXPECT_EQ(bound.isEmpty(), QString::fromUtf8(c.bound).isEmpty()) << sql.toStdString();
             }
         }
     }
@@ -151,9 +162,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         auto c = db->connect();
-        c->ExeSQL(QStringLiteral("create table t_lit (id integer, t varchar(20), i integer, r double precision)"));
-        c->ExeSQL(QStringLiteral("insert into t_lit (id, t, i, r) values (1, '5', 5, 5.0), (2, '05', 6, 5.5), "
-                                 "(3, '6', 5, 6), (4, '5.0', 7, 7), (5, null, 6, null)"));
+        c->ExeSQL(QStringLiteral("create table t_lit (id integer, t varchar(20), i integer, r double precision, s "
+                                 "smallint, n numeric(12,2))"));
+        c->ExeSQL(QStringLiteral("insert into t_lit (id, t, i, r, s, n) values (1, '5', 5, 5.0, 5, 5), "
+                                 "(2, '05', 6, 5.5, 6, 5.5), (3, '6', 5, 6, 7, 6), (4, '5.0', 7, 7, -7, -7), "
+                                 "(5, null, 6, null, null, null)"));
         ASDBManager::ReleaseThread();
     }
     void TearDown() override { ASDBManager::ReleaseThread(); }
@@ -161,9 +174,10 @@ protected:
 
 } // namespace
 
-// A number taken out of a text meets a TEXT, an INTEGER and a REAL column (and a column without a
-// declared type): each text read after another of its shape gives the rows and columns the
-// driver gives for the text as it stands. (A server compares no text column with a number.)
+// A number taken out of a text meets a TEXT, an INTEGER and a REAL column, a small integer and a
+// decimal one, another number and an expression: each text read after another of its shape gives
+// the rows and columns the driver gives for the text as it stands, also for a number beyond what
+// the column holds. (A server compares no text column with a number.)
 TEST_P(ASEngineFormsRows, ANumberBoundGivesTheRowsOfTheNumberWritten) {
     struct Text {
         const char* sql;
@@ -174,13 +188,16 @@ TEST_P(ASEngineFormsRows, ANumberBoundGivesTheRowsOfTheNumberWritten) {
         {"select id, t, i, r, i + 0 as e from t_lit where r = %1 order by id", false},
         {"select id, i * r as e from t_lit where i = %1 and id in (select id from t_lit where t = %1)", true},
         {"select id from t_lit where i + 0 = %1 or r * 1 = %1 order by id", false},
+        {"select id, s, n from t_lit where s = %1 or n = %1 or s = -%1 or n = -%1 order by id", false},
+        {"select id from t_lit where 1 = 1 and (i = %1 or %1 = 7) order by id", false},
+        {"select id from t_lit where i = %1 - 1 or i * 2 = %1 / 2 order by id", false},
     };
     auto c = db->connect();
     c->BeginTrans();
     for (const Text& text : texts) {
         if (text.comparesText && GetParam() != TestEngine::SQLite)
             continue;
-        for (const char* number : {"9", "5", "6", "7"}) {
+        for (const char* number : {"9", "5", "6", "7", "3000000000"}) {
             const QString sql = filled(text.sql, {QString::fromLatin1(number)});
             ASQuery read(c.get());
             read.SQL = sql;
