@@ -887,8 +887,11 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
         const bool scrollable = origins && s == statements.size() - 1;
         // A text served from its shape runs as the shape's one statement, its numbers bound, where
         // the statement is kept: the engine then prepares (and a server plans) the shape once
-        // instead of every text of it. A statement run once goes as it is written.
-        const bool bound = !statement.boundText.isEmpty() && !scrollable && dialect_.keepsPreparedStatement(true);
+        // instead of every text of it. A statement run once goes as it is written, and so does a
+        // shape's first text on a server, where preparing it costs a round trip of its own and
+        // would take the place of a kept statement that comes again.
+        const bool bound = !statement.boundText.isEmpty() && !scrollable &&
+                           (dialect_.keepsPreparedStatement(false) || lease_->SeenBefore(statement.boundText));
         const QString& text = bound ? statement.boundText : statement.text;
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;

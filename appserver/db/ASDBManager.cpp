@@ -339,8 +339,18 @@ void ASDBCon::Forget(const QString& text) {
     statementIndex_.erase(found);
 }
 
+bool ASDBCon::SeenBefore(const QString& text) {
+    if (seen_.contains(text))
+        return true;
+    if (seen_.size() >= kMaxSeen)
+        seen_.clear();
+    seen_.insert(text);
+    return false;
+}
+
 void ASDBCon::Close() {
     statementIndex_.clear();
+    seen_.clear();
     if (!onOwnThread(*this)) {
         // Kept statements belong to the connection's thread as much as the connection.
         for (Kept& k : statements_)

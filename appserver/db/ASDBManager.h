@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -154,6 +155,10 @@ public:
     QSqlQuery* Prepared(const QString& text, std::optional<QSqlError>& error, bool rowsAllowed);
     // Drops the kept statement of the text (its plan no longer fits the tables).
     void Forget(const QString& text);
+    // Whether the text was asked about on this connection before (it is noted now): a server
+    // prepares a statement by a round trip of its own, worth it only for a text that comes again.
+    // Beyond kMaxSeen texts the notes start afresh.
+    bool SeenBefore(const QString& text);
     // The schema may have changed since it was last checked (a transaction begins, or the
     // connection ran a statement that may change it): a kept statement giving rows is checked
     // against the stamp before it runs again. Within a transaction the check is made once.
@@ -223,6 +228,8 @@ private:
     // The most recently used first.
     std::list<Kept> statements_;
     QHash<QString, std::list<Kept>::iterator> statementIndex_;
+    static constexpr qsizetype kMaxSeen = 1024;
+    QSet<QString> seen_;
     std::unique_ptr<ASSchemaStamp> stamp_;
     qint64 checkedStamp_ = -1;
     std::unique_ptr<ASControlStatements> control_;

@@ -60,6 +60,26 @@ TEST_P(ASDBConnectionStatements, AKeptStatementServesTheNextBatches) {
     EXPECT_EQ(kept, keepsAll() ? 3 : 1);
 }
 
+// Texts that differ only in the number their WHERE part compares with "=" run as their shape's one
+// kept statement, each with its own rows: on the file engine from the first text on; on a server
+// from the shape's second text, the first going as it stands (preparing it would cost a round trip
+// of its own, and a text run once would take a kept statement's place).
+TEST_P(ASDBConnectionStatements, TextsOfOneShapeShareOneKeptStatement) {
+    auto c = db->connect();
+    const int before = c->PoolEntry()->PreparedCount();
+    const struct {
+        int id;
+        const char* value;
+        int keptOnFile, keptOnServer;
+    } steps[] = {{1, "one", 1, 0}, {2, "two", 1, 1}, {1, "one", 1, 1}, {3, "", 1, 1}};
+    for (const auto& step : steps) {
+        const QString text = QStringLiteral("select v from t_kept where id = %1").arg(step.id);
+        EXPECT_EQ(c->GetValue(text), QString::fromLatin1(step.value)) << text.toStdString();
+        EXPECT_EQ(c->PoolEntry()->PreparedCount() - before, keepsAll() ? step.keptOnFile : step.keptOnServer)
+            << text.toStdString();
+    }
+}
+
 // A kept statement left with rows unread (a row limit) must not hold on to what it read: the
 // next run, in the next transaction, sees rows another connection committed in between.
 // The end of a transaction the engine no longer has fails with the engine's message, and the
