@@ -136,6 +136,27 @@ QVTableStore::QVTableStore(std::vector<QVFieldDef>&& defs, std::vector<Column>&&
     : defs_(std::move(defs)), cols_(std::move(emptyCols)), byName_(std::move(byName)) {}
 
 int QVTableStore::columnOf(QStringView name) const {
+    // Names looked up are nearly always short and ASCII, and a save looks up hundreds: such a name
+    // is trimmed and upper-cased on the stack and looked up there, with no text made for it.
+    constexpr qsizetype kShort = 64;
+    qsizetype a = 0, b = name.size();
+    const auto blank = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (a < b && blank(name[a].unicode()))
+        ++a;
+    while (b > a && blank(name[b - 1].unicode()))
+        --b;
+    if (b - a <= kShort) {
+        char16_t upper[kShort];
+        qsizetype n = 0;
+        for (qsizetype i = a; i < b; ++i) {
+            const char16_t c = name[i].unicode();
+            if (c >= 0x80)
+                break;
+            upper[n++] = c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
+        }
+        if (n == b - a)
+            return byName_.value(QString::fromRawData(reinterpret_cast<const QChar*>(upper), n), -1);
+    }
     return byName_.value(normName(name), -1);
 }
 

@@ -804,7 +804,10 @@ TEST(QVTable, FieldNamesAreFoundTrimmedAndWithoutRegardToCase) {
     t.addFieldDef("OrderCode", QVFieldType::String, 20);
     t.addFieldDef(" qty\t", QVFieldType::Integer);
     t.addFieldDef("Größe", QVFieldType::String, 10);
+    // Longer than the names looked up on the stack.
+    t.addFieldDef(QString(70, QLatin1Char('l')) + QStringLiteral("Name"), QVFieldType::String, 10);
     t.createTable();
+    const QString longName = QString(70, QLatin1Char('L')) + QStringLiteral("NAME");
     const struct {
         const char16_t* name;
         int index; // -1: no such field
@@ -816,6 +819,9 @@ TEST(QVTable, FieldNamesAreFoundTrimmedAndWithoutRegardToCase) {
         const QString name = QString::fromUtf16(c.name);
         EXPECT_EQ(t.findField(name) ? t.findField(name)->index() : -1, c.index) << name.toStdString();
     }
+    for (const QString& name : {longName, QStringLiteral(" ") + longName.toLower(), longName.left(69)})
+        EXPECT_EQ(t.findField(name) ? t.findField(name)->index() : -1, name.trimmed().size() == 74 ? 3 : -1)
+            << name.toStdString();
 }
 
 // Rows appended one at a time make room ahead: twice as many up to 65,536 rows, then an eighth
