@@ -17,22 +17,32 @@ namespace {
 
 constexpr size_t JournalCap = 4096;
 
-QString normName(QStringView n) {
-    // Names are nearly always ASCII: trimmed and upper-cased in one pass, into one text.
+// Writes the name trimmed and upper-cased to `to` (room for the whole name) and its length to
+// `length`; false, with nothing of use written, for a name that is not ASCII.
+bool upperAscii(QStringView n, char16_t* to, qsizetype& length) {
     qsizetype a = 0, b = n.size();
     const auto blank = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (a < b && blank(n[a].unicode()))
         ++a;
     while (b > a && blank(n[b - 1].unicode()))
         --b;
-    QString out(b - a, Qt::Uninitialized);
-    QChar* to = out.data();
     for (qsizetype i = a; i < b; ++i) {
         const char16_t c = n[i].unicode();
         if (c >= 0x80)
-            return n.toString().trimmed().toUpper();
-        *to++ = QChar(c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c);
+            return false;
+        to[i - a] = c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
     }
+    length = b - a;
+    return true;
+}
+
+QString normName(QStringView n) {
+    // Names are nearly always ASCII: trimmed and upper-cased in one pass, into one text.
+    QString out(n.size(), Qt::Uninitialized);
+    qsizetype length = 0;
+    if (!upperAscii(n, reinterpret_cast<char16_t*>(out.data()), length))
+        return n.toString().trimmed().toUpper();
+    out.truncate(length);
     return out;
 }
 
@@ -139,23 +149,11 @@ int QVTableStore::columnOf(QStringView name) const {
     // Names looked up are nearly always short and ASCII, and a save looks up hundreds: such a name
     // is trimmed and upper-cased on the stack and looked up there, with no text made for it.
     constexpr qsizetype kShort = 64;
-    qsizetype a = 0, b = name.size();
-    const auto blank = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (a < b && blank(name[a].unicode()))
-        ++a;
-    while (b > a && blank(name[b - 1].unicode()))
-        --b;
-    if (b - a <= kShort) {
+    if (name.size() <= kShort) {
         char16_t upper[kShort];
-        qsizetype n = 0;
-        for (qsizetype i = a; i < b; ++i) {
-            const char16_t c = name[i].unicode();
-            if (c >= 0x80)
-                break;
-            upper[n++] = c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
-        }
-        if (n == b - a)
-            return byName_.value(QString::fromRawData(reinterpret_cast<const QChar*>(upper), n), -1);
+        qsizetype length = 0;
+        if (upperAscii(name, upper, length))
+            return byName_.value(QString::fromRawData(reinterpret_cast<const QChar*>(upper), length), -1);
     }
     return byName_.value(normName(name), -1);
 }
