@@ -893,6 +893,14 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
         const bool bound = !statement.boundText.isEmpty() && !scrollable &&
                            (dialect_.keepsPreparedStatement(false) || lease_->SeenBefore(statement.boundText));
         const QString& text = bound ? statement.boundText : statement.text;
+        // A statement that writes and gives no rows runs on the engine's own handle where the
+        // engine offers one: around a small insert or update the driver's binding of each value
+        // costs more than the engine's work. One that makes a temporary table or may change the
+        // schema goes through the driver, which the connection's other bookkeeping follows.
+        ASEngineReads* const engine = !(read && s == statements.size() - 1) && !scrollable && !statement.onlyReads &&
+                                              !statement.makesTemporary && !statement.changesSchema
+                                          ? lease_->EngineReads()
+                                          : nullptr;
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;
         appendValues(values, bound ? statement.boundIndexes : statement.paramIndexes, statement.boundNumbers, params,
@@ -916,6 +924,24 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             bool checking = alone && std::exchange(checkOwed_, false);
             if (!alone)
                 checkKept();
+            if (engine) {
+                int changed = 0;
+                QString error;
+                bool busy = false;
+                setDeadline(timeout);
+                const ASEngineReads::Outcome outcome =
+                    engine->write(text, {values.constData(), size_t(values.size())}, changed, error, busy);
+                setDeadline(0);
+                if (outcome == ASEngineReads::Failed) {
+                    if (busy)
+                        lostWriteRace_ = true;
+                    throw Exception(error);
+                }
+                if (outcome == ASEngineReads::Read) {
+                    affected += changed;
+                    continue;
+                }
+            }
             // The driver may not have seen the end of a dropped connection yet: a failure of the
             // checking statement is looked at once more.
             const auto dropped = [&](const QString& error) {

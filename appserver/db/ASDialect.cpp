@@ -839,7 +839,10 @@ QString textOf(const void* units) {
 class SQLiteReads final : public ASEngineReads {
 public:
     explicit SQLiteReads(sqlite3* handle) : handle_(handle) {}
-    ~SQLiteReads() override { clear(); }
+    ~SQLiteReads() override {
+        clear();
+        clearWritten();
+    }
 
     Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
                  ASCallRef<void(std::span<const QVariant>)> row, QString& error, bool& busy) override {
@@ -861,16 +864,80 @@ public:
             row(*current);
         });
     }
-    int count() const override { return int(statements_.size()); }
+    Outcome write(const QString& text, std::span<const QVariant> values, int& affected, QString& error,
+                  bool& busy) override {
+        for (const QVariant& v : values)
+            if (v.isValid() && !bindable(v.typeId()))
+                return NotTaken;
+        Kept* kept = nullptr;
+        Kept once;
+        if (const auto found = written_.find(text); found != written_.end()) {
+            kept = &found.value();
+            if (!kept->told)
+                kept->told = usedAgain(text);
+        } else {
+            if (statements_.contains(text))
+                return NotTaken;
+            once.statement = prepareWrite(text, kept);
+            if (!once.statement)
+                return NotTaken;
+            if (kept)
+                once.statement = nullptr;
+        }
+        sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
+        if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
+            if (!kept)
+                sqlite3_finalize(statement);
+            return NotTaken;
+        }
+        // Reset however the run ends; one that failed is prepared afresh next time.
+        struct Done {
+            sqlite3_stmt* statement;
+            bool finalize;
+            ~Done() {
+                sqlite3_reset(statement);
+                if (finalize)
+                    sqlite3_finalize(statement);
+            }
+        } done{statement, !kept};
+        auto failed = [&](int rc) {
+            error = messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed());
+            busy = (rc & 0xff) == SQLITE_BUSY;
+            if (kept) {
+                written_.remove(text);
+                done.finalize = true;
+            }
+            return Failed;
+        };
+        for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
+            if (const int rc = bind(statement, int(i) + 1, values[size_t(i)]); rc != SQLITE_OK)
+                return failed(rc);
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            // Read after the reset, which names a failure raised once the statement had done its
+            // work (the flush of a commit outside a transaction) by its own code, as the driver
+            // reads it.
+            sqlite3_reset(statement);
+            return failed(rc);
+        }
+        affected = sqlite3_changes(handle_);
+        return Read;
+    }
+    int count() const override { return int(statements_.size() + written_.size()); }
     bool prepare(const QString& text) override {
-        if (statements_.contains(text) || writes_.contains(text) || statements_.size() >= kMaxStatements / 2 ||
-            writes_.size() >= kMaxStatements / 2)
+        if (statements_.contains(text) || writes_.contains(text) || written_.contains(text) ||
+            statements_.size() >= kMaxStatements / 2 || writes_.size() >= kMaxStatements / 2)
             return false;
         Kept* kept = nullptr;
         sqlite3_stmt* statement = prepareNew(text, kept);
         if (statement && !kept)
             sqlite3_finalize(statement);
-        return kept || writes_.contains(text);
+        if (kept || !writes_.contains(text))
+            return kept;
+        // A text that writes and gives no rows is kept for the write it comes for.
+        if (written_.size() < kMaxStatements / 2 && (statement = prepareWrite(text, kept)) && !kept)
+            sqlite3_finalize(statement);
+        return true;
     }
     void releaseCache() override { sqlite3_db_release_memory(handle_); }
 
@@ -996,6 +1063,26 @@ private:
         return statement;
     }
 
+    // The statement of a text that writes and gives no rows, kept in `kept` unless the text is long
+    // (then it serves one run); null for any other text.
+    sqlite3_stmt* prepareWrite(const QString& text, Kept*& kept) {
+        const void* tail = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare16_v2(handle_, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), &statement,
+                                 &tail) != SQLITE_OK ||
+            !statement || !onlyBlanks(tail, text) || sqlite3_stmt_readonly(statement) ||
+            sqlite3_column_count(statement) != 0) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        if (text.size() <= kLongText) {
+            if (written_.size() >= kMaxStatements)
+                clearWritten();
+            kept = &written_.insert(text, Kept{statement, {}, -1}).value();
+        }
+        return statement;
+    }
+
     static constexpr qsizetype kMaxStatements = 64;
     // A text this long (a generated list) is rarely run twice: prepared for its run alone.
     static constexpr qsizetype kLongText = 4096;
@@ -1095,9 +1182,16 @@ private:
             sqlite3_finalize(k.statement);
         statements_.clear();
     }
+    void clearWritten() {
+        for (const Kept& k : std::as_const(written_))
+            sqlite3_finalize(k.statement);
+        written_.clear();
+    }
 
     sqlite3* handle_;
     QHash<QString, Kept> statements_;
+    // Statements that write and give no rows, kept for write().
+    QHash<QString, Kept> written_;
     // Texts the engine prepared as statements that write (an update that gives rows back).
     // Each with whether the owner was told of its use again.
     QHash<QString, bool> writes_;

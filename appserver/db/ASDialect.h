@@ -70,10 +70,11 @@ public:
     virtual int count() const = 0;
 };
 
-// Reads the rows of a connection's statements on the engine's own handle, each text prepared once
-// for the connection: around a read of a row or two, the driver's bookkeeping (its record of the
-// columns, a copy of every row, its own statement object and its finishing) costs more than the
-// engine's work. Columns and values are those the driver gives for the same statement.
+// Reads the rows of a connection's statements on the engine's own handle, and runs its writes that
+// give no rows there, each text prepared once for the connection: around a read of a row or two,
+// or a small insert, the driver's bookkeeping (its record of the columns, a copy of every row, its
+// binding of every value, its own statement object and its finishing) costs more than the engine's
+// work. Columns, values and counts of rows are those the driver gives for the same statement.
 class ASEngineReads {
 public:
     // A column as the driver's record of the statement names it, with the type id it reports.
@@ -105,6 +106,19 @@ public:
         Q_UNUSED(maxRows);
         Q_UNUSED(columns);
         Q_UNUSED(row);
+        Q_UNUSED(error);
+        Q_UNUSED(busy);
+        return NotTaken;
+    }
+    // Runs one statement that writes and gives no rows, its values bound as the driver binds them,
+    // with the number of rows it changed, as the driver counts them, in `affected`. NotTaken where
+    // the engine has no such way, or for a text or value that is not one for it (the caller runs
+    // it through the driver); `busy` as for read().
+    virtual Outcome write(const QString& text, std::span<const QVariant> values, int& affected, QString& error,
+                          bool& busy) {
+        Q_UNUSED(text);
+        Q_UNUSED(values);
+        Q_UNUSED(affected);
         Q_UNUSED(error);
         Q_UNUSED(busy);
         return NotTaken;

@@ -7,6 +7,7 @@
 #include "appserver/db/ASDBManager.h"
 #include "platform/Exception.h"
 #include "platform/PCVariantQt.h"
+#include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
 
 #include <QSqlError>
@@ -78,6 +79,69 @@ TEST_P(ASDBConnectionStatements, TextsOfOneShapeShareOneKeptStatement) {
         EXPECT_EQ(c->PoolEntry()->PreparedCount() - before, keepsAll() ? step.keptOnFile : step.keptOnServer)
             << text.toStdString();
     }
+}
+
+// Writes that give no rows run on the file engine's own handle, kept there: each must count the
+// rows the driver counts, store each kind of value as the driver stored it (the engine's own type
+// of the value and the value), and fail with the driver's message, leaving the transaction usable.
+TEST_P(ASDBConnectionStatements, WritesCountStoreAndFailAsTheDriversDo) {
+    auto c = db->connect();
+    // On the file engine a column without a declared type keeps each value's own type.
+    c->ExeSQL(keepsAll() ? QStringLiteral("create table t_w (id integer primary key, v)")
+                         : QStringLiteral("create table t_w (id integer primary key, v varchar(40))"));
+    const struct {
+        const char* name;
+        PCVariant value;
+        const char* type; // as the file engine keeps it
+        const char* stored;
+    } values[] = {{"int", PCVariant(7), "integer", "7"},
+                  {"large", PCVariant(qint64(1) << 40), "integer", "1099511627776"},
+                  {"double", PCVariant(2.5), "real", "2.5"},
+                  {"flag", PCVariant(true), "integer", "1"},
+                  {"text", PCVariant(QStringLiteral("名称 'q'")), "text", "名称 'q'"},
+                  {"empty text", PCVariant(QString("")), "text", ""},
+                  {"null", PCVariant::null(), "null", ""},
+                  {"date", PCVariant::dateTime(qv::toSerial(QDateTime(QDate(2026, 12, 19), QTime(8, 30)))), "text",
+                   "2026-12-19 08:30:00"}};
+    const int kept = c->PoolEntry()->PreparedCount();
+    c->BeginTrans();
+    int id = 0;
+    for (const auto& v : values) {
+        ++id;
+        EXPECT_EQ(c->ExeSQL(QStringLiteral("insert into t_w (id, v) values (?, ?)"), {PCVariant(id), v.value}), 1)
+            << v.name;
+        if (keepsAll()) {
+            EXPECT_EQ(c->GetValue(QStringLiteral("select typeof(v) from t_w where id = ?"), {PCVariant(id)}),
+                      QString::fromLatin1(v.type))
+                << v.name;
+            EXPECT_EQ(c->GetValue(QStringLiteral("select v from t_w where id = ?"), {PCVariant(id)}),
+                      QString::fromUtf8(v.stored))
+                << v.name;
+        }
+    }
+    EXPECT_EQ(c->ExeSQL(QStringLiteral("update t_w set v = 'x' where id <= ?"), {PCVariant(3)}), 3);
+    EXPECT_EQ(c->ExeSQL(QStringLiteral("delete from t_w where id > ?"), {PCVariant(100)}), 0);
+    // The insert, update and delete are kept (with the two reads, and BEGIN on the file engine).
+    EXPECT_EQ(c->PoolEntry()->PreparedCount() - kept, keepsAll() ? 6 : 3);
+    QString driverMessage;
+    {
+        QSqlQuery bare(c->PoolEntry()->Connection());
+        if (!keepsAll())
+            bare.exec(QStringLiteral("savepoint t_w_check"));
+        EXPECT_FALSE(bare.exec(QStringLiteral("insert into t_w (id, v) values (1, 'again')")));
+        driverMessage = ASDialect::errorText(bare.lastError());
+        if (!keepsAll())
+            bare.exec(QStringLiteral("rollback to savepoint t_w_check"));
+    }
+    try {
+        c->ExeSQL(QStringLiteral("insert into t_w (id, v) values (?, 'again')"), {PCVariant(1)});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), driverMessage);
+    }
+    EXPECT_EQ(c->ExeSQL(QStringLiteral("insert into t_w (id, v) values (?, 'again')"), {PCVariant(100)}), 1);
+    c->CommitTrans();
+    EXPECT_EQ(c->GetValue(QStringLiteral("select count(*) from t_w")), QString::number(id + 1));
 }
 
 // A kept statement left with rows unread (a row limit) must not hold on to what it read: the
