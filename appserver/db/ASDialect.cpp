@@ -840,8 +840,8 @@ class SQLiteReads final : public ASEngineReads {
 public:
     explicit SQLiteReads(sqlite3* handle) : handle_(handle) {}
     ~SQLiteReads() override {
-        clear();
-        clearWritten();
+        finalizeAll(statements_);
+        finalizeAll(written_);
     }
 
     Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
@@ -866,62 +866,32 @@ public:
     }
     Outcome write(const QString& text, std::span<const QVariant> values, int& affected, QString& error,
                   bool& busy) override {
-        for (const QVariant& v : values)
-            if (v.isValid() && !bindable(v.typeId()))
-                return NotTaken;
-        Kept* kept = nullptr;
-        Kept once;
-        if (const auto found = written_.find(text); found != written_.end()) {
-            kept = &found.value();
-            if (!kept->told)
-                kept->told = usedAgain(text);
-        } else {
+        if (!allBindable(values))
+            return NotTaken;
+        Kept* kept = keptFor(written_, text);
+        sqlite3_stmt* once = nullptr;
+        if (!kept) {
             if (statements_.contains(text))
                 return NotTaken;
-            once.statement = prepareWrite(text, kept);
-            if (!once.statement)
+            once = prepareWrite(text, kept);
+            if (!once)
                 return NotTaken;
             if (kept)
-                once.statement = nullptr;
+                once = nullptr;
         }
-        sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
-        if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
-            if (!kept)
-                sqlite3_finalize(statement);
-            return NotTaken;
-        }
-        // Reset however the run ends; one that failed is prepared afresh next time.
-        struct Done {
-            sqlite3_stmt* statement;
-            bool finalize;
-            ~Done() {
-                sqlite3_reset(statement);
-                if (finalize)
-                    sqlite3_finalize(statement);
-            }
-        } done{statement, !kept};
-        auto failed = [&](int rc) {
-            error = messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed());
-            busy = (rc & 0xff) == SQLITE_BUSY;
-            if (kept) {
-                written_.remove(text);
-                done.finalize = true;
-            }
-            return Failed;
-        };
-        for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
-            if (const int rc = bind(statement, int(i) + 1, values[size_t(i)]); rc != SQLITE_OK)
-                return failed(rc);
-        const int rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) {
-            // Read after the reset, which names a failure raised once the statement had done its
-            // work (the flush of a commit outside a transaction) by its own code, as the driver
-            // reads it.
-            sqlite3_reset(statement);
-            return failed(rc);
-        }
-        affected = sqlite3_changes(handle_);
-        return Read;
+        return runBound(written_, text, kept, once, values, error, busy,
+                        [&](sqlite3_stmt* statement, const auto& failed) {
+                            const int rc = sqlite3_step(statement);
+                            if (rc != SQLITE_DONE) {
+                                // Read after the reset, which names a failure raised once the
+                                // statement had done its work (the flush of a commit outside a
+                                // transaction) by its own code, as the driver reads it.
+                                sqlite3_reset(statement);
+                                return failed(rc);
+                            }
+                            affected = sqlite3_changes(handle_);
+                            return Read;
+                        });
     }
     int count() const override { return int(statements_.size() + written_.size()); }
     bool prepare(const QString& text) override {
@@ -947,37 +917,94 @@ private:
     template <class Each>
     Outcome run(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
                 QString& error, bool& busy, Each&& each) {
-        for (const QVariant& v : values)
-            if (v.isValid() && !bindable(v.typeId()))
-                return NotTaken;
+        if (!allBindable(values))
+            return NotTaken;
         // A statement that writes stays one: it is not prepared again only to be refused again.
         if (const auto write = writes_.find(text); write != writes_.end()) {
             if (!write.value())
                 write.value() = usedAgain(text);
             return NotTaken;
         }
-        Kept* kept = nullptr;
-        Kept once;
-        if (const auto found = statements_.find(text); found != statements_.end()) {
-            kept = &found.value();
-            if (!kept->told)
-                kept->told = usedAgain(text);
-        } else {
+        Kept* kept = keptFor(statements_, text);
+        sqlite3_stmt* once = nullptr;
+        if (!kept) {
             sqlite3_stmt* statement = prepareNew(text, kept);
             // Left to the driver, which gives its own error for a text the engine refuses.
             if (!statement)
                 return NotTaken;
             if (!kept)
-                once.statement = statement;
+                once = statement;
         }
-        sqlite3_stmt* const statement = kept ? kept->statement : once.statement;
+        return runBound(statements_, text, kept, once, values, error, busy,
+                        [&](sqlite3_stmt* statement, const auto& failed) {
+                            int rc = sqlite3_step(statement);
+                            // The driver names the columns as the first step leaves them (the
+                            // engine prepares a kept statement anew there when the schema
+                            // changed): a column without a declared type takes the type of the
+                            // first row's value. Columns that all have a declared type stay as
+                            // they are until the engine prepares the statement anew.
+                            const int count = sqlite3_column_count(statement);
+                            const int reprepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+                            if (kept && kept->reprepared == reprepared) {
+                                columns = kept->columns;
+                            } else {
+                                bool declared = true;
+                                columns = columnsOf(statement, count, rc == SQLITE_ROW, declared);
+                                if (kept) {
+                                    kept->columns = declared ? columns : QList<Column>();
+                                    kept->reprepared = declared ? reprepared : -1;
+                                }
+                            }
+                            for (int rows = 0; rc == SQLITE_ROW;) {
+                                each(statement, count);
+                                if (maxRows > 0 && ++rows >= maxRows)
+                                    return Read;
+                                rc = sqlite3_step(statement);
+                            }
+                            if (rc != SQLITE_DONE)
+                                return failed(rc);
+                            return Read;
+                        });
+    }
+
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        // The columns, when every one has a declared type, as of the engine's preparation count.
+        QList<Column> columns;
+        int reprepared = -1;
+        // Whether the reader's owner was told of its use again (ASEngineReads::usedAgain).
+        bool told = false;
+    };
+
+    // The statement kept in `cache` for the text, its owner told of its use again; null for none.
+    Kept* keptFor(QHash<QString, Kept>& cache, const QString& text) {
+        const auto found = cache.find(text);
+        if (found == cache.end())
+            return nullptr;
+        if (!found.value().told)
+            found.value().told = usedAgain(text);
+        return &found.value();
+    }
+    static bool allBindable(std::span<const QVariant> values) {
+        for (const QVariant& v : values)
+            if (v.isValid() && !bindable(v.typeId()))
+                return false;
+        return true;
+    }
+
+    // Runs the kept statement of the text in `cache` (or `once`, prepared for this run alone) with
+    // its values bound: `body` steps it, given the statement and the way to fail, which drops a
+    // kept statement (it is prepared afresh next time). The statement is reset however the run
+    // ends, and every run binds all its values anew.
+    template <class Body>
+    Outcome runBound(QHash<QString, Kept>& cache, const QString& text, Kept*& kept, sqlite3_stmt* once,
+                     std::span<const QVariant> values, QString& error, bool& busy, Body&& body) {
+        sqlite3_stmt* const statement = kept ? kept->statement : once;
         if (sqlite3_bind_parameter_count(statement) != int(values.size())) {
             if (!kept)
                 sqlite3_finalize(statement);
             return NotTaken;
         }
-        // The statement is reset however the read ends (every run binds all its values anew); one
-        // that failed is prepared afresh next time.
         struct Done {
             sqlite3_stmt* statement;
             bool finalize;
@@ -991,7 +1018,7 @@ private:
             error = messageOf(QString::fromUtf8(sqlite3_errmsg(handle_)).trimmed());
             busy = (rc & 0xff) == SQLITE_BUSY;
             if (kept) {
-                statements_.remove(text);
+                cache.remove(text);
                 kept = nullptr;
                 done.finalize = true;
             }
@@ -1000,42 +1027,8 @@ private:
         for (qsizetype i = 0; i < qsizetype(values.size()); ++i)
             if (const int rc = bind(statement, int(i) + 1, values[size_t(i)]); rc != SQLITE_OK)
                 return failed(rc);
-        int rc = sqlite3_step(statement);
-        // The driver names the columns as the first step leaves them (the engine prepares a kept
-        // statement anew there when the schema changed): a column without a declared type takes
-        // the type of the first row's value. Columns that all have a declared type stay as they
-        // are until the engine prepares the statement anew.
-        const int count = sqlite3_column_count(statement);
-        const int reprepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
-        if (kept && kept->reprepared == reprepared) {
-            columns = kept->columns;
-        } else {
-            bool declared = true;
-            columns = columnsOf(statement, count, rc == SQLITE_ROW, declared);
-            if (kept) {
-                kept->columns = declared ? columns : QList<Column>();
-                kept->reprepared = declared ? reprepared : -1;
-            }
-        }
-        for (int rows = 0; rc == SQLITE_ROW;) {
-            each(statement, count);
-            if (maxRows > 0 && ++rows >= maxRows)
-                return Read;
-            rc = sqlite3_step(statement);
-        }
-        if (rc != SQLITE_DONE)
-            return failed(rc);
-        return Read;
+        return body(statement, failed);
     }
-
-    struct Kept {
-        sqlite3_stmt* statement = nullptr;
-        // The columns, when every one has a declared type, as of the engine's preparation count.
-        QList<Column> columns;
-        int reprepared = -1;
-        // Whether the reader's owner was told of its use again (ASEngineReads::usedAgain).
-        bool told = false;
-    };
 
     // The statement of a text not prepared yet, kept in `kept` unless the text is long (then it
     // serves one run); null for a text that is not a read of rows, and one that writes is noted
@@ -1055,11 +1048,7 @@ private:
             sqlite3_finalize(statement);
             return nullptr;
         }
-        if (text.size() <= kLongText) {
-            if (statements_.size() >= kMaxStatements)
-                clear();
-            kept = &statements_.insert(text, Kept{statement, {}, -1}).value();
-        }
+        kept = keep(statements_, text, statement);
         return statement;
     }
 
@@ -1075,12 +1064,23 @@ private:
             sqlite3_finalize(statement);
             return nullptr;
         }
-        if (text.size() <= kLongText) {
-            if (written_.size() >= kMaxStatements)
-                clearWritten();
-            kept = &written_.insert(text, Kept{statement, {}, -1}).value();
-        }
+        kept = keep(written_, text, statement);
         return statement;
+    }
+
+    // The statement kept in `cache` for the text, none for a long text (the statement then serves
+    // one run); a full cache starts afresh.
+    static Kept* keep(QHash<QString, Kept>& cache, const QString& text, sqlite3_stmt* statement) {
+        if (text.size() > kLongText)
+            return nullptr;
+        if (cache.size() >= kMaxStatements)
+            finalizeAll(cache);
+        return &cache.insert(text, Kept{statement, {}, -1}).value();
+    }
+    static void finalizeAll(QHash<QString, Kept>& cache) {
+        for (const Kept& k : std::as_const(cache))
+            sqlite3_finalize(k.statement);
+        cache.clear();
     }
 
     static constexpr qsizetype kMaxStatements = 64;
@@ -1176,16 +1176,6 @@ private:
                            sqlite3_column_bytes16(statement, i) / qsizetype(sizeof(QChar)));
         }
         }
-    }
-    void clear() {
-        for (const Kept& k : std::as_const(statements_))
-            sqlite3_finalize(k.statement);
-        statements_.clear();
-    }
-    void clearWritten() {
-        for (const Kept& k : std::as_const(written_))
-            sqlite3_finalize(k.statement);
-        written_.clear();
     }
 
     sqlite3* handle_;
