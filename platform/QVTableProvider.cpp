@@ -104,27 +104,42 @@ void QVTableProvider::addWhere(const QVChangeRecord& rec, QString& sql, QVStatem
 }
 
 QVStatement QVTableProvider::insertStatement(const QVChangeRecord& rec, const QString& table) const {
+    // Written straight into one text, each value read by its column: a save inserts row after row.
     QVStatement st;
-    QStringList cols, marks;
     QVTable& t = rec.table();
+    const QVTableStore& store = t.store();
+    QString cols, marks;
+    cols.reserve(qsizetype(t.fieldCount()) * 16);
+    marks.reserve(qsizetype(t.fieldCount()) * 3);
     for (int i = 0; i < t.fieldCount(); ++i) {
         const QVField& f = *t.field(i);
         if (!f.inUpdate())
             continue;
-        PCVariant v = rec.value(f.name());
+        PCVariant v = store.value(rec.slot(), i);
         if (v.isUnassigned())
             continue; // the column's default applies
-        cols << quoteIdentifier(f.name());
-        marks << QStringLiteral("?");
-        st.params << v;
+        if (!st.params.isEmpty()) {
+            cols += QLatin1String(", ");
+            marks += QLatin1String(", ");
+        }
+        cols += quoteIdentifier(f.name());
+        marks += QLatin1Char('?');
+        st.params << std::move(v);
         st.types << f.type();
     }
-    QString tbl = quoteIdentifier(table);
-    if (cols.isEmpty())
-        st.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tbl);
-    else
-        st.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(tbl, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString tbl = quoteIdentifier(table);
+    if (st.params.isEmpty()) {
+        st.sql = QStringLiteral("INSERT INTO ") + tbl + QStringLiteral(" DEFAULT VALUES");
+    } else {
+        st.sql.reserve(tbl.size() + cols.size() + marks.size() + 24);
+        st.sql += QLatin1String("INSERT INTO ");
+        st.sql += tbl;
+        st.sql += QLatin1String(" (");
+        st.sql += cols;
+        st.sql += QLatin1String(") VALUES (");
+        st.sql += marks;
+        st.sql += QLatin1Char(')');
+    }
     return st;
 }
 

@@ -88,6 +88,35 @@ TEST_F(ProviderTest, StatementForEachStatus) {
     EXPECT_EQ(t.changeCount(), 0); // written records leave the log
 }
 
+// An insert names the columns given a value, in the table's order, and leaves the others to their
+// defaults; with none given it inserts the defaults alone.
+TEST_F(ProviderTest, AnInsertNamesTheColumnsGivenAValue) {
+    const struct {
+        const char* name; // null: not given
+        const char* note;
+        const char* sql;
+        const char* params;
+    } cases[] = {
+        {"n1", "m1", "INSERT INTO \"T_ITEM\" (\"NAME\", \"NOTE\") VALUES (?, ?)", "n1,m1"},
+        {nullptr, "m2", "INSERT INTO \"T_ITEM\" (\"NOTE\") VALUES (?)", "m2"},
+        {nullptr, nullptr, "INSERT INTO \"T_ITEM\" DEFAULT VALUES", ""},
+    };
+    for (const auto& c : cases) {
+        ex.sql.clear();
+        ex.params.clear();
+        t.append();
+        if (c.name)
+            t.fieldByName(u"NAME").setValue(c.name);
+        if (c.note)
+            t.fieldByName(u"NOTE").setValue(c.note);
+        t.post();
+        ASSERT_EQ(p.applyUpdates(t, ex), 0) << c.sql;
+        ASSERT_EQ(ex.sql.size(), 1) << c.sql;
+        EXPECT_EQ(ex.sql[0], QString::fromLatin1(c.sql));
+        EXPECT_EQ(show(ex.params[0]), QString::fromLatin1(c.params));
+    }
+}
+
 TEST_F(ProviderTest, UnchangedModifiedRecordWritesNothing) {
     edit(1, "NAME", "z");
     edit(1, "NAME", "a");
