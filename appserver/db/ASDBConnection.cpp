@@ -897,10 +897,8 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
         // engine offers one: around a small insert or update the driver's binding of each value
         // costs more than the engine's work. One that makes a temporary table or may change the
         // schema goes through the driver, which the connection's other bookkeeping follows.
-        ASEngineReads* const engine = !(read && s == statements.size() - 1) && !scrollable && !statement.onlyReads &&
-                                              !statement.makesTemporary && !statement.changesSchema
-                                          ? lease_->EngineReads()
-                                          : nullptr;
+        const bool onHandle = !(read && s == statements.size() - 1) && !scrollable && !statement.onlyReads &&
+                              !statement.makesTemporary && !statement.changesSchema;
         // A statement has few values: they stay on the stack.
         QVarLengthArray<QVariant, 8> values;
         appendValues(values, bound ? statement.boundIndexes : statement.paramIndexes, statement.boundNumbers, params,
@@ -924,7 +922,8 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             bool checking = alone && std::exchange(checkOwed_, false);
             if (!alone)
                 checkKept();
-            if (engine) {
+            // Asked of the lease only now: the check may have given the connection up for another.
+            if (ASEngineReads* const engine = onHandle ? lease_->EngineReads() : nullptr) {
                 int changed = 0;
                 QString error;
                 bool busy = false;

@@ -841,7 +841,7 @@ public:
     explicit SQLiteReads(sqlite3* handle) : handle_(handle) {}
     ~SQLiteReads() override {
         finalizeAll(statements_);
-        finalizeAll(written_);
+        finalizeAll(writeStatements_);
     }
 
     Outcome read(const QString& text, std::span<const QVariant> values, int maxRows, QList<Column>& columns,
@@ -868,7 +868,7 @@ public:
                   bool& busy) override {
         if (!allBindable(values))
             return NotTaken;
-        Kept* kept = keptFor(written_, text);
+        Kept* kept = keptFor(writeStatements_, text);
         sqlite3_stmt* once = nullptr;
         if (!kept) {
             if (statements_.contains(text))
@@ -879,7 +879,7 @@ public:
             if (kept)
                 once = nullptr;
         }
-        return runBound(written_, text, kept, once, values, error, busy,
+        return runBound(writeStatements_, text, kept, once, values, error, busy,
                         [&](sqlite3_stmt* statement, const auto& failed) {
                             const int rc = sqlite3_step(statement);
                             if (rc != SQLITE_DONE) {
@@ -893,9 +893,9 @@ public:
                             return Read;
                         });
     }
-    int count() const override { return int(statements_.size() + written_.size()); }
+    int count() const override { return int(statements_.size() + writeStatements_.size()); }
     bool prepare(const QString& text) override {
-        if (statements_.contains(text) || writes_.contains(text) || written_.contains(text) ||
+        if (statements_.contains(text) || writes_.contains(text) || writeStatements_.contains(text) ||
             statements_.size() >= kMaxStatements / 2 || writes_.size() >= kMaxStatements / 2)
             return false;
         Kept* kept = nullptr;
@@ -905,7 +905,7 @@ public:
         if (kept || !writes_.contains(text))
             return kept;
         // A text that writes and gives no rows is kept for the write it comes for.
-        if (written_.size() < kMaxStatements / 2 && (statement = prepareWrite(text, kept)) && !kept)
+        if (writeStatements_.size() < kMaxStatements / 2 && (statement = prepareWrite(text, kept)) && !kept)
             sqlite3_finalize(statement);
         return true;
     }
@@ -1064,7 +1064,7 @@ private:
             sqlite3_finalize(statement);
             return nullptr;
         }
-        kept = keep(written_, text, statement);
+        kept = keep(writeStatements_, text, statement);
         return statement;
     }
 
@@ -1181,7 +1181,7 @@ private:
     sqlite3* handle_;
     QHash<QString, Kept> statements_;
     // Statements that write and give no rows, kept for write().
-    QHash<QString, Kept> written_;
+    QHash<QString, Kept> writeStatements_;
     // Texts the engine prepared as statements that write (an update that gives rows back).
     // Each with whether the owner was told of its use again.
     QHash<QString, bool> writes_;
