@@ -11,7 +11,10 @@
 // logged in on the first host serves every host through the database). Beside it, the share of the
 // machine's cores busy during each group and the machine's CPU time per request: when one host
 // already keeps the cores busy, "hosts_ceiling" (the cores over the four hosts' CPU per request,
-// against one host's rate) is the most more hosts could give on this machine.
+// against one host's rate) is the most more hosts could give on this machine;
+// (e) the same again with each host held to its own quarter of the program's cores, as if each had
+// a machine of its own. Both (d) and (e) split a request's CPU time between the hosts, the clients,
+// the database and the rest of the machine.
 // The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
 // Each iteration sends 200 requests per client to each server; the counters give requests per
 // second and the ratio of host time to echo time.
@@ -35,13 +38,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kRequestsPerClient = 200;
 constexpr int kMaxClients = 32;
+
+// The qvwebhost processes running, whose CPU time CpuTicks reads beside the machine's.
+std::vector<qint64>& hostPids() {
+    static std::vector<qint64> pids;
+    return pids;
+}
 
 // An installation of the sample on one database and the qvwebhost processes serving it.
 struct Site {
@@ -87,6 +100,7 @@ struct Site {
             }
             if (base.empty())
                 qFatal("qvwebhost did not start");
+            hostPids().push_back(host->processId());
             hosts.push_back(std::move(host));
             bases.push_back(base);
         }
@@ -106,6 +120,7 @@ struct Site {
         session = r->body.substr(at + key.size(), 36);
     }
     void stopHosts() {
+        hostPids().clear();
         for (auto& host : hosts) {
             host->terminate();
             host->waitForFinished(10000);
@@ -200,21 +215,66 @@ struct Clients {
 
 using Request = std::function<httplib::Result(httplib::Client&)>;
 
-// The machine's CPU time from /proc/stat, in clock ticks: busy (all but idle and I/O wait) and all.
+// User and system clock ticks of a process (or of this one's threads: "self").
+double processTicks(const QString& pid) {
+    std::ifstream stat(("/proc/" + pid + "/stat").toStdString());
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name in parentheses: state is the third, utime the 14th.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int n = 3; n <= 15 && rest >> field; ++n) {
+        if (n == 14)
+            utime = std::stod(field);
+        else if (n == 15)
+            stime = std::stod(field);
+    }
+    return utime + stime;
+}
+
+// The CPU time of the machine's PostgreSQL server processes.
+double databaseTicks() {
+    double ticks = 0;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit())
+            continue;
+        std::ifstream comm(("/proc/" + pid + "/comm").toStdString());
+        std::string name;
+        if (std::getline(comm, name) && name == "postgres")
+            ticks += processTicks(pid);
+    }
+    return ticks;
+}
+
+// The machine's CPU time from /proc/stat, in clock ticks: busy (all but idle and I/O wait) and all;
+// beside it the CPU time of the hosts, of this program (its clients) and of the database.
 struct CpuTicks {
-    double busy = 0, all = 0;
+    double busy = 0, all = 0, hosts = 0, self = 0, database = 0;
     static CpuTicks now() {
         std::ifstream stat("/proc/stat");
         std::string cpu;
         double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
         stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
         const double all = user + nice + system + idle + iowait + irq + softirq + steal;
-        return {all - idle - iowait, all};
+        double hosts = 0;
+        for (qint64 pid : hostPids())
+            hosts += processTicks(QString::number(pid));
+        return {all - idle - iowait, all, hosts, processTicks(QStringLiteral("self")), databaseTicks()};
     }
-    CpuTicks operator-(const CpuTicks& o) const { return {busy - o.busy, all - o.all}; }
+    CpuTicks operator-(const CpuTicks& o) const {
+        return {busy - o.busy, all - o.all, hosts - o.hosts, self - o.self, database - o.database};
+    }
     CpuTicks& operator+=(const CpuTicks& o) {
         busy += o.busy;
         all += o.all;
+        hosts += o.hosts;
+        self += o.self;
+        database += o.database;
         return *this;
     }
     double busyShare() const { return all > 0 ? busy / all : 0; }
@@ -304,6 +364,29 @@ BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
     ->MinTime(2.0);
 
 // The iteration time is that of the four hosts.
+// The counters of four hosts against one: the rates, the speedup, the share of the machine busy
+// and where a request's CPU time goes, in core-microseconds: the hosts, the clients (this
+// program), the database's processes and the rest of the machine (mostly the kernel's work for
+// the sockets that no process is charged with).
+void countHosts(benchmark::State& state, const Race& race) {
+    state.counters["one_host_rps"] = race.secondRps;
+    state.counters["four_hosts_rps"] = race.firstRps;
+    state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
+    state.counters["one_host_cpu_busy"] = race.secondCpu.busyShare();
+    state.counters["four_hosts_cpu_busy"] = race.firstCpu.busyShare();
+    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
+    const double usPerTick = 1e6 / double(sysconf(_SC_CLK_TCK));
+    const auto split = [&](const CpuTicks& t, const std::string& group) {
+        state.counters[group + "_host_cpu_us_per_request"] = t.hosts * usPerTick / requests;
+        state.counters[group + "_client_cpu_us_per_request"] = t.self * usPerTick / requests;
+        state.counters[group + "_database_cpu_us_per_request"] = t.database * usPerTick / requests;
+        state.counters[group + "_rest_cpu_us_per_request"] =
+            (t.busy - t.hosts - t.self - t.database) * usPerTick / requests;
+    };
+    split(race.secondCpu, "one_host");
+    split(race.firstCpu, "four_hosts");
+}
+
 void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     const Site* s = site(BenchDatabase::PostgreSQL);
     if (!s) {
@@ -314,11 +397,7 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     Clients four(s->bases, kMaxClients);
     const auto request = getOneOrder(s->session);
     const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
-    state.counters["one_host_rps"] = race.secondRps;
-    state.counters["four_hosts_rps"] = race.firstRps;
-    state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
-    state.counters["one_host_cpu_busy"] = race.secondCpu.busyShare();
-    state.counters["four_hosts_cpu_busy"] = race.firstCpu.busyShare();
+    countHosts(state, race);
     // CPU time of the whole machine per request, in core-microseconds.
     const double cores = double(std::thread::hardware_concurrency());
     const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
@@ -329,5 +408,57 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     state.counters["hosts_ceiling"] = fourCpuUs > 0 ? cores / fourCpuUs * 1e6 / race.secondRps : 0;
 }
 BENCHMARK(BM_RestReadsFourHostsOverOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The cores this program may run on.
+std::vector<int> ownCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+    return cores;
+}
+
+// Every thread of a process held to the given cores (threads it starts later inherit them).
+void holdTo(qint64 pid, const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cores)
+        CPU_SET(c, &set);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(pid_t(tid.toLongLong()), sizeof set, &set);
+}
+
+// As above, but each host held to its own quarter of this program's cores, as if each ran on a
+// machine of its own: one host alone then has a quarter of the cores, where above it has them all
+// and leaves four hosts little more to use. The clients and the database run where they run above.
+void BM_RestReadsFourHostsOverOneOnOwnCores(benchmark::State& state) {
+    const Site* s = site(BenchDatabase::PostgreSQL);
+    if (!s) {
+        state.SkipWithError("QV_TEST_PG is not set");
+        return;
+    }
+    const std::vector<int> cores = ownCores();
+    const std::size_t share = cores.size() / s->hosts.size();
+    if (share == 0) {
+        state.SkipWithError("fewer cores than hosts");
+        return;
+    }
+    for (std::size_t i = 0; i < s->hosts.size(); ++i)
+        holdTo(s->hosts[i]->processId(),
+               std::vector<int>(cores.begin() + long(i * share), cores.begin() + long((i + 1) * share)));
+    Clients one({s->bases.front()}, kMaxClients);
+    Clients four(s->bases, kMaxClients);
+    const auto request = getOneOrder(s->session);
+    const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
+    for (const auto& host : s->hosts)
+        holdTo(host->processId(), cores);
+    state.counters["cores_per_host"] = double(share);
+    countHosts(state, race);
+}
+BENCHMARK(BM_RestReadsFourHostsOverOneOnOwnCores)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
