@@ -215,8 +215,9 @@ struct Clients {
 
 using Request = std::function<httplib::Result(httplib::Client&)>;
 
-// User and system clock ticks of a process (or of this one's threads: "self").
-double processTicks(const QString& pid) {
+// User and system clock ticks of a process (or of this one: "self"), with those of its children
+// that it has waited for when `children` (a server's ended backends).
+double processTicks(const QString& pid, bool children = false) {
     std::ifstream stat(("/proc/" + pid + "/stat").toStdString());
     std::string line;
     std::getline(stat, line);
@@ -226,14 +227,11 @@ double processTicks(const QString& pid) {
         return 0;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
-    double utime = 0, stime = 0;
-    for (int n = 3; n <= 15 && rest >> field; ++n) {
-        if (n == 14)
-            utime = std::stod(field);
-        else if (n == 15)
-            stime = std::stod(field);
-    }
-    return utime + stime;
+    double ticks = 0;
+    for (int n = 3; n <= 17 && rest >> field; ++n)
+        if (n == 14 || n == 15 || (children && n >= 16))
+            ticks += std::stod(field);
+    return ticks;
 }
 
 // The CPU time of the machine's PostgreSQL server processes.
@@ -246,15 +244,16 @@ double databaseTicks() {
         std::ifstream comm(("/proc/" + pid + "/comm").toStdString());
         std::string name;
         if (std::getline(comm, name) && name == "postgres")
-            ticks += processTicks(pid);
+            ticks += processTicks(pid, true);
     }
     return ticks;
 }
 
-// The machine's CPU time from /proc/stat, in clock ticks: busy (all but idle and I/O wait) and all;
-// beside it the CPU time of the hosts, of this program (its clients) and of the database.
+// The machine's CPU time from /proc/stat, in clock ticks: busy (all but idle, I/O wait and the time
+// the hypervisor gave to other machines) and all; beside it the CPU time of the hosts, of this
+// program (its clients) and of the database.
 struct CpuTicks {
-    double busy = 0, all = 0, hosts = 0, self = 0, database = 0;
+    double busy = 0, all = 0, stolen = 0, hosts = 0, self = 0, database = 0;
     static CpuTicks now() {
         std::ifstream stat("/proc/stat");
         std::string cpu;
@@ -264,20 +263,22 @@ struct CpuTicks {
         double hosts = 0;
         for (qint64 pid : hostPids())
             hosts += processTicks(QString::number(pid));
-        return {all - idle - iowait, all, hosts, processTicks(QStringLiteral("self")), databaseTicks()};
+        return {all - idle - iowait - steal, all, steal, hosts, processTicks(QStringLiteral("self")), databaseTicks()};
     }
     CpuTicks operator-(const CpuTicks& o) const {
-        return {busy - o.busy, all - o.all, hosts - o.hosts, self - o.self, database - o.database};
+        return {busy - o.busy, all - o.all, stolen - o.stolen, hosts - o.hosts, self - o.self, database - o.database};
     }
     CpuTicks& operator+=(const CpuTicks& o) {
         busy += o.busy;
         all += o.all;
+        stolen += o.stolen;
         hosts += o.hosts;
         self += o.self;
         database += o.database;
         return *this;
     }
     double busyShare() const { return all > 0 ? busy / all : 0; }
+    double stolenShare() const { return all > 0 ? stolen / all : 0; }
 };
 
 // Two groups of clients run one after the other in every iteration (the timed group first or
@@ -363,17 +364,19 @@ BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-// The iteration time is that of the four hosts.
-// The counters of four hosts against one: the rates, the speedup, the share of the machine busy
-// and where a request's CPU time goes, in core-microseconds: the hosts, the clients (this
-// program), the database's processes and the rest of the machine (mostly the kernel's work for
-// the sockets that no process is charged with).
+// The counters of four hosts against one: the rates, the speedup, the shares of the machine busy
+// and given to other machines by the hypervisor, and where a request's CPU time goes, in
+// core-microseconds: the hosts, the clients (this program), the database's processes and the rest
+// of the machine's busy time (work charged to no process; near nothing, within the error of the
+// accounting, which may count some stolen time to the processes).
 void countHosts(benchmark::State& state, const Race& race) {
     state.counters["one_host_rps"] = race.secondRps;
     state.counters["four_hosts_rps"] = race.firstRps;
     state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
     state.counters["one_host_cpu_busy"] = race.secondCpu.busyShare();
     state.counters["four_hosts_cpu_busy"] = race.firstCpu.busyShare();
+    state.counters["one_host_cpu_stolen"] = race.secondCpu.stolenShare();
+    state.counters["four_hosts_cpu_stolen"] = race.firstCpu.stolenShare();
     const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
     const double usPerTick = 1e6 / double(sysconf(_SC_CLK_TCK));
     const auto split = [&](const CpuTicks& t, const std::string& group) {
@@ -387,6 +390,7 @@ void countHosts(benchmark::State& state, const Race& race) {
     split(race.firstCpu, "four_hosts");
 }
 
+// The iteration time is that of the four hosts.
 void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     const Site* s = site(BenchDatabase::PostgreSQL);
     if (!s) {
