@@ -12,9 +12,9 @@
 // machine's cores busy during each group and the machine's CPU time per request: when one host
 // already keeps the cores busy, "hosts_ceiling" (the cores over the four hosts' CPU per request,
 // against one host's rate) is the most more hosts could give on this machine;
-// (e) the same again with each host held to its own quarter of the program's cores, as if each had
-// a machine of its own. Both (d) and (e) split a request's CPU time between the hosts, the clients,
-// the database and the rest of the machine.
+// (e) the same again with each host held to cores of its own, as if each had a machine of its own,
+// the clients on the same cores or on cores apart. Both (d) and (e) split a request's CPU time
+// between the hosts, the clients, the database and the rest of the machine.
 // The PostgreSQL runs need QV_TEST_PG (source scripts/common.sh and call qv_start_pg).
 // Each iteration sends 200 requests per client to each server; the counters give requests per
 // second and the ratio of host time to echo time.
@@ -369,7 +369,12 @@ BENCHMARK(BM_RestReadsPostgreSQLVsEcho)
 // core-microseconds: the hosts, the clients (this program), the database's processes and the rest
 // of the machine's busy time (work charged to no process; near nothing, within the error of the
 // accounting, which may count some stolen time to the processes).
-void countHosts(benchmark::State& state, const Race& race) {
+//
+// Beside them, the time of one request with one client alone on the first host: the clients wait
+// for their answers, so 32 of them can have at most 32 requests in flight, and "latency_ceiling"
+// (the clients over that time, against one host's rate) is the most more hosts could give them
+// even with cores to spare.
+void countHosts(benchmark::State& state, const Race& race, double aloneNs) {
     state.counters["one_host_rps"] = race.secondRps;
     state.counters["four_hosts_rps"] = race.firstRps;
     state.counters["hosts_speedup"] = race.secondNs / race.firstNs;
@@ -388,6 +393,14 @@ void countHosts(benchmark::State& state, const Race& race) {
     };
     split(race.secondCpu, "one_host");
     split(race.firstCpu, "four_hosts");
+    state.counters["one_client_us_per_request"] = aloneNs / 1e3;
+    state.counters["latency_ceiling"] = aloneNs > 0 ? kMaxClients / (aloneNs / 1e9) / race.secondRps : 0;
+}
+
+// Nanoseconds of one request with one client alone on the site's first host.
+double aloneNs(const Site& s, const Request& request) {
+    Clients alone({s.bases.front()}, 1);
+    return double(alone.run(request)) / kRequestsPerClient;
 }
 
 // The iteration time is that of the four hosts.
@@ -400,8 +413,9 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     Clients one({s->bases.front()}, kMaxClients);
     Clients four(s->bases, kMaxClients);
     const auto request = getOneOrder(s->session);
+    const double alone = aloneNs(*s, request);
     const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
-    countHosts(state, race);
+    countHosts(state, race, alone);
     // CPU time of the whole machine per request, in core-microseconds.
     const double cores = double(std::thread::hardware_concurrency());
     const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
@@ -425,28 +439,40 @@ std::vector<int> ownCores() {
     return cores;
 }
 
-// Every thread of a process held to the given cores (threads it starts later inherit them).
-void holdTo(qint64 pid, const std::vector<int>& cores) {
+// Held to the given cores: this thread ("thread-self"), or every thread of a process (threads
+// started later inherit the cores of the thread that starts them).
+void holdTo(const QString& who, const std::vector<int>& cores) {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int c : cores)
         CPU_SET(c, &set);
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (who == QLatin1String("thread-self")) {
+        sched_setaffinity(0, sizeof set, &set);
+        return;
+    }
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(who));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         sched_setaffinity(pid_t(tid.toLongLong()), sizeof set, &set);
 }
+void holdTo(qint64 pid, const std::vector<int>& cores) {
+    holdTo(QString::number(pid), cores);
+}
 
-// As above, but each host held to its own quarter of this program's cores, as if each ran on a
-// machine of its own: one host alone then has a quarter of the cores, where above it has them all
-// and leaves four hosts little more to use. The clients and the database run where they run above.
+// As above, but each host held to cores of its own, as if each ran on a machine of its own: one
+// host alone then has only its own cores, where above it has them all and leaves four hosts little
+// more to use. Argument 0: the hosts share out all of this program's cores, and the clients run on
+// them too; argument 1: the hosts share out half of them, and the clients are held to the other
+// half. The database runs where the system puts it.
 void BM_RestReadsFourHostsOverOneOnOwnCores(benchmark::State& state) {
     const Site* s = site(BenchDatabase::PostgreSQL);
     if (!s) {
         state.SkipWithError("QV_TEST_PG is not set");
         return;
     }
+    const bool clientsApart = state.range(0) != 0;
     const std::vector<int> cores = ownCores();
-    const std::size_t share = cores.size() / s->hosts.size();
+    const std::size_t forHosts = clientsApart ? cores.size() / 2 : cores.size();
+    const std::size_t share = forHosts / s->hosts.size();
     if (share == 0) {
         state.SkipWithError("fewer cores than hosts");
         return;
@@ -454,15 +480,26 @@ void BM_RestReadsFourHostsOverOneOnOwnCores(benchmark::State& state) {
     for (std::size_t i = 0; i < s->hosts.size(); ++i)
         holdTo(s->hosts[i]->processId(),
                std::vector<int>(cores.begin() + long(i * share), cores.begin() + long((i + 1) * share)));
+    // The client threads are started by this one and take its cores.
+    if (clientsApart)
+        holdTo(QStringLiteral("thread-self"), std::vector<int>(cores.begin() + long(forHosts), cores.end()));
     Clients one({s->bases.front()}, kMaxClients);
     Clients four(s->bases, kMaxClients);
     const auto request = getOneOrder(s->session);
+    const double alone = aloneNs(*s, request);
     const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
     for (const auto& host : s->hosts)
         holdTo(host->processId(), cores);
+    holdTo(QStringLiteral("thread-self"), cores);
     state.counters["cores_per_host"] = double(share);
-    countHosts(state, race);
+    countHosts(state, race, alone);
 }
-BENCHMARK(BM_RestReadsFourHostsOverOneOnOwnCores)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RestReadsFourHostsOverOneOnOwnCores)
+    ->ArgName("clients_apart")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
