@@ -50,12 +50,6 @@ namespace {
 constexpr int kRequestsPerClient = 200;
 constexpr int kMaxClients = 32;
 
-// The qvwebhost processes running, whose CPU time CpuTicks reads beside the machine's.
-std::vector<qint64>& hostPids() {
-    static std::vector<qint64> pids;
-    return pids;
-}
-
 // An installation of the sample on one database and the qvwebhost processes serving it.
 struct Site {
     QTemporaryDir dir;
@@ -100,7 +94,6 @@ struct Site {
             }
             if (base.empty())
                 qFatal("qvwebhost did not start");
-            hostPids().push_back(host->processId());
             hosts.push_back(std::move(host));
             bases.push_back(base);
         }
@@ -120,7 +113,6 @@ struct Site {
         session = r->body.substr(at + key.size(), 36);
     }
     void stopHosts() {
-        hostPids().clear();
         for (auto& host : hosts) {
             host->terminate();
             host->waitForFinished(10000);
@@ -261,8 +253,9 @@ struct CpuTicks {
         stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
         const double all = user + nice + system + idle + iowait + irq + softirq + steal;
         double hosts = 0;
-        for (qint64 pid : hostPids())
-            hosts += processTicks(QString::number(pid));
+        for (const auto& entry : sites())
+            for (const auto& host : entry.second->hosts)
+                hosts += processTicks(QString::number(host->processId()));
         return {all - idle - iowait - steal, all, steal, hosts, processTicks(QStringLiteral("self")), databaseTicks()};
     }
     CpuTicks operator-(const CpuTicks& o) const {

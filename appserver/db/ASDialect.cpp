@@ -871,11 +871,16 @@ public:
         Kept* kept = keptFor(writeStatements_, text);
         sqlite3_stmt* once = nullptr;
         if (!kept) {
-            if (statements_.contains(text))
+            if (statements_.contains(text) || declinedWrites_.contains(text))
                 return NotTaken;
             once = prepareWrite(text, kept);
-            if (!once)
+            if (!once) {
+                // Left to the driver from now on, rather than prepared here again at every run.
+                if (declinedWrites_.size() >= kMaxStatements)
+                    declinedWrites_.clear();
+                declinedWrites_.insert(text);
                 return NotTaken;
+            }
             if (kept)
                 once = nullptr;
         }
@@ -1182,6 +1187,9 @@ private:
     QHash<QString, Kept> statements_;
     // Statements that write and give no rows, kept for write().
     QHash<QString, Kept> writeStatements_;
+    // Texts write() found to be no such statement for the handle (one that gives rows, or one the
+    // engine refused): the driver runs them.
+    QSet<QString> declinedWrites_;
     // Texts the engine prepared as statements that write (an update that gives rows back).
     // Each with whether the owner was told of its use again.
     QHash<QString, bool> writes_;
