@@ -9,6 +9,7 @@
 // cpu_ms the CPU time of all threads over the round trip (the deflate runs on every core).
 // "ratio_deflate1" sets the round trip against one deflate of the same packet on one thread.
 // Every figure is the median of three repetitions in the one run.
+#include "core/base/PCCompressor.h"
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
 #include "tests/core/TestDefinitionProvider.h"
@@ -108,8 +109,10 @@ double deflateSeconds(const QByteArray& packet, bool tuned) {
     t.start();
     z_stream z{};
     deflateInit(&z, Z_BEST_COMPRESSION);
-    if (tuned)
-        deflateTune(&z, 32, 258, 258, 128);
+    if (tuned) {
+        const PCCompressor::DeflateSearch& s = PCCompressor::kDeflateSearch;
+        deflateTune(&z, s.goodLength, s.maxLazy, s.niceLength, s.maxChain);
+    }
     std::vector<unsigned char> out(deflateBound(&z, uLong(packet.size())));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packet.constData()));
     z.avail_in = uInt(packet.size());

@@ -23,6 +23,13 @@
 #include <vector>
 #include <zlib.h>
 
+// Level 9 with its lazy matching, but the match search cut at 128 candidates instead of 4096:
+// on the repetitive rows of table packets the full search costs four to five times the time for
+// well under one percent of size. It also searches a quarter of them once a match of 16 is found
+// and stops at one of 128 rather than going on for 32 and 258: a tenth less time again on those
+// rows, for the same size. The stream is an ordinary level-9 stream, which any inflate reads.
+const PCCompressor::DeflateSearch PCCompressor::kDeflateSearch{16, 128, 128, 128};
+
 namespace {
 
 // -1: not yet read from the settings store.
@@ -81,11 +88,9 @@ void ensureOpen(QBuffer& b) {
         b.open(QIODevice::ReadWrite);
 }
 
-// Level 9 with its lazy matching, but the match search cut at 128 candidates instead of 4096:
-// on the repetitive rows of table packets the full search costs four to five times the time for
-// well under one percent of size. The stream is an ordinary level-9 stream.
 void tuneLevel9(z_stream& z) {
-    deflateTune(&z, 32, 258, 258, 128);
+    const PCCompressor::DeflateSearch& s = PCCompressor::kDeflateSearch;
+    deflateTune(&z, s.goodLength, s.maxLazy, s.niceLength, s.maxChain);
 }
 
 // Below two pieces' worth the whole input is one deflate on the calling thread, so short texts

@@ -37,6 +37,13 @@ public:
     static QByteArray compressBytes(QByteArrayView data);
     static QByteArray decompressBytes(QByteArrayView compressedText);
 
+    // The match search the block is deflated with at level 9, as the four figures of zlib's
+    // deflateTune: the lazy matching of level 9 with its search cut well short of zlib's own.
+    struct DeflateSearch {
+        int goodLength, maxLazy, niceLength, maxChain;
+    };
+    static const DeflateSearch kDeflateSearch;
+
     // The block itself (no Base64); errors unwrapped.
     static QByteArray compressBlock(QByteArrayView data);
     static QByteArray decompressBlock(QByteArrayView block);
