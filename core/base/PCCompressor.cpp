@@ -93,8 +93,8 @@ void tuneLevel9(z_stream& z) {
     deflateTune(&z, s.goodLength, s.maxLazy, s.niceLength, s.maxChain);
 }
 
-// Below two pieces' worth the whole input is one deflate on the calling thread, so short texts
-// come out byte for byte as they always have.
+// Below two pieces' worth the whole input is one deflate on the calling thread, so a short text
+// comes out byte for byte as one deflate of it with these settings gives it.
 constexpr qsizetype kMinPiece = 256 * 1024;
 
 // The input deflated as one zlib stream after 4 bytes left for the length.
