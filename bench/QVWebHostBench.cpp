@@ -432,23 +432,26 @@ std::vector<int> ownCores() {
     return cores;
 }
 
-// Held to the given cores: this thread ("thread-self"), or every thread of a process (threads
-// started later inherit the cores of the thread that starts them).
-void holdTo(const QString& who, const std::vector<int>& cores) {
+cpu_set_t setOf(const std::vector<int>& cores) {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int c : cores)
         CPU_SET(c, &set);
-    if (who == QLatin1String("thread-self")) {
-        sched_setaffinity(0, sizeof set, &set);
-        return;
-    }
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(who));
+    return set;
+}
+
+// Every thread of the process held to the given cores.
+void holdProcessTo(qint64 pid, const std::vector<int>& cores) {
+    const cpu_set_t set = setOf(cores);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         sched_setaffinity(pid_t(tid.toLongLong()), sizeof set, &set);
 }
-void holdTo(qint64 pid, const std::vector<int>& cores) {
-    holdTo(QString::number(pid), cores);
+
+// This thread held to the given cores; threads it starts later take the same.
+void holdThisThreadTo(const std::vector<int>& cores) {
+    const cpu_set_t set = setOf(cores);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 // As above, but each host held to cores of its own, as if each ran on a machine of its own: one
@@ -471,19 +474,19 @@ void BM_RestReadsFourHostsOverOneOnOwnCores(benchmark::State& state) {
         return;
     }
     for (std::size_t i = 0; i < s->hosts.size(); ++i)
-        holdTo(s->hosts[i]->processId(),
-               std::vector<int>(cores.begin() + long(i * share), cores.begin() + long((i + 1) * share)));
+        holdProcessTo(s->hosts[i]->processId(),
+                      std::vector<int>(cores.begin() + long(i * share), cores.begin() + long((i + 1) * share)));
     // The client threads are started by this one and take its cores.
     if (clientsApart)
-        holdTo(QStringLiteral("thread-self"), std::vector<int>(cores.begin() + long(forHosts), cores.end()));
+        holdThisThreadTo(std::vector<int>(cores.begin() + long(forHosts), cores.end()));
     Clients one({s->bases.front()}, kMaxClients);
     Clients four(s->bases, kMaxClients);
     const auto request = getOneOrder(s->session);
     const double alone = aloneNs(*s, request);
     const Race race = runBoth(state, four, request, one, request, kMaxClients, false);
     for (const auto& host : s->hosts)
-        holdTo(host->processId(), cores);
-    holdTo(QStringLiteral("thread-self"), cores);
+        holdProcessTo(host->processId(), cores);
+    holdThisThreadTo(cores);
     state.counters["cores_per_host"] = double(share);
     countHosts(state, race, alone);
 }
