@@ -207,6 +207,11 @@ struct Clients {
 
 using Request = std::function<httplib::Result(httplib::Client&)>;
 
+// The requests the clients sent over the benchmark's iterations, each client its share of each.
+double requestsOf(const benchmark::State& state, int clients) {
+    return double(state.iterations()) * clients * kRequestsPerClient;
+}
+
 // User and system clock ticks of a process (or of this one: "self"), with those of its children
 // that it has waited for when `children` (a server's ended backends).
 double processTicks(const QString& pid, bool children = false) {
@@ -299,7 +304,7 @@ Race runBoth(benchmark::State& state, Clients& first, const Request& firstReques
         race.firstNs += double(f);
         state.SetIterationTime(double(f) / 1e9);
     }
-    const double requests = double(state.iterations()) * clientCount * kRequestsPerClient;
+    const double requests = requestsOf(state, clientCount);
     state.SetItemsProcessed(int64_t(requests));
     race.firstRps = requests / (race.firstNs / 1e9);
     race.secondRps = requests / (race.secondNs / 1e9);
@@ -375,7 +380,7 @@ void countHosts(benchmark::State& state, const Race& race, double aloneNs) {
     state.counters["four_hosts_cpu_busy"] = race.firstCpu.busyShare();
     state.counters["one_host_cpu_stolen"] = race.secondCpu.stolenShare();
     state.counters["four_hosts_cpu_stolen"] = race.firstCpu.stolenShare();
-    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
+    const double requests = requestsOf(state, kMaxClients);
     const double usPerTick = 1e6 / double(sysconf(_SC_CLK_TCK));
     const auto split = [&](const CpuTicks& t, const std::string& group) {
         state.counters[group + "_host_cpu_us_per_request"] = t.hosts * usPerTick / requests;
@@ -411,7 +416,7 @@ void BM_RestReadsFourHostsOverOne(benchmark::State& state) {
     countHosts(state, race, alone);
     // CPU time of the whole machine per request, in core-microseconds.
     const double cores = double(std::thread::hardware_concurrency());
-    const double requests = double(state.iterations()) * kMaxClients * kRequestsPerClient;
+    const double requests = requestsOf(state, kMaxClients);
     const double oneCpuUs = race.secondCpu.busyShare() * cores * race.secondNs / 1e3 / requests;
     const double fourCpuUs = race.firstCpu.busyShare() * cores * race.firstNs / 1e3 / requests;
     state.counters["one_host_cpu_us_per_request"] = oneCpuUs;
