@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -828,10 +829,10 @@ void ASDBConnection::beginOuter(const QString& begin) {
         runRaw(begin);
 }
 
-void ASDBConnection::beginOwedWrite() {
+void ASDBConnection::beginOwedWrite(bool writes) {
     if (!writers_ || pendingBegin_.isEmpty())
         return;
-    if (!lease_->TakeWriterTurn())
+    if (!lease_->TakeWriterTurn(writes))
         throw Exception(QStringLiteral("database is locked"));
     try {
         runRaw(pendingBegin_);
@@ -846,7 +847,8 @@ void ASDBConnection::beginOwedWrite() {
 }
 
 void ASDBConnection::openSavepoint(const QString& name) {
-    beginOwedWrite();
+    // A savepoint is opened for work that writes.
+    beginOwedWrite(true);
     QString text = ASDialect::savepoint(name);
     if (statementSavepoint_)
         text = ASDialect::releaseSavepoint(kStatementSavepoint) + QStringLiteral("; ") + text;
@@ -873,8 +875,9 @@ void ASDBConnection::setDeadline(int seconds) {
 
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                             bool origins) {
-    beginOwedWrite();
     const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
+    beginOwedWrite(std::any_of(statements.cbegin(), statements.cend(),
+                               [](const ASEngineStatement& statement) { return !statement.onlyReads; }));
     int affected = 0;
     for (qsizetype s = 0; s < statements.size(); ++s) {
         const ASEngineStatement& statement = statements[s];
@@ -1013,7 +1016,8 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     ASEngineReads* reads = lease_->EngineReads();
     if (!reads)
         return false;
-    beginOwedWrite();
+    // Only reads run straight.
+    beginOwedWrite(false);
     const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
     if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
         return false;

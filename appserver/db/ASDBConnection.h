@@ -243,8 +243,9 @@ private:
     // first savepoint (pendingBegin_).
     void beginOuter(const QString& begin);
     // Where the process queues the writers of the file, the outermost transaction's begin waits
-    // for the first statement: the writer's turn is taken and the begin sent then.
-    void beginOwedWrite();
+    // for the first statement: the writer's turn is taken and the begin sent then. writes: that
+    // statement writes (ASDBCon::TakeWriterTurn).
+    void beginOwedWrite(bool writes);
     // Opens the savepoint, in one text with what is still owed before it: the transaction's
     // begin, the release of the last statement's savepoint.
     void openSavepoint(const QString& name);

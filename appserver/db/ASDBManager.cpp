@@ -93,7 +93,8 @@ constexpr std::size_t kHeapAhead = 96 * 1024;
 // microseconds alone, far more while other threads of the process fault too), and every writer
 // queued behind waits for them. Freed at once, the block stays with the thread's heap (it is below
 // the size at which the allocator maps a block of its own or hands memory back), so the turn's own
-// allocations find its pages in place; on a heap that has grown already it costs a few stores.
+// allocations find its pages in place. On a heap that has grown already it still costs about 500
+// instructions, a few percent of a one-row read, so a turn taken for a read goes without it.
 void touchHeapAhead() {
     auto* block = static_cast<volatile char*>(std::malloc(kHeapAhead));
     if (!block)
@@ -285,13 +286,14 @@ qint64 ASDBCon::checkedStamp() {
     return checkedStamp_;
 }
 
-bool ASDBCon::TakeWriterTurn() {
+bool ASDBCon::TakeWriterTurn(bool writes) {
     if (writerTurn_)
         return true;
     const std::shared_ptr<ASWriterQueue>& queue = item_->WriterQueue();
     if (!queue)
         return true;
-    touchHeapAhead();
+    if (writes)
+        touchHeapAhead();
     if (!queue->enter(std::chrono::milliseconds(ASDialect::WriteLockWaitMs)))
         return false;
     writerTurn_ = true;

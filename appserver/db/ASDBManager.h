@@ -184,7 +184,9 @@ public:
     // connection: taken at its first statement (true at once where the database has no queue,
     // false when it did not come within the engine's lock wait) and held until its commit, before
     // that commit's flush is waited for, its roll-back, or the connection's return to the pool.
-    bool TakeWriterTurn();
+    // writes: the turn is taken for a statement that writes, whose allocations the thread's heap
+    // is made ready for before the turn is asked for; a read's turn goes without.
+    bool TakeWriterTurn(bool writes);
     void LeaveWriterTurn();
     // The flushes the connection's commits join (ASDialect::commitFlush); null where each commit
     // flushes the engine's log itself.
