@@ -1,13 +1,14 @@
-// One-command batches through the web-service invoker to an in-process loopback web service
-// that runs them with the database invoker, against the same batches through the database
-// invoker directly. The counter "ratio" is web-service time over direct time for 1,000 batches
-// each, measured in the same run (aim: at most 3).
-// Beside it (report): the same through qvwebhost and its SOAP library, the sample enterprise on
-// SQLite, a batch of one META command in a session logged in through the host, against that batch
-// through the database invoker of a marketplace of the same installation in this process: the
-// entity list (GetEntitys), and one stored row read by its key (an action's definition,
-// GetActionDefInfo). The host serves no benchmark service, so that row is the nearest it has to
-// the loopback benchmark's one-row batch.
+// One-command batches through the web-service invoker against the same batches through the
+// database invoker directly. The counter "ratio" is web-service time over direct time for 1,000
+// batches each, measured in the same run in alternating rounds.
+// - Through qvwebhost and its SOAP library (aim: at most 3), the host a deployment's invoker meets:
+//   the sample enterprise on SQLite, a batch of one META command in a session logged in through
+//   the host, against that batch through the database invoker of a marketplace of the same
+//   installation in this process. The entity list (GetEntitys), and one stored row read by its key
+//   (an action's definition, GetActionDefInfo): the host serves no benchmark service, so that row
+//   is the nearest it has to a one-row batch.
+// - Through an in-process loopback web service of the tests (a cpp-httplib server) that runs them
+//   with the database invoker (report).
 #include "BenchApplication.h"
 #include "InvokerBenchWorld.h"
 #include "appserver/cache/ASSysCache.h"
@@ -34,6 +35,22 @@
 namespace {
 
 constexpr int kBatches = 1000;
+
+// The counters of one run: both roads timed over kBatches batches each, in alternating rounds so
+// that both meet the same load of the machine. ws and db run that many batches and give the time.
+void countAlternating(benchmark::State& state, const std::function<qint64(int)>& ws,
+                      const std::function<qint64(int)>& db) {
+    constexpr int kRounds = 10;
+    qint64 wsNs = 0;
+    qint64 dbNs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        wsNs += ws(kBatches / kRounds);
+        dbNs += db(kBatches / kRounds);
+    }
+    state.counters["ws_us_per_batch"] = double(wsNs) / kBatches / 1000.0;
+    state.counters["db_us_per_batch"] = double(dbNs) / kBatches / 1000.0;
+    state.counters["ratio"] = double(wsNs) / double(dbNs);
+}
 
 // The client's enterprise of a web-service deployment.
 class WSEnterprise : public ASEnterprise {
@@ -72,13 +89,10 @@ struct World : InvokerBenchWorld {
 
 void BM_WebServiceAgainstDatabaseInvoker(benchmark::State& state) {
     World world;
-    for (auto _ : state) {
-        const qint64 ws = world.ns(world.client.invoker.get(), kBatches);
-        const qint64 db = world.ns(world.enterprise.invoker.get(), kBatches);
-        state.counters["ws_us_per_batch"] = double(ws) / kBatches / 1000.0;
-        state.counters["db_us_per_batch"] = double(db) / kBatches / 1000.0;
-        state.counters["ratio"] = double(ws) / double(db);
-    }
+    for (auto _ : state)
+        countAlternating(
+            state, [&](int n) { return world.ns(world.client.invoker.get(), n); },
+            [&](int n) { return world.ns(world.enterprise.invoker.get(), n); });
 }
 BENCHMARK(BM_WebServiceAgainstDatabaseInvoker)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -166,13 +180,9 @@ void hostAgainstDatabase(benchmark::State& state, HostWorld& world, const QStrin
     viaDatabase(b);
     if (a != b)
         qFatal("the host answers otherwise: %s", qPrintable(a.left(200)));
-    for (auto _ : state) {
-        const qint64 ws = ns(viaHost, kBatches);
-        const qint64 db = ns(viaDatabase, kBatches);
-        state.counters["ws_us_per_batch"] = double(ws) / kBatches / 1000.0;
-        state.counters["db_us_per_batch"] = double(db) / kBatches / 1000.0;
-        state.counters["ratio"] = double(ws) / double(db);
-    }
+    for (auto _ : state)
+        countAlternating(
+            state, [&](int n) { return ns(viaHost, n); }, [&](int n) { return ns(viaDatabase, n); });
 }
 
 void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
