@@ -94,7 +94,7 @@ constexpr std::size_t kHeapAhead = 96 * 1024;
 // queued behind waits for them. Freed at once, the block stays with the thread's heap (it is below
 // the size at which the allocator maps a block of its own or hands memory back), so the turn's own
 // allocations find its pages in place. On a heap that has grown already it still costs about 500
-// instructions, a few percent of a one-row read, so a turn taken for a read goes without it.
+// instructions, over a percent of a one-row read, so a turn taken for a read goes without it.
 void touchHeapAhead() {
     auto* block = static_cast<volatile char*>(std::malloc(kHeapAhead));
     if (!block)
