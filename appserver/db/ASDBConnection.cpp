@@ -668,6 +668,12 @@ private:
     QSqlQuery* query_ = nullptr;
 };
 
+// Whether any of the statements writes: a writer's turn taken for them readies the heap first.
+bool anyWrites(const QList<ASEngineStatement>& statements) {
+    return std::any_of(statements.cbegin(), statements.cend(),
+                       [](const ASEngineStatement& statement) { return !statement.onlyReads; });
+}
+
 } // namespace
 
 QString ASDBConnection::ConnectionTextValue(const QString& connectionText, const QString& name) {
@@ -876,8 +882,7 @@ void ASDBConnection::setDeadline(int seconds) {
 int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRef<void(QSqlQuery&)> read, int timeout,
                             bool origins) {
     const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
-    beginOwedWrite(std::any_of(statements.cbegin(), statements.cend(),
-                               [](const ASEngineStatement& statement) { return !statement.onlyReads; }));
+    beginOwedWrite(anyWrites(statements));
     int affected = 0;
     for (qsizetype s = 0; s < statements.size(); ++s) {
         const ASEngineStatement& statement = statements[s];
@@ -1016,9 +1021,9 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     ASEngineReads* reads = lease_->EngineReads();
     if (!reads)
         return false;
-    // Only reads run straight.
-    beginOwedWrite(false);
+    // A statement that writes and gives rows runs straight too: the number draw's update.
     const QList<ASEngineStatement> statements = ASEngineForms::of(dialect_, sql);
+    beginOwedWrite(anyWrites(statements));
     if (statements.size() != 1 || statements.front().makesTemporary || statements.front().changesSchema)
         return false;
     const ASEngineStatement& statement = statements.front();
