@@ -182,13 +182,33 @@ QString trimStr(const QString& text) {
 }
 
 QString upTrim(const QString& text) {
-    // Most names and codes arrive upper-case ASCII with nothing around: answered as they are.
-    bool normal = !text.isEmpty() && text.front().unicode() > ' ' && text.back().unicode() > ' ';
-    for (qsizetype i = 0; normal && i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        normal = c < 0x80 && !(c >= 'a' && c <= 'z');
+    qsizetype a = 0, b = text.size();
+    while (a < b && text.at(a).unicode() <= ' ')
+        ++a;
+    while (b > a && text.at(b - 1).unicode() <= ' ')
+        --b;
+    if (a == b)
+        return trimStr(text).toUpper();
+    bool lower = false;
+    for (qsizetype i = a; i < b; ++i) {
+        const char16_t c = text.at(i).unicode();
+        // Beyond ASCII the case mapping is Unicode's (one letter may become two).
+        if (c >= 0x80)
+            return trimStr(text).toUpper();
+        lower = lower || (c >= 'a' && c <= 'z');
     }
-    return normal ? text : trimStr(text).toUpper();
+    // Most names and codes arrive upper-case ASCII with nothing around: answered as they are.
+    if (!lower)
+        return a == 0 && b == text.size() ? text : text.mid(a, b - a);
+    // In ASCII only a to z change, which is all the general mapping would do, at a fraction of
+    // its cost: codes and verbs written in mixed case are upper-cased on every comparison.
+    QString upper(b - a, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(upper.data());
+    for (qsizetype i = a; i < b; ++i) {
+        const char16_t c = text.at(i).unicode();
+        *out++ = c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
+    }
+    return upper;
 }
 
 bool isTrueText(QStringView text) {

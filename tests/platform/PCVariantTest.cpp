@@ -72,6 +72,25 @@ TEST(QVText, FloatToStr) {
         EXPECT_EQ(qv::floatToStr(c.v), QString::fromLatin1(c.s)) << c.v;
 }
 
+TEST(QVText, UpTrimGivesTheTrimmedTextInUpperCase) {
+    // Whatever road a text takes, the answer is the trimmed text in Unicode upper case.
+    const QString texts[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("   "),
+                             QStringLiteral("SAVEEDITDS"),
+                             QStringLiteral("SaveEditDS"),
+                             QStringLiteral("  qvdemo.Order.edit\t\r\n"),
+                             QStringLiteral("\x01a_b-9{}~"),
+                             QStringLiteral(" ABC "),
+                             QStringLiteral("straße"),
+                             QStringLiteral("  café "),
+                             QStringLiteral("订单 order"),
+                             QStringLiteral("ǆ")};
+    for (const QString& text : texts)
+        EXPECT_EQ(qv::upTrim(text), qv::trimStr(text).toUpper()) << qPrintable(text);
+    EXPECT_EQ(qv::upTrim(QStringLiteral("straße")), QStringLiteral("STRASSE"));
+}
+
 TEST(QVText, GB18030BytesAndLength) {
     QString t = QStringLiteral("ab中文");
     EXPECT_EQ(qv::gbLength(t), 6);
