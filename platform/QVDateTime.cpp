@@ -64,10 +64,38 @@ QString formatSerial(double serial) {
         ms -= 86400000;
         d = d.addDays(1);
     }
-    if (ms == 0)
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));
+    const int year = d.year();
+    if (year < 1000 || year > 9999) {
+        // Qt's formats decide how a year of other than four digits is written.
+        if (ms == 0)
+            return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+               QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("hh:mm:ss"));
+    }
+    // The same digits as the formats above, written straight: every stamp a save writes passes
+    // here, and the general format reader costs thousands of instructions a call.
+    QString text(ms == 0 ? 10 : 19, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    auto two = [&out](int n) {
+        *out++ = char16_t(u'0' + n / 10);
+        *out++ = char16_t(u'0' + n % 10);
+    };
+    two(year / 100);
+    two(year % 100);
+    *out++ = u'-';
+    two(d.month());
+    *out++ = u'-';
+    two(d.day());
+    if (ms != 0) {
+        const int seconds = int(ms / 1000);
+        *out++ = u' ';
+        two(seconds / 3600);
+        *out++ = u':';
+        two(seconds / 60 % 60);
+        *out++ = u':';
+        two(seconds % 60);
+    }
+    return text;
 }
 
 QTime timeFromParts(const QString& hour, const QString& minute, const QString& second, const QString& fraction) {

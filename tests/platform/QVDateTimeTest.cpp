@@ -51,3 +51,19 @@ TEST(QVDateTime, SerialTextIsTheWallClockInAnyZone) {
     else
         qputenv("TZ", zone);
 }
+
+// The text of a serial is Qt's "yyyy-MM-dd hh:mm:ss" of its day and second, the date alone at
+// midnight, for every year: from the first days of the calendar's four-digit years to the last.
+TEST(QVDateTime, SerialTextIsTheDayAndSecondInIsoForm) {
+    const QDate days[] = {QDate(999, 12, 31), QDate(1000, 1, 1),  QDate(1899, 12, 29), QDate(1899, 12, 30),
+                          QDate(1970, 1, 1),  QDate(2000, 2, 29), QDate(2026, 12, 20), QDate(9999, 12, 31)};
+    const QTime times[] = {QTime(0, 0), QTime(0, 0, 1), QTime(9, 5, 7), QTime(12, 0), QTime(23, 59, 59)};
+    for (const QDate& day : days)
+        for (const QTime& time : times) {
+            const double serial = qv::toSerial(QDateTime(day, time));
+            const QString expected = time == QTime(0, 0)
+                                         ? day.toString(QStringLiteral("yyyy-MM-dd"))
+                                         : QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            EXPECT_EQ(qv::formatSerial(serial), expected) << qPrintable(expected);
+        }
+}
