@@ -172,39 +172,48 @@ bool strToFloat(const QString& text, double& value) {
     return true;
 }
 
-QString trimStr(const QString& text) {
+namespace {
+
+// Where the text stands without the blanks and control characters at its ends: [from, to).
+struct Trimmed {
+    qsizetype from;
+    qsizetype to;
+};
+
+Trimmed trimmedOf(QStringView text) {
     qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a).unicode() <= ' ')
+    while (a < b && text[a].unicode() <= ' ')
         ++a;
-    while (b > a && text.at(b - 1).unicode() <= ' ')
+    while (b > a && text[b - 1].unicode() <= ' ')
         --b;
-    return text.mid(a, b - a);
+    return {a, b};
+}
+
+} // namespace
+
+QString trimStr(const QString& text) {
+    const Trimmed t = trimmedOf(text);
+    return text.mid(t.from, t.to - t.from);
 }
 
 QString upTrim(const QString& text) {
-    qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a).unicode() <= ' ')
-        ++a;
-    while (b > a && text.at(b - 1).unicode() <= ' ')
-        --b;
-    if (a == b)
-        return trimStr(text).toUpper();
+    const Trimmed t = trimmedOf(text);
     bool lower = false;
-    for (qsizetype i = a; i < b; ++i) {
+    for (qsizetype i = t.from; i < t.to; ++i) {
         const char16_t c = text.at(i).unicode();
         // Beyond ASCII the case mapping is Unicode's (one letter may become two).
         if (c >= 0x80)
-            return trimStr(text).toUpper();
+            return text.mid(t.from, t.to - t.from).toUpper();
         lower = lower || (c >= 'a' && c <= 'z');
     }
     // Most names and codes arrive upper-case ASCII with nothing around: answered as they are.
     if (!lower)
-        return a == 0 && b == text.size() ? text : text.mid(a, b - a);
+        return text.mid(t.from, t.to - t.from);
     // In ASCII only a to z change, which is all the general mapping would do, at a fraction of
     // its cost: codes and verbs written in mixed case are upper-cased on every comparison.
-    QString upper(b - a, Qt::Uninitialized);
+    QString upper(t.to - t.from, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(upper.data());
-    for (qsizetype i = a; i < b; ++i) {
+    for (qsizetype i = t.from; i < t.to; ++i) {
         const char16_t c = text.at(i).unicode();
         *out++ = c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
     }
@@ -213,11 +222,8 @@ QString upTrim(const QString& text) {
 
 bool isTrueText(QStringView text) {
     // Trimmed as trimStr trims, without a copy: flags are read where they stand in a message.
-    while (!text.isEmpty() && text.front().unicode() <= u' ')
-        text = text.mid(1);
-    while (!text.isEmpty() && text.back().unicode() <= u' ')
-        text.chop(1);
-    return text.compare(QLatin1StringView("TRUE"), Qt::CaseInsensitive) == 0;
+    const Trimmed t = trimmedOf(text);
+    return text.sliced(t.from, t.to - t.from).compare(QLatin1StringView("TRUE"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace qv
