@@ -7,6 +7,9 @@
 //   installation in this process. The entity list (GetEntitys), and one stored row read by its key
 //   (an action's definition, GetActionDefInfo): the host serves no benchmark service, so that row
 //   is the nearest it has to a one-row batch.
+//   Beside them, in the same rounds, a bare exchange of as many bytes over a loopback TCP
+//   connection, the kernel's own part of a call: "floor_ratio" is the ratio the host would give if
+//   it added nothing to that exchange and to the database invoker's time.
 // - Through an in-process loopback web service of the tests (a cpp-httplib server) that runs them
 //   with the database invoker (report).
 #include "BenchApplication.h"
@@ -30,27 +33,127 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kBatches = 1000;
 
 // The counters of one run: both roads timed over kBatches batches each, in alternating rounds so
-// that both meet the same load of the machine. ws and db run that many batches and give the time.
+// that both meet the same load of the machine. ws and db run that many batches and give the time;
+// bare, when given, runs as many bare exchanges of the call's bytes.
 void countAlternating(benchmark::State& state, const std::function<qint64(int)>& ws,
-                      const std::function<qint64(int)>& db) {
+                      const std::function<qint64(int)>& db, const std::function<qint64(int)>& bare = {}) {
     constexpr int kRounds = 10;
     qint64 wsNs = 0;
     qint64 dbNs = 0;
+    qint64 bareNs = 0;
     for (int round = 0; round < kRounds; ++round) {
         wsNs += ws(kBatches / kRounds);
         dbNs += db(kBatches / kRounds);
+        if (bare)
+            bareNs += bare(kBatches / kRounds);
     }
     state.counters["ws_us_per_batch"] = double(wsNs) / kBatches / 1000.0;
     state.counters["db_us_per_batch"] = double(dbNs) / kBatches / 1000.0;
     state.counters["ratio"] = double(wsNs) / double(dbNs);
+    if (bare) {
+        state.counters["loopback_us_per_exchange"] = double(bareNs) / kBatches / 1000.0;
+        state.counters["floor_ratio"] = double(dbNs + bareNs) / double(dbNs);
+    }
 }
+
+// A bare exchange over a loopback TCP connection: the client sends a request of so many bytes and
+// the other end, a thread of its own, answers so many bytes as soon as the request is in. Both
+// ends look for their bytes for a moment without sleeping before they wait in the kernel, as the
+// invoker's client and the host's worker do, and send without delay: what is left is the
+// kernel's cost of a call's round trip.
+class LoopbackExchange {
+public:
+    LoopbackExchange(std::size_t requestBytes, std::size_t answerBytes)
+        : request_(requestBytes, 'q'), answer_(answerBytes, 'a') {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("no loopback listener");
+        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            qFatal("no loopback connection");
+        const int server = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        noDelay(client_);
+        noDelay(server);
+        server_ = std::thread([this, server] {
+            std::vector<char> in(request_.size());
+            while (receive(server, in.data(), in.size()))
+                ::send(server, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            ::close(server);
+        });
+    }
+    ~LoopbackExchange() {
+        ::shutdown(client_, SHUT_RDWR);
+        server_.join();
+        ::close(client_);
+    }
+    qint64 ns(int n) {
+        std::vector<char> in(answer_.size());
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i) {
+            ::send(client_, request_.data(), request_.size(), MSG_NOSIGNAL);
+            if (!receive(client_, in.data(), in.size()))
+                qFatal("the loopback exchange broke off");
+        }
+        return t.nsecsElapsed();
+    }
+
+private:
+    static void noDelay(int fd) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    // All `size` bytes, looked for without sleeping for the moment kSpin, then waited for in the
+    // kernel (between the rounds the other end would otherwise spin through the other roads);
+    // false once the other end has closed.
+    static bool receive(int fd, char* into, std::size_t size) {
+        constexpr auto kSpin = std::chrono::microseconds(50);
+        std::size_t got = 0;
+        auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+        while (got < size) {
+            const ssize_t n = ::recv(fd, into + got, size - got, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return false;
+            if (n > 0) {
+                got += std::size_t(n);
+            } else if (std::chrono::steady_clock::now() >= spinUntil) {
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, -1);
+                spinUntil = std::chrono::steady_clock::now() + kSpin;
+            }
+        }
+        return true;
+    }
+
+    const std::string request_;
+    const std::string answer_;
+    int client_ = -1;
+    std::thread server_;
+};
 
 // The client's enterprise of a web-service deployment.
 class WSEnterprise : public ASEnterprise {
@@ -180,9 +283,27 @@ void hostAgainstDatabase(benchmark::State& state, HostWorld& world, const QStrin
     viaDatabase(b);
     if (a != b)
         qFatal("the host answers otherwise: %s", qPrintable(a.left(200)));
+    // The bare exchange carries the call's two envelopes and about as much as the HTTP heads the
+    // client and the host write around them.
+    constexpr std::size_t kHeadBytes = 200;
+    const QVSoapMessage request{QStringLiteral("ExeCommands"),
+                                IQVWebInvokerModual::Namespace,
+                                {{QStringLiteral("asEnterpriseCode"), QStringLiteral("QVDEMO")},
+                                 {QStringLiteral("asPath"), QStringLiteral("SYS")},
+                                 {QStringLiteral("asParams"), batch},
+                                 {QStringLiteral("asResults"), QString()},
+                                 {QStringLiteral("asMessage"), QString()}}};
+    const QVSoapMessage answer{QStringLiteral("ExeCommandsResponse"),
+                               IQVWebInvokerModual::Namespace,
+                               {{QStringLiteral("return"), QStringLiteral("1")},
+                                {QStringLiteral("asResults"), a},
+                                {QStringLiteral("asMessage"), QString()}}};
+    LoopbackExchange bare(std::size_t(QVSoapEnvelope::write(request).size()) + kHeadBytes,
+                          std::size_t(QVSoapEnvelope::write(answer).size()) + kHeadBytes);
     for (auto _ : state)
         countAlternating(
-            state, [&](int n) { return ns(viaHost, n); }, [&](int n) { return ns(viaDatabase, n); });
+            state, [&](int n) { return ns(viaHost, n); }, [&](int n) { return ns(viaDatabase, n); },
+            [&](int n) { return bare.ns(n); });
 }
 
 void BM_WebServiceThroughTheWebHost(benchmark::State& state) {
