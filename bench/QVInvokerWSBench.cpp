@@ -21,6 +21,7 @@
 #include "appserver/invoker/QVSoapEnvelope.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/sample/ASSampleLoader.h"
+#include "platform/QVHost.h"
 #include "tests/appserver/SoapLoopback.h"
 
 #include <QDir>
@@ -127,24 +128,22 @@ private:
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
-    // All `size` bytes, looked for without sleeping for the moment kSpin, then waited for in the
-    // kernel (between the rounds the other end would otherwise spin through the other roads);
-    // false once the other end has closed.
+    // All `size` bytes, each part looked for a moment without sleeping, as the two ends of a call
+    // look for theirs, then waited for in the kernel (between the rounds the other end would
+    // otherwise spin through the other roads); false once the other end has closed.
     static bool receive(int fd, char* into, std::size_t size) {
-        constexpr auto kSpin = std::chrono::microseconds(50);
+        constexpr auto kMoment = std::chrono::microseconds(50);
         std::size_t got = 0;
-        auto spinUntil = std::chrono::steady_clock::now() + kSpin;
         while (got < size) {
-            const ssize_t n = ::recv(fd, into + got, size - got, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                return false;
-            if (n > 0) {
-                got += std::size_t(n);
-            } else if (std::chrono::steady_clock::now() >= spinUntil) {
+            const ssize_t n = QVHost::receiveSoon(fd, into + got, size - got, kMoment);
+            if (n < 0 && errno == EAGAIN) {
                 pollfd p{fd, POLLIN, 0};
                 ::poll(&p, 1, -1);
-                spinUntil = std::chrono::steady_clock::now() + kSpin;
+                continue;
             }
+            if (n <= 0)
+                return false;
+            got += std::size_t(n);
         }
         return true;
     }
@@ -154,6 +153,25 @@ private:
     int client_ = -1;
     std::thread server_;
 };
+
+// The two envelopes of one ExeCommands call of the batch: the request, and the answer that
+// carries its results.
+QVSoapMessage requestOf(const QString& enterpriseCode, const QString& batch) {
+    return {QStringLiteral("ExeCommands"),
+            IQVWebInvokerModual::Namespace,
+            {{QStringLiteral("asEnterpriseCode"), enterpriseCode},
+             {QStringLiteral("asPath"), QStringLiteral("SYS")},
+             {QStringLiteral("asParams"), batch},
+             {QStringLiteral("asResults"), QString()},
+             {QStringLiteral("asMessage"), QString()}}};
+}
+QVSoapMessage answerOf(const QString& results) {
+    return {QStringLiteral("ExeCommandsResponse"),
+            IQVWebInvokerModual::Namespace,
+            {{QStringLiteral("return"), QStringLiteral("1")},
+             {QStringLiteral("asResults"), results},
+             {QStringLiteral("asMessage"), QString()}}};
+}
 
 // The client's enterprise of a web-service deployment.
 class WSEnterprise : public ASEnterprise {
@@ -286,20 +304,9 @@ void hostAgainstDatabase(benchmark::State& state, HostWorld& world, const QStrin
     // The bare exchange carries the call's two envelopes and about as much as the HTTP heads the
     // client and the host write around them.
     constexpr std::size_t kHeadBytes = 200;
-    const QVSoapMessage request{QStringLiteral("ExeCommands"),
-                                IQVWebInvokerModual::Namespace,
-                                {{QStringLiteral("asEnterpriseCode"), QStringLiteral("QVDEMO")},
-                                 {QStringLiteral("asPath"), QStringLiteral("SYS")},
-                                 {QStringLiteral("asParams"), batch},
-                                 {QStringLiteral("asResults"), QString()},
-                                 {QStringLiteral("asMessage"), QString()}}};
-    const QVSoapMessage answer{QStringLiteral("ExeCommandsResponse"),
-                               IQVWebInvokerModual::Namespace,
-                               {{QStringLiteral("return"), QStringLiteral("1")},
-                                {QStringLiteral("asResults"), a},
-                                {QStringLiteral("asMessage"), QString()}}};
-    LoopbackExchange bare(std::size_t(QVSoapEnvelope::write(request).size()) + kHeadBytes,
-                          std::size_t(QVSoapEnvelope::write(answer).size()) + kHeadBytes);
+    LoopbackExchange bare(std::size_t(QVSoapEnvelope::write(requestOf(QStringLiteral("QVDEMO"), batch)).size()) +
+                              kHeadBytes,
+                          std::size_t(QVSoapEnvelope::write(answerOf(a)).size()) + kHeadBytes);
     for (auto _ : state)
         countAlternating(
             state, [&](int n) { return ns(viaHost, n); }, [&](int n) { return ns(viaDatabase, n); },
@@ -334,20 +341,8 @@ void BM_EnvelopesOfOneCall(benchmark::State& state) {
     InvokerBenchWorld world;
     QString results;
     world.enterprise.invoker->ExecuteCommands(world.batch, results);
-    QVSoapMessage request;
-    request.operation = QStringLiteral("ExeCommands");
-    request.nameSpace = IQVWebInvokerModual::Namespace;
-    request.parts = {{QStringLiteral("asEnterpriseCode"), QStringLiteral("BENCH")},
-                     {QStringLiteral("asPath"), QStringLiteral("SYS")},
-                     {QStringLiteral("asParams"), world.batch},
-                     {QStringLiteral("asResults"), QString()},
-                     {QStringLiteral("asMessage"), QString()}};
-    QVSoapMessage answer;
-    answer.operation = QStringLiteral("ExeCommandsResponse");
-    answer.nameSpace = IQVWebInvokerModual::Namespace;
-    answer.parts = {{QStringLiteral("return"), QStringLiteral("1")},
-                    {QStringLiteral("asResults"), results},
-                    {QStringLiteral("asMessage"), QString()}};
+    const QVSoapMessage request = requestOf(QStringLiteral("BENCH"), world.batch);
+    const QVSoapMessage answer = answerOf(results);
     for (auto _ : state) {
         benchmark::DoNotOptimize(QVSoapEnvelope::read(QVSoapEnvelope::write(request)));
         benchmark::DoNotOptimize(QVSoapEnvelope::read(QVSoapEnvelope::write(answer)));
