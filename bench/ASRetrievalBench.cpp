@@ -12,6 +12,13 @@
 //   while the client reads the results and loads its data set, each over the raw size.
 // - "server_ms" and "client_ms": the retrieval's time split at the same point, so that a ratio off
 //   its aim shows which side it is.
+// - "fill_ms" and "answer_ms": the server's two steps, filling the data set (GetRS) and answering
+//   its XML data (ReleaseXMLData: the packet written, deflated and made into its text). The
+//   answer's deflate starts only once the fill has ended, as its slices are cut at fractions of the
+//   packet's whole size.
+// - "table_MB" and "block_MB": the filled table as its store counts it, and the compressed block of
+//   its packet inside the answer. A deflate that ran while the fill goes on would hold both at once
+//   before any working memory of its own, unless the rows went as they are deflated.
 // SQLite always; PostgreSQL when QV_TEST_PG names a cluster.
 #include "BenchApplication.h"
 #include "BenchDatabase.h"
@@ -127,15 +134,49 @@ const char* const kDefinition = R"X(<E>
   <ATTRIBUTE CODE="LIST" TYPE="DS"><RETRIEVE><UPDATE TABLE="t_retrieve"/><IDCOLS>id</IDCOLS></RETRIEVE></ATTRIBUTE>
 </E>)X";
 
+// The last answer's steps, as the service below measured them.
+struct Steps {
+    double fillSeconds = 0, answerSeconds = 0;
+    double tableBytes = 0;
+};
+Steps gSteps;
+
+// The bytes of the compressed block that the XML data of a data set without sub data sets holds:
+// its Base64 between the DATASET0 tags, the escaped line ends ("&#13;" and LF) and the closing "="
+// left out. Read in place, so that it adds nothing to the heap.
+double blockBytes(QStringView xmlData) {
+    const QStringView open = u"<DATASET0>";
+    const qsizetype from = xmlData.indexOf(open);
+    const qsizetype to = xmlData.lastIndexOf(u"</DATASET0>");
+    if (from < 0 || to < from)
+        return 0;
+    qint64 characters = 0;
+    for (qsizetype i = from + open.size(); i < to; ++i) {
+        const char16_t c = xmlData[i].unicode();
+        if (c == u'&')
+            i += 4; // "&#13;", the LF after it skipped below
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+                 c == u'/')
+            ++characters;
+    }
+    return double(characters) * 3 / 4;
+}
+
 // The batch's service: the rows into a data set, its XML data the result's return value.
 class RetrieveService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
         PCDataSet data(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
+        QElapsedTimer t;
+        t.start();
         dbConnection_->GetRS(QString::fromLatin1(kSelect), QString(), QString(), *data.DS);
+        gSteps.fillSeconds = double(t.nsecsElapsed()) / 1e9;
+        gSteps.tableBytes = double(data.DS->store().memoryUsed());
+        t.restart();
         // As the data-set service answers a retrieval: the XML data is the return value.
         curResult_->ReturnValue = data.ReleaseXMLData();
+        gSteps.answerSeconds = double(t.nsecsElapsed()) / 1e9;
     }
 };
 
@@ -206,6 +247,8 @@ struct World {
     long long serverPeak = 0, clientPeak = 0;
     // The last retrieval's two sides, in seconds.
     double serverSeconds = 0, clientSeconds = 0;
+    // The last answer's compressed block, in bytes, and the time taken to count it.
+    double blockBytes = 0, untimedSeconds = 0;
 
     // The whole retrieval; the rows the client got.
     int retrieve() {
@@ -223,9 +266,14 @@ struct World {
         // Taken out, as the facade hands a retrieval's value over.
         QString data = std::move(results->GetItemsByIndex(0)->ReturnValue);
         results.reset();
+        // Outside the client's time and the retrieval's.
+        const qint64 paused = t.nsecsElapsed();
+        blockBytes = ::blockBytes(data);
+        const qint64 skipped = t.nsecsElapsed() - paused;
+        untimedSeconds = double(skipped) / 1e9;
         PCDataSet client(globleVariableGetAttDef(QStringLiteral("BENCH.ORDER.LIST")));
         client.SetXMLData(std::move(data));
-        clientSeconds = double(t.nsecsElapsed()) / 1e9 - serverSeconds;
+        clientSeconds = double(t.nsecsElapsed() - skipped) / 1e9 - serverSeconds;
         clientPeak = std::max(clientPeak, gPeak.load() - start);
         return int(client.DS->recordCount());
     }
@@ -272,15 +320,17 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
         return;
     }
     World world(std::move(database));
-    std::vector<double> retrieval, bare, server, client;
+    std::vector<double> retrieval, bare, server, client, fill, answer;
     long long peak = 0;
     for (auto _ : state) {
         int rows = 0;
         const long long before = gLive.load();
         gPeak.store(before);
-        retrieval.push_back(secondsOf([&] { return world.retrieve(); }, rows));
+        retrieval.push_back(secondsOf([&] { return world.retrieve(); }, rows) - world.untimedSeconds);
         server.push_back(world.serverSeconds);
         client.push_back(world.clientSeconds);
+        fill.push_back(gSteps.fillSeconds);
+        answer.push_back(gSteps.answerSeconds);
         peak = std::max({peak, world.serverPeak, world.clientPeak});
         if (rows != kRows)
             state.SkipWithError("rows lost");
@@ -291,6 +341,10 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
     state.counters["bare_ms"] = median(bare) * 1000;
     state.counters["server_ms"] = median(server) * 1000;
     state.counters["client_ms"] = median(client) * 1000;
+    state.counters["fill_ms"] = median(fill) * 1000;
+    state.counters["answer_ms"] = median(answer) * 1000;
+    state.counters["table_MB"] = gSteps.tableBytes / 1e6;
+    state.counters["block_MB"] = world.blockBytes / 1e6;
     state.counters["ratio"] = median(retrieval) / median(bare);
     state.counters["raw_MB"] = world.rawBytes / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
