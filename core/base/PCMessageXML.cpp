@@ -188,10 +188,13 @@ void PCMessageXML::escapeInPlace(QString& text, const Escaping& escaping, QStrin
     text.resize(total);
     char16_t* const base = reinterpret_cast<char16_t*>(text.data());
     // From the end backwards: a character's escaped place is never before its own, so every
-    // character is read before anything is written over it.
+    // character is read before anything is written over it. The distance between the two places
+    // is the head's length and the escapes still to come: once it is the head's length alone,
+    // what is left moves by that much in one go.
+    const qsizetype shift = head.size();
     const char16_t* s = base + n;
-    char16_t* d = base + head.size() + escaped;
-    while (s != base) {
+    char16_t* d = base + shift + escaped;
+    auto one = [&] {
         const char16_t c = *--s;
         if (c < 0x40 && escaping.extra[c]) {
             const int width = escaping.extra[c] + 1;
@@ -200,7 +203,37 @@ void PCMessageXML::escapeInPlace(QString& text, const Escaping& escaping, QStrin
         } else {
             *--d = c;
         }
+    };
+#ifdef __SSE2__
+    // Eight at a time between the characters that may need escaping (a large answer's Base64 has
+    // a line end to escape every 82 characters). The eight are read before they are written, and
+    // their new place lies past every character still to be read.
+    {
+        const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                      quote = escaping.extra['"'] ? _mm_set1_epi16('"') : lt, control = _mm_set1_epi16(0x1F),
+                      zero = _mm_setzero_si128();
+        while (s - base >= 8 && d - s > shift) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 8));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quote)),
+                                          _mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero)));
+            if (_mm_movemask_epi8(stop)) {
+                for (int k = 0; k < 8; ++k)
+                    one();
+                continue;
+            }
+            s -= 8;
+            d -= 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+        }
     }
+#endif
+    while (s != base && d - s > shift)
+        one();
+    // Nothing before escapes.
+    if (s != base && shift > 0)
+        std::memmove(base + shift, base, size_t(s - base) * sizeof(char16_t));
     if (!head.isEmpty())
         std::memcpy(base, head.utf16(), size_t(head.size()) * sizeof(char16_t));
     if (!tail.isEmpty())

@@ -361,6 +361,8 @@ TEST(PCMessageXML, SameTextsIncludingNullOnes) {
 TEST(PCMessageXML, TextsEscapedWholeAsCharacterByCharacter) {
     const QString dense = QStringView(u"\u0001&<>\"\r\t\n\u001f").toString(); // every one escaped somewhere
     const QString mixed = QStringView(u"ab&c\"d 值😀<x>\u0002").toString();
+    // Long plain runs before one escape: the text before the first escape stays as it is.
+    const QString lateEscape = QStringLiteral("abcdefghij").repeated(20) + QLatin1Char('<');
     const struct {
         const char* name;
         const PCMessageXML::Escaping* escaping;
@@ -371,7 +373,7 @@ TEST(PCMessageXML, TextsEscapedWholeAsCharacterByCharacter) {
     const qsizetype lengths[] = {0, 1, 7, 8, 9, 63, 64, 65, 66, 300, 5000};
     const QString before[] = {QString(), QStringLiteral("<A>"), QString(4000, u'x')};
     for (const auto& e : escapings)
-        for (const QString& pattern : {dense, mixed, QStringLiteral("plain")})
+        for (const QString& pattern : {dense, mixed, QStringLiteral("plain"), lateEscape})
             for (qsizetype length : lengths)
                 for (const QString& held : before) {
                     QString text;
