@@ -2,8 +2,10 @@
 // Each benchmark times its own operation (manual time: reading includes freeing the batch, as
 // the parse includes freeing pugixml's document) and, in the same loop, pugixml parsing the
 // batch text's UTF-8 form; the counter "ratio" is operation time / parse time (aim: 1.5 or
-// less). Run with --benchmark_repetitions=3 and read the medians.
+// less). Run with --benchmark_repetitions=3 and read the medians. The last one takes the results
+// text of a large answer instead, with the same counters and no aim of its own.
 #include "core/base/PCCommands.h"
+#include "core/base/PCResults.h"
 
 #include <QElapsedTimer>
 
@@ -114,9 +116,55 @@ void BM_Write10000Commands(benchmark::State& state) {
     measure(state, text, [&] { benchmark::DoNotOptimize(b.GetStr().size()); });
 }
 
+// The results text of one command whose return value is a large retrieval's XML data: about
+// 3.3 million characters of Base64, a line end escaped every 76 of them, as a 100,000-row answer
+// holds it. The value is escaped in place into the text (TakeStr); the ratio is against parsing
+// that text, as above.
+void BM_TakeResultsOfALargeAnswer(benchmark::State& state) {
+    const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString answer = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES><DATASET0>");
+    quint32 x = 12345;
+    for (int line = 0; line < 43000; ++line) {
+        for (int i = 0; i < 76; ++i) {
+            x = x * 1103515245u + 12345u;
+            answer += QLatin1Char(alphabet[(x >> 16) & 63]);
+        }
+        answer += QStringLiteral("&#13;\n");
+    }
+    answer += QStringLiteral("</DATASET0></VALUES>\r\n");
+    PCCommands request;
+    request.AddItem(-1, QStringLiteral("DATASET"), QStringLiteral("BENCH.ORDER.LIST"), QString(),
+                    QStringLiteral("Retrieve"), QString(), QString());
+    // Each round takes the text of fresh results, whose return value is a copy of its own.
+    auto results = [&] {
+        auto r = std::make_unique<PCResults>(&request);
+        QString& value = r->AddItem(0, request.GetCommandByIndex(0))->ReturnValue;
+        value = answer;
+        value.detach();
+        return r;
+    };
+    const QByteArray utf8 = results()->TakeStr().toUtf8();
+    double takeTotal = 0, parseTotal = 0;
+    for (auto _ : state) {
+        std::unique_ptr<PCResults> r = results();
+        QElapsedTimer t;
+        t.start();
+        const QString text = r->TakeStr();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(text.size());
+        state.SetIterationTime(seconds);
+        takeTotal += seconds;
+        parseTotal += parseSeconds(utf8);
+    }
+    state.counters["bytes"] = double(utf8.size());
+    state.counters["pugixml_ms"] = parseTotal * 1000 / double(state.iterations());
+    state.counters["ratio"] = takeTotal / parseTotal;
+}
+
 } // namespace
 
 BENCHMARK(BM_Read1MBParameter)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write1MBParameter)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read10000Commands)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write10000Commands)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeResultsOfALargeAnswer)->UseManualTime()->Unit(benchmark::kMillisecond);
