@@ -102,6 +102,27 @@ constexpr bool onlyMarkupEscaped(const PCMessageXML::Escaping& e) {
 static_assert(onlyMarkupEscaped(makeEscaping(Layer::Text)) && onlyMarkupEscaped(makeEscaping(Layer::Attribute)) &&
               onlyMarkupEscaped(makeEscaping(Layer::Value)) && onlyMarkupEscaped(makeValueInText()));
 
+#ifdef __SSE2__
+// Which of eight characters an escaping may change: markup, control characters, and the double
+// quote only where the escaping writes it otherwise (it is frequent in markup). Gives the mask of
+// their bytes, two bits a character; 0 when none.
+class EscapeStops {
+public:
+    explicit EscapeStops(const PCMessageXML::Escaping& e) : quote_(e.extra['"'] ? _mm_set1_epi16('"') : lt_) {}
+    int operator()(__m128i v) const {
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp_), _mm_cmpeq_epi16(v, lt_)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt_), _mm_cmpeq_epi16(v, quote_)),
+                                      _mm_cmpeq_epi16(_mm_subs_epu16(v, control_), _mm_setzero_si128()))));
+    }
+
+private:
+    const __m128i amp_ = _mm_set1_epi16('&'), lt_ = _mm_set1_epi16('<'), gt_ = _mm_set1_epi16('>'),
+                  control_ = _mm_set1_epi16(0x1F);
+    const __m128i quote_;
+};
+#endif
+
 } // namespace
 
 PCMessageXML::Writer::Writer(QString& out) : out_(out) {
@@ -209,16 +230,10 @@ void PCMessageXML::escapeInPlace(QString& text, const Escaping& escaping, QStrin
     // a line end to escape every 82 characters). The eight are read before they are written, and
     // their new place lies past every character still to be read.
     {
-        const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
-                      quote = escaping.extra['"'] ? _mm_set1_epi16('"') : lt, control = _mm_set1_epi16(0x1F),
-                      zero = _mm_setzero_si128();
+        const EscapeStops stops(escaping);
         while (s - base >= 8 && d - s > shift) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 8));
-            const __m128i stop =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
-                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quote)),
-                                          _mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero)));
-            if (_mm_movemask_epi8(stop)) {
+            if (stops(v)) {
                 for (int k = 0; k < 8; ++k)
                     one();
                 continue;
@@ -247,10 +262,6 @@ void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& 
         return;
     char16_t* o;
     qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
-                  dq = _mm_set1_epi16('"'), control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128();
-#endif
     // A short text (names, codes, numbers: most of a batch) is given room for every character
     // escaped at its widest and written in one pass; a longer one is counted first, so that a
     // large value takes no more room than it needs.
@@ -277,16 +288,12 @@ void PCMessageXML::appendEscaped(Writer& out, QStringView text, const Escaping& 
     i = 0;
 #ifdef __SSE2__
     // Runs between the characters that may need escaping copied eight at a time: the write
-    // position runs ahead of the read position by at most the room given, so they fit. The
-    // double quote stops only the escaping that writes it otherwise (it is frequent in markup).
-    const __m128i quote = escaping.extra['"'] ? dq : lt;
+    // position runs ahead of the read position by at most the room given, so they fit.
+    const EscapeStops stops(escaping);
     while (n - i >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
-                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quote)),
-                                                       _mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero)));
-        const int bits = _mm_movemask_epi8(stop);
+        const int bits = stops(v);
         if (bits == 0) {
             i += 8;
             o += 8;
