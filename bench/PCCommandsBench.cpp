@@ -71,13 +71,16 @@ double parseSeconds(const QByteArray& utf8) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-template <typename Op> void measure(benchmark::State& state, const QString& text, Op&& op) {
+// Each round prepares what the operation takes, untimed, then times the operation on it.
+template <typename Prepare, typename Op>
+void measure(benchmark::State& state, const QString& text, Prepare&& prepare, Op&& op) {
     const QByteArray utf8 = text.toUtf8();
     double opTotal = 0, parseTotal = 0;
     for (auto _ : state) {
+        auto input = prepare();
         QElapsedTimer t;
         t.start();
-        op();
+        op(input);
         const double s = double(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(s);
         opTotal += s;
@@ -86,6 +89,11 @@ template <typename Op> void measure(benchmark::State& state, const QString& text
     state.counters["bytes"] = double(utf8.size());
     state.counters["pugixml_ms"] = parseTotal * 1000 / double(state.iterations());
     state.counters["ratio"] = opTotal / parseTotal;
+}
+
+template <typename Op> void measure(benchmark::State& state, const QString& text, Op&& op) {
+    measure(
+        state, text, [] { return 0; }, [&op](int) { op(); });
 }
 
 void BM_Read1MBParameter(benchmark::State& state) {
@@ -116,9 +124,9 @@ void BM_Write10000Commands(benchmark::State& state) {
     measure(state, text, [&] { benchmark::DoNotOptimize(b.GetStr().size()); });
 }
 
-// The results text of one command whose return value is a large retrieval's XML data: about
-// 3.3 million characters of Base64, a line end escaped every 76 of them, as a 100,000-row answer
-// holds it. The value is escaped in place into the text (TakeStr); the ratio is against parsing
+// The results text of one command whose return value is a large retrieval's XML data: 3.5
+// million characters of Base64 with a line end escaped every 76 of them, about what a
+// 100,000-row answer holds. The value is escaped in place into the text (TakeStr); the ratio is against parsing
 // that text, as above.
 void BM_TakeResultsOfALargeAnswer(benchmark::State& state) {
     const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -143,22 +151,9 @@ void BM_TakeResultsOfALargeAnswer(benchmark::State& state) {
         value.detach();
         return r;
     };
-    const QByteArray utf8 = results()->TakeStr().toUtf8();
-    double takeTotal = 0, parseTotal = 0;
-    for (auto _ : state) {
-        std::unique_ptr<PCResults> r = results();
-        QElapsedTimer t;
-        t.start();
-        const QString text = r->TakeStr();
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(text.size());
-        state.SetIterationTime(seconds);
-        takeTotal += seconds;
-        parseTotal += parseSeconds(utf8);
-    }
-    state.counters["bytes"] = double(utf8.size());
-    state.counters["pugixml_ms"] = parseTotal * 1000 / double(state.iterations());
-    state.counters["ratio"] = takeTotal / parseTotal;
+    // Freeing the text counts, as freeing the batch does above.
+    measure(state, results()->TakeStr(), results,
+            [](std::unique_ptr<PCResults>& r) { benchmark::DoNotOptimize(r->TakeStr().size()); });
 }
 
 } // namespace
