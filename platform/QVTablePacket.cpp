@@ -106,10 +106,10 @@ qint64 cellsSize(const QVTableStore& st, const std::vector<QVStorage>& kinds, qu
             continue;
         switch (kinds[size_t(c)]) {
         case QVStorage::Text:
-            n += 4 + st.textAt(slot, c).size() * 2;
+            n += 4 + qint64(st.lengthOf(slot, c)) * 2;
             break;
         case QVStorage::Bytes:
-            n += 4 + st.bytesView(slot, c).size();
+            n += 4 + qint64(st.lengthOf(slot, c));
             break;
         default:
             n += widthOf(kinds[size_t(c)]);
@@ -438,10 +438,35 @@ QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.
     kinds_ = storageKinds(st_.defs());
     qint64 at = header_.size();
     marks_.reserve(rowCount_ / kMarkStep + 1);
-    for (quint32 r = 0; r < rowCount_; ++r) {
-        if (r % kMarkStep == 0)
-            marks_.push_back(at);
-        at += rowSize(slotOf(r));
+    if (!rows_.empty() || st_.hasOriginals()) {
+        for (quint32 r = 0; r < rowCount_; ++r) {
+            if (r % kMarkStep == 0)
+                marks_.push_back(at);
+            at += rowSize(slotOf(r));
+        }
+        size_ = at;
+        return;
+    }
+    // Every slot a row, in order, none with originals (a table filled in bulk): each step of
+    // rows sized a column at a time, the fixed-width ones by their count of values alone.
+    static_assert(kMarkStep == 64, "a step of rows is a word of null flags");
+    const int columns = int(kinds_.size());
+    for (quint32 first = 0; first < rowCount_; first += quint32(kMarkStep)) {
+        const quint32 end = std::min<quint32>(first + quint32(kMarkStep), rowCount_);
+        marks_.push_back(at);
+        // Status, sequence number, a null flag a cell, and the flag of no original values.
+        at += qint64(end - first) * (1 + 8 + columns + 1);
+        for (int c = 0; c < columns; ++c) {
+            const QVStorage kind = kinds_[size_t(c)];
+            if (kind != QVStorage::Text && kind != QVStorage::Bytes) {
+                at += qint64(widthOf(kind)) * (qint64(end - first) - st_.nullsInWord(first, end, c));
+                continue;
+            }
+            const int unit = kind == QVStorage::Text ? 2 : 1;
+            for (quint32 slot = first; slot < end; ++slot)
+                if (!st_.isNull(slot, c))
+                    at += 4 + qint64(st_.lengthOf(slot, c)) * unit;
+        }
     }
     size_ = at;
 }

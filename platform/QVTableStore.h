@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -114,6 +115,19 @@ public:
             return QLatin1StringView(c.bytes.at(c.offsetAt(slot, true)), qsizetype(n & LengthMask));
         return QStringView(c.text.at(c.offsetAt(slot, false)), qsizetype(n));
     }
+    // How many of the slots [first, end) of a column are null; first is a multiple of 64 and end
+    // at most 64 past it.
+    int nullsInWord(quint32 first, quint32 end, int col) const {
+        const quint64 word = cols_[col].nulls[first >> 6];
+        const quint32 n = end - first;
+        return std::popcount(n >= 64 ? word : word & ((quint64(1) << n) - 1));
+    }
+    // The length of the text (in characters) or binary value (in bytes) of a cell, without
+    // finding where it lies: sizing a packet reads nothing else of it.
+    quint32 lengthOf(quint32 slot, int col) const {
+        const Column& c = cols_[col];
+        return pooledBytes(c, c.lengthAt(slot));
+    }
     // Text comparisons of a cell, as the same texts held as QStrings compare.
     int compareText(quint32 slot, int col, QStringView other, Qt::CaseSensitivity cs) const;
     int compareTexts(quint32 a, quint32 b, int col, Qt::CaseSensitivity cs) const;
@@ -160,6 +174,7 @@ public:
     // Off: edits change rows in place and deletes drop them, with no status or originals.
     bool logChanges = true;
     // The hidden slot with the original values of a modified row, or -1.
+    bool hasOriginals() const { return !orig_.isEmpty(); }
     qint64 originalOf(quint32 slot) const {
         auto it = orig_.constFind(slot);
         return it == orig_.constEnd() ? -1 : qint64(it.value());
