@@ -410,6 +410,18 @@ QByteArray deflateBlock(QByteArrayView data) {
     return out;
 }
 
+// Two Base64 characters for each twelve bits, from one table.
+struct Base64Pairs {
+    char16_t v[4096][2];
+    constexpr Base64Pairs() : v() {
+        for (int i = 0; i < 4096; ++i) {
+            v[i][0] = char16_t(kAlphabet[i >> 6]);
+            v[i][1] = char16_t(kAlphabet[i & 63]);
+        }
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
+
 // Base64 in the system's text form written as UTF-16 straight into its final place, fed in
 // parts of any length: a line end after every 76 characters.
 class Base64Writer {
@@ -435,6 +447,19 @@ public:
             quad((quint32(carry_[0]) << 16) | (quint32(carry_[1]) << 8) | carry_[2]);
             carried_ = 0;
         }
+        // Whole lines from the next line's start on: 57 bytes are 76 characters.
+        if (carried_ == 0) {
+            for (; column_ != 0 && end - s >= 3; s += 3)
+                quad((quint32(s[0]) << 16) | (quint32(s[1]) << 8) | s[2]);
+            for (; column_ == 0 && end - s >= 57; s += 57) {
+                for (int g = 0; g < 19; ++g)
+                    pairs(o_ + 4 * g, (quint32(s[3 * g]) << 16) | (quint32(s[3 * g + 1]) << 8) | s[3 * g + 2]);
+                o_ += 76;
+                if (!lineEnd_.isEmpty())
+                    std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
+                o_ += lineEnd_.size();
+            }
+        }
         for (; end - s >= 3; s += 3)
             quad((quint32(s[0]) << 16) | (quint32(s[1]) << 8) | s[2]);
         while (s < end)
@@ -457,6 +482,11 @@ public:
     }
 
 private:
+    static void pairs(char16_t* o, quint32 v) {
+        std::memcpy(o, kBase64Pairs.v[v >> 12], 4);
+        std::memcpy(o + 2, kBase64Pairs.v[v & 0xFFF], 4);
+    }
+
     void quad(quint32 v) {
         o_[0] = char16_t(kAlphabet[(v >> 18) & 63]);
         o_[1] = char16_t(kAlphabet[(v >> 12) & 63]);
