@@ -491,10 +491,10 @@ quint32 QVTablePacket::Plan::rowAt(qint64 byte) const {
 }
 
 bool QVTablePacket::Plan::releasable() const {
-    int releasable = releasable_.load(std::memory_order_relaxed);
-    if (releasable < 0) {
+    int releasable = releasable_.load(std::memory_order_acquire);
+    if (releasable < 0 && releasable_.compare_exchange_strong(releasable, 2, std::memory_order_acquire)) {
         releasable = rows_.empty() && st_.poolsInSlotOrder() ? 1 : 0;
-        releasable_.store(releasable, std::memory_order_relaxed);
+        releasable_.store(releasable, std::memory_order_release);
     }
     return releasable == 1;
 }

@@ -54,8 +54,9 @@ public:
 
         const QVTableStore& st_;
         QVTableStore& released_; // the same store, let go of by releaseBefore
-        // Whether the release calls may let go of anything; -1 until first asked. Worked out by
-        // whichever thread asks first (every one works out the same).
+        // Whether the release calls may let go of anything; -1 until first asked, 2 while the
+        // thread that asked first works it out (the others let go of nothing meanwhile: a later
+        // call lets go of what an earlier one would have).
         mutable std::atomic<int> releasable_{-1};
         bool releasable() const;
         QByteArray header_;
