@@ -173,8 +173,9 @@ public:
     // --- change log ----------------------------------------------------------------------
     // Off: edits change rows in place and deletes drop them, with no status or originals.
     bool logChanges = true;
-    // The hidden slot with the original values of a modified row, or -1.
+    // Whether any row keeps its original values.
     bool hasOriginals() const { return !orig_.isEmpty(); }
+    // The hidden slot with the original values of a modified row, or -1.
     qint64 originalOf(quint32 slot) const {
         auto it = orig_.constFind(slot);
         return it == orig_.constEnd() ? -1 : qint64(it.value());
