@@ -922,8 +922,9 @@ TEST(QVTable, ValuesKeepTheirRowsWhereTheRoomGrows) {
                 ASSERT_EQ(t.fieldByName(u"DEPT").isNull(), r.dept.isEmpty()) << n;
                 ASSERT_EQ(t.fieldByName(u"DEPT").asString(), r.dept) << n;
                 ASSERT_EQ(t.fieldByName(u"AMOUNT").isNull(), r.noAmount) << n;
-                if (!r.noAmount)
+                if (!r.noAmount) {
                     ASSERT_EQ(t.fieldByName(u"AMOUNT").asFloat(), r.amount) << n;
+                }
             }
         };
         expectRows(rows);
