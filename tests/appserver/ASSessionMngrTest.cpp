@@ -163,8 +163,9 @@ TEST_P(ASSessionMngrTest, ASessionEndedOnAnotherServerIsRefusedAtItsNextRead) {
         servers[c.loginOn].AddSession(newSession(QStringLiteral("ENT"), id, QStringLiteral("zhang")),
                                       connect(&ent).get());
         EXPECT_EQ(readError(servers[c.loginOn], id), QString());
-        if (c.usedOnOther)
+        if (c.usedOnOther) {
             EXPECT_EQ(readError(servers[1 - c.loginOn], id), QString());
+        }
         if (c.endedOn < 2)
             servers[c.endedOn].LogOff(id, connect(&ent).get());
         else

@@ -251,8 +251,9 @@ TEST(PCValueList, WhiteSpaceBesideCDataSurvivesTheText) {
         const PCValueList read{QString::fromUtf8(k.text)};
         EXPECT_EQ(read.GetPropValue(QStringLiteral("A")), k.value) << k.text;
         const QString written = read.GetValuesStr();
-        if (k.written)
+        if (k.written) {
             EXPECT_TRUE(written.contains(QString::fromUtf8(k.written))) << written.toStdString();
+        }
         if (!k.kept)
             continue;
         const PCValueList again(written);

@@ -121,8 +121,9 @@ TEST(PCToolsKeysTableTest, OneTableServesBothWays) {
                  {0x07, Qt::Key_unknown, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(PCToolsGui::QtKeyOfVirtualKey(c.vk), c.key) << c.vk;
-        if (c.back)
+        if (c.back) {
             EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(c.key), c.vk) << c.vk;
+        }
     }
     // Keys that type the code of another key, and keys without a code.
     EXPECT_EQ(PCToolsGui::VirtualKeyOfQtKey(Qt::Key_Enter), 0x0D);
