@@ -99,23 +99,29 @@ private:
     char* p_;
 };
 
+// Every row takes at least its status, sequence number, a null byte per field and the
+// original switch.
+constexpr qint64 minRowSize(qint64 fields) {
+    return 1 + 8 + fields + 1;
+}
+
+// The bytes of a cell's value that is not null, after its null byte.
+qint64 valueSize(const QVTableStore& st, QVStorage kind, quint32 slot, int c) {
+    switch (kind) {
+    case QVStorage::Text:
+        return 4 + qint64(st.lengthOf(slot, c)) * 2;
+    case QVStorage::Bytes:
+        return 4 + qint64(st.lengthOf(slot, c));
+    default:
+        return widthOf(kind);
+    }
+}
+
 qint64 cellsSize(const QVTableStore& st, const std::vector<QVStorage>& kinds, quint32 slot) {
     qint64 n = qint64(kinds.size());
-    for (int c = 0; c < int(kinds.size()); ++c) {
-        if (st.isNull(slot, c))
-            continue;
-        switch (kinds[size_t(c)]) {
-        case QVStorage::Text:
-            n += 4 + qint64(st.lengthOf(slot, c)) * 2;
-            break;
-        case QVStorage::Bytes:
-            n += 4 + qint64(st.lengthOf(slot, c));
-            break;
-        default:
-            n += widthOf(kinds[size_t(c)]);
-            break;
-        }
-    }
+    for (int c = 0; c < int(kinds.size()); ++c)
+        if (!st.isNull(slot, c))
+            n += valueSize(st, kinds[size_t(c)], slot, c);
     return n;
 }
 
@@ -340,12 +346,6 @@ QString readName(Reader& in) {
     return name;
 }
 
-// Every row takes at least its status, sequence number, a null byte per field and the
-// original switch.
-constexpr qint64 minRowSize(qint64 fields) {
-    return 1 + 8 + fields + 1;
-}
-
 std::shared_ptr<QVTableStore> readPacket(Reader& in) {
     const quint32 magic = in.get<quint32>();
     const quint16 version = in.get<quint16>();
@@ -454,18 +454,16 @@ QVTablePacket::Plan::Plan(QVTable& table) : st_((table.checkBrowseMode(), table.
     for (quint32 first = 0; first < rowCount_; first += quint32(kMarkStep)) {
         const quint32 end = std::min<quint32>(first + quint32(kMarkStep), rowCount_);
         marks_.push_back(at);
-        // Status, sequence number, a null flag a cell, and the flag of no original values.
-        at += qint64(end - first) * (1 + 8 + columns + 1);
+        at += qint64(end - first) * minRowSize(columns);
         for (int c = 0; c < columns; ++c) {
             const QVStorage kind = kinds_[size_t(c)];
             if (kind != QVStorage::Text && kind != QVStorage::Bytes) {
                 at += qint64(widthOf(kind)) * (qint64(end - first) - st_.nullsInWord(first, end, c));
                 continue;
             }
-            const int unit = kind == QVStorage::Text ? 2 : 1;
             for (quint32 slot = first; slot < end; ++slot)
                 if (!st_.isNull(slot, c))
-                    at += 4 + qint64(st_.lengthOf(slot, c)) * unit;
+                    at += valueSize(st_, kind, slot, c);
         }
     }
     size_ = at;

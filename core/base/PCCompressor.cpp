@@ -488,10 +488,7 @@ private:
     }
 
     void quad(quint32 v) {
-        o_[0] = char16_t(kAlphabet[(v >> 18) & 63]);
-        o_[1] = char16_t(kAlphabet[(v >> 12) & 63]);
-        o_[2] = char16_t(kAlphabet[(v >> 6) & 63]);
-        o_[3] = char16_t(kAlphabet[v & 63]);
+        pairs(o_, v);
         advance();
     }
     void advance() {
