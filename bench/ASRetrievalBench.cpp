@@ -4,6 +4,10 @@
 // results text and loads the XML data into a data set of its own (SetXMLData). The baseline is a
 // bare forward-only QSqlQuery that fetches the same rows and reads every value. Counters:
 // - "ratio": the whole retrieval over the bare fetch, in the same run (aim: at most 1.5);
+// - "best_ratio": the fastest retrieval over the fastest bare fetch of the run, which also times a
+//   bare fetch before each retrieval. On a shared host the bare fetch, on one thread, runs in
+//   streaks of about twice its fastest time, lasting seconds, so "ratio" swings with the streak its
+//   three fetches fall in; the fastest of each side is the pair least touched by the host.
 // - "memory_ratio": the peak of heap bytes in use during the retrieval, above what was in use
 //   before it, over the raw size of the values (aim: at most 1.5). The raw size counts 8 bytes for a
 //   number or date-time and the UTF-8 bytes of a text; a null counts nothing. Every allocation of
@@ -43,6 +47,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -321,9 +326,11 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
     }
     World world(std::move(database));
     std::vector<double> retrieval, bare, server, client, fill, answer;
+    double bareBest = std::numeric_limits<double>::infinity();
     long long peak = 0;
     for (auto _ : state) {
         int rows = 0;
+        bareBest = std::min(bareBest, secondsOf([&] { return world.bareFetch(); }, rows));
         const long long before = gLive.load();
         gPeak.store(before);
         retrieval.push_back(secondsOf([&] { return world.retrieve(); }, rows) - world.untimedSeconds);
@@ -335,6 +342,7 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
         if (rows != kRows)
             state.SkipWithError("rows lost");
         bare.push_back(secondsOf([&] { return world.bareFetch(); }, rows));
+        bareBest = std::min(bareBest, bare.back());
         state.SetIterationTime(retrieval.back());
     }
     state.counters["retrieval_ms"] = median(retrieval) * 1000;
@@ -346,6 +354,8 @@ void BM_RetrievalAgainstBareFetch(benchmark::State& state, BenchDatabase::Engine
     state.counters["table_MB"] = gSteps.tableBytes / 1e6;
     state.counters["block_MB"] = world.blockBytes / 1e6;
     state.counters["ratio"] = median(retrieval) / median(bare);
+    state.counters["bare_best_ms"] = bareBest * 1000;
+    state.counters["best_ratio"] = *std::min_element(retrieval.begin(), retrieval.end()) / bareBest;
     state.counters["raw_MB"] = world.rawBytes / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["memory_ratio"] = double(peak) / world.rawBytes;
