@@ -455,9 +455,7 @@ public:
                 for (int g = 0; g < 19; ++g)
                     pairs(o_ + 4 * g, (quint32(s[3 * g]) << 16) | (quint32(s[3 * g + 1]) << 8) | s[3 * g + 2]);
                 o_ += 76;
-                if (!lineEnd_.isEmpty())
-                    std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
-                o_ += lineEnd_.size();
+                endLine();
             }
         }
         for (; end - s >= 3; s += 3)
@@ -494,11 +492,14 @@ private:
     void advance() {
         o_ += 4;
         if ((column_ += 4) == 76) {
-            if (!lineEnd_.isEmpty()) // no line ends: a null view
-                std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
-            o_ += lineEnd_.size();
+            endLine();
             column_ = 0;
         }
+    }
+    void endLine() {
+        if (!lineEnd_.isEmpty()) // no line ends: a null view
+            std::memcpy(o_, lineEnd_.utf16(), size_t(lineEnd_.size()) * 2);
+        o_ += lineEnd_.size();
     }
 
     char16_t* o_;
