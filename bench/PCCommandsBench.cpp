@@ -124,10 +124,10 @@ void BM_Write10000Commands(benchmark::State& state) {
     measure(state, text, [&] { benchmark::DoNotOptimize(b.GetStr().size()); });
 }
 
-// The results text of one command whose return value is a large retrieval's XML data: 3.5
-// million characters of Base64 with a line end escaped every 76 of them, about what a
-// 100,000-row answer holds. The value is escaped in place into the text (TakeStr); the ratio is against parsing
-// that text, as above.
+// The results text of one command whose return value is a large retrieval's XML data: 3.3
+// million characters of Base64 with a line end escaped every 76 of them (3.5 million characters
+// in all), about what a 100,000-row answer holds. The value is escaped in place into the text
+// (TakeStr); the ratio is against parsing that text, as above.
 void BM_TakeResultsOfALargeAnswer(benchmark::State& state) {
     const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     QString answer = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<VALUES><DATASET0>");
