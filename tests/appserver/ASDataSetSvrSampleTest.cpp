@@ -67,6 +67,34 @@ TEST_P(ASDataSetSvrSample, OrderHeaderAnswersItsLinesInTheXmlData) {
     EXPECT_FALSE(client.GetHasData());
 }
 
+// The IDs of a retrieval by ID are checked as every other list of record IDs: whole numbers only.
+TEST_P(ASDataSetSvrSample, RetrievalByIDTakesWholeNumbersOnly) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
+    const struct {
+        const char* ids;
+        const char* error; // null: answered
+        const char* read;
+    } cases[] = {
+        {"1 ~ 3", nullptr, "1~3"},
+        {"1.5", "'1.5' 不是有效的整数", ""},
+        {"1~x", "'x' 不是有效的整数", ""},
+        {"3~", "'' 不是有效的整数", ""},
+        {"3') or ('1'='1", "'3') or ('1'='1' 不是有效的整数", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids);
+        QString answer;
+        const QString error =
+            errorOf([&] { answer = facade->RetrieveDSByID(eri, paramsOf(eri), QString::fromUtf8(c.ids)); });
+        EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QString());
+        if (!c.error) {
+            PCDataSet client(demo->getAttDef(eri));
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        }
+    }
+}
+
 // The rows' text is handed to the caller, not kept with the facade as well: a data set taking it
 // lets it go before its rows load.
 TEST_P(ASDataSetSvrSample, RetrievedRowsTextIsHandedOverNotKeptWithTheFacade) {
