@@ -95,6 +95,40 @@ TEST_P(ASDataSetSvrSample, RetrievalByIDTakesWholeNumbersOnly) {
     }
 }
 
+// A number list (a multiple choice written without quotes) fills an "in (…)" of a numeric
+// parameter; an item that is no number is refused as a single value is.
+TEST_P(ASDataSetSvrSample, ANumberListFillsAnInParameter) {
+    addAttribute(93, 2, QStringLiteral("BYCUSTOMERS"),
+                 QStringLiteral("<ATTRIBUTE TYPE=\"DS\"><RETRIEVE><SQL>select orderid, customerid from t_order where "
+                                "customerid in (:cust) order by orderid</SQL><IDCOLS>orderid</IDCOLS><COLUMNS>"
+                                "<COL CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\"/><COL "
+                                "CODE=\"customerid\" DBNAME=\"t_order.customerid\" DATATYPE=\"3\"/></COLUMNS><PARAMS>"
+                                "<PARAM CODE=\"cust\" TYPE=\"INSQL\" DATATYPE=\"3\" NOQUOT=\"TRUE\"/></PARAMS>"
+                                "</RETRIEVE><ALIASES><ALIAS CODE=\"DEFAULT\"/></ALIASES></ATTRIBUTE>"));
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BYCUSTOMERS");
+    const struct {
+        const char* value;
+        const char* error; // null: answered
+        const char* read;
+    } cases[] = {
+        {"1,3", nullptr, "1~3"}, {" 2 , 3 ", nullptr, "2~3"}, {"3", nullptr, "3"},
+        {"1,", "错误参数", ""},  {"1,x", "错误参数", ""},     {"1) or (1=1", "错误参数", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        PCDataSet client(demo->getAttDef(eri));
+        client.Params->SetParams(QStringLiteral("cust"), QString::fromUtf8(c.value));
+        QString answer;
+        const QString error = errorOf([&] { answer = facade->RetrieveDS(eri, client.Params->GetParamsStr()); });
+        EXPECT_EQ(error.left(4), c.error ? QString::fromUtf8(c.error) : QString());
+        if (!c.error) {
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        }
+    }
+}
+
 // The rows' text is handed to the caller, not kept with the facade as well: a data set taking it
 // lets it go before its rows load.
 TEST_P(ASDataSetSvrSample, RetrievedRowsTextIsHandedOverNotKeptWithTheFacade) {
