@@ -252,7 +252,8 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
     AddWhereCon(ParseAddOnParam());
     AddWhereCon(ParseColumnParam(childByName(GetAliasNode(), "COLSFILTER"), kind));
     const QString userFilter = qv::trimStr(dataSet_->Params->GetUserFilter());
-    CheckFilterText(userFilter);
+    CheckFilterText(dataSet_->Params->addedFilterText(
+        dataSet_->Params->GetAliasNode().Attributes(QStringLiteral("CODE")), QStringLiteral("USERFILTER"), userFilter));
     AddWhereCon(userFilter);
     AddWhereCon(GetFilter());
     if (!qv::trimStr(GetOrderBy()).isEmpty())

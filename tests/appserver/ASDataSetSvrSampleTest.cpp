@@ -129,6 +129,48 @@ TEST_P(ASDataSetSvrSample, ANumberListFillsAnInParameter) {
     }
 }
 
+// An alias's user filter the stored definition gives is trusted as the definition's filter is,
+// also when it names a column the list does not show; the same text from a client, or more after
+// the definition's, is checked.
+TEST_P(ASDataSetSvrSample, TheDefinitionsOwnUserFilterIsTrustedAndAClientsIsChecked) {
+    conn->ExeSQL(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</ALIASES>', ?) "
+                                "where attributeid = 6"),
+                 {PCVariant(QStringLiteral("<ALIAS CODE=\"LATER\" NAME=\"后来的客户\"><USERFILTER>t_order.customerid "
+                                           "&gt; 1</USERFILTER></ALIAS></ALIASES>"))});
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    const QString browse = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    const auto inAlias = [](const char* code, const char* filter) {
+        return QStringLiteral("<DATASET><ALIAS CODE=\"%1\"><USERFILTER>%2</USERFILTER></ALIAS></DATASET>")
+            .arg(QLatin1String(code), QLatin1String(filter));
+    };
+    PCDataSet stored(demo->getAttDef(browse));
+    stored.Params->SetAliasCode(QStringLiteral("LATER"));
+    const struct {
+        const char* what;
+        QString params;
+        const char* read; // null: refused
+    } cases[] = {
+        {"the definition's alias as a client reads it", stored.Params->GetParamsStr(), "2~3"},
+        {"the definition's text", inAlias("LATER", "t_order.customerid &gt; 1"), "2~3"},
+        {"the same text in an alias without it", inAlias("DEFAULT", "t_order.customerid &gt; 1"), nullptr},
+        {"more after the definition's text", inAlias("LATER", "t_order.customerid &gt; 1 or t_order.customerid = 1"),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString answer;
+        const QString error = errorOf([&] { answer = facade->RetrieveDS(browse, c.params); });
+        if (c.read) {
+            EXPECT_EQ(error, QString());
+            PCDataSet client(demo->getAttDef(browse));
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("错误的过滤条件"))) << s(error);
+        }
+    }
+}
+
 // The rows' text is handed to the caller, not kept with the facade as well: a data set taking it
 // lets it go before its rows load.
 TEST_P(ASDataSetSvrSample, RetrievedRowsTextIsHandedOverNotKeptWithTheFacade) {
