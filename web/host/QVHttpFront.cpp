@@ -678,7 +678,8 @@ private:
         [[maybe_unused]] const ssize_t n = ::send(c.fd, answer, std::strlen(answer), MSG_NOSIGNAL);
         ::shutdown(c.fd, SHUT_WR);
         c.state = Connection::State::Draining;
-        c.in.clear();
+        // Its block too: a refused body's bytes are not kept while the connection drains.
+        std::string().swap(c.in);
         c.started = Clock::now();
     }
 

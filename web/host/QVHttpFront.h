@@ -82,7 +82,7 @@ struct QVHttpLimits {
     std::size_t maxHeaderBytes = 64 * 1024; // the request line and the header lines
     int maxConnectionsPerAddress = 64;      // 0: no cap
     // A request body declared or sent longer than this is answered 413 and its connection
-    // closed; above the largest post the web-service client sends (190000000 bytes).
+    // closed; above the 190000000 bytes web-service clients take as their largest single post.
     unsigned long long maxBodyBytes = 256ULL * 1024 * 1024;
     // Requests on one connection; the last one's answer closes it.
     std::size_t keepAliveMaxCount = 1000;
