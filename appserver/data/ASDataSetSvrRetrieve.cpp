@@ -5,6 +5,7 @@
 #include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASMessageAdapter.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCompressor.h"
@@ -260,11 +261,15 @@ void ASDataSetSvr::RetrieveDSByID(const QString& asParam, const QString& asIDs) 
 }
 
 void ASDataSetSvr::RetrieveDSByID(const QString& asIDs) {
+    // Each ID is checked as every other list of record IDs is: a whole number, or the retrieval
+    // fails before any statement. No ID at all reads no row.
     QStringList quoted;
-    for (const QString& id : asIDs.split(QLatin1Char('~'))) {
-        QString v = qv::trimStr(id);
-        quoted << QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    for (const QString& id : ASIDList::split(asIDs)) {
+        ASIDList::wholeNumber(id);
+        quoted << QLatin1Char('\'') + id + QLatin1Char('\'');
     }
+    if (quoted.isEmpty())
+        quoted << QStringLiteral("''");
     const QString keyColumn = dataSet_->GetColAtt(dataSet_->GetIDCols(), QStringLiteral("DBNAME"));
     ParamsOf(dataSet_.get())
         ->SetUserFilter(keyColumn + QStringLiteral(" in (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));

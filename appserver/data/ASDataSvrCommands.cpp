@@ -2,6 +2,7 @@
 // runs for itself (so the definition's scripts run around status changes and deletions made by
 // code or scripts), and the REST entry points of the web front ends in XML and JSON.
 #include "appserver/base/ASBatchContext.h"
+#include "appserver/base/ASRestJson.h"
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
@@ -19,6 +20,8 @@
 #include <json/json.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,18 +182,6 @@ int ASDataSvr::exeRestfulCommand(const QString& operation, const QString& params
     return 1;
 }
 
-namespace {
-
-// A member read as a text: missing (or not a string) reads as an empty text.
-QString member(const Json::Value& object, const char* name) {
-    if (!object.isObject())
-        return QString();
-    const Json::Value& value = object[name];
-    return value.isString() ? QString::fromStdString(value.asString()) : QString();
-}
-
-} // namespace
-
 int ASDataSvr::exeRestfulCommandJson(const QString& operation, const QString& params, Json::Value& answer) {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
@@ -199,17 +190,28 @@ int ASDataSvr::exeRestfulCommandJson(const QString& operation, const QString& pa
     std::istringstream in(params.toStdString());
     if (!Json::parseFromStream(builder, in, &request, &errors) || !request.isObject())
         throw Exception(QStringLiteral("错误参数格式") + params);
-    const QString ids = member(request, "PARAM");
+    const QString ids = ASRestJson::textMember(request, "PARAM", params);
     if (qv::trimStr(ids).isEmpty())
         throw Exception(QStringLiteral("必须提供ID参数"));
     answer["ERI"] = FERI.toStdString();
     const QString op = qv::upTrim(operation);
     if (op == QLatin1String("STATUS")) {
-        const Json::Value& fields = request["FIELDS"];
-        if (fields.isArray())
-            for (const Json::Value& field : fields)
-                answer["RETURNVALUE"] =
-                    runRestField(operation, member(field, "NAME"), member(field, "VALUE"), ids).toStdString();
+        // Every field is read before the first is set: a request of a shape the verb does not
+        // take (FIELDS no array, a field no object, a name or value an array or object) changes
+        // nothing.
+        std::vector<std::pair<QString, QString>> settings;
+        if (const Json::Value* fields = request.find("FIELDS", "FIELDS" + 6); fields && !fields->isNull()) {
+            if (!fields->isArray())
+                throw Exception(QStringLiteral("错误参数格式") + params);
+            for (const Json::Value& field : *fields) {
+                if (!field.isObject())
+                    throw Exception(QStringLiteral("错误参数格式") + params);
+                settings.emplace_back(ASRestJson::textMember(field, "NAME", params),
+                                      ASRestJson::textMember(field, "VALUE", params));
+            }
+        }
+        for (const auto& [name, value] : settings)
+            answer["RETURNVALUE"] = runRestField(operation, name, value, ids).toStdString();
     } else if (op == QLatin1String("DEL")) {
         dropRecord(ids);
     } else {

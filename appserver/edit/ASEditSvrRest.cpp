@@ -35,6 +35,38 @@ void runOperation(ASEditSvr& svr, const QString& operation, const QString& id, c
     }
 }
 
+// The JSON the edit verbs take: DATASETS absent, null or an array of objects, each with a text
+// CODE and a DATA that is absent, null or an array of rows; a row an object of texts, numbers,
+// flags and nulls. Anything else is refused with the request's text before any of it is applied,
+// rather than passed over as if it held no data sets or rows.
+void checkDataSetsShape(const Json::Value& request, const QString& params) {
+    const auto refuse = [&params] { throw Exception(QStringLiteral("错误参数格式") + params); };
+    const Json::Value* sets = request.find("DATASETS", "DATASETS" + 8);
+    if (!sets || sets->isNull())
+        return;
+    if (!sets->isArray())
+        refuse();
+    for (const Json::Value& set : *sets) {
+        if (!set.isObject())
+            refuse();
+        const Json::Value* code = set.find("CODE", "CODE" + 4);
+        if (!code || !code->isString())
+            refuse();
+        const Json::Value* data = set.find("DATA", "DATA" + 4);
+        if (!data || data->isNull())
+            continue;
+        if (!data->isArray())
+            refuse();
+        for (const Json::Value& row : *data) {
+            if (!row.isObject())
+                refuse();
+            for (const Json::Value& value : row)
+                if (value.isArray() || value.isObject())
+                    refuse();
+        }
+    }
+}
+
 QString actionOrDefault(const QString& action) {
     return action.isEmpty() ? QStringLiteral("DEFAULT") : action;
 }
@@ -65,7 +97,10 @@ int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& 
     const Json::Value request = ASRestJson::parseRequest(asParams);
     ActionCode = actionOrDefault(ASRestJson::textMember(request, "ACTION", asParams));
     const QString id = ASRestJson::textMember(request, "PARAM", asParams);
-    runOperation(*this, asOperation, id, [&](bool appendAll) { fromJSON(request, appendAll, !appendAll); });
+    runOperation(*this, asOperation, id, [&](bool appendAll) {
+        checkDataSetsShape(request, asParams);
+        fromJSON(request, appendAll, !appendAll);
+    });
     if (!styled || !toStyledJSON(*styled))
         toJSON(answer);
     return 1;

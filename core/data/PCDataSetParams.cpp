@@ -65,19 +65,20 @@ void PCDataSetParams::checkAliasFilters(const XMLNode& alias) const {
     if (!alias)
         return;
     // Filters from outside reach the SQL text only when they are plain conditions; the alias's
-    // own filter is the definition's, and only what follows it is checked.
-    if (const XMLNode uf = childByName(alias, QStringLiteral("USERFILTER")))
-        CheckFilterText(uf.Text());
-    if (const XMLNode f = childByName(alias, QStringLiteral("FILTER"))) {
-        QString defFilter;
-        const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
-        const XMLNode defAlias =
-            childByCode(aliases, QStringLiteral("ALIAS"), alias.Attributes(QStringLiteral("CODE")));
-        if (const XMLNode df = childByName(defAlias, QStringLiteral("FILTER")))
-            defFilter = qv::trimStr(df.Text());
-        const QString filter = qv::trimStr(f.Text());
-        CheckFilterText(!defFilter.isEmpty() && filter.startsWith(defFilter) ? filter.mid(defFilter.size()) : filter);
-    }
+    // own filters are the definition's, and only what follows them is checked.
+    for (const QString& element : {QStringLiteral("USERFILTER"), QStringLiteral("FILTER")})
+        if (const XMLNode f = childByName(alias, element))
+            CheckFilterText(addedFilterText(alias.Attributes(QStringLiteral("CODE")), element, f.Text()));
+}
+
+QString PCDataSetParams::addedFilterText(const QString& aliasCode, const QString& element, const QString& text) const {
+    const XMLNode aliases = PCXML::getSubNodeByPath(dataSet_->getAttDef()->GetDefNode(), QStringLiteral("ALIASES"));
+    const XMLNode defAlias = childByCode(aliases, QStringLiteral("ALIAS"), aliasCode);
+    QString own;
+    if (const XMLNode df = childByName(defAlias, element))
+        own = qv::trimStr(df.Text());
+    const QString filter = qv::trimStr(text);
+    return !own.isEmpty() && filter.startsWith(own) ? filter.mid(own.size()) : filter;
 }
 
 QString PCDataSetParams::GetParamsStrRetrieve() const {

@@ -113,9 +113,12 @@ private:
     XMLNode aliasOrRaise() const;
     XMLNode aliasChild(const QString& name, bool create);
     [[noreturn]] void raiseFormatSyntax() const;
-    // The user filter and the part of the fixed filter that the definition's alias lacks must
-    // be plain conditions (CheckFilterText).
+    // What the definition's alias lacks of the user filter and of the fixed filter must be plain
+    // conditions (CheckFilterText).
     void checkAliasFilters(const XMLNode& alias) const;
+    // The filter text (USERFILTER or FILTER of the alias of that code) less the stored
+    // definition's own text of it when it begins with that: what came from outside.
+    QString addedFilterText(const QString& aliasCode, const QString& element, const QString& text) const;
     // Whether the definition's alias in force gives this value to the PARAM or COL of that code.
     bool definedAliasValue(const QString& elementName, const QString& code, const QString& value) const;
 

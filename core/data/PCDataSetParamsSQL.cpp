@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -108,14 +109,21 @@ bool isQuotedLiteral(QStringView s) {
     return isWholeQuotedLiteral(s) || (!s.isEmpty() && s.back() == u'\n' && isWholeQuotedLiteral(s.chopped(1)));
 }
 
-// The value as an SQL literal of the type; whatever goes in unquoted must be a number. Types
-// without a literal form of their own pass the value as written, so a quoted one must be whole.
+// A number, or numbers joined with ",".
+bool isNumberListText(const QString& text) {
+    const QStringList items = text.split(QLatin1Char(','));
+    return std::all_of(items.begin(), items.end(), [](const QString& item) { return isNumberText(item); });
+}
+
+// The value as an SQL literal of the type; whatever goes in unquoted must be a number or a list
+// of numbers. Types without a literal form of their own pass the value as written, so a quoted
+// one must be whole.
 QString sqlLiteral(const QString& value, int type) {
     const QString lit = PCSQLSyntax::FieldSQLStr(value, type);
     const QString t = qv::trimStr(lit);
     if (isQuotedLiteral(t) || t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
         return lit;
-    if (!isNumberText(t))
+    if (!isNumberListText(t))
         throw Exception(QStringLiteral("错误参数") + value);
     return lit;
 }
@@ -244,7 +252,8 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
     AddWhereCon(ParseAddOnParam());
     AddWhereCon(ParseColumnParam(childByName(GetAliasNode(), "COLSFILTER"), kind));
     const QString userFilter = qv::trimStr(dataSet_->Params->GetUserFilter());
-    CheckFilterText(userFilter);
+    CheckFilterText(dataSet_->Params->addedFilterText(
+        dataSet_->Params->GetAliasNode().Attributes(QStringLiteral("CODE")), QStringLiteral("USERFILTER"), userFilter));
     AddWhereCon(userFilter);
     AddWhereCon(GetFilter());
     if (!qv::trimStr(GetOrderBy()).isEmpty())

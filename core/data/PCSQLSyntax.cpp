@@ -475,9 +475,19 @@ QString PCSQLSyntax::FieldSQLStr(const QString& value, int fieldType) {
             return fieldType == ftSmallint ? value : QStringLiteral(" NULL ");
         // Numbers are pasted into SQL text: anything that is not plainly a number is refused.
         static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-        if (!number.match(trimmed).hasMatch())
+        if (number.match(trimmed).hasMatch())
+            return value;
+        // A list of numbers joined with "," (a multiple choice written without quotes, for an
+        // "in (…)"): every item must be plainly a number, and is written as one.
+        if (!trimmed.contains(QLatin1Char(',')))
             throw Exception(QStringLiteral("错误参数"));
-        return value;
+        QStringList items = trimmed.split(QLatin1Char(','));
+        for (QString& item : items) {
+            item = qv::trimStr(item);
+            if (!number.match(item).hasMatch())
+                throw Exception(QStringLiteral("错误参数"));
+        }
+        return items.join(QLatin1Char(','));
     }
     default:
         return value;

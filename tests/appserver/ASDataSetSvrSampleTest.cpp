@@ -67,6 +67,110 @@ TEST_P(ASDataSetSvrSample, OrderHeaderAnswersItsLinesInTheXmlData) {
     EXPECT_FALSE(client.GetHasData());
 }
 
+// The IDs of a retrieval by ID are checked as every other list of record IDs: whole numbers only.
+TEST_P(ASDataSetSvrSample, RetrievalByIDTakesWholeNumbersOnly) {
+    const QString eri = QStringLiteral("QVDEMO.ORDER.DATA");
+    const struct {
+        const char* ids;
+        const char* error; // null: answered
+        const char* read;
+    } cases[] = {
+        {"1 ~ 3", nullptr, "1~3"},
+        {"1.5", "'1.5' 不是有效的整数", ""},
+        {"1~x", "'x' 不是有效的整数", ""},
+        {"3~", "'' 不是有效的整数", ""},
+        {"3') or ('1'='1", "'3') or ('1'='1' 不是有效的整数", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids);
+        QString answer;
+        const QString error =
+            errorOf([&] { answer = facade->RetrieveDSByID(eri, paramsOf(eri), QString::fromUtf8(c.ids)); });
+        EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QString());
+        if (!c.error) {
+            PCDataSet client(demo->getAttDef(eri));
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        }
+    }
+}
+
+// A number list (a multiple choice written without quotes) fills an "in (…)" of a numeric
+// parameter; an item that is no number is refused as a single value is.
+TEST_P(ASDataSetSvrSample, ANumberListFillsAnInParameter) {
+    addAttribute(93, 2, QStringLiteral("BYCUSTOMERS"),
+                 QStringLiteral("<ATTRIBUTE TYPE=\"DS\"><RETRIEVE><SQL>select orderid, customerid from t_order where "
+                                "customerid in (:cust) order by orderid</SQL><IDCOLS>orderid</IDCOLS><COLUMNS>"
+                                "<COL CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\"/><COL "
+                                "CODE=\"customerid\" DBNAME=\"t_order.customerid\" DATATYPE=\"3\"/></COLUMNS><PARAMS>"
+                                "<PARAM CODE=\"cust\" TYPE=\"INSQL\" DATATYPE=\"3\" NOQUOT=\"TRUE\"/></PARAMS>"
+                                "</RETRIEVE><ALIASES><ALIAS CODE=\"DEFAULT\"/></ALIASES></ATTRIBUTE>"));
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BYCUSTOMERS");
+    const struct {
+        const char* value;
+        const char* error; // null: answered
+        const char* read;
+    } cases[] = {
+        {"1,3", nullptr, "1~3"}, {" 2 , 3 ", nullptr, "2~3"}, {"3", nullptr, "3"},
+        {"1,", "错误参数", ""},  {"1,x", "错误参数", ""},     {"1) or (1=1", "错误参数", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        PCDataSet client(demo->getAttDef(eri));
+        client.Params->SetParams(QStringLiteral("cust"), QString::fromUtf8(c.value));
+        QString answer;
+        const QString error = errorOf([&] { answer = facade->RetrieveDS(eri, client.Params->GetParamsStr()); });
+        EXPECT_EQ(error.left(4), c.error ? QString::fromUtf8(c.error) : QString());
+        if (!c.error) {
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        }
+    }
+}
+
+// An alias's user filter the stored definition gives is trusted as the definition's filter is,
+// also when it names a column the list does not show; the same text from a client, or more after
+// the definition's, is checked.
+TEST_P(ASDataSetSvrSample, TheDefinitionsOwnUserFilterIsTrustedAndAClientsIsChecked) {
+    conn->ExeSQL(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</ALIASES>', ?) "
+                                "where attributeid = 6"),
+                 {PCVariant(QStringLiteral("<ALIAS CODE=\"LATER\" NAME=\"后来的客户\"><USERFILTER>t_order.customerid "
+                                           "&gt; 1</USERFILTER></ALIAS></ALIASES>"))});
+    demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
+    const QString browse = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    const auto inAlias = [](const char* code, const char* filter) {
+        return QStringLiteral("<DATASET><ALIAS CODE=\"%1\"><USERFILTER>%2</USERFILTER></ALIAS></DATASET>")
+            .arg(QLatin1String(code), QLatin1String(filter));
+    };
+    PCDataSet stored(demo->getAttDef(browse));
+    stored.Params->SetAliasCode(QStringLiteral("LATER"));
+    const struct {
+        const char* what;
+        QString params;
+        const char* read; // null: refused
+    } cases[] = {
+        {"the definition's alias as a client reads it", stored.Params->GetParamsStr(), "2~3"},
+        {"the definition's text", inAlias("LATER", "t_order.customerid &gt; 1"), "2~3"},
+        {"the same text in an alias without it", inAlias("DEFAULT", "t_order.customerid &gt; 1"), nullptr},
+        {"more after the definition's text", inAlias("LATER", "t_order.customerid &gt; 1 or t_order.customerid = 1"),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString answer;
+        const QString error = errorOf([&] { answer = facade->RetrieveDS(browse, c.params); });
+        if (c.read) {
+            EXPECT_EQ(error, QString());
+            PCDataSet client(demo->getAttDef(browse));
+            client.SetXMLData(answer);
+            EXPECT_EQ(client.GetIDs(), QString::fromUtf8(c.read));
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("错误的过滤条件"))) << s(error);
+        }
+    }
+}
+
 // The rows' text is handed to the caller, not kept with the facade as well: a data set taking it
 // lets it go before its rows load.
 TEST_P(ASDataSetSvrSample, RetrievedRowsTextIsHandedOverNotKeptWithTheFacade) {

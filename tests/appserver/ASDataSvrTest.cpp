@@ -356,6 +356,41 @@ TEST_P(ASDataSvrSample, RestStatusRunsEachFieldAndDelDeletes) {
     EXPECT_FALSE(xml.contains(QStringLiteral("2~3")));
 }
 
+// A JSON request of a shape the verbs do not take is refused with its text, and none of its fields
+// is set, also those before the one at fault; a number is taken as its text.
+TEST_P(ASDataSvrSample, RestJsonOfAnotherShapeIsRefusedAndChangesNothing) {
+    ASDataSvr svc(conn.get(), QStringLiteral("QVDEMO.ORDER.EDIT"));
+    const auto statuses = [&] {
+        return value(QStringLiteral("select count(*) from t_order where lockstatus = '1' or estatus = 7"));
+    };
+    const QString before = statuses();
+    const struct {
+        const char* verb;
+        const char* params;
+    } refused[] = {
+        {"status", R"({"PARAM":"2","FIELDS":{"NAME":"lock","VALUE":"TRUE"}})"},
+        {"status", R"({"PARAM":"2","FIELDS":[{"NAME":"lock","VALUE":"TRUE"},"status"]})"},
+        {"status", R"({"PARAM":"2","FIELDS":[{"NAME":"lock","VALUE":"TRUE"},{"NAME":"status","VALUE":{"V":"7"}}]})"},
+        {"status", R"({"PARAM":"2","FIELDS":[{"NAME":"lock","VALUE":"TRUE"},{"NAME":["status"],"VALUE":"7"}]})"},
+        {"status", R"({"PARAM":["2"],"FIELDS":[{"NAME":"lock","VALUE":"TRUE"}]})"},
+        {"del", R"({"PARAM":["2"]})"},
+        {"del", R"({"PARAM":{"ID":"2"}})"},
+    };
+    for (const auto& c : refused) {
+        Json::Value a;
+        EXPECT_EQ(errorText([&] { svc.exeRestfulCommandJson(QLatin1String(c.verb), QString::fromUtf8(c.params), a); }),
+                  QStringLiteral("错误参数格式") + QString::fromUtf8(c.params))
+            << c.verb << ' ' << c.params;
+        EXPECT_EQ(statuses(), before) << c.params;
+    }
+    EXPECT_EQ(orders(), QStringLiteral("3"));
+    Json::Value answer;
+    svc.exeRestfulCommandJson(QStringLiteral("status"),
+                              QStringLiteral(R"({"PARAM":2,"FIELDS":[{"NAME":"lock","VALUE":"TRUE"}]})"), answer);
+    EXPECT_EQ(answer["RETURNVALUE"].asString(), "2");
+    EXPECT_EQ(value(QStringLiteral("select lockstatus from t_order where orderid = 2")), QStringLiteral("1"));
+}
+
 TEST_P(ASDataSvrSample, VerbsAreMatchedWithoutCaseAndUnknownOnesFail) {
     PCCommands batch;
     batch.SetERI(QStringLiteral("QVDEMO"));

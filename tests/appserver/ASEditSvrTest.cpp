@@ -13,6 +13,8 @@
 #include "appserver/edit/ASEditSvr.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/invoker/QVInvoker.h"
+#include "appserver/invoker/QVInvokerDB.h"
+#include "appserver/invoker/QVRestRequest.h"
 #include "appserver/script/QVASBaseScripTypeRegister.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
@@ -891,6 +893,56 @@ TEST_P(ASEditSvrSample, BatchSavesAnswerTheirOwnRecordsWhetherTheBatchCommitsOrF
         conn->ExeSQL(QStringLiteral("delete from t_orderline where orderid > 3"));
         conn->ExeSQL(QStringLiteral("delete from t_order where orderid > 3"));
     }
+}
+
+// A REST JSON "add" or "set" whose data sets are of a shape the edit verbs do not take is refused
+// with the request's text and writes nothing, where it once answered "ok" with what it could
+// read of it saved, or with nothing saved.
+TEST_P(ASEditSvrSample, RestJsonOfAnotherShapeIsRefusedAndWritesNothing) {
+    auto* invoker = static_cast<QVInvokerDB*>(demo->getInvoker());
+    const auto run = [&](const char* operation, const QString& params) {
+        Json::Value json;
+        invoker->ExecuteRestful(QVRestFrontEnd::Http,
+                                {session->getSessionID(), QStringLiteral("QVDEMO.ORDER.EDIT"), QLatin1String(operation),
+                                 params, QString(), QString()},
+                                &json, nullptr);
+        return json;
+    };
+    const auto stored = [&] {
+        return SampleDataTest::rows(QStringLiteral("select orderid, memo from t_order order by orderid")) + " / " +
+               SampleDataTest::rows(QStringLiteral("select count(*) from t_orderline"));
+    };
+    const QString before = stored();
+    const QString header = QStringLiteral(R"({"CODE":"DATA","DATA":[{"__OPERATION":"add","customerid":"2"}]})");
+    const struct {
+        const char* operation;
+        QString params;
+    } cases[] = {
+        {"add", QStringLiteral(R"({"DATASETS":{"CODE":"DATA"}})")},
+        {"add", QStringLiteral(R"({"DATASETS":"DATA"})")},
+        {"add", QStringLiteral(R"({"DATASETS":[%1,"LINES"]})").arg(header)},
+        {"add", QStringLiteral(R"({"DATASETS":[%1,{"DATA":[]}]})").arg(header)},
+        {"add", QStringLiteral(R"({"DATASETS":[%1,{"CODE":["LINES"],"DATA":[]}]})").arg(header)},
+        {"add", QStringLiteral(R"({"DATASETS":[{"CODE":"DATA","DATA":{"__OPERATION":"add","customerid":"2"}}]})")},
+        {"add", QStringLiteral(R"({"DATASETS":[%1,{"CODE":"LINES","DATA":[["add"]]}]})").arg(header)},
+        {"add", QStringLiteral(R"({"DATASETS":[{"CODE":"DATA","DATA":[{"__OPERATION":"add","customerid":"2",)"
+                               R"("memo":{"TEXT":"x"}}]}]})")},
+        {"add", QStringLiteral(R"({"DATASETS":[{"CODE":"DATA","DATA":[{"__OPERATION":"add","customerid":"2",)"
+                               R"("amount":["1"]}]}]})")},
+        {"set", QStringLiteral(R"({"PARAM":"1","DATASETS":[{"CODE":"DATA","DATA":[{"__OPERATION":"set",)"
+                               R"("orderid":"1","memo":"changed"}]},{"CODE":"LINES","DATA":"none"}]})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params.toStdString());
+        const QString error = errorText([&] { run(c.operation, c.params); });
+        EXPECT_EQ(error, QStringLiteral("错误参数格式") + c.params);
+        EXPECT_EQ(stored(), before);
+    }
+    // The shapes the verbs take still save.
+    EXPECT_EQ(run("add", QStringLiteral(R"({"DATASETS":[%1,{"CODE":"LINES","DATA":null}]})").arg(header))["result"]
+                  .asString(),
+              "ok");
+    EXPECT_NE(stored(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASEditSvrSample, QV_ENGINES);

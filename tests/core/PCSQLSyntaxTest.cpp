@@ -236,6 +236,9 @@ TEST(PCSQLSyntax, FieldSQLStr) {
         {"1e5", PCSQLSyntax::ftFloat, "1e5"},
         {".5", PCSQLSyntax::ftBCD, ".5"},
         {" 7 ", PCSQLSyntax::ftLargeint, " 7 "},
+        // A list (a multiple choice written without quotes): each item trimmed, written as a number.
+        {"1,3", PCSQLSyntax::ftInteger, "1,3"},
+        {" -1 , 2.5,3e2 ", PCSQLSyntax::ftFloat, "-1,2.5,3e2"},
         {"  ", PCSQLSyntax::ftSmallint, "  "},
         {"2024-3-5", PCSQLSyntax::ftDate, "'2024-03-05'"},
         {"", PCSQLSyntax::ftDateTime, " NULL "},
@@ -249,7 +252,8 @@ TEST(PCSQLSyntax, FieldSQLStr) {
 }
 
 TEST(PCSQLSyntax, FieldSQLStrRefusesWhatIsNoNumber) {
-    const char* const values[] = {"1; drop table t", "1 or 1=1", "abc", "1e", "--1", "0x10"};
+    const char* const values[] = {"1; drop table t", "1 or 1=1", "abc", "1e", "--1", "0x10", "1,", ",1", "1,,3", "1,x",
+                                  "1,3) or (1=1"};
     for (const char* v : values) {
         SCOPED_TRACE(v);
         for (int type : {PCSQLSyntax::ftInteger, PCSQLSyntax::ftSmallint, PCSQLSyntax::ftFloat})

@@ -156,6 +156,9 @@ TEST_F(WebHostClientsTest, RequestsAreFramedStrictly) {
         {"chunk size with 0x", post("Transfer-Encoding: chunked\r\n", "0x3\r\nabc\r\n0\r\n\r\n"), 400},
         {"chunk without its CR LF", post("Transfer-Encoding: chunked\r\n", "3\r\nabcd\r\n0\r\n\r\n"), 400},
         {"another transfer coding", post("Transfer-Encoding: gzip, chunked\r\n", "3\r\nabc\r\n0\r\n\r\n"), 501},
+        // Refused at once, not held until the body's deadline.
+        {"a length of 4 GiB", post("Content-Length: 4294967296\r\n", "abc"), 413},
+        {"a chunk of 4 GiB", post("Transfer-Encoding: chunked\r\n", "100000000\r\nabc"), 413},
         {"a header line without a colon", "GET /QVHTTPLib/info HTTP/1.1\r\nHost: x\r\nNoColonHere\r\n\r\n", 400},
         {"space before the colon", "GET /QVHTTPLib/info HTTP/1.1\r\nHost : x\r\n\r\n", 400},
         {"a folded line", "GET /QVHTTPLib/info HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n  2\r\n\r\n", 400},
@@ -259,6 +262,44 @@ TEST_F(WebHostClientsTest, HeaderLimitsAreSettings) {
         Raw raw(port);
         raw.send("GET /QVHTTPLib/info HTTP/1.1\r\nHost: x\r\n" + c.headers + "\r\n");
         EXPECT_EQ(raw.answer(kAnswerMs), c.status);
+    }
+}
+
+// The longest body is a setting, the same for a declared length and for chunks that add up past
+// it; a body within it is served on a connection that stays open.
+TEST_F(WebHostClientsTest, BodyLimitIsASetting) {
+    start({{QStringLiteral("MAXBODYSIZE"), QStringLiteral("1024")}});
+    const std::string chunk(512, 'b');
+    const auto chunks = [&chunk](int count) {
+        std::string body;
+        for (int i = 0; i < count; ++i)
+            body += "200\r\n" + chunk + "\r\n";
+        return body + "0\r\n\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a length at the limit", post("Content-Length: 1024\r\n", std::string(1024, 'b')), 200},
+        {"a length past the limit", post("Content-Length: 1025\r\n", std::string(1025, 'b')), 413},
+        {"a length past the limit, expecting to go on", post("Content-Length: 1025\r\nExpect: 100-continue\r\n", ""),
+         413},
+        {"chunks up to the limit", post("Transfer-Encoding: chunked\r\n", chunks(2)), 200},
+        {"chunks past the limit", post("Transfer-Encoding: chunked\r\n", chunks(3)), 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw raw(port);
+        ASSERT_TRUE(raw.connected());
+        raw.send(c.request);
+        // Its very first answer: no 100 Continue comes before the refusal.
+        EXPECT_EQ(raw.nextAnswer(kAnswerMs), c.status);
+        if (c.status == 200) {
+            EXPECT_TRUE(raw.staysOpen(0));
+        } else {
+            EXPECT_TRUE(raw.endsQuietly(kAnswerMs));
+        }
     }
 }
 

@@ -53,6 +53,8 @@ constexpr int kNextRequestWaitMs = 2;
 constexpr auto kNextRequestSpin = std::chrono::microseconds(50);
 // At most this much is read from one connection before the others get their turn.
 constexpr std::size_t kReadPerTurn = 256 * 1024;
+// The input block a connection keeps between requests at most.
+constexpr std::size_t kKeptInputBytes = 1024 * 1024;
 
 bool isTchar(unsigned char c) {
     if (c < 0x80 && std::isalnum(c))
@@ -84,10 +86,12 @@ bool equalsNoCase(std::string_view a, const char* b) {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
-enum class Verdict { Incomplete, Complete, BadRequest, NotImplemented, VersionNotSupported };
+enum class Verdict { Incomplete, Complete, BadRequest, TooLarge, NotImplemented, VersionNotSupported };
 
 const char* refusal(Verdict v) {
     switch (v) {
+    case Verdict::TooLarge:
+        return "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
     case Verdict::NotImplemented:
         return "HTTP/1.1 501 Not Implemented\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
     case Verdict::VersionNotSupported:
@@ -125,6 +129,7 @@ struct Connection {
     enum class Chunk { Size, Data, DataEnd, Trailer } chunk = Chunk::Size;
     std::size_t chunkPos = 0;
     unsigned long long chunkLeft = 0;
+    unsigned long long chunkedBytes = 0;
 
     std::size_t served = 0;
     bool closeAfter = false;
@@ -673,7 +678,8 @@ private:
         [[maybe_unused]] const ssize_t n = ::send(c.fd, answer, std::strlen(answer), MSG_NOSIGNAL);
         ::shutdown(c.fd, SHUT_WR);
         c.state = Connection::State::Draining;
-        c.in.clear();
+        // Its block too: a refused body's bytes are not kept while the connection drains.
+        std::string().swap(c.in);
         c.started = Clock::now();
     }
 
@@ -742,7 +748,12 @@ private:
                 c.started = Clock::now();
                 c.chunk = Connection::Chunk::Size;
                 c.chunkPos = c.headEnd;
+                c.chunkedBytes = 0;
                 c.requestEnd = c.chunked ? 0 : c.headEnd + std::size_t(c.contentLength);
+                // The whole request in one block from here: growing it by doubling would hold a
+                // large body about twice over while it is copied.
+                if (!c.chunked)
+                    c.in.reserve(c.requestEnd);
                 v = Verdict::Incomplete;
             }
         }
@@ -860,6 +871,9 @@ private:
             return Verdict::NotImplemented;
         c.chunked = haveEncoding;
         c.contentLength = haveLength ? std::stoull(std::string(length)) : 0;
+        // Refused before a byte of it is read or the client is told to go on.
+        if (c.contentLength > limits_.maxBodyBytes)
+            return Verdict::TooLarge;
         if (expectLine != std::string_view::npos) {
             // The front reads the body itself, so it answers the expectation and cpp-httplib
             // never sees it.
@@ -891,6 +905,10 @@ private:
                 if (!isFieldText(rest))
                     return Verdict::BadRequest;
                 c.chunkLeft = std::stoull(std::string(line.substr(0, digits)), nullptr, 16);
+                // The chunks' sizes so far, without their framing, are the body's least length.
+                c.chunkedBytes += c.chunkLeft;
+                if (c.chunkedBytes > limits_.maxBodyBytes)
+                    return Verdict::TooLarge;
                 c.chunkPos = eol + 2;
                 c.chunk = c.chunkLeft == 0 ? Connection::Chunk::Trailer : Connection::Chunk::Data;
                 break;
@@ -1025,6 +1043,9 @@ private:
         }
         written = stream.flush() && written;
         c.in.erase(0, c.requestEnd);
+        // A large body's block is let go with its request, not kept for the connection's next.
+        if (c.in.capacity() > kKeptInputBytes)
+            c.in.shrink_to_fit();
         ++c.served;
         c.closeAfter = last || closed || !written;
     }

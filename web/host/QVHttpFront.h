@@ -12,7 +12,9 @@
 // lines ending in CR LF only; at most one Content-Length value, digits only; Transfer-Encoding
 // "chunked" alone, never beside Content-Length, with no trailer fields; limits on the number and the total size of the
 // header lines. A request that fails them is answered 400 (501 for a transfer coding other than
-// chunked, 505 for another major version) and its connection is closed.
+// chunked, 505 for another major version) and its connection is closed. A body longer than the
+// limit is answered 413 as soon as its length is known (from the head, or as chunks arrive), and
+// its connection is closed without its bytes being kept.
 #include <QLoggingCategory>
 
 #include <httplib.h>
@@ -79,6 +81,9 @@ struct QVHttpLimits {
     int maxHeaders = 100;
     std::size_t maxHeaderBytes = 64 * 1024; // the request line and the header lines
     int maxConnectionsPerAddress = 64;      // 0: no cap
+    // A request body declared or sent longer than this is answered 413 and its connection
+    // closed; above the 190000000 bytes web-service clients take as their largest single post.
+    unsigned long long maxBodyBytes = 256ULL * 1024 * 1024;
     // Requests on one connection; the last one's answer closes it.
     std::size_t keepAliveMaxCount = 1000;
     // Longest wait for the client to take more of an answer.

@@ -12,7 +12,7 @@
 // KEEPALIVETIMEOUT (seconds an idle connection stays open, default 5), MAXHEADERS (header lines
 // of a request, default 100), MAXHEADERSIZE (bytes of the request line and header lines,
 // default 65536), MAXCONNECTIONSPERADDRESS (open connections from one client address, default
-// 64, 0 for no cap).
+// 64, 0 for no cap), MAXBODYSIZE (bytes of a request body, default 268435456).
 #include "platform/QVHost.h"
 #include "platform/QVLog.h"
 #include "platform/QVSettings.h"
@@ -247,6 +247,8 @@ int main(int argc, char** argv) {
     limits.maxHeaders = int(numberSetting("MAXHEADERS", 100, 1, 1 << 20));
     limits.maxHeaderBytes = std::size_t(numberSetting("MAXHEADERSIZE", 64 * 1024, 1024, 1 << 30));
     limits.maxConnectionsPerAddress = int(numberSetting("MAXCONNECTIONSPERADDRESS", 64, 0, 1 << 20));
+    limits.maxBodyBytes =
+        (unsigned long long)numberSetting("MAXBODYSIZE", (long long)limits.maxBodyBytes, 1024, 1LL << 40);
     QVHttpServer server;
     QVHttpFront front(server, limits);
     for (Extension& ext : extensions) {
