@@ -35,6 +35,8 @@ bool StartProgram() {
     static TPPUserInteraction desktop;
     if (typeid(QVUserInteraction::current()) == typeid(QVUserInteraction))
         QVUserInteraction::install(&desktop);
+    // Qt's own buttons speak the client's language from the first message on.
+    PPMarketplace::useQtTranslation(QString());
     ApplyAppTitleAndIcon();
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
     auto* form = new TPPMDIForm;
