@@ -1,5 +1,8 @@
 #include "samples/SampleInstallation.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/market/ASMarketplace.h"
+#include "appserver/rights/ASRightSvr.h"
 #include "appserver/sample/ASSampleLoader.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
@@ -45,6 +48,28 @@ QString sampleDeployFile() {
         if (QFileInfo::exists(candidate))
             return candidate;
     throw Exception(QStringLiteral("文件不存在:SET/QV.XML"));
+}
+
+void tell(void (*report)(const QString&), const QString& text) {
+    if (report)
+        report(text);
+}
+
+// Builds the enterprise's database unless it is there already (or always with replace); true
+// when it was built.
+bool ensureDatabase(const QString& connectionText, bool replace) {
+    if (!replace) {
+        try {
+            ASSampleLoader::createDatabase(connectionText, false);
+        } catch (const Exception& e) {
+            if (e.message().startsWith(QStringLiteral("数据库已经存在")))
+                return false;
+            throw;
+        }
+    } else {
+        ASSampleLoader::createDatabase(connectionText, true);
+    }
+    return true;
 }
 
 } // namespace
@@ -129,4 +154,33 @@ QByteArray SampleInstallation::webServiceDeployFile(const QString& enterpriseCod
     doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return qv::toGB(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n") +
                     QString::fromStdString(out.str()));
+}
+
+void SampleInstallation::setUp(const QString& enterpriseCode, bool replace, void (*report)(const QString&)) {
+    if (ensureDeployFile(enterpriseCode))
+        tell(report, QStringLiteral("deploy file: ") + PCTools::GetPathOfDeployFile());
+    writeClientFiles(PCTools::GetPath(), replace);
+    ASRightSvr::EnsureMaintenanceCode();
+    ASMarketplace* market = GetPRMarketplace();
+    ASEnterprise* enterprise = market->GetEnterprise(enterpriseCode);
+    if (!enterprise || !enterprise->getIsDBInvoker())
+        throw Exception(QStringLiteral("企业") + enterpriseCode + QStringLiteral("没有数据库部署"));
+    // Before the invoker's first call, which makes the workflow manager and reads the flows.
+    if (ensureDatabase(
+            qv::trimStr(market->getEnterpriseDeployNode(enterpriseCode).Attributes(QStringLiteral("CONSTR"))), replace))
+        tell(report, QStringLiteral("sample enterprise ") + enterpriseCode + QStringLiteral(" created"));
+}
+
+void SampleInstallation::setUpWebClient(const QString& enterpriseCode, const QString& address, bool replace,
+                                        void (*report)(const QString&)) {
+    const QString target = PCTools::GetPathOfDeployFile();
+    const QByteArray deploy = webServiceDeployFile(enterpriseCode, address);
+    QFile old(target);
+    const QByteArray existing = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+    if (existing.contains("TYPE=\"DB\"") || existing.contains("TYPE='DB'"))
+        throw Exception(QStringLiteral("安装目录已有数据库部署,请用另一个 --home:") + PCTools::GetPath());
+    writeFile(target, deploy);
+    tell(report,
+         QStringLiteral("deploy file: ") + target + QStringLiteral(" (") + soapAddress(address) + QLatin1Char(')'));
+    writeClientFiles(PCTools::GetPath(), replace);
 }

@@ -23,6 +23,19 @@ public:
     // deployment) when the installation has none; false when one was there already.
     static bool ensureDeployFile(const QString& enterpriseCode);
 
+    // The whole run installation in the folder the environment names (PCTools::GetPath): the
+    // deploy file, the client's files, a maintenance code in the settings and the enterprise's
+    // database, each when missing (replace: the database and the client's files afresh). Each
+    // step done is told to the reporter, when one is given. The server's marketplace of this
+    // process has read the deploy file afterwards.
+    static void setUp(const QString& enterpriseCode, bool replace, void (*report)(const QString&) = nullptr);
+    // A client of the web host at the address in the folder the environment names: the deploy
+    // file names the host alone (written afresh each time), the client's files when missing
+    // (replace: afresh). A deploy file with a database deployment belongs to another installation
+    // and is never replaced.
+    static void setUpWebClient(const QString& enterpriseCode, const QString& address, bool replace,
+                               void (*report)(const QString&) = nullptr);
+
     // A client's deploy file whose enterprise reaches a web host over the web service at the
     // address (a host's base address gets the SOAP path of the web library), with the sample's
     // presentation settings (SYSTEM). GB18030 bytes under a GB2312 declaration.

@@ -14,8 +14,6 @@
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/rights/ASRightSvr.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
@@ -49,22 +47,6 @@ const QString kAdministrator = QStringLiteral("admin");
 void say(const QString& text) {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// Builds the enterprise's database unless it is there already (or always with replace).
-void ensureDatabase(const QString& connectionText, bool replace) {
-    if (!replace) {
-        try {
-            ASSampleLoader::createDatabase(connectionText, false);
-        } catch (const Exception& e) {
-            if (e.message().startsWith(QStringLiteral("数据库已经存在")))
-                return;
-            throw;
-        }
-    } else {
-        ASSampleLoader::createDatabase(connectionText, true);
-    }
-    say(QStringLiteral("sample enterprise ") + kEnterprise + QStringLiteral(" created"));
 }
 
 // The sample administrator logs in through the system service, as a client does. The password
@@ -148,41 +130,6 @@ QString runBatch(PCCommands& commands, QVInvoker* invoker, const QString& sessio
     return results;
 }
 
-// The installation as ./run and the desktop program use it: what is missing is made.
-void setUp(bool replace) {
-    if (SampleInstallation::ensureDeployFile(kEnterprise))
-        say(QStringLiteral("deploy file: ") + PCTools::GetPathOfDeployFile());
-    SampleInstallation::writeClientFiles(PCTools::GetPath(), replace);
-    ASRightSvr::EnsureMaintenanceCode();
-    ASMarketplace* market = GetPRMarketplace();
-    ASEnterprise* demo = market->GetEnterprise(kEnterprise);
-    if (!demo->getIsDBInvoker())
-        throw Exception(QStringLiteral("企业") + kEnterprise + QStringLiteral("没有数据库部署"));
-    // Before the invoker's first call, which makes the workflow manager and reads the flows.
-    ensureDatabase(qv::trimStr(market->getEnterpriseDeployNode(kEnterprise).Attributes(QStringLiteral("CONSTR"))),
-                   replace);
-}
-
-// A client of the web host at the address: the deploy file names the host alone. A deploy file
-// with a database deployment belongs to another installation and is never replaced.
-void setUpWebClient(const QString& address, bool replace) {
-    const QString target = PCTools::GetPathOfDeployFile();
-    const QByteArray deploy = SampleInstallation::webServiceDeployFile(kEnterprise, address);
-    QFile old(target);
-    const QByteArray existing = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
-    if (existing.contains("TYPE=\"DB\"") || existing.contains("TYPE='DB'"))
-        throw Exception(QStringLiteral("安装目录已有数据库部署,请用另一个 --home:") + PCTools::GetPath());
-    old.close();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(deploy) != deploy.size())
-        throw Exception(QStringLiteral("无法写入文件:") + target);
-    out.close();
-    say(QStringLiteral("deploy file: ") + target + QStringLiteral(" (") + SampleInstallation::soapAddress(address) +
-        QLatin1Char(')'));
-    SampleInstallation::writeClientFiles(PCTools::GetPath(), replace);
-}
-
 // The administrator's batch through the invoker, its results printed.
 void run() {
     ASMarketplace* market = GetPRMarketplace();
@@ -257,9 +204,9 @@ int main(int argc, char** argv) {
     try {
         say(QStringLiteral("installation: ") + PCTools::GetPath());
         if (!server.isEmpty()) {
-            setUpWebClient(server, replace);
+            SampleInstallation::setUpWebClient(kEnterprise, server, replace, say);
         } else {
-            setUp(replace);
+            SampleInstallation::setUp(kEnterprise, replace, say);
             // The desktop program logs in by itself: no batch runs for it.
             if (!client)
                 run();

@@ -408,6 +408,19 @@ TEST_F(FrameWorld, PicturesComeFromThePictureFolderOnce) {
     EXPECT_EQ(PPDomainMDIFrmSvr::LoadGraph(QStringLiteral("NONE.ICO"), icon), -1);
 }
 
+TEST_F(FrameWorld, PicturesInAFolderSpelledInAnotherCaseAreFound) {
+    // The installation's windows read pic/ by that name; the definitions' pictures come from PIC.
+    QDir().mkpath(profile.home() + QStringLiteral("pic"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(profile.home() + QStringLiteral("pic/Login16.png")));
+    EXPECT_EQ(PPDomainMDIFrmSvr::PictureFolder(), profile.home() + QStringLiteral("pic/"));
+    EXPECT_EQ(frame()->GetImageIndex16(QStringLiteral("LOGIN.PNG")), 0);
+    // A folder of the exact name comes first.
+    QDir().mkpath(profile.home() + QStringLiteral("PIC"));
+    EXPECT_EQ(PPDomainMDIFrmSvr::PictureFolder(), profile.home() + QStringLiteral("PIC/"));
+}
+
 TEST_F(FrameWorld, AGlobalCommandTheUserMayNotRunIsRefusedInTheStatusLine) {
     PPMetaDataMngrCOMP* manager = login("zhangsan", "1234");
     ASSERT_NE(manager, nullptr);
