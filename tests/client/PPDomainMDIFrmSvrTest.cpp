@@ -295,6 +295,19 @@ TEST_F(FrameWorld, LogOffClosesTheEnterprisesSheetsAndEndsItsSession) {
     }
 }
 
+TEST_F(FrameWorld, AfterTheLastLogOffTheStatusLineNamesNoUser) {
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    ASSERT_NE(manager, nullptr);
+    addSheet(manager);
+    manager->ShowLoginInfo();
+    ASSERT_EQ(form->GetStatusText(2), QStringLiteral("[admin]系统管理员"));
+    ASSERT_FALSE(form->GetStatusText(3).isEmpty());
+    run(QStringLiteral("LOGOFF"));
+    ASSERT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
+    EXPECT_EQ(form->GetStatusText(2), QString());
+    EXPECT_EQ(form->GetStatusText(3), QString());
+}
+
 TEST_F(FrameWorld, ExitAboutAndLoginGoWhereTheyBelong) {
     pp->OnAfterLogin(QStringLiteral("QVDEMO"));
     // The rights service stands in for the login folder: it records what the verbs ask of it.
@@ -409,6 +422,7 @@ TEST_F(FrameWorld, PicturesComeFromThePictureFolderOnce) {
 }
 
 TEST_F(FrameWorld, PicturesInAFolderSpelledInAnotherCaseAreFound) {
+    pp->OnAfterLogin(QStringLiteral("QVDEMO"));
     // The installation's windows read pic/ by that name; the definitions' pictures come from PIC.
     QDir().mkpath(profile.home() + QStringLiteral("pic"));
     QImage image(16, 16, QImage::Format_RGB32);

@@ -417,12 +417,17 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
         return;
     // The last sheet's close may have logged the enterprise off already: once is enough.
     manager = Marketplace->GetMetaDataMngrCOMP(code);
-    if (!manager)
-        return;
-    if (PPRights* rights = PPRights::current())
-        rights->LogOff(manager);
-    else
-        Marketplace->CloseMDM(manager);
+    if (manager) {
+        if (PPRights* rights = PPRights::current())
+            rights->LogOff(manager);
+        else
+            Marketplace->CloseMDM(manager);
+    }
+    // With no sheet left nobody is logged in here: the status line no longer names a user.
+    if (Marketplace && GetSheetCount() == 0) {
+        Marketplace->SetStatusMsg(2, QString());
+        Marketplace->SetStatusMsg(3, QString());
+    }
 }
 
 void PPDomainMDIFrmSvr::exec(PPDomainSheetSvr* active, const QString& target) {
