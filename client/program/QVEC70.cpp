@@ -50,6 +50,9 @@ bool StartProgram() {
     auto* tray = new TECMainForm;
     if (tray->FormCreate()) {
         form->show();
+        // The login window had the keyboard; it goes to the main window, also where no window
+        // manager hands it on.
+        form->activateWindow();
         return true;
     }
     delete form;

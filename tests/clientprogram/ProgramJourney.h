@@ -215,7 +215,7 @@ private:
     bool mainWindow() {
         begin(QStringLiteral("main window"));
         PPMDIForm->resize(1000, 640);
-        PPMDIForm->activateWindow();
+        check(QTest::qWaitForWindowActive(PPMDIForm), QStringLiteral("the main window does not have the keyboard"));
         settle();
         check(PPMDIForm->windowTitle() == QStringLiteral("Quorvane 示例企业 V12"),
               QStringLiteral("title ") + PPMDIForm->windowTitle());
