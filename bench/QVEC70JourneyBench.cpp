@@ -1,8 +1,10 @@
-// The program's responsiveness on the sample installation (SQLite, in process), offscreen: the
-// journey of the program's test (login typed in, main window, rights manager from the menu, its
-// user lookup, log-off), run afresh each iteration on a new installation. Each step's counter is
-// the longest time in milliseconds that the event loop did not run during that step, the worst
-// over the iterations; "worst_ms" the worst of all steps. Aim: no step above 200 ms.
+// The program's responsiveness on the sample installation, offscreen: the journey of the
+// program's test (login typed in, main window, rights manager from the menu, its user lookup,
+// log-off), run afresh each iteration on a new installation: SQLite in process (BM_ProgramJourney)
+// and as a client of a web host on loopback (BM_ProgramJourneyThroughHost). Each step's counter is
+// the longest time in milliseconds that the event loop did not run during that step (the step's
+// keystrokes and pictures included), the worst over the iterations; "worst_ms" the worst of all
+// steps. Aim: no step above 200 ms.
 #include "tests/clientprogram/ProgramJourney.h"
 
 #include <benchmark/benchmark.h>
@@ -21,14 +23,17 @@ void programApplication() {
     Q_UNUSED(app);
 }
 
-void BM_ProgramJourney(benchmark::State& state) {
+void journeys(benchmark::State& state, bool throughHost) {
     programApplication();
     std::map<std::string, qint64> longest;
     QTemporaryDir pictures;
     for (auto _ : state) {
         state.PauseTiming();
         auto folders = std::make_unique<JourneyFolders>();
-        const QString error = ProgramJourney::setUpInProcess();
+        QTemporaryDir hostHome;
+        JourneyWebHost host;
+        const QString error = throughHost ? ProgramJourney::setUpThroughHost(hostHome.path() + QLatin1Char('/'), host)
+                                          : ProgramJourney::setUpInProcess();
         if (!error.isEmpty()) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -53,6 +58,7 @@ void BM_ProgramJourney(benchmark::State& state) {
         }
         state.PauseTiming();
         FreeMarketplace();
+        host.stop();
         folders.reset();
         state.ResumeTiming();
     }
@@ -63,6 +69,14 @@ void BM_ProgramJourney(benchmark::State& state) {
     }
     state.counters["worst_ms"] = double(worst);
 }
+void BM_ProgramJourney(benchmark::State& state) {
+    journeys(state, false);
+}
 BENCHMARK(BM_ProgramJourney)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ProgramJourneyThroughHost(benchmark::State& state) {
+    journeys(state, true);
+}
+BENCHMARK(BM_ProgramJourneyThroughHost)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
