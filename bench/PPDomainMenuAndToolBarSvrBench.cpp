@@ -13,6 +13,7 @@
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "platform/QVText.h"
+#include "samples/SampleInstallation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,19 +52,13 @@ void BM_SwitchPages300Commands(benchmark::State& state) {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("QV_HOME");
     qputenv("QV_HOME", home.path().toLocal8Bit());
-    QDir().mkpath(home.path() + QStringLiteral("/XML"));
-    const QDir fixtures(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/presentation"));
-    // In the client's code page, as the program finds them.
+    // The sample's presentation files, in the client's code page as the program finds them.
+    SampleInstallation::writePresentationFiles(home.path() + QLatin1Char('/'));
     auto write = [&](const QString& file, const QString& text) {
         QFile out(home.path() + QStringLiteral("/XML/") + file);
         if (out.open(QIODevice::WriteOnly))
             out.write(qv::toGB(text));
     };
-    for (const QString& f : fixtures.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
-        QFile in(fixtures.filePath(f));
-        if (in.open(QIODevice::ReadOnly))
-            write(f, QString::fromUtf8(in.readAll()));
-    }
     write(QStringLiteral("_PP_TST.xml"), pages());
     {
         TPPMDIForm form;

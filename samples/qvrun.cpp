@@ -1,17 +1,19 @@
 // qvrun: sets up the sample installation (deploy file, SQLite database of the sample enterprise,
-// a maintenance code in the settings) when it is not there yet, logs the sample administrator in
-// through the system service, runs a batch of metadata reads through the in-process invoker of
-// QVDEMO and prints each result as readable lines; with --serve it then becomes the web host of the
-// installation (qvwebhost beside it), which serves until it is stopped.
-//   qvrun [--home DIR] [--replace] [--serve [--port N]]
-// --home names the installation folder (default: $QV_HOME, else install/ beside bin/);
-// --replace builds the database afresh.
+// a maintenance code in the settings, the desktop client's definitions and pictures) when it is
+// not there yet, logs the sample administrator in through the system service, runs a batch of
+// metadata reads through the in-process invoker of QVDEMO and prints each result as readable
+// lines; with --serve it then becomes the web host of the installation (qvwebhost beside it),
+// which serves until it is stopped. With --client it sets the installation up and becomes the
+// desktop program (qvec70 beside it) instead; with --client --server URL the installation is a
+// client of the web host at URL only (no database of its own).
+//   qvrun [--home DIR] [--replace] [--serve [--port N] | --client [--server URL]]
+// --home names the installation folder (default: $QV_HOME, else install/ beside bin/; a client of
+// a web host: install-ws/ beside bin/); --replace builds the database and writes the client's
+// files afresh.
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/market/ASMarketplace.h"
-#include "appserver/rights/ASRightSvr.h"
-#include "appserver/sample/ASSampleLoader.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
@@ -21,6 +23,7 @@
 #include "platform/Exception.h"
 #include "platform/QVHost.h"
 #include "platform/QVText.h"
+#include "samples/SampleInstallation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,49 +47,6 @@ const QString kAdministrator = QStringLiteral("admin");
 void say(const QString& text) {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// The installation gets the sample deploy file when it has none; one it already has is its own
-// and stays as it is.
-void ensureDeployFile() {
-    const QString target = PCTools::GetPathOfDeployFile();
-    if (QFileInfo::exists(target))
-        return;
-    QString source;
-    for (const QString& candidate : {ASSampleLoader::sampleFolder() + QStringLiteral("SET/QV.XML"),
-                                     QStringLiteral(QV_SOURCE_DIR "/samples/SET/QV.XML")})
-        if (QFileInfo::exists(candidate)) {
-            source = candidate;
-            break;
-        }
-    if (source.isEmpty())
-        throw Exception(QStringLiteral("文件不存在:SET/QV.XML"));
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("文件不存在:") + source);
-    // The run installation's web server serves the same SQLite database as its client entry.
-    const QByteArray text = ASSampleLoader::deployFileForRun(in.readAll(), kEnterprise);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
-        throw Exception(QStringLiteral("无法写入文件:") + target);
-    say(QStringLiteral("deploy file: ") + target);
-}
-
-// Builds the enterprise's database unless it is there already (or always with replace).
-void ensureDatabase(const QString& connectionText, bool replace) {
-    if (!replace) {
-        try {
-            ASSampleLoader::createDatabase(connectionText, false);
-        } catch (const Exception& e) {
-            if (e.message().startsWith(QStringLiteral("数据库已经存在")))
-                return;
-            throw;
-        }
-    } else {
-        ASSampleLoader::createDatabase(connectionText, true);
-    }
-    say(QStringLiteral("sample enterprise ") + kEnterprise + QStringLiteral(" created"));
 }
 
 // The sample administrator logs in through the system service, as a client does. The password
@@ -170,16 +130,10 @@ QString runBatch(PCCommands& commands, QVInvoker* invoker, const QString& sessio
     return results;
 }
 
-int run(bool replace) {
-    ensureDeployFile();
-    ASRightSvr::EnsureMaintenanceCode();
+// The administrator's batch through the invoker, its results printed.
+void run() {
     ASMarketplace* market = GetPRMarketplace();
     ASEnterprise* demo = market->GetEnterprise(kEnterprise);
-    if (!demo->getIsDBInvoker())
-        throw Exception(QStringLiteral("企业") + kEnterprise + QStringLiteral("没有数据库部署"));
-    // Before the invoker's first call, which makes the workflow manager and reads the flows.
-    ensureDatabase(qv::trimStr(market->getEnterpriseDeployNode(kEnterprise).Attributes(QStringLiteral("CONSTR"))),
-                   replace);
     QVInvoker* invoker = demo->getInvoker();
 
     ASAppServer* facade = demo->getSysSvr();
@@ -195,7 +149,6 @@ int run(bool replace) {
     // The session ends with the run: no open session row is left behind.
     facade->LogOff(QString());
     sayResults(commands, results);
-    return 0;
 }
 
 } // namespace
@@ -205,7 +158,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bool replace = false;
     bool serve = false;
-    QString home, port;
+    bool client = false;
+    QString home, port, server;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--replace")) {
@@ -216,16 +170,27 @@ int main(int argc, char** argv) {
             serve = true;
         } else if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
             port = args[++i];
+        } else if (args[i] == QLatin1String("--client")) {
+            client = true;
+        } else if (args[i] == QLatin1String("--server") && i + 1 < args.size()) {
+            server = args[++i];
         } else {
-            std::fprintf(stderr, "usage: qvrun [--home DIR] [--replace] [--serve [--port N]]\n");
+            std::fprintf(stderr,
+                         "usage: qvrun [--home DIR] [--replace] [--serve [--port N] | --client [--server URL]]\n");
             return 2;
         }
     }
-    if (home.isEmpty() && qEnvironmentVariable("QV_HOME").trimmed().isEmpty()) {
+    if ((serve && client) || (!server.isEmpty() && !client)) {
+        std::fprintf(stderr, "usage: qvrun [--home DIR] [--replace] [--serve [--port N] | --client [--server URL]]\n");
+        return 2;
+    }
+    // A client of a web host has an installation of its own: it never takes over the deploy file
+    // of the installation that serves.
+    if (home.isEmpty() && (!server.isEmpty() || qEnvironmentVariable("QV_HOME").trimmed().isEmpty())) {
         QDir dir(QCoreApplication::applicationDirPath());
         if (dir.dirName() == QLatin1String("bin"))
             dir.cdUp();
-        home = dir.absoluteFilePath(QStringLiteral("install"));
+        home = dir.absoluteFilePath(server.isEmpty() ? QStringLiteral("install") : QStringLiteral("install-ws"));
     }
     if (!home.isEmpty()) {
         home = QFileInfo(home).absoluteFilePath();
@@ -238,14 +203,32 @@ int main(int argc, char** argv) {
     int code = 1;
     try {
         say(QStringLiteral("installation: ") + PCTools::GetPath());
-        code = run(replace);
+        if (!server.isEmpty()) {
+            SampleInstallation::setUpWebClient(kEnterprise, server, replace, say);
+        } else {
+            SampleInstallation::setUp(kEnterprise, replace, say);
+            // The desktop program logs in by itself: no batch runs for it.
+            if (!client)
+                run();
+        }
+        code = 0;
     } catch (const Exception& e) {
         // Messages never carry a connection text or a password.
         std::fprintf(stderr, "qvrun: %s\n", e.message().toUtf8().constData());
     }
     FreeMarketplace();
-    if (code != 0 || !serve)
+    if (code != 0 || (!serve && !client))
         return code;
+    std::fflush(stdout);
+    if (client) {
+        // The installation is ready: the desktop program takes over this process, logged out.
+        const QByteArray program =
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/qvec70"));
+        char* programArgs[] = {const_cast<char*>(program.constData()), nullptr};
+        execv(program.constData(), programArgs);
+        std::fprintf(stderr, "qvrun: cannot start %s\n", program.constData());
+        return 1;
+    }
     // The installation is ready: the web host takes over this process.
     const QByteArray host = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/qvwebhost"));
     const QByteArray folder = QFile::encodeName(PCTools::GetPath());

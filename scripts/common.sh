@@ -14,7 +14,7 @@ QV_PACKAGES=(
   libsqlite3-dev libpugixml-dev libjsoncpp-dev zlib1g-dev libjpeg-dev libcpp-httplib-dev libssl-dev libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql iproute2
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   qt6-webengine-dev xvfb xauth
 )
 

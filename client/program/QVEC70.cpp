@@ -35,6 +35,8 @@ bool StartProgram() {
     static TPPUserInteraction desktop;
     if (typeid(QVUserInteraction::current()) == typeid(QVUserInteraction))
         QVUserInteraction::install(&desktop);
+    // Qt's own buttons speak the client's language from the first message on.
+    PPMarketplace::useQtTranslation(QString());
     ApplyAppTitleAndIcon();
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
     auto* form = new TPPMDIForm;
@@ -48,6 +50,9 @@ bool StartProgram() {
     auto* tray = new TECMainForm;
     if (tray->FormCreate()) {
         form->show();
+        // The login window had the keyboard; it goes to the main window, also where no window
+        // manager hands it on.
+        form->activateWindow();
         return true;
     }
     delete form;

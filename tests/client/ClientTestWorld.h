@@ -16,6 +16,7 @@
 #include "core/meta/PCEntityDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
+#include "samples/SampleInstallation.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,24 +30,24 @@
 #include <memory>
 #include <ostream>
 
-// The presentation files of the fixtures (UTF-8) in XML/ of the installation folder, in the
-// client's code page as the program finds them; a dictionary given replaces the LANGUAGE
-// attribute of "_PP.APP".
+// The sample's presentation files in XML/ of the installation folder, as its set-up installs them
+// (in the client's code page, as the program finds them); a dictionary given replaces the
+// LANGUAGE attribute of "_PP.APP".
 inline void writePresentationFiles(const QString& home, const QString& dictionary = QString()) {
-    const QDir source(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/presentation"));
-    QDir().mkpath(home + QStringLiteral("XML"));
-    for (const QString& name : source.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
-        QFile in(source.filePath(name));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(in.readAll());
-        if (!dictionary.isEmpty() && name == QLatin1String("_PP_APP.xml"))
-            text.replace(QRegularExpression(QStringLiteral("<ATTRIBUTE CODE=\"LANGUAGE\".*</ATTRIBUTE>"),
-                                            QRegularExpression::DotMatchesEverythingOption),
-                         dictionary);
-        QFile out(home + QStringLiteral("XML/") + name);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(qv::toGB(text));
-    }
+    SampleInstallation::writePresentationFiles(home);
+    if (dictionary.isEmpty())
+        return;
+    const QString file = home + QStringLiteral("XML/_PP_APP.xml");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QString text = qv::fromGB(in.readAll());
+    in.close();
+    text.replace(QRegularExpression(QStringLiteral("<ATTRIBUTE CODE=\"LANGUAGE\".*</ATTRIBUTE>"),
+                                    QRegularExpression::DotMatchesEverythingOption),
+                 dictionary);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(qv::toGB(text));
 }
 
 // USERPROFILE, QV_HOME and QV_REGISTRY point into temporary folders while it lives.

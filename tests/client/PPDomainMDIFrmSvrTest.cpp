@@ -295,6 +295,19 @@ TEST_F(FrameWorld, LogOffClosesTheEnterprisesSheetsAndEndsItsSession) {
     }
 }
 
+TEST_F(FrameWorld, AfterTheLastLogOffTheStatusLineNamesNoUser) {
+    PPMetaDataMngrCOMP* manager = login("admin", "admin");
+    ASSERT_NE(manager, nullptr);
+    addSheet(manager);
+    manager->ShowLoginInfo();
+    ASSERT_EQ(form->GetStatusText(2), QStringLiteral("[admin]系统管理员"));
+    ASSERT_FALSE(form->GetStatusText(3).isEmpty());
+    run(QStringLiteral("LOGOFF"));
+    ASSERT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
+    EXPECT_EQ(form->GetStatusText(2), QString());
+    EXPECT_EQ(form->GetStatusText(3), QString());
+}
+
 TEST_F(FrameWorld, ExitAboutAndLoginGoWhereTheyBelong) {
     pp->OnAfterLogin(QStringLiteral("QVDEMO"));
     // The rights service stands in for the login folder: it records what the verbs ask of it.
@@ -406,6 +419,20 @@ TEST_F(FrameWorld, PicturesComeFromThePictureFolderOnce) {
     EXPECT_EQ(PPDomainMDIFrmSvr::LoadGraph(QStringLiteral("NONE.BMP"), loaded), -1);
     QIcon icon;
     EXPECT_EQ(PPDomainMDIFrmSvr::LoadGraph(QStringLiteral("NONE.ICO"), icon), -1);
+}
+
+TEST_F(FrameWorld, PicturesInAFolderSpelledInAnotherCaseAreFound) {
+    pp->OnAfterLogin(QStringLiteral("QVDEMO"));
+    // The installation's windows read pic/ by that name; the definitions' pictures come from PIC.
+    QDir().mkpath(profile.home() + QStringLiteral("pic"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(profile.home() + QStringLiteral("pic/Login16.png")));
+    EXPECT_EQ(PPDomainMDIFrmSvr::PictureFolder(), profile.home() + QStringLiteral("pic/"));
+    EXPECT_EQ(frame()->GetImageIndex16(QStringLiteral("LOGIN.PNG")), 0);
+    // A folder of the exact name comes first.
+    QDir().mkpath(profile.home() + QStringLiteral("PIC"));
+    EXPECT_EQ(PPDomainMDIFrmSvr::PictureFolder(), profile.home() + QStringLiteral("PIC/"));
 }
 
 TEST_F(FrameWorld, AGlobalCommandTheUserMayNotRunIsRefusedInTheStatusLine) {

@@ -243,3 +243,30 @@ TEST_F(PPMarketplaceTest, PresentationDefinitionsComeFromTheirFiles) {
               QStringLiteral("表现端属性定义文件不存在:_PP.A/../APP.SVRAPP"));
     EXPECT_FALSE(pp->GetHostName().isEmpty());
 }
+
+TEST_F(PPMarketplaceTest, APresentationFileIsReadInTheEncodingItNames) {
+    const QString body = QStringLiteral("<TST><ATTRIBUTE CODE='A' NAME='菜单工具栏'/></TST>");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"no declaration: the code page", qv::toGB(body)},
+        {"GB2312 declared", qv::toGB(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + body)},
+        {"UTF-8 declared", (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + body).toUtf8()},
+        {"utf8 declared, single quotes", (QStringLiteral("<?xml version='1.0' encoding='utf8' ?>\n") + body).toUtf8()},
+        {"byte order mark", QByteArray("\xEF\xBB\xBF") + body.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        const QString file = profile.home() + QStringLiteral("XML/_PP_TST.xml");
+        QDir().mkpath(profile.home() + QStringLiteral("XML"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_EQ(PCEntityDef(QStringLiteral("_PP.TST"), PPMetaDataMngrPP::definitionText(file))
+                      .GetAttDef(QStringLiteral("A"))
+                      ->GetAttName(),
+                  QStringLiteral("菜单工具栏"))
+            << c.what;
+    }
+}

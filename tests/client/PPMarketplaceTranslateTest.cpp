@@ -4,7 +4,9 @@
 
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace {
 
@@ -121,4 +123,31 @@ TEST_F(PPMarketplaceTranslateTest, LanguagesComeFromThePresentationDictionary) {
     EXPECT_EQ(market.Translate(QStringLiteral("(*保存*)"), QString()), QStringLiteral("保存する"));
     TestMarketplace bare;
     EXPECT_EQ(bare.getAllLanguages(), QString());
+}
+
+TEST(PPMarketplaceQtTranslation, QtsOwnButtonsSpeakTheClientsLanguage) {
+    const struct {
+        const char* language;
+        bool translated;
+        const char* ok;
+        const char* cancel;
+    } cases[] = {
+        {"", true, "确定", "取消"},    {"cn", true, "确定", "取消"},  {" CN ", true, "确定", "取消"},
+        {"en", false, "OK", "Cancel"}, {"jp", false, "OK", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PPMarketplace::useQtTranslation(QString::fromLatin1(c.language)), c.translated) << c.language;
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&')), QString::fromUtf8(c.ok))
+            << c.language;
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8(c.cancel))
+            << c.language;
+    }
+    // The login window's language reaches them too.
+    TestProfile profile;
+    TestMarketplace market;
+    market.setLanguage(QStringLiteral("cn"));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("取消"));
+    PPMarketplace::useQtTranslation(QStringLiteral("en"));
 }

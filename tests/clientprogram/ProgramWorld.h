@@ -1,7 +1,7 @@
 #pragma once
 // A test installation of the program: the sample enterprise QVDEMO on SQLite in this process, a
-// deploy file with SYSTEM flags, KEYS and an UPGRADE address, the presentation files (with a test
-// entity whose browser service stands in for the browsing library's), and the product picture.
+// deploy file with SYSTEM flags, KEYS and an UPGRADE address, the sample's client files (with a
+// test entity whose browser service stands in for the browsing library's).
 #include "UserTestWorld.h"
 
 #include "appserver/market/ASMarketplace.h"
@@ -13,6 +13,7 @@
 #include "client/program/ECMarketplace.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TPPSplash.h"
+#include "samples/SampleInstallation.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -93,15 +94,12 @@ protected:
         // Written in the client's code page, as the declaration says.
         profile.writeHomeFile(QStringLiteral("SET/QV.XML"),
                               QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + deploy);
-        copyPresentationFiles(profile);
+        // The sample's client files as the set-up installs them.
+        SampleInstallation::writeClientFiles(profile.home(), true);
         profile.writeHomeFile(QStringLiteral("XML/_PP_TST.xml"),
                               QStringLiteral("<ENTITY CODE=\"TST\" NAME=\"测试\"><ATTRIBUTE CODE=\"SVRBRS\" "
                                              "NAME=\"浏览\" PROGID=\"PPDomainBrowserSvr\"/><ATTRIBUTE CODE=\"SVRBAD\" "
                                              "NAME=\"未建\" PROGID=\"PPDomainNoSuchSvr\"/></ENTITY>"));
-        QDir().mkpath(profile.home() + QStringLiteral("pic"));
-        QImage logo(502, 364, QImage::Format_RGB32);
-        logo.fill(QColor(0x20, 0x50, 0x90));
-        ASSERT_TRUE(logo.save(profile.home() + QStringLiteral("pic/Logo.jpg")));
     }
     void TearDown() override {
         EndProgram();

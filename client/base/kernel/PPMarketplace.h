@@ -181,8 +181,14 @@ public:
     // Appends the token as a line to Translate.txt of the installation folder (of the user folder
     // when that one cannot be written).
     void LogTranslate(const QString& token);
+    // Also switches Qt's own texts to the language (useQtTranslation).
     void setLanguage(const QString& language);
     QString getLanguage() const { return language_; }
+    // Qt's own texts (standard buttons, file and print dialogs) in the client's language: Chinese
+    // for cn (any case) or none, as the client's own texts are written; for another code Qt's
+    // translations of that locale when installed, else Qt's English. True when a translation is
+    // in place.
+    static bool useQtTranslation(const QString& language);
     // The TYPES attribute of the presentation dictionary ("~"-joined language codes).
     QString getAllLanguages();
 

@@ -9,7 +9,11 @@
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -51,7 +55,32 @@ bool appendLine(const QString& fileName, const QString& line) {
 
 } // namespace
 
+bool PPMarketplace::useQtTranslation(const QString& language) {
+    // One translation of Qt's texts at a time, for the whole program.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const QString code = qv::trimStr(language);
+    const QLocale locale = code.isEmpty() || code.compare(QLatin1String("CN"), Qt::CaseInsensitive) == 0
+                               ? QLocale(QLocale::Chinese, QLocale::China)
+                               : QLocale(code);
+    // Qt's own texts are English: nothing to load for it (nor for a code no locale knows).
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    if (!QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = std::move(translator);
+    return true;
+}
+
 void PPMarketplace::setLanguage(const QString& language) {
+    useQtTranslation(language);
     language_ = language;
     const QString lang = qv::trimStr(language_);
     translates_ = !lang.isEmpty() && lang.compare(QLatin1String("CN"), Qt::CaseInsensitive) != 0;

@@ -12,7 +12,9 @@
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,6 +71,27 @@ void PPMetaDataMngrPP::OnAfterLogin(const QString&) {
     }
 }
 
+QString PPMetaDataMngrPP::definitionText(const QString& fileName) {
+    // A file is in the client's code page unless it says otherwise: a UTF-8 byte order mark, or an
+    // XML declaration that names UTF-8.
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*['\"]\\s*utf-?8\\s*['\"]"),
+        QRegularExpression::CaseInsensitiveOption);
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray head = f.read(256);
+        if (head.startsWith("\xEF\xBB\xBF") || declaration.match(QString::fromLatin1(head)).hasMatch()) {
+            QByteArray bytes = head + f.readAll();
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
+                bytes.truncate(zero);
+            return QString::fromUtf8(bytes);
+        }
+    }
+    return PCTools::LoadTextFile(fileName);
+}
+
 QString PPMetaDataMngrPP::FileOfEntity(const QString& mdmCode, const QString& entityCode) {
     return PCTools::GetPathOf(QStringLiteral("XML")) + QLatin1Char('/') + mdmCode + QLatin1Char('_') + entityCode +
            QStringLiteral(".xml");
@@ -83,7 +106,7 @@ void PPMetaDataMngrPP::CreateAttDef(const QString& eri) {
     const QString file = FileOfEntity(mdm, entity);
     if (!plain || !QFileInfo(file).isFile())
         PCException::raise(kClassName, eri, QStringLiteral("表现端属性定义文件不存在:") + eri);
-    auto def = std::make_unique<PCEntityDef>(mdm + QLatin1Char('.') + entity, PCTools::LoadTextFile(file));
+    auto def = std::make_unique<PCEntityDef>(mdm + QLatin1Char('.') + entity, definitionText(file));
     definitions_->Add(entity, def.release());
 }
 

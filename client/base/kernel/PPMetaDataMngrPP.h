@@ -46,6 +46,9 @@ public:
 
     // The presentation file of an entity.
     static QString FileOfEntity(const QString& mdmCode, const QString& entityCode);
+    // The text of a presentation file: GB18030, unless a byte order mark or the XML declaration
+    // says UTF-8.
+    static QString definitionText(const QString& fileName);
 
     // The built-in services through which the rest of the client reaches them (not owned). The
     // kernel knows the frame and the global commands by their interfaces; the others are of the

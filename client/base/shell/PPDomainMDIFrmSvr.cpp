@@ -198,13 +198,29 @@ void PPDomainMDIFrmSvr::DiscardSheet(PPDomainSheetSvr* sheet, QWidget* window) {
     }
 }
 
+QString PPDomainMDIFrmSvr::PictureFolder() {
+    QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    // The windows read "pic/" of the installation by that name, the definitions' pictures come
+    // from "PIC": on a file system that tells case apart, one folder of either spelling serves.
+    if (!QFileInfo(folder).isDir()) {
+        const QFileInfo wanted(folder);
+        const QDir parent = wanted.dir();
+        for (const QString& entry : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0) {
+                folder = parent.filePath(entry);
+                break;
+            }
+    }
+    return folder + QLatin1Char('/');
+}
+
 QString PPDomainMDIFrmSvr::AppIconFile() {
     const QString icon = qv::trimStr(PPDeploy::Attribute(QStringLiteral("SYSTEM"), QStringLiteral("APPICON")));
     if (icon.isEmpty())
         return QString();
-    QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = PictureFolder();
     return QFileInfo(folder + icon).isFile() ? folder + icon : QString();
 }
 
@@ -401,12 +417,17 @@ void PPDomainMDIFrmSvr::logOff(PPDomainSheetSvr* active) {
         return;
     // The last sheet's close may have logged the enterprise off already: once is enough.
     manager = Marketplace->GetMetaDataMngrCOMP(code);
-    if (!manager)
-        return;
-    if (PPRights* rights = PPRights::current())
-        rights->LogOff(manager);
-    else
-        Marketplace->CloseMDM(manager);
+    if (manager) {
+        if (PPRights* rights = PPRights::current())
+            rights->LogOff(manager);
+        else
+            Marketplace->CloseMDM(manager);
+    }
+    // With no sheet left nobody is logged in here: the status line no longer names a user.
+    if (Marketplace && GetSheetCount() == 0) {
+        Marketplace->SetStatusMsg(2, QString());
+        Marketplace->SetStatusMsg(3, QString());
+    }
 }
 
 void PPDomainMDIFrmSvr::exec(PPDomainSheetSvr* active, const QString& target) {
@@ -447,9 +468,7 @@ namespace {
 // The file of the picture folder; the name compared without case when no file has it exactly, as
 // the names in definitions are upper case while the files keep the case they were made with.
 QString pictureFile(const QString& fileName) {
-    QString folder = PCTools::GetPathOf(QStringLiteral("PIC"));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = PPDomainMDIFrmSvr::PictureFolder();
     if (QFileInfo(folder + fileName).isFile())
         return folder + fileName;
     const QDir dir(folder);

@@ -40,6 +40,9 @@ public:
     // The application's icon file: APPICON of the deploy file's SYSTEM element in the picture
     // folder; empty when not named or no such file.
     static QString AppIconFile();
+    // The picture folder (PCTools::GetPathOf "PIC"), ending with "/"; when no folder has that
+    // name exactly, the one whose name differs only in case.
+    static QString PictureFolder();
 
     // The enabled state of a frame verb: EXIT, LOGIN and ABOUT always; the others only with an
     // active sheet (LOGINRIGHT for an administrator code or a user granted an action on the

@@ -1,0 +1,455 @@
+#pragma once
+// A user's journey through the program's own windows on the sample installation, driven by
+// keystrokes and clicks only: the login window filled by typing (Tab, Enter), the main window and
+// its menus, the rights manager from the menu, its user lookup with a user chosen by typing, the
+// rights manager closed, the log-off from the menu. Each step checks what a user would see (the
+// window's title, the focused widget, texts), keeps a picture of it and fails when the picture is
+// blank or an error window shows. A heartbeat timer measures the longest time the event loop was
+// blocked during each step. Used by the journey test and the responsiveness benchmark; it knows
+// nothing of either, and reports each step's failures as texts.
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/dataset/TPPAttendeePrompt.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/login/TPPLogin.h"
+#include "client/base/rights/TPPRightMngr.h"
+#include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSysMessage.h"
+#include "client/program/QVEC70.h"
+#include "client/program/TECMainForm.h"
+#include "core/tools/PCTools.h"
+#include "samples/SampleInstallation.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The folders of one installation in temporary folders: the installation (QV_HOME), the user
+// folder (USERPROFILE) and the settings store (QV_REGISTRY), set while it lives.
+class JourneyFolders {
+public:
+    JourneyFolders() {
+        set("USERPROFILE", user_.path());
+        set("QV_HOME", home_.path());
+        set("QV_REGISTRY", home_.path() + QStringLiteral("/registry.ini"));
+    }
+    ~JourneyFolders() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second.isNull())
+                qunsetenv(it->first.c_str());
+            else
+                qputenv(it->first.c_str(), it->second);
+        }
+    }
+    JourneyFolders(const JourneyFolders&) = delete;
+    JourneyFolders& operator=(const JourneyFolders&) = delete;
+    QString home() const { return home_.path() + QLatin1Char('/'); }
+
+private:
+    void set(const char* name, const QString& value) {
+        saved_.emplace_back(name, qgetenv(name));
+        qputenv(name, value.toLocal8Bit());
+    }
+    QTemporaryDir home_;
+    QTemporaryDir user_;
+    std::vector<std::pair<std::string, QByteArray>> saved_;
+};
+
+// qvwebhost (beside this program) serving an installation folder on a free loopback port.
+class JourneyWebHost {
+public:
+    ~JourneyWebHost() { stop(); }
+    // The host's base address; empty (and the reason in error) when it did not come up.
+    QString start(const QString& home, QString& error) {
+        const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        process_.setProgram(bin + QStringLiteral("/qvwebhost"));
+        process_.setArguments({QStringLiteral("--home"), home, QStringLiteral("--port"), QStringLiteral("0")});
+        process_.start();
+        if (!process_.waitForStarted(10000)) {
+            error = QStringLiteral("qvwebhost did not start: ") + process_.errorString();
+            return QString();
+        }
+        static const QRegularExpression serving(QStringLiteral("serving on (http://\\S+)"));
+        QString seen;
+        while (process_.waitForReadyRead(20000)) {
+            seen += QString::fromUtf8(process_.readAllStandardOutput());
+            const QRegularExpressionMatch m = serving.match(seen);
+            if (m.hasMatch())
+                return m.captured(1);
+        }
+        error =
+            QStringLiteral("qvwebhost did not come up: ") + seen + QString::fromUtf8(process_.readAllStandardError());
+        return QString();
+    }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QProcess process_;
+};
+
+class ProgramJourney {
+public:
+    struct Step {
+        QString name;
+        QStringList failures;
+        qint64 longestBlockMs = 0; // the longest time the event loop did not run
+        QString picture;           // the file of the step's picture
+    };
+
+    // Pictures go to folder/<prefix>-NN-<step>.png.
+    ProgramJourney(const QString& folder, const QString& prefix) : folder_(folder), prefix_(prefix) {
+        heartbeat_.setInterval(1);
+        heartbeat_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat_, &QTimer::timeout, [this] { beat(); });
+    }
+    ~ProgramJourney() {
+        heartbeat_.stop();
+        EndProgram();
+    }
+
+    // The installation of the enterprise QVDEMO in the folders the environment names, as ./run
+    // makes it: the embedded database, served in this process.
+    static QString setUpInProcess() {
+        try {
+            SampleInstallation::setUp(QStringLiteral("QVDEMO"), false);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+    // The installation of the host (its own folders, as ./run makes it), the host started on it,
+    // and a client of it in the folders the environment names, as ./run --client --server makes it.
+    static QString setUpThroughHost(const QString& hostHome, JourneyWebHost& host) {
+        QString error;
+        {
+            const QByteArray clientHome = qgetenv("QV_HOME");
+            qputenv("QV_HOME", hostHome.toLocal8Bit());
+            error = setUpInProcess();
+            FreeMarketplace();
+            qputenv("QV_HOME", clientHome);
+        }
+        if (!error.isEmpty())
+            return error;
+        const QString base = host.start(hostHome, error);
+        if (base.isEmpty())
+            return error;
+        try {
+            SampleInstallation::setUpWebClient(QStringLiteral("QVDEMO"), base, false);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+
+    // The whole journey; each step's outcome in steps. Stops at the first step that cannot go on.
+    void run() {
+        heartbeat_.start();
+        if (login() && mainWindow() && rightsManager())
+            logOff();
+        heartbeat_.stop();
+    }
+
+    std::vector<Step> steps;
+
+private:
+    // ---- the steps ----
+
+    bool login() {
+        begin(QStringLiteral("login"));
+        whenModal<TPPLogin>([this](TPPLogin* w) {
+            check(w->windowTitle() == QStringLiteral("欢迎使用"), QStringLiteral("title ") + w->windowTitle());
+            check(focusIn(w->EnterpriseCode), QStringLiteral("the enterprise is not focused first"));
+            type(QStringLiteral("QVDEMO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            check(focusIn(w->UserCode), QStringLiteral("Tab did not reach the user"));
+            type(QStringLiteral("admin"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            check(focusIn(w->UserPass), QStringLiteral("Tab did not reach the password"));
+            type(QStringLiteral("admin"));
+            check(w->EnterpriseCode->currentText() == QStringLiteral("QVDEMO") &&
+                      w->UserCode->currentText() == QStringLiteral("admin") &&
+                      w->UserPass->text() == QStringLiteral("admin"),
+                  QStringLiteral("typed: ") + w->EnterpriseCode->currentText() + QLatin1Char('/') +
+                      w->UserCode->currentText());
+            check(w->btLogin->text() == QStringLiteral("确定(O)"), QStringLiteral("button ") + w->btLogin->text());
+            picture(w);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        const bool started = StartProgram();
+        settle();
+        check(started && PPMDIForm && PPMDIForm->isVisible(), QStringLiteral("the main window did not show"));
+        return end();
+    }
+
+    bool mainWindow() {
+        begin(QStringLiteral("main window"));
+        PPMDIForm->resize(1000, 640);
+        check(QTest::qWaitForWindowActive(PPMDIForm), QStringLiteral("the main window does not have the keyboard"));
+        settle();
+        check(PPMDIForm->windowTitle() == QStringLiteral("Quorvane 示例企业 V12"),
+              QStringLiteral("title ") + PPMDIForm->windowTitle());
+        check(PPMDIForm->MDIChildCount() == 1, QStringLiteral("no sheet of the enterprise"));
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[admin]系统管理员"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        const struct {
+            QMenu* menu;
+            const char* title;
+            const char* items;
+        } menus[] = {
+            {PPMDIForm->mn_File, "文件(&F)", "登录(&L) 注销(&G) 修改密码 退出(&X)"},
+            {PPMDIForm->mn_Tools, "工具(&T)", "权限管理 选项"},
+            {PPMDIForm->mn_Window, "窗口(&W)", "关闭页面 排列 下一个窗口 上一个窗口 关闭窗口"},
+            {PPMDIForm->mn_Help, "帮助(&H)", "关于(&A)"},
+        };
+        for (const auto& m : menus) {
+            check(m.menu->title() == QString::fromUtf8(m.title), QStringLiteral("menu ") + m.menu->title());
+            check(itemsOf(m.menu) == QString::fromUtf8(m.items),
+                  m.menu->title() + QStringLiteral(": ") + itemsOf(m.menu));
+        }
+        picture(PPMDIForm);
+        return end();
+    }
+
+    bool rightsManager() {
+        begin(QStringLiteral("rights manager"));
+        QAction* item = openMenu(Qt::Key_T, PPMDIForm->mn_Tools, QStringLiteral("权限管理"));
+        if (!item)
+            return end();
+        whenModal<TPPRightMngr>([this](TPPRightMngr* w) {
+            check(w->windowTitle() == QStringLiteral("权限管理"), QStringLiteral("title ") + w->windowTitle());
+            check(w->cxPageControl1->currentWidget() == w->cxTabSheet1 &&
+                      w->cxPageControl1->tabText(0).startsWith(QStringLiteral("登录用户")),
+                  QStringLiteral("first tab ") + w->cxPageControl1->tabText(0));
+            picture(w, QStringLiteral("rights"));
+            end();
+
+            begin(QStringLiteral("user lookup"));
+            whenModal<TPPAttendeePrompt>([this](TPPAttendeePrompt* lookup) {
+                check(focusIn(lookup->ed_Key), QStringLiteral("the search box is not focused"));
+                type(QStringLiteral("zhangsan"));
+                picture(lookup);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            QTest::mouseClick(w->cxButton3, Qt::LeftButton);
+            settle();
+            check(w->ed_emCode->text() == QStringLiteral("zhangsan") && w->ed_emName->text() == QStringLiteral("张三"),
+                  QStringLiteral("chosen: ") + w->ed_emCode->text() + QLatin1Char('/') + w->ed_emName->text());
+            picture(w, QStringLiteral("chosen"));
+            end();
+
+            begin(QStringLiteral("rights manager closed"));
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Tools, Qt::LeftButton, {}, PPMDIForm->mn_Tools->actionGeometry(item).center());
+        settle();
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        check(PPMDIForm->isVisible() && PPMDIForm->MDIChildCount() == 1, QStringLiteral("the main window changed"));
+        picture(PPMDIForm);
+        return end();
+    }
+
+    bool logOff() {
+        begin(QStringLiteral("log off"));
+        QAction* item = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
+        if (!item)
+            return end();
+        // The question before the enterprise's sheet closes, in the user's language down to Qt's
+        // own buttons; answered with the Yes button's letter.
+        whenModal<QMessageBox>([this](QMessageBox* box) {
+            check(box->text() == QStringLiteral("此操作将关闭当前应用,是否继续"),
+                  QStringLiteral("asked ") + box->text());
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QAbstractButton* no = box->button(QMessageBox::No);
+            check(yes && no && yes->text() == QStringLiteral("是(&Y)") && no->text() == QStringLiteral("否(&N)"),
+                  QStringLiteral("buttons ") + (yes ? yes->text() : QString()) + QLatin1Char('/') +
+                      (no ? no->text() : QString()));
+            picture(box, QStringLiteral("question"));
+            QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier);
+        });
+        // The item's own letter, as a user of the keyboard chooses it.
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
+        settle();
+        check(PPMDIForm->MDIChildCount() == 0, QStringLiteral("the sheet is still open"));
+        check(Marketplace && !Marketplace->GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")),
+              QStringLiteral("the enterprise is still logged in"));
+        check(PPMDIForm->GetStatusText(2).isEmpty(),
+              QStringLiteral("the status line still names ") + PPMDIForm->GetStatusText(2));
+        picture(PPMDIForm);
+        return end();
+    }
+
+    // ---- the means ----
+
+    void begin(const QString& name) {
+        Step step;
+        step.name = name;
+        steps.push_back(step);
+        current_ = int(steps.size()) - 1;
+        longest_ = 0;
+        lastBeat_.start();
+    }
+    bool end() {
+        beat();
+        Step& step = steps[size_t(current_)];
+        step.longestBlockMs = longest_;
+        checkNoErrorWindow();
+        return step.failures.isEmpty();
+    }
+    void beat() {
+        if (lastBeat_.isValid())
+            longest_ = std::max(longest_, lastBeat_.restart());
+    }
+    void check(bool ok, const QString& what) {
+        if (!ok && current_ >= 0)
+            steps[size_t(current_)].failures << what;
+    }
+    // An error window fails the step; it is shown in the picture and closed so the journey ends.
+    void checkNoErrorWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<TPPSysMessage*>(w) || qobject_cast<QMessageBox*>(w))) {
+                check(false, QStringLiteral("error window: ") + errorText(w));
+                picture(w, QStringLiteral("error"));
+                w->close();
+            }
+    }
+    static QString errorText(QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            return box->text();
+        if (auto* message = qobject_cast<TPPSysMessage*>(w))
+            return message->Message();
+        return QString();
+    }
+    // Lets posted events, idle work and repaints happen, as between two keystrokes of a user.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    static void type(const QString& text) {
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, text);
+    }
+    static bool focusIn(QWidget* widget) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == widget || widget->isAncestorOf(focus));
+    }
+    static QString itemsOf(QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                texts << a->text();
+        return texts.join(QLatin1Char(' '));
+    }
+    // Opens the menu with Alt and its letter and finds the item; null (and a failure) when either
+    // is missing. The picture shows the menu open over the main window.
+    QAction* openMenu(Qt::Key letter, QMenu* menu, const QString& text) {
+        PPMDIForm->activateWindow();
+        settle();
+        QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
+        settle();
+        if (!menu->isVisible()) {
+            check(false, QStringLiteral("Alt did not open the menu ") + menu->title());
+            return nullptr;
+        }
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                found = a;
+        check(found && found->isEnabled(), QStringLiteral("no enabled item ") + text);
+        QPixmap shot = PPMDIForm->grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(PPMDIForm->mapFromGlobal(menu->pos()), menu->grab());
+        }
+        save(shot.toImage(), QStringLiteral("menu"));
+        return found && found->isEnabled() ? found : nullptr;
+    }
+    void picture(QWidget* window, const QString& what = QString()) { save(window->grab().toImage(), what); }
+    void save(const QImage& image, const QString& what) {
+        Step& step = steps[size_t(current_)];
+        // A picture of one colour or two shows nothing a user could read.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 16; y += 7)
+            for (int x = 0; x < image.width() && colours.size() < 16; x += 7)
+                colours.insert(image.pixel(x, y));
+        check(colours.size() >= 16, QStringLiteral("blank picture ") + what);
+        QString name = step.name;
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (!what.isEmpty())
+            name += QLatin1Char('-') + what;
+        QDir().mkpath(folder_);
+        const QString file =
+            QStringLiteral("%1/%2-%3-%4.png").arg(folder_, prefix_).arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name);
+        check(image.save(file), QStringLiteral("picture not saved ") + file);
+        step.picture = file;
+    }
+    // Works the modal window of class T once it shows (an error window instead fails the step and
+    // is closed); each look is a timer of its own, so windows opened from inside another's work
+    // are found too.
+    template <typename T> void whenModal(std::function<void(T*)> act, int triesLeft = 1000) {
+        QTimer::singleShot(10, [this, act = std::move(act), triesLeft]() mutable {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* window = qobject_cast<T*>(modal); window && window->isVisible()) {
+                window->activateWindow();
+                check(QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window),
+                      QStringLiteral("the window did not become active"));
+                settle();
+                act(window);
+                return;
+            }
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+                return;
+            }
+            if (triesLeft <= 0) {
+                check(false, QStringLiteral("the window did not show"));
+                if (modal)
+                    modal->close();
+                return;
+            }
+            whenModal<T>(std::move(act), triesLeft - 1);
+        });
+    }
+
+    QString folder_;
+    QString prefix_;
+    QTimer heartbeat_;
+    QElapsedTimer lastBeat_;
+    qint64 longest_ = 0;
+    int current_ = -1;
+    int pictures_ = 0;
+};

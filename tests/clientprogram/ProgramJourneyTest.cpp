@@ -1,0 +1,50 @@
+// One user's journey through the program's windows on the sample installation: with the embedded
+// database served in this process, and as a client of a web host that the test starts.
+#include "ProgramJourney.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramJourneyTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        journey.reset();
+        FreeMarketplace();
+    }
+    // Every step was taken and showed what the user expects; the pictures are in the build folder.
+    void walk(const QString& deployment) {
+        journey =
+            std::make_unique<ProgramJourney>(QStringLiteral("screenshots"), QStringLiteral("journey-") + deployment);
+        journey->run();
+        QStringList taken;
+        for (const ProgramJourney::Step& step : journey->steps) {
+            taken << step.name;
+            EXPECT_TRUE(step.failures.isEmpty())
+                << step.name.toStdString() << ": " << step.failures.join(QStringLiteral("; ")).toStdString() << " ("
+                << step.picture.toStdString() << ")";
+        }
+        EXPECT_EQ(taken, (QStringList{"login", "main window", "rights manager", "user lookup", "rights manager closed",
+                                      "log off"}));
+    }
+
+    JourneyFolders folders;
+    std::unique_ptr<ProgramJourney> journey;
+};
+
+} // namespace
+
+TEST_F(ProgramJourneyTest, OnTheEmbeddedDatabase) {
+    ASSERT_EQ(ProgramJourney::setUpInProcess(), QString());
+    walk(QStringLiteral("db"));
+}
+
+TEST_F(ProgramJourneyTest, ThroughAWebHost) {
+    QTemporaryDir hostHome;
+    JourneyWebHost host;
+    ASSERT_EQ(ProgramJourney::setUpThroughHost(hostHome.path() + QLatin1Char('/'), host), QString());
+    walk(QStringLiteral("ws"));
+    journey.reset();
+    FreeMarketplace();
+    host.stop();
+}
