@@ -23,12 +23,12 @@
 
 namespace {
 
-// The order IDs of a data set's rows, joined by "~".
-QString orderIDs(PCDataSet& rows) {
+// The IDs of a data set's rows, joined by "~".
+QString rowIDs(PCDataSet& rows, const QString& column) {
     QStringList ids;
     QVTable& table = *rows.GetDS();
     for (table.first(); !table.eof(); table.next())
-        ids << table.fieldByName(QStringLiteral("orderid")).asString();
+        ids << table.fieldByName(column).asString();
     return ids.join(QLatin1Char('~'));
 }
 
@@ -80,13 +80,24 @@ protected:
 // the records by ID read no other order.
 TEST_P(ASDataAreaTest, EveryRetrievalKeepsToTheReadAreaWhateverTheClientsOperators) {
     actAsSales(QStringLiteral("<DATAAREA><ORDER><READ TYPE=\"2\"><COLSFILTER><COL CODE=\"orderid\" OP=\"&gt;\" "
-                              "VALUE=\"1\"/></COLSFILTER></READ></ORDER></DATAAREA>"));
+                              "VALUE=\"1\"/></COLSFILTER></READ></ORDER><CUSTOMER><READ TYPE=\"2\"><COLSFILTER>"
+                              "<COL CODE=\"customerid\" OP=\"=\" VALUE=\"2\"/></COLSFILTER></READ></CUSTOMER>"
+                              "</DATAAREA>"));
     const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
     auto ids = [&](const QString& xmlData) {
         PCDataSet rows(demo->getAttDef(eri));
         rows.SetXMLData(xmlData);
-        return orderIDs(rows);
+        return rowIDs(rows, QStringLiteral("orderid"));
     };
+    // The customer list's own statement has a WHERE of its own.
+    const QString customers = QStringLiteral("QVDEMO.CUSTOMER.BROWSEDS");
+    auto customerIDs = [&](const QString& xmlData) {
+        PCDataSet rows(demo->getAttDef(customers));
+        rows.SetXMLData(xmlData);
+        return rowIDs(rows, QStringLiteral("customerid"));
+    };
+    const QString orFirstCustomer = QStringLiteral("<DATASET><ALIAS><COLSFILTER><COL CODE=\"customerid\" OP=\"=\" "
+                                                   "VALUE=\"1\" LOGICOP=\"OR\"/></COLSFILTER></ALIAS></DATASET>");
     // The client's own condition on order 1, joined to whatever follows by OR.
     const QString orOne = QStringLiteral("<DATASET><ALIAS CODE=\"DEFAULT\"><COLSFILTER><COL CODE=\"orderid\" OP=\"=\" "
                                          "VALUE=\"1\" LOGICOP=\" OR \"/></COLSFILTER></ALIAS></DATASET>");
@@ -102,6 +113,14 @@ TEST_P(ASDataAreaTest, EveryRetrievalKeepsToTheReadAreaWhateverTheClientsOperato
     } cases[] = {
         {"batch", [&] { return ids(facade->RetrieveDS(eri, plain)); }, QStringLiteral("2~3")},
         {"batch, a trailing OR", [&] { return ids(facade->RetrieveDS(eri, orOne)); }, QString()},
+        {"batch, a list with a WHERE",
+         [&] {
+             return customerIDs(
+                 facade->RetrieveDS(customers, PCDataSet(demo->getAttDef(customers)).Params->GetParamsStr()));
+         },
+         QStringLiteral("2")},
+        {"batch, a list with a WHERE and a trailing OR",
+         [&] { return customerIDs(facade->RetrieveDS(customers, orFirstCustomer)); }, QString()},
         {"batch by ID", [&] { return ids(facade->RetrieveDSByID(eri, plain, QStringLiteral("1~3"))); },
          QStringLiteral("3")},
         {"REST XML",
