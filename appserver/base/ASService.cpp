@@ -3,15 +3,22 @@
 #include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASRequirement.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCException.h"
+#include "core/base/PCMessageXML.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/script/PCScripts.h"
+#include "core/session/PCLoginSession.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVLog.h"
+#include "platform/QVText.h"
 
 #include <memory>
 
@@ -164,4 +171,30 @@ void ASService::CloseRequirement(ASRequirement* requirement) {
         PCException::raise(kClassName, FERI, QStringLiteral("#3"));
     requirements_->Delete(i);
     delete requirement;
+}
+
+bool ASService::MayRunAction(const PCLoginSession* session, const QString& eri, const QString& action) {
+    if (!session)
+        return false;
+    if (PCLoginSession::isAdmin(session->getUserCode()))
+        return true;
+    // Blank as the invoker reads a command's action: nothing above a space.
+    return PCMessageXML::isBlank(action) ? session->hasRightOnEntity(eri) : session->hasRight(eri, qv::trimStr(action));
+}
+
+void ASService::CheckActionRight(const QString& eri, const QString& action) const {
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const QString full = PCTools::GetFullERI(enterprise_ ? enterprise_->getCode() : QString(), eri);
+    if (MayRunAction(session, full, action))
+        return;
+    qvInfo(lcASBase, QStringLiteral("refused: %1 of %2.%3 by %4")
+                         .arg(curCommand_ ? curCommand_->Verb : QString(), full, action,
+                              session ? session->getUserCode() : QStringLiteral("no session")));
+    throw Exception(QStringLiteral("无权限执行此命令"));
+}
+
+void ASService::CheckRecordChangeRight() const {
+    if (!curCommand_ || !ASBatchContext::sessionOf(dbConnection_) || !PCMessageXML::isBlank(curCommand_->Action))
+        return;
+    CheckActionRight(curCommand_->ERI, QString());
 }

@@ -15,6 +15,7 @@
 
 class ASRequirement;
 class PCCommand;
+class PCLoginSession;
 class PCResult;
 class PCScripts;
 namespace Json {
@@ -72,6 +73,17 @@ public:
 
     PCCommand* GetCurCommand() const { return curCommand_; }
     PCResult* GetCurResult() const { return curResult_; }
+
+    // The one right check of a verb that carries out an action named in its parameters, or that
+    // changes records with no action of its own: a named action needs the session's right to it
+    // on the ERI, a blank one some right on the ERI's entity; administrators run every action.
+    // Raises "无权限执行此命令" before the verb reads anything.
+    void CheckActionRight(const QString& eri, const QString& action) const;
+    // The same for a verb that changes records with no action of its own, at the start of the
+    // verb: a command without an action needs some right on its ERI's entity. A named action
+    // the invoker checked already; a run without a session is the server's own.
+    void CheckRecordChangeRight() const;
+    static bool MayRunAction(const PCLoginSession* session, const QString& eri, const QString& action);
 
 protected:
     // The usual ExeRestful: the service's exeRestfulCommandJson or exeRestfulCommand.

@@ -30,6 +30,8 @@ PCAttributeDef* definitionOf(ASEnterprise* enterprise, const QString& eri) {
 
 QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction, const QString& asParams) {
     const QString eri = PCTools::GetFullERI(FERI, asERI);
+    // The action named here is the one that runs, whatever action the command carries.
+    CheckActionRight(eri, asAction);
     PCActionDef* actionDef = definitionOf(enterprise_, eri)->GetActionDef(asAction);
     if (!actionDef)
         throw Exception(QStringLiteral("任务列表动作定义不存在:") + eri + QLatin1Char('.') + asAction);

@@ -159,8 +159,9 @@ void ASDataSetSvr::ExeCommand() {
     } else if (is("ParseSQL")) {
         PCDataSetParams* params = dataSet_->GetParams();
         params->SetParamsStr(param("asParam"));
-        params->ParseSQL(dbConnection_->GetDBType());
-        result->SetValues(QStringLiteral("asSQL"), replaceSysValue(params->SQL));
+        QString preSQL, sql;
+        getSQL(params, preSQL, sql);
+        result->SetValues(QStringLiteral("asSQL"), sql);
         result->SetValues(QStringLiteral("asUpdateCols"), dataSet_->UpdateCols);
     } else if (is("RetrieveByID")) {
         const QString ids = param("asIDs");

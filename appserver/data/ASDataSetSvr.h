@@ -46,8 +46,13 @@ public:
     QString getRealUpdateTable();
 
     // ---- retrieval (ASDataSetSvrRetrieve.cpp) ----
-    // The pre-statement and the statement for the connection's dialect, system values replaced.
+    // The pre-statement and the statement for the connection's dialect, system values replaced:
+    // the one place a retrieval gets its SQL, so every road reads under the session's data area
+    // (the READ restriction of the ERI's entity, edit data sets excepted; and the WRITE one after
+    // RestrictToWriteArea), joined to every other condition as (those) AND (the area).
     void getSQL(PCDataSetParams* params, QString& preSQL, QString& sql);
+    // From now on the retrievals keep to the WRITE restriction of the data area too.
+    void RestrictToWriteArea();
     void Retrieve(const QString& asParam);
     // The rows, then (when there are rows) the sub data sets and the after-retrieve adapters,
     // then the field files. SYS_GROUPBY reads the distinct combinations of those columns.
@@ -126,9 +131,8 @@ public:
     void DeleteLoginAlias(const QString& id);
 
 private:
-    // Adds the read restriction of the session's data area for the data set's entity to the
-    // parameters (none for edit data sets, whose saves are checked instead).
-    void applyDataArea();
+    // The session's data area as the restrictions of the parameters (getSQL).
+    void restrictToDataArea(PCDataSetParams* params);
     // The verbs that run client text (DBSQLVALUE, SCRIPTVALUE) run it only for an administrator
     // or when the text stands in the definition of the command's ERI.
     void checkClientText(const QString& text) const;
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<ASExpTkParserDataSetSvr> tkParser_;
     std::unique_ptr<PCExpTkParserList> parserList_;
+    bool writeArea_ = false;
 };
 
 // The service's own token resolver: forwards every name to its service.

@@ -69,25 +69,34 @@ QString below(const QString& folder, const QString& path) {
 } // namespace
 
 void ASDataSetSvr::getSQL(PCDataSetParams* params, QString& preSQL, QString& sql) {
+    restrictToDataArea(params);
     params->ParseSQL(dbConnection_->GetDBType());
     preSQL = replaceSysValue(params->PreSQL);
     sql = replaceSysValue(params->SQL);
 }
 
-void ASDataSetSvr::applyDataArea() {
+void ASDataSetSvr::restrictToDataArea(PCDataSetParams* params) {
+    params->ClearRestrictions();
     const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
-    if (!session || PCDataArea::IsEditDataSet(FERI))
+    if (!session)
         return;
     const QString definition = session->getDataAreaDef();
     if (qv::trimStr(definition).isEmpty())
         return;
-    PCDataArea(definition).Apply(PCTools::ERIEntityCode(FERI), false, ParamsOf(dataSet_.get()));
+    const PCDataArea area(definition);
+    const QString entity = PCTools::ERIEntityCode(FERI);
+    if (!PCDataArea::IsEditDataSet(FERI))
+        area.Restrict(entity, false, params);
+    if (writeArea_)
+        area.Restrict(entity, true, params);
+}
+
+void ASDataSetSvr::RestrictToWriteArea() {
+    writeArea_ = true;
 }
 
 void ASDataSetSvr::Retrieve(const QString& asParam) {
     dataSet_->GetParams()->SetParamsStr(asParam);
-    // The login's data area holds whatever the client sent.
-    applyDataArea();
     Retrieve();
 }
 
@@ -256,7 +265,6 @@ QString ASDataSetSvr::loadFieldFile(const QString& asFieldName, const QString& a
 
 void ASDataSetSvr::RetrieveDSByID(const QString& asParam, const QString& asIDs) {
     dataSet_->GetParams()->SetParamsStr(asParam);
-    applyDataArea();
     RetrieveDSByID(asIDs);
 }
 
@@ -285,18 +293,18 @@ void ASDataSetSvr::RetrieveToADOQuery(ASQuery* query) {
 }
 
 void ASDataSetSvr::RetrieveToTable(const QString& tableName) {
-    PCDataSetParams* params = dataSet_->GetParams();
-    params->ParseSQL(dbConnection_->GetDBType());
+    QString preSQL, sql;
+    getSQL(dataSet_->GetParams(), preSQL, sql);
     PCSQLSyntax syntax;
-    syntax.SetSQL(replaceSysValue(params->SQL), QString(), QString());
+    syntax.SetSQL(sql, QString(), QString());
     // The name reaches the statement as it stands: a plain name only.
     const QString name = qv::trimStr(tableName);
     if (!XMLNode::isValidName(name) || name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('.')) ||
         name.contains(QLatin1Char('-')))
         throw Exception(QStringLiteral("错误的表名称:") + tableName);
     const QString into = syntax.GetIntoTableSQL(name);
-    if (!qv::trimStr(params->PreSQL).isEmpty())
-        dbConnection_->ExeSQL(params->PreSQL);
+    if (!qv::trimStr(preSQL).isEmpty())
+        dbConnection_->ExeSQL(preSQL);
     dbConnection_->ExeSQL(into);
 }
 

@@ -103,8 +103,12 @@ public:
     void SetXStatusOfIDs(const QString& ids, const QString& xstatus);
     bool CanChangeRec(const QString& ids);
     // True when every record of the IDs lies inside the write (and read) restriction of the
-    // session's data area for the entity; true without a restriction.
+    // session's data area for the entity; true without a write restriction. Reads the entity's
+    // list (BROWSEDS) by its key column, beyond the deployment's row limit.
     bool InsideDataArea(const QString& ids);
+    // The one check of every verb that writes records: raises "数据不允许修改" for a record
+    // outside the session's write area, before anything is written.
+    void CheckWriteArea(const QString& ids);
     int GetStatus(const QString& id);
     bool GetLockStatus(const QString& id);
     bool GetCloseStatus(const QString& id);

@@ -41,6 +41,12 @@ void ASDataSvr::ExeCommand() {
     const auto is = [&](const char* verb) { return command->isSameVerb(QLatin1String(verb)); };
     const auto param = [&](const char* name) { return command->GetParams(QLatin1String(name)); };
     const auto integer = [&](const char* name) { return PCVariant(param(name)).toInt(); };
+    // The verbs that change records carry no action of their own: without the command's, some
+    // right on the entity, before anything is read.
+    for (const char* verb : {"DeleteRec", "SetFieldValue", "SetXStatusOfIDs", "SetStatusOfIDs", "SetLockStatusOfIDs",
+                             "SetCloseStatusOfIDs", "SaveAsNewVersion", "setBlobleFileContent"})
+        if (is(verb))
+            CheckRecordChangeRight();
     if (is("DeleteRec")) {
         DeleteRec(param("asIDList"));
     } else if (is("GetFieldValue")) {

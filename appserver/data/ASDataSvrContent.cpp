@@ -172,6 +172,9 @@ void ASDataSvr::setBlobleFileContent(const QString& asTableAndField, const QStri
         throw Exception(kBadAttachment);
     checkNames(ref, asID);
     const QString& idColumn = ref.idColumn;
+    // A record of the main table stays inside the session's write area.
+    if (qv::upTrim(ref.table) == qv::upTrim(GetTableName(0)))
+        CheckWriteArea(asID);
 
     const QString where =
         QStringLiteral(" from ") + ref.table + QStringLiteral(" where ") + idColumn + QStringLiteral(" = ?");

@@ -5,6 +5,7 @@
 #include "appserver/data/ASDataSvr.h"
 #include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "core/data/PCDataArea.h"
 #include "core/data/PCDataSet.h"
@@ -14,8 +15,11 @@
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/PCVariant.h"
+#include "platform/QVLog.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
+
+#include <QSet>
 
 bool ASDataSvr::InsideDataArea(const QString& ids) {
     const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
@@ -25,22 +29,53 @@ bool ASDataSvr::InsideDataArea(const QString& ids) {
     const QString entity = PCTools::ERIEntityCode(FERI);
     if (!area.HasRestriction(entity, true))
         return true;
-    const QStringList list = ASDataSvrIDs::split(ids);
+    QStringList list = ASDataSvrIDs::split(ids);
+    list.removeDuplicates();
     if (list.isEmpty())
         return true;
     // The entity's list under both restrictions, limited to the IDs: every ID must come back.
     ASDataSetSvr rows(dbConnection_,
                       PCTools::ERIMDMCode(FERI) + QLatin1Char('.') + entity + QStringLiteral(".BROWSEDS"));
     PCDataSet* dataSet = rows.getDataSet();
-    if (dataSet->GetAliasNode(QStringLiteral("DEFAULT")))
+    // A list without aliases (the sample's customers) reads its statement as it stands.
+    if (rows.GetAttributeDef()->getSubDefNode(QStringLiteral("ALIASES")) &&
+        dataSet->GetAliasNode(QStringLiteral("DEFAULT")))
         dataSet->GetParams()->SetAliasCode(QStringLiteral("DEFAULT"));
     PCDataSetParams* params = ASDataSetSvr::ParamsOf(dataSet);
-    area.Apply(entity, true, params);
-    area.Apply(entity, false, params);
-    params->AddIDCon(list.join(QLatin1Char('~')));
-    rows.Retrieve();
-    QVTable* table = rows.getClientDS();
-    return table && table->active() && table->recordCount() == list.size();
+    rows.RestrictToWriteArea();
+    // The list's key column as its statement names it; without one, the entity's main table and
+    // key, so the check needs no update table of the list.
+    const QString idCode = qv::trimStr(dataSet->GetIDCols());
+    QString key = qv::trimStr(dataSet->GetColAtt(idCode, QStringLiteral("DBNAME")));
+    if (key.isEmpty())
+        key = GetTableName(0) + QLatin1Char('.') + GetIDName(0);
+    // Whole numbers, checked by the split: written into the statement as they stand.
+    params->AddFilter(key + QStringLiteral(" in (") + list.join(QLatin1Char(',')) + QLatin1Char(')'));
+    QString preSQL, sql;
+    rows.getSQL(params, preSQL, sql);
+    if (!qv::trimStr(preSQL).isEmpty())
+        dbConnection_->ExeSQL(preSQL);
+    // Every row, whatever the deployment's row limit: a list longer than it is no reason to refuse.
+    ASQuery q(dbConnection_);
+    q.SQL = sql;
+    q.CommandTimeout = dbConnection_->MaxTime();
+    dbConnection_->openQuery(q);
+    const int idAt = q.FindField(idCode);
+    QSet<QString> found;
+    int count = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++count)
+        if (idAt >= 0)
+            found.insert(qv::trimStr(q.AsString(idAt)));
+    return idAt >= 0 ? found.size() == list.size() : count == list.size();
+}
+
+void ASDataSvr::CheckWriteArea(const QString& ids) {
+    if (InsideDataArea(ids))
+        return;
+    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    qvInfo(lcASData, QStringLiteral("refused: a change of %1 outside the data area of %2 (%3)")
+                         .arg(FERI, session ? session->getUserCode() : QString(), ids));
+    throw Exception(QStringLiteral("数据不允许修改"));
 }
 
 void ASDataSvr::DeleteRec(const QString& ids) {
@@ -78,6 +113,7 @@ void ASDataSvr::SetFieldValue(int id, const QString& field, const QString& value
             throw Exception(QStringLiteral("错误属性定义"));
     }
     column = ASDataSvrIDs::plainColumn(column);
+    CheckWriteArea(QString::number(id));
     const double closing = GetFDate();
     if (closing > 0) {
         const double dated = PCVariant(GetFieldValue(id, FFinalizeField)).toDateTime();

@@ -30,6 +30,7 @@ QString ASDataSvr::closingCondition() {
 
 QString ASDataSvr::setStatus(const QString& ids, const StatusChange& change) {
     const QStringList list = ASDataSvrIDs::split(ids);
+    CheckWriteArea(ids);
     const QString table = GetTableName(0);
     const QString idColumn = GetIDName(0);
     ASQuery q;
@@ -100,6 +101,7 @@ void ASDataSvr::SetXStatusOfIDs(const QString& ids, const QString& xstatus) {
     const QStringList list = ASDataSvrIDs::split(ids);
     if (list.isEmpty())
         return;
+    CheckWriteArea(ids);
     // One statement for the list: every record gets the same text.
     ASParams params{PCVariant(xstatus)};
     params.append(ASDataSvrIDs::bind(list));

@@ -92,13 +92,7 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
     Q_UNUSED(eri); // the service's own ERI is the definition's; the facade sends the same
     // The action that runs is the one named here, whatever action the command carries (the
     // invoker checks only that one, and not at all when it is empty): it is checked first.
-    const PCLoginSession* session = dbConnection_ ? ASBatchContext::sessionOf(dbConnection_).get() : nullptr;
-    const QString fullERI = PCTools::GetFullERI(enterprise_ ? enterprise_->getCode() : QString(), FERI);
-    if (!session || (!PCLoginSession::isAdmin(session->getUserCode()) && !session->hasRight(fullERI, action))) {
-        qvInfo(lcASData, QStringLiteral("refused: field values of %1.%2 by %3")
-                             .arg(fullERI, action, session ? session->getUserCode() : QStringLiteral("no session")));
-        throw Exception(QStringLiteral("无权限执行此命令"));
-    }
+    CheckActionRight(FERI, action);
     PCActionDef* actionDef = GetAttributeDef()->GetActionDef(action);
     if (!actionDef)
         throw Exception(QStringLiteral("动作定义不存在:") + FERI + QLatin1Char('.') + action);
@@ -155,6 +149,9 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
         data->endEdit();
         changed.append(id);
     }
+    // The records written stay inside the session's write area, whatever CHECKFORMODIFY says.
+    if (!changed.isEmpty())
+        records.CheckWriteArea(changed.join(QLatin1Char('~')));
     dataSet.UpdateDS(ASUpdateStatus::Modified | ASUpdateStatus::Inserted | ASUpdateStatus::Deleted);
     return changed.join(QLatin1Char('~'));
 }

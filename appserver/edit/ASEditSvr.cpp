@@ -154,6 +154,8 @@ void ASEditSvr::DoCommand(PCCommand* command, PCResult* result) {
 void ASEditSvr::ExeCommand() {
     PCCommand* command = curCommand_;
     if (command->isSameVerb(QStringLiteral("SaveEditDS"))) {
+        // A save changes records: a blank action still needs some right on the entity.
+        CheckRecordChangeRight();
         const bool post = qv::upTrim(command->GetParams(QStringLiteral("abPost"))) == QLatin1String("TRUE");
         ASBatchContext* context = ASBatchContext::find(dbConnection_);
         if (!context || !context->isDeferrable(curResult_)) {

@@ -160,8 +160,9 @@ void QVInvokerDB::checkRight(const PCLoginSession* session, const QString& eri, 
         refuse(eri, QStringLiteral("无权限执行此命令"), request());
     if (PCLoginSession::isAdmin(session->getUserCode()))
         return;
-    const bool allowed =
-        action.isEmpty() ? !qv::trimStr(session->actionsOfERI(eri)).isEmpty() : session->hasRight(eri, action);
+    // A request without an action needs some action on its ERI; a named one the services' check.
+    const bool allowed = action.isEmpty() ? !qv::trimStr(session->actionsOfERI(eri)).isEmpty()
+                                          : ASService::MayRunAction(session, eri, action);
     if (!allowed)
         refuse(eri, QStringLiteral("无权限执行此命令"), request());
 }

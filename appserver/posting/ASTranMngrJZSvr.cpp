@@ -76,6 +76,8 @@ void ASTranMngrJZSvr::ExeCommand() {
     try {
         adapters_.clear();
         services_.clear();
+        // Posting changes records: a blank action still needs some right on the entity.
+        CheckRecordChangeRight();
         dataSvr_ = std::make_unique<ASDataSvr>(dbConnection_, command->ERI);
         idTable_ = QStringLiteral("#QVTempJZ") + GetObjectIDStr().trimmed();
 

@@ -4,6 +4,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/cache/ASSysCache.h"
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/db/ASIDList.h"
 #include "appserver/db/ASLog.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASEnterpriseLinkedLogins.h"
@@ -15,6 +16,7 @@
 #include "core/base/PCException.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCValueList.h"
+#include "core/base/PCXML.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
@@ -24,6 +26,7 @@
 #include "platform/QVText.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <mutex>
 #include <optional>
@@ -136,6 +139,40 @@ void ASRightSvr::requireOwnUser(const QString& employeeID) const {
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (qv::trimStr(employeeID) != qv::trimStr(s->getUserID()) && !isAdministrator(s->getUserCode()))
         refuse(QStringLiteral("another user's"));
+}
+
+void ASRightSvr::requireNoEscalation(const QString& employeeID, const QString& loginInfo) {
+    PCLoginSession* s = session();
+    if (!s)
+        PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
+    if (isAdministrator(s->getUserCode()))
+        return;
+    const PCVariant target(ASIDList::wholeNumber(employeeID));
+    if (isAdministrator(firstValue(QStringLiteral("select ecode from s_employee where employeeid = ?"), {target})))
+        refuse(QStringLiteral("an administrator's login"));
+    auto rolesOf = [this](const PCVariant& employee) {
+        ASQuery q(dbConnection_);
+        q.SQL = QStringLiteral("select roleid from s_employeerole where employeeid = ?");
+        q.Params = {employee};
+        q.Open();
+        QSet<QString> roles;
+        for (; !q.Eof(); q.Next())
+            roles.insert(qv::trimStr(q.AsString(0)));
+        return roles;
+    };
+    const QSet<QString> held = rolesOf(target);
+    const QSet<QString> own = rolesOf(PCVariant(ASIDList::wholeNumber(s->getUserID())));
+    const PCXML doc(loginInfo);
+    const XMLNode roles = doc.DocumentElement().FindNode(QStringLiteral("ROLES"));
+    for (const QString& item : (roles ? roles.Text() : QString()).split(QLatin1Char('~'))) {
+        const QString role = qv::trimStr(item);
+        if (role.isEmpty() || held.contains(role))
+            continue;
+        // Compared as numbers, as the role rows store them.
+        const QString number = QString::number(ASIDList::wholeNumber(role));
+        if (!held.contains(number) && !own.contains(number))
+            refuse(QStringLiteral("a role not held: ") + role);
+    }
 }
 
 // ---- login ----
@@ -432,6 +469,7 @@ void ASRightSvr::ExeCommand() {
         result->ReturnValue = GetLoginInfo(p("asLoginID"));
     } else if (is("SetLoginInfo")) {
         requireRightAction("RIGHTMNGR");
+        requireNoEscalation(p("asLoginID"), p("asLoginInfo"));
         SetLoginInfo(p("asLoginID"), p("asLoginInfo"));
     } else if (is("GetRoleInfo")) {
         requireRightAction("ROLEMNGR");

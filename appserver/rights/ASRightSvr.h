@@ -101,6 +101,9 @@ private:
     void requireRightAction(const char* action, const char* orAction = nullptr) const;
     // Refuses another user's employee ID unless the session is an administrator's.
     void requireOwnUser(const QString& employeeID) const;
+    // A rights manager who is no administrator changes no administrator's login and grants no
+    // role he does not hold himself.
+    void requireNoEscalation(const QString& employeeID, const QString& loginInfo);
     [[noreturn]] void refuse(const QString& why) const;
     QString firstValue(const QString& sql, const QList<class PCVariant>& params = {});
     // The rows of the enterprise's data set of the ERI under the alias "DEFAULT".

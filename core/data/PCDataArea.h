@@ -29,6 +29,11 @@ public:
     // " 1 =0 ", TYPE 2 merges its condition rows (AddParams), any other number or an empty TYPE
     // adds nothing; a TYPE that is no whole number is refused. True when something was added.
     bool Apply(const QString& entityCode, bool write, PCDataSetParams* params) const;
+    // The server's form: the restriction held apart from the parameters the client sent, so
+    // that no operator of theirs widens it (PCDataSetParams::AddRestriction). TYPE 0 admits no
+    // row, TYPE 2 sets its PARAMS values and restricts to its COLSFILTER conditions; the TYPE
+    // is read as by Apply. True when something was added.
+    bool Restrict(const QString& entityCode, bool write, PCDataSetParams* params) const;
     // Data sets whose attribute code holds "EDIT" are never read-restricted.
     static bool IsEditDataSet(const QString& eri);
 

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -89,6 +90,16 @@ public:
     void AddFilter(const QString& text);
     void AddIDCon(const QString& ids);
 
+    // ---- restrictions of the server (never part of the document) ----
+    // A condition every row of the retrieval must meet, whatever the statement's own conditions
+    // and the client's say: ParseSQL joins each as (all the other conditions) AND (this one).
+    // The element's COL and KH children are column conditions as in COLSFILTER (those of a code
+    // the data set lacks are left out; values with formulas in braces are the server's own).
+    void AddRestriction(const XMLNode& columnConditions);
+    // A restriction that no row meets.
+    void AddNoRowRestriction();
+    void ClearRestrictions();
+
     // ---- SQL assembly (kind "OR": Oracle forms; anything else: SQL Server forms) ----
     void ParseSQL(const QString& kind);
     QString ReplaceParam(const QString& text);
@@ -122,6 +133,14 @@ private:
     // Whether the definition's alias in force gives this value to the PARAM or COL of that code.
     bool definedAliasValue(const QString& elementName, const QString& code, const QString& value) const;
 
+    // Joins the restrictions to the statement built so far (ParseSQL's last step).
+    void addRestrictions(const QString& kind);
+
     PCDataSet* dataSet_;
     std::unique_ptr<PCXML> doc_;
+    // The XML of each restriction's conditions; noRow_ when one admits no row.
+    QStringList restrictions_;
+    bool noRow_ = false;
+    // Set while the server's own restrictions are read: their values may hold formulas.
+    bool ownConditions_ = false;
 };

@@ -256,8 +256,82 @@ void PCDataSetParams::ParseSQL(const QString& kind) {
         dataSet_->Params->GetAliasNode().Attributes(QStringLiteral("CODE")), QStringLiteral("USERFILTER"), userFilter));
     AddWhereCon(userFilter);
     AddWhereCon(GetFilter());
+    addRestrictions(kind);
     if (!qv::trimStr(GetOrderBy()).isEmpty())
         AddOrderBy();
+}
+
+void PCDataSetParams::AddRestriction(const XMLNode& columnConditions) {
+    PCXML copy(QStringLiteral("<COLSFILTER/>"));
+    for (XMLNode c = columnConditions.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement())
+            copy.DocumentElement().AppendCopy(c);
+    restrictions_.append(copy.DocumentElement().XML());
+}
+
+void PCDataSetParams::AddNoRowRestriction() {
+    noRow_ = true;
+}
+
+void PCDataSetParams::ClearRestrictions() {
+    restrictions_.clear();
+    noRow_ = false;
+}
+
+void PCDataSetParams::addRestrictions(const QString& kind) {
+    QStringList conditions;
+    if (noRow_) {
+        conditions << QStringLiteral("1 = 0");
+    } else {
+        for (const QString& text : std::as_const(restrictions_)) {
+            const PCXML conditionsDoc(text);
+            ownConditions_ = true;
+            QString condition;
+            try {
+                condition = qv::trimStr(ParseColumnParam(conditionsDoc.DocumentElement(), kind));
+            } catch (...) {
+                ownConditions_ = false;
+                throw;
+            }
+            ownConditions_ = false;
+            if (!condition.isEmpty())
+                conditions << condition;
+        }
+    }
+    if (conditions.isEmpty())
+        return;
+    const QString restriction =
+        QStringLiteral(" (") + conditions.join(QStringLiteral(") AND (")) + QStringLiteral(") ");
+    // Whatever the conditions before hold (an OR of the client's, of the definition's own WHERE),
+    // they go in parentheses of their own, so the restriction narrows all of them.
+    QString before, after;
+    if (!SeparatedSQLByWhere(SQL, before, after)) {
+        SQL = before + QStringLiteral(" where ") + restriction + after;
+        return;
+    }
+    PCExpressionPos tk(before, kEscapes);
+    QString head, body;
+    int depth = 0;
+    bool inBody = false;
+    while (tk.GetTokenType(0) != PCExpressionPos::tkEnd) {
+        const QString name = qv::upTrim(tk.GetTokenName(0));
+        if (name == QLatin1String("("))
+            ++depth;
+        else if (name == QLatin1String(")"))
+            --depth;
+        if (depth == 0 && name == QLatin1String("WHERE")) {
+            // The last WHERE of the outer level: the one the other conditions were added to.
+            if (inBody)
+                head += body;
+            body.clear();
+            putToken(head, tk.GetTokenSpace(0), tk.GetTokenName(0));
+            inBody = true;
+        } else {
+            putToken(inBody ? body : head, tk.GetTokenSpace(0), tk.GetTokenName(0));
+        }
+        tk.Advance();
+    }
+    SQL = head + QStringLiteral(" (") + body + QStringLiteral(" ) AND") + restriction + after;
 }
 
 QString PCDataSetParams::ReplaceParam(const QString& text) {
@@ -362,7 +436,7 @@ QString PCDataSetParams::ParseColumnParam(const XMLNode& node, const QString& ki
             m = ReplaceParam(m);
         const QString op = c.Attributes(QStringLiteral("OP"));
         const QString v = qv::trimStr(c.Attributes(QStringLiteral("VALUE")));
-        if (hasBraces(v) && !definedAliasValue(QStringLiteral("COL"), code, v))
+        if (hasBraces(v) && !ownConditions_ && !definedAliasValue(QStringLiteral("COL"), code, v))
             throw Exception(QStringLiteral("参数值不能包含公式:") + code);
         if (m.isEmpty() || op.isEmpty() || (v.isEmpty() && op != QLatin1String("ISNULL")))
             continue;

@@ -161,6 +161,27 @@ bool PCLoginSession::hasRight(const QString& eri, const QString& action) const {
     return linked->hasRight(eri, action);
 }
 
+bool PCLoginSession::hasRightOnEntity(const QString& eri) const {
+    QString mdm, entity, att;
+    PCTools::GetPartOfERI(eri, mdm, entity, att);
+    const QString own = qv::upTrim(FEnterpriseCode);
+    mdm = qv::upTrim(mdm);
+    if (!mdm.isEmpty() && mdm != own) {
+        PCLoginSession* linked = getEnterpriseSession(mdm);
+        if (!linked)
+            throw Exception(QStringLiteral("无法获得链接企业") + mdm);
+        return linked->hasRightOnEntity(eri);
+    }
+    entity = qv::upTrim(entity);
+    if (entity.isEmpty())
+        return false;
+    const QString prefix = own + QLatin1Char('.') + entity + QLatin1Char('.');
+    for (auto it = rights_.cbegin(); it != rights_.cend(); ++it)
+        if (it.key().startsWith(prefix) && !it->isEmpty())
+            return true;
+    return false;
+}
+
 QString PCLoginSession::actionsOfERI(const QString& eri) const {
     return actions_->GetPropValue(qv::trimStr(eri));
 }

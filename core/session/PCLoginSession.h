@@ -70,6 +70,9 @@ public:
     // for an ERI of an enterprise that is neither this session's nor one of its sub-sessions'.
     Q_INVOKABLE bool hasRight(const QString& eri, const QString& action) const;
     Q_INVOKABLE QString actionsOfERI(const QString& eri) const;
+    // Whether the session holds some action on some attribute of the ERI's entity (the
+    // enterprises as hasRight).
+    bool hasRightOnEntity(const QString& eri) const;
 
     // Writes "__SUBSESSIONS" first when there are sub-sessions, so it is no read-only call.
     QString getValueStr();

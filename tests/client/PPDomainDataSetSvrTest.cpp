@@ -594,10 +594,6 @@ protected:
             return;
         exec(QStringLiteral("update s_dataarea set dataareadef = '%1' where dataareaid = 1")
                  .arg(QString::fromUtf8(kSalesArea)));
-        // The list's key columns name the updated table, as a check of IDs needs.
-        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '<IDCOLS>orderid</IDCOLS>"
-                            "<COLUMNS>', '<IDCOLS>orderid</IDCOLS><UPDATE TABLE=\"t_order\" WHERECOL=\"orderid\"/>"
-                            "<COLUMNS>') where attributeid = 6"));
     }
     PPDomainDataAreaSvr* area() const { return qobject_cast<PPDomainDataAreaSvr*>(pp->DataAreaSvr); }
 };

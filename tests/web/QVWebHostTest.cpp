@@ -9,6 +9,7 @@
 #include "appserver/invoker/QVInvoker.h"
 #include "appserver/invoker/QVInvokerWS.h"
 #include "appserver/market/ASMarketplace.h"
+#include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "core/base/PCResult.h"
 #include "core/base/PCResults.h"
@@ -17,6 +18,7 @@
 #include "platform/QVText.h"
 #include "tests/TestApplication.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <atomic>
@@ -221,6 +223,92 @@ TEST_P(WebHostTest, RestRequestsOverHttp) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
     EXPECT_EQ(QString::fromStdString(r->body), QStringLiteral("错误ERI,没有企业代码存在NOPE"));
+}
+
+// The salesman's data area holds on every road his requests take: he reads orders 2 and 3 and
+// changes none, in a batch over SOAP, in the REST forms over SOAP (XML and JSON) and over HTTP.
+TEST_P(WebHostTest, TheDataAreaHoldsOnEveryRequestForm) {
+    db->connect()->ExeSQL(
+        QStringLiteral("update s_dataarea set dataareadef = ? where dataareaid = 1"),
+        {PCVariant(QStringLiteral("<DATAAREA><ORDER><READ TYPE=\"2\"><COLSFILTER><COL CODE=\"orderid\" OP=\"&gt;\" "
+                                  "VALUE=\"1\"/></COLSFILTER></READ><WRITE TYPE=\"0\"/></ORDER></DATAAREA>"))});
+    auto soap = GetIQVWebInvokerModual(false, world->host.soapURL());
+    QString session, properties;
+    ASSERT_EQ(soap->connect("QVDEMO", "zhangsan", "1234", properties, session), 1) << session.toStdString();
+    ASMarketplace client(ttPR);
+    QVInvoker* invoker = client.GetEnterprise("QVDEMO")->getInvoker();
+    // One DATA command of the client's batch; its answer, or the error.
+    auto batch = [&](const char* verb, const QStringList& params) {
+        PCCommands commands;
+        commands.SetERI(QStringLiteral("QVDEMO"));
+        commands.SessionID = session;
+        PCCommand* command = commands.AddItem(-1, QStringLiteral("DATA"), QStringLiteral("QVDEMO.ORDER.DATA"),
+                                              QString(), QString::fromLatin1(verb), QString(), QString());
+        for (qsizetype i = 0; i + 1 < params.size(); i += 2)
+            command->SetParams(params[i], params[i + 1]);
+        QString resultsText;
+        try {
+            invoker->ExecuteCommands(commands.GetStr(), resultsText);
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        PCResults results(resultsText, &commands);
+        return results.GetItemsByIndex(0)->ReturnValue;
+    };
+    // The row count of a page.
+    auto total = [](const QString& text) {
+        static const QRegularExpression count(QStringLiteral("TOTAL\"?\\s*[=:]\\s*\"([0-9]+)\""));
+        return count.match(text).captured(1);
+    };
+    const QString eri = QStringLiteral("QVDEMO.ORDER.BROWSEDS");
+    const struct {
+        const char* form;
+        std::function<QString()> call;
+        QString want;
+    } cases[] = {
+        {"SOAP batch, change check",
+         [&] {
+             return batch("CanChangeRec", {QStringLiteral("asIDList"), "2"});
+         },
+         QStringLiteral("FALSE")},
+        {"SOAP batch, status",
+         [&] {
+             return batch("SetStatusOfIDs", {QStringLiteral("asIDList"), "2", QStringLiteral("asStatus"), "7",
+                                             QStringLiteral("abIgnoreError"), "FALSE"});
+         },
+         kPrefix + QStringLiteral("\r\n数据不允许修改")},
+        {"SOAP REST XML",
+         [&] {
+             QString xml;
+             soap->exeRestfulCommand(session, eri, "get", "<R/>", xml);
+             return total(xml);
+         },
+         QStringLiteral("2")},
+        {"SOAP REST JSON",
+         [&] {
+             QString json;
+             soap->exeRestfulCommandJson(session, eri, "get", "{}", json);
+             return total(json);
+         },
+         QStringLiteral("2")},
+        {"HTTP REST JSON",
+         [&] {
+             const httplib::Result r =
+                 world->http("POST", "/exeRestfulCommand",
+                             {{"asSessionID", session.toStdString()},
+                              {"asERI", eri.toStdString()},
+                              {"asOperation", "get"},
+                              {"asParams", "{\"COLSFILTER\":\"<COLSFILTER><COL CODE='orderid' OP='=' VALUE='1' "
+                                           "LOGICOP='OR'/></COLSFILTER>\"}"}});
+             return r ? total(QString::fromStdString(r->body)) : QStringLiteral("no answer");
+         },
+         QStringLiteral("0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        EXPECT_EQ(c.call().toStdString(), c.want.toStdString());
+    }
+    EXPECT_EQ(countRows(*db, QStringLiteral("select count(*) from t_order where estatus = 7")), 1);
 }
 
 // A REST read's column conditions are a COLSFILTER element and nothing else: the salesman's
