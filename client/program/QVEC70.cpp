@@ -39,11 +39,11 @@ bool StartProgram() {
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
     auto* form = new TPPMDIForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, qApp, [] {
-        if (ECMainForm)
-            ECMainForm->FormClose();
-        QCoreApplication::quit();
-    });
+    QObject::connect(form, &QObject::destroyed, qApp, PPUserAction([] {
+                         if (ECMainForm)
+                             ECMainForm->FormClose();
+                         QCoreApplication::quit();
+                     }));
     form->FormCreate();
     auto* tray = new TECMainForm;
     if (tray->FormCreate()) {
