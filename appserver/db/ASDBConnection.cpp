@@ -1064,6 +1064,8 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     if (outcome == ASEngineReads::Failed) {
         if (busy)
             lostWriteRace_ = true;
+        if (!statement.onlyReads)
+            throwIfUnflushed();
         throw Exception(error);
     }
     return true;
