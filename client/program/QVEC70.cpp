@@ -39,11 +39,14 @@ bool StartProgram() {
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
     auto* form = new TPPMDIForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, qApp, PPUserAction([] {
-                         if (ECMainForm)
-                             ECMainForm->FormClose();
-                         QCoreApplication::quit();
-                     }));
+    // The program ends even when the tray window's closing fails.
+    QObject::connect(form, &QObject::destroyed, qApp, [] {
+        PPRunUserAction([] {
+            if (ECMainForm)
+                ECMainForm->FormClose();
+        });
+        QCoreApplication::quit();
+    });
     form->FormCreate();
     auto* tray = new TECMainForm;
     if (tray->FormCreate()) {
