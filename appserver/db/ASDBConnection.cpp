@@ -676,6 +676,11 @@ bool anyWrites(const QList<ASEngineStatement>& statements) {
 
 } // namespace
 
+const char* const ASDBConnection::kWritesStopped =
+    "数据库日志未能写入磁盘,数据库已停止写入,本次修改没有保存;数据库重新打开后才能再保存";
+const char* const ASDBConnection::kCommitUnflushed =
+    "数据库日志未能写入磁盘,数据库已停止写入;本次提交已写入日志,数据库重新打开后才能确定是否保存,请勿重复保存";
+
 QString ASDBConnection::ConnectionTextValue(const QString& connectionText, const QString& name) {
     const QStringList items = connectionText.split(QLatin1Char(';'));
     for (const QString& raw : items) {
@@ -836,10 +841,18 @@ void ASDBConnection::beginOuter(const QString& begin) {
 }
 
 void ASDBConnection::beginOwedWrite(bool writes) {
+    // Refused before it runs: the engine would refuse its commit anyway.
+    if (writes && lease_->WritesStopped())
+        throw Exception(QString::fromUtf8(kWritesStopped));
     if (!writers_ || pendingBegin_.isEmpty())
         return;
     if (!lease_->TakeWriterTurn(writes))
         throw Exception(QStringLiteral("database is locked"));
+    // A writer that waited for its turn while a flush failed: the turn passes on to the next.
+    if (lease_->WritesStopped()) {
+        leaveWriterQueue();
+        throw Exception(QString::fromUtf8(kWritesStopped));
+    }
     try {
         runRaw(pendingBegin_);
     } catch (...) {
@@ -1008,6 +1021,8 @@ int ASDBConnection::execute(const QString& sql, const ASParams& params, ASCallRe
             // A kept statement that failed is prepared afresh next time (the driver would not
             // run it again), let go once the transaction is usable again.
             lease_->Forget(text);
+            if (!statement.onlyReads)
+                throwIfUnflushed();
             throw;
         }
         setDeadline(0);
@@ -1049,6 +1064,8 @@ bool ASDBConnection::runStraight(const QString& sql, const ASParams& params, int
     if (outcome == ASEngineReads::Failed) {
         if (busy)
             lostWriteRace_ = true;
+        if (!statement.onlyReads)
+            throwIfUnflushed();
         throw Exception(error);
     }
     return true;
@@ -1431,6 +1448,7 @@ void ASDBConnection::CommitTrans() {
                 transLevel_ = 0;
                 leaveWriterQueue();
             }
+            throwIfUnflushed();
             throw;
         }
     } else {
@@ -1441,6 +1459,14 @@ void ASDBConnection::CommitTrans() {
         readsAlone_ = false;
         leaveWriterQueue();
     }
+}
+
+void ASDBConnection::throwIfUnflushed() {
+    if (lease_->TakeUnflushedCommit())
+        throw Exception(QString::fromUtf8(kCommitUnflushed));
+    // A commit the engine refused, after a flush failed while its transaction ran: rolled back.
+    if (transLevel_ == 0 && lease_->WritesStopped())
+        throw Exception(QString::fromUtf8(kWritesStopped));
 }
 
 void ASDBConnection::RollbackTrans() {

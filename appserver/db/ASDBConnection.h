@@ -83,6 +83,13 @@ public:
     // Value of a name=value item of a connection text (name compared without case), "" when absent.
     static QString ConnectionTextValue(const QString& connectionText, const QString& name);
 
+    // The errors of a database file whose log could not be flushed. Stopped: a write refused, as
+    // the database takes no more commits; nothing of it was made. Unflushed: a commit was written
+    // to the log but its flush failed; whether it stays is settled when the file is opened again,
+    // so it must not simply be made again.
+    static const char* const kWritesStopped;
+    static const char* const kCommitUnflushed;
+
     QString GetDBType() const { return dbType_; }
     bool getIsOracle() const { return dbType_ == QLatin1String("OR"); }
     ASEnterprise* getEnterprise() const { return enterprise_; }
@@ -246,6 +253,10 @@ private:
     // for the first statement: the writer's turn is taken and the begin sent then. writes: that
     // statement writes (ASDBCon::TakeWriterTurn).
     void beginOwedWrite(bool writes);
+    // After a failed commit or write: raises kCommitUnflushed when the connection's commit was
+    // written but its flush failed, kWritesStopped when the engine refused to commit as the
+    // database stopped; returns otherwise.
+    void throwIfUnflushed();
     // Opens the savepoint, in one text with what is still owed before it: the transaction's
     // begin, the release of the last statement's savepoint.
     void openSavepoint(const QString& name);

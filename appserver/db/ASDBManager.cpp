@@ -300,6 +300,10 @@ bool ASDBCon::TakeWriterTurn(bool writes) {
     return true;
 }
 
+bool ASDBCon::WritesStopped() const {
+    return flush_ && flush_->group().stopped();
+}
+
 void ASDBCon::LeaveWriterTurn() {
     if (writerTurn_) {
         writerTurn_ = false;
@@ -392,6 +396,12 @@ bool ASDBCon::Probe(QString& error) {
     // The generation is read before the look: whatever happens during it moves the generation,
     // and the next batch looks again.
     const quint64 generation = watch ? watch->Generation() : 0;
+    // One that can write no more is not served again: once every connection of the process on
+    // the file has gone, the next one opens it anew.
+    if (WritesStopped()) {
+        error = QString::fromUtf8(ASDBConnection::kWritesStopped);
+        return false;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (watch && probed_ && generation == probedGeneration_ && now - probedAt_ < kLookAtLeastEvery)
         return true;
@@ -448,7 +458,7 @@ void ASDBManager::FreeDBCon(ASDBCon* connection) {
     std::unique_ptr<ASDBCon> con(connection);
     con->InUse = false;
     const ASDBItem& item = con->Item();
-    if (!onOwnThread(*con) || !con->Connected() || !item.Reusable() || item.Stale())
+    if (!onOwnThread(*con) || !con->Connected() || !item.Reusable() || item.Stale() || con->WritesStopped())
         return;
     const ASDialect& dialect = *item.Dialect();
     const QSqlDatabase& db = con->Connection();

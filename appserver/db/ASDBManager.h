@@ -191,6 +191,11 @@ public:
     // The flushes the connection's commits join (ASDialect::commitFlush); null where each commit
     // flushes the engine's log itself.
     ASFlushGroup* FlushGroup() const { return flush_ ? &flush_->group() : nullptr; }
+    // Whether a flush of the file's log failed: the connection writes nothing more, and is closed
+    // rather than kept when it is given back.
+    bool WritesStopped() const;
+    // Whether the connection's last commit was written but not flushed (ASCommitFlush::takeUnflushed).
+    bool TakeUnflushedCommit() { return flush_ && flush_->takeUnflushed(); }
 
     // Set while a database connection holds it.
     bool InUse = false;

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -1208,12 +1209,22 @@ public:
         : handle_(handle), group_(std::move(group)), checkpointPages_(checkpointPages),
           committed_(std::move(committed)) {
         sqlite3_wal_hook(handle_, &SQLiteCommitFlush::onCommit, this);
+        sqlite3_commit_hook(handle_, &SQLiteCommitFlush::beforeCommit, this);
     }
     // The engine's own checkpoints again, and no call into this object once it is gone.
-    ~SQLiteCommitFlush() override { sqlite3_wal_autocheckpoint(handle_, checkpointPages_); }
+    ~SQLiteCommitFlush() override {
+        sqlite3_commit_hook(handle_, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(handle_, checkpointPages_);
+    }
     ASFlushGroup& group() const override { return *group_; }
+    bool takeUnflushed() override { return std::exchange(unflushed_, false); }
 
 private:
+    // Called by the engine before every commit of the connection, holding the write lock: a
+    // non-zero answer turns the commit into a roll-back. Once a flush of the group failed nothing
+    // more is committed, so that what the log holds beyond the last good flush stays as it is.
+    static int beforeCommit(void* self) { return static_cast<SQLiteCommitFlush*>(self)->group_->stopped() ? 1 : 0; }
+
     // The engine starts its log again from the beginning only in a writer whose transaction
     // begins after a checkpoint has copied the whole log back (and while no reader still uses an
     // older part of it). A commit passes the writer's turn on before its checkpoint, so under a
@@ -1255,6 +1266,7 @@ private:
         } catch (...) {
             ok = false;
         }
+        me->unflushed_ = !ok;
         return ok ? SQLITE_OK : SQLITE_IOERR_FSYNC;
     }
     // The sync the engine runs at a commit when it flushes the log itself, through the
@@ -1271,6 +1283,7 @@ private:
     std::shared_ptr<ASFlushGroup> group_;
     int checkpointPages_;
     std::function<void()> committed_;
+    bool unflushed_ = false;
 };
 
 // The first column of the first row of a statement without values, as text; empty when it fails.

@@ -156,6 +156,10 @@ public:
     virtual ~ASCommitFlush() = default;
     // The flushes the connection's commits join.
     virtual ASFlushGroup& group() const = 0;
+    // Whether the connection's last commit was written to the log but not flushed, its flush
+    // failed or its group stopped (whether it stays is settled when the file is opened again);
+    // the ask clears it.
+    virtual bool takeUnflushed() = 0;
 };
 
 class ASDialect {
@@ -230,7 +234,8 @@ public:
     // damage bytes beside them at a power loss): every commit of the connection, whatever statement
     // makes it, runs `committed` first (the writer's turn passes on), then waits for a flush of the
     // log that began after the commit; a failed flush fails the statement that committed, as a
-    // failed flush inside the commit would. The engine's own checkpoints of the log go on at the
+    // failed flush inside the commit would, and stops the group: from then on the engine refuses
+    // every commit of its connections (ASFlushGroup::stopped). The engine's own checkpoints of the log go on at the
     // threshold the connection had. None, the connection left as it was, anywhere else.
     std::unique_ptr<ASCommitFlush> commitFlush(const QSqlDatabase& db, std::function<void()> committed) const;
     // Whether the connection is inside a transaction the engine keeps open; true where the engine

@@ -134,6 +134,8 @@ bool ASFlushGroup::awaitFlush(ASCallRef<bool()> flush) {
     Waiter me;
     // Numbered after the commit was written: a flush that starts from here on covers it.
     me.ticket = ++committed_;
+    if (stopped())
+        return false;
     if (!flushing_) {
         flushing_ = true;
         return lead(guard, flush);
@@ -158,9 +160,11 @@ bool ASFlushGroup::lead(std::unique_lock<std::mutex>& guard, ASCallRef<bool()> f
     ++flushes_;
     if (ok)
         flushedThrough_ = std::max(flushedThrough_, through);
-    // The waiters are in ticket order: those the flush covered come first. They are woken under
-    // the lock, as their conditions live only as long as they wait.
-    while (!waiting_.empty() && waiting_.front()->ticket <= through) {
+    else
+        stopped_.store(true, std::memory_order_release);
+    // The waiters are in ticket order: those the flush covered come first (once stopped, every
+    // one). They are woken under the lock, as their conditions live only as long as they wait.
+    while (!waiting_.empty() && (!ok || waiting_.front()->ticket <= through)) {
         Waiter* covered = waiting_.front();
         waiting_.pop_front();
         covered->done = true;

@@ -63,8 +63,14 @@ private:
 // the engine's log without a flush, and its writer's turn passes on at once; the committer then
 // waits until a flush of the log that began after its commit has ended. The first committer to
 // wait flushes the log for every commit made so far, those that commit meanwhile wait for the next
-// flush, which the first of them runs for all of them when the running one ends. A flush that
-// fails fails every commit it was to cover.
+// flush, which the first of them runs for all of them when the running one ends.
+//
+// A flush that fails stops the group for good: the log may hold commits the disk never got, and a
+// later flush that succeeds proves nothing about them (the system may have dropped the pages it
+// failed to write). Every commit it was to cover, and every commit that waits after it, is told
+// that its flush failed, and the connections of the group refuse every further commit (stopped).
+// A group goes with the last connection that holds it: the next connection of the process on the
+// file makes a new one, and the engine then reads the file's log afresh.
 class ASFlushGroup {
 public:
     // The group of the key (the file's identity as the engine holds it open), shared by every
@@ -73,8 +79,12 @@ public:
 
     // Called once the caller's commit is written: returns when a flush that began after that has
     // ended, true when that flush succeeded. `flush` flushes the log through the caller's own
-    // connection; it runs, outside the group's lock, when the caller leads a flush.
+    // connection; it runs, outside the group's lock, when the caller leads a flush. False at once,
+    // with nothing flushed, once the group is stopped.
     bool awaitFlush(ASCallRef<bool()> flush);
+
+    // Whether a flush of the group failed: no connection of the group may commit any more.
+    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
     // Commits waited for, flushes run, and the last commit a successful flush covered (commits are
     // numbered from 1 in the order they came to wait).
@@ -108,6 +118,8 @@ private:
     // In the order of their tickets.
     std::deque<Waiter*> waiting_;
     bool flushing_ = false;
+    // Set under the lock, read without it by the engine's check before each commit.
+    std::atomic<bool> stopped_{false};
     quint64 committed_ = 0;
     quint64 flushes_ = 0;
     quint64 flushedThrough_ = 0;

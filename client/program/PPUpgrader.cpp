@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -196,19 +197,91 @@ bool PPUpgrader::Apply() {
             tell(QStringLiteral("升级文件校验失败,没有更新任何文件:") + file.name);
             return false;
         }
+    // Every new file is first put beside the file it replaces, so that each swap is a rename in
+    // one folder; only then are they swapped, each old file kept under a second name until all
+    // are in place. A step that fails puts every old file back: the program stays as it was.
+    struct Swap {
+        std::filesystem::path target;
+        std::filesystem::path fresh;
+        std::filesystem::path old;
+        bool existed = false;
+        bool swapped = false;
+    };
+    std::vector<Swap> swaps;
+    // Folders the upgrade made for files of its own; taken away again when they stay empty.
+    QStringList made;
+    const auto undo = [&swaps, &made] {
+        std::error_code ignored;
+        for (auto swap = swaps.rbegin(); swap != swaps.rend(); ++swap) {
+            std::filesystem::remove(swap->fresh, ignored);
+            // The old file's second name goes away by its rename back; should that fail, it stays
+            // for whoever mends the folder.
+            if (swap->swapped && swap->existed) {
+                std::filesystem::rename(swap->old, swap->target, ignored);
+                continue;
+            }
+            if (swap->swapped)
+                std::filesystem::remove(swap->target, ignored);
+            std::filesystem::remove(swap->old, ignored);
+        }
+        for (const QString& folder : made)
+            QDir().rmpath(folder);
+    };
+    const auto fail = [&](const std::filesystem::path& target, const std::error_code& error) {
+        undo();
+        QDir(staging).removeRecursively();
+        staged_ = false;
+        tell(QStringLiteral("无法更新文件") + QString::fromStdString(target.string()) + QLatin1Char(':') +
+             QString::fromStdString(error.message()));
+        return false;
+    };
     for (const File& file : files_) {
         const QString target = ProgramFolder + file.name;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        const QString source = staging + file.name;
-        if (QFileInfo::exists(target))
-            QFile::setPermissions(source, QFile::permissions(target));
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            made.prepend(folder);
+        Swap swap{target.toStdString(), (target + QStringLiteral(".qvnew")).toStdString(),
+                  (target + QStringLiteral(".qvold")).toStdString()};
         std::error_code error;
-        // A rename replaces the file in one step; a running program keeps the file it started from.
-        std::filesystem::rename(source.toStdString(), target.toStdString(), error);
+        std::filesystem::remove(swap.fresh, error);
+        std::filesystem::remove(swap.old, error);
+        const std::filesystem::path source = (staging + file.name).toStdString();
+        error.clear();
+        std::filesystem::rename(source, swap.fresh, error);
         if (error) {
-            tell(QStringLiteral("无法更新文件") + target + QLatin1Char(':') + QString::fromStdString(error.message()));
-            return false;
+            error.clear();
+            std::filesystem::copy_file(source, swap.fresh, error);
         }
+        swaps.push_back(swap);
+        if (error)
+            return fail(swap.target, error);
+        if (QFileInfo::exists(target))
+            QFile::setPermissions(QString::fromStdString(swap.fresh.string()), QFile::permissions(target));
+    }
+    for (Swap& swap : swaps) {
+        std::error_code error;
+        swap.existed = std::filesystem::exists(std::filesystem::symlink_status(swap.target, error));
+        // A second name for the old file, so that its name never stands empty: the rename below
+        // replaces the file in one step (a running program keeps the file it started from).
+        if (swap.existed) {
+            error.clear();
+            std::filesystem::create_hard_link(swap.target, swap.old, error);
+            std::error_code kind;
+            if (error && std::filesystem::is_regular_file(swap.target, kind)) {
+                error.clear();
+                std::filesystem::copy_file(swap.target, swap.old, error);
+            }
+            if (error)
+                return fail(swap.target, error);
+        }
+        std::filesystem::rename(swap.fresh, swap.target, error);
+        if (error)
+            return fail(swap.target, error);
+        swap.swapped = true;
+    }
+    for (const Swap& swap : swaps) {
+        std::error_code ignored;
+        std::filesystem::remove(swap.old, ignored);
     }
     QSaveFile local(ProgramFolder + kInfoFile);
     if (local.open(QIODevice::WriteOnly) && local.write(info_) == info_.size())

@@ -40,7 +40,8 @@ public:
     bool Staged() const { return staged_; }
     QString StagingFolder() const { return ProgramFolder + QStringLiteral("upgrade/"); }
     // Puts the staged files in place (each checked again first); false and nothing replaced when
-    // one no longer matches.
+    // one no longer matches, or when one cannot be put in place: every file already replaced is
+    // then put back, and the user is told.
     bool Apply();
 
     // "a.b.c" numerically, missing parts as 0: whether published is newer than installed.

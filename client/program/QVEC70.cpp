@@ -41,9 +41,12 @@ bool StartProgram() {
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
     auto* form = new TPPMDIForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends even when the tray window's closing fails.
     QObject::connect(form, &QObject::destroyed, qApp, [] {
-        if (ECMainForm)
-            ECMainForm->FormClose();
+        PPRunUserAction([] {
+            if (ECMainForm)
+                ECMainForm->FormClose();
+        });
         QCoreApplication::quit();
     });
     form->FormCreate();

@@ -1,5 +1,6 @@
 #include "client/program/TAboutBox.h"
 
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/program/TPPSplash.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ TAboutBox::TAboutBox(QWidget* owner)
     layout->addWidget(ProductName, 1, 0, Qt::AlignLeft | Qt::AlignBottom);
     layout->addWidget(cxButton1, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     layout->setRowStretch(0, 1);
-    connect(cxButton1, &QPushButton::clicked, this, &TAboutBox::cxButton1Click);
+    connect(cxButton1, &QPushButton::clicked, this, PPUserAction([this] { cxButton1Click(); }));
     FormCreate();
 }
 

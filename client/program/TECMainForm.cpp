@@ -1,6 +1,7 @@
 #include "client/program/TECMainForm.h"
 
 #include "client/base/kernel/PPDeploy.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSysMessage.h"
@@ -47,13 +48,14 @@ TPPUserTrayIcon::TPPUserTrayIcon(TECMainForm* owner) : QSystemTrayIcon(owner) {
         icon = QIcon(mark);
     }
     setIcon(icon);
-    connect(this, &QSystemTrayIcon::messageClicked, this, &TPPUserTrayIcon::BalloonClicked);
-    connect(this, &QSystemTrayIcon::activated, this, [this, owner](QSystemTrayIcon::ActivationReason reason) {
-        if (Closing)
-            return;
-        if (reason == QSystemTrayIcon::DoubleClick)
-            owner->TrayIcon1DblClick();
-    });
+    connect(this, &QSystemTrayIcon::messageClicked, this, PPUserAction([this] { BalloonClicked(); }));
+    connect(this, &QSystemTrayIcon::activated, this,
+            PPUserAction([this, owner](QSystemTrayIcon::ActivationReason reason) {
+                if (Closing)
+                    return;
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    owner->TrayIcon1DblClick();
+            }));
 }
 
 void TPPUserTrayIcon::ShowBalloon(const QString& title, const QString& text, int timeOutMilliseconds, int flags) {
@@ -83,11 +85,11 @@ TECMainForm::TECMainForm(QWidget* owner)
     Marketplace = nullptr;
     ECMainForm = this;
     mn_AutoHide->setCheckable(true);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TECMainForm::PopupMenu1Popup);
-    connect(mn_Hide, &QAction::triggered, this, &TECMainForm::mn_HideClick);
-    connect(mn_Restore, &QAction::triggered, this, &TECMainForm::mn_RestoreClick);
-    connect(mn_AutoHide, &QAction::triggered, this, &TECMainForm::mn_AutoHideClick);
-    connect(mn_Exit, &QAction::triggered, this, &TECMainForm::mn_ExitClick);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, PPUserAction([this] { PopupMenu1Popup(); }));
+    connect(mn_Hide, &QAction::triggered, this, PPUserAction([this] { mn_HideClick(); }));
+    connect(mn_Restore, &QAction::triggered, this, PPUserAction([this] { mn_RestoreClick(); }));
+    connect(mn_AutoHide, &QAction::triggered, this, PPUserAction([this] { mn_AutoHideClick(); }));
+    connect(mn_Exit, &QAction::triggered, this, PPUserAction([this] { mn_ExitClick(); }));
     idleHandler_ = QVIdleDispatcher::instance().add([this] { ApplicationEvents1Idle(); });
     QVIdleDispatcher::instance().onError = [](const std::exception& e) { ReportError(e); };
     Upgrader = std::make_unique<PPUpgrader>();

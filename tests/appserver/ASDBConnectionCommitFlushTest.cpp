@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -118,10 +119,13 @@ TEST_P(ASDBConnectionCommitFlushTest, EveryCommitIsFlushedBeforeItsCallReturns) 
     }
 }
 
-// The flush failed: the call that committed fails with the engine's message for a failed flush,
-// its transaction is over (a roll-back after the failure has nothing left to do), and the
-// connection serves the next commit. The commit itself is made: other connections read it.
-TEST_P(ASDBConnectionCommitFlushTest, AFailedFlushFailsTheCallThatCommitted) {
+// The flush failed: the call that committed is told that its commit was written but not flushed
+// (not that it failed), its transaction is over (a roll-back after it has nothing left to do). The
+// database takes no more commits: the same connection, another one open at the time and one
+// opened later are refused, and nothing of theirs is made. The commit is read meanwhile; once
+// every connection has gone the file opens anew, the engine reads its log, the commit is there and
+// the next one is flushed again.
+TEST_P(ASDBConnectionCommitFlushTest, AFailedFlushStopsTheDatabaseForWriting) {
     if (GetParam() != TestEngine::SQLite)
         GTEST_SKIP() << "the server flushes each commit itself";
     struct Case {
@@ -138,36 +142,132 @@ TEST_P(ASDBConnectionCommitFlushTest, AFailedFlushFailsTheCallThatCommitted) {
          }},
         {"write outside a transaction", [&](ASDBConnection& c) { c.ExeSQL(insert); }},
     };
+    const auto messageOf = [](const std::function<void()>& run) {
+        try {
+            run();
+            return QStringLiteral("ok");
+        } catch (const Exception& e) {
+            return e.message();
+        }
+    };
+    const QString unflushed = QString::fromUtf8(ASDBConnection::kCommitUnflushed);
+    const QString stopped = QString::fromUtf8(ASDBConnection::kWritesStopped);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const int before = rows();
         auto c = db->connect();
+        auto other = db->connect();
         {
             ScopedFlushProbe failing([] { return false; });
-            try {
-                k.run(*c);
-                ADD_FAILURE() << "the call succeeded";
-            } catch (const Exception& e) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("disk I/O error"))) << e.message().toStdString();
-            }
+            EXPECT_EQ(messageOf([&] { k.run(*c); }), unflushed);
         }
         EXPECT_EQ(c->TransLevel(), 0);
+        EXPECT_TRUE(flushGroupOf(*c)->stopped());
+        EXPECT_EQ(messageOf([&] {
+                      c->BeginTrans();
+                      c->ExeSQL(insert);
+                  }),
+                  stopped);
         while (c->TransLevel() > 0)
             c->RollbackTrans();
-        EXPECT_EQ(rows() - before, 1);
-        c->BeginTrans();
-        c->ExeSQL(insert);
-        c->CommitTrans();
-        EXPECT_EQ(flushGroupOf(*c)->flushedThrough(), flushGroupOf(*c)->commits());
+        EXPECT_EQ(messageOf([&] { other->ExeSQL(insert); }), stopped);
+        EXPECT_EQ(messageOf([&] { db->connect()->ExeSQL(insert); }), stopped);
+        EXPECT_EQ(other->GetValue(QStringLiteral("select count(*) from t_flush")).toInt() - before, 1);
         c.reset();
+        other.reset();
+        ASDBManager::ReleaseThread();
+        EXPECT_EQ(rows() - before, 1);
+        auto reopened = db->connect();
+        EXPECT_FALSE(flushGroupOf(*reopened)->stopped());
+        EXPECT_EQ(messageOf([&] { k.run(*reopened); }), QStringLiteral("ok"));
+        EXPECT_EQ(flushGroupOf(*reopened)->flushedThrough(), flushGroupOf(*reopened)->commits());
+        reopened.reset();
         EXPECT_EQ(rows() - before, 2);
     }
 }
 
+// Writers in every position when a flush fails: the commit that leads it, one that committed
+// during it, one that holds the writer's turn, one waiting for that turn and one that comes later.
+// The first two are told their commits were not flushed, and both stay once the file is opened
+// again; the others are told the database stopped writing, and nothing of theirs stays. No writer
+// is told its save failed while that save stays.
+TEST_P(ASDBConnectionCommitFlushTest, NoWriterIsToldItFailedForACommitThatStays) {
+    if (GetParam() != TestEngine::SQLite)
+        GTEST_SKIP() << "the server flushes each commit itself";
+    ASFlushGroup* group = flushGroupOf(*db->connect());
+    ASSERT_TRUE(group);
+    const quint64 commits = group->commits();
+    std::atomic<int> probed{0};
+    std::atomic<bool> fail{false};
+    std::optional<ScopedFlushProbe> probe;
+    probe.emplace([&] {
+        probed.fetch_add(1);
+        for (int i = 0; i < 3000 && !fail.load(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return false;
+    });
+    enum Writer { Leading, DuringFlush, HoldingTurn, Waiting, Later, kWriters };
+    std::vector<QString> told(kWriters);
+    const auto write = [&](int v, bool transaction) {
+        auto c = db->connect();
+        try {
+            if (transaction)
+                c->BeginTrans();
+            c->ExeSQL(QStringLiteral("insert into t_flush(v) values (?)"), {PCVariant(v)});
+            if (transaction)
+                c->CommitTrans();
+            told[size_t(v)] = QStringLiteral("ok");
+        } catch (const Exception& e) {
+            told[size_t(v)] = e.message();
+        }
+        c.reset();
+        ASDBManager::ReleaseThread();
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(write, Leading, true);
+    while (probed.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    threads.emplace_back(write, DuringFlush, true);
+    while (group->commits() - commits < 2)
+        std::this_thread::sleep_for(1ms);
+    auto holding = db->connect();
+    holding->BeginTrans();
+    holding->ExeSQL(QStringLiteral("insert into t_flush(v) values (?)"), {PCVariant(int(HoldingTurn))});
+    threads.emplace_back(write, Waiting, true);
+    // Time for it to queue for the turn; one that comes after the failure is refused all the same.
+    std::this_thread::sleep_for(50ms);
+    fail = true;
+    threads[0].join();
+    threads[1].join();
+    try {
+        holding->CommitTrans();
+        told[HoldingTurn] = QStringLiteral("ok");
+    } catch (const Exception& e) {
+        told[HoldingTurn] = e.message();
+    }
+    EXPECT_EQ(holding->TransLevel(), 0);
+    threads[2].join();
+    // While a connection of the stopped database is open.
+    write(Later, false);
+    holding.reset();
+    ASDBManager::ReleaseThread();
+    probe.reset();
+    const QString unflushed = QString::fromUtf8(ASDBConnection::kCommitUnflushed);
+    const QString stopped = QString::fromUtf8(ASDBConnection::kWritesStopped);
+    EXPECT_EQ(told, (std::vector<QString>{unflushed, unflushed, stopped, stopped, stopped}));
+    // The file opened anew: what its log holds.
+    auto c = db->connect();
+    EXPECT_EQ(c->GetValue(QStringLiteral("select group_concat(v) from (select v from t_flush order by v)")),
+              QStringLiteral("0,1"));
+    EXPECT_FALSE(flushGroupOf(*c)->stopped());
+    c->ExeSQL(QStringLiteral("insert into t_flush(v) values (5)"));
+    EXPECT_EQ(flushGroupOf(*c)->flushedThrough(), flushGroupOf(*c)->commits());
+}
+
 // Four connections commit while the first commit's flush is held: the writer's turn passed on at
 // each commit, so the other three commit meanwhile; none of them returns before a flush that began
-// after its commit, and one flush covers all three. A failure of the first flush fails only the
-// commit it was to cover.
+// after its commit, and one flush covers all three. A failure of the first flush stops the group:
+// the three are told, without another flush, that theirs were not flushed either.
 TEST_P(ASDBConnectionCommitFlushTest, CommitsDuringAFlushShareTheNextOne) {
     if (GetParam() != TestEngine::SQLite)
         GTEST_SKIP() << "the server flushes each commit itself";
@@ -216,9 +316,9 @@ TEST_P(ASDBConnectionCommitFlushTest, CommitsDuringAFlushShareTheNextOne) {
             t.join();
         EXPECT_EQ(group->commits() - commits, quint64(kConnections));
         EXPECT_EQ(returnedDuringFirst.load(), 0);
-        EXPECT_EQ(group->flushes() - flushes, 2u);
-        EXPECT_EQ(group->flushedThrough(), group->commits());
-        EXPECT_EQ(succeeded, (std::vector<int>{firstFails ? 0 : 1, 1, 1, 1}));
+        EXPECT_EQ(group->flushes() - flushes, firstFails ? 1u : 2u);
+        EXPECT_EQ(group->flushedThrough() == group->commits(), !firstFails);
+        EXPECT_EQ(succeeded, std::vector<int>(kConnections, firstFails ? 0 : 1));
     }
 }
 

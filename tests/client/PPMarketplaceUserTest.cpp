@@ -14,7 +14,16 @@
 #include "core/base/PCXML.h"
 #include "platform/QVDateTime.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -166,4 +175,78 @@ TEST_F(MarketplaceUserTest, SystemInfoOnlyForTheAccessCode) {
     EXPECT_NEAR(PCTools::DecodeStr(parts[0], 3).toDouble(), before, 1.0 / 86400 * 5);
     EXPECT_EQ(PCTools::DecodeStr(parts[1], 8), QStringLiteral("甲"));
     EXPECT_EQ(PCTools::DecodeStr(parts[2], 5), QStringLiteral("b"));
+}
+
+// A handler that throws, connected through PPUserAction to each kind of signal a user's action
+// sends: the error is logged and shown in the system message window where the action started,
+// nothing is thrown through Qt, the handler is handed the signal's arguments it takes, and the
+// same control serves the next action.
+TEST_F(MarketplaceUserTest, AHandlerThatThrowsIsShownWhereTheActionStartedAndTheControlServesAgain) {
+    QWidget window;
+    auto* button = new QPushButton(&window);
+    auto* menu = new QMenu(&window);
+    QAction* action = menu->addAction(QStringLiteral("保存"));
+    auto* list = new QComboBox(&window);
+    list->addItems({QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")});
+    auto* tree = new QTreeWidget(&window);
+    auto* first = new QTreeWidgetItem(tree, {QStringLiteral("甲")});
+    auto* second = new QTreeWidgetItem(tree, {QStringLiteral("乙")});
+    auto* edit = new QLineEdit(&window);
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool failing = true;
+    QStringList handled;
+    const auto handle = [&](const QString& what) {
+        handled << what;
+        if (failing && what == QLatin1String("edit"))
+            throw std::runtime_error("编辑失败");
+        if (failing)
+            throw Exception(what + QStringLiteral("失败"));
+    };
+    QObject::connect(button, &QPushButton::clicked, &window, PPUserAction([&] { handle(QStringLiteral("button")); }));
+    QObject::connect(action, &QAction::triggered, &window, PPUserAction([&] { handle(QStringLiteral("menu")); }));
+    QObject::connect(list, &QComboBox::currentIndexChanged, &window,
+                     PPUserAction([&](int index) { handle(QStringLiteral("list %1").arg(index)); }));
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, &window,
+                     PPUserAction([&](QTreeWidgetItem* now) { handle(QStringLiteral("tree ") + now->text(0)); }));
+    QObject::connect(edit, &QLineEdit::editingFinished, &window, PPUserAction([&] { handle(QStringLiteral("edit")); }));
+    QObject::connect(&timer, &QTimer::timeout, &window, PPUserAction([&] { handle(QStringLiteral("timer")); }));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        // What the handler was handed, read after the action.
+        std::function<QString()> handled;
+    } cases[] = {
+        {"button click", [&] { button->click(); }, [] { return QStringLiteral("button"); }},
+        {"menu action", [&] { action->trigger(); }, [] { return QStringLiteral("menu"); }},
+        {"list choice", [&] { list->setCurrentIndex(list->currentIndex() == 1 ? 2 : 1); },
+         [&] { return QStringLiteral("list %1").arg(list->currentIndex()); }},
+        {"tree row", [&] { tree->setCurrentItem(tree->currentItem() == first ? second : first); },
+         [&] { return QStringLiteral("tree ") + tree->currentItem()->text(0); }},
+        {"edit finished", [&] { emit edit->editingFinished(); }, [] { return QStringLiteral("edit"); }},
+        {"timer",
+         [&] {
+             const qsizetype before = handled.size();
+             timer.start(0);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return handled.size() > before; }));
+         },
+         [] { return QStringLiteral("timer"); }},
+    };
+    for (const bool fails : {true, false}) {
+        failing = fails;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fails ? ", failing" : ", serving again"));
+            user.asked.clear();
+            handled.clear();
+            c.act();
+            ASSERT_EQ(handled.size(), 1);
+            EXPECT_EQ(handled.front(), c.handled());
+            const QString shown = handled.front() == QLatin1String("edit") ? QStringLiteral("编辑失败")
+                                                                           : handled.front() + QStringLiteral("失败");
+            EXPECT_EQ(user.asked, fails ? QStringList{QStringLiteral("sys:") + shown} : QStringList());
+            if (fails) {
+                EXPECT_TRUE(market.GetErrorLog()->Text().contains(shown));
+            }
+        }
+    }
 }

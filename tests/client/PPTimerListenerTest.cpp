@@ -1,10 +1,12 @@
-// Timer listeners driven by calling the tick handler, and the main window's timer switching.
-#include "ClientTestWorld.h"
+// Timer listeners driven by calling the tick handler, and the main window's timer switching and
+// ticking.
+#include "UserTestWorld.h"
 
 #include "client/base/kernel/PPTimerListener.h"
 #include "client/base/shell/TPPMDIForm.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -124,4 +126,20 @@ TEST_F(PPTimerListenerTest, MainWindowCaptionsFollowTheLanguage) {
     market->OnAfterLogin(QStringLiteral("ENT1"));
     EXPECT_EQ(form->mn_File->title(), QStringLiteral("File(&F)"));
     EXPECT_EQ(form->mn_Help->title(), QStringLiteral("帮助(&H)"));
+}
+
+// The main window's timer, ticking: a listener whose tick raises has its error shown in the system
+// message window, nothing is thrown through the timer, and the listeners tick on.
+TEST_F(PPTimerListenerTest, AListenerThatRaisesIsShownAndTheTimerTicksOn) {
+    Installed<ScriptedUser> user;
+    market->OnAfterLogin(QString());
+    form->Timer2->setInterval(1);
+    CountingListener listener(1);
+    listener.action = [&] {
+        if (listener.fired == 1)
+            throw Exception(QStringLiteral("任务失败"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.fired >= 3; }));
+    EXPECT_EQ(user.asked, QStringList{QStringLiteral("sys:任务失败")});
+    EXPECT_TRUE(market->GetErrorLog()->Text().contains(QStringLiteral("任务失败")));
 }

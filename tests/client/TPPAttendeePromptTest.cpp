@@ -47,9 +47,12 @@ public:
     using PPDomainDataSetSvr::PPDomainDataSetSvr;
     QString RetrieveDS(const QString& params) override {
         ++fetches;
+        if (failing)
+            throw Exception(QStringLiteral("查询失败"));
         return PPDomainDataSetSvr::RetrieveDS(params);
     }
     static inline int fetches = 0;
+    static inline bool failing = false;
 };
 
 class LookupWindowWorld : public DataSetWorld {
@@ -602,6 +605,51 @@ TEST_F(CountedLookupWorld, TheQueryButtonFetchesOnceWithTheConditionsChosenAndKe
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(fetches, c.fetches);
         EXPECT_EQ(refreshed, (QStringList{"C001", "C002", "C003"}));
+    }
+}
+
+// A fetch that fails under the lookup's buttons, "刷新" and the query: the error is shown in the
+// system message window and the window stays open; the next click fetches, and a row chosen then
+// is answered.
+TEST_F(CountedLookupWorld, AFailingFetchUnderAButtonIsShownAndTheWindowStaysUsable) {
+    const struct {
+        const char* what;
+        std::function<void(TPPAttendeePrompt*)> click;
+    } cases[] = {
+        {"refresh", [](TPPAttendeePrompt* w) { w->bt_fresh->click(); }},
+        {"query",
+         [this](TPPAttendeePrompt* w) {
+             onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+                 PPDataSetCondEditor* e = dialog->Editor();
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+                 e->cxButton1->click();
+             });
+             w->bt_Locate->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList asked;
+        bool open = false;
+        QStringList shown;
+        const QString answer = prompt(
+            [&](TPPAttendeePrompt* w) {
+                user.asked.clear();
+                LookupCountingSvr::failing = true;
+                c.click(w);
+                LookupCountingSvr::failing = false;
+                asked = user.asked;
+                open = w->isVisible();
+                c.click(w);
+                shown = shownCodes();
+                QTest::keyClicks(w->ed_Key, QStringLiteral("2"));
+                w->bt_OK->click();
+            },
+            nullptr);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("sys:查询失败")});
+        EXPECT_TRUE(open);
+        EXPECT_EQ(shown, (QStringList{"C001", "C002", "C003"}));
+        EXPECT_EQ(answer, QStringLiteral("2"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "client/program/TECMainForm.h"
 #include "platform/QVSettings.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -180,4 +181,62 @@ TEST(PPUpgrader, VersionsCompareByNumber) {
     for (const auto& c : cases)
         EXPECT_EQ(PPUpgrader::IsNewer(QString::fromLatin1(c.published), QString::fromLatin1(c.installed)), c.newer)
             << c.published << " " << c.installed;
+}
+
+// A file that cannot be replaced (a folder stands under its name) stops the upgrade after others
+// were swapped: each of them is put back, a file the upgrade brought is taken away, nothing staged
+// is left about, and the installed program is the one it was.
+TEST(PPUpgrader, AFileThatCannotBeReplacedPutsEveryOldFileBack) {
+    QVSettings::write(QStringLiteral("SOFTWARE\\Quorvane"), QStringLiteral("UPGRADEKEY"), QString::fromUtf8(kKey));
+    UpgradeServer server;
+    QTemporaryDir installed;
+    const QString folder = installed.path() + QLatin1Char('/');
+    const auto put = [&](const QString& name, const QByteArray& body) {
+        QDir().mkpath(QFileInfo(folder + name).absolutePath());
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(body);
+    };
+    put(QStringLiteral("qv70upgrade.inf"), "#version=2\n");
+    put(QStringLiteral("qvec70.bin"), "old program");
+    QFile::setPermissions(folder + QStringLiteral("qvec70.bin"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    put(QStringLiteral("zz/kept.txt"), "a folder's file");
+    // Listed in name order: the program and the new file are swapped before the folder's turn.
+    const std::map<QString, QByteArray> files = {{QStringLiteral("lib/new.txt"), "new file"},
+                                                 {QStringLiteral("qvec70.bin"), "new program"},
+                                                 {QStringLiteral("zz"), "a file in the folder's place"}};
+    server.set("qv70upgrade.inf", infoFile(QStringLiteral("3"), files, false));
+    for (const auto& [name, body] : files)
+        server.set(name.toStdString(), body);
+
+    PPUpgrader upgrader;
+    upgrader.ProgramFolder = folder;
+    upgrader.VersionNumber = QStringLiteral("2");
+    upgrader.InfoFileURL = QStringLiteral("http://127.0.0.1:%1/up/qv70upgrade.inf").arg(server.port());
+    QStringList told;
+    upgrader.OnMessage = [&](const QString& text) { told << text; };
+    upgrader.CheckUpdate();
+    ASSERT_TRUE(upgrader.Staged()) << told.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_FALSE(upgrader.Apply());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("无法更新文件") + folder + QStringLiteral("zz:")))
+        << told.front().toStdString();
+    QStringList left;
+    QDirIterator all(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        left << all.next().mid(folder.size());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("qv70upgrade.inf"), QStringLiteral("qvec70.bin"), QStringLiteral("zz"),
+                                 QStringLiteral("zz/kept.txt")}));
+    const auto read = [&](const QString& name) {
+        QFile f(folder + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(QStringLiteral("qvec70.bin")), QByteArray("old program"));
+    EXPECT_TRUE(QFile::permissions(folder + QStringLiteral("qvec70.bin")) & QFile::ExeOwner);
+    EXPECT_EQ(read(QStringLiteral("zz/kept.txt")), QByteArray("a folder's file"));
+    EXPECT_EQ(read(QStringLiteral("qv70upgrade.inf")), QByteArray("#version=2\n"));
+    EXPECT_FALSE(upgrader.Staged());
 }

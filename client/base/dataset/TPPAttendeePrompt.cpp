@@ -141,19 +141,19 @@ TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
     main->addWidget(StatusBar1);
 
     ed_Key->installEventFilter(this);
-    connect(bt_OK, &QPushButton::clicked, this, [this] { bt_OKClick(); });
+    connect(bt_OK, &QPushButton::clicked, this, PPUserAction([this] { bt_OKClick(); }));
     connect(bt_close, &QPushButton::clicked, this, [this] { reject(); });
-    connect(bt_Locate, &QPushButton::clicked, this, [this] { bt_LocateClick(); });
-    connect(cb_saveas, &QPushButton::clicked, this, [this] { cb_saveasClick(); });
-    connect(bt_fresh, &QPushButton::clicked, this, [this] {
-        if (listSvr_)
-            listSvr_->Retrieve();
-    });
-    connect(cb_Down, &QPushButton::clicked, this, [this] { MoveRowToDown(); });
-    connect(cb_Up, &QPushButton::clicked, this, [this] { MoveRowToUp(false); });
-    connect(cb_ColList, &QComboBox::currentIndexChanged, this, [this] { cb_ColListPropertiesChange(); });
+    connect(bt_Locate, &QPushButton::clicked, this, PPUserAction([this] { bt_LocateClick(); }));
+    connect(cb_saveas, &QPushButton::clicked, this, PPUserAction([this] { cb_saveasClick(); }));
+    connect(bt_fresh, &QPushButton::clicked, this, PPUserAction([this] {
+                if (listSvr_)
+                    listSvr_->Retrieve();
+            }));
+    connect(cb_Down, &QPushButton::clicked, this, PPUserAction([this] { MoveRowToDown(); }));
+    connect(cb_Up, &QPushButton::clicked, this, PPUserAction([this] { MoveRowToUp(false); }));
+    connect(cb_ColList, &QComboBox::currentIndexChanged, this, PPUserAction([this] { cb_ColListPropertiesChange(); }));
     connect(cxTreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { cxTreeView1Change(item); });
+            PPUserAction([this](QTreeWidgetItem* item) { cxTreeView1Change(item); }));
     resize(kWidth, kHeight);
 }
 
@@ -402,7 +402,7 @@ bool TPPAttendeePrompt::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ed_Key && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape) {
-            ssKeyUp(key->key());
+            PPRunUserAction([this, key] { ssKeyUp(key->key()); });
             return true;
         }
     }

@@ -55,17 +55,6 @@ bool isTrue(const QString& text) {
 
 const char* const kOps[] = {">", "<", "=", ">=", "<=", "LIKE", "<>", "ISNULL", "NOTLIKE"};
 
-// A failure of a user's action: logged and shown.
-void report(const std::exception& error) {
-    Exception e(qv::messageOf(error));
-    if (Marketplace) {
-        Marketplace->LogException(e);
-        Marketplace->ShowSysMessage(e);
-    } else {
-        QVUserInteraction::current().sysMessage(e.message());
-    }
-}
-
 QScrollArea* scrollBox(QWidget* parent, QWidget* panel) {
     auto* box = new QScrollArea(parent);
     box->setWidgetResizable(false);
@@ -126,25 +115,17 @@ PPDataSetCondEditor::PPDataSetCondEditor(QWidget* host, PPDomainDataSetSvr* serv
     cxButton1->setDefault(!frame_);
     cxButton1->setAutoDefault(!frame_);
 
-    connect(bt_NewColCon, &QPushButton::clicked, this, [this] { guarded([this] { bt_NewColConClick(); }); });
-    connect(bt_InsertColCon, &QPushButton::clicked, this, [this] { guarded([this] { bt_InsertColConClick(); }); });
-    connect(bt_DeleteColCon, &QPushButton::clicked, this, [this] { guarded([this] { bt_DeleteColConClick(); }); });
-    connect(bt_ClearCon, &QPushButton::clicked, this, [this] { guarded([this] { bt_ClearConClick(); }); });
-    connect(bt_DefaultParam, &QPushButton::clicked, this, [this] { guarded([this] { bt_DefaultParamClick(); }); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { bt_SaveAsClick(); });
-    connect(cbx_SaveAsDefault, &QCheckBox::clicked, this, [this] { cbx_SaveAsDefaultClick(); });
+    connect(bt_NewColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_NewColConClick(); }));
+    connect(bt_InsertColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_InsertColConClick(); }));
+    connect(bt_DeleteColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_DeleteColConClick(); }));
+    connect(bt_ClearCon, &QPushButton::clicked, this, PPUserAction([this] { bt_ClearConClick(); }));
+    connect(bt_DefaultParam, &QPushButton::clicked, this, PPUserAction([this] { bt_DefaultParamClick(); }));
+    connect(cxButton2, &QPushButton::clicked, this, PPUserAction([this] { Button1Click(); }));
+    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { bt_SaveAsClick(); }));
+    connect(cbx_SaveAsDefault, &QCheckBox::clicked, this, PPUserAction([this] { cbx_SaveAsDefaultClick(); }));
 }
 
 PPDataSetCondEditor::~PPDataSetCondEditor() = default;
-
-template <typename F> void PPDataSetCondEditor::guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        report(error);
-    }
-}
 
 TPPDataSetCond_Param* PPDataSetCondEditor::GetParamRow(int index) const {
     return index < 0 || index >= paramRows_.size() ? nullptr : paramRows_[index].second;
@@ -255,7 +236,7 @@ void PPDataSetCondEditor::BuildRows() {
         row->move(frame_ ? 0 : 8, kRowHeight * int(paramRows_.size()) + 7);
         row->setProperty("qvTag", int(paramRows_.size()));
         Panel_Params->resize(Panel_Params->width(), row->geometry().bottom() + 1 + 10);
-        connect(row->BitBtn1, &QToolButton::clicked, this, [this, row] { guarded([&] { ParamButtonClick(row); }); });
+        connect(row->BitBtn1, &QToolButton::clicked, this, PPUserAction([this, row] { ParamButtonClick(row); }));
         row->show();
         paramRows_.append({code, row});
     }
@@ -328,9 +309,8 @@ void PPDataSetCondEditor::addColRow(int position) {
         colRows_.append(row);
     else
         colRows_.insert(position, row);
-    connect(row->BitBtn1, &QToolButton::clicked, this, [this, row] { guarded([&] { ColButtonClick(row); }); });
-    connect(row->cb_ColList, &QComboBox::currentIndexChanged, this,
-            [this, row] { guarded([&] { ColumnChanged(row); }); });
+    connect(row->BitBtn1, &QToolButton::clicked, this, PPUserAction([this, row] { ColButtonClick(row); }));
+    connect(row->cb_ColList, &QComboBox::currentIndexChanged, this, PPUserAction([this, row] { ColumnChanged(row); }));
     for (QWidget* list : {static_cast<QWidget*>(row->cb_ColList), static_cast<QWidget*>(row->cb_OpList),
                           static_cast<QWidget*>(row->ed_Value), static_cast<QWidget*>(row->cb_LogicalOp)})
         list->installEventFilter(this);
@@ -705,12 +685,10 @@ int TPPDataSetCond::exec() {
 }
 
 void TPPDataSetCond::Button7Click() {
-    try {
+    PPRunUserAction([this] {
         result_ = editor_->Confirm();
         accept();
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    });
 }
 
 void TPPDataSetCond::Button8Click() {
@@ -751,13 +729,7 @@ void TPPDataSetCondFrame::showEvent(QShowEvent* event) {
 
 void TPPDataSetCondFrame::scheduleLoad() {
     if (activated_ && !editor_->GetLoaded())
-        QTimer::singleShot(0, this, [this] {
-            try {
-                ApplicationEvents1Idle();
-            } catch (const std::exception& error) {
-                report(error);
-            }
-        });
+        QTimer::singleShot(0, this, PPUserAction([this] { ApplicationEvents1Idle(); }));
 }
 
 void TPPDataSetCondFrame::SetActivated(bool activated) {
@@ -777,9 +749,5 @@ void TPPDataSetCondFrame::ApplicationEvents1Idle() {
 }
 
 void TPPDataSetCondFrame::Button7Click() {
-    try {
-        service_->Retrieve(editor_->Confirm());
-    } catch (const std::exception& error) {
-        report(error);
-    }
+    PPRunUserAction([this] { service_->Retrieve(editor_->Confirm()); });
 }

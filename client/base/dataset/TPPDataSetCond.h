@@ -101,8 +101,6 @@ private:
     QString colCode(const TPPDataSetCond_Col* row) const;
     int dataTypeOfCol(const QString& code) const;
     XMLNode colLookup(const QString& code) const;
-    // Runs a row's handler; an error is logged and shown, as the program's handler would.
-    template <typename F> void guarded(F&& handler);
 
     QWidget* host_;
     PPDomainDataSetSvr* service_; // not owned

@@ -110,19 +110,14 @@ TPPDataSetCondMngr::TPPDataSetCondMngr(PPDomainDataSetSvr* service, bool formats
     setTabOrder(cb_Select, cb_Close);
 
     for (QLineEdit* box : {ed_Code, ed_Name, ed_Describe})
-        connect(box, &QLineEdit::textChanged, this, [this] { handle(&TPPDataSetCondMngr::ed_CodeChange); });
-    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        try {
-            ListView1Change(item);
-        } catch (Exception& error) {
-            showError(error);
-        }
-    });
-    connect(cb_Save, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_SaveClick); });
-    connect(cb_Cancel, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_CancelClick); });
-    connect(cb_Delete, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_DeleteClick); });
-    connect(cb_Select, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_SelectClick); });
-    connect(cb_Close, &QPushButton::clicked, this, [this] { handle(&TPPDataSetCondMngr::cb_CloseClick); });
+        connect(box, &QLineEdit::textChanged, this, PPUserAction([this] { ed_CodeChange(); }));
+    connect(ListView1, &QTreeWidget::currentItemChanged, this,
+            PPUserAction([this](QTreeWidgetItem* item) { ListView1Change(item); }));
+    connect(cb_Save, &QPushButton::clicked, this, PPUserAction([this] { cb_SaveClick(); }));
+    connect(cb_Cancel, &QPushButton::clicked, this, PPUserAction([this] { cb_CancelClick(); }));
+    connect(cb_Delete, &QPushButton::clicked, this, PPUserAction([this] { cb_DeleteClick(); }));
+    connect(cb_Select, &QPushButton::clicked, this, PPUserAction([this] { cb_SelectClick(); }));
+    connect(cb_Close, &QPushButton::clicked, this, PPUserAction([this] { cb_CloseClick(); }));
     FormCreate();
 
     curID_.clear();
@@ -156,26 +151,6 @@ void TPPDataSetCondMngr::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void TPPDataSetCondMngr::handle(void (TPPDataSetCondMngr::*handler)()) {
-    try {
-        (this->*handler)();
-    } catch (Exception& error) {
-        showError(error);
-    } catch (const std::exception& error) {
-        Exception shown(QString::fromLocal8Bit(error.what()));
-        showError(shown);
-    }
-}
-
-void TPPDataSetCondMngr::showError(Exception& error) {
-    if (Marketplace) {
-        Marketplace->LogException(error);
-        Marketplace->ShowSysMessage(error);
-    } else {
-        QVUserInteraction::current().sysMessage(error.message());
-    }
 }
 
 void TPPDataSetCondMngr::FormCreate() {

@@ -87,10 +87,6 @@ private:
     void setButtons();
     // Whether the definition has an entry of the code in the window's mode.
     bool isDefinitionEntry(const QString& code) const;
-    // Runs a handler; its error is logged and shown and the window stays open.
-    void handle(void (TPPDataSetCondMngr::*handler)());
-    // Logs the error and shows it in the system message window.
-    void showError(Exception& error);
     void clearBoxes();
     const char* entryName() const { return formats_ ? "FORMAT" : "ALIAS"; }
 

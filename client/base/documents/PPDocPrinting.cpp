@@ -1,5 +1,7 @@
 #include "client/base/documents/PPDocPrinting.h"
 
+#include "client/base/kernel/PPMarketplace.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPrintDialog>
@@ -27,7 +29,8 @@ void PPDocPrinting::print(const PPDocTable&, const Paint& paint, bool prompt) {
 void PPDocPrinting::preview(const PPDocTable&, const Paint& paint) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* p) { paint(p); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     PPUserAction([&paint](QPrinter* p) { paint(p); }));
     dialog.exec();
 }
 

@@ -38,24 +38,6 @@ constexpr unsigned short vkDown = 40;
 constexpr unsigned short vkInsert = 45;
 constexpr unsigned short vkDelete = 46;
 
-// Errors of what the user did in the view end there: they are shown, never thrown into Qt.
-void showErrors(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (Exception& e) {
-        if (Marketplace)
-            Marketplace->ShowSysMessage(e);
-        else
-            qvWarning(lcECBase, e.message());
-    } catch (const std::exception& e) {
-        Exception error(qv::messageOf(e));
-        if (Marketplace)
-            Marketplace->ShowSysMessage(error);
-        else
-            qvWarning(lcECBase, error.message());
-    }
-}
-
 bool sameCode(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -337,17 +319,17 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         titles->setSectionResizeMode(QHeaderView::Interactive);
         titles->setHighlightSections(false);
         QObject::connect(view, &QAbstractItemView::clicked, this,
-                         [this](const QModelIndex& index) { viewClicked(index, false); });
+                         PPUserAction([this](const QModelIndex& index) { viewClicked(index, false); }));
         QObject::connect(view, &QAbstractItemView::doubleClicked, this,
-                         [this](const QModelIndex& index) { viewClicked(index, true); });
+                         PPUserAction([this](const QModelIndex& index) { viewClicked(index, true); }));
         QObject::connect(titles, &QHeaderView::sectionDoubleClicked, this,
-                         [this](int section) { viewTitleDoubleClicked(section); });
-        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            if (PPDomainDataSetSvr* service = GetDataSetSvr())
-                showErrors([&] { service->SelectionChange(this); });
-        });
+                         PPUserAction([this](int section) { viewTitleDoubleClicked(section); }));
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, PPUserAction([this] {
+                             if (PPDomainDataSetSvr* service = GetDataSetSvr())
+                                 service->SelectionChange(this);
+                         }));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                         [this](const QModelIndex& current) { viewCurrentChanged(current); });
+                         PPUserAction([this](const QModelIndex& current) { viewCurrentChanged(current); }));
         applyColumns();
     } else if (view_->parentWidget() != control) {
         view_->setParent(control);
@@ -1004,7 +986,7 @@ bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& tex
         if (t->editing())
             t->cancel();
         if (service)
-            showErrors([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
+            PPRunUserAction([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
         return false;
     }
     if (service)
@@ -1246,7 +1228,7 @@ void PPDataSetCFormatEQGrid::viewCurrentChanged(const QModelIndex& current) {
         return;
     // The data set's cursor follows the row the user moved to.
     following_ = true;
-    showErrors([&] { table()->setRecNo(record + 1); });
+    PPRunUserAction([&] { table()->setRecNo(record + 1); });
     following_ = false;
 }
 
@@ -1255,7 +1237,7 @@ void PPDataSetCFormatEQGrid::viewClicked(const QModelIndex& index, bool twice) {
     if (!service || !index.isValid())
         return;
     QVField* field = tableField(columnCodeAt(index));
-    showErrors([&] {
+    PPRunUserAction([&] {
         if (twice)
             service->DblClickRecord(service, field);
         else
@@ -1269,7 +1251,7 @@ void PPDataSetCFormatEQGrid::viewTitleDoubleClicked(int section) {
         return;
     QVField* field = section >= 0 && section < columns_.size() ? tableField(columns_[section].layout.code) : nullptr;
     QWidget* title = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
-    showErrors([&] { service->DblClickTitle(service, field, title); });
+    PPRunUserAction([&] { service->DblClickTitle(service, field, title); });
 }
 
 bool PPDataSetCFormatEQGrid::viewKeyPress(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -1278,7 +1260,7 @@ bool PPDataSetCFormatEQGrid::viewKeyPress(int qtKey, Qt::KeyboardModifiers modif
         return false;
     unsigned short key = static_cast<unsigned short>(code);
     const QString column = view_ ? columnCodeAt(view_->currentIndex()) : QString();
-    showErrors([&] { EventColKeyDown(column, key, modifiers); });
+    PPRunUserAction([&] { EventColKeyDown(column, key, modifiers); });
     if (key == 0)
         return true;
     if (key == vkTab && view_) {
@@ -1299,7 +1281,7 @@ bool PPDataSetCFormatEQGrid::viewKeyPress(int qtKey, Qt::KeyboardModifiers modif
         const bool edge = forward ? row == proxy_->rowCount() - 1 && col == lastShown : row <= 0 && col == firstShown;
         if (current.isValid() && edge) {
             bool goOn = true;
-            showErrors([&] { GetDataSetSvr()->FocusLose(forward, goOn); });
+            PPRunUserAction([&] { GetDataSetSvr()->FocusLose(forward, goOn); });
             if (!goOn)
                 return true;
         }
@@ -1313,7 +1295,7 @@ void PPDataSetCFormatEQGrid::viewKeyRelease(int qtKey, Qt::KeyboardModifiers mod
         return;
     unsigned short key = static_cast<unsigned short>(code);
     const QString column = view_ ? columnCodeAt(view_->currentIndex()) : QString();
-    showErrors([&] { EventColKeyUp(column, key, modifiers); });
+    PPRunUserAction([&] { EventColKeyUp(column, key, modifiers); });
 }
 
 void PPDataSetCFormatEQGrid::EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift) {

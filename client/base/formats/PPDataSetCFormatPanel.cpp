@@ -72,18 +72,18 @@ void PPDataSetCFormatPanel::buildForm() {
         layout->addRow(new QLabel(caption, form), edit);
         Editor editor{code, qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE"), edit};
         editors_.push_back(editor);
-        connect(edit, &QLineEdit::editingFinished, this, [this, editor] {
-            if (showing_ || !editor.edit)
-                return;
-            try {
-                writeBack(editor);
-            } catch (const std::exception& e) {
-                qvWarning(lcECBase, QStringLiteral("a typed value was refused: %1").arg(qv::messageOf(e)));
-                showRecord(editor.code);
-                if (Marketplace)
-                    Marketplace->MessageBoxA(qv::messageOf(e), 0);
-            }
-        });
+        connect(edit, &QLineEdit::editingFinished, this, PPUserAction([this, editor] {
+                    if (showing_ || !editor.edit)
+                        return;
+                    try {
+                        writeBack(editor);
+                    } catch (const std::exception& e) {
+                        qvWarning(lcECBase, QStringLiteral("a typed value was refused: %1").arg(qv::messageOf(e)));
+                        showRecord(editor.code);
+                        if (Marketplace)
+                            Marketplace->MessageBoxA(qv::messageOf(e), 0);
+                    }
+                }));
     }
     if (!host->layout()) {
         auto* hostLayout = new QVBoxLayout(host);

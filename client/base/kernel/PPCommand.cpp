@@ -72,15 +72,8 @@ PPCommand::PPCommand(PPDomainMenuAndToolBarIReq* owner, const XMLNode& node)
     DefaultEnabled = true;
     updateEvent_ = true;
     updateList().add(this);
-    connect(this, &QAction::triggered, this, [this] {
-        // An error must not leave through the event loop: it is shown where the click was.
-        try {
-            ExeCommand(this);
-        } catch (const std::exception& e) {
-            if (Marketplace)
-                Marketplace->MessageBoxA(qv::messageOf(e), 0);
-        }
-    });
+    // An error must not leave through the event loop: it is shown where the click was.
+    connect(this, &QAction::triggered, this, PPUserAction([this] { ExeCommand(this); }));
     const QString shortcut = node.Attributes(QStringLiteral("SHORTCUT"));
     if (!shortcut.isEmpty())
         setShortcut(QKeySequence::fromString(shortcut, QKeySequence::PortableText));

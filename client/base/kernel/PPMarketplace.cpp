@@ -11,6 +11,7 @@
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
+#include "core/gui/QVUserInteraction.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVSettings.h"
 #include "platform/QVText.h"
@@ -237,7 +238,9 @@ int PPMarketplace::GetTimerListenerCount() const {
 }
 
 void PPMarketplace::timer2Tick() {
-    Timer2Timer(sender());
+    // A listener's error is shown; the listeners run again at the next tick.
+    QObject* timer = sender();
+    PPRunUserAction([this, timer] { Timer2Timer(timer); });
 }
 
 void PPMarketplace::Timer2Timer(QObject*) {
@@ -255,19 +258,26 @@ void PPMarketplace::Timer2Timer(QObject*) {
     }
 }
 
+namespace {
+
+void showUserError(Exception& error) {
+    if (Marketplace) {
+        Marketplace->LogException(error);
+        Marketplace->ShowSysMessage(error);
+    } else {
+        QVUserInteraction::current().sysMessage(error.message());
+    }
+}
+
+} // namespace
+
 void PPRunUserAction(const std::function<void()>& action) {
     try {
         action();
     } catch (Exception& e) {
-        if (Marketplace) {
-            Marketplace->LogException(e);
-            Marketplace->ShowSysMessage(e);
-        }
+        showUserError(e);
     } catch (const std::exception& e) {
         Exception shown(qv::messageOf(e));
-        if (Marketplace) {
-            Marketplace->LogException(shown);
-            Marketplace->ShowSysMessage(shown);
-        }
+        showUserError(shown);
     }
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 class Exception;
 class PCAttributeDef;
@@ -247,5 +248,22 @@ private:
 extern PPMarketplace* Marketplace;
 
 // Runs the handler of a user action in a window: an error it raises ends there, logged and shown
-// in the system message window (while there is a marketplace), and is not passed on.
+// in the system message window (without a marketplace, shown through the user interaction), and
+// is not passed on: nothing is thrown through Qt's event loop, and the window stays usable.
 void PPRunUserAction(const std::function<void()>& action);
+
+// The slot of a user's action (a click, a menu or tool button's action, a list's choice, a
+// timer's tick), for connect: runs `action` through PPRunUserAction, handing it as many of the
+// signal's first arguments as it takes. Every handler a signal reaches is connected this way:
+//     connect(button, &QPushButton::clicked, this, PPUserAction([this] { SaveClick(); }));
+template <typename F> struct PPUserActionSlot {
+    F action;
+    // Callable only with arguments the action takes: Qt drops the signal's last ones until it is.
+    template <typename... A>
+    auto operator()(A&&... arguments) const -> decltype(std::declval<const F&>()(arguments...), void()) {
+        PPRunUserAction([&] { action(arguments...); });
+    }
+};
+template <typename F> PPUserActionSlot<F> PPUserAction(F action) {
+    return {std::move(action)};
+}

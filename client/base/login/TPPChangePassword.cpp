@@ -39,8 +39,8 @@ TPPChangePassword::TPPChangePassword(QWidget* owner, const QString& enterpriseCo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(buttons);
-    connect(btLogin, &QPushButton::clicked, this, &TPPChangePassword::btLoginClick);
-    connect(btSet, &QPushButton::clicked, this, &TPPChangePassword::btSetClick);
+    connect(btLogin, &QPushButton::clicked, this, PPUserAction([this] { btLoginClick(); }));
+    connect(btSet, &QPushButton::clicked, this, PPUserAction([this] { btSetClick(); }));
     FormCreate();
 }
 

@@ -29,23 +29,6 @@ const QString kLoginUsers = QStringLiteral("LOGINUSERS");
 const QString kClientRelease = QStringLiteral("V8.0-R1");
 constexpr int kCountDown = 60;
 
-void showError(Exception& e) {
-    Marketplace->LogException(e);
-    Marketplace->ShowSysMessage(e);
-}
-
-// Runs a handler of a user action: its error is logged and shown, the window stays.
-template <typename F> void guarded(F&& handler) {
-    try {
-        handler();
-    } catch (Exception& e) {
-        showError(e);
-    } catch (const std::exception& e) {
-        Exception error(qv::messageOf(e));
-        showError(error);
-    }
-}
-
 bool available(const QString& enterprise) {
     for (const QString& code : PPEnterpriseServer::AvailableEnterprises())
         if (qv::upTrim(code) == enterprise)
@@ -108,14 +91,14 @@ TPPLogin::TPPLogin(QWidget* owner, int& result, PPMetaDataMngrCOMP* manager)
     btLogin->setAutoDefault(true);
     Timer1->setInterval(1000);
 
-    connect(btLogin, &QPushButton::clicked, this, &TPPLogin::btLogin_Click);
-    connect(btCancel, &QPushButton::clicked, this, &TPPLogin::btCancel_Click);
-    connect(bt_getTestCode, &QPushButton::clicked, this, [this] { guarded([this] { bt_getTestCodeClick(); }); });
-    connect(Timer1, &QTimer::timeout, this, &TPPLogin::Timer1Timer);
+    connect(btLogin, &QPushButton::clicked, this, PPUserAction([this] { btLogin_Click(); }));
+    connect(btCancel, &QPushButton::clicked, this, PPUserAction([this] { btCancel_Click(); }));
+    connect(bt_getTestCode, &QPushButton::clicked, this, PPUserAction([this] { bt_getTestCodeClick(); }));
+    connect(Timer1, &QTimer::timeout, this, PPUserAction([this] { Timer1Timer(); }));
     FormCreate();
-    connect(EnterpriseCode, &QComboBox::currentTextChanged, this, &TPPLogin::EnterpriseCode1Change);
-    connect(UserCode, &QComboBox::currentTextChanged, this, &TPPLogin::UserCodePropertiesChange);
-    connect(cb_Language, &QComboBox::currentTextChanged, this, &TPPLogin::cb_LanguagePropertiesChange);
+    connect(EnterpriseCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { EnterpriseCode1Change(); }));
+    connect(UserCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { UserCodePropertiesChange(); }));
+    connect(cb_Language, &QComboBox::currentTextChanged, this, PPUserAction([this] { cb_LanguagePropertiesChange(); }));
 }
 
 QString TPPLogin::TestCodeGateway() {
@@ -211,7 +194,7 @@ void TPPLogin::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // The client loads the enterprise behind the splash.
     if (result_ != 0)
-        guarded([] { Marketplace->ShowSplash(); });
+        PPRunUserAction([] { Marketplace->ShowSplash(); });
 }
 
 void TPPLogin::reject() {
@@ -226,7 +209,7 @@ void TPPLogin::btCancel_Click() {
 }
 
 void TPPLogin::btLogin_Click() {
-    guarded([this] {
+    PPRunUserAction([this] {
         QString enterprise = qv::upTrim(EnterpriseCode->currentText());
         QString user = qv::trimStr(UserCode->currentText());
         // Trimmed as the change of password trims it, so that a changed password logs in.

@@ -118,7 +118,7 @@ TPPRightMngr::TPPRightMngr(QWidget* owner, const QString& enterpriseCode)
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
     bottom->addWidget(cxButton2);
     layout->addLayout(bottom);
-    connect(cxButton2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(cxButton2, &QPushButton::clicked, this, PPUserAction([this] { Button2Click(); }));
 
     CreateLoginTab();
     CreateRolesTab();
@@ -378,10 +378,6 @@ QString TPPRightMngr::Tr(const QString& text, bool ofEnterprise) const {
 
 PPEnterpriseServer& TPPRightMngr::Server() const {
     return PPEnterpriseServer::of(EnterpriseCode);
-}
-
-std::function<void()> TPPRightMngr::Handler(void (TPPRightMngr::*handler)()) {
-    return [this, handler] { PPRunUserAction([this, handler] { (this->*handler)(); }); };
 }
 
 void TPPRightMngr::BindButton(QPushButton* button, QAction* action) {

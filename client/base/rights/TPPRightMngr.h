@@ -150,9 +150,6 @@ public:
     QString Tr(const QString& text, bool ofEnterprise = false) const;
     // The enterprise's server object, found anew at each call.
     PPEnterpriseServer& Server() const;
-    // The slot of a control's handler: the member runs as a user action, so an error it raises is
-    // logged and shown in the system message window and the window stays as it was.
-    std::function<void()> Handler(void (TPPRightMngr::*handler)());
     // A push button standing for an action: it takes the action's caption, follows its enabled
     // state and triggers it.
     static void BindButton(QPushButton* button, QAction* action);

@@ -186,16 +186,16 @@ void TPPRightMngr::CreateDataAreaTab() {
 
     BindButton(cxButton7, daSave);
     BindButton(cxButton8, daDelete);
-    connect(daSave, &QAction::triggered, this, Handler(&TPPRightMngr::daSaveExecute));
-    connect(daDelete, &QAction::triggered, this, Handler(&TPPRightMngr::daDeleteExecute));
-    connect(DataAreaCode, &QComboBox::editTextChanged, this, Handler(&TPPRightMngr::DataAreaCodeChange));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, Handler(&TPPRightMngr::TreeView1Change));
+    connect(daSave, &QAction::triggered, this, PPUserAction([this] { daSaveExecute(); }));
+    connect(daDelete, &QAction::triggered, this, PPUserAction([this] { daDeleteExecute(); }));
+    connect(DataAreaCode, &QComboBox::editTextChanged, this, PPUserAction([this] { DataAreaCodeChange(); }));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, PPUserAction([this] { TreeView1Change(); }));
     for (QRadioButton* read : {rb_Read0, rb_Read1, rb_Read2})
-        connect(read, &QRadioButton::clicked, this, Handler(&TPPRightMngr::SetReadType));
+        connect(read, &QRadioButton::clicked, this, PPUserAction([this] { SetReadType(); }));
     for (QRadioButton* write : {rb_Write0, rb_Write1, rb_Write2})
-        connect(write, &QRadioButton::clicked, this, Handler(&TPPRightMngr::SetWriteType));
-    connect(cxButton10, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button4Click));
-    connect(cxButton11, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button5Click));
+        connect(write, &QRadioButton::clicked, this, PPUserAction([this] { SetWriteType(); }));
+    connect(cxButton10, &QPushButton::clicked, this, PPUserAction([this] { Button4Click(); }));
+    connect(cxButton11, &QPushButton::clicked, this, PPUserAction([this] { Button5Click(); }));
 }
 
 void TPPRightMngr::LoadDataAreas() {

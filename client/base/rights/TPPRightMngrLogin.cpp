@@ -161,21 +161,21 @@ void TPPRightMngr::CreateLoginTab() {
     page->addLayout(grid);
     page->addLayout(lists, 1);
 
-    connect(cxButton3, &QPushButton::clicked, this, Handler(&TPPRightMngr::Button8Click));
-    connect(cxButton4, &QPushButton::clicked, this, Handler(&TPPRightMngr::cxButton4Click));
-    connect(cxButton9, &QPushButton::clicked, this, Handler(&TPPRightMngr::cxButton9Click));
+    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { Button8Click(); }));
+    connect(cxButton4, &QPushButton::clicked, this, PPUserAction([this] { cxButton4Click(); }));
+    connect(cxButton9, &QPushButton::clicked, this, PPUserAction([this] { cxButton9Click(); }));
     for (QLineEdit* e : {ed_emPass1, ed_emPass2})
-        connect(e, &QLineEdit::textChanged, this, Handler(&TPPRightMngr::ed_emPass1Change));
-    connect(ed_iniCMD, &QPlainTextEdit::textChanged, this, Handler(&TPPRightMngr::ed_emPass1Change));
-    connect(cb_emStatus, &QCheckBox::clicked, this, Handler(&TPPRightMngr::cb_emStatusClick));
+        connect(e, &QLineEdit::textChanged, this, PPUserAction([this] { ed_emPass1Change(); }));
+    connect(ed_iniCMD, &QPlainTextEdit::textChanged, this, PPUserAction([this] { ed_emPass1Change(); }));
+    connect(cb_emStatus, &QCheckBox::clicked, this, PPUserAction([this] { cb_emStatusClick(); }));
     // Only the user's choice marks a change, not the refill of the list after a data area is
     // saved on the third tab.
-    connect(cb_DataArea, &QComboBox::activated, this, Handler(&TPPRightMngr::cb_DataAreaChange));
-    connect(emAddRole, &QAction::triggered, this, Handler(&TPPRightMngr::emAddRoleExecute));
-    connect(emRemoveRole, &QAction::triggered, this, Handler(&TPPRightMngr::emRemoveRoleExecute));
-    connect(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, this, Handler(&TPPRightMngr::emAddRoleExecute));
-    connect(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, this, Handler(&TPPRightMngr::emRemoveRoleExecute));
-    connect(emSave, &QAction::triggered, this, Handler(&TPPRightMngr::emSaveExecute));
+    connect(cb_DataArea, &QComboBox::activated, this, PPUserAction([this] { cb_DataAreaChange(); }));
+    connect(emAddRole, &QAction::triggered, this, PPUserAction([this] { emAddRoleExecute(); }));
+    connect(emRemoveRole, &QAction::triggered, this, PPUserAction([this] { emRemoveRoleExecute(); }));
+    connect(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, this, PPUserAction([this] { emAddRoleExecute(); }));
+    connect(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, this, PPUserAction([this] { emRemoveRoleExecute(); }));
+    connect(emSave, &QAction::triggered, this, PPUserAction([this] { emSaveExecute(); }));
     BindButton(bt_emSave, emSave);
 }
 

@@ -94,23 +94,23 @@ void TPPRightMngr::CreateRolesTab() {
     layout->addWidget(splitter, 1);
 
     // Each control runs its handler as a user action: an error ends there, shown to the user.
-    connect(cbx_RoleCode, &QComboBox::currentTextChanged, this, Handler(&TPPRightMngr::cb_rlCodeChange));
-    connect(ed_rlName, &QLineEdit::textChanged, this, Handler(&TPPRightMngr::ed_rlNameChange));
-    connect(tv_RoleEntitys, &QTreeWidget::currentItemChanged, this, Handler(&TPPRightMngr::tv_RoleEntitysChange));
+    connect(cbx_RoleCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { cb_rlCodeChange(); }));
+    connect(ed_rlName, &QLineEdit::textChanged, this, PPUserAction([this] { ed_rlNameChange(); }));
+    connect(tv_RoleEntitys, &QTreeWidget::currentItemChanged, this, PPUserAction([this] { tv_RoleEntitysChange(); }));
     // A check box the user flips: the grants are read back once the list has finished its event.
     connect(lv_Rights, &QTreeWidget::itemChanged, this,
-            [this, click = Handler(&TPPRightMngr::lv_RightsClick)] { QTimer::singleShot(0, this, click); });
+            [this, click = PPUserAction([this] { lv_RightsClick(); })] { QTimer::singleShot(0, this, click); });
     connect(tv_RoleEntitys, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu3->popup(tv_RoleEntitys->viewport()->mapToGlobal(at)); });
     connect(lv_Rights, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu4->popup(lv_Rights->viewport()->mapToGlobal(at)); });
 
-    connect(rlSave, &QAction::triggered, this, Handler(&TPPRightMngr::rlSaveExecute));
-    connect(rlDelete, &QAction::triggered, this, Handler(&TPPRightMngr::rlDeleteExecute));
-    connect(PackageAssign, &QAction::triggered, this, Handler(&TPPRightMngr::PackageAssignExecute));
-    connect(PackageUnAssign, &QAction::triggered, this, Handler(&TPPRightMngr::PackageUnAssignExecute));
-    connect(rlSelectAll, &QAction::triggered, this, Handler(&TPPRightMngr::rlSelectAllExecute));
-    connect(rlUnSelectAll, &QAction::triggered, this, Handler(&TPPRightMngr::rlUnSelectAllExecute));
+    connect(rlSave, &QAction::triggered, this, PPUserAction([this] { rlSaveExecute(); }));
+    connect(rlDelete, &QAction::triggered, this, PPUserAction([this] { rlDeleteExecute(); }));
+    connect(PackageAssign, &QAction::triggered, this, PPUserAction([this] { PackageAssignExecute(); }));
+    connect(PackageUnAssign, &QAction::triggered, this, PPUserAction([this] { PackageUnAssignExecute(); }));
+    connect(rlSelectAll, &QAction::triggered, this, PPUserAction([this] { rlSelectAllExecute(); }));
+    connect(rlUnSelectAll, &QAction::triggered, this, PPUserAction([this] { rlUnSelectAllExecute(); }));
     // The buttons stand for their actions: pressed they trigger them, and follow their state.
     BindButton(cxButton5, rlSave);
     BindButton(cxButton6, rlDelete);

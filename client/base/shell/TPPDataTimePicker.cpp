@@ -1,5 +1,7 @@
 #include "client/base/shell/TPPDataTimePicker.h"
 
+#include "client/base/kernel/PPMarketplace.h"
+
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QDate>
@@ -13,7 +15,7 @@ TPPDataTimePicker::TPPDataTimePicker(QWidget* owner) : QDialog(owner), MonthCale
     layout->addWidget(MonthCalendar1);
     MonthCalendar1->setSelectedDate(QDate::currentDate());
     // A double-click (or Enter) on a day.
-    connect(MonthCalendar1, &QCalendarWidget::activated, this, &TPPDataTimePicker::MonthCalendar1DblClick);
+    connect(MonthCalendar1, &QCalendarWidget::activated, this, PPUserAction([this] { MonthCalendar1DblClick(); }));
     const QPoint pointer = QCursor::pos();
     move(pointer.x() - width(), pointer.y());
 }

@@ -1,5 +1,6 @@
 #include "client/base/shell/TPPFramePanel.h"
 
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/base/shell/PPPanel.h"
 #include "client/base/shell/TPPFrameInPanel.h"
 
@@ -52,16 +53,16 @@ TPPFramePanel::TPPFramePanel(QWidget* parent)
     PopupMenu1->addAction(ActiveTab);
     PopupMenu1->addAction(CloseTab);
 
-    connect(TabSet1, &QTabBar::currentChanged, this, &TPPFramePanel::TabSet1Change);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TPPFramePanel::SpeedButton1Click);
-    connect(ActiveTab, &QAction::triggered, this, &TPPFramePanel::ActiveTabExecute);
-    connect(CloseTab, &QAction::triggered, this, &TPPFramePanel::CloseTabExecute);
-    connect(TabSet1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        MenuTab = TabSet1->tabAt(pos);
-        ActiveTabUpdate();
-        CloseTabUpdate();
-        PopupMenu1->popup(TabSet1->mapToGlobal(pos));
-    });
+    connect(TabSet1, &QTabBar::currentChanged, this, PPUserAction([this](int index) { TabSet1Change(index); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, PPUserAction([this] { SpeedButton1Click(); }));
+    connect(ActiveTab, &QAction::triggered, this, PPUserAction([this] { ActiveTabExecute(); }));
+    connect(CloseTab, &QAction::triggered, this, PPUserAction([this] { CloseTabExecute(); }));
+    connect(TabSet1, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
+                MenuTab = TabSet1->tabAt(pos);
+                ActiveTabUpdate();
+                CloseTabUpdate();
+                PopupMenu1->popup(TabSet1->mapToGlobal(pos));
+            }));
 }
 
 void TPPFramePanel::SetTitle(const QString& text) {

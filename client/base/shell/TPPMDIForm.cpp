@@ -51,7 +51,7 @@ TPPMDIForm::TPPMDIForm(QWidget* parent)
     QMainWindow::setFont(font);
     Timer2->setInterval(1000);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TPPMDIForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, PPUserAction([this] { Timer1Timer(); }));
     // Panel 1 is a container: the progress bar and, in its place while no progress shows, a text.
     auto* container = new QHBoxLayout(progressPanel_);
     container->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +87,7 @@ TPPMDIForm::TPPMDIForm(QWidget* parent)
     Action2->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace));
     Action2->setShortcutContext(Qt::ApplicationShortcut);
     addAction(Action2);
-    connect(Action2, &QAction::triggered, this, &TPPMDIForm::Action2Execute);
+    connect(Action2, &QAction::triggered, this, PPUserAction([this] { Action2Execute(); }));
     Style_ReadOnlyCol = {QColor(0xF0, 0xF0, 0xF0), Qt::black, styleFont()};
     Style_RequiredCol = {QColor(0xE2, 0xEF, 0xE2), Qt::black, styleFont()}; // 14872546 in BGR order
     Style_Normal = {Qt::white, Qt::black, styleFont()};

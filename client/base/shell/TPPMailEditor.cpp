@@ -59,17 +59,13 @@ TPPMailEditor::TPPMailEditor(QWidget* owner, const QString& mdmCode)
     layout->addWidget(mem_Content, 1);
     cb_Send->setDefault(true);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { handle(&TPPMailEditor::Button1Click); });
-    connect(cb_Send, &QPushButton::clicked, this, [this] { handle(&TPPMailEditor::cb_SendClick); });
-    connect(cb_Set, &QPushButton::clicked, this, [this] { handle(&TPPMailEditor::cb_SetClick); });
-    connect(cb_Close, &QPushButton::clicked, this, [this] { cb_CloseClick(); });
+    connect(Button1, &QPushButton::clicked, this, PPUserAction([this] { Button1Click(); }));
+    connect(cb_Send, &QPushButton::clicked, this, PPUserAction([this] { cb_SendClick(); }));
+    connect(cb_Set, &QPushButton::clicked, this, PPUserAction([this] { cb_SetClick(); }));
+    connect(cb_Close, &QPushButton::clicked, this, PPUserAction([this] { cb_CloseClick(); }));
 }
 
 TPPMailEditor::~TPPMailEditor() = default;
-
-void TPPMailEditor::handle(void (TPPMailEditor::*handler)()) {
-    PPRunUserAction([this, handler] { (this->*handler)(); });
-}
 
 void TPPMailEditor::Button1Click() {
     const QString text = qv::trimStr(ed_Attachment->text());

@@ -48,8 +48,5 @@ public:
     QPushButton* cb_Close;
 
 private:
-    // Runs a click handler; an error is logged and shown, and the window stays open.
-    void handle(void (TPPMailEditor::*handler)());
-
     QString mdmCode_;
 };

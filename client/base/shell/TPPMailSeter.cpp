@@ -165,16 +165,12 @@ TPPMailSeter::TPPMailSeter(QWidget* owner, const QString& mdmCode)
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { handle(&TPPMailSeter::Button1Click); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button1, &QPushButton::clicked, this, PPUserAction([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, PPUserAction([this] { Button2Click(); }));
     FormCreate();
 }
 
 TPPMailSeter::~TPPMailSeter() = default;
-
-void TPPMailSeter::handle(void (TPPMailSeter::*handler)()) {
-    PPRunUserAction([this, handler] { (this->*handler)(); });
-}
 
 void TPPMailSeter::FormCreate() {
     const QString stored = managerOf(mdmCode_)->getLoginParam(kParam);

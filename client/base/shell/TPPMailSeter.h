@@ -49,7 +49,5 @@ public:
     QPushButton* Button2;
 
 private:
-    void handle(void (TPPMailSeter::*handler)());
-
     QString mdmCode_;
 };

@@ -98,9 +98,9 @@ TPPRFIDReader::TPPRFIDReader(QWidget* owner)
     layout->addWidget(lb_count, 1);
     layout->addWidget(cb_Ok);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &TPPRFIDReader::Timer1Timer);
-    connect(cb_Ok, &QPushButton::clicked, this, &TPPRFIDReader::cb_OkClick);
-    connect(reset, &QPushButton::clicked, this, &TPPRFIDReader::resetClick);
+    connect(Timer1, &QTimer::timeout, this, PPUserAction([this] { Timer1Timer(); }));
+    connect(cb_Ok, &QPushButton::clicked, this, PPUserAction([this] { cb_OkClick(); }));
+    connect(reset, &QPushButton::clicked, this, PPUserAction([this] { resetClick(); }));
     enterIdle();
 }
 

@@ -122,21 +122,17 @@ TPPSNSetFrm::TPPSNSetFrm(QWidget* owner, const QString& enterpriseCode)
     FontDialog1->setModal(true);
     lb_Themes->addItems(BuiltInThemes());
 
-    connect(bt_ApplyThemes, &QPushButton::clicked, this, [this] { handle(&TPPSNSetFrm::bt_ApplyThemesClick); });
-    connect(lb_Themes, &QListWidget::itemDoubleClicked, this, [this] { handle(&TPPSNSetFrm::lb_ThemesDblClick); });
-    connect(bt_systemfont, &QPushButton::clicked, this, [this] { handle(&TPPSNSetFrm::bt_systemfontClick); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { handle(&TPPSNSetFrm::cxButton3Click); });
-    connect(cxButton4, &QPushButton::clicked, this, [this] { handle(&TPPSNSetFrm::cxButton4Click); });
+    connect(bt_ApplyThemes, &QPushButton::clicked, this, PPUserAction([this] { bt_ApplyThemesClick(); }));
+    connect(lb_Themes, &QListWidget::itemDoubleClicked, this, PPUserAction([this] { lb_ThemesDblClick(); }));
+    connect(bt_systemfont, &QPushButton::clicked, this, PPUserAction([this] { bt_systemfontClick(); }));
+    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { cxButton3Click(); }));
+    connect(cxButton4, &QPushButton::clicked, this, PPUserAction([this] { cxButton4Click(); }));
     // The cancel button: Esc closes the window.
-    connect(cxButton6, &QPushButton::clicked, this, [this] { cxButton6Click(); });
+    connect(cxButton6, &QPushButton::clicked, this, PPUserAction([this] { cxButton6Click(); }));
     FormCreate();
 }
 
 TPPSNSetFrm::~TPPSNSetFrm() = default;
-
-void TPPSNSetFrm::handle(void (TPPSNSetFrm::*handler)()) {
-    PPRunUserAction([this, handler] { (this->*handler)(); });
-}
 
 void TPPSNSetFrm::FormCreate() {
     const QString& eri = enterpriseCode_;

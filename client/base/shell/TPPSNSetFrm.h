@@ -59,9 +59,6 @@ public:
     QPushButton* cxButton6;
 
 private:
-    // Runs a click handler; an error is logged and shown, and the window stays open.
-    void handle(void (TPPSNSetFrm::*handler)());
-
     QString enterpriseCode_;
     QList<QPair<QString, QString>> themes_; // skin name, display text
 };

@@ -44,8 +44,9 @@ TPPSheet::TPPSheet(QWidget* parent)
     Splitter_Bottom->setStretchFactor(1, 0);
     FramePanelBottom->resize(FramePanelBottom->width(), 97);
     layout->addWidget(Splitter_Bottom);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TPPSheet::PageControl1Change);
-    connect(PageControl1, &QTabWidget::tabCloseRequested, this, &TPPSheet::PageControl1CanClose);
+    connect(PageControl1, &QTabWidget::currentChanged, this, PPUserAction([this] { PageControl1Change(); }));
+    connect(PageControl1, &QTabWidget::tabCloseRequested, this,
+            PPUserAction([this](int index) { PageControl1CanClose(index); }));
     // FormCreate: the bottom panel shows with its first frame.
     bottomPanel_->SetVisible(false);
 }
@@ -102,12 +103,13 @@ void TPPSheet::watchSubWindow() {
     watched_ = sub;
     if (!sub)
         return;
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-            FormActivate();
-        else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
-            FormDeactivate();
-    });
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            PPUserAction([this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                    FormActivate();
+                else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                    FormDeactivate();
+            }));
     connect(sub, &QObject::destroyed, this, [this] { watched_ = nullptr; });
 }
 

@@ -1,5 +1,7 @@
 #include "client/base/shell/TPPWinSelection.h"
 
+#include "client/base/kernel/PPMarketplace.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,12 +31,12 @@ TPPWinSelection::TPPWinSelection(QWidget* owner, bool freeEntry, QString& result
     btn_OK->setDefault(true);
     connect(lb_Items, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ed_Entry->setText(item->text()); });
-    connect(lb_Items, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        ed_Entry->setText(item->text());
-        confirm();
-    });
+    connect(lb_Items, &QListWidget::itemDoubleClicked, this, PPUserAction([this](QListWidgetItem* item) {
+                ed_Entry->setText(item->text());
+                confirm();
+            }));
     lb_Items->installEventFilter(this);
-    connect(btn_OK, &QPushButton::clicked, this, &TPPWinSelection::confirm);
+    connect(btn_OK, &QPushButton::clicked, this, PPUserAction([this] { confirm(); }));
     connect(btn_Cancel, &QPushButton::clicked, this, &TPPWinSelection::reject);
     setWindowFlag(Qt::Tool, true);
     resize(240, 265);
