@@ -19,6 +19,7 @@
 #include "client/program/TECMainForm.h"
 #include "core/tools/PCTools.h"
 #include "samples/SampleInstallation.h"
+#include "tests/WebHostProcess.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -82,40 +83,14 @@ private:
 // qvwebhost (beside this program) serving an installation folder on a free loopback port.
 class JourneyWebHost {
 public:
-    ~JourneyWebHost() { stop(); }
     // The host's base address; empty (and the reason in error) when it did not come up.
     QString start(const QString& home, QString& error) {
-        const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-        process_.setProgram(bin + QStringLiteral("/qvwebhost"));
-        process_.setArguments({QStringLiteral("--home"), home, QStringLiteral("--port"), QStringLiteral("0")});
-        process_.start();
-        if (!process_.waitForStarted(10000)) {
-            error = QStringLiteral("qvwebhost did not start: ") + process_.errorString();
-            return QString();
-        }
-        static const QRegularExpression serving(QStringLiteral("serving on (http://\\S+)"));
-        QString seen;
-        while (process_.waitForReadyRead(20000)) {
-            seen += QString::fromUtf8(process_.readAllStandardOutput());
-            const QRegularExpressionMatch m = serving.match(seen);
-            if (m.hasMatch())
-                return m.captured(1);
-        }
-        error =
-            QStringLiteral("qvwebhost did not come up: ") + seen + QString::fromUtf8(process_.readAllStandardError());
-        return QString();
+        return process_.start({QStringLiteral("--home"), home}, error, 20000);
     }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
+    void stop() { process_.stop(); }
 
 private:
-    QProcess process_;
+    WebHostProcess process_;
 };
 
 class ProgramJourney {

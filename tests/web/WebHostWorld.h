@@ -5,10 +5,8 @@
 #include "MarketTestWorld.h"
 #include "TestDatabases.h"
 #include "appserver/sample/ASSampleLoader.h"
+#include "tests/WebHostProcess.h"
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QString>
 
 #include <httplib.h>
@@ -35,41 +33,17 @@ inline QString jsonText(const Json::Value& value) {
 
 class WebHost {
 public:
-    ~WebHost() { stop(); }
-
     // Starts the host of the installation the environment names; false when it did not come up.
     bool start(const QStringList& extraArgs = {}) {
-        const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-        process_.setProgram(bin + QStringLiteral("/qvwebhost"));
-        process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return false;
-        static const QRegularExpression serving(QStringLiteral("serving on (http://\\S+)"));
-        QString seen;
-        while (process_.waitForReadyRead(10000)) {
-            seen += QString::fromUtf8(process_.readAllStandardOutput());
-            const QRegularExpressionMatch m = serving.match(seen);
-            if (m.hasMatch()) {
-                base_ = m.captured(1);
-                return true;
-            }
-        }
-        ADD_FAILURE() << "qvwebhost did not come up: " << seen.toStdString()
-                      << QString::fromUtf8(process_.readAllStandardError()).toStdString();
-        return false;
+        QString error;
+        base_ = process_.start(extraArgs, error);
+        if (base_.isEmpty())
+            ADD_FAILURE() << error.toStdString();
+        return !base_.isEmpty();
     }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
+    void stop() { process_.stop(); }
     // Exit code after stop; -1 while running or after a crash.
-    int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
+    int exitCode() const { return process_.exitCode(); }
 
     QString base() const { return base_; }
     QString soapURL() const { return base_ + QStringLiteral("/QVWebLib6/soap/IQVWebInvokerModual"); }
@@ -80,7 +54,7 @@ public:
     }
 
 private:
-    QProcess process_;
+    WebHostProcess process_;
     QString base_;
 };
 
