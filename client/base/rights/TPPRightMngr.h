@@ -18,9 +18,9 @@
 #include <memory>
 #include <unordered_map>
 
+class ASAppServer;
 class PCXML;
 class PPDomainDataSetSvr;
-class PPEnterpriseServer;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -148,8 +148,8 @@ public:
     QString EnterpriseName() const;
     // A text translated for the enterprise (empty enterprise code: the client's own texts).
     QString Tr(const QString& text, bool ofEnterprise = false) const;
-    // The enterprise's server object, found anew at each call.
-    PPEnterpriseServer& Server() const;
+    // The enterprise's facade, found anew at each call.
+    ASAppServer& Server() const;
     // The slot of a control's handler: the member runs as a user action, so an error it raises is
     // logged and shown in the system message window and the window stays as it was.
     std::function<void()> Handler(void (TPPRightMngr::*handler)());
