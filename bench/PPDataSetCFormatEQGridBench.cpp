@@ -6,6 +6,7 @@
 // loop over a cursor of the data set: "ratio" should stay at or below 2.
 #include "BenchClientSample.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPEntity.h"
@@ -42,7 +43,8 @@ struct World {
           service(std::make_unique<PPDomainDataSetSvr>(sample.manager->GetEntity(QStringLiteral("ORDER")),
                                                        QStringLiteral("BROWSEDS"))) {
         data = PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
-                   .RetrieveDS(service->GetERI(), service->GetDataSet()->GetParams()->GetParamsStr());
+                   .GetFacade()
+                   ->RetrieveDS(service->GetERI(), service->GetDataSet()->GetParams()->GetParamsStr());
     }
     BenchClientSample sample;
     std::unique_ptr<PPDomainDataSetSvr> service;

@@ -5,6 +5,7 @@
 #include "SampleBenchMarket.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
@@ -56,7 +57,7 @@ void BM_ServiceRetrieveAgainstBareBatch(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(enterprise.RetrieveDS(eri, params));
+        benchmark::DoNotOptimize(enterprise.GetFacade()->RetrieveDS(eri, params));
         const auto t1 = Clock::now();
         service.Retrieve();
         const auto t2 = Clock::now();

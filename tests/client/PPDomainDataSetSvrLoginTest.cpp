@@ -4,6 +4,7 @@
 // login; the choice among the definition's formats.
 #include "DataSetTestWorld.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSetParams.h"
@@ -80,7 +81,7 @@ protected:
             s->SetFormatPath(formatPath);
         return s;
     }
-    PPEnterpriseServer& server() { return PPEnterpriseServer::of(kEri); }
+    ASAppServer& server() { return *PPEnterpriseServer::of(kEri).GetFacade(); }
 };
 
 class LoginEntriesEngineWorld : public LoginEntriesWorld, public ::testing::WithParamInterface<TestEngine> {

@@ -665,7 +665,7 @@ TEST_P(DataAreaWorld, NoRowTypeEmptiesEveryListButTheEditDataSets) {
 
 TEST_P(DataAreaWorld, TheServerHoldsTheDataAreaWhateverTheClientSends) {
     login("zhangsan", "1234");
-    PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
+    ASAppServer& server = *PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade();
     // A plain batch without the client's restriction, by ID and distinct included.
     PCDataSet rows(market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))
                        ->GetEntity(QStringLiteral("ORDER"))
@@ -690,12 +690,12 @@ TEST_P(DataAreaWorld, TheServerHoldsTheDataAreaWhateverTheClientSends) {
     EXPECT_EQ(column(&head, "orderid"), QStringList{"1"});
 
     // The server's own change check, which deletes and the edit service's saves ask.
-    EXPECT_FALSE(server.GetFacade()->CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("2")));
-    EXPECT_TRUE(server.GetFacade()->CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("3")));
+    EXPECT_FALSE(server.CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("2")));
+    EXPECT_TRUE(server.CanChangeRec(QStringLiteral("QVDEMO.ORDER.DATA"), QStringLiteral("3")));
     // A delete outside the write restriction is refused; one inside goes through.
-    EXPECT_EQ(errorText([&] { server.GetFacade()->DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), "2"); }),
+    EXPECT_EQ(errorText([&] { server.DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), "2"); }),
               QStringLiteral("数据不允许删除"));
-    server.GetFacade()->DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), QStringLiteral("3"));
+    server.DeleteRec(QStringLiteral("QVDEMO.ORDER.DATA"), QString(), QStringLiteral("3"));
     rows.SetXMLData(server.RetrieveDS(QStringLiteral("QVDEMO.ORDER.DATA"), plain));
     EXPECT_EQ(column(&rows, "orderid"), QStringList{"2"});
 }

@@ -5,6 +5,7 @@
 // a data area in use; the memo lines of stored definitions; a cancelled condition dialog.
 #include "RightMngrTestWorld.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/TPPDataSetCond.h"
 #include "client/base/dataset/TPPDataSetCond_Col.h"
 #include "client/base/server/PPEnterpriseServer.h"
@@ -153,7 +154,7 @@ void DataAreaWorld::conditionalReadLimitsTheUsersRows() {
     EXPECT_EQ(window->CurDataAreaID, areaID);
     EXPECT_FALSE(window->DataAreaChanged);
     EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('\n').toStdString();
-    PCXML reread(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetDataAreaInfo(areaID));
+    PCXML reread(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade()->GetDataAreaInfo(areaID));
     EXPECT_EQ(reread.DocumentElement().Attributes(QStringLiteral("NAME")), QStringLiteral("北区"));
     EXPECT_EQ(reread.GetItemAtt(QStringLiteral("ORDER.READ.COLSFILTER.COL"), QStringLiteral("CODE")), "amount");
     window.reset();
@@ -175,7 +176,7 @@ void DataAreaWorld::conditionalReadLimitsTheUsersRows() {
     PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
     PCDataSet plain(server.GetAttDef(eri));
     PPThreadable job;
-    job.SetCommands(eri, false, false, server.GetSession().get());
+    job.SetCommands(eri, false, false, server.GetFacade()->GetSession().get());
     PCCommand* command =
         job.AddCommand(QStringLiteral("DATASET"), eri, QString(), QStringLiteral("Retrieve"), QString(), QString());
     command->SetParams(QStringLiteral("asParam"), plain.GetParams()->GetParamsStr());

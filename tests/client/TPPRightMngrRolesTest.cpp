@@ -4,6 +4,7 @@
 // and deleting roles, among them one the server refuses.
 #include "RightMngrTestWorld.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSetParams.h"
@@ -83,7 +84,7 @@ protected:
     }
     QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
     static QString rightOf(const QString& roleID) {
-        return PCXML(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRoleInfo(roleID))
+        return PCXML(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade()->GetRoleInfo(roleID))
             .GetItem(QStringLiteral("RIGHT"));
     }
 };

@@ -366,7 +366,7 @@ TEST_F(TPPRightMngrTest, AUserWithOnlyTheLoginActionWorksTheLoginTabAndTheServer
 
     // Whatever a window shows, the role and data-area records stay closed to this user.
     const QString refused = QStringLiteral("无权限执行此命令");
-    PPEnterpriseServer& server = window->Server();
+    ASAppServer& server = window->Server();
     QString id;
     EXPECT_EQ(errorText([&] { server.GetRoleInfo(QStringLiteral("1")); }), refused);
     EXPECT_EQ(errorText([&] { server.SetDataAreaInfo(id, QStringLiteral("<DATAAREA CODE='X' NAME='x'/>")); }), refused);
@@ -375,7 +375,7 @@ TEST_F(TPPRightMngrTest, AUserWithOnlyTheLoginActionWorksTheLoginTabAndTheServer
 TEST_F(TPPRightMngrTest, TheServerRefusesTheLoginRecordsToAUserWithoutTheAction) {
     grantSales(QStringLiteral("81"));
     ASSERT_NE(login("zhangsan", "1234"), nullptr);
-    PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
+    ASAppServer& server = *PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade();
     const QString refused = QStringLiteral("无权限执行此命令");
     EXPECT_EQ(errorText([&] { server.GetLoginInfo(QStringLiteral("1")); }), refused);
     EXPECT_EQ(errorText([&] {

@@ -223,6 +223,17 @@ std::string unitOf(const std::string& path, const std::string& scope) {
     return slash == std::string::npos ? std::string() : rest.substr(0, slash);
 }
 
+// Whether the modules of a row reach an include of another module: the module by its name, or a
+// path of it (one header, or a folder) that the include names or lies below, which the row then
+// reaches alone of that module.
+bool reaches(const std::set<std::string>& modules, const std::string& module, const std::string& target) {
+    if (modules.count(module))
+        return true;
+    return std::any_of(modules.begin(), modules.end(), [&](const std::string& path) {
+        return path.find('/') != std::string::npos && (target == path || target.rfind(path + "/", 0) == 0);
+    });
+}
+
 // What is wrong with the include lines of the sources under the table of the scope: includes of a
 // higher row, of another unit of the same row where the row forbids it, of a unit the table does
 // not name, of a module outside the scope that the row does not reach; units holding sources that
@@ -255,7 +266,7 @@ std::vector<std::string> violations(const Table& table, const std::vector<Source
                 if (module == scope.substr(0, scope.find('/')))
                     continue;
                 if (fromRow->modules && !module.empty() && fs::is_directory(kRoot / module) &&
-                    !fromRow->modules->count(module))
+                    !reaches(*fromRow->modules, module, target))
                     found.push_back(where + ": a module its row does not reach");
                 continue;
             }
@@ -503,7 +514,12 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         {"client/", "client/base/kernel/Planted.cpp", "client/edit/PPEditSvr.h", true},
         {"client/", "client/edit/Planted.cpp", "client/model/PPModelSvr.h", true},
         {"client/", "client/browse/Planted.cpp", "client/program/Planted.h", true},
-        {"client/", "client/edit/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        // Of the server the libraries reach the facade's header alone; base's server folder more.
+        {"client/", "client/edit/Planted.cpp", "appserver/facade/ASAppServer.h", false},
+        {"client/", "client/edit/Planted.cpp", "appserver/enterprise/ASEnterprise.h", true},
+        {"client/", "client/browse/Planted.cpp", "appserver/facade/ASEnterpriseLinkedLogins.h", true},
+        {"client/", "client/program/Planted.cpp", "appserver/facade/ASAppServer.hpp", true},
+        {"client/", "client/base/server/Planted.cpp", "appserver/enterprise/ASEnterprise.h", false},
         {"client/", "client/edit/Planted.cpp", "client/base/kernel/PPService.h", false},
         {"client/", "client/program/Planted.cpp", "client/browse/PPBrowseSvr.h", false},
         // The folders of the client core.
@@ -512,8 +528,10 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         {"client/base/", "client/base/dataset/Planted.cpp", "client/base/services/PPDomainDataSvr.h", true},
         {"client/base/", "client/base/shell/Planted.cpp", "client/base/login/PPDomainRightSvr.h", true},
         {"client/base/", "client/base/Planted.cpp", "client/base/kernel/PPService.h", true},
-        {"client/base/", "client/base/kernel/Planted.cpp", "appserver/facade/ASAppServer.h", true},
-        {"client/base/", "client/base/dataset/Planted.cpp", "appserver/facade/ASAppServer.h", true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "appserver/facade/ASAppServer.h", false},
+        {"client/base/", "client/base/dataset/Planted.cpp", "appserver/facade/ASAppServer.h", false},
+        {"client/base/", "client/base/kernel/Planted.cpp", "appserver/invoker/QVInvoker.h", true},
+        {"client/base/", "client/base/rights/Planted.cpp", "appserver/facade/ASEnterpriseLinkedLogins.h", true},
         {"client/base/", "client/base/login/Planted.cpp", "appserver/market/ASMarketplace.h", true},
         {"client/base/", "client/base/shell/Planted.cpp", "appserver/db/ASQuery.h", true},
         {"client/base/", "client/base/server/Planted.cpp", "appserver/facade/ASAppServer.h", false},

@@ -1,5 +1,6 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 
@@ -547,7 +548,8 @@ PCExpTkParserList PPDomainDataSetSvr::parserList() {
     if (Marketplace)
         if (PPMetaDataMngrCOMP* manager = Marketplace->GetMetaDataMngrCOMP(GetERI()))
             if (manager->getSession())
-                if (const std::shared_ptr<PCLoginSession> session = PPEnterpriseServer::of(GetERI()).GetSession())
+                if (const std::shared_ptr<PCLoginSession> session =
+                        PPEnterpriseServer::of(GetERI()).GetFacade()->GetSession())
                     list << session->getTKParser();
     if (GetEntity() && GetEntity()->GetMetaDataMngr())
         if (PCExpTkParser* metaData = GetEntity()->GetMetaDataMngr()->GetTKParser())
@@ -596,32 +598,36 @@ PCVariant PPDomainDataSetSvr::GetValueOfToken(const QString& token, PCVariantArr
         PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
         switch (args.size()) {
         case 4:
-            return server.GetGraphFieldContent(VariantToStr(args[0]), VariantToStr(args[1]), VariantToStr(args[2]),
-                                               VariantToStr(args[3]));
+            return server.GetFacade()->getGraphFieldContent(VariantToStr(args[0]), VariantToStr(args[1]),
+                                                            VariantToStr(args[2]), VariantToStr(args[3]));
         case 3:
-            return server.GetGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]),
-                                               VariantToStr(args[2]));
+            return server.GetFacade()->getGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]),
+                                                            VariantToStr(args[2]));
         case 2:
-            return server.GetGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]), QString());
+            return server.GetFacade()->getGraphFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]),
+                                                            QString());
         default:
             throw PPException(token + QStringLiteral("参数数量不合法"), nullptr);
         }
     }
     if (name == QLatin1String("GETBLOBLEFIELDCONTENT")) {
         PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
+        const QString noFileName; // the server's answer names the file
         switch (args.size()) {
         case 3:
-            return server.GetBlobFieldContent(VariantToStr(args[0]), VariantToStr(args[1]), VariantToStr(args[2]));
+            return server.GetFacade()->getBlobFieldContent(VariantToStr(args[0]), VariantToStr(args[1]),
+                                                           VariantToStr(args[2]), noFileName);
         case 2:
-            return server.GetBlobFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]));
+            return server.GetFacade()->getBlobFieldContent(GetERI(), VariantToStr(args[0]), VariantToStr(args[1]),
+                                                           noFileName);
         default:
             throw PPException(token + QStringLiteral("参数数量不合法"), nullptr);
         }
     }
     if (name == QLatin1String("DBSQLVALUE"))
-        return PPEnterpriseServer::of(GetERI()).DBSQLVALUE(GetERI(), VariantToStr(args.arg(0)));
+        return PPEnterpriseServer::of(GetERI()).GetFacade()->DBSQLVALUE(GetERI(), VariantToStr(args.arg(0)));
     if (name == QLatin1String("SCRIPTVALUE"))
-        return PPEnterpriseServer::of(GetERI()).ScriptValue(GetERI(), VariantToStr(args.arg(0)));
+        return PPEnterpriseServer::of(GetERI()).GetFacade()->ScriptValue(GetERI(), VariantToStr(args.arg(0)));
     handled = false;
     return PCVariant();
 }
@@ -805,23 +811,27 @@ void PPDomainDataSetSvr::ReplaceColParamValue(const XMLNode& group) {
 QString PPDomainDataSetSvr::TestParams(PCDataSetParams* params) {
     QString text = params->GetParamsStr();
     PrepareParams(text);
-    return PPEnterpriseServer::of(GetERI()).ParseSQLDS(GetERI(), text);
+    // Only the statement is shown; the columns the server would update are not.
+    QString sql;
+    QString updateCols;
+    PPEnterpriseServer::of(GetERI()).GetFacade()->ParseSQLDS(GetERI(), text, sql, updateCols);
+    return sql;
 }
 
 // ---- the server ----
 
 QString PPDomainDataSetSvr::RetrieveDS(const QString& params) {
     const QString eri = GetERI();
-    return PPEnterpriseServer::of(eri).RetrieveDS(eri, params);
+    return PPEnterpriseServer::of(eri).GetFacade()->RetrieveDS(eri, params);
 }
 
 QString PPDomainDataSetSvr::RetrieveDSByID(const QString& params, const QString& ids) {
     const QString eri = GetERI();
-    return PPEnterpriseServer::of(eri).RetrieveDSByID(eri, params, ids);
+    return PPEnterpriseServer::of(eri).GetFacade()->RetrieveDSByID(eri, params, ids);
 }
 
 QString PPDomainDataSetSvr::RetrieveDSOf(const QString& eri, const QString& params) {
-    return PPEnterpriseServer::of(eri).RetrieveDS(eri, params);
+    return PPEnterpriseServer::of(eri).GetFacade()->RetrieveDS(eri, params);
 }
 
 namespace {

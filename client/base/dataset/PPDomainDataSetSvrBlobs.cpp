@@ -9,6 +9,7 @@
 // handed to the download handler, and a file of zero bytes counts as missing.
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPAttribute.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -254,5 +255,6 @@ QString PPDomainDataSetSvr::loadFieldFile(const QString& fieldPath) {
     const QString name =
         QStringLiteral("f") + QString::number(PPMarketplace::GetSerialNumber()) + qv::trimStr(stored.mid(cut + 1));
     PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
-    return server.LoadFieldFile(GetERI(), QString(), fieldPath, server.GetTmpFilePath(name));
+    const QString localFile = server.GetTmpFilePath(name);
+    return server.GetFacade()->loadFieldFile(GetERI(), QString(), fieldPath, localFile);
 }

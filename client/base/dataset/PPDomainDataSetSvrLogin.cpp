@@ -3,6 +3,7 @@
 // windows in which the user chooses or saves them.
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/TPPDataSetCondMngr.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPException.h"
@@ -104,24 +105,24 @@ void PPDomainDataSetSvr::loadLoginList(std::unique_ptr<PCXML>& list, const QStri
 
 void PPDomainDataSetSvr::SetAliasPath(const QString& path) {
     const QString eri = GetERI();
-    loadLoginList(loginAliases_, PPEnterpriseServer::of(eri).GetLoginAlias(eri, loginUserID(), path));
+    loadLoginList(loginAliases_, PPEnterpriseServer::of(eri).GetFacade()->GetLoginAlias(eri, loginUserID(), path));
     AliasPath = path;
 }
 
 void PPDomainDataSetSvr::SetFormatPath(const QString& path) {
     const QString eri = GetERI();
-    loadLoginList(loginFormats_, PPEnterpriseServer::of(eri).GetLoginFormat(eri, loginUserID(), path));
+    loadLoginList(loginFormats_, PPEnterpriseServer::of(eri).GetFacade()->GetLoginFormat(eri, loginUserID(), path));
     FormatPath = path;
 }
 
 QString PPDomainDataSetSvr::GetLoginAlias() {
     const QString eri = GetERI();
-    return PPEnterpriseServer::of(eri).GetLoginAlias(eri, loginUserID(), AliasPath);
+    return PPEnterpriseServer::of(eri).GetFacade()->GetLoginAlias(eri, loginUserID(), AliasPath);
 }
 
 QString PPDomainDataSetSvr::GetLoginFormat() {
     const QString eri = GetERI();
-    return PPEnterpriseServer::of(eri).GetLoginFormat(eri, loginUserID(), FormatPath);
+    return PPEnterpriseServer::of(eri).GetFacade()->GetLoginFormat(eri, loginUserID(), FormatPath);
 }
 
 // ---- saving and deleting entries ----
@@ -129,25 +130,27 @@ QString PPDomainDataSetSvr::GetLoginFormat() {
 void PPDomainDataSetSvr::SaveLoginAlias(QString& id, const QString& definition) {
     const QString eri = GetERI();
     saveEntry(loginAliases_, "ALIAS", id, definition, [&](QString& stored) {
-        PPEnterpriseServer::of(eri).SaveLoginAlias(eri, loginUserID(), AliasPath, stored, definition);
+        PPEnterpriseServer::of(eri).GetFacade()->SaveLoginAlias(eri, loginUserID(), AliasPath, stored, definition);
     });
 }
 
 void PPDomainDataSetSvr::SaveLoginFormat(QString& id, const QString& definition) {
     const QString eri = GetERI();
     saveEntry(loginFormats_, "FORMAT", id, definition, [&](QString& stored) {
-        PPEnterpriseServer::of(eri).SaveLoginFormat(eri, loginUserID(), FormatPath, stored, definition);
+        PPEnterpriseServer::of(eri).GetFacade()->SaveLoginFormat(eri, loginUserID(), FormatPath, stored, definition);
     });
 }
 
 void PPDomainDataSetSvr::DeleteLoginAlias(const QString& id) {
     const QString eri = GetERI();
-    deleteEntry(loginAliases_, "ALIAS", id, [&] { PPEnterpriseServer::of(eri).DeleteLoginAlias(eri, id); });
+    deleteEntry(loginAliases_, "ALIAS", id,
+                [&] { PPEnterpriseServer::of(eri).GetFacade()->DeleteLoginAlias(eri, id); });
 }
 
 void PPDomainDataSetSvr::DeleteLoginFormat(const QString& id) {
     const QString eri = GetERI();
-    deleteEntry(loginFormats_, "FORMAT", id, [&] { PPEnterpriseServer::of(eri).DeleteLoginFormat(eri, id); });
+    deleteEntry(loginFormats_, "FORMAT", id,
+                [&] { PPEnterpriseServer::of(eri).GetFacade()->DeleteLoginFormat(eri, id); });
 }
 
 QString PPDomainDataSetSvr::GetAliasContent(const QString& code) {

@@ -1,5 +1,6 @@
 #include "client/base/kernel/PPActivity.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -66,9 +67,9 @@ void PPActivity::serverStep(PPCommand* command, PPDataPack* packet, bool before)
             scripts = before ? action->GetPSBefScripts(verb) : action->GetPSAftScripts(verb);
     if (!scripts)
         return;
-    PPServerLink& server = PPServerLink::of(AttERI);
-    const QString message = before ? server.BeforeInstCommand(AttERI, ActionCode, ids, verb)
-                                   : server.AfterInstCommand(AttERI, ActionCode, ids, verb);
+    ASAppServer* facade = PPServerLink::of(AttERI).GetFacade();
+    const QString message = before ? facade->BeforeInstCommand(AttERI, ActionCode, ids, verb)
+                                   : facade->AfterInstCommand(AttERI, ActionCode, ids, verb);
     if (!qv::trimStr(message).isEmpty())
         QVUserInteraction::current().sysMessage(message);
 }

@@ -1,5 +1,6 @@
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPExpTkParserMetaData.h"
 #include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -85,27 +86,27 @@ PCAttributeDef* PPMetaDataMngrCOMP::GetAttDefs(const QString& eri) {
 }
 
 double PPMetaDataMngrCOMP::GetHostTime() {
-    return GetServer().GetHostTime();
+    return GetServer().GetFacade()->GetSysDateTime();
 }
 
 QString PPMetaDataMngrCOMP::GetHostName() {
-    return GetServer().GetHostName();
+    return GetServer().GetFacade()->GetServerName();
 }
 
 QString PPMetaDataMngrCOMP::getLoginParam(const QString& name) {
-    return GetServer().GetLoginParam(session_ ? session_->getUserID() : QString(), name);
+    return GetServer().GetFacade()->GetLoginParam(session_ ? session_->getUserID() : QString(), name);
 }
 
 void PPMetaDataMngrCOMP::setLoginParam(const QString& name, const QString& value) {
-    GetServer().SetLoginParam(session_ ? session_->getUserID() : QString(), name, value);
+    GetServer().GetFacade()->SetLoginParam(session_ ? session_->getUserID() : QString(), name, value);
 }
 
 QString PPMetaDataMngrCOMP::getSysParam(const QString& name) {
-    return GetServer().GetSysParam(name);
+    return GetServer().GetFacade()->getSysParam(name);
 }
 
 void PPMetaDataMngrCOMP::setSysParam(const QString& name, const QString& value) {
-    GetServer().SetSysParam(name, value);
+    GetServer().GetFacade()->setSysParam(name, value);
 }
 
 QString PPMetaDataMngrCOMP::GetActionsOfAtt(const QString& eri) const {
@@ -114,7 +115,7 @@ QString PPMetaDataMngrCOMP::GetActionsOfAtt(const QString& eri) const {
 
 PCVariant PPMetaDataMngrCOMP::getValueOfExp(const QString& formula) {
     PCExpTkParserList resolvers;
-    if (const std::shared_ptr<PCLoginSession> session = GetServer().GetSession())
+    if (const std::shared_ptr<PCLoginSession> session = GetServer().GetFacade()->GetSession())
         resolvers << session->getTKParser();
     resolvers << GetTKParser();
     PCExpression expression;

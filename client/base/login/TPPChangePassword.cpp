@@ -1,5 +1,6 @@
 #include "client/base/login/TPPChangePassword.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/server/PPEnterpriseServer.h"
@@ -78,7 +79,8 @@ void TPPChangePassword::btLoginClick() {
         if (!manager || !manager->getSession())
             throw Exception(QStringLiteral("必须正确登录系统"));
         PPEnterpriseServer::of(enterpriseCode_)
-            .ChangePassWord(manager->getSession()->getUserID(), oldPassword, newPassword);
+            .GetFacade()
+            ->ChangePassWord(manager->getSession()->getUserID(), oldPassword, newPassword);
         Marketplace->MessageBoxA(QStringLiteral("密码修改完毕"), 0);
     } catch (Exception& e) {
         Marketplace->LogException(e);

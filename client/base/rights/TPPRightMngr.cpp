@@ -1,5 +1,6 @@
 #include "client/base/rights/TPPRightMngr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -376,8 +377,8 @@ QString TPPRightMngr::Tr(const QString& text, bool ofEnterprise) const {
     return Marketplace->Translate(text, ofEnterprise ? EnterpriseCode : QString());
 }
 
-PPEnterpriseServer& TPPRightMngr::Server() const {
-    return PPEnterpriseServer::of(EnterpriseCode);
+ASAppServer& TPPRightMngr::Server() const {
+    return *PPEnterpriseServer::of(EnterpriseCode).GetFacade();
 }
 
 void TPPRightMngr::BindButton(QPushButton* button, QAction* action) {

@@ -18,9 +18,9 @@
 #include <memory>
 #include <unordered_map>
 
+class ASAppServer;
 class PCXML;
 class PPDomainDataSetSvr;
-class PPEnterpriseServer;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -148,8 +148,8 @@ public:
     QString EnterpriseName() const;
     // A text translated for the enterprise (empty enterprise code: the client's own texts).
     QString Tr(const QString& text, bool ofEnterprise = false) const;
-    // The enterprise's server object, found anew at each call.
-    PPEnterpriseServer& Server() const;
+    // The enterprise's facade, found anew at each call.
+    ASAppServer& Server() const;
     // A push button standing for an action: it takes the action's caption, follows its enabled
     // state and triggers it.
     static void BindButton(QPushButton* button, QAction* action);

@@ -5,9 +5,9 @@
 // call to the administrators and the sessions granted "DATAAREA".
 #include "client/base/rights/TPPRightMngr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
-#include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"

@@ -4,12 +4,12 @@
 // as "unchanged", so the password boxes only ever hold what the administrator typed.
 #include "client/base/rights/TPPRightMngr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
-#include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"

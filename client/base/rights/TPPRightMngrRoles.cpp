@@ -4,9 +4,9 @@
 // client's user-action handling, which shows the server's refusal and leaves the role as it was.
 #include "client/base/rights/TPPRightMngr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
-#include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"

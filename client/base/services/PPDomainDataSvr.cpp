@@ -1,5 +1,6 @@
 #include "client/base/services/PPDomainDataSvr.h"
 
+#include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPClassRegistry.h"
 
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
@@ -64,11 +65,11 @@ void PPDomainDataSvr::DeleteRecByIDs(const QString& eri, const QString& action, 
 }
 
 bool PPDomainDataSvr::ServerCanChangeRec(const QString& dataERI, const QString& ids) {
-    return PPEnterpriseServer::of(dataERI).CanChangeRec(dataERI, ids);
+    return PPEnterpriseServer::of(dataERI).GetFacade()->CanChangeRec(dataERI, ids);
 }
 
 void PPDomainDataSvr::ServerDeleteRec(const QString& dataERI, const QString& action, const QString& ids) {
-    PPEnterpriseServer::of(dataERI).DeleteRec(dataERI, action, ids);
+    PPEnterpriseServer::of(dataERI).GetFacade()->DeleteRec(dataERI, action, ids);
 }
 
 namespace {
