@@ -29,18 +29,19 @@ std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnecti
 } // namespace
 
 ASBatchContext& ASBatchContext::of(ASDBConnection* connection) {
-    PCOwnedPtr<ASBatchContext>& slot = connection->batchContext();
+    std::unique_ptr<ASDBConnectionPart>& slot = connection->batchContext();
     if (!slot) {
-        slot = PCOwnedPtr<ASBatchContext>(new ASBatchContext(connection), [](ASBatchContext* c) { delete c; });
+        ASBatchContext* const context = new ASBatchContext(connection);
+        slot.reset(context);
         // Scripts read the batch's own script object as "DB.Script" and its session as "DB.Session".
-        connection->setScriptSource([context = slot.get()] { return context->getScripts(); });
-        connection->setSessionSource([context = slot.get()] { return context->Session.get(); });
+        connection->setScriptSource([context] { return context->getScripts(); });
+        connection->setSessionSource([context] { return context->Session.get(); });
     }
-    return *slot;
+    return static_cast<ASBatchContext&>(*slot);
 }
 
 ASBatchContext* ASBatchContext::find(const ASDBConnection* connection) {
-    return connection ? connection->batchContext().get() : nullptr;
+    return connection ? static_cast<ASBatchContext*>(connection->batchContext().get()) : nullptr;
 }
 
 const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConnection* connection) {

@@ -4,6 +4,7 @@
 // Statements arrive in the form of the connection's dialect branch ("MS" or "OR"); the
 // connection's dialect table turns them into the engine's form.
 #include "appserver/db/ASCallRef.h"
+#include "appserver/db/ASDBConnectionPart.h"
 #include "appserver/db/ASDBManager.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
@@ -23,7 +24,6 @@
 #include <span>
 #include <utility>
 
-class ASBatchContext;
 class ASEnterprise;
 class Exception;
 class PCLoginSession;
@@ -168,8 +168,8 @@ public:
     // The batch's context (login session, services, scripts, write-back state:
     // appserver/base/ASBatchContext), kept for the connection's life and freed first when it ends;
     // the connection never calls it.
-    PCOwnedPtr<ASBatchContext>& batchContext() { return batchContext_; }
-    const PCOwnedPtr<ASBatchContext>& batchContext() const { return batchContext_; }
+    std::unique_ptr<ASDBConnectionPart>& batchContext() { return batchContext_; }
+    const std::unique_ptr<ASDBConnectionPart>& batchContext() const { return batchContext_; }
     // The batch's own script object, as scripts read it ("DB.Script"): from the source the
     // context installs; none before a context exists.
     void setScriptSource(std::function<PCScripts*()> source) { scriptSource_ = std::move(source); }
@@ -292,7 +292,7 @@ private:
     std::shared_ptr<ASWriterQueue> writers_;
     void leaveWriterQueue();
     // The batch's context, made and freed by the layer that defines it; freed first at the end.
-    PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};
+    std::unique_ptr<ASDBConnectionPart> batchContext_;
     std::function<PCScripts*()> scriptSource_;
     std::function<PCLoginSession*()> sessionSource_;
     // Temporary tables outlive the batch in a connection that is kept: a statement that may make
