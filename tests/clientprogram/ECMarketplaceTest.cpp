@@ -40,7 +40,8 @@ public:
 };
 
 const PPClassRegistration findSvr("PPDomainFindSvr", PPMakeWithCode<TestFindSvr>);
-const PPClassRegistration editReq("PPDomainEditReqMutiDouble", PPMakeWithCode<TestEditReq>);
+const PPClassRegistration editReq({"PPDomainEditReqMutiDouble", "PPDomainEditReqDouble", "PPDomainEditReqSingle"},
+                                  PPMakeWithCode<TestEditReq>);
 const PPClassRegistration failing("PPDomainOppSvr", PPMakeWithCode<TestFailing>);
 
 class MarketWorld : public ProgramWorld {
