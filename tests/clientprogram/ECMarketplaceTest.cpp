@@ -103,6 +103,15 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
     EXPECT_TRUE(market->GetErrorLog()->Text().contains(QStringLiteral("构造失败")));
 }
 
+// The program links the libraries above the base, and their classes register as they load.
+TEST_F(MarketWorld, TheLibrariesAboveTheBaseAreLoadedWithTheProgram) {
+    std::unique_ptr<PPAttribute> made(
+        market->CreateAtt(mdi, QStringLiteral("_PP.MDI.FVS"), QStringLiteral("PPDomainFieldValueSetSvr"), nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->metaObject()->className(), "PPDomainFieldValueSetSvr");
+    EXPECT_TRUE(user.asked.isEmpty());
+}
+
 TEST_F(MarketWorld, SplashClosesOnceAndTheBalloonTakesMilliseconds) {
     market->ShowSplash();
     ASSERT_NE(PPSplash, nullptr);

@@ -107,6 +107,19 @@ bool PPEnterpriseServer::CanChangeRec(const QString& eri, const QString& ids) {
     return GetFacade()->CanChangeRec(eri, ids);
 }
 
+QString PPEnterpriseServer::SetFieldValueSvr(const QString& eri, const QString& action, const QString& ids,
+                                             const QString& value) {
+    return GetFacade()->SetFieldValueSvr(eri, action, ids, value);
+}
+
+void PPEnterpriseServer::UpdateActionRight() {
+    GetFacade()->UpdateActionRight();
+}
+
+void PPEnterpriseServer::UpdateRightAtt() {
+    GetFacade()->UpdateRightAtt();
+}
+
 void PPEnterpriseServer::DeleteRec(const QString& eri, const QString& action, const QString& ids) {
     GetFacade()->DeleteRec(eri, action, ids);
 }

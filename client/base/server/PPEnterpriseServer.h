@@ -49,6 +49,13 @@ public:
     // deletion, which the server checks again.
     bool CanChangeRec(const QString& eri, const QString& ids);
     void DeleteRec(const QString& eri, const QString& action, const QString& ids);
+    // The server's field-value service on the records (IDs "~"-joined) with the action's
+    // FIELDVALUE definition; the IDs it updated, "~"-joined.
+    QString SetFieldValueSvr(const QString& eri, const QString& action, const QString& ids, const QString& value);
+    // The model's maintenance: the actions whose definition sets RIGHT to "TRUE" become exactly
+    // the rights-managed ones; every user's password is stored in its encrypted form.
+    void UpdateActionRight();
+    void UpdateRightAtt();
     // The statement the server builds for the parameter text of the ERI.
     QString ParseSQLDS(const QString& eri, const QString& params);
     // The server's value of an SQL text or a script written in the ERI's definition.
