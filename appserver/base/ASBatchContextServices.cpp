@@ -19,13 +19,6 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASDBConnection");
 
-std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
-    std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
-    if (!service)
-        PCException::raise(kClassName, serviceName, QStringLiteral("无法创建服务对象"));
-    return service;
-}
-
 } // namespace
 
 ASBatchContext& ASBatchContext::of(ASDBConnection* connection) {
@@ -53,21 +46,18 @@ const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConne
 ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {
     const QString fullERI =
         connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
-    return KeepService(createByName(serviceName, connection_, fullERI));
+    return KeepService(ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName));
 }
 
 std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
     const QString fullERI =
         connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
     PCAttributeDef* def = connection_->getEnterprise() ? connection_->getEnterprise()->getAttDef(fullERI) : nullptr;
-    if (!def)
-        PCException::raise(kClassName, fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
-    const XMLNode root = def->getSubDefNode(QString());
-    ASServiceRegistry::RefuseHidden(root, fullERI, kClassName, QStringLiteral("(*非公开属性*)"));
-    const QString serviceName = ASServiceRegistry::NameOfDefinition(root, fullERI);
-    if (serviceName.isEmpty())
-        PCException::raise(kClassName, fullERI, QStringLiteral("不支持的类型") + fullERI);
-    return createByName(serviceName, connection_, fullERI);
+    const QString serviceName = ASServiceRegistry::ServiceOfDefinition(
+        def, fullERI,
+        {kClassName, QStringLiteral("(*错误ERI*)") + fullERI, QStringLiteral("(*非公开属性*)"),
+         QStringLiteral("不支持的类型") + fullERI});
+    return ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName);
 }
 
 ASService* ASBatchContext::CreateService(const QString& eri) {
