@@ -45,14 +45,14 @@ const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConne
 
 ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {
     const QString fullERI =
-        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
+        ASEnterprise::of(connection_) ? PCTools::GetFullERI(ASEnterprise::of(connection_)->getCode(), eri) : eri;
     return KeepService(ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName));
 }
 
 std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
     const QString fullERI =
-        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
-    PCAttributeDef* def = connection_->getEnterprise() ? connection_->getEnterprise()->getAttDef(fullERI) : nullptr;
+        ASEnterprise::of(connection_) ? PCTools::GetFullERI(ASEnterprise::of(connection_)->getCode(), eri) : eri;
+    PCAttributeDef* def = ASEnterprise::of(connection_) ? ASEnterprise::of(connection_)->getAttDef(fullERI) : nullptr;
     const QString serviceName = ASServiceRegistry::ServiceOfDefinition(
         def, fullERI,
         {kClassName, QStringLiteral("(*错误ERI*)") + fullERI, QStringLiteral("(*非公开属性*)"),
@@ -80,7 +80,7 @@ int ASBatchContext::GetServiceCount() const {
 
 std::unique_ptr<PCScripts> ASBatchContext::CreateScript(const QString& eri, const XMLNode& node) {
     try {
-        ASEnterprise* enterprise = connection_->getEnterprise();
+        ASEnterprise* enterprise = ASEnterprise::of(connection_);
         auto script =
             std::make_unique<PCScripts>(eri, node, enterprise ? enterprise->definitionSource() : PCGetAttDefFunc());
         script->AddObj(QStringLiteral("DB"), connection_);

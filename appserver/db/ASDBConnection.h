@@ -5,6 +5,7 @@
 // connection's dialect table turns them into the engine's form.
 #include "appserver/db/ASCallRef.h"
 #include "appserver/db/ASDBConnectionPart.h"
+#include "appserver/db/ASDBEnterprise.h"
 #include "appserver/db/ASDBManager.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
@@ -24,7 +25,6 @@
 #include <span>
 #include <utility>
 
-class ASEnterprise;
 class Exception;
 class PCLoginSession;
 class PCScripts;
@@ -71,7 +71,7 @@ public:
         CheckWithBegin,
     };
     // Opens the database; a failure raises the cause followed by the connection-error text.
-    ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+    ASDBConnection(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
                    KeptCheck check = CheckAtOnce);
     ~ASDBConnection() override;
 
@@ -85,7 +85,8 @@ public:
 
     QString GetDBType() const { return dbType_; }
     bool getIsOracle() const { return dbType_ == QLatin1String("OR"); }
-    ASEnterprise* getEnterprise() const { return enterprise_; }
+    // The enterprise served, as the connection keeps it; ASEnterprise::of gives it to the layers above.
+    ASDBEnterprise* getEnterprise() const { return enterprise_; }
     const ASDialect& Dialect() const { return dialect_; }
     int MaxRow() const { return maxRow_; }
     int MaxTime() const { return maxTime_; }
@@ -263,7 +264,7 @@ private:
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
-    ASEnterprise* enterprise_ = nullptr;
+    ASDBEnterprise* enterprise_ = nullptr;
     QString dbType_ = QStringLiteral("MS");
     ASDialect dialect_;
     // The pooled connection (pool entry) and its opened handle.

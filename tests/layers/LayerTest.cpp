@@ -31,9 +31,6 @@ const fs::path kRoot = QV_SOURCE_DIR;
 // Classes the tree still declares ahead of their layer ("header class"), each with why. The list
 // only shrinks: a declaration that is gone is reported until its entry goes too.
 const std::map<std::string, std::string> kDeclaredAhead = {
-    {"appserver/db/ASDBConnection.h ASEnterprise",
-     "the connection hands every service its enterprise (getEnterprise), held without a call"},
-    {"appserver/db/ASDBManager.h ASEnterprise", "the pool keeps and finds connections by their enterprise"},
     {"appserver/enterprise/ASEnterprise.h ASAppServer", "the enterprise keeps the facade the facade folder makes"},
     {"appserver/enterprise/ASEnterprise.h ASWfManager", "the enterprise keeps the workflow manager made above"},
     {"appserver/enterprise/ASEnterprise.h QVInvoker", "the enterprise keeps the invoker the invoker folder makes"},
