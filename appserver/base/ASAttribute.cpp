@@ -9,7 +9,7 @@
 
 ASAttribute::ASAttribute(ASDBConnection* connection, const QString& eri)
     : PCObject(nullptr, eri), FERI(eri), dbConnection_(connection),
-      enterprise_(connection ? connection->getEnterprise() : nullptr) {}
+      enterprise_(connection ? ASEnterprise::of(connection) : nullptr) {}
 
 ASAttribute::~ASAttribute() = default;
 

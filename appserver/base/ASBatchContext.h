@@ -5,6 +5,8 @@
 // the context in a slot of its own and frees it first when it ends, but calls nothing of it.
 // Services read the session here (`ASBatchContext::sessionOf(connection)`); scripts still read it
 // as "DB.Session", which the connection answers through the source the context installs.
+#include "appserver/base/ASNewIDReceiver.h"
+#include "appserver/db/ASDBConnectionPart.h"
 #include "core/base/PCPtr.h"
 #include "platform/PCVariant.h"
 
@@ -15,9 +17,7 @@
 #include <memory>
 #include <vector>
 
-class ASClientDSUpdate;
 class ASDBConnection;
-class ASNewIDReceiver;
 class ASService;
 class PCLoginSession;
 class PCResult;
@@ -25,13 +25,13 @@ class PCScripts;
 class XMLNode;
 template <typename T> class PCSet;
 
-class ASBatchContext {
+class ASBatchContext : public ASDBConnectionPart {
 public:
     // The context of the connection's batch, made on the first call and kept by the connection.
     static ASBatchContext& of(ASDBConnection* connection);
     // The connection's context, none before the first `of`.
     static ASBatchContext* find(const ASDBConnection* connection);
-    ~ASBatchContext();
+    ~ASBatchContext() override;
     ASBatchContext(const ASBatchContext&) = delete;
     ASBatchContext& operator=(const ASBatchContext&) = delete;
 
@@ -91,8 +91,8 @@ public:
     QString replaceSysValue(const QString& text);
 
     // ---- client data-set write-back ----
-    // The write-back's state (data/ASClientDSUpdate), made and freed by the data services.
-    PCOwnedPtr<ASClientDSUpdate>& clientDSUpdate() { return clientDSUpdate_; }
+    // The write-back's state (data/ASClientDSUpdate), made by the data services, freed here.
+    std::unique_ptr<ASDBConnectionPart>& clientDSUpdate() { return clientDSUpdate_; }
     // The edited data set of a save (the editing service's), or none; not owned.
     void setEditDataSet(ASNewIDReceiver* editDataSet) { editDataSet_ = editDataSet; }
     ASNewIDReceiver* getEditDataSet() const { return editDataSet_; }
@@ -120,7 +120,7 @@ private:
     ASDBConnection* connection_;
     // Freed in this order when the connection ends: services (they may still hold queries and be
     // reached from scripts), then scripts, then the write-back state.
-    PCOwnedPtr<ASClientDSUpdate> clientDSUpdate_{nullptr, nullptr};
+    std::unique_ptr<ASDBConnectionPart> clientDSUpdate_;
     std::unique_ptr<ScriptState> scriptState_;
     std::unique_ptr<PCSet<ASService>> services_;
     ASNewIDReceiver* editDataSet_ = nullptr;

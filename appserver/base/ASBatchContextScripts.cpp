@@ -27,7 +27,7 @@ std::once_flag gScriptTypeOnce;
 const QString kClassName = QStringLiteral("ASDBConnection");
 
 QString enterpriseCode(const ASDBConnection* connection) {
-    return connection->getEnterprise() ? connection->getEnterprise()->getCode() : QString();
+    return ASEnterprise::of(connection) ? ASEnterprise::of(connection)->getCode() : QString();
 }
 
 // Every connection prepares the script type registers as it opens: the process's date forms are

@@ -19,28 +19,22 @@ namespace {
 
 const QString kClassName = QStringLiteral("ASDBConnection");
 
-std::unique_ptr<ASService> createByName(const QString& serviceName, ASDBConnection* connection, const QString& eri) {
-    std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
-    if (!service)
-        PCException::raise(kClassName, serviceName, QStringLiteral("无法创建服务对象"));
-    return service;
-}
-
 } // namespace
 
 ASBatchContext& ASBatchContext::of(ASDBConnection* connection) {
-    PCOwnedPtr<ASBatchContext>& slot = connection->batchContext();
+    std::unique_ptr<ASDBConnectionPart>& slot = connection->batchContext();
     if (!slot) {
-        slot = PCOwnedPtr<ASBatchContext>(new ASBatchContext(connection), [](ASBatchContext* c) { delete c; });
+        ASBatchContext* const context = new ASBatchContext(connection);
+        slot.reset(context);
         // Scripts read the batch's own script object as "DB.Script" and its session as "DB.Session".
-        connection->setScriptSource([context = slot.get()] { return context->getScripts(); });
-        connection->setSessionSource([context = slot.get()] { return context->Session.get(); });
+        connection->setScriptSource([context] { return context->getScripts(); });
+        connection->setSessionSource([context] { return context->Session.get(); });
     }
-    return *slot;
+    return static_cast<ASBatchContext&>(*slot);
 }
 
 ASBatchContext* ASBatchContext::find(const ASDBConnection* connection) {
-    return connection ? connection->batchContext().get() : nullptr;
+    return connection ? static_cast<ASBatchContext*>(connection->batchContext().get()) : nullptr;
 }
 
 const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConnection* connection) {
@@ -51,22 +45,19 @@ const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConne
 
 ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {
     const QString fullERI =
-        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
-    return KeepService(createByName(serviceName, connection_, fullERI));
+        ASEnterprise::of(connection_) ? PCTools::GetFullERI(ASEnterprise::of(connection_)->getCode(), eri) : eri;
+    return KeepService(ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName));
 }
 
 std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
     const QString fullERI =
-        connection_->getEnterprise() ? PCTools::GetFullERI(connection_->getEnterprise()->getCode(), eri) : eri;
-    PCAttributeDef* def = connection_->getEnterprise() ? connection_->getEnterprise()->getAttDef(fullERI) : nullptr;
-    if (!def)
-        PCException::raise(kClassName, fullERI, QStringLiteral("(*错误ERI*)") + fullERI);
-    const XMLNode root = def->getSubDefNode(QString());
-    ASServiceRegistry::RefuseHidden(root, fullERI, kClassName, QStringLiteral("(*非公开属性*)"));
-    const QString serviceName = ASServiceRegistry::NameOfDefinition(root, fullERI);
-    if (serviceName.isEmpty())
-        PCException::raise(kClassName, fullERI, QStringLiteral("不支持的类型") + fullERI);
-    return createByName(serviceName, connection_, fullERI);
+        ASEnterprise::of(connection_) ? PCTools::GetFullERI(ASEnterprise::of(connection_)->getCode(), eri) : eri;
+    PCAttributeDef* def = ASEnterprise::of(connection_) ? ASEnterprise::of(connection_)->getAttDef(fullERI) : nullptr;
+    const QString serviceName = ASServiceRegistry::ServiceOfDefinition(
+        def, fullERI,
+        {kClassName, QStringLiteral("(*错误ERI*)") + fullERI, QStringLiteral("(*非公开属性*)"),
+         QStringLiteral("不支持的类型") + fullERI});
+    return ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName);
 }
 
 ASService* ASBatchContext::CreateService(const QString& eri) {
@@ -89,7 +80,7 @@ int ASBatchContext::GetServiceCount() const {
 
 std::unique_ptr<PCScripts> ASBatchContext::CreateScript(const QString& eri, const XMLNode& node) {
     try {
-        ASEnterprise* enterprise = connection_->getEnterprise();
+        ASEnterprise* enterprise = ASEnterprise::of(connection_);
         auto script =
             std::make_unique<PCScripts>(eri, node, enterprise ? enterprise->definitionSource() : PCGetAttDefFunc());
         script->AddObj(QStringLiteral("DB"), connection_);

@@ -3,6 +3,7 @@
 #include "appserver/base/ASService.h"
 #include "core/base/PCException.h"
 #include "core/base/XMLNode.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
@@ -56,6 +57,18 @@ std::unique_ptr<ASService> ASServiceRegistry::Create(const QString& serviceName,
     return factory ? factory(connection, eri) : nullptr;
 }
 
+std::unique_ptr<ASService> ASServiceRegistry::CreateOrRaise(const QString& serviceName, ASDBConnection* connection,
+                                                            const QString& eri, const QString& raisingClass) {
+    std::unique_ptr<ASService> service = Create(serviceName, connection, eri);
+    if (!service)
+        RefuseCreation(serviceName, raisingClass);
+    return service;
+}
+
+void ASServiceRegistry::RefuseCreation(const QString& serviceName, const QString& raisingClass) {
+    PCException::raise(raisingClass, serviceName, QStringLiteral("无法创建服务对象"));
+}
+
 QStringList ASServiceRegistry::Names() {
     Registry& r = registry();
     std::shared_lock lock(r.lock);
@@ -105,4 +118,19 @@ void ASServiceRegistry::RefuseHidden(const XMLNode& root, const QString& eri, co
                                      const QString& refusal) {
     if (qv::isTrueText(root.Attributes(QStringLiteral("INVISIBLE"))))
         PCException::raise(raisingClass, eri, refusal + eri);
+}
+
+QString ASServiceRegistry::ServiceOfDefinition(PCAttributeDef* def, const QString& eri,
+                                               const ASDefinitionRefusals& refusals, const QString& operation,
+                                               bool rest, const std::function<void()>& check) {
+    if (!def)
+        PCException::raise(refusals.raisingClass, eri, refusals.missing);
+    const XMLNode root = def->getSubDefNode(QString());
+    RefuseHidden(root, eri, refusals.raisingClass, refusals.hidden);
+    if (check)
+        check();
+    const QString serviceName = NameOfDefinition(root, eri, operation, rest);
+    if (serviceName.isEmpty())
+        PCException::raise(refusals.raisingClass, eri, refusals.unsupported);
+    return serviceName;
 }

@@ -10,9 +10,20 @@
 
 class ASDBConnection;
 class ASService;
+class PCAttributeDef;
 class XMLNode;
 
 using ASServiceFactory = std::function<std::unique_ptr<ASService>(ASDBConnection* connection, const QString& eri)>;
+
+// How a caller words its refusals of a definition, each raised as raisingClass's error about the
+// ERI: the whole message for an ERI without definition, the text that precedes the ERI for a
+// hidden one, the whole message for one that no service serves.
+struct ASDefinitionRefusals {
+    QString raisingClass;
+    QString missing;
+    QString hidden;
+    QString unsupported;
+};
 
 class ASServiceRegistry {
 public:
@@ -26,6 +37,11 @@ public:
     // A factory's error passes on.
     static std::unique_ptr<ASService> Create(const QString& serviceName, ASDBConnection* connection,
                                              const QString& eri);
+    // A new service of the name, or raisingClass's error "无法创建服务对象" about the name; the
+    // same refusal (RefuseCreation) for a service that is not of the kind its caller needs.
+    static std::unique_ptr<ASService> CreateOrRaise(const QString& serviceName, ASDBConnection* connection,
+                                                    const QString& eri, const QString& raisingClass);
+    [[noreturn]] static void RefuseCreation(const QString& serviceName, const QString& raisingClass);
     static QStringList Names();
 
     // The one choice of the service that serves a definition (root its root node, eri its
@@ -41,6 +57,14 @@ public:
     // road serves such a definition; each words the refusal as its callers expect it.
     static void RefuseHidden(const XMLNode& root, const QString& eri, const QString& raisingClass,
                              const QString& refusal);
+    // The one road from a definition to the name of the service that serves it, for the batch
+    // context and the web front ends alike: def the definition of the ERI (none when it has
+    // none), refused when missing or hidden; then the caller's check (a right, say), before the
+    // choice; then the choice of NameOfDefinition, refused when none serves it. Each refusal as
+    // the caller words it.
+    static QString ServiceOfDefinition(PCAttributeDef* def, const QString& eri, const ASDefinitionRefusals& refusals,
+                                       const QString& operation = QString(), bool rest = false,
+                                       const std::function<void()>& check = {});
 };
 
 // Registers a factory for the life of the library that holds it (a static of that library).

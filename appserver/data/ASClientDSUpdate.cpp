@@ -1,8 +1,8 @@
 #include "appserver/data/ASClientDSUpdate.h"
 
 #include "appserver/base/ASBatchContext.h"
+#include "appserver/base/ASNewIDReceiver.h"
 #include "appserver/data/ASDataSetSvr.h"
-#include "appserver/data/ASNewIDReceiver.h"
 #include "appserver/db/ASDBConnection.h"
 
 #include "core/data/PCDataSet.h"
@@ -104,10 +104,10 @@ ASClientDSUpdate::ASClientDSUpdate(ASDBConnection& connection)
 ASClientDSUpdate::~ASClientDSUpdate() = default;
 
 ASClientDSUpdate& ASClientDSUpdate::of(ASDBConnection* connection) {
-    PCOwnedPtr<ASClientDSUpdate>& slot = ASBatchContext::of(connection).clientDSUpdate();
+    std::unique_ptr<ASDBConnectionPart>& slot = ASBatchContext::of(connection).clientDSUpdate();
     if (!slot)
-        slot = makeOwnedPtr<ASClientDSUpdate>(std::make_unique<ASClientDSUpdate>(*connection));
-    return *slot;
+        slot = std::make_unique<ASClientDSUpdate>(*connection);
+    return static_cast<ASClientDSUpdate&>(*slot);
 }
 
 ASNewIDReceiver* ASClientDSUpdate::editDataSet() const {

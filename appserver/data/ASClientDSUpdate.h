@@ -19,10 +19,10 @@ class QVChangeRecord;
 class QVTable;
 enum class QVUpdateKind;
 
-class ASClientDSUpdate {
+class ASClientDSUpdate : public ASDBConnectionPart {
 public:
     explicit ASClientDSUpdate(ASDBConnection& connection);
-    ~ASClientDSUpdate();
+    ~ASClientDSUpdate() override;
     ASClientDSUpdate(const ASClientDSUpdate&) = delete;
     ASClientDSUpdate& operator=(const ASClientDSUpdate&) = delete;
     // The write-back of the connection's batch, made on the first call and kept by its context.

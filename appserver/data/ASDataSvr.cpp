@@ -91,13 +91,13 @@ ASDataSvrTable::ASDataSvrTable(const QString& tableName, const QString& idCol, c
 ASMessageAdapterData::ASMessageAdapterData(ASDBConnection* connection, const QString& eri, const XMLNode& node)
     : ASMessageAdapter(connection, eri, node) {
     for (const QString& item : qv::upTrim(node.Attributes(QStringLiteral("OPERATION"))).split(QLatin1Char('~')))
-        FOperations.append(qv::upTrim(item));
+        operations_.append(qv::upTrim(item));
 }
 
 ASMessageAdapterData::~ASMessageAdapterData() = default;
 
 bool ASMessageAdapterData::RequireAdapter(const QString& operation) const {
-    return FOperations.contains(qv::upTrim(operation));
+    return operations_.contains(qv::upTrim(operation));
 }
 
 ASDataSvr::ASDataSvr(ASDBConnection* connection, const QString& eri) : ASService(connection, dataERI(eri)) {
@@ -106,10 +106,10 @@ ASDataSvr::ASDataSvr(ASDBConnection* connection, const QString& eri) : ASService
 
 ASDataSvr::~ASDataSvr() {
     // Last to first, as they were made.
-    while (!FAdapters.empty())
-        FAdapters.pop_back();
-    while (!FTables.empty())
-        FTables.pop_back();
+    while (!adapters_.empty())
+        adapters_.pop_back();
+    while (!tables_.empty())
+        tables_.pop_back();
 }
 
 XMLNode ASDataSvr::tablesNode() const {
@@ -117,62 +117,62 @@ XMLNode ASDataSvr::tablesNode() const {
 }
 
 void ASDataSvr::Fresh() {
-    while (!FAdapters.empty())
-        FAdapters.pop_back();
-    while (!FTables.empty())
-        FTables.pop_back();
+    while (!adapters_.empty())
+        adapters_.pop_back();
+    while (!tables_.empty())
+        tables_.pop_back();
     PCAttributeDef* def = GetAttributeDef();
     const XMLNode tables = def->getSubDefNode(QStringLiteral("TABLES"));
     if (tables.isNull())
         throw Exception(QStringLiteral("数据定义缺少TABLES:") + FERI);
-    FCheckStatus = qv::upTrim(tables.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
-    FEditLogField = qv::trimStr(tables.Attributes(QStringLiteral("EDITLOGFIELD")));
-    if (FEditLogField.isEmpty())
-        FEditLogField = QStringLiteral("ecode");
-    FMaxCon = tables.Attributes(QStringLiteral("MAXCON"));
+    checkStatus_ = qv::upTrim(tables.Attributes(QStringLiteral("CHECKSTATUS"))) != QLatin1String("FALSE");
+    editLogField_ = qv::trimStr(tables.Attributes(QStringLiteral("EDITLOGFIELD")));
+    if (editLogField_.isEmpty())
+        editLogField_ = QStringLiteral("ecode");
+    maxCon_ = tables.Attributes(QStringLiteral("MAXCON"));
     for (XMLNode child = tables.FirstChild(); child; child = child.NextSibling()) {
         if (!named(child, "TABLE"))
             continue;
         const QString idCol = child.Attributes(QStringLiteral("IDCOL"));
         QString mainIDCol = child.Attributes(QStringLiteral("MAINIDCOL"));
         if (qv::trimStr(mainIDCol).isEmpty())
-            mainIDCol = FTables.empty() ? idCol : FTables.front()->FIDCol;
+            mainIDCol = tables_.empty() ? idCol : tables_.front()->FIDCol;
         QString code = child.Attributes(QStringLiteral("CODE"));
         // System values are replaced only where a brace asks for one: a definition of plain names
         // needs no session.
         if (code.contains(QLatin1Char('{')))
             code = ASBatchContext::of(dbConnection_).replaceSysValue(code);
-        FTables.push_back(
+        tables_.push_back(
             std::make_unique<ASDataSvrTable>(code, idCol, mainIDCol, child.Attributes(QStringLiteral("CON"))));
     }
-    FFinalizeField.clear();
+    finalizeField_.clear();
     const XMLNode finalize = def->getSubDefNode(QStringLiteral("FINALIZE"));
     if (!finalize.isNull())
-        FFinalizeField = finalize.Attributes(QStringLiteral("FIELD"));
+        finalizeField_ = finalize.Attributes(QStringLiteral("FIELD"));
     for (XMLNode child = def->GetDefNode().FirstChild(); child; child = child.NextSibling())
         if (named(child, "ADAPTER"))
-            FAdapters.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, FERI, child));
+            adapters_.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, FERI, child));
 }
 
 int ASDataSvr::GetTableCount() const {
-    return int(FTables.size());
+    return int(tables_.size());
 }
 
 QString ASDataSvr::GetTableName(int index) const {
     if (index < 0 || index >= GetTableCount())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FTables[size_t(index)]->FTableName;
+    return tables_[size_t(index)]->FTableName;
 }
 
 QString ASDataSvr::GetIDName(int index) const {
     if (index < 0 || index >= GetTableCount())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FTables[size_t(index)]->FIDCol;
+    return tables_[size_t(index)]->FIDCol;
 }
 
 QString ASDataSvr::GetTableIDName(const QString& table) const {
     const QString wanted = qv::upTrim(table);
-    for (const auto& t : FTables)
+    for (const auto& t : tables_)
         if (qv::upTrim(t->FTableName) == wanted)
             return t->FIDCol;
     return QString();
@@ -302,10 +302,10 @@ void ASDataSvr::SetEntityID(int id) {
 }
 
 void ASDataSvr::OperationAdapter(const QString& ids, const QString& operation) {
-    if (FAdapters.empty())
+    if (adapters_.empty())
         return;
     const QStringList list = ids.split(QLatin1Char('~'));
-    for (const auto& adapter : FAdapters) {
+    for (const auto& adapter : adapters_) {
         if (!adapter->RequireAdapter(operation))
             continue;
         for (const QString& id : list)
@@ -322,7 +322,7 @@ void ASDataSvr::tableAndColumn(const QString& tableAndField, QString& table, QSt
         if (idColumn.isEmpty())
             throw Exception(QStringLiteral("错误属性定义"));
         // The definition's own spelling of the table goes into statements.
-        for (const auto& t : FTables)
+        for (const auto& t : tables_)
             if (qv::upTrim(t->FTableName) == qv::upTrim(table))
                 table = t->FTableName;
         return;

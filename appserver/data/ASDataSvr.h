@@ -45,7 +45,7 @@ public:
     bool RequireAdapter(const QString& operation) const;
 
 private:
-    QStringList FOperations;
+    QStringList operations_;
 };
 
 // The old-to-new ID map of one table while a history version is copied: "id" + old ID -> new ID.
@@ -146,10 +146,10 @@ public:
         RunRestful(*this, call, json, xml);
     }
 
-    bool getCheckStatus() const { return FCheckStatus; }
-    QString getFinalizeField() const { return FFinalizeField; }
-    QString getEditLogField() const { return FEditLogField; }
-    QString getMaxCon() const { return FMaxCon; }
+    bool getCheckStatus() const { return checkStatus_; }
+    QString getFinalizeField() const { return finalizeField_; }
+    QString getEditLogField() const { return editLogField_; }
+    QString getMaxCon() const { return maxCon_; }
 
 private:
     // The changed columns and conditions of one status setter.
@@ -169,10 +169,10 @@ private:
     // The command of one REST FIELD (name, value), after its value has been checked.
     QString runRestField(const QString& operation, const QString& name, const QString& value, const QString& ids);
 
-    std::vector<std::unique_ptr<ASDataSvrTable>> FTables;
-    std::vector<std::unique_ptr<ASMessageAdapterData>> FAdapters;
-    bool FCheckStatus = true;
-    QString FFinalizeField;
-    QString FEditLogField;
-    QString FMaxCon;
+    std::vector<std::unique_ptr<ASDataSvrTable>> tables_;
+    std::vector<std::unique_ptr<ASMessageAdapterData>> adapters_;
+    bool checkStatus_ = true;
+    QString finalizeField_;
+    QString editLogField_;
+    QString maxCon_;
 };

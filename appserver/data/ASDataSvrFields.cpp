@@ -84,15 +84,15 @@ void ASDataSvr::DeleteRec(const QString& ids) {
     if (list.isEmpty())
         return;
     QString maxCon;
-    if (!qv::trimStr(FMaxCon).isEmpty())
-        maxCon = ASBatchContext::of(dbConnection_).replaceSysValue(qv::trimStr(FMaxCon));
+    if (!qv::trimStr(maxCon_).isEmpty())
+        maxCon = ASBatchContext::of(dbConnection_).replaceSysValue(qv::trimStr(maxCon_));
     if (!CanChangeRec(ids))
         throw Exception(QStringLiteral("数据不允许删除"));
     OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));
     const ASParams params = ASDataSvrIDs::bind(list);
     const QString in = QStringLiteral(" in (") + ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(")");
     // The detail tables first, the main table last; one statement each in the batch's transaction.
-    for (auto t = FTables.rbegin(); t != FTables.rend(); ++t) {
+    for (auto t = tables_.rbegin(); t != tables_.rend(); ++t) {
         QString sql =
             QStringLiteral("  delete from ") + (*t)->FTableName + QStringLiteral(" where ") + (*t)->FMainIDCol + in;
         if (!maxCon.isEmpty())
@@ -116,7 +116,7 @@ void ASDataSvr::SetFieldValue(int id, const QString& field, const QString& value
     CheckWriteArea(QString::number(id));
     const double closing = GetFDate();
     if (closing > 0) {
-        const double dated = PCVariant(GetFieldValue(id, FFinalizeField)).toDateTime();
+        const double dated = PCVariant(GetFieldValue(id, finalizeField_)).toDateTime();
         if (closing >= dated)
             throw Exception(QStringLiteral("已经结帐，不允许改变记录状态"));
     }
@@ -175,7 +175,7 @@ QString ASDataSvr::beginEdit(const QString& id) {
         return others;
     const ASParams record = ASDataSvrIDs::bind({qv::trimStr(id)});
     const QString code =
-        dbConnection_->GetValue(QStringLiteral(" select ") + FEditLogField + QStringLiteral(" from ") +
+        dbConnection_->GetValue(QStringLiteral(" select ") + editLogField_ + QStringLiteral(" from ") +
                                     GetTableName(0) + QStringLiteral(" where ") + GetIDName(0) + QStringLiteral(" = ?"),
                                 record);
     dbConnection_->ExeSQL(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, "

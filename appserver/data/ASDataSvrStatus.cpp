@@ -24,7 +24,7 @@ QString ASDataSvr::closingCondition() {
         return QString();
     // Midnight of the closing day: a record dated on that day is closed, a later one is not.
     const QString day = qv::fromSerial(closing).date().toString(QStringLiteral("yyyy-MM-dd"));
-    return QStringLiteral(" and ") + FFinalizeField + QStringLiteral(" > CONVERT(datetime,'") + day +
+    return QStringLiteral(" and ") + finalizeField_ + QStringLiteral(" > CONVERT(datetime,'") + day +
            QStringLiteral(" 00:00:00',120)");
 }
 
@@ -113,7 +113,7 @@ void ASDataSvr::SetXStatusOfIDs(const QString& ids, const QString& xstatus) {
 
 bool ASDataSvr::CanChangeRec(const QString& ids) {
     // Changes and deletes, the edit service's saves included, stay inside the login's data area.
-    if (!FCheckStatus)
+    if (!checkStatus_)
         return InsideDataArea(ids);
     const QStringList list = ASDataSvrIDs::split(ids);
     if (list.isEmpty())

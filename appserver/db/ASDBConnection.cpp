@@ -712,7 +712,7 @@ void ASDBConnection::setOpeningStep(void (*step)()) {
     openingStep.store(step, std::memory_order_release);
 }
 
-ASDBConnection::ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+ASDBConnection::ASDBConnection(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
                                KeptCheck check)
     : PCObject(nullptr), enterprise_(enterprise), maxRow_(maxRow), maxTime_(maxTime) {
     if (const auto step = openingStep.load(std::memory_order_acquire))

@@ -4,6 +4,8 @@
 // Statements arrive in the form of the connection's dialect branch ("MS" or "OR"); the
 // connection's dialect table turns them into the engine's form.
 #include "appserver/db/ASCallRef.h"
+#include "appserver/db/ASDBConnectionPart.h"
+#include "appserver/db/ASDBEnterprise.h"
 #include "appserver/db/ASDBManager.h"
 #include "appserver/db/ASDialect.h"
 #include "appserver/db/ASQuery.h"
@@ -23,8 +25,6 @@
 #include <span>
 #include <utility>
 
-class ASBatchContext;
-class ASEnterprise;
 class Exception;
 class PCLoginSession;
 class PCScripts;
@@ -71,7 +71,7 @@ public:
         CheckWithBegin,
     };
     // Opens the database; a failure raises the cause followed by the connection-error text.
-    ASDBConnection(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+    ASDBConnection(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
                    KeptCheck check = CheckAtOnce);
     ~ASDBConnection() override;
 
@@ -92,7 +92,8 @@ public:
 
     QString GetDBType() const { return dbType_; }
     bool getIsOracle() const { return dbType_ == QLatin1String("OR"); }
-    ASEnterprise* getEnterprise() const { return enterprise_; }
+    // The enterprise served, as the connection keeps it; ASEnterprise::of gives it to the layers above.
+    ASDBEnterprise* getEnterprise() const { return enterprise_; }
     const ASDialect& Dialect() const { return dialect_; }
     int MaxRow() const { return maxRow_; }
     int MaxTime() const { return maxTime_; }
@@ -175,8 +176,8 @@ public:
     // The batch's context (login session, services, scripts, write-back state:
     // appserver/base/ASBatchContext), kept for the connection's life and freed first when it ends;
     // the connection never calls it.
-    PCOwnedPtr<ASBatchContext>& batchContext() { return batchContext_; }
-    const PCOwnedPtr<ASBatchContext>& batchContext() const { return batchContext_; }
+    std::unique_ptr<ASDBConnectionPart>& batchContext() { return batchContext_; }
+    const std::unique_ptr<ASDBConnectionPart>& batchContext() const { return batchContext_; }
     // The batch's own script object, as scripts read it ("DB.Script"): from the source the
     // context installs; none before a context exists.
     void setScriptSource(std::function<PCScripts*()> source) { scriptSource_ = std::move(source); }
@@ -274,7 +275,7 @@ private:
     void setDeadline(int seconds);
     [[noreturn]] void raiseFrom(const QSqlQuery& q);
 
-    ASEnterprise* enterprise_ = nullptr;
+    ASDBEnterprise* enterprise_ = nullptr;
     QString dbType_ = QStringLiteral("MS");
     ASDialect dialect_;
     // The pooled connection (pool entry) and its opened handle.
@@ -303,7 +304,7 @@ private:
     std::shared_ptr<ASWriterQueue> writers_;
     void leaveWriterQueue();
     // The batch's context, made and freed by the layer that defines it; freed first at the end.
-    PCOwnedPtr<ASBatchContext> batchContext_{nullptr, nullptr};
+    std::unique_ptr<ASDBConnectionPart> batchContext_;
     std::function<PCScripts*()> scriptSource_;
     std::function<PCLoginSession*()> sessionSource_;
     // Temporary tables outlive the batch in a connection that is kept: a statement that may make

@@ -51,7 +51,7 @@ struct ThreadIdle {
     // on the way. The one given back last comes first: a thread that once held several connections
     // of a deployment at the same time goes on with one of them, whose statements are prepared
     // already, rather than taking each in turn and preparing its statements on every one.
-    std::unique_ptr<ASDBCon> take(const ASEnterprise* enterprise, const QString& connectionText, int maxTime,
+    std::unique_ptr<ASDBCon> take(const ASDBEnterprise* enterprise, const QString& connectionText, int maxTime,
                                   bool probe) {
         for (size_t i = idle.size(); i-- > 0;) {
             const ASDBItem& item = idle[i]->Item();
@@ -109,7 +109,7 @@ void touchHeapAhead() {
 std::atomic<std::shared_ptr<ASDBManager>>& globleDBManager =
     *new std::atomic<std::shared_ptr<ASDBManager>>(std::make_shared<ASDBManager>());
 
-ASDBItem::ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
+ASDBItem::ASDBItem(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime)
     : PCObject(nullptr), enterprise_(enterprise), connectionText_(connectionText), maxRow_(maxRow), maxTime_(maxTime),
       dbType_(ASDBConnection::DialectOfConnectionText(connectionText)) {
     ASDialect::Engine engine;
@@ -431,7 +431,7 @@ size_t qHash(const ASDBManager::Key& key, size_t seed) noexcept {
     return qHashMulti(seed, key.enterprise, key.connectionText, key.maxTime);
 }
 
-ASDBCon* ASDBManager::GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+ASDBCon* ASDBManager::GetDBCon(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
                                bool probe) {
     if (std::unique_ptr<ASDBCon> kept = tIdle.take(enterprise, connectionText, maxTime, probe)) {
         kept->InUse = true;
@@ -481,7 +481,7 @@ void ASDBManager::FreeDBCon(ASDBCon* connection) {
     tIdle.keep(std::move(con));
 }
 
-void ASDBManager::RemoveEnterprise(ASEnterprise* enterprise) {
+void ASDBManager::RemoveEnterprise(ASDBEnterprise* enterprise) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         items_.removeIf([enterprise](const auto& it) {
@@ -523,7 +523,7 @@ int ASDBManager::ItemCount() const {
     return int(items_.size());
 }
 
-int ASDBManager::ConnectionCount(ASEnterprise* enterprise) const {
+int ASDBManager::ConnectionCount(ASDBEnterprise* enterprise) const {
     std::lock_guard<std::mutex> guard(lock_);
     int n = 0;
     for (const std::shared_ptr<ASDBItem>& item : items_)
@@ -532,7 +532,7 @@ int ASDBManager::ConnectionCount(ASEnterprise* enterprise) const {
     return n;
 }
 
-ASDBLease::ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe)
+ASDBLease::ASDBLease(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe)
     : pool_(globleDBManager.load()) {
     con_ = pool_->GetDBCon(enterprise, connectionText, maxRow, maxTime, probe);
 }

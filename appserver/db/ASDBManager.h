@@ -10,6 +10,7 @@
 // take of a connection or when it gives one back; and all of them when the thread ends. No thread
 // ever touches another thread's connections. What a deployment's connection text tells (branch,
 // engine, database file) is worked out once, when the pool first meets the deployment.
+#include "appserver/db/ASDBEnterprise.h"
 #include "appserver/db/ASDialect.h"
 #include "core/base/PCObject.h"
 
@@ -30,7 +31,6 @@
 #include <utility>
 #include <vector>
 
-class ASEnterprise;
 class ASFileWatch;
 class ASFlushGroup;
 class ASWriterQueue;
@@ -43,11 +43,11 @@ class ASDBItem : public PCObject {
     Q_OBJECT
 
 public:
-    ASDBItem(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
+    ASDBItem(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime);
     ~ASDBItem() override;
 
     // Compared by identity only; not owned.
-    ASEnterprise* Enterprise() const { return enterprise_; }
+    ASDBEnterprise* Enterprise() const { return enterprise_; }
     QString ConnectionText() const { return connectionText_; }
     int MaxRow() const { return maxRow_; }
     int MaxTime() const { return maxTime_; }
@@ -88,7 +88,7 @@ public:
 private:
     friend class ASDBCon;
 
-    ASEnterprise* enterprise_;
+    ASDBEnterprise* enterprise_;
     QString connectionText_;
     int maxRow_;
     int maxTime_;
@@ -269,7 +269,7 @@ public:
     // last), else a new unopened one.
     // Without probe, an idle one is handed out unprobed: its first use is to tell whether it still
     // answers (ASDBConnection::CheckWithBegin).
-    ASDBCon* GetDBCon(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
+    ASDBCon* GetDBCon(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime,
                       bool probe = true);
     // Gives the connection back to its thread's idle connections, still open, after rolling back
     // an open transaction and removing temporary tables. It closes instead when it is not open,
@@ -277,7 +277,7 @@ public:
     void FreeDBCon(ASDBCon* connection);
     // The enterprise is going: its deployments go stale, and the calling thread closes its idle
     // connections of them now.
-    void RemoveEnterprise(ASEnterprise* enterprise);
+    void RemoveEnterprise(ASDBEnterprise* enterprise);
     // The database of the connection text is about to be made anew (its file replaced, or the
     // server's database dropped): every deployment on that database file, or with that text, goes
     // stale the same way, so no kept connection serves the old database.
@@ -291,11 +291,11 @@ public:
     // Deployments known to the pool.
     int ItemCount() const;
     // Pooled connections of the enterprise's deployments that exist, on every thread.
-    int ConnectionCount(ASEnterprise* enterprise) const;
+    int ConnectionCount(ASDBEnterprise* enterprise) const;
 
 private:
     struct Key {
-        const ASEnterprise* enterprise;
+        const ASDBEnterprise* enterprise;
         QString connectionText;
         int maxTime;
         bool operator==(const Key&) const = default;
@@ -313,7 +313,7 @@ public:
     ASDBLease() = default;
     // Takes a connection of the deployment from globleDBManager (a kept one unprobed without probe:
     // ASDBManager::GetDBCon).
-    ASDBLease(ASEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe = true);
+    ASDBLease(ASDBEnterprise* enterprise, const QString& connectionText, int maxRow, int maxTime, bool probe = true);
     ASDBLease(ASDBLease&& other) noexcept;
     ASDBLease& operator=(ASDBLease&& other) noexcept;
     ~ASDBLease() { reset(); }

@@ -371,8 +371,8 @@ void ASEditSvr::FieldChanged(int masterIndex, const QString& column, const QStri
 }
 
 void ASEditSvr::fillFirstDataSetValue() {
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         for (int r = 0; r < dataSet->RefValues.Count(); ++r)
             dataSet->RefValues.Items(r)->FillFromFirstDataSet();
     }

@@ -3,7 +3,7 @@
 // that a save needs besides the rows: attachment columns written to files, and reference columns
 // that copy a value of another edited data set. While the connection writes its inserts it is the
 // connection's edited data set, and takes the IDs the database generates for its new rows.
-#include "appserver/data/ASNewIDReceiver.h"
+#include "appserver/base/ASNewIDReceiver.h"
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
 #include "platform/PCVariant.h"

@@ -89,7 +89,7 @@ ASDataSvr* ASEditSvrDataSvr::get() const {
 }
 
 ASEditSvr::ASEditSvr(ASDBConnection* connection, const QString& eri)
-    : ASService(connection, eri), DataSvr(connection, eri) {
+    : ASService(connection, eri), dataSvr_(connection, eri) {
     Q_UNUSED(scriptClassAdded);
     LoadDef();
 }
@@ -97,9 +97,9 @@ ASEditSvr::ASEditSvr(ASDBConnection* connection, const QString& eri)
 ASEditSvr::~ASEditSvr() = default;
 
 void ASEditSvr::LoadDef() {
-    DataSets.FreeAll();
+    dataSets_.FreeAll();
     form_ = GetAttributeDef()->Derived<ASEditFormDef>(&kFormTag, [this] { return ASEditFormDef(*this); });
-    CheckStatus = form_->checkStatus;
+    checkStatus_ = form_->checkStatus;
     // The full ERIs were worked out from the ERI the form was first read for; another spelling of
     // it works its own out.
     const bool sameERI = FERI == form_->readFor;
@@ -108,18 +108,18 @@ void ASEditSvr::LoadDef() {
                                                        sameERI ? form_->fullERIs[size_t(&def - form_->dataSets.data())]
                                                                : PCTools::GetFullERI(FERI, def.eri));
         const QString code = dataSet->Code;
-        DataSets.Add(code, dataSet.release());
+        dataSets_.Add(code, dataSet.release());
     }
 }
 
 ASDataSetSvr* ASEditSvr::getDataSetByIndex(int index) const {
-    return DataSets.Items(index)->DataSetSvr.get();
+    return dataSets_.Items(index)->DataSetSvr.get();
 }
 
 ASEditDataSet* ASEditSvr::GetEditDataSetByDefIndex(int defIndex) const {
-    for (int i = 0; i < DataSets.Count(); ++i)
-        if (DataSets.Items(i)->DefIndex == defIndex)
-            return DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i)
+        if (dataSets_.Items(i)->DefIndex == defIndex)
+            return dataSets_.Items(i);
     PCException::raise(kClassName, FERI, QStringLiteral("错误索引") + QString::number(defIndex));
 }
 
@@ -144,7 +144,7 @@ XMLNode ASEditSvr::GetDSNodeAndIndex(const QString& code, int& defIndex) const {
 }
 
 ASEditDataSet* ASEditSvr::FindDataSet(const QString& code) const {
-    return DataSets.Find(code);
+    return dataSets_.Find(code);
 }
 
 void ASEditSvr::DoCommand(PCCommand* command, PCResult* result) {
@@ -190,7 +190,7 @@ void ASEditSvr::RestoreDS(const QString& packet) {
         GetDSNodeAndIndex(name, defIndex);
         // A data set of the definition that is not edited (cross table, post-retrieve) has no rows
         // to take; the client sends none, and one that does is passed over.
-        ASEditDataSet* dataSet = DataSets.Find(name);
+        ASEditDataSet* dataSet = dataSets_.Find(name);
         if (!dataSet)
             continue;
         PCDataSet* rows = dataSet->DataSetSvr->getDataSet();
@@ -215,8 +215,8 @@ void ASEditSvr::Retrieve(const QString& ids) {
     items.Separator = QStringLiteral(",");
     const QString joined = items.GetSeparatorString();
     const QString& paramCode = form_->idParamCode;
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASDataSetSvr* svr = DataSets.Items(i)->DataSetSvr.get();
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASDataSetSvr* svr = dataSets_.Items(i)->DataSetSvr.get();
         ASDataSetSvr::ParamsOf(svr->getDataSet())->SetParams(paramCode, joined);
         svr->Retrieve();
     }
@@ -224,8 +224,8 @@ void ASEditSvr::Retrieve(const QString& ids) {
 
 QString ASEditSvr::GetAnswer() const {
     PCValueList answer;
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         answer.SetValue(dataSet->Code, dataSet->DataSetSvr->getDataSet()->GetXMLData());
     }
     return answer.GetValuesStr();
@@ -238,8 +238,8 @@ std::function<void()> ASEditSvr::handOverAnswer(PCResult* result) {
         std::vector<std::pair<QString, std::unique_ptr<ASDataSetSvr>>> dataSets;
     };
     auto held = std::make_shared<Held>();
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         held->dataSets.emplace_back(dataSet->Code, std::move(dataSet->DataSetSvr));
     }
     return [result, held] {

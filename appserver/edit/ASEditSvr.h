@@ -71,8 +71,8 @@ public:
     XMLNode GetDSNodeAndIndex(const QString& code, int& defIndex) const;
     // The edited data set of the code (trimmed, any case); none when it is not edited.
     ASEditDataSet* FindDataSet(const QString& code) const;
-    int GetDataSetCount() const { return DataSets.Count(); }
-    ASEditDataSet* GetEditDataSet(int index) const { return DataSets.Items(index); }
+    int GetDataSetCount() const { return dataSets_.Count(); }
+    ASEditDataSet* GetEditDataSet(int index) const { return dataSets_.Items(index); }
 
     // Runs the verb only: the scripts run at their places inside Save.
     void DoCommand(PCCommand* command, PCResult* result) override;
@@ -131,8 +131,8 @@ public:
     void FieldChanged(int masterIndex, const QString& column, const QString& newValue, const QString& oldValue);
     void fillFirstDataSetValue();
 
-    ASDataSvr* GetDataSvr() const { return DataSvr.get(); }
-    bool GetCheckStatus() const { return CheckStatus; }
+    ASDataSvr* GetDataSvr() const { return dataSvr_.get(); }
+    bool GetCheckStatus() const { return checkStatus_; }
 
     // Set by server callers that save without a command of their own.
     QString ActionCode;
@@ -147,12 +147,12 @@ private:
     void prepareDataSvr();
     void workflowDefinitionSaved(const QString& ids);
 
-    ASEditSvrDataSvr DataSvr;
+    ASEditSvrDataSvr dataSvr_;
     // The data ERI the data service was made for just before this save's first statement, when
     // that is the one the first post action sets: that action has nothing to read anew.
     QString freshLockERI_;
-    PCSet<ASEditDataSet> DataSets{true};
-    bool CheckStatus = true;
+    PCSet<ASEditDataSet> dataSets_{true};
+    bool checkStatus_ = true;
     // What the edit definition says, read once per definition (LoadDef).
     std::shared_ptr<const ASEditFormDef> form_;
 };

@@ -107,8 +107,8 @@ int ASEditSvr::exeRestfulCommandJson(const QString& asOperation, const QString& 
 }
 
 void ASEditSvr::toXML(const XMLNode& element) {
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* ds = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* ds = dataSets_.Items(i);
         const XMLNode node = element.AddChild(QStringLiteral("DATASET"));
         node.SetAttribute(QStringLiteral("CODE"), ds->Code);
         node.SetAttribute(QStringLiteral("ERI"), ds->DataSetSvr->GetERI());
@@ -118,8 +118,8 @@ void ASEditSvr::toXML(const XMLNode& element) {
 
 void ASEditSvr::toJSON(Json::Value& value) {
     Json::Value sets(Json::arrayValue);
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* ds = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* ds = dataSets_.Items(i);
         Json::Value set;
         set[Json::StaticString("CODE")] = ds->Code.toStdString();
         set[Json::StaticString("ERI")] = ds->DataSetSvr->GetERI().toStdString();
@@ -132,9 +132,9 @@ void ASEditSvr::toJSON(Json::Value& value) {
 bool ASEditSvr::toStyledJSON(PCJsonStyledObject& answer) {
     // The array's items stand at 6, their members at 9.
     std::vector<std::string> sets;
-    sets.reserve(size_t(DataSets.Count()));
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* ds = DataSets.Items(i);
+    sets.reserve(size_t(dataSets_.Count()));
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* ds = dataSets_.Items(i);
         PCJsonStyled::Members members(2);
         members[0].first = "CODE";
         members[1].first = "ERI";
@@ -152,8 +152,8 @@ bool ASEditSvr::toStyledJSON(PCJsonStyledObject& answer) {
 }
 
 void ASEditSvr::fromXML(const XMLNode& element, bool appendAll, bool checkVersion) {
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* ds = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* ds = dataSets_.Items(i);
         for (XMLNode child = element.FirstChild(); child; child = child.NextSibling())
             if (child.IsElement() && child.NodeName() == QLatin1String("DATASET") &&
                 qv::upTrim(child.Attributes(QStringLiteral("CODE"))) == qv::upTrim(ds->Code)) {
@@ -167,8 +167,8 @@ void ASEditSvr::fromJSON(const Json::Value& value, bool appendAll, bool checkVer
     const Json::Value* sets = value.isObject() ? value.find("DATASETS", "DATASETS" + 8) : nullptr;
     if (!sets || !sets->isArray())
         return;
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* ds = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* ds = dataSets_.Items(i);
         for (const Json::Value& set : *sets) {
             const Json::Value* code = set.isObject() ? set.find("CODE", "CODE" + 4) : nullptr;
             if (code && code->isString() &&

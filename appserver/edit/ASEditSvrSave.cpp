@@ -117,7 +117,7 @@ void ASEditSvr::Save(bool post) {
 
     BeforeInstCommand();
     prepareDataSvr();
-    QVTable* header = DataSets.Items(0)->table();
+    QVTable* header = dataSets_.Items(0)->table();
     FirstRecordStatus = 0;
     if (header) {
         header->first();
@@ -133,7 +133,7 @@ void ASEditSvr::Save(bool post) {
     PCAttributeDef* def = GetAttributeDef();
     // A deleted document leaves nothing to set or check: its post actions and conditions would
     // read an empty ID.
-    if (!qv::trimStr(DataSets.Items(0)->DataSetSvr->getDataSet()->GetIDs()).isEmpty()) {
+    if (!qv::trimStr(dataSets_.Items(0)->DataSetSvr->getDataSet()->GetIDs()).isEmpty()) {
         if (const XMLNode actions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.ACTIONS")))
             ExePostAction(actions);
         if (const XMLNode conditions = def->getSubDefNode(QStringLiteral("DATASETS.EDITDS.POSTSAVE.POSTCONS")))
@@ -143,12 +143,12 @@ void ASEditSvr::Save(bool post) {
     if (post)
         AfterSaveTranJZ();
     AfterInstCommandSuc();
-    const QString ids = DataSets.Items(0)->DataSetSvr->getDataSet()->GetIDs();
+    const QString ids = dataSets_.Items(0)->DataSetSvr->getDataSet()->GetIDs();
     if (qv::trimStr(ids).isEmpty()) {
         // The header's rows were all deleted: nothing is stored any more, and a retrieval with no
         // ID would be no statement at all.
-        for (int i = 0; i < DataSets.Count(); ++i)
-            DataSets.Items(i)->DataSetSvr->getDataSet()->clearRecords();
+        for (int i = 0; i < dataSets_.Count(); ++i)
+            dataSets_.Items(i)->DataSetSvr->getDataSet()->clearRecords();
     } else {
         Retrieve(ids);
     }
@@ -176,8 +176,8 @@ void ASEditSvr::prepareDataSvr() {
     if (!lock)
         return;
     try {
-        const bool madeBefore = DataSvr.made();
-        ASDataSvr* svr = DataSvr.get();
+        const bool madeBefore = dataSvr_.made();
+        ASDataSvr* svr = dataSvr_.get();
         // Made just now from the definition as it is: when the first action's entity is the
         // service's own, setting it would read the same definition again inside the save.
         if (!madeBefore) {
@@ -191,9 +191,9 @@ void ASEditSvr::prepareDataSvr() {
 }
 
 bool ASEditSvr::CanUpdateRecords() {
-    if (!CheckStatus)
+    if (!checkStatus_)
         return true;
-    ASEditDataSet* header = DataSets.Items(0);
+    ASEditDataSet* header = dataSets_.Items(0);
     QVTable* t = header->table();
     if (!t)
         return true;
@@ -210,12 +210,12 @@ bool ASEditSvr::CanUpdateRecords() {
     }
     if (ids.isEmpty())
         return true;
-    return DataSvr->CanChangeRec(ids.join(QLatin1Char('~')));
+    return dataSvr_->CanChangeRec(ids.join(QLatin1Char('~')));
 }
 
 void ASEditSvr::attachmentFiles() {
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         for (int a = 0; a < dataSet->Attachments.Count(); ++a)
             dataSet->Attachments.Items(a)->SaveFiles();
     }
@@ -225,8 +225,8 @@ void ASEditSvr::Update() {
     const bool isNew = FirstRecordStatus == 2;
     PCValueList snapshots;
     if (!isNew)
-        for (int i = 0; i < DataSets.Count(); ++i) {
-            ASEditDataSet* dataSet = DataSets.Items(i);
+        for (int i = 0; i < dataSets_.Count(); ++i) {
+            ASEditDataSet* dataSet = dataSets_.Items(i);
             if (dataSet->SaveToDB && dataSet->table())
                 snapshots.SetValue(QStringLiteral("ds") + QString::number(i),
                                    dataSet->DataSetSvr->getDataSet()->GetXMLData());
@@ -236,8 +236,8 @@ void ASEditSvr::Update() {
         ~NoEditDataSet() { ASBatchContext::of(connection).setEditDataSet(nullptr); }
     } reset{dbConnection_};
 
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         if (!dataSet->SaveToDB || !dataSet->table())
             continue;
         ASBatchContext::of(dbConnection_).setEditDataSet(dataSet);
@@ -246,8 +246,8 @@ void ASEditSvr::Update() {
     ASBatchContext::of(dbConnection_).setEditDataSet(nullptr);
     if (isNew)
         return;
-    for (int i = DataSets.Count() - 1; i >= 0; --i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = dataSets_.Count() - 1; i >= 0; --i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         const QString name = QStringLiteral("ds") + QString::number(i);
         if (!dataSet->SaveToDB || !snapshots.ExistName(name))
             continue;
@@ -260,8 +260,8 @@ void ASEditSvr::Update() {
 void ASEditSvr::FillAutoValue() {
     int retries = 0;
     QString lastRefused;
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         if (!dataSet->SaveToDB)
             continue;
         // A data set without numbers does not keep the ones after it from theirs.
@@ -315,8 +315,8 @@ void ASEditSvr::FillAutoValue() {
 }
 
 void ASEditSvr::CheckRepeat() {
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         QVTable* t = dataSet->table();
         if (!dataSet->SaveToDB || !t)
             continue;
@@ -351,8 +351,8 @@ void ASEditSvr::FillEditValue() {
     const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
     const PCVariant userName(session ? session->getUserName() : QString());
     const PCVariant userCode(session ? session->getUserCode() : QString());
-    for (int i = 0; i < DataSets.Count(); ++i) {
-        ASEditDataSet* dataSet = DataSets.Items(i);
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        ASEditDataSet* dataSet = dataSets_.Items(i);
         QVTable* t = dataSet->table();
         if (!dataSet->SaveToDB || !t)
             continue;
@@ -395,12 +395,12 @@ void ASEditSvr::ExePostAction(const XMLNode& actions) {
         const QString eri = PCTools::GetFullERI(FERI, lock.Attributes(QStringLiteral("ERI")));
         const QString entity = PCTools::ERIEntityCode(eri);
         const QString fresh = std::exchange(freshLockERI_, QString());
-        if (fresh.isEmpty() || DataSvr->GetERI() != fresh || DataSvr->EntityDataERI(entity) != fresh)
-            DataSvr->SetEntityCode(entity);
+        if (fresh.isEmpty() || dataSvr_->GetERI() != fresh || dataSvr_->EntityDataERI(entity) != fresh)
+            dataSvr_->SetEntityCode(entity);
         ASDataSetSvr* svr = GetDataSetSvrByDefIndex(integerOf(lock.Attributes(QStringLiteral("IDDSINDEX"))) - 1);
         const QString idText = svr->getClientDS()->fieldByName(lock.Attributes(QStringLiteral("IDFIELD"))).asString();
         const int id = integerOf(idText);
-        DataSvr->DoCommandSetStatus(QString::number(id), integerOf(lock.Attributes(QStringLiteral("STATUS"))));
+        dataSvr_->DoCommandSetStatus(QString::number(id), integerOf(lock.Attributes(QStringLiteral("STATUS"))));
     }
 }
 

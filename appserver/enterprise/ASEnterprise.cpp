@@ -1,5 +1,6 @@
 #include "appserver/enterprise/ASEnterprise.h"
 
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/market/ASMarketplace.h"
 #include "appserver/market/ASSessionMngr.h"
@@ -110,10 +111,14 @@ ASEnterprise::WfFlowsSavedHook ASEnterprise::getWfFlowsSavedHook() {
     return factoryOf(&Factories::wfFlowsSaved);
 }
 
-ASEnterprise::ASEnterprise(const QString& code) : PCObject(nullptr, code) {}
+ASEnterprise* ASEnterprise::of(const ASDBConnection* connection) {
+    return static_cast<ASEnterprise*>(connection->getEnterprise());
+}
+
+ASEnterprise::ASEnterprise(const QString& code) : ASDBEnterprise(nullptr, code) {}
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
-    : PCObject(nullptr, code), marketplace_(marketplace) {
+    : ASDBEnterprise(nullptr, code), marketplace_(marketplace) {
     enterpriseNode_ = marketplace->getEnterpriseNode(code);
     editLog_ = qv::isTrueText(enterpriseNode_.Attributes(QStringLiteral("EDITLOG")));
     const QString tie = marketplace->GetTieTypeStr();
@@ -134,7 +139,7 @@ ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code)
 }
 
 ASEnterprise::ASEnterprise(ASMarketplace* marketplace, const QString& code, ASEnterprise* parent)
-    : PCObject(nullptr, code), marketplace_(marketplace), parent_(parent) {
+    : ASDBEnterprise(nullptr, code), marketplace_(marketplace), parent_(parent) {
     UseCacheFiles = false;
     if (SysSvrFactory make = factoryOf(&Factories::sysSvr))
         sysSvr_ = make(this, parent);

@@ -9,6 +9,7 @@
 // that their own modules install when their library loads (the invoker's keyed by the
 // deployment TYPE); until one is installed the enterprise goes without that part and says so
 // when it is asked for it.
+#include "appserver/db/ASDBEnterprise.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/XMLNode.h"
@@ -38,10 +39,12 @@ template <typename T, typename Made> ASEnterprisePart<T> makeEnterprisePart(std:
     return makeOwnedPtr<T>(std::move(made));
 }
 
-class ASEnterprise : public PCObject {
+class ASEnterprise : public ASDBEnterprise {
     Q_OBJECT
 
 public:
+    // The enterprise the connection serves; none for a connection made without one.
+    static ASEnterprise* of(const ASDBConnection* connection);
     // serverCache: the enterprise runs against the database (a server cache); otherwise it is
     // reached through the web service or through a parent enterprise (a client cache).
     using CacheFactory = std::function<std::unique_ptr<ASEnterpriseCache>(ASEnterprise* enterprise, bool serverCache)>;

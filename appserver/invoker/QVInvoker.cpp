@@ -19,8 +19,13 @@ void QVInvoker::ExecuteOf(ASMarketplace* market, const QString& enterpriseCode, 
     ASEnterprise* enterprise = market->GetEnterprise(enterpriseCode);
     // The marketplace outlives the batch even when the process lets it go meanwhile.
     const std::shared_ptr<ASMarketplace> hold = enterprise->holdMarketplace();
-    QVInvoker* invoker = enterprise->getInvoker();
-    if (!invoker)
-        throw Exception(QStringLiteral("无法找到调用对象") + enterpriseCode);
-    invoker->ExecuteCommands(commands, results);
+    Of(enterprise, enterpriseCode).ExecuteCommands(commands, results);
+}
+
+QVInvoker* QVInvoker::invokerOf(ASEnterprise* enterprise) {
+    return enterprise->getInvoker();
+}
+
+void QVInvoker::refuseNone(const QString& enterpriseCode) {
+    throw Exception(QStringLiteral("无法找到调用对象") + enterpriseCode);
 }

@@ -34,9 +34,21 @@ public:
     // + code, "无法找到调用对象" + code for an enterprise without invoker.
     static void ExecuteOf(ASMarketplace* market, const QString& enterpriseCode, const QString& commands,
                           QString& results);
+    // The one lookup of the invoker (not owned) of an enterprise its callers found by its code:
+    // "无法找到调用对象" + the code for an enterprise without an invoker of the kind T.
+    template <class T = QVInvoker> static T& Of(ASEnterprise* enterprise, const QString& enterpriseCode) {
+        T* invoker = qobject_cast<T*>(invokerOf(enterprise));
+        if (!invoker)
+            refuseNone(enterpriseCode);
+        return *invoker;
+    }
 
     ASEnterprise* GetEnterprise() const { return enterprise_; }
 
 protected:
     ASEnterprise* enterprise_; // not owned
+
+private:
+    static QVInvoker* invokerOf(ASEnterprise* enterprise);
+    [[noreturn]] static void refuseNone(const QString& enterpriseCode);
 };

@@ -103,10 +103,7 @@ std::unique_ptr<ASDBConnection> QVInvokerDB::CreateDBConnection() {
 
 std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection,
                                                        const QString& eri) {
-    std::unique_ptr<ASService> service = ASServiceRegistry::Create(serviceName, connection, eri);
-    if (!service)
-        PCException::raise(kClassName, serviceName, QStringLiteral("无法创建服务对象"));
-    return service;
+    return ASServiceRegistry::CreateOrRaise(serviceName, connection, eri, kClassName);
 }
 
 bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {

@@ -78,11 +78,7 @@ template <class Work> auto asRestFailure(Work&& work) {
 QVInvokerDB* QVInvokerDB::OfEnterprise(ASMarketplace* market, const QString& enterpriseCode) {
     if (qv::trimStr(enterpriseCode).isEmpty())
         throw Exception(QStringLiteral("必须提供企业代码"));
-    ASEnterprise* enterprise = market->GetEnterprise(enterpriseCode);
-    auto* invoker = qobject_cast<QVInvokerDB*>(enterprise->getInvoker());
-    if (!invoker)
-        throw Exception(QStringLiteral("无法找到调用对象") + enterpriseCode);
-    return invoker;
+    return &Of<QVInvokerDB>(market->GetEnterprise(enterpriseCode), enterpriseCode);
 }
 
 QString QVInvokerDB::Login(const QString& eri, const QString& userCode, const QString& userPass, QString& properties) {
@@ -91,7 +87,7 @@ QString QVInvokerDB::Login(const QString& eri, const QString& userCode, const QS
         const std::unique_ptr<ASService> service = CreateServiceA(QStringLiteral("RIGHT"), connection.get(), eri);
         auto* login = dynamic_cast<ASLoginService*>(service.get());
         if (!login)
-            PCException::raise(kClassName, QStringLiteral("RIGHT"), QStringLiteral("无法创建服务对象"));
+            ASServiceRegistry::RefuseCreation(QStringLiteral("RIGHT"), kClassName);
         return login->LoginNew(userCode, userPass, properties);
     });
 }
@@ -164,28 +160,24 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
     bindSession(commands, connection, true);
     const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(&connection);
 
-    PCAttributeDef* def = enterprise_->getAttDef(request.eri);
-    if (!def)
-        PCException::raise(kClassName, request.eri, QStringLiteral("属性定义不存在") + request.eri);
-    const XMLNode root = def->getSubDefNode(QString());
-    ASServiceRegistry::RefuseHidden(root, request.eri, kClassName,
-                                    frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)")
-                                                                     : QStringLiteral("非公开属性"));
-
     // A read needs some action of the user on the attribute, every other operation the action
-    // its parameters name.
-    QString mdm, entity, att;
-    PCTools::GetPartOfERI(request.eri, mdm, entity, att);
-    const QString eri = mdm + QLatin1Char('.') + entity + QLatin1Char('.') + att;
-    const QString action = isRead(request.operation) ? QString() : actionOf(request.params, json != nullptr);
-    checkRight(session.get(), eri, action, [&] {
-        return QStringLiteral("%1 on %2 by %3").arg(qv::upTrim(request.operation), eri, session->getUserCode()) +
-               (action.isEmpty() ? QString() : QStringLiteral(" action ") + action);
-    });
-
-    const QString serviceName = ASServiceRegistry::NameOfDefinition(root, request.eri, request.operation, true);
-    if (serviceName.isEmpty())
-        PCException::raise(kClassName, request.eri, QStringLiteral("错误属性类型,不支持的接口"));
+    // its parameters name; the right is checked once the definition is known to be served here.
+    const auto checkTheRight = [&] {
+        QString mdm, entity, att;
+        PCTools::GetPartOfERI(request.eri, mdm, entity, att);
+        const QString eri = mdm + QLatin1Char('.') + entity + QLatin1Char('.') + att;
+        const QString action = isRead(request.operation) ? QString() : actionOf(request.params, json != nullptr);
+        checkRight(session.get(), eri, action, [&] {
+            return QStringLiteral("%1 on %2 by %3").arg(qv::upTrim(request.operation), eri, session->getUserCode()) +
+                   (action.isEmpty() ? QString() : QStringLiteral(" action ") + action);
+        });
+    };
+    const QString serviceName = ASServiceRegistry::ServiceOfDefinition(
+        enterprise_->getAttDef(request.eri), request.eri,
+        {kClassName, QStringLiteral("属性定义不存在") + request.eri,
+         frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)") : QStringLiteral("非公开属性"),
+         QStringLiteral("错误属性类型,不支持的接口")},
+        request.operation, true, checkTheRight);
     const std::unique_ptr<ASService> service = CreateServiceA(serviceName, &connection, request.eri);
     service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows, styled}, json, xml);
     if (styled && !styled->empty())

@@ -186,7 +186,7 @@ void ASSessionMngr::LogOff(const QString& sessionID, ASDBConnection* connection)
     if (!session)
         return;
     // A session is ended through its own enterprise only, as it runs batches only there.
-    if (ASEnterprise* enterprise = connection->getEnterprise())
+    if (ASEnterprise* enterprise = ASEnterprise::of(connection))
         if (EnterpriseKeyOf(*session) != enterprise->getCode())
             refuse(sessionID, QStringLiteral("错误登录Session!"),
                    QStringLiteral("log-off of a session of %1 through %2")
@@ -208,7 +208,7 @@ void ASSessionMngr::LoadSession(const QString& sessionID, ASDBConnection* connec
     auto session = std::make_shared<PCLoginSession>(text);
     if (qv::upTrim(session->getSessionID()) != id)
         return;
-    if (ASEnterprise* enterprise = connection->getEnterprise())
+    if (ASEnterprise* enterprise = ASEnterprise::of(connection))
         if (EnterpriseKeyOf(*session) != enterprise->getCode())
             return;
     std::lock_guard guard(lock_);
@@ -253,7 +253,7 @@ std::shared_ptr<PCLoginSession> ASSessionMngr::bind(const QString& sessionID, AS
     if (!session)
         refuse(sessionID, QStringLiteral("错误登录Session!"), QStringLiteral("no such session"));
     // A session runs batches of its own enterprise only.
-    if (ASEnterprise* enterprise = connection->getEnterprise())
+    if (ASEnterprise* enterprise = ASEnterprise::of(connection))
         if (EnterpriseKeyOf(*session) != enterprise->getCode())
             refuse(sessionID, QStringLiteral("错误登录Session!"),
                    QStringLiteral("a session of %1 in a batch of %2")

@@ -91,7 +91,7 @@ int ASMessageAdapterItemEvent::GenerateMessage() {
         params->setValue(entityCode, PCVariant(id));
         for (const auto& [code, formula] : params_)
             params->setValue(code, dataSet->GetValues(formula));
-        ASEnterprise* enterprise = connection->getEnterprise();
+        ASEnterprise* enterprise = ASEnterprise::of(connection);
         ASWfManager* manager = enterprise ? enterprise->getWfManager() : nullptr;
         if (!manager)
             throw Exception(QStringLiteral("{没有工作流管理器,无法触发事件}") + event.getCode());

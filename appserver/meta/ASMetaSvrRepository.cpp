@@ -106,7 +106,7 @@ QString ASMetaSvr::RpsGetEntityDef(const QString& product, const QString& entity
 
 void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, const QString& entityCode,
                                 const QString& version, const QString& def) {
-    ASEnterprise* enterprise = dbConnection_->getEnterprise();
+    ASEnterprise* enterprise = ASEnterprise::of(dbConnection_);
     if (!enterprise)
         fail(QStringLiteral("错误ERI,没有企业代码存在") + kHomeEnterprise);
     ASEnterprise* home = enterprise->getMarketplaceEnterprise(kHomeEnterprise);

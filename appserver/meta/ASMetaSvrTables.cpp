@@ -32,7 +32,7 @@ XMLNode childByCode(const XMLNode& parent, const char* name, const QString& code
 }
 
 ASEnterprise* enterpriseOf(ASDBConnection* connection) {
-    ASEnterprise* enterprise = connection->getEnterprise();
+    ASEnterprise* enterprise = ASEnterprise::of(connection);
     if (!enterprise)
         throw PCException(etError, QString(), QStringLiteral("ASMetaSvr"), QStringLiteral("没有企业,无法获得属性定义"));
     return enterprise;

@@ -1,7 +1,6 @@
 #include "client/program/ECMarketplace.h"
 
 #include "client/base/kernel/PPAttribute.h"
-#include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
@@ -18,7 +17,6 @@
 #include "client/program/TPPSplash.h"
 #include "core/base/PCException.h"
 #include "core/base/PCXML.h"
-#include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 
 #include <QApplication>
@@ -32,33 +30,6 @@ Q_LOGGING_CATEGORY(lcEC70, "qv.client.program", QtInfoMsg)
 TPPSplash* PPSplash = nullptr;
 
 namespace {
-
-// The classes of the editing, browsing and model libraries by the names the definitions give;
-// each library registers its classes when it loads.
-const struct {
-    const char* name;
-    const char* className;
-} kClasses[] = {
-    {"PPDomainBrowserReqRes", "PPDomainBrowserReqRes"},
-    {"PPDomainBrowserSvr", "PPDomainBrowserSvr"},
-    {"PPDomainModelSvr", "PPDomainModelSvr"},
-    {"PPDomainReportSvr", "PPDomainReportSvr"},
-    {"PPDomainEditReqDouble", "PPDomainEditReqMutiDouble"},
-    {"PPDomainEditReqMutiDouble", "PPDomainEditReqMutiDouble"},
-    {"PPDomainEditReqSingle", "PPDomainEditReqMutiDouble"},
-    {"PPDomainEditSvr", "PPDomainEditSvr"},
-    {"PPDomainTranSvr", "PPDomainTranSvr"},
-    {"PPDomainTranReqJZ", "PPDomainTranReqJZ"},
-    {"PPDomainTranReqIxp", "PPDomainTranReqIxp"},
-    {"PPDomainSubEntityIReq", "PPDomainSubEntityIReq"},
-    {"PPDomainSubEntitySvr", "PPDomainSubEntitySvr"},
-    {"PPDomainTransformSvr", "PPDomainTransformSvr"},
-    {"PPDomainOppSvr", "PPDomainOppSvr"},
-    {"PPDomainOppIReq", "PPDomainOppIReq"},
-    {"PPDomainFieldValueSetSvr", "PPDomainFieldValueSetSvr"},
-    {"PPDomainMultiEditSvr", "PPDomainMultiEditSvr"},
-    {"PPDomainFindSvr", "PPDomainFindSvr"},
-};
 
 const QString kDefaultSkin = QStringLiteral("Office2007Black");
 
@@ -202,24 +173,14 @@ void ECMarketplace::UnLoad() {}
 PPAttribute* ECMarketplace::CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param) {
     const QString e = qv::upTrim(eri);
     const QString name = qv::upTrim(className);
-    std::unique_ptr<PPAttribute> made;
     try {
-        for (const auto& c : kClasses) {
-            if (QString::fromLatin1(c.name).toUpper() != name)
-                continue;
-            if (const PPClassMaker make = PPClassRegistry::find(QString::fromLatin1(c.className))) {
-                made.reset(make(entity, PCTools::ERIAttCode(e), param));
-                return made.release();
-            }
-            break; // its library is not part of this program: the base decides
-        }
+        // Every library registers its classes under the names the definitions give them, some
+        // under several (PPClassRegistration); the base makes them from its registry.
         return PPMarketplace::CreateAtt(entity, e, name, param);
     } catch (Exception& error) {
-        made.reset();
         LogException(error);
         ShowSysMessage(error);
     } catch (const std::exception& error) {
-        made.reset();
         Exception shown(qv::messageOf(error));
         LogException(shown);
         ShowSysMessage(shown);

@@ -45,9 +45,8 @@ public:
     // the login did not succeed.
     int Load() override;
     void UnLoad() override;
-    // The classes of the libraries above the client base by their names (blanks and case ignored;
-    // three edit-requirement names make one class); any other name goes to the base. An error is
-    // logged and shown and the answer is null.
+    // Any client class by a name its registration carries (blanks and case ignored), made by the
+    // base's factory. An error is logged and shown and the answer is null.
     PPAttribute* CreateAtt(PPEntity* entity, const QString& eri, const QString& className, void* param) override;
 
     // The skin set last.

@@ -21,10 +21,10 @@ qsizetype charLength(const QByteArray& text, qsizetype pos) {
 } // namespace
 
 PCStringToken::PCStringToken(const QString& text, const QString& keyChars)
-    : fText(qv::toGB(qv::trimStr(text))), fKeyChars(qv::toGB(qv::trimStr(keyChars))) {}
+    : text_(qv::toGB(qv::trimStr(text))), keyChars_(qv::toGB(qv::trimStr(keyChars))) {}
 
 void PCStringToken::Reset() {
-    fPos = 0;
+    pos_ = 0;
 }
 
 bool PCStringToken::IsSpaceChar(char c) {
@@ -32,36 +32,36 @@ bool PCStringToken::IsSpaceChar(char c) {
 }
 
 bool PCStringToken::IsKeyChar(char c) const {
-    return c != '\0' && fKeyChars.contains(c);
+    return c != '\0' && keyChars_.contains(c);
 }
 
 QString PCStringToken::Token() {
     QByteArray word;
-    while (fPos < fText.size()) {
-        const char c = fText[fPos];
-        const qsizetype len = charLength(fText, fPos);
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        const qsizetype len = charLength(text_, pos_);
         if (len == 1 && IsSpaceChar(c)) {
             if (!word.isEmpty())
                 break;
-            ++fPos;
+            ++pos_;
             continue;
         }
         if (len == 1 && IsKeyChar(c)) {
             if (!word.isEmpty())
                 break;
-            ++fPos;
+            ++pos_;
             return QString(QLatin1Char(c));
         }
         if (word.size() + len > kMaxWord)
             throw Exception(QStringLiteral("the word is too long to be tokened parse"));
-        word.append(fText.constData() + fPos, len);
-        fPos += len;
+        word.append(text_.constData() + pos_, len);
+        pos_ += len;
     }
     return qv::fromGB(word);
 }
 
 QString PCStringToken::NextToken(int n) {
-    const qsizetype saved = fPos;
+    const qsizetype saved = pos_;
     QString word;
     try {
         for (int i = 0; i < n; ++i) {
@@ -70,9 +70,9 @@ QString PCStringToken::NextToken(int n) {
                 break;
         }
     } catch (...) {
-        fPos = saved;
+        pos_ = saved;
         throw;
     }
-    fPos = saved;
+    pos_ = saved;
     return word;
 }

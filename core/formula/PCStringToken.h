@@ -18,7 +18,7 @@ public:
 
 private:
     // Text and key characters as GB18030 bytes: word lengths are counted in bytes.
-    QByteArray fText;
-    QByteArray fKeyChars;
-    qsizetype fPos = 0;
+    QByteArray text_;
+    QByteArray keyChars_;
+    qsizetype pos_ = 0;
 };

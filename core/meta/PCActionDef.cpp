@@ -7,19 +7,19 @@
 #include "platform/QVText.h"
 
 PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
-    : PCObject(nullptr, actionNode.Attributes(QStringLiteral("CODE"))), FActionNode(actionNode), FAttDef(attDef) {
+    : PCObject(nullptr, actionNode.Attributes(QStringLiteral("CODE"))), actionNode_(actionNode), attDef_(attDef) {
     const QString disable = attr("DISABLECMDS");
     if (!qv::trimStr(disable).isEmpty())
-        FDisableCmds = std::make_unique<PCStringList>(disable.toUpper());
-    XMLNode post = FActionNode.FindNode(QStringLiteral("POSTACTIONS"));
+        disableCmds_ = std::make_unique<PCStringList>(disable.toUpper());
+    XMLNode post = actionNode_.FindNode(QStringLiteral("POSTACTIONS"));
     if (post) {
-        FPostActions = std::make_unique<PCStringList>();
+        postActions_ = std::make_unique<PCStringList>();
         for (XMLNode item = post.FirstChild(); item; item = item.NextSibling()) {
             if (!item.IsElement() || qv::upTrim(item.NodeName()) != QLatin1String("ATTRIBUTE"))
                 continue;
             const QString eri =
-                qv::upTrim(PCTools::GetFullERI(FAttDef->GetERI(), item.Attributes(QStringLiteral("ERI"))));
-            FPostActions->SetValue(eri, item.Attributes(QStringLiteral("CODE")).toUpper());
+                qv::upTrim(PCTools::GetFullERI(attDef_->GetERI(), item.Attributes(QStringLiteral("ERI"))));
+            postActions_->SetValue(eri, item.Attributes(QStringLiteral("CODE")).toUpper());
         }
     }
 }
@@ -27,7 +27,7 @@ PCActionDef::PCActionDef(PCAttributeDef* attDef, XMLNode actionNode)
 PCActionDef::~PCActionDef() = default;
 
 QString PCActionDef::attr(const char* name) const {
-    return FActionNode.Attributes(QString::fromLatin1(name));
+    return actionNode_.Attributes(QString::fromLatin1(name));
 }
 
 QString PCActionDef::getActionID() const {
@@ -43,9 +43,9 @@ QString PCActionDef::getActionName() const {
 bool PCActionDef::GetIsEnabledCommand(const QString& command) const {
     try {
         const QString cmd = qv::upTrim(command);
-        if (cmd.isEmpty() || !FDisableCmds)
+        if (cmd.isEmpty() || !disableCmds_)
             return true;
-        return FDisableCmds->IndexOf(cmd) < 0;
+        return disableCmds_->IndexOf(cmd) < 0;
     } catch (...) {
         qvWarning(lcCoreMeta, QStringLiteral("disabled commands of action %1 unreadable, command %2 refused: %3")
                                   .arg(getActionCode(), command, qv::caughtMessage()));
@@ -69,9 +69,9 @@ bool PCActionDef::GetIsInstCommand(const QString& command) const {
 }
 
 bool PCActionDef::IsValidPostAction(const QString& attERI, const QString& actionCode) const {
-    if (!FPostActions)
+    if (!postActions_)
         return true;
-    PCStringList codes(FPostActions->Values(qv::upTrim(attERI)), QStringLiteral("~"));
+    PCStringList codes(postActions_->Values(qv::upTrim(attERI)), QStringLiteral("~"));
     if (codes.Count() == 0)
         return true;
     return codes.IndexOf(qv::upTrim(actionCode)) >= 0;
@@ -81,7 +81,7 @@ QString PCActionDef::GetFlowERI() const {
     const QString flow = qv::upTrim(attr("FLOW"));
     if (flow.isEmpty())
         return QString();
-    return PCTools::GetFullERI(FAttDef->GetERI(), flow);
+    return PCTools::GetFullERI(attDef_->GetERI(), flow);
 }
 
 bool PCActionDef::GetHasFlow() const {
@@ -90,7 +90,7 @@ bool PCActionDef::GetHasFlow() const {
 
 XMLNode PCActionDef::GetNodeByPath(const QString& path) const {
     const QString p = qv::trimStr(path);
-    XMLNode node = FActionNode;
+    XMLNode node = actionNode_;
     if (p.isEmpty())
         return node;
     for (const QString& piece : p.split(QLatin1Char('.'))) {
@@ -107,7 +107,7 @@ XMLNode PCActionDef::GetActionScripts(const QString& path) const {
 
 XMLNode PCActionDef::GetOverideByPath(const QString& path) const {
     XMLNode node = GetNodeByPath(path);
-    return node ? node : FAttDef->getSubDefNode(path);
+    return node ? node : attDef_->getSubDefNode(path);
 }
 
 XMLNode PCActionDef::GetPPBefScripts(const QString& command) const {

@@ -49,14 +49,14 @@ public:
     XMLNode GetAsBefScripts(const QString& command) const;
     XMLNode GetAsAftScripts(const QString& command) const;
 
-    PCAttributeDef* GetAttDef() const { return FAttDef; }
-    XMLNode GetActionNode() const { return FActionNode; }
+    PCAttributeDef* GetAttDef() const { return attDef_; }
+    XMLNode GetActionNode() const { return actionNode_; }
 
 private:
     QString attr(const char* name) const;
 
-    XMLNode FActionNode;
-    std::unique_ptr<PCStringList> FDisableCmds;
-    std::unique_ptr<PCStringList> FPostActions;
-    PCAttributeDef* FAttDef;
+    XMLNode actionNode_;
+    std::unique_ptr<PCStringList> disableCmds_;
+    std::unique_ptr<PCStringList> postActions_;
+    PCAttributeDef* attDef_;
 };

@@ -65,11 +65,11 @@ bool isAction(const XMLNode& node) {
 } // namespace
 
 PCAttributeDef::PCAttributeDef(QObject* owner, const QString& eri, XMLNode defNode)
-    : PCObject(owner, PCTools::ERIAttCode(eri)), FERI(eri), FDefNode(defNode) {}
+    : PCObject(owner, PCTools::ERIAttCode(eri)), eri_(eri), defNode_(defNode) {}
 
 PCAttributeDef::~PCAttributeDef() {
     // The actions go before the rest of their definition.
-    FActionDefs.FreeAll();
+    actionDefs_.FreeAll();
 }
 
 std::shared_ptr<const void> PCAttributeDef::derivedValue(const void* tag,
@@ -86,7 +86,7 @@ std::shared_ptr<const void> PCAttributeDef::derivedValue(const void* tag,
 }
 
 QString PCAttributeDef::attr(const char* name) const {
-    return FDefNode.Attributes(QString::fromLatin1(name));
+    return defNode_.Attributes(QString::fromLatin1(name));
 }
 
 QString PCAttributeDef::GetAttID() const {
@@ -99,7 +99,7 @@ QString PCAttributeDef::GetClassName() const {
     return qv::upTrim(attr("PROGID"));
 }
 QString PCAttributeDef::GetServiceERI() const {
-    return PCTools::GetFullERI(FERI, attr("SVRERI"));
+    return PCTools::GetFullERI(eri_, attr("SVRERI"));
 }
 QString PCAttributeDef::GetRelease() const {
     return attr("RELEASE");
@@ -129,18 +129,18 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
     // A cached definition serves every request thread: its list of actions is made under a lock,
     // and an action is owned through that list, never as a child of an object of another thread.
     std::lock_guard<std::mutex> guard(actionsLock_);
-    const int cached = FActionDefs.IndexOf(code);
+    const int cached = actionDefs_.IndexOf(code);
     if (cached >= 0)
-        return FActionDefs.Items(cached);
+        return actionDefs_.Items(cached);
     try {
-        const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
+        const XMLNode actions = defNode_.FindNode(QStringLiteral("ACTIONS"));
         for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
             if (!isAction(node) || qv::upTrim(node.Attributes(QStringLiteral("CODE"))) != code)
                 continue;
             auto made = std::make_unique<PCActionDef>(this, node);
             // It lives with its definition, whichever thread asked for it first.
             made->moveToThread(thread());
-            FActionDefs.AddObject(code, made.get());
+            actionDefs_.AddObject(code, made.get());
             return made.release();
         }
     } catch (...) {
@@ -152,7 +152,7 @@ PCActionDef* PCAttributeDef::GetActionDef(const QString& actionCode) {
 
 QString PCAttributeDef::GetActionNames() const {
     QStringList names;
-    const XMLNode actions = FDefNode.FindNode(QStringLiteral("ACTIONS"));
+    const XMLNode actions = defNode_.FindNode(QStringLiteral("ACTIONS"));
     for (XMLNode node = actions ? actions.FirstChild() : XMLNode(); node; node = node.NextSibling())
         if (isAction(node))
             names << node.Attributes(QStringLiteral("CODE"));
@@ -160,15 +160,15 @@ QString PCAttributeDef::GetActionNames() const {
 }
 
 XMLNode PCAttributeDef::getSubDefNode(const QString& path) const {
-    return PCXML::getSubNodeByPath(FDefNode, path);
+    return PCXML::getSubNodeByPath(defNode_, path);
 }
 
 XMLNode PCAttributeDef::getSubDefNodeExt(const QString& path) {
-    return PCXML::GetSubNodeByPathExt(FDefNode, path);
+    return PCXML::GetSubNodeByPathExt(defNode_, path);
 }
 
 XMLNode PCAttributeDef::GetScripts(const QString& path) const {
-    return PCXML::getSubNodeByPath(FDefNode, qv::upTrim(path));
+    return PCXML::getSubNodeByPath(defNode_, qv::upTrim(path));
 }
 
 XMLNode PCAttributeDef::GetPPBefScripts(const QString& command) const {

@@ -78,8 +78,8 @@ public:
     ~PCAttributeDef() override;
 
     QString GetAttCode() const { return ObjectNo; }
-    QString GetERI() const { return FERI; }
-    XMLNode GetDefNode() const { return FDefNode; }
+    QString GetERI() const { return eri_; }
+    XMLNode GetDefNode() const { return defNode_; }
 
     QString GetAttID() const;
     QString GetAttName() const;
@@ -128,8 +128,8 @@ private:
 
     std::mutex derivedLock_; // guards derived_
     std::map<const void*, std::shared_ptr<const void>> derived_;
-    std::mutex actionsLock_;              // guards FActionDefs
-    PCSet<PCActionDef> FActionDefs{true}; // action code -> action, owned
-    QString FERI;
-    XMLNode FDefNode;
+    std::mutex actionsLock_;              // guards actionDefs_
+    PCSet<PCActionDef> actionDefs_{true}; // action code -> action, owned
+    QString eri_;
+    XMLNode defNode_;
 };

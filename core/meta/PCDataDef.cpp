@@ -25,20 +25,20 @@ QList<XMLNode> tablesOf(PCAttributeDef* def) {
 
 PCDataDef::PCDataDef() : PCObject(nullptr) {}
 
-PCDataDef::PCDataDef(PCAttributeDef* def) : PCObject(nullptr), FAttDef(def) {}
+PCDataDef::PCDataDef(PCAttributeDef* def) : PCObject(nullptr), attDef_(def) {}
 
 PCDataDef::~PCDataDef() = default;
 
 void PCDataDef::SetDef(PCAttributeDef* def) {
-    FAttDef = def;
+    attDef_ = def;
 }
 
 int PCDataDef::GetTableCount() const {
-    return int(tablesOf(FAttDef).size());
+    return int(tablesOf(attDef_).size());
 }
 
 QString PCDataDef::GetTableNames(int index) const {
-    const QList<XMLNode> tables = tablesOf(FAttDef);
+    const QList<XMLNode> tables = tablesOf(attDef_);
     if (index < 0 || index >= tables.size())
         return {};
     return tables[index].Attributes(QStringLiteral("CODE"));
@@ -46,7 +46,7 @@ QString PCDataDef::GetTableNames(int index) const {
 
 QString PCDataDef::GetIDNames(const QString& code) const {
     const QString wanted = qv::trimStr(code).toUpper();
-    for (const XMLNode& t : tablesOf(FAttDef))
+    for (const XMLNode& t : tablesOf(attDef_))
         if (qv::trimStr(t.Attributes(QStringLiteral("CODE"))).toUpper() == wanted)
             return t.Attributes(QStringLiteral("IDCOL"));
     return {};

@@ -24,5 +24,5 @@ public:
     QString GetIDNames(const QString& code) const;
 
 private:
-    PCAttributeDef* FAttDef = nullptr;
+    PCAttributeDef* attDef_ = nullptr;
 };

@@ -23,7 +23,7 @@ PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner) {
         if (!n.IsElement() || n.NodeName() != QLatin1String("TABLE"))
             continue;
         auto table = std::make_unique<PCTable>(this, n);
-        FTables.AddObject(table->Code, table.get());
+        tables_.AddObject(table->Code, table.get());
         table.release();
     }
 }
@@ -31,11 +31,11 @@ PCTables::PCTables(QObject* owner, const QString& text) : PCObject(owner) {
 PCTables::~PCTables() = default;
 
 PCTable* PCTables::GetTableByIndex(int index) const {
-    return FTables.ObjectAt<PCTable>(index);
+    return tables_.ObjectAt<PCTable>(index);
 }
 
 PCTable* PCTables::GetTableByCode(const QString& code) const {
-    return FTables.ObjectOf<PCTable>(code);
+    return tables_.ObjectOf<PCTable>(code);
 }
 
 PCTable::PCTable(PCTables* tables, const XMLNode& element)

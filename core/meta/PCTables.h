@@ -21,14 +21,14 @@ public:
     // The root's MAINTABLE; empty when the root has none.
     QString MainTable;
 
-    int GetTableCount() const { return FTables.Count(); }
+    int GetTableCount() const { return tables_.Count(); }
     // Null for an index outside the list.
     PCTable* GetTableByIndex(int index) const;
     // First table of that code, without regard to case; null when none.
     PCTable* GetTableByCode(const QString& code) const;
 
 private:
-    PCSet<PCTable> FTables{true}; // code -> table, owned; freed the last first
+    PCSet<PCTable> tables_{true}; // code -> table, owned; freed the last first
 };
 
 class PCTable : public PCObject {

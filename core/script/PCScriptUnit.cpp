@@ -20,7 +20,7 @@ PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, PCGetAttDefF
 
 PCScriptUnit::PCScriptUnit(const QString& eri, const XMLNode& node, const QString& importPath, const Chain* parent,
                            PCGetAttDefFunc definitions)
-    : FERI(eri), node_(node),
+    : eri_(eri), node_(node),
       definitions_(std::move(definitions)), chain_{eri,  importPath, parent != nullptr,
                                                    node, parent,     parent ? parent->depth + 1 : 0} {
     construct();
@@ -54,7 +54,7 @@ void PCScriptUnit::Load() {
 }
 
 void PCScriptUnit::importUnit(const XMLNode& importNode) {
-    const QString eri = PCTools::GetFullERI(FERI, importNode.Attributes(QStringLiteral("ERI")));
+    const QString eri = PCTools::GetFullERI(eri_, importNode.Attributes(QStringLiteral("ERI")));
     const QString path = importNode.Attributes(QStringLiteral("PATH"));
     // The unit's own source, else one reading of the hook: another thread may clear it between a
     // test and a call.

@@ -41,7 +41,7 @@ public:
     // "C++Script", "JScript", "BasicScript" or "PascalScript" from the node's STYPE.
     QString GetScriptType() const;
 
-    const QString& GetERI() const { return FERI; }
+    const QString& GetERI() const { return eri_; }
     XMLNode GetNode() const { return node_; }
     // The unit's own script text (its CONTENT).
     const QString& GetLines() const { return lines_; }
@@ -65,7 +65,7 @@ private:
     void construct();
     void importUnit(const XMLNode& importNode);
 
-    QString FERI;
+    QString eri_;
     XMLNode node_;
     PCGetAttDefFunc definitions_;
     QString lines_;

@@ -10,7 +10,7 @@
 
 PCScripts::PCScripts(const QString& eri, const XMLNode& node, PCGetAttDefFunc definitions)
     : PCObject(nullptr), FReturnValue(), FResult(), script_(std::make_unique<PCScriptEngine>()),
-      FParams(std::make_unique<PCValueList>()) {
+      params_(std::make_unique<PCValueList>()) {
     if (eri.isEmpty() || !node) {
         script_->SetLanguage(QStringLiteral("JScript"));
     } else {

@@ -57,7 +57,7 @@ public:
 
     void setMessage(const QString& message) { message_ = message; }
     QString getMessage() const { return message_; }
-    PCValueList* GetParams() const { return FParams.get(); }
+    PCValueList* GetParams() const { return params_.get(); }
     PCScriptUnit* GetUnit() const { return unit_.get(); }
     const PCVariant& GetReturnValue() const { return FReturnValue; }
     void SetReturnValue(const PCVariant& value) { FReturnValue = value; }
@@ -79,5 +79,5 @@ private:
     std::unique_ptr<PCScriptEngine> script_;
     QString message_;
     std::unique_ptr<PCScriptUnit> unit_;
-    std::unique_ptr<PCValueList> FParams;
+    std::unique_ptr<PCValueList> params_;
 };

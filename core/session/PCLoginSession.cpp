@@ -29,29 +29,29 @@ PCLoginSession::PCLoginSession(const QString& enterpriseCode, const QString& ses
     // Read first: a malformed actions text raises before anything is allocated.
     actions_ =
         qv::trimStr(actions).isEmpty() ? std::make_unique<PCValueList>() : std::make_unique<PCValueList>(actions);
-    FValues = std::make_unique<PCValueList>();
+    values_ = std::make_unique<PCValueList>();
     subSessions_ = std::make_unique<PCSet<PCLoginSession>>(true);
-    FValues->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
-    FValues->SetValue(QStringLiteral("__SESSIONID"), sessionID);
-    FValues->SetValue(QStringLiteral("__USERID"), userID);
-    FValues->SetValue(QStringLiteral("__USERCODE"), userCode);
-    FValues->SetValue(QStringLiteral("__USERNAME"), userName);
-    FValues->SetValue(QStringLiteral("__HOSTIP"), hostIP);
-    FValues->SetValue(QStringLiteral("__HOSTMAC"), hostMac);
-    FValues->SetValue(QStringLiteral("__HOSTNAME"), hostName);
-    FValues->SetValue(QStringLiteral("__DATAAREADEF"), dataAreaDef);
-    FValues->SetValue(QStringLiteral("__BEGINTIME"), qv::floatToStr(beginTime));
-    FValues->SetValue(QStringLiteral("__ENDTIME"), qv::floatToStr(endTime));
-    FValues->SetValue(QStringLiteral("__DEFAULTCOMMAND"), defaultCommand);
-    FValues->SetValue(QStringLiteral("__ROLEIDS"), roleIDs);
-    FValues->SetValue(QStringLiteral("__ACTIONS"), actions);
+    values_->SetValue(QStringLiteral("__ENTERPRISECODE"), enterpriseCode);
+    values_->SetValue(QStringLiteral("__SESSIONID"), sessionID);
+    values_->SetValue(QStringLiteral("__USERID"), userID);
+    values_->SetValue(QStringLiteral("__USERCODE"), userCode);
+    values_->SetValue(QStringLiteral("__USERNAME"), userName);
+    values_->SetValue(QStringLiteral("__HOSTIP"), hostIP);
+    values_->SetValue(QStringLiteral("__HOSTMAC"), hostMac);
+    values_->SetValue(QStringLiteral("__HOSTNAME"), hostName);
+    values_->SetValue(QStringLiteral("__DATAAREADEF"), dataAreaDef);
+    values_->SetValue(QStringLiteral("__BEGINTIME"), qv::floatToStr(beginTime));
+    values_->SetValue(QStringLiteral("__ENDTIME"), qv::floatToStr(endTime));
+    values_->SetValue(QStringLiteral("__DEFAULTCOMMAND"), defaultCommand);
+    values_->SetValue(QStringLiteral("__ROLEIDS"), roleIDs);
+    values_->SetValue(QStringLiteral("__ACTIONS"), actions);
     readIdentity();
     indexActions();
 }
 
 PCLoginSession::PCLoginSession(const QString& valueStr)
     : PCObject(nullptr, QString()), tkParser_(std::make_unique<PCExpTkParserSession>(this)) {
-    FValues = std::make_unique<PCValueList>();
+    values_ = std::make_unique<PCValueList>();
     actions_ = std::make_unique<PCValueList>();
     subSessions_ = std::make_unique<PCSet<PCLoginSession>>(true);
     setValueStr(valueStr);
@@ -65,7 +65,7 @@ PCExpTkParser* PCLoginSession::getTKParser() {
 }
 
 QString PCLoginSession::getUserProperty(const QString& name) const {
-    return FValues->GetPropValue(name);
+    return values_->GetPropValue(name);
 }
 
 void PCLoginSession::setUserProperty(const QString& name, const QString& value) {
@@ -73,7 +73,7 @@ void PCLoginSession::setUserProperty(const QString& name, const QString& value) 
     if (isSecretName(name))
         return;
     try {
-        FValues->SetValue(name, value);
+        values_->SetValue(name, value);
     } catch (...) {
         readIdentity();
         throw;
@@ -91,29 +91,29 @@ QString PCLoginSession::getUserName() const {
     return identity_.userName;
 }
 QString PCLoginSession::getDataAreaDef() const {
-    return FValues->GetPropValue(QStringLiteral("__DATAAREADEF"));
+    return values_->GetPropValue(QStringLiteral("__DATAAREADEF"));
 }
 QString PCLoginSession::getHostIP() const {
-    return FValues->GetPropValue(QStringLiteral("__HOSTIP"));
+    return values_->GetPropValue(QStringLiteral("__HOSTIP"));
 }
 QString PCLoginSession::getHostMac() const {
-    return FValues->GetPropValue(QStringLiteral("__HOSTMAC"));
+    return values_->GetPropValue(QStringLiteral("__HOSTMAC"));
 }
 QString PCLoginSession::getHostName() const {
     return identity_.hostName;
 }
 QString PCLoginSession::getDefaultCommand() const {
-    return FValues->GetPropValue(QStringLiteral("__DEFAULTCOMMAND"));
+    return values_->GetPropValue(QStringLiteral("__DEFAULTCOMMAND"));
 }
 QString PCLoginSession::getRoleIDs() const {
-    return FValues->GetPropValue(QStringLiteral("__ROLEIDS"));
+    return values_->GetPropValue(QStringLiteral("__ROLEIDS"));
 }
 QString PCLoginSession::getLoginActions() const {
-    return FValues->GetPropValue(QStringLiteral("__ACTIONS"));
+    return values_->GetPropValue(QStringLiteral("__ACTIONS"));
 }
 
 double PCLoginSession::timeValue(const char* name) const {
-    const QString text = FValues->GetPropValue(QString::fromLatin1(name));
+    const QString text = values_->GetPropValue(QString::fromLatin1(name));
     return PCVariant(text).toDouble();
 }
 
@@ -191,54 +191,54 @@ QString PCLoginSession::getValueStr() {
         PCValueList subs;
         for (int i = 0; i < subSessions_->Count(); ++i)
             subs.SetValue(subSessions_->Strings(i), subSessions_->Items(i)->getValueStr());
-        FValues->SetValue(QStringLiteral("__SUBSESSIONS"), subs.GetValuesStr());
+        values_->SetValue(QStringLiteral("__SUBSESSIONS"), subs.GetValuesStr());
     }
-    return FValues->GetValuesStr();
+    return values_->GetValuesStr();
 }
 
 void PCLoginSession::setValueStr(const QString& valueStr) {
     subSessions_->FreeAll();
     // The identity follows the values even when the text is refused half-way.
     try {
-        FValues->SetValuesStr(valueStr);
+        values_->SetValuesStr(valueStr);
         dropSecrets();
     } catch (...) {
         readIdentity();
         throw;
     }
     readIdentity();
-    FEnterpriseCode = FValues->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
-    FSessionID = FValues->GetPropValue(QStringLiteral("__SESSIONID"));
-    const QString actions = FValues->GetPropValue(QStringLiteral("__ACTIONS"));
+    FEnterpriseCode = values_->GetPropValue(QStringLiteral("__ENTERPRISECODE"));
+    FSessionID = values_->GetPropValue(QStringLiteral("__SESSIONID"));
+    const QString actions = values_->GetPropValue(QStringLiteral("__ACTIONS"));
     rights_.clear();
     if (qv::trimStr(actions).isEmpty())
         actions_->Clear();
     else
         actions_->SetValuesStr(actions);
     indexActions();
-    const QString subText = FValues->GetPropValue(QStringLiteral("__SUBSESSIONS"));
+    const QString subText = values_->GetPropValue(QStringLiteral("__SUBSESSIONS"));
     if (qv::trimStr(subText).isEmpty())
         return;
     PCValueList subs(subText);
     for (int i = 0; i < subs.GetCount(); ++i) {
         auto* sub = new PCLoginSession(subs.GetValueByIndex(i));
-        sub->FparentSession = this;
+        sub->parentSession_ = this;
         subSessions_->Add(subs.GetValueNameByIndex(i), sub);
     }
 }
 
 void PCLoginSession::readIdentity() {
-    identity_.userID = FValues->GetPropValue(QStringLiteral("__USERID"));
-    identity_.userCode = FValues->GetPropValue(QStringLiteral("__USERCODE"));
-    identity_.userName = FValues->GetPropValue(QStringLiteral("__USERNAME"));
-    identity_.hostName = FValues->GetPropValue(QStringLiteral("__HOSTNAME"));
+    identity_.userID = values_->GetPropValue(QStringLiteral("__USERID"));
+    identity_.userCode = values_->GetPropValue(QStringLiteral("__USERCODE"));
+    identity_.userName = values_->GetPropValue(QStringLiteral("__USERNAME"));
+    identity_.hostName = values_->GetPropValue(QStringLiteral("__HOSTNAME"));
 }
 
 void PCLoginSession::dropSecrets() {
-    for (int i = FValues->GetCount() - 1; i >= 0; --i) {
-        const QString name = FValues->GetValueNameByIndex(i);
+    for (int i = values_->GetCount() - 1; i >= 0; --i) {
+        const QString name = values_->GetValueNameByIndex(i);
         if (isSecretName(name))
-            FValues->DeleteName(name);
+            values_->DeleteName(name);
     }
 }
 

@@ -86,7 +86,7 @@ public:
 
     PCVariant GetValueOfToken(const QString& token, PCVariantArray& args, bool& handled);
 
-    PCLoginSession* getParentSession() const { return FparentSession; }
+    PCLoginSession* getParentSession() const { return parentSession_; }
     QString getEnterpriseCode() const { return FEnterpriseCode; }
     QString getSessionID() const { return FSessionID; }
 
@@ -112,13 +112,13 @@ private:
 
     // The parser is declared first so that it outlives the lists, as it always has.
     std::unique_ptr<PCExpTkParserSession> tkParser_;
-    std::unique_ptr<PCValueList> FValues;
+    std::unique_ptr<PCValueList> values_;
     std::unique_ptr<PCValueList> actions_;
     // The granted actions by ERI, both trimmed and upper-cased: the rights questions are asked at
     // every command, and the list of the session is searched one name after the other.
     QHash<QString, QStringList> rights_;
     std::unique_ptr<PCSet<PCLoginSession>> subSessions_;
-    PCLoginSession* FparentSession = nullptr;
+    PCLoginSession* parentSession_ = nullptr;
     // The values every batch binds as the client's identity, as the value list answers them: the
     // list is searched one name after the other, and a batch asks at every run. Read again
     // whenever the values change (made, set by name, or read from a values text).

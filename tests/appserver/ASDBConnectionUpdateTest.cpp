@@ -6,9 +6,9 @@
 #include "tests/TestErrors.h"
 
 #include "appserver/base/ASBatchContext.h"
+#include "appserver/base/ASNewIDReceiver.h"
 #include "appserver/data/ASClientDSUpdate.h"
 #include "appserver/data/ASDataSetSvr.h"
-#include "appserver/data/ASNewIDReceiver.h"
 #include "appserver/invoker/QVInvokerDB.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"

@@ -43,7 +43,7 @@ class MarketProbeService : public ASService {
 public:
     using ASService::ASService;
     void ExeCommand() override {
-        curResult_->SetValues(QStringLiteral("ENT"), dbConnection_->getEnterprise()->getCode());
+        curResult_->SetValues(QStringLiteral("ENT"), ASEnterprise::of(dbConnection_)->getCode());
         const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
         curResult_->SetValues(QStringLiteral("USER"), session ? session->getUserCode() : QString());
     }
@@ -75,7 +75,7 @@ public:
             throw Exception(QStringLiteral("密码错误"));
         receivedProperties = curCommand_->GetParams(QStringLiteral("asUserProperty"));
         const QString code = curCommand_->GetParams(QStringLiteral("asLoginCode"));
-        PCLoginSession session(dbConnection_->getEnterprise()->getCode(), QStringLiteral("L-") + code,
+        PCLoginSession session(ASEnterprise::of(dbConnection_)->getCode(), QStringLiteral("L-") + code,
                                QStringLiteral("5"), code, code, QString(), QString(), QString(), QString(), 0.0, 0.0,
                                QString(), QString(), QString());
         curResult_->ReturnValue = session.getSessionID();

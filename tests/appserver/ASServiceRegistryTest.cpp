@@ -1,6 +1,8 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/base/ASService.h"
+#include "core/base/PCException.h"
 #include "core/base/PCXML.h"
+#include "core/meta/PCAttributeDef.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,70 @@ TEST(ASServiceRegistry, NameOfDefinitionByTypeAttributeAndOperation) {
         EXPECT_EQ(ASServiceRegistry::NameOfDefinition(root, eri), QString::fromUtf8(c.byKind)) << c.root << c.eri;
         EXPECT_EQ(ASServiceRegistry::NameOfDefinition(root, eri, operation, true), QString::fromUtf8(c.byRest))
             << c.root << c.eri << c.operation;
+    }
+}
+
+// The one road from a definition to its service: the refusals in their order, each worded and
+// raised as its caller gives it, the caller's check between the definition's refusals and the
+// choice.
+TEST(ASServiceRegistry, ServiceOfDefinitionRefusesAsTheCallerWordsIt) {
+    const struct {
+        const char* root; // none: no definition
+        const char* operation;
+        bool checkRefuses;
+        const char* answer; // the service, or "!" and the refusal
+        bool checked;
+    } cases[] = {
+        {nullptr, "get", false, "!没有定义", false},
+        {"<A TYPE='DS' INVISIBLE=' true '/>", "get", false, "!隐藏M.E.LIST", false},
+        {"<A TYPE='DS'/>", "get", true, "!没有权限", true},
+        {"<A TYPE='XX'/>", "get", false, "!不支持", true},
+        {"<A TYPE='XX'/>", "get", true, "!没有权限", true},
+        {"<A TYPE=' ds '/>", "get", false, "DATASET", true},
+        {"<A/>", "metaget", false, "META", true},
+    };
+    const ASDefinitionRefusals refusals{QStringLiteral("Caller"), QStringLiteral("没有定义"), QStringLiteral("隐藏"),
+                                        QStringLiteral("不支持")};
+    const QString eri = QStringLiteral("M.E.LIST");
+    for (const auto& c : cases) {
+        std::unique_ptr<PCXML> doc;
+        std::unique_ptr<PCAttributeDef> def;
+        if (c.root) {
+            doc = std::make_unique<PCXML>(QString::fromUtf8(c.root));
+            def = std::make_unique<PCAttributeDef>(nullptr, eri, doc->DocumentElement());
+        }
+        bool checked = false;
+        const auto check = [&] {
+            checked = true;
+            if (c.checkRefuses)
+                throw Exception(QStringLiteral("没有权限"));
+        };
+        QString answer;
+        try {
+            answer = ASServiceRegistry::ServiceOfDefinition(def.get(), eri, refusals, QString::fromUtf8(c.operation),
+                                                            true, check);
+        } catch (const PCException& e) {
+            answer = QStringLiteral("!") + e.message();
+            EXPECT_EQ(e.RaisingClass, QStringLiteral("Caller"));
+            EXPECT_EQ(e.Subject, eri);
+        } catch (const Exception& e) {
+            answer = QStringLiteral("!") + e.message();
+        }
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer)) << (c.root ? c.root : "(none)");
+        EXPECT_EQ(checked, c.checked) << (c.root ? c.root : "(none)");
+    }
+}
+
+// The one create-or-raise: a name without a factory is the caller's refusal about that name.
+TEST(ASServiceRegistry, CreateOrRaiseRefusesANameWithoutAFactory) {
+    try {
+        ASServiceRegistry::CreateOrRaise(QStringLiteral("NOSUCHSERVICE"), nullptr, QStringLiteral("M.E.X"),
+                                         QStringLiteral("Caller"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const PCException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("无法创建服务对象"));
+        EXPECT_EQ(e.RaisingClass, QStringLiteral("Caller"));
+        EXPECT_EQ(e.Subject, QStringLiteral("NOSUCHSERVICE"));
     }
 }
 

@@ -10,6 +10,13 @@ PPAttribute* makeNothing(PPEntity*, const QString&, void*) {
     return nullptr;
 }
 
+// A maker of its own address, unlike makeNothing.
+int othersMade = 0;
+PPAttribute* makeOther(PPEntity*, const QString&, void*) {
+    ++othersMade;
+    return nullptr;
+}
+
 TEST(PPClassRegistryTest, ListsEveryClassTheLibraryMakesByName) {
     // The classes the library made by name when one table of its factory listed them all.
     const QStringList expected = {
@@ -46,6 +53,29 @@ TEST(PPClassRegistryTest, ARegistrationLastsAsLongAsItsObject) {
     }
     EXPECT_EQ(PPClassRegistry::find(name), nullptr);
     EXPECT_FALSE(PPClassRegistry::names().contains(name));
+}
+
+// A class the definitions know by several names: each name makes it, and all go with the
+// registration; a later registration of one of the names takes that name alone.
+TEST(PPClassRegistryTest, OneClassUnderSeveralNames) {
+    const QStringList names = {QStringLiteral("PPPlantedMulti"), QStringLiteral("PPPlantedDouble"),
+                               QStringLiteral("PPPlantedSingle")};
+    {
+        const PPClassRegistration planted({"PPPlantedMulti", "PPPlantedDouble", "PPPlantedSingle"}, makeNothing);
+        for (const QString& name : names) {
+            EXPECT_EQ(PPClassRegistry::find(QStringLiteral(" ") + name.toUpper()), &makeNothing) << name.toStdString();
+            EXPECT_TRUE(PPClassRegistry::names().contains(name)) << name.toStdString();
+        }
+        {
+            const PPClassRegistration other("PPPlantedSingle", makeOther);
+            EXPECT_EQ(PPClassRegistry::find(QStringLiteral("PPPlantedSingle")), &makeOther);
+            EXPECT_EQ(PPClassRegistry::find(QStringLiteral("PPPlantedDouble")), &makeNothing);
+        }
+        EXPECT_EQ(PPClassRegistry::find(QStringLiteral("PPPlantedSingle")), nullptr);
+        EXPECT_EQ(PPClassRegistry::find(QStringLiteral("PPPlantedMulti")), &makeNothing);
+    }
+    for (const QString& name : names)
+        EXPECT_EQ(PPClassRegistry::find(name), nullptr) << name.toStdString();
 }
 
 } // namespace

@@ -72,7 +72,7 @@ public:
         log << QStringLiteral("focusLost:%1").arg(forward);
         goOn = keepGoing;
     }
-    void selectionChanged(PPDataSetCFormat*) override { ++selections; }
+    void selectionChanged(PPDataSetFormat*) override { ++selections; }
     void dataChange(QVField*) override { ++changes; }
     void fieldDataError(QVField* field, int number, const QString& message, bool& valid) override {
         log << QStringLiteral("fieldDataError:%1:%2:%3:%4").arg(name(field)).arg(number).arg(message).arg(valid);

@@ -40,7 +40,8 @@ public:
 };
 
 const PPClassRegistration findSvr("PPDomainFindSvr", PPMakeWithCode<TestFindSvr>);
-const PPClassRegistration editReq("PPDomainEditReqMutiDouble", PPMakeWithCode<TestEditReq>);
+const PPClassRegistration editReq({"PPDomainEditReqMutiDouble", "PPDomainEditReqDouble", "PPDomainEditReqSingle"},
+                                  PPMakeWithCode<TestEditReq>);
 const PPClassRegistration failing("PPDomainOppSvr", PPMakeWithCode<TestFailing>);
 
 class MarketWorld : public ProgramWorld {
@@ -100,6 +101,15 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
     }
     EXPECT_TRUE(market->GetErrorLog()->Text().contains(QStringLiteral("错误ERI_PP.MDI.SVRX")));
     EXPECT_TRUE(market->GetErrorLog()->Text().contains(QStringLiteral("构造失败")));
+}
+
+// The program links the libraries above the base, and their classes register as they load.
+TEST_F(MarketWorld, TheLibrariesAboveTheBaseAreLoadedWithTheProgram) {
+    std::unique_ptr<PPAttribute> made(
+        market->CreateAtt(mdi, QStringLiteral("_PP.MDI.FVS"), QStringLiteral("PPDomainFieldValueSetSvr"), nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->metaObject()->className(), "PPDomainFieldValueSetSvr");
+    EXPECT_TRUE(user.asked.isEmpty());
 }
 
 TEST_F(MarketWorld, SplashClosesOnceAndTheBalloonTakesMilliseconds) {

@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,6 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = QV_SOURCE_DIR;
+
+// Classes the tree still declares ahead of their layer ("header class"), each with why. The list
+// only shrinks: a declaration that is gone is reported until its entry goes too.
+const std::map<std::string, std::string> kDeclaredAhead = {
+    {"appserver/enterprise/ASEnterprise.h ASAppServer", "the enterprise keeps the facade the facade folder makes"},
+    {"appserver/enterprise/ASEnterprise.h ASWfManager", "the enterprise keeps the workflow manager made above"},
+    {"appserver/enterprise/ASEnterprise.h QVInvoker", "the enterprise keeps the invoker the invoker folder makes"},
+};
 
 struct Row {
     int rank = 0;
@@ -48,9 +59,10 @@ struct Table {
 
 struct Source {
     std::string path;                                  // relative to the root, with "/"
-    std::vector<std::pair<int, std::string>> includes; // line number, quoted include
+    std::vector<std::pair<int, std::string>> includes; // line number, include of a project path
     std::vector<std::string> classes;                  // classes and structs a header defines
     std::vector<std::pair<int, std::string>> members;  // line number, class of a Class::member definition
+    std::vector<std::pair<int, std::string>> declared; // line number, class declared ahead (`class X;`)
 };
 
 std::string readFile(const fs::path& path) {
@@ -169,23 +181,222 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// A header's class definitions, and the member definitions of a source: a line that starts in
-// the first column (no declaration inside a body, no directive, no comment) and names
-// Class::member( before any ";" or "=".
-void readDefinitions(Source& source, const std::string& line) {
-    static const std::regex classDef(
-        R"(^\s*(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{)");
-    static const std::regex memberDef(R"(^(?=[^\s#/])[^;=]*?\b(\w+)::~?(?:\w+|operator[^(\s]*)\s*\()");
+// The code of a text line by line, without comments and directives, its literals emptied ("" and
+// ''), so that a brace or a semicolon in a text or a comment counts for nothing.
+std::vector<std::string> codeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    bool comment = false;
+    bool directive = false; // a directive continued with a backslash
+    std::string rawEnd;     // the end of an open raw string
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string code;
+        const bool startsDirective = !comment && rawEnd.empty() && line.find_first_not_of(" \t") != std::string::npos &&
+                                     line[line.find_first_not_of(" \t")] == '#';
+        if (directive || startsDirective) {
+            directive = !line.empty() && line.back() == '\\';
+            lines.push_back(code);
+            continue;
+        }
+        for (size_t i = 0; i < line.size();) {
+            if (comment || !rawEnd.empty()) {
+                const std::string end = comment ? "*/" : rawEnd;
+                const size_t at = line.find(end, i);
+                if (at == std::string::npos)
+                    break;
+                i = at + end.size();
+                comment = false;
+                rawEnd.clear();
+                continue;
+            }
+            const char c = line[i];
+            const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+            const char before = i > 0 ? line[i - 1] : ' ';
+            if (c == '/' && next == '/')
+                break;
+            if (c == '/' && next == '*') {
+                comment = true;
+                i += 2;
+            } else if (c == 'R' && next == '"' &&
+                       (!word(before) || std::string("LuU8").find(before) != std::string::npos)) {
+                const size_t open = line.find('(', i + 2);
+                if (open == std::string::npos)
+                    break;
+                rawEnd = ")" + line.substr(i + 2, open - i - 2) + "\"";
+                code += "\"\"";
+                i = open + 1;
+            } else if (c == '"' || (c == '\'' && !(std::isdigit(static_cast<unsigned char>(before)) && word(next)))) {
+                size_t j = i + 1;
+                while (j < line.size() && line[j] != c)
+                    j += line[j] == '\\' ? 2 : 1;
+                code += c;
+                code += c;
+                i = j + 1;
+            } else {
+                code += c;
+                ++i;
+            }
+        }
+        lines.push_back(code);
+    }
+    return lines;
+}
+
+// An include of the project: a quoted one, or one in angle brackets whose first part is a folder
+// of the root (<core/base/PCObject.h>); a system or library header (<QString>, <gtest/gtest.h>)
+// is none.
+std::optional<std::string> projectInclude(const std::string& line) {
+    static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
     std::smatch m;
-    if (source.path.size() > 2 && source.path.compare(source.path.size() - 2, 2, ".h") == 0 &&
-        std::regex_search(line, m, classDef))
-        source.classes.push_back(m[1].str());
-    if (std::regex_search(line, m, memberDef))
-        source.members.emplace_back(0, m[1].str());
+    if (!std::regex_search(line, m, include))
+        return std::nullopt;
+    if (m[1].matched)
+        return m[1].str();
+    const std::string target = m[2].str();
+    const auto slash = target.find('/');
+    if (slash == std::string::npos || slash == 0 || !fs::is_directory(kRoot / target.substr(0, slash)))
+        return std::nullopt;
+    return target;
+}
+
+// What a block of code is: the body of a namespace (or of extern "C"), of a class, or anything
+// else (a function, an initializer, an enumeration), whose inside declares nothing here.
+enum class Block { Namespace, Class, Other };
+
+// The reading of one head, the code from the end of the last declaration to a "{" or ";" at the
+// level of a namespace or a class, with the line each of its characters came from.
+struct Head {
+    std::string text;
+    std::vector<int> lines;
+    void clear() {
+        text.clear();
+        lines.clear();
+    }
+    int lineAt(size_t position) const { return lines.empty() ? 0 : lines[std::min(position, lines.size() - 1)]; }
+};
+
+// The class a head defines a member of, with the position of its name: a function
+// (`T Class::name(`, `Class<T>::~Class(`, `Class::operator==(`) when the head opens a body, a
+// static data member (`T Class::name = …`, `T Class::name[…];`) or a nested class
+// (`struct Class::Private {`) either way. Nothing for a head after an "=" (an initializer) or one
+// that only names a class (`using`, `typedef`, `friend`).
+std::optional<std::pair<std::string, size_t>> memberOf(const std::string& head, bool body) {
+    static const std::regex skipped(
+        R"(^\s*(?:using|typedef|friend|static_assert|namespace|extern\s+template|template\s+(?:class|struct))\b)");
+    static const std::regex function(R"((\w+)(?:<[^<>;{}]*>)?::(?:~\s*\w+|operator[^(]*|\w+)\s*\()");
+    static const std::regex data(R"((\w+)(?:<[^<>;{}]*>)?::\w+\s*(?:\[[^\]]*\]\s*)*$)");
+    std::smatch m;
+    if (std::regex_search(head, m, skipped))
+        return std::nullopt;
+    const std::string beforeValue = head.substr(0, head.find('='));
+    if (body && std::regex_search(head, m, function) && beforeValue.size() >= static_cast<size_t>(m.position(0)))
+        return std::make_pair(m[1].str(), static_cast<size_t>(m.position(1)));
+    if (std::regex_search(beforeValue, m, data))
+        return std::make_pair(m[1].str(), static_cast<size_t>(m.position(1)));
+    return std::nullopt;
+}
+
+// A source's class definitions (of a header), its member definitions and its classes declared
+// ahead, read block by block: a declaration is seen wherever it stands (indented, over several
+// lines, after a template head), a call or a local in a body is not. Only what stands at the
+// level of a namespace counts as a definition or a declaration ahead; classes nest.
+void readDefinitions(Source& source, const std::string& text) {
+    static const std::regex namespaceHead(R"(^(?:.*\)\s*)?\s*(?:(?:inline\s+)?namespace\b|extern\s*""\s*$))");
+    static const std::regex classHead(R"(^(?:.*\)\s*)?\s*(?:template\s*<[^{]*?>\s*)?(?:class|struct|union)\s+)"
+                                      R"((?:[A-Z_]+_EXPORT\s+)?(?:alignas\([^)]*\)\s*)?(\w+(?:::\w+)*)?\s*(?:<[^{]*>)?)"
+                                      R"(\s*(?:final\b)?\s*(?::[^:][^{]*)?$)");
+    static const std::regex ahead(
+        R"(^(?:.*\)\s*)?\s*(?:template\s*<[^;]*?>\s*)?(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?(\w+)\s*$)");
+    static const std::regex access(
+        R"((?:^|\s)(?:public|private|protected|signals|Q_SIGNALS)(?:\s+(?:slots|Q_SLOTS))?\s*$)");
+    const bool header = source.path.size() > 2 && source.path.compare(source.path.size() - 2, 2, ".h") == 0;
+    std::vector<Block> blocks;
+    int opaque = 0; // blocks of other code open around this point
+    Head head;
+    int number = 0;
+    const auto atNamespace = [&] {
+        return std::all_of(blocks.begin(), blocks.end(), [](Block b) { return b == Block::Namespace; });
+    };
+    for (const std::string& line : codeLines(text)) {
+        ++number;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (opaque > 0) {
+                if (c == '{') {
+                    blocks.push_back(Block::Other);
+                    ++opaque;
+                } else if (c == '}' && !blocks.empty()) {
+                    opaque -= blocks.back() == Block::Other ? 1 : 0;
+                    blocks.pop_back();
+                }
+                continue;
+            }
+            std::smatch m;
+            if (c == '{') {
+                Block kind = Block::Other;
+                if (std::regex_search(head.text, m, namespaceHead)) {
+                    kind = atNamespace() ? Block::Namespace : Block::Other;
+                } else if (std::regex_search(head.text, m, classHead)) {
+                    kind = Block::Class;
+                    const std::string name = m[1].str();
+                    const auto scope = name.rfind("::");
+                    if (scope != std::string::npos && atNamespace()) {
+                        const std::string owner = name.substr(0, scope);
+                        const auto outer = owner.rfind("::");
+                        source.members.emplace_back(head.lineAt(static_cast<size_t>(m.position(1))),
+                                                    outer == std::string::npos ? owner : owner.substr(outer + 2));
+                    } else if (header && !name.empty()) {
+                        source.classes.push_back(name);
+                    }
+                } else if (atNamespace()) {
+                    if (const auto member = memberOf(head.text, true))
+                        source.members.emplace_back(head.lineAt(member->second), member->first);
+                }
+                blocks.push_back(kind);
+                opaque += kind == Block::Other ? 1 : 0;
+                head.clear();
+            } else if (c == '}') {
+                if (!blocks.empty())
+                    blocks.pop_back();
+                head.clear();
+            } else if (c == ';') {
+                if (atNamespace()) {
+                    if (std::regex_search(head.text, m, ahead))
+                        source.declared.emplace_back(head.lineAt(static_cast<size_t>(m.position(1))), m[1].str());
+                    else if (const auto member = memberOf(head.text, false))
+                        source.members.emplace_back(head.lineAt(member->second), member->first);
+                }
+                head.clear();
+            } else if (c == ':' && (i + 1 >= line.size() || line[i + 1] != ':') && (i == 0 || line[i - 1] != ':') &&
+                       !blocks.empty() && blocks.back() == Block::Class && std::regex_search(head.text, m, access)) {
+                head.clear();
+            } else {
+                head.text += c;
+                head.lines.push_back(number);
+            }
+        }
+        head.text += ' ';
+        head.lines.push_back(number);
+    }
+}
+
+Source readSource(const std::string& path, const std::string& text) {
+    Source source{path, {}, {}, {}, {}};
+    std::stringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (const auto target = projectInclude(line))
+            source.includes.emplace_back(number, *target);
+    }
+    readDefinitions(source, text);
+    return source;
 }
 
 std::vector<Source> readSources(const std::string& module) {
-    static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<Source> sources;
     if (!fs::is_directory(kRoot / module))
         return sources;
@@ -193,20 +404,7 @@ std::vector<Source> readSources(const std::string& module) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
-        Source source{fs::relative(entry.path(), kRoot).generic_string(), {}, {}, {}};
-        std::stringstream in(readFile(entry.path()));
-        int number = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++number;
-            std::smatch m;
-            if (std::regex_search(line, m, include))
-                source.includes.emplace_back(number, m[1].str());
-            const size_t members = source.members.size();
-            readDefinitions(source, line);
-            if (source.members.size() > members)
-                source.members.back().first = number;
-        }
-        sources.push_back(std::move(source));
+        sources.push_back(readSource(fs::relative(entry.path(), kRoot).generic_string(), readFile(entry.path())));
     }
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.path < b.path; });
     return sources;
@@ -234,11 +432,27 @@ bool reaches(const std::set<std::string>& modules, const std::string& module, co
     });
 }
 
-// What is wrong with the include lines of the sources under the table of the scope: includes of a
-// higher row, of another unit of the same row where the row forbids it, of a unit the table does
-// not name, of a module outside the scope that the row does not reach; units holding sources that
-// the table does not name; and, below the root, sources standing at the scope's root.
-std::vector<std::string> violations(const Table& table, const std::vector<Source>& sources, const std::string& scope) {
+// The header of each class the headers define; "" for a class name that headers of several
+// folders define, since which one a name means is not known here.
+std::map<std::string, std::string> classHomes(const std::vector<Source>& sources) {
+    std::map<std::string, std::string> home;
+    for (const Source& source : sources)
+        for (const std::string& name : source.classes) {
+            const auto [it, fresh] = home.emplace(name, source.path);
+            if (!fresh && !it->second.empty() && folderOf(it->second) != folderOf(source.path))
+                it->second.clear();
+        }
+    return home;
+}
+
+// What is wrong with the include lines and the classes declared ahead of the sources under the
+// table of the scope: includes of a higher row, of another unit of the same row where the row
+// forbids it, of a unit the table does not name, of a module outside the scope that the row does
+// not reach; a class declared ahead is judged as an include of its header (homes: each class's
+// header); units holding sources that the table does not name; and, below the root,
+// sources standing at the scope's root.
+std::vector<std::string> violations(const Table& table, const std::vector<Source>& sources, const std::string& scope,
+                                    const std::map<std::string, std::string>& homes = {}) {
     std::vector<std::string> found;
     std::set<std::string> unplaced;
     for (const Source& source : sources) {
@@ -256,8 +470,18 @@ std::vector<std::string> violations(const Table& table, const std::vector<Source
                 found.push_back(scope + from + " holds sources but has no row in the table");
             continue;
         }
-        for (const auto& [line, target] : source.includes) {
-            const std::string where = source.path + ":" + std::to_string(line) + " includes " + target;
+        // line, the path reached, what reaches it
+        std::vector<std::tuple<int, std::string, std::string>> reached;
+        for (const auto& [line, target] : source.includes)
+            reached.emplace_back(line, target, "includes " + target);
+        for (const auto& [line, name] : source.declared) {
+            const auto home = homes.find(name);
+            if (home != homes.end() && !home->second.empty())
+                reached.emplace_back(line, home->second,
+                                     "declares " + name + " ahead, whose header is in " + folderOf(home->second));
+        }
+        for (const auto& [line, target, what] : reached) {
+            const std::string where = source.path + ":" + std::to_string(line) + " " + what;
             if (!scope.empty() && target.rfind(scope, 0) != 0) {
                 // Outside the scope: the tiers judge the module; the row may narrow the modules.
                 const auto slash = target.find('/');
@@ -289,22 +513,16 @@ std::vector<std::string> violations(const Table& table, const std::vector<Source
 }
 
 // Member definitions outside the folder of their class's header. A class name that headers of
-// several folders define is left alone: which one a definition means is not known here.
+// several folders define is left alone.
 std::vector<std::string> misplacedMembers(const std::vector<Source>& sources) {
-    std::map<std::string, std::string> home; // class -> folder of its header; "" when ambiguous
-    for (const Source& source : sources)
-        for (const std::string& name : source.classes) {
-            const auto [it, fresh] = home.emplace(name, folderOf(source.path));
-            if (!fresh && it->second != folderOf(source.path))
-                it->second.clear();
-        }
+    const std::map<std::string, std::string> home = classHomes(sources);
     std::vector<std::string> found;
     for (const Source& source : sources)
         for (const auto& [line, name] : source.members) {
             const auto it = home.find(name);
-            if (it != home.end() && !it->second.empty() && it->second != folderOf(source.path))
+            if (it != home.end() && !it->second.empty() && folderOf(it->second) != folderOf(source.path))
                 found.push_back(source.path + ":" + std::to_string(line) + " defines a member of " + name +
-                                ", whose header is in " + it->second);
+                                ", whose header is in " + folderOf(it->second));
         }
     return found;
 }
@@ -376,18 +594,32 @@ TEST(LayerTest, ModulesIncludeOnlyLowerTiers) {
     EXPECT_EQ(joined(table.errors), "") << "README.md";
     const std::vector<Source> sources = everySource(table);
     ASSERT_FALSE(sources.empty());
-    EXPECT_EQ(joined(violations(table, sources, "")), "");
+    EXPECT_EQ(joined(violations(table, sources, "", classHomes(sources))), "");
 }
 
 TEST(LayerTest, ModuleFoldersIncludeOnlyLowerLayers) {
     const std::map<std::string, fs::path> scopes = layeredScopes();
     for (const std::string expected : {"appserver/", "client/", "client/base/", "core/", "web/"})
         EXPECT_TRUE(scopes.count(expected)) << expected << "README.md has no Layers table";
+    const std::map<std::string, std::string> homes = classHomes(everySource(tiers()));
+    std::set<std::string> stillDeclared;
     for (const auto& [scope, readme] : scopes) {
         const Table table = layersOf(scope);
         EXPECT_EQ(joined(table.errors), "") << readme.generic_string();
-        EXPECT_EQ(joined(violations(table, readSources(scope), scope)), "") << scope;
+        std::vector<std::string> found;
+        for (const std::string& violation : violations(table, readSources(scope), scope, homes)) {
+            // "path:line declares Name ahead, …"
+            static const std::regex declaration(R"(^([^:]+):\d+ declares (\w+) ahead)");
+            std::smatch m;
+            if (std::regex_search(violation, m, declaration) && kDeclaredAhead.count(m[1].str() + " " + m[2].str()))
+                stillDeclared.insert(m[1].str() + " " + m[2].str());
+            else
+                found.push_back(violation);
+        }
+        EXPECT_EQ(joined(found), "") << scope;
     }
+    for (const auto& [declared, why] : kDeclaredAhead)
+        EXPECT_TRUE(stillDeclared.count(declared)) << declared << " is no longer declared ahead: its entry goes";
 }
 
 TEST(LayerTest, MembersAreDefinedInTheFolderOfTheirClass) {
@@ -397,11 +629,11 @@ TEST(LayerTest, MembersAreDefinedInTheFolderOfTheirClass) {
 }
 
 // Definitions planted among the real sources: a member defined beside its header passes, one
-// defined in another folder (higher or lower) is refused.
+// defined in another folder (higher or lower) is refused, in whatever form it is written.
 TEST(LayerTest, PlantedMemberDefinitionsAreJudgedByTheirHeader) {
     const struct {
         const char* file;
-        const char* line;
+        const char* text;
         bool refused;
     } cases[] = {
         {"appserver/script/Planted.cpp", "void ASDBConnection::planted() {", true},
@@ -414,19 +646,84 @@ TEST(LayerTest, PlantedMemberDefinitionsAreJudgedByTheirHeader) {
         // a constructor at the start of its line, with an initialiser calling another class
         {"appserver/script/Planted.cpp", "ASDBConnection::ASDBConnection() : planted_(0) {", true},
         {"client/base/shell/Planted.cpp", "TPPMDIForm::TPPMDIForm() : planted_(PCTools::GetGUIDStr()) {", false},
+        // indented inside a namespace, its return type on a line of its own
+        {"appserver/script/Planted.cpp", "namespace qv {\n    void\n    ASDBConnection::planted() {\n    }\n}\n", true},
+        // a member of a class template, after its template head
+        {"client/base/shell/Planted.cpp",
+         "template <typename Maker>\nvoid PPNamedMakers<Maker>::planted() {\n    PCTools::GetGUIDStr();\n}\n", true},
+        {"client/base/kernel/Planted.cpp", "template <typename Maker>\nvoid PPNamedMakers<Maker>::planted() {\n}\n",
+         false},
+        // a destructor, an operator, a static data member, a nested class defined out of line
+        {"core/gui/Planted.cpp", "PCTools::~PCTools() {}\n", true},
+        {"core/gui/Planted.cpp", "bool PCTools::operator==(const PCTools& other) const {\n    return true;\n}\n", true},
+        {"core/gui/Planted.cpp", "const QString PCTools::planted_ = QStringLiteral(\"a\");\n", true},
+        {"core/gui/Planted.cpp", "struct PCTools::Planted {\n    int count_ = 0;\n};\n", true},
+        // calls and locals inside bodies, a definition inside a comment or a text
+        {"core/gui/Planted.cpp",
+         "void planted() {\n    if (PCTools::planted()) {\n        PCTools::GetGUIDStr();\n    }\n}\n", false},
+        {"core/gui/Planted.cpp",
+         "// QString PCTools::planted() {\nconst char* text = \"QString PCTools::planted() {\";\n", false},
+        {"core/gui/Planted.cpp", "const auto planted = [](int value) {\n    return PCTools::GetGUIDStr();\n};\n",
+         false},
     };
     const std::vector<Source> everything = everySource(tiers());
     for (const auto& c : cases) {
         std::vector<Source> sources = everything;
-        Source planted{c.file, {}, {}, {}};
-        readDefinitions(planted, c.line);
-        for (auto& member : planted.members)
-            member.first = 7;
+        Source planted{c.file, {}, {}, {}, {}};
+        readDefinitions(planted, c.text);
         sources.push_back(planted);
         const std::vector<std::string> found = misplacedMembers(sources);
         const bool refused =
             std::any_of(found.begin(), found.end(), [&](const std::string& v) { return v.rfind(c.file, 0) == 0; });
-        EXPECT_EQ(refused, c.refused) << c.file << ": " << c.line << "\n" << joined(found);
+        EXPECT_EQ(refused, c.refused) << c.file << ": " << c.text << "\n" << joined(found);
+    }
+}
+
+// The reader of a source: the project's includes in either form, the classes a header defines
+// (templates, heads over several lines, nested), the classes declared ahead at the level of a
+// namespace, and the line of each.
+TEST(LayerTest, SourcesAreReadInEveryForm) {
+    const struct {
+        const char* path;
+        const char* text;
+        const char* includes; // "line:target " each
+        const char* classes;  // "name " each
+        const char* declared; // "line:name " each
+        const char* members;  // "line:class " each
+    } cases[] = {
+        {"a.h",
+         "#include \"core/base/PCObject.h\"\n#include <core/tools/PCTools.h>\n#include <QString>\n"
+         "#include <gtest/gtest.h>\n#  include <memory>\n",
+         "1:core/base/PCObject.h 2:core/tools/PCTools.h ", "", "", ""},
+        {"a.h",
+         "template <typename T> class A {\n};\nclass B\n    : public A<int>,\n      public C {\n    struct D {\n    "
+         "};\n};\n",
+         "", "A B D ", "", ""},
+        {"a.cpp", "class Local {\n};\n", "", "", "", ""},
+        {"a.h",
+         "class A;\nstruct B;\ntemplate <typename T> class C;\nnamespace qv {\n    class D;\n}\n"
+         "class E {\n    friend class F;\n    class G;\n};\nenum class H;\n",
+         "", "E ", "1:A 2:B 3:C 5:D ", ""},
+        {"a.cpp", "/* class A; */\nconst char* text = \"class B;\";\n#define C class C;\nvoid f() {\n    class D;\n}\n",
+         "", "", "", ""},
+        {"a.cpp", "A::A()\n    : b_(B::make()) {}\n\nint\nA::count() const {\n    return 0;\n}\nint A::total_ = 0;\n",
+         "", "", "", "1:A 5:A 8:A "},
+    };
+    for (const auto& c : cases) {
+        const Source source = readSource(c.path, c.text);
+        std::string includes, classes, declared, members;
+        for (const auto& [line, target] : source.includes)
+            includes += std::to_string(line) + ":" + target + " ";
+        for (const std::string& name : source.classes)
+            classes += name + " ";
+        for (const auto& [line, name] : source.declared)
+            declared += std::to_string(line) + ":" + name + " ";
+        for (const auto& [line, name] : source.members)
+            members += std::to_string(line) + ":" + name + " ";
+        EXPECT_EQ(includes, c.includes) << c.text;
+        EXPECT_EQ(classes, c.classes) << c.text;
+        EXPECT_EQ(declared, c.declared) << c.text;
+        EXPECT_EQ(members, c.members) << c.text;
     }
 }
 
@@ -447,6 +744,93 @@ TEST(LayerTest, ModulesOfSeveralFoldersHaveLayers) {
         if (fs::is_directory(kRoot / folder) && foldersWithSources(kRoot / folder).size() > 1 && !scopes.count(folder))
             missing.push_back(folder + " holds sources in several folders but no Layers table");
     EXPECT_EQ(joined(missing), "");
+}
+
+// Whether a README opens with its road: before its first section, a paragraph that begins with
+// "Road", or a first section whose heading names the road ("## Road", "## The road through …").
+bool opensWithRoad(const std::string& markdown) {
+    std::stringstream in(markdown);
+    bool paragraphStart = true;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("## ", 0) == 0) {
+            std::string heading = line.substr(3);
+            std::transform(heading.begin(), heading.end(), heading.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return heading.find("road") != std::string::npos;
+        }
+        if (number > 1 && paragraphStart && line.rfind("Road", 0) == 0)
+            return true;
+        paragraphStart = line.find_first_not_of(" \t") == std::string::npos;
+    }
+    return false;
+}
+
+// What is wrong with the README.md of each folder the Layers tables name: missing, or not opening
+// with its road. Rows naming folders still to come are passed by.
+// exists: whether a folder is there; readme: its README.md's text, none when it has none.
+std::vector<std::string> folderReadmes(const std::map<std::string, Table>& tables,
+                                       const std::function<bool(const std::string&)>& exists,
+                                       const std::function<std::optional<std::string>(const std::string&)>& readme) {
+    std::vector<std::string> found;
+    for (const auto& [scope, table] : tables)
+        for (const Row& row : table.rows)
+            for (const std::string& folder : row.names) {
+                if (!exists(scope + folder))
+                    continue;
+                const std::optional<std::string> text = readme(scope + folder);
+                if (!text)
+                    found.push_back(scope + folder + "/ has no README.md");
+                else if (!opensWithRoad(*text))
+                    found.push_back(scope + folder + "/README.md does not open with its road");
+            }
+    return found;
+}
+
+std::optional<std::string> readmeOnDisk(const std::string& folder) {
+    if (!fs::is_regular_file(kRoot / folder / "README.md"))
+        return std::nullopt;
+    return readFile(kRoot / folder / "README.md");
+}
+
+TEST(LayerTest, FoldersOfLayersTablesHaveAReadmeOpeningWithTheirRoad) {
+    std::map<std::string, Table> tables;
+    for (const auto& [scope, readme] : layeredScopes())
+        tables[scope] = layersOf(scope);
+    const auto exists = [](const std::string& folder) { return fs::is_directory(kRoot / folder); };
+    EXPECT_EQ(joined(folderReadmes(tables, exists, readmeOnDisk)), "");
+}
+
+// Planted READMEs: each form of a road passes, a README without one and a missing README are
+// refused.
+TEST(LayerTest, PlantedReadmesAreJudgedByTheirOpening) {
+    const struct {
+        const char* text; // nullptr: no README
+        bool refused;
+    } cases[] = {
+        {"# a\n\nRoad: a caller → `A::run` → the database.\n", false},
+        {"# a\n\n## Road\n\nA caller → `A::run`.\n", false},
+        {"# a (QVA)\n\nThe library of a.\n\n## The road through a\n\n1. start\n", false},
+        {"# a\n\nThe library of a.\n\n## Classes\n\n## Road\n", true},
+        {"# a\n\nSome text.\nRoad: in the middle of a paragraph.\n", true},
+        {"# Road\n\nonly the title\n", true},
+        {nullptr, true},
+    };
+    Table table;
+    table.rows.push_back(Row{1, {"planted"}, false, std::nullopt});
+    for (const auto& c : cases) {
+        const auto readme = [&](const std::string& folder) -> std::optional<std::string> {
+            if (folder != "core/planted" || !c.text)
+                return std::nullopt;
+            return std::string(c.text);
+        };
+        const auto exists = [](const std::string& folder) { return folder == "core/planted"; };
+        const std::vector<std::string> found = folderReadmes({{"core/", table}}, exists, readme);
+        EXPECT_EQ(!found.empty(), c.refused) << (c.text ? c.text : "(none)") << joined(found);
+    }
 }
 
 // Tables that cannot be read are errors, never passed by.
@@ -556,7 +940,7 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         const Table table = scope.empty() ? tierTable : layersOf(scope);
         ASSERT_FALSE(table.rows.empty()) << scope;
         std::vector<Source> sources = scope.empty() ? everything : readSources(scope);
-        sources.push_back(Source{c.file, {{7, c.include}}, {}, {}});
+        sources.push_back(Source{c.file, {{7, c.include}}, {}, {}, {}});
         const std::vector<std::string> found = violations(table, sources, scope);
         const std::string file = c.file;
         const std::string unit = scope + unitOf(file, scope);
@@ -566,6 +950,50 @@ TEST(LayerTest, PlantedIncludesAreJudgedByTheTables) {
         EXPECT_EQ(refused, c.refused) << c.file << " -> " << c.include << "\n" << joined(found);
         // Nothing of the real tree is refused beside it.
         EXPECT_EQ(found.size(), c.refused ? 1u : 0u) << joined(found);
+    }
+}
+
+// Whole files planted among the real ones, read as the real ones are: an include in angle
+// brackets of a project path and a class declared ahead whose header sits in a higher row are
+// refused as a quoted include of it would be.
+TEST(LayerTest, PlantedFilesAreReadAndJudged) {
+    const struct {
+        const char* scope; // "" for the tiers, else the folder whose Layers table judges
+        const char* file;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"", "platform/Planted.cpp", "#include <core/base/PCObject.h>\n", true},
+        {"", "platform/Planted.cpp", "#include <QString>\n#include <gtest/gtest.h>\n#include <memory>\n", false},
+        {"", "core/tools/Planted.cpp", "#include <platform/QVText.h>\n", false},
+        {"", "platform/Planted.h", "class PCObject;\n", true},
+        {"", "core/base/Planted.h", "namespace qv {\n    class ASDBConnection;\n}\n", true},
+        {"", "appserver/db/Planted.h", "class PCObject;\nstruct PCLoginSession;\n", false},
+        {"", "core/base/Planted.h", "class Planted {\n    friend class ASDBConnection;\n};\n", false},
+        {"client/base/", "client/base/kernel/Planted.h", "class TPPMDIForm;\n", true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "#include <client/base/shell/TPPMDIForm.h>\n", true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "#include <appserver/facade/ASEnterpriseLinkedLogins.h>\n",
+         true},
+        {"client/base/", "client/base/kernel/Planted.cpp", "#include <appserver/facade/ASAppServer.h>\n", false},
+        {"client/base/", "client/base/shell/Planted.h", "class PPService;\nclass PPEnterpriseServer;\n", false},
+        {"core/", "core/base/Planted.h", "template <typename T>\nclass PCExpression;\n", true},
+        {"core/", "core/script/Planted.h", "class PCExpression;\n", false},
+        {"client/", "client/edit/Planted.cpp", "#include <client/model/Planted.h>\n", true},
+    };
+    const Table tierTable = tiers();
+    const std::vector<Source> everything = everySource(tierTable);
+    const std::map<std::string, std::string> homes = classHomes(everything);
+    for (const auto& c : cases) {
+        const std::string scope = c.scope;
+        const Table table = scope.empty() ? tierTable : layersOf(scope);
+        ASSERT_FALSE(table.rows.empty()) << scope;
+        std::vector<Source> sources = scope.empty() ? everything : readSources(scope);
+        sources.push_back(readSource(c.file, c.text));
+        const std::vector<std::string> found = violations(table, sources, scope, homes);
+        const std::string file = c.file;
+        const bool refused =
+            std::any_of(found.begin(), found.end(), [&](const std::string& v) { return v.rfind(file, 0) == 0; });
+        EXPECT_EQ(refused, c.refused) << c.file << ": " << c.text << "\n" << joined(found);
     }
 }
 

@@ -1,8 +1,9 @@
 // Private and protected data members end in an underscore. Every header and source file of the
-// modules is read class by class; a member declared in a private or protected section with the old
-// `m_` or `F` prefix is reported, unless other classes know it by that name (the allow-list below).
-// A class defined in a source file (a helper class, the private part of another class) is seen by
-// no other file: its prefixed members are reported whatever their access.
+// modules is read class by class; a data member declared in a private or protected section whose
+// name does not end in "_" is reported, unless other classes know it by that name (the allow-list
+// below). A class defined in a source file (a helper class, the private part of another class) is
+// seen by no other file: its members with the old `m_` or `F` prefix are reported whatever their
+// access.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,28 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Members that keep their prefixed name because other classes, scripts and the metadata
-// documentation use that name; each with why.
+// Protected or public members that keep their name without the underscore because other classes
+// (the subclasses that fill them) use that name; each with why. A private member is never one.
 const std::map<std::string, std::string> kPublished = {
-    {"PCLoginSession::FValues", "the session's value list, read by name by the services"},
-    {"PCActionDef::FActionNode", "the action's definition node, a published member of the action"},
-    {"PCActionDef::FDisableCmds", "the commands an action disables, a published member"},
-    {"PCActionDef::FPostActions", "the actions run after an action, a published member"},
-    {"PCActionDef::FAttDef", "the attribute definition that made the action, a published member"},
-    {"PCDataDef::FAttDef", "the attribute definition that made the data definition, a published member"},
-    {"PCTables::FTables", "the table set, a published member"},
-    {"PCAttributeDef::FActionDefs", "the attribute's action definitions, a published member"},
-    {"PCAttributeDef::FERI", "the attribute's ERI, a published member"},
-    {"PCAttributeDef::FDefNode", "the attribute's definition node, a published member"},
-    {"PCScriptUnit::FERI", "the unit's ERI, a published member"},
-    {"PCScripts::FParams", "the script parameters, a published member"},
-    {"ASMessageAdapterData::FOperations", "the adapter's operations, a published member"},
-    {"ASDataSvr::FTables", "the data service's tables, a published member"},
-    {"ASDataSvr::FAdapters", "the data service's message adapters, a published member"},
-    {"ASDataSvr::FCheckStatus", "CHECKSTATUS of the definition, a published member"},
-    {"ASDataSvr::FFinalizeField", "FIELD of FINALIZE in the definition, a published member"},
-    {"ASDataSvr::FEditLogField", "EDITLOGFIELD of the definition, a published member"},
-    {"ASDataSvr::FMaxCon", "MAXCON of TABLES in the definition, a published member"},
     {"ASAttribute::FERI", "the object's ERI, filled by every service under this published name"},
 };
 
@@ -159,6 +141,9 @@ std::vector<std::string> prefixedMembers(const std::string& path, const std::str
     static const std::regex member(R"(^\s*(?:(?:static|mutable|inline|const|constexpr)\s+)*[A-Za-z_][\w:<>, *&]*?)"
                                    R"([\s*&>]+\w+\s*(?:\[[^\]]*\])?\s*(?:=[^=;][^;]*|\{[^;]*\})?;)");
     static const std::regex prefixed(R"(m_\w+|F[A-Z]\w*)");
+    // What declares no data member: friends, names of types, nested classes declared ahead, constants.
+    static const std::regex notData(
+        R"(^\s*(?:(?:friend|using|typedef|enum|template|constexpr|static\s+constexpr)\b|(?:class|struct|union)\s+\w+\s*;))");
     const bool source = endsWith(path, ".cpp");
     std::vector<std::string> found;
     std::vector<Scope> scopes;
@@ -166,6 +151,7 @@ std::vector<std::string> prefixedMembers(const std::string& path, const std::str
     std::istringstream in(text);
     ReadState state;
     int number = 0;
+    int parens = 0; // parentheses open at the start of the line
     for (std::string line; std::getline(in, line);) {
         ++number;
         const std::string code = codeOf(line, state);
@@ -182,12 +168,22 @@ std::vector<std::string> prefixedMembers(const std::string& path, const std::str
             else
                 pending = Scope{m[2], isClass ? "private" : "public"};
         }
-        if (!scopes.empty() && !scopes.back().className.empty() && (source || scopes.back().access != "public") &&
+        // A line that goes on with the arguments of a call or a declaration above declares nothing.
+        const bool continued = parens > 0;
+        for (const char c : code)
+            parens += c == '(' ? 1 : c == ')' && parens > 0 ? -1 : 0;
+        if (!continued && !scopes.empty() && !scopes.back().className.empty() &&
+            (source || scopes.back().access != "public") && !std::regex_search(code, notData) &&
             std::regex_search(code, m, member)) {
+            const bool hidden = scopes.back().access != "public";
             for (const std::string& declared : declaredNames(m[0])) {
                 const std::string name = scopes.back().className + "::" + declared;
-                if (std::regex_match(declared, prefixed) && !kPublished.count(name))
-                    found.push_back(name + " (" + path + ":" + std::to_string(number) + ")");
+                const bool misnamed = hidden ? !endsWith(declared, "_") : std::regex_match(declared, prefixed);
+                const std::string where = " (" + path + ":" + std::to_string(number) + ")";
+                if (misnamed && !kPublished.count(name))
+                    found.push_back(name + where);
+                else if (kPublished.count(name) && scopes.back().access == "private")
+                    found.push_back(name + where + " is private: no other class can know it by its name");
             }
         }
         for (const char c : code) {
@@ -238,8 +234,21 @@ TEST(MemberNameTest, PrefixedMembersAreFoundByAccess) {
         {"struct A {\n    int m_count;\n};\n", ""},
         {"class A {\npublic:\n    int m_count;\nprivate:\n    int count_;\n};\n", ""},
         {"class A {\n    union {\n        qint64 m_i = 0;\n    };\n};\n", "A::m_i (a.h:3)\n"},
-        {"class A {\n    void m_run();\n    int Fine;\n};\n", ""},
+        {"class A {\n    void m_run();\n    int Fine;\n};\n", "A::Fine (a.h:3)\n"},
+        // Any name of a private or protected data member without the underscore, not only the old prefixes.
+        {"class A {\n    QByteArray fText;\nprotected:\n    bool CheckStatus = true;\n    int count_ = 0;\n};\n",
+         "A::fText (a.h:2)\nA::CheckStatus (a.h:4)\n"},
+        {"struct A {\nprivate:\n    A* parent = nullptr;\npublic:\n    int count;\n};\n", "A::parent (a.h:3)\n"},
+        // What declares no data member: friends, type names, nested classes ahead, enumerations,
+        // constants, functions, and the arguments of a declaration going on over lines.
+        {"class A {\n    friend class B;\n    using Rows = QList<int>;\n    typedef int Size;\n    struct C;\n"
+         "    enum : quint8 { Dead = 4 };\n    static constexpr int kMax = 16;\n    void run(int first,\n"
+         "             int* at = nullptr) const;\n    Q_OBJECT\n    int rows_ = 0;\n};\n",
+         ""},
         {"class ASAttribute {\nprotected:\n    QString FERI;\n};\n", ""},
+        // The allow-list holds published members only: a private one is known to no other class.
+        {"class ASAttribute {\n    QString FERI;\n};\n",
+         "ASAttribute::FERI (a.h:2) is private: no other class can know it by its name\n"},
         {"class A {\n    bool bof_ = true, m_eof = true;\n    QHash<QString, int> counts_, m_sizes;\n};\n",
          "A::m_eof (a.h:2)\nA::m_sizes (a.h:3)\n"},
         {"class A {\n    QString m_name, m_expression, index_;\n    int count_ = std::max(1, m_size);\n};\n",

@@ -10,7 +10,7 @@
 #include <memory>
 
 class PCStringList;
-class PPDataSetCFormat;
+class PPDataSetFormat;
 class PPDataSetColumn;
 class PPDomainDataSetSvr;
 class QObject;
@@ -35,7 +35,7 @@ public:
     virtual void beforedataChange(QVField*) {}
     virtual void dataChange(QVField*) {}
     virtual void afterdataChange(QVField*) {}
-    virtual void selectionChanged(PPDataSetCFormat*) {}
+    virtual void selectionChanged(PPDataSetFormat*) {}
     virtual void beforeRetrieve() {}
     virtual void afterRetrieve() {}
     virtual void afterDeleteRec(const QString&) {}

@@ -18,7 +18,6 @@ class PCDataSet;
 class PCDataSetParams;
 class PCStringList;
 class PCXML;
-class PPDataSetCFormat;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetEventListener;
@@ -155,7 +154,7 @@ public:
     // The focus leaves the list forwards (past its last cell or editor) or backwards; a listener
     // clears the go-on flag to keep it from going round to the other end.
     virtual void FocusLose(bool forward, bool& goOn);
-    void SelectionChange(PPDataSetCFormat* format);
+    void SelectionChange(PPDataSetFormat* format);
     // Input the field refused: field data valid is set true, then each listener may change it;
     // the value the last one leaves is kept. FieldDataSuccess sets it true.
     void FieldDataError(QVField* field, int number, const QString& message);

@@ -73,7 +73,7 @@ void PPDomainDataSetSvr::FocusLose(bool forward, bool& goOn) {
     toListeners(this, [&](PPDataSetEventListener* l) { l->focusLost(forward, goOn); });
 }
 
-void PPDomainDataSetSvr::SelectionChange(PPDataSetCFormat* format) {
+void PPDomainDataSetSvr::SelectionChange(PPDataSetFormat* format) {
     toListeners(this, [&](PPDataSetEventListener* l) { l->selectionChanged(format); });
 }
 

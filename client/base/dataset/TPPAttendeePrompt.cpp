@@ -736,7 +736,7 @@ void PPAttendeePromptDataSetEventListener::dblClickRecord(QVField*) {
         window_->MoveRowToDown();
 }
 
-void PPAttendeePromptDataSetEventListener::selectionChanged(PPDataSetCFormat*) {
+void PPAttendeePromptDataSetEventListener::selectionChanged(PPDataSetFormat*) {
     PPDomainDataSetSvr* list = window_->GetListSvr();
     if (!listOpen(list) || window_->GetStatusFormula().isEmpty())
         return;

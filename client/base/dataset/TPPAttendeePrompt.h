@@ -50,7 +50,7 @@ public:
         : PPDataSetEventListener(nullptr, QString()), window_(window) {}
     void keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override;
     void dblClickRecord(QVField* field) override;
-    void selectionChanged(PPDataSetCFormat* format) override;
+    void selectionChanged(PPDataSetFormat* format) override;
 
 private:
     TPPAttendeePrompt* window_;

@@ -11,10 +11,17 @@ QStringList PPClassRegistry::names() {
 }
 
 PPClassRegistration::PPClassRegistration(const char* className, PPClassMaker maker)
-    : name_(QString::fromLatin1(className)), maker_(maker) {
-    PPNamedMakers<PPClassMaker>::add(name_, maker_);
+    : PPClassRegistration({className}, maker) {}
+
+PPClassRegistration::PPClassRegistration(std::initializer_list<const char*> classNames, PPClassMaker maker)
+    : maker_(maker) {
+    for (const char* name : classNames) {
+        names_ << QString::fromLatin1(name);
+        PPNamedMakers<PPClassMaker>::add(names_.back(), maker_);
+    }
 }
 
 PPClassRegistration::~PPClassRegistration() {
-    PPNamedMakers<PPClassMaker>::remove(name_, maker_);
+    for (const QString& name : std::as_const(names_))
+        PPNamedMakers<PPClassMaker>::remove(name, maker_);
 }

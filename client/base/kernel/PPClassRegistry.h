@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class PPAttribute;
 class PPEntity;
 
@@ -25,12 +27,15 @@ public:
     // A second registration of a name replaces the first; one that ends takes its name away only
     // while the name is still its own.
     PPClassRegistration(const char* className, PPClassMaker maker);
+    // One class under each of the names the definitions give it (the edit requirement is
+    // PPDomainEditReqMutiDouble, PPDomainEditReqDouble and PPDomainEditReqSingle).
+    PPClassRegistration(std::initializer_list<const char*> classNames, PPClassMaker maker);
     ~PPClassRegistration();
     PPClassRegistration(const PPClassRegistration&) = delete;
     PPClassRegistration& operator=(const PPClassRegistration&) = delete;
 
 private:
-    QString name_;
+    QStringList names_;
     PPClassMaker maker_;
 };
 
