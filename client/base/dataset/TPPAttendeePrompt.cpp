@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 constexpr int kWidth = 750;
@@ -224,13 +225,11 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     if (multiple) {
         // The chosen rows: a data set of the same definition, alias and format, holding the
         // list's columns and none of its rows.
-        PPAttribute* made =
-            list->GetEntity() ? list->GetEntity()->CreateAtt(PCTools::ERIAttCode(list->GetERI()), nullptr) : nullptr;
-        if (!qobject_cast<PPDomainDataSetSvr*>(made)) {
-            delete made;
+        std::unique_ptr<PPAttribute> made(
+            list->GetEntity() ? list->GetEntity()->CreateAtt(PCTools::ERIAttCode(list->GetERI()), nullptr) : nullptr);
+        if (!qobject_cast<PPDomainDataSetSvr*>(made.get()))
             throw PPException(QStringLiteral("错误ERI") + list->GetERI(), nullptr);
-        }
-        chosenSvr_.reset(static_cast<PPDomainDataSetSvr*>(made));
+        chosenSvr_.reset(static_cast<PPDomainDataSetSvr*>(made.release()));
         if (!list->GetCurAlias().trimmed().isEmpty())
             chosenSvr_->SetCurAlias(list->GetCurAlias());
         if (!list->GetCurFormatCode().trimmed().isEmpty())

@@ -126,9 +126,8 @@ void TPPDataSetSort::FormCreate() {
 
 void TPPDataSetSort::FormClose() {
     while (!rows_.isEmpty()) {
-        TPPDataSetSort_Col* row = rows_.takeLast();
+        const std::unique_ptr<TPPDataSetSort_Col> row(rows_.takeLast());
         row->setParent(nullptr);
-        delete row;
     }
     colCaptions_.clear();
     colCodes_.clear();
@@ -196,13 +195,14 @@ void TPPDataSetSort::Button2Click() {
 void TPPDataSetSort::Button3Click() {
     if (curRow_ < 0 || curRow_ >= rows_.size())
         return;
-    TPPDataSetSort_Col* row = rows_.takeAt(curRow_);
-    // The focus stays on the delete button rather than wandering into another row, which would
-    // make that row current.
-    if (QWidget* focused = focusWidget(); focused && row->isAncestorOf(focused))
-        cxButton5->setFocus();
-    row->setParent(nullptr);
-    delete row;
+    {
+        const std::unique_ptr<TPPDataSetSort_Col> row(rows_.takeAt(curRow_));
+        // The focus stays on the delete button rather than wandering into another row, which would
+        // make that row current.
+        if (QWidget* focused = focusWidget(); focused && row->isAncestorOf(focused))
+            cxButton5->setFocus();
+        row->setParent(nullptr);
+    }
     if (curRow_ >= rows_.size())
         curRow_ = int(rows_.size()) - 1;
     layoutRows();

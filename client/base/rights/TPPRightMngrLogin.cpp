@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const char* const kDefaultCommands =
@@ -56,7 +58,9 @@ bool moveSelectedRoles(QTreeWidget* from, QTreeWidget* to, const QIcon& image) {
         copy->setData(0, Qt::UserRole, item->data(0, Qt::UserRole));
         copy->setIcon(0, image);
     }
-    qDeleteAll(moved);
+    for (QTreeWidgetItem* item : moved) {
+        const std::unique_ptr<QTreeWidgetItem> gone(from->takeTopLevelItem(from->indexOfTopLevelItem(item)));
+    }
     return !moved.isEmpty();
 }
 
