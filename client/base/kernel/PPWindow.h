@@ -30,8 +30,9 @@ protected:
         return QObject::connect(sender, signal, this, PPUserAction(std::move(action)));
     }
 
-    // The text in the client's language; the text itself before there is a marketplace.
-    static QString translated(const QString& text) {
-        return Marketplace ? Marketplace->Translate(text, QString()) : text;
+    // The text in the client's language (in the dictionaries of the ERI's enterprise, when one is
+    // given); the text itself before there is a marketplace.
+    static QString translated(const QString& text, const QString& eri = QString()) {
+        return Marketplace ? Marketplace->Translate(text, eri) : text;
     }
 };
