@@ -46,7 +46,7 @@ ECMarketplace::ECMarketplace(TECMainForm* owner) : PPMarketplace(owner, QStringL
 
 ECMarketplace::~ECMarketplace() {
     balloons_.reset();
-    delete PPSplash;
+    splash_.reset();
     PPSplash = nullptr;
 }
 
@@ -68,18 +68,20 @@ void ECMarketplace::About() {
 }
 
 void ECMarketplace::ShowSplash() {
-    if (!PPSplash)
-        PPSplash = new TPPSplash(this);
-    PPSplash->show();
+    if (!splash_) {
+        splash_ = std::make_unique<TPPSplash>(this);
+        PPSplash = splash_.get();
+    }
+    splash_->show();
     QApplication::processEvents();
 }
 
 void ECMarketplace::CloseSplash() {
-    if (!PPSplash || !PPSplash->isVisible())
+    if (!splash_ || !splash_->isVisible())
         return;
-    PPSplash->close();
-    delete PPSplash;
+    splash_->close();
     PPSplash = nullptr;
+    splash_.reset();
 }
 
 void ECMarketplace::ShortCutAction() {}

@@ -58,6 +58,8 @@ private:
     TECMainForm* mainForm_;
     QString skinName_;
     std::unique_ptr<PPBaloonItemTimer> balloons_;
+    // The splash while it exists; PPSplash points to it.
+    std::unique_ptr<TPPSplash> splash_;
 };
 
 // The splash window while it exists.

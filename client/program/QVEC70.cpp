@@ -1,6 +1,7 @@
 #include "client/program/QVEC70.h"
 
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPUserInteraction.h"
 #include "client/program/PPUpgrader.h"
@@ -12,7 +13,24 @@
 
 #include <QProcess>
 
+#include <memory>
 #include <typeinfo>
+
+namespace {
+
+// The program's windows from its start to its end: the main window, which may go before by its
+// closing (it is destroyed on close), and the hidden tray window.
+PPOwned<TPPMDIForm>& mainWindow() {
+    static PPOwned<TPPMDIForm> window;
+    return window;
+}
+
+std::unique_ptr<TECMainForm>& trayWindow() {
+    static std::unique_ptr<TECMainForm> window;
+    return window;
+}
+
+} // namespace
 
 TPPApplication::TPPApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The main window alone ends the program: closing a dialog while it sits in the tray must not.
@@ -39,7 +57,8 @@ bool StartProgram() {
     PPMarketplace::useQtTranslation(QString());
     ApplyAppTitleAndIcon();
     QApplication::setApplicationDisplayName(QStringLiteral("qv"));
-    auto* form = new TPPMDIForm;
+    mainWindow().reset(new TPPMDIForm);
+    TPPMDIForm* form = mainWindow().get();
     form->setAttribute(Qt::WA_DeleteOnClose);
     // The program ends even when the tray window's closing fails.
     QObject::connect(form, &QObject::destroyed, qApp, [] {
@@ -50,16 +69,16 @@ bool StartProgram() {
         QCoreApplication::quit();
     });
     form->FormCreate();
-    auto* tray = new TECMainForm;
-    if (tray->FormCreate()) {
+    trayWindow() = std::make_unique<TECMainForm>();
+    if (trayWindow()->FormCreate()) {
         form->show();
         // The login window had the keyboard; it goes to the main window, also where no window
         // manager hands it on.
         form->activateWindow();
         return true;
     }
-    delete form;
-    delete tray;
+    mainWindow().reset();
+    trayWindow().reset();
     return false;
 }
 
@@ -68,6 +87,6 @@ void EndProgram() {
     // from an argument vector, never through a shell.
     if (ECMainForm && ECMainForm->RestartRequested && ECMainForm->Upgrader && ECMainForm->Upgrader->Apply())
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
-    delete ECMainForm;
-    delete PPMDIForm;
+    trayWindow().reset();
+    mainWindow().reset();
 }

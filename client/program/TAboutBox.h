@@ -1,11 +1,12 @@
 #pragma once
-// The about box ("关于本系统"): the product picture and the application title.
+// The about box ("关于本系统"): the product picture fills the window, the application title and
+// the close button stand over its bottom edge. Its widgets come from the form TAboutBox.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TAboutBox.h"
+
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
-class TAboutBox : public QDialog {
+class TAboutBox : public PPWindow<QDialog>, public Ui::TAboutBox {
     Q_OBJECT
 
 public:
@@ -13,8 +14,4 @@ public:
     // The title into ProductName, then the picture.
     void FormCreate();
     void cxButton1Click();
-
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QPushButton* cxButton1;
 };

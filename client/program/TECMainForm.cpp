@@ -2,6 +2,7 @@
 
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSysMessage.h"
@@ -114,22 +115,27 @@ TECMainForm::~TECMainForm() {
 }
 
 bool TECMainForm::FormCreate() {
-    ECMarketplace* market = nullptr;
+    // Ours until it has loaded; then it stays with this window, its parent.
+    PPOwned<ECMarketplace> market;
     try {
         TrayIcon = new TPPUserTrayIcon(this);
         TrayIcon->setContextMenu(PopupMenu1);
-        market = new ECMarketplace(this);
-        Marketplace = market;
+        market.reset(new ECMarketplace(this));
+        Marketplace = market.get();
         market->DownloadHandler = [this](const QString& folder, const QString& name, const QString& url) {
             return DownloadBinaryField(folder, name, url);
         };
-        if (market->Load() >= 0)
+        if (market->Load() >= 0) {
+            market.release();
             return true;
+        }
     } catch (const std::exception& e) {
         qvWarning(lcEC70, QStringLiteral("start failed: ") + qv::messageOf(e));
     }
-    if (market && Marketplace == market)
-        delete market;
+    // A marketplace another has taken the place of is not destroyed here.
+    if (Marketplace != market.get())
+        market.release();
+    market.reset();
     Marketplace = nullptr;
     return false;
 }

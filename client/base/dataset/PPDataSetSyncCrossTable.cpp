@@ -9,14 +9,17 @@
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <memory>
+
 PPDataSetSyncCrossTable::PPDataSetSyncCrossTable(PCDataSet* columnData, const XMLNode& node,
                                                  PPDomainDataSetSvr* destination, PPDomainDataSetSvr* source)
     : PPDataSetSyncMngr(destination, source), summaryFields_(new PCSet<PPDataSetSyncCrossTableSummaryField>(false)) {
     // The summary fields of an earlier cross table of the destination name columns that the
     // conversion destroys: they go with it.
     for (PPDataSetSyncCrossTableSummaryField* old :
-         destination->findChildren<PPDataSetSyncCrossTableSummaryField*>(Qt::FindDirectChildrenOnly))
-        delete old;
+         destination->findChildren<PPDataSetSyncCrossTableSummaryField*>(Qt::FindDirectChildrenOnly)) {
+        const std::unique_ptr<PPDataSetSyncCrossTableSummaryField> gone(old);
+    }
     PCDataSetCrossTableMngr* cross = destination->GetDataSet()->ConvertToCrossTable(columnData, node);
     cross->SourceDS = source->GetDataSet();
     // The conversion made new fields.

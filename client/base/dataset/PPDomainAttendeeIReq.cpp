@@ -50,10 +50,18 @@ PPDomainAttendeeIReq::PPDomainAttendeeIReq(PPEntity* entity, const QString& code
     : PPRequirement(entity, code, owner) {}
 
 PPDomainAttendeeIReq::~PPDomainAttendeeIReq() {
-    delete TreeDS;
-    TreeDS = nullptr;
-    delete DS;
-    DS = nullptr;
+    setTreeDS(nullptr);
+    setDS(nullptr);
+}
+
+void PPDomainAttendeeIReq::setDS(std::unique_ptr<PPDomainDataSetSvr> ds) {
+    DS = ds.get();
+    ownedDS_ = std::move(ds);
+}
+
+void PPDomainAttendeeIReq::setTreeDS(std::unique_ptr<PPDomainDataSetSvr> ds) {
+    TreeDS = ds.get();
+    ownedTreeDS_ = std::move(ds);
 }
 
 PCActionDef* PPDomainAttendeeIReq::GetActionDef() const {
@@ -75,7 +83,7 @@ void PPDomainAttendeeIReq::badERI() const {
 void PPDomainAttendeeIReq::Open() {
     if (DS)
         return;
-    DS = CreateAttendeeDS();
+    setDS(std::unique_ptr<PPDomainDataSetSvr>(CreateAttendeeDS()));
     // Each lookup action keeps its own per-login display formats.
     DS->SetFormatPath(PCTools::GetRelativeEntityERI(GetERI()) + QStringLiteral(":Format_PROMPTATTENDEE") + ActionCode);
     prepareTreeDS();
@@ -140,11 +148,11 @@ void PPDomainAttendeeIReq::prepareTreeDS() {
     const QString eri = PCTools::GetFullERI(GetERI(), tree.Attributes(QStringLiteral("ERI")));
     const QString alias = tree.Attributes(QStringLiteral("ALIAS"));
     PPEntity* entity = Marketplace->GetEntityByERI(eri);
-    PPDomainDataSetSvr* made = entity ? dataSetOf(entity->CreateAtt(PCTools::ERIAttCode(eri), nullptr)) : nullptr;
+    std::unique_ptr<PPDomainDataSetSvr> made(entity ? dataSetOf(entity->CreateAtt(PCTools::ERIAttCode(eri), nullptr))
+                                                    : nullptr);
     if (!made)
         badERI();
-    delete TreeDS;
-    TreeDS = made;
+    setTreeDS(std::move(made));
     setAlias(TreeDS->GetDataSet()->GetParams(), alias);
     TreeLabelCol = tree.Attributes(QStringLiteral("LABEL"));
     TreeParentCol = tree.Attributes(QStringLiteral("PARENTID"));

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PCActionDef;
 class PPDomainDataSetSvr;
 
@@ -42,8 +44,8 @@ public:
     QString SearchCol;                    // the column the window searches
     QString KeptSearchText;               // the centred window's search text
     bool KeepSearchText = false;          // whether it is put back when the centred window opens
-    PPDomainDataSetSvr* DS = nullptr;     // the lookup data set; owned
-    PPDomainDataSetSvr* TreeDS = nullptr; // the tree data set; owned
+    PPDomainDataSetSvr* DS = nullptr;     // the lookup data set (held by ownedDS_)
+    PPDomainDataSetSvr* TreeDS = nullptr; // the tree data set (held by ownedTreeDS_)
     bool HasTree = false;
     QString TreeLabelCol;
     QString TreeIDCol;
@@ -55,7 +57,14 @@ public:
     QString TreeFilterValue;       // the formula giving a node's value
 
 private:
+    // Set with DS and TreeDS: what they point to belongs to the requirement.
+    void setDS(std::unique_ptr<PPDomainDataSetSvr> ds);
+    void setTreeDS(std::unique_ptr<PPDomainDataSetSvr> ds);
+
     XMLNode actionNode() const;
     [[noreturn]] void badERI() const;
     void addStatusFilters(PPDomainDataSetSvr* dataSet, const XMLNode& dataSetNode);
+
+    std::unique_ptr<PPDomainDataSetSvr> ownedDS_;
+    std::unique_ptr<PPDomainDataSetSvr> ownedTreeDS_;
 };

@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,10 +33,10 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 constexpr int kWidth = 750;
@@ -66,94 +65,34 @@ int leafImage = -1;
 } // namespace
 
 TPPAttendeePrompt::TPPAttendeePrompt(QWidget* owner)
-    : QDialog(owner), treeNodes_(new PCSet<PPAttendeeTreeNode>(true)), colLabels_(new PCValueList),
+    : PPWindow(owner), treeNodes_(new PCSet<PPAttendeeTreeNode>(true)), colLabels_(new PCValueList),
       listListener_(new PPAttendeePromptDataSetEventListener(this)),
       chosenListener_(new PPAttendeePromptSelectedDataSetEventListener(this)) {
     setFont(QFont(QStringLiteral("宋体"), -1));
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
-
-    auto* Panel3__ = new QWidget(this);
-    Panel3__->setFixedHeight(57);
-    ed_Key = new QLineEdit(Panel3__);
-    cb_saveValue = new QCheckBox(Panel3__);
-    Label1 = new QLabel(QStringLiteral("查询列"), Panel3__);
-    cb_ColList = new QComboBox(Panel3__);
-    bt_OK = new QPushButton(QStringLiteral("确定(&O)"), Panel3__);
-    bt_OK->setDefault(true);
-    bt_Locate = new QPushButton(QStringLiteral("查询(&R)"), Panel3__);
-    bt_fresh = new QPushButton(QStringLiteral("刷新(&F)"), Panel3__);
-    cb_saveas = new QPushButton(QStringLiteral("另存"), Panel3__);
-    bt_close = new QPushButton(QStringLiteral("关闭(&C)"), Panel3__);
-    auto* bar = new QHBoxLayout(Panel3__);
-    bar->addWidget(ed_Key, 1);
-    bar->addWidget(cb_saveValue);
-    bar->addWidget(Label1);
-    bar->addWidget(cb_ColList);
-    for (QPushButton* b : {bt_OK, bt_Locate, bt_fresh, cb_saveas, bt_close}) {
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    }
-    bt_OK->setDefault(true);
-
-    auto* cxSplitter2 = new QSplitter(Qt::Horizontal, this);
-    Panel5 = new QWidget(cxSplitter2);
+    openForm(this);
+    // The tree takes its width, the list the rest; the chosen rows keep their height.
     Panel5->resize(201, Panel5->height());
-    cxTreeView1 = new QTreeWidget(Panel5);
-    cxTreeView1->setHeaderHidden(true);
-    auto* treeLayout = new QVBoxLayout(Panel5);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->addWidget(cxTreeView1);
-    StringGrid1 = new QWidget(cxSplitter2);
-    StringGrid1->setProperty("qvHostKind", QStringLiteral("TcxGrid"));
-    new QVBoxLayout(StringGrid1);
-    StringGrid1->layout()->setContentsMargins(0, 0, 0, 0);
     cxSplitter2->setStretchFactor(1, 1);
     cxSplitter2->setSizes({201, kWidth - 201});
-
-    cxSplitter1 = new QSplitter(Qt::Vertical, this);
-    cxSplitter1->addWidget(cxSplitter2);
-    Panel4 = new QWidget(cxSplitter1);
-    SelectedGrid = new QWidget(Panel4);
-    SelectedGrid->setProperty("qvHostKind", QStringLiteral("TcxGrid"));
-    new QVBoxLayout(SelectedGrid);
-    SelectedGrid->layout()->setContentsMargins(0, 0, 0, 0);
-    cb_Up = new QPushButton(QStringLiteral("▲"), Panel4);
-    cb_Down = new QPushButton(QStringLiteral("▼"), Panel4);
-    auto* paneButtons = new QVBoxLayout;
-    paneButtons->addWidget(cb_Up);
-    paneButtons->addWidget(cb_Down);
-    paneButtons->addStretch(1);
-    auto* pane = new QHBoxLayout(Panel4);
-    pane->setContentsMargins(0, 0, 0, 0);
-    pane->addWidget(SelectedGrid, 1);
-    pane->addLayout(paneButtons);
     cxSplitter1->setStretchFactor(0, 1);
     cxSplitter1->setSizes({kHeight - 57 - 188, 188});
-    StatusBar1 = new QStatusBar(this);
-
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-    main->addWidget(Panel3__);
-    main->addWidget(cxSplitter1, 1);
-    main->addWidget(StatusBar1);
 
     ed_Key->installEventFilter(this);
-    connect(bt_OK, &QPushButton::clicked, this, PPUserAction([this] { bt_OKClick(); }));
+    onAction(bt_OK, &QPushButton::clicked, [this] { bt_OKClick(); });
     connect(bt_close, &QPushButton::clicked, this, [this] { reject(); });
-    connect(bt_Locate, &QPushButton::clicked, this, PPUserAction([this] { bt_LocateClick(); }));
-    connect(cb_saveas, &QPushButton::clicked, this, PPUserAction([this] { cb_saveasClick(); }));
-    connect(bt_fresh, &QPushButton::clicked, this, PPUserAction([this] {
-                if (listSvr_)
-                    listSvr_->Retrieve();
-            }));
-    connect(cb_Down, &QPushButton::clicked, this, PPUserAction([this] { MoveRowToDown(); }));
-    connect(cb_Up, &QPushButton::clicked, this, PPUserAction([this] { MoveRowToUp(false); }));
-    connect(cb_ColList, &QComboBox::currentIndexChanged, this, PPUserAction([this] { cb_ColListPropertiesChange(); }));
-    connect(cxTreeView1, &QTreeWidget::currentItemChanged, this,
-            PPUserAction([this](QTreeWidgetItem* item) { cxTreeView1Change(item); }));
+    onAction(bt_Locate, &QPushButton::clicked, [this] { bt_LocateClick(); });
+    onAction(cb_saveas, &QPushButton::clicked, [this] { cb_saveasClick(); });
+    onAction(bt_fresh, &QPushButton::clicked, [this] {
+        if (listSvr_)
+            listSvr_->Retrieve();
+    });
+    onAction(cb_Down, &QPushButton::clicked, [this] { MoveRowToDown(); });
+    onAction(cb_Up, &QPushButton::clicked, [this] { MoveRowToUp(false); });
+    onAction(cb_ColList, &QComboBox::currentIndexChanged, [this] { cb_ColListPropertiesChange(); });
+    onAction(cxTreeView1, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item) { cxTreeView1Change(item); });
     resize(kWidth, kHeight);
 }
 
@@ -224,13 +163,11 @@ void TPPAttendeePrompt::Prompt(PPDomainDataSetSvr* list, const QString& valueCol
     if (multiple) {
         // The chosen rows: a data set of the same definition, alias and format, holding the
         // list's columns and none of its rows.
-        PPAttribute* made =
-            list->GetEntity() ? list->GetEntity()->CreateAtt(PCTools::ERIAttCode(list->GetERI()), nullptr) : nullptr;
-        if (!qobject_cast<PPDomainDataSetSvr*>(made)) {
-            delete made;
+        std::unique_ptr<PPAttribute> made(
+            list->GetEntity() ? list->GetEntity()->CreateAtt(PCTools::ERIAttCode(list->GetERI()), nullptr) : nullptr);
+        if (!qobject_cast<PPDomainDataSetSvr*>(made.get()))
             throw PPException(QStringLiteral("错误ERI") + list->GetERI(), nullptr);
-        }
-        chosenSvr_.reset(static_cast<PPDomainDataSetSvr*>(made));
+        chosenSvr_.reset(static_cast<PPDomainDataSetSvr*>(made.release()));
         if (!list->GetCurAlias().trimmed().isEmpty())
             chosenSvr_->SetCurAlias(list->GetCurAlias());
         if (!list->GetCurFormatCode().trimmed().isEmpty())

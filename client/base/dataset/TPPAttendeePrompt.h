@@ -2,13 +2,16 @@
 // The lookup window: the lookup data set's rows in a grid, narrowed as the user types into the
 // search box, with the group tree on the left. It drops down under the caller's editor (or
 // opens centred without one) and, on "确定", writes the chosen rows' values back through the
-// references the lookup service handed in.
+// references the lookup service handed in. Its widgets come from the form TPPAttendeePrompt.ui.
 #include "client/base/dataset/PPAttendeeRecord.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCSet.h"
 #include "core/base/PCValueList.h"
+
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPAttendeePrompt.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,14 +21,6 @@
 
 class PPDomainAttendeeIReq;
 class PPDomainDataSetSvr;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
-class QStatusBar;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 // The data of one item of the group tree; empty value and ID for the root "全部".
@@ -69,7 +64,7 @@ private:
     TPPAttendeePrompt* window_;
 };
 
-class TPPAttendeePrompt : public QDialog {
+class TPPAttendeePrompt : public PPWindow<QDialog>, public Ui::TPPAttendeePrompt {
     Q_OBJECT
 
 public:
@@ -120,25 +115,6 @@ public:
 
     PPDomainAttendeeIReq* Requirement = nullptr; // set by the lookup service; not owned
     bool Chosen = false;
-
-    QLineEdit* ed_Key;
-    QCheckBox* cb_saveValue;
-    QLabel* Label1;
-    QComboBox* cb_ColList;
-    QPushButton* bt_OK;
-    QPushButton* bt_Locate;
-    QPushButton* bt_fresh;
-    QPushButton* cb_saveas;
-    QPushButton* bt_close;
-    QWidget* Panel5;
-    QTreeWidget* cxTreeView1;
-    QWidget* StringGrid1; // the host of the list's grid
-    QSplitter* cxSplitter1;
-    QWidget* Panel4;       // the chosen-rows pane
-    QWidget* SelectedGrid; // the host of the chosen rows' grid
-    QPushButton* cb_Up;
-    QPushButton* cb_Down;
-    QStatusBar* StatusBar1;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -172,12 +173,12 @@ void PPDataSetCondEditor::Load() {
 
 void PPDataSetCondEditor::releaseRows() {
     curRow_ = nullptr;
-    for (auto& entry : paramRows_)
-        delete entry.second;
-    paramRows_.clear();
-    for (TPPDataSetCond_Col* row : std::as_const(colRows_))
-        delete row;
-    colRows_.clear();
+    while (!paramRows_.isEmpty()) {
+        const std::unique_ptr<TPPDataSetCond_Param> row(paramRows_.takeFirst().second);
+    }
+    while (!colRows_.isEmpty()) {
+        const std::unique_ptr<TPPDataSetCond_Col> row(colRows_.takeFirst());
+    }
 }
 
 void PPDataSetCondEditor::Release() {
@@ -529,10 +530,10 @@ void PPDataSetCondEditor::bt_DeleteColConClick() {
     if (!curRow_)
         return;
     const int position = int(colRows_.indexOf(curRow_));
-    TPPDataSetCond_Col* gone = curRow_;
-    colRows_.removeAt(position);
-    curRow_ = nullptr;
-    delete gone;
+    {
+        const std::unique_ptr<TPPDataSetCond_Col> gone(colRows_.takeAt(position));
+        curRow_ = nullptr;
+    }
     layoutColRows();
     if (!colRows_.isEmpty()) {
         curRow_ = colRows_[std::min(position, int(colRows_.size()) - 1)];

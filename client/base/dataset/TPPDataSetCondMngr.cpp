@@ -9,10 +9,8 @@
 #include "platform/QVText.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,13 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
-
-QString translated(const QString& text) {
-    return Marketplace ? Marketplace->Translate(text, QString()) : text;
-}
 
 bool named(const XMLNode& node, const char* name) {
     return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
@@ -35,40 +28,19 @@ bool named(const XMLNode& node, const char* name) {
 } // namespace
 
 TPPDataSetCondMngr::TPPDataSetCondMngr(PPDomainDataSetSvr* service, bool formats, QString& text)
-    : QDialog(nullptr), Panel1(new QFrame(this)), GroupBox1(new QGroupBox(Panel1)), Label1(new QLabel(GroupBox1)),
-      Label2(new QLabel(GroupBox1)), ed_Code(new QLineEdit(GroupBox1)), Label3(new QLabel(GroupBox1)),
-      ed_Name(new QLineEdit(GroupBox1)), ed_Describe(new QLineEdit(GroupBox1)), cb_Close(new QPushButton(this)),
-      cb_Select(new QPushButton(this)), Panel2(new QFrame(Panel1)), ListView1(new QTreeWidget(Panel2)),
-      cb_Save(new QPushButton(GroupBox1)), cb_Cancel(new QPushButton(GroupBox1)), cb_Delete(new QPushButton(GroupBox1)),
-      formats_(formats), text_(text), service_(service) {
+    : PPWindow(nullptr), formats_(formats), text_(text), service_(service) {
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
-    resize(544, 379);
+    openForm(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-
-    ed_Code->setMaxLength(15);
-    ed_Name->setMaxLength(254);
-    ed_Describe->setMaxLength(254);
-    auto* boxes = new QGridLayout(GroupBox1);
-    boxes->addWidget(Label1, 0, 0);
-    boxes->addWidget(ed_Code, 0, 1);
-    boxes->addWidget(cb_Save, 0, 2);
-    boxes->addWidget(Label3, 1, 0);
-    boxes->addWidget(ed_Name, 1, 1);
-    boxes->addWidget(cb_Cancel, 1, 2);
-    boxes->addWidget(Label2, 2, 0);
-    boxes->addWidget(ed_Describe, 2, 1);
-    boxes->addWidget(cb_Delete, 2, 2);
-    GroupBox1->setFixedHeight(105);
 
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setFrameShape(QFrame::NoFrame);
     ListView1->setColumnCount(3);
     ListView1->setColumnWidth(0, 150);
     ListView1->setColumnWidth(1, 200);
@@ -79,27 +51,6 @@ TPPDataSetCondMngr::TPPDataSetCondMngr(PPDomainDataSetSvr* service, bool formats
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     ListView1->setPalette(palette);
-    auto* list = new QVBoxLayout(Panel2);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->addWidget(ListView1);
-
-    Panel1->setFrameShape(QFrame::NoFrame);
-    auto* top = new QVBoxLayout(Panel1);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(GroupBox1);
-    top->addWidget(Panel2, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(cb_Select);
-    bottom->addWidget(cb_Close);
-    auto* form = new QVBoxLayout(this);
-    form->addWidget(Panel1, 1);
-    form->addLayout(bottom);
-
-    cb_Select->setDefault(true);
-    for (QPushButton* button : {cb_Save, cb_Cancel, cb_Delete, cb_Close})
-        button->setAutoDefault(false);
     setTabOrder(ed_Code, ed_Name);
     setTabOrder(ed_Name, ed_Describe);
     setTabOrder(ed_Describe, cb_Save);
@@ -110,14 +61,13 @@ TPPDataSetCondMngr::TPPDataSetCondMngr(PPDomainDataSetSvr* service, bool formats
     setTabOrder(cb_Select, cb_Close);
 
     for (QLineEdit* box : {ed_Code, ed_Name, ed_Describe})
-        connect(box, &QLineEdit::textChanged, this, PPUserAction([this] { ed_CodeChange(); }));
-    connect(ListView1, &QTreeWidget::currentItemChanged, this,
-            PPUserAction([this](QTreeWidgetItem* item) { ListView1Change(item); }));
-    connect(cb_Save, &QPushButton::clicked, this, PPUserAction([this] { cb_SaveClick(); }));
-    connect(cb_Cancel, &QPushButton::clicked, this, PPUserAction([this] { cb_CancelClick(); }));
-    connect(cb_Delete, &QPushButton::clicked, this, PPUserAction([this] { cb_DeleteClick(); }));
-    connect(cb_Select, &QPushButton::clicked, this, PPUserAction([this] { cb_SelectClick(); }));
-    connect(cb_Close, &QPushButton::clicked, this, PPUserAction([this] { cb_CloseClick(); }));
+        onAction(box, &QLineEdit::textChanged, [this] { ed_CodeChange(); });
+    onAction(ListView1, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item) { ListView1Change(item); });
+    onAction(cb_Save, &QPushButton::clicked, [this] { cb_SaveClick(); });
+    onAction(cb_Cancel, &QPushButton::clicked, [this] { cb_CancelClick(); });
+    onAction(cb_Delete, &QPushButton::clicked, [this] { cb_DeleteClick(); });
+    onAction(cb_Select, &QPushButton::clicked, [this] { cb_SelectClick(); });
+    onAction(cb_Close, &QPushButton::clicked, [this] { cb_CloseClick(); });
     FormCreate();
 
     curID_.clear();

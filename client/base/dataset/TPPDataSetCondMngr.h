@@ -4,8 +4,10 @@
 // service's storage path and the definition's entries the service offers, in one list. Opened
 // with a text to save it starts with a proposed code and name; opened with an empty text it only
 // lets the user choose (or delete own entries). The caller's text holds the answer: the saved or
-// chosen entry's XML, or empty.
+// chosen entry's XML, or empty. Its widgets come from the form TPPDataSetCondMngr.ui.
+#include "client/base/kernel/PPWindow.h"
 #include "core/base/XMLNode.h"
+#include "ui_TPPDataSetCondMngr.h"
 
 #include <QDialog>
 #include <QString>
@@ -16,15 +18,9 @@
 class Exception;
 class PCXML;
 class PPDomainDataSetSvr;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
-class TPPDataSetCondMngr : public QDialog {
+class TPPDataSetCondMngr : public PPWindow<QDialog>, public Ui::TPPDataSetCondMngr {
     Q_OBJECT
 
 public:
@@ -59,22 +55,6 @@ public:
 
     int GetState() const { return state_; }
     QString GetCurID() const { return curID_; }
-
-    QFrame* Panel1;
-    QGroupBox* GroupBox1;
-    QLabel* Label1; // "代码"
-    QLabel* Label2; // "描述"
-    QLineEdit* ed_Code;
-    QLabel* Label3; // "名称"
-    QLineEdit* ed_Name;
-    QLineEdit* ed_Describe;
-    QPushButton* cb_Close;  // "关闭(&C)"; Esc presses it
-    QPushButton* cb_Select; // "选择(&T)"; the default button
-    QFrame* Panel2;
-    QTreeWidget* ListView1; // code, name, description of each entry
-    QPushButton* cb_Save;
-    QPushButton* cb_Cancel;
-    QPushButton* cb_Delete;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

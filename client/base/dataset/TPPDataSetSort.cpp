@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -41,30 +40,12 @@ TPPDataSetSort_Col::TPPDataSetSort_Col(TPPDataSetSort* owner)
     CheckBox1->setChecked(true);
 }
 
-TPPDataSetSort::TPPDataSetSort(PPDomainDataSetSvr* service)
-    : QDialog(nullptr), GroupBox1(new QGroupBox(this)), ScrollBox1(new QScrollArea(GroupBox1)),
-      cxButton1(new QPushButton(QStringLiteral("确定(&O)"), this)),
-      cxButton2(new QPushButton(QStringLiteral("关闭(&C)"), this)),
-      cxButton3(new QPushButton(QStringLiteral("添加(&A)"), GroupBox1)),
-      cxButton4(new QPushButton(QStringLiteral("插入(&I)"), GroupBox1)),
-      cxButton5(new QPushButton(QStringLiteral("删除(&D)"), GroupBox1)), service_(service) {
-    setWindowTitle(QStringLiteral("数据排序"));
-    setFixedSize(485, 269);
+TPPDataSetSort::TPPDataSetSort(PPDomainDataSetSvr* service) : PPWindow(nullptr), service_(service) {
+    // Enter presses OK ("确定(&O)", the default button) wherever no other button has the focus;
+    // Esc closes as "关闭(&C)" does.
+    openForm(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    GroupBox1->setGeometry(8, 4, 469, 226);
-    ScrollBox1->setGeometry(8, 6, 356, 214);
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    ScrollBox1->setFocusPolicy(Qt::NoFocus);
-    ScrollBox1->setWidgetResizable(true);
-    ScrollBox1->setWidget(new QWidget);
-    cxButton3->setGeometry(374, 10, 86, 26);
-    cxButton4->setGeometry(374, 42, 86, 26);
-    cxButton5->setGeometry(374, 74, 86, 26);
-    cxButton1->setGeometry(300, 236, 86, 26);
-    cxButton2->setGeometry(391, 236, 86, 26);
-    // Enter presses OK wherever no other button has the focus; Esc closes as "关闭(&C)" does.
-    cxButton1->setDefault(true);
 
     connect(cxButton3, &QPushButton::clicked, this, [this] { handle(&TPPDataSetSort::Button2Click); });
     connect(cxButton4, &QPushButton::clicked, this, [this] { handle(&TPPDataSetSort::Button1Click); });
@@ -126,9 +107,8 @@ void TPPDataSetSort::FormCreate() {
 
 void TPPDataSetSort::FormClose() {
     while (!rows_.isEmpty()) {
-        TPPDataSetSort_Col* row = rows_.takeLast();
+        const std::unique_ptr<TPPDataSetSort_Col> row(rows_.takeLast());
         row->setParent(nullptr);
-        delete row;
     }
     colCaptions_.clear();
     colCodes_.clear();
@@ -196,13 +176,14 @@ void TPPDataSetSort::Button2Click() {
 void TPPDataSetSort::Button3Click() {
     if (curRow_ < 0 || curRow_ >= rows_.size())
         return;
-    TPPDataSetSort_Col* row = rows_.takeAt(curRow_);
-    // The focus stays on the delete button rather than wandering into another row, which would
-    // make that row current.
-    if (QWidget* focused = focusWidget(); focused && row->isAncestorOf(focused))
-        cxButton5->setFocus();
-    row->setParent(nullptr);
-    delete row;
+    {
+        const std::unique_ptr<TPPDataSetSort_Col> row(rows_.takeAt(curRow_));
+        // The focus stays on the delete button rather than wandering into another row, which would
+        // make that row current.
+        if (QWidget* focused = focusWidget(); focused && row->isAncestorOf(focused))
+            cxButton5->setFocus();
+        row->setParent(nullptr);
+    }
     if (curRow_ >= rows_.size())
         curRow_ = int(rows_.size()) - 1;
     layoutRows();

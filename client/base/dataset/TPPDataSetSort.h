@@ -2,7 +2,11 @@
 // The sort-order window "数据排序" of a data-set service: one row per sort column, each a column
 // list of the format's columns and an "升序" box, stacked in a scroll box; rows are added at the
 // end, inserted before the current row and deleted. "确定(&O)" sorts the service by the rows in
-// order (column code "=" "A" or "D", "~"-joined) and closes the window.
+// order (column code "=" "A" or "D", "~"-joined) and closes the window. Its widgets come from the
+// form TPPDataSetSort.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPDataSetSort.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -12,9 +16,6 @@
 class PPDomainDataSetSvr;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QPushButton;
-class QScrollArea;
 class TPPDataSetSort;
 
 // One row of the sort window: the column to sort by and whether it goes up.
@@ -28,7 +29,7 @@ public:
     QCheckBox* CheckBox1; // "升序", checked at start
 };
 
-class TPPDataSetSort : public QDialog {
+class TPPDataSetSort : public PPWindow<QDialog>, public Ui::TPPDataSetSort {
     Q_OBJECT
 
 public:
@@ -64,14 +65,6 @@ public:
     int GetRowCount() const { return int(rows_.size()); }
     TPPDataSetSort_Col* GetRow(int index) const { return rows_.value(index); }
     int GetCurRow() const { return curRow_; }
-
-    QGroupBox* GroupBox1;
-    QScrollArea* ScrollBox1;
-    QPushButton* cxButton1; // "确定(&O)", the default button
-    QPushButton* cxButton2; // "关闭(&C)", closes also on Esc
-    QPushButton* cxButton3; // "添加(&A)"
-    QPushButton* cxButton4; // "插入(&I)"
-    QPushButton* cxButton5; // "删除(&D)"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -265,12 +265,12 @@ PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
 PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
     if (view_) {
         view_->format_ = nullptr;
-        delete view_.data();
+        view_.reset();
     }
 }
 
 QTableView* PPDataSetCFormatEQGrid::GetGridView() const {
-    return view_.data();
+    return view_.get();
 }
 
 QString PPDataSetCFormatEQGrid::translated(const QString& label) const {
@@ -301,7 +301,7 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         // The rows are bound before the view sees them, so its headers are laid out once.
         rebuildColumns();
         auto* view = new View(this, control);
-        view_ = view;
+        view_.reset(view);
         QAbstractItemModel* shown = proxy_.get();
         if (transposed_) {
             transpose_ = std::make_unique<QTransposeProxyModel>();
@@ -338,8 +338,8 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         auto* layout = new QVBoxLayout(control);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    if (control->layout()->indexOf(view_) < 0)
-        control->layout()->addWidget(view_);
+    if (control->layout()->indexOf(view_.get()) < 0)
+        control->layout()->addWidget(view_.get());
     view_->show();
     SetReadOnly(GetDataSetSvr() ? GetDataSetSvr()->GetReadOnly() : true);
 }
@@ -1205,7 +1205,7 @@ bool PPDataSetCFormatEQGrid::GetFocus() {
     if (!view_)
         return false;
     QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == view_ || view_->isAncestorOf(focused));
+    return focused && (focused == view_.get() || view_->isAncestorOf(focused));
 }
 
 void PPDataSetCFormatEQGrid::SetFocus(bool focus) {

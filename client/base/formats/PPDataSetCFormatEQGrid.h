@@ -10,6 +10,7 @@
 // column's value hides the other rows in the proxy, so whatever counts the rows shown (the
 // selection, printing) sees only those that pass.
 #include "client/base/formats/PPDataSetCFormat.h"
+#include "client/base/kernel/PPOwned.h"
 #include "platform/QVTable.h"
 
 #include <QHash>
@@ -179,7 +180,7 @@ private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<Proxy> proxy_;
     std::unique_ptr<QTransposeProxyModel> transpose_; // cards only
-    QPointer<View> view_;                             // owned by the host widget
+    PPOwned<View> view_;                              // on the host widget; goes with the format or with the host
     QVector<Column> columns_;
     QVTable reader_; // the reading cursor over the data set's rows, in its order
     int rows_ = 0;

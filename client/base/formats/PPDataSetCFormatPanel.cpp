@@ -90,7 +90,7 @@ void PPDataSetCFormatPanel::buildForm() {
         hostLayout->setContentsMargins(0, 0, 0, 0);
     }
     host->layout()->addWidget(form);
-    form_ = form;
+    form_.reset(form);
     applyReadOnly();
     form->setEnabled(getEnabled());
     form->show();
@@ -99,8 +99,7 @@ void PPDataSetCFormatPanel::buildForm() {
 
 void PPDataSetCFormatPanel::dropForm() {
     editors_.clear();
-    delete form_.data();
-    form_ = nullptr;
+    form_.reset();
 }
 
 QVTable* PPDataSetCFormatPanel::table() const {

@@ -3,6 +3,7 @@
 // it lays out one caption and one line editor per column object of the format text, in document
 // order; the editors show the current record and write what is typed into it.
 #include "client/base/formats/PPDataSetCFormat.h"
+#include "client/base/kernel/PPOwned.h"
 
 #include <QPointer>
 
@@ -68,7 +69,7 @@ private:
     QVTable* table() const;
     bool hasRecord() const;
 
-    QPointer<QWidget> form_; // on the host; owned through it
+    PPOwned<QWidget> form_; // on the host; goes when dropped or with the host
     std::vector<Editor> editors_;
     QString activeCol_;
     bool showing_ = false; // editors being filled from the record

@@ -13,14 +13,14 @@
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
+#include <memory>
+
 PPDomainMenuAndToolBarIReq::PPDomainMenuAndToolBarIReq(PPEntity* entity, const QString& code, void* owner)
     : PPRequirement(entity, code, owner) {}
 
 PPDomainMenuAndToolBarIReq::~PPDomainMenuAndToolBarIReq() {
     for (qsizetype i = ActionList.size() - 1; i >= 0; --i) {
-        PPCommand* c = ActionList[i];
-        ActionList.removeAt(i);
-        delete c;
+        const std::unique_ptr<PPCommand> gone(ActionList.takeAt(i));
     }
 }
 

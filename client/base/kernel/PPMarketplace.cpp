@@ -21,6 +21,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcECBase, "qv.client.base", QtInfoMsg)
 
 PPMarketplace* Marketplace = nullptr;
@@ -82,17 +84,23 @@ void PPMarketplace::OnAfterLogin(const QString& enterpriseCode) {
 }
 
 int PPMarketplace::Load() {
+    // Ours until the registry holds it.
+    std::unique_ptr<PPMetaDataMngrPP> made;
     try {
         ShowSplash();
-        presentationMngr_ = new PPMetaDataMngrPP(this);
+        made = std::make_unique<PPMetaDataMngrPP>(this);
+        presentationMngr_ = made.get();
         presentationMngr_->Load();
         RegisterMDM(presentationMngr_);
+        made.release();
         return 1;
     } catch (const std::exception& e) {
         // An unregistered manager would shadow a later load: it goes now.
-        if (presentationMngr_ && managers_->IndexOfObject(presentationMngr_) < 0) {
-            delete presentationMngr_;
+        if (made && managers_->IndexOfObject(made.get()) < 0) {
             presentationMngr_ = nullptr;
+            made.reset();
+        } else {
+            made.release();
         }
         MessageBoxA(qv::messageOf(e), 0);
         UnLoad();

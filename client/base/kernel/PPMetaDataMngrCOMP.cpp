@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
 const QString kClassName = QStringLiteral("PPMetaDataMngrCOMP");
@@ -63,7 +65,9 @@ int PPMetaDataMngrCOMP::SubSessionLogined() {
         PCLoginSession* sub = subs->Items(i);
         const QString code = qv::upTrim(sub->getEnterpriseCode());
         GetServer().OpenLinkedEnterprise(code);
-        auto* manager = new PPMetaDataMngrCOMP(GetMarketplace());
+        // Ours until the marketplace has registered it.
+        auto made = std::make_unique<PPMetaDataMngrCOMP>(GetMarketplace());
+        PPMetaDataMngrCOMP* manager = made.get();
         manager->session_ = std::shared_ptr<PCLoginSession>(session_, sub);
         manager->ObjectNo = code;
         try {
@@ -72,11 +76,10 @@ int PPMetaDataMngrCOMP::SubSessionLogined() {
         } catch (...) {
             // Registered by then: the marketplace closes it; otherwise it goes here.
             if (GetMarketplace()->GetMetaDataMngr(code) == manager)
-                GetMarketplace()->CloseMDM(manager);
-            else
-                delete manager;
+                GetMarketplace()->CloseMDM(made.release());
             throw;
         }
+        made.release(); // the marketplace's registry holds it
     }
     return subs->Count();
 }

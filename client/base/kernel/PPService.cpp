@@ -25,9 +25,8 @@ PPService::~PPService() {
     }
     Activity.reset();
     for (int i = Requirements->Count() - 1; i >= 0; --i) {
-        PPRequirement* r = Requirements->Items(i);
+        const std::unique_ptr<PPRequirement> gone(Requirements->Items(i));
         Requirements->Delete(i);
-        delete r;
     }
 }
 
@@ -35,8 +34,8 @@ void PPService::CloseRequirement(PPRequirement* requirement) {
     const int i = Requirements->IndexOfObject(requirement);
     if (i < 0)
         throw PCException(etError, GetERI(), QStringLiteral("PPService"), QStringLiteral("没有发现指定的对象"));
+    const std::unique_ptr<PPRequirement> gone(requirement);
     Requirements->Delete(i);
-    delete requirement;
 }
 
 void PPService::UpdCommand(PPCommand*) {}

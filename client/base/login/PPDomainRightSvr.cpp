@@ -100,12 +100,12 @@ void PPDomainRightSvr::discard(PPMetaDataMngrCOMP* manager) {
         LogOff(manager);
         return;
     }
+    const std::unique_ptr<PPMetaDataMngrCOMP> discarded(manager); // destroyed also when unloading fails
     try {
         manager->UnLoad();
     } catch (const std::exception& e) {
         qvWarning(lcECBase, QStringLiteral("unload of a discarded manager failed: %1").arg(qv::messageOf(e)));
     }
-    delete manager;
 }
 
 void PPDomainRightSvr::LogOff(PPMetaDataMngrCOMP* manager) {

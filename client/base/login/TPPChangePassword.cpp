@@ -8,47 +8,18 @@
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TPPChangePassword::TPPChangePassword(QWidget* owner, const QString& enterpriseCode)
-    : QDialog(owner), UserCode(new QLineEdit(this)), UserName(new QLineEdit(this)), OldPass(new QLineEdit(this)),
-      NewPass1(new QLineEdit(this)), NewPass2(new QLineEdit(this)), btLogin(new QPushButton(this)),
-      btSet(new QPushButton(this)), enterpriseCode_(qv::upTrim(enterpriseCode)) {
-    setFixedSize(448, 281);
-    UserCode->setEnabled(false);
-    UserName->setEnabled(false);
-    for (QLineEdit* secret : {OldPass, NewPass1, NewPass2})
-        secret->setEchoMode(QLineEdit::Password);
-    auto* box = new QGroupBox(this);
-    auto* form = new QFormLayout(box);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->addRow(label("用户代码"), UserCode);
-    form->addRow(label("用户姓名"), UserName);
-    form->addRow(label("旧密码"), OldPass);
-    form->addRow(label("新密码"), NewPass1);
-    form->addRow(label("确认密码"), NewPass2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btLogin);
-    buttons->addWidget(btSet);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
-    layout->addLayout(buttons);
-    connect(btLogin, &QPushButton::clicked, this, PPUserAction([this] { btLoginClick(); }));
-    connect(btSet, &QPushButton::clicked, this, PPUserAction([this] { btSetClick(); }));
+    : PPWindow(owner), enterpriseCode_(qv::upTrim(enterpriseCode)) {
+    openForm(this);
+    for (QLabel* l : {lb_UserCode, lb_UserName, lb_OldPass, lb_NewPass1, lb_NewPass2})
+        labels_.append({l, l->text()});
+    onAction(btLogin, &QPushButton::clicked, [this] { btLoginClick(); });
+    onAction(btSet, &QPushButton::clicked, [this] { btSetClick(); });
     FormCreate();
-}
-
-QLabel* TPPChangePassword::label(const char* text) {
-    auto* l = new QLabel(this);
-    labels_.append({l, QString::fromUtf8(text)});
-    return l;
 }
 
 void TPPChangePassword::FormCreate() {
@@ -57,12 +28,11 @@ void TPPChangePassword::FormCreate() {
             UserName->setText(session->getUserName());
             UserCode->setText(session->getUserCode());
         }
-    const auto tr = [](const QString& text) { return Marketplace->Translate(text, QString()); };
-    setWindowTitle(tr(QStringLiteral("修改密码")));
-    btLogin->setText(tr(QStringLiteral("修改")) + QStringLiteral("(&M)"));
-    btSet->setText(tr(QStringLiteral("关闭")) + QStringLiteral("(&C)"));
+    setWindowTitle(translated(QStringLiteral("修改密码")));
+    btLogin->setText(translated(QStringLiteral("修改")) + QStringLiteral("(&M)"));
+    btSet->setText(translated(QStringLiteral("关闭")) + QStringLiteral("(&C)"));
     for (const auto& [l, text] : labels_)
-        l->setText(tr(text));
+        l->setText(translated(text));
 }
 
 void TPPChangePassword::btLoginClick() {

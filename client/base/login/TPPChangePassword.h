@@ -1,13 +1,13 @@
 #pragma once
 // The change of the logged-in user's own password in one enterprise: the old password and the
-// new one twice; the server changes it. The dialog stays open after a change.
+// new one twice; the server changes it. The dialog stays open after a change. Its widgets come
+// from the form TPPChangePassword.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPChangePassword.h"
+
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TPPChangePassword : public QDialog {
+class TPPChangePassword : public PPWindow<QDialog>, public Ui::TPPChangePassword {
     Q_OBJECT
 
 public:
@@ -19,17 +19,7 @@ public:
     void btLoginClick();
     void btSetClick();
 
-    QLineEdit* UserCode;
-    QLineEdit* UserName;
-    QLineEdit* OldPass;
-    QLineEdit* NewPass1;
-    QLineEdit* NewPass2;
-    QPushButton* btLogin;
-    QPushButton* btSet;
-
 private:
-    QLabel* label(const char* text);
-
     QString enterpriseCode_;
     QList<QPair<QLabel*, QString>> labels_; // each label with its untranslated text
 };

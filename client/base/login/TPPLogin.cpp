@@ -39,66 +39,22 @@ bool available(const QString& enterprise) {
 } // namespace
 
 TPPLogin::TPPLogin(QWidget* owner, int& result, PPMetaDataMngrCOMP* manager)
-    : QDialog(owner), Image1(new QLabel(this)), lb_EnterpriseCode(new QLabel(QStringLiteral("企业账号"), this)),
-      EnterpriseCode(new QComboBox(this)), lb_UserCode(new QLabel(QStringLiteral("个人账号"), this)),
-      UserCode(new QComboBox(this)), lb_UserPass(new QLabel(QStringLiteral("密码"), this)),
-      UserPass(new QLineEdit(this)), lb_Language(new QLabel(QStringLiteral("登录语言"), this)),
-      cb_Language(new QComboBox(this)), lb_testcode(new QLabel(QStringLiteral("验证码"), this)),
-      ed_testcode(new QLineEdit(this)), bt_getTestCode(new QPushButton(QStringLiteral("获取"), this)),
-      chk_keepLoginInfo(new QCheckBox(QStringLiteral("保存信息"), this)),
-      cbx_clearCache(new QCheckBox(QStringLiteral("清除缓存"), this)),
-      cbx_UseCache(new QCheckBox(QStringLiteral("不用缓存"), this)),
-      btLogin(new QPushButton(QStringLiteral("确定(O)"), this)),
-      btCancel(new QPushButton(QStringLiteral("取消(&C) "), this)), Timer1(new QTimer(this)), result_(result),
-      manager_(manager) {
+    : PPWindow(owner), Timer1(new QTimer(this)), result_(result), manager_(manager) {
     result_ = -1;
-    setWindowTitle(QStringLiteral("欢迎使用"));
+    openForm(this);
     setWindowFlag(Qt::Tool);
-    setModal(true);
-    setFixedSize(496, 335);
-    Image1->setGeometry(0, 0, 496, 335);
-    Image1->setScaledContents(true);
-    const struct {
-        QLabel* label;
-        QWidget* field;
-    } rows[] = {{lb_EnterpriseCode, EnterpriseCode},
-                {lb_UserCode, UserCode},
-                {lb_UserPass, UserPass},
-                {lb_Language, cb_Language},
-                {lb_testcode, ed_testcode}};
-    int y = 80;
-    for (const auto& row : rows) {
-        row.label->setGeometry(140, y, 80, 24);
-        row.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row.field->setGeometry(228, y, 180, 24);
-        y += 32;
-    }
-    ed_testcode->setGeometry(228, y - 32, 110, 24);
-    bt_getTestCode->setGeometry(344, y - 32, 64, 24);
-    chk_keepLoginInfo->setGeometry(140, 250, 90, 22);
-    cbx_clearCache->setGeometry(232, 250, 90, 22);
-    cbx_UseCache->setGeometry(324, 250, 90, 22);
-    btLogin->setGeometry(228, 288, 86, 28);
-    btCancel->setGeometry(322, 288, 86, 28);
-    EnterpriseCode->setEditable(true);
-    UserCode->setEditable(true);
-    UserPass->setEchoMode(QLineEdit::Password);
-    chk_keepLoginInfo->setChecked(true);
-    cbx_UseCache->setChecked(true);
     lb_Language->hide();
     cb_Language->hide();
-    btLogin->setDefault(true);
-    btLogin->setAutoDefault(true);
     Timer1->setInterval(1000);
 
-    connect(btLogin, &QPushButton::clicked, this, PPUserAction([this] { btLogin_Click(); }));
-    connect(btCancel, &QPushButton::clicked, this, PPUserAction([this] { btCancel_Click(); }));
-    connect(bt_getTestCode, &QPushButton::clicked, this, PPUserAction([this] { bt_getTestCodeClick(); }));
-    connect(Timer1, &QTimer::timeout, this, PPUserAction([this] { Timer1Timer(); }));
+    onAction(btLogin, &QPushButton::clicked, [this] { btLogin_Click(); });
+    onAction(btCancel, &QPushButton::clicked, [this] { btCancel_Click(); });
+    onAction(bt_getTestCode, &QPushButton::clicked, [this] { bt_getTestCodeClick(); });
+    onAction(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
     FormCreate();
-    connect(EnterpriseCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { EnterpriseCode1Change(); }));
-    connect(UserCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { UserCodePropertiesChange(); }));
-    connect(cb_Language, &QComboBox::currentTextChanged, this, PPUserAction([this] { cb_LanguagePropertiesChange(); }));
+    onAction(EnterpriseCode, &QComboBox::currentTextChanged, [this] { EnterpriseCode1Change(); });
+    onAction(UserCode, &QComboBox::currentTextChanged, [this] { UserCodePropertiesChange(); });
+    onAction(cb_Language, &QComboBox::currentTextChanged, [this] { cb_LanguagePropertiesChange(); });
 }
 
 QString TPPLogin::TestCodeGateway() {

@@ -3,20 +3,18 @@
 // the per-user conveniences (the remembered users of each enterprise, the last enterprise, the use
 // of the definition cache) and the verification code of an SMS gateway. A login completes the
 // window's manager (registered with the marketplace) and closes the window with a result of 1; an
-// error is shown and the window stays; "取消(&C) " and the close box leave the result 0.
+// error is shown and the window stays; "取消(&C) " and the close box leave the result 0. Its
+// widgets come from the form TPPLogin.ui.
+#include "client/base/kernel/PPWindow.h"
 #include "client/base/login/PPDomainRightSvr.h"
+#include "ui_TPPLogin.h"
 
 #include <QDialog>
 
 class PPMetaDataMngrCOMP;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
 
-class TPPLogin : public QDialog {
+class TPPLogin : public PPWindow<QDialog>, public Ui::TPPLogin {
     Q_OBJECT
 
 public:
@@ -38,23 +36,6 @@ public:
     // URL; empty when none is configured (the verification-code controls stay hidden).
     static QString TestCodeGateway();
 
-    QLabel* Image1;
-    QLabel* lb_EnterpriseCode;
-    QComboBox* EnterpriseCode;
-    QLabel* lb_UserCode;
-    QComboBox* UserCode;
-    QLabel* lb_UserPass;
-    QLineEdit* UserPass;
-    QLabel* lb_Language;
-    QComboBox* cb_Language;
-    QLabel* lb_testcode;
-    QLineEdit* ed_testcode;
-    QPushButton* bt_getTestCode;
-    QCheckBox* chk_keepLoginInfo;
-    QCheckBox* cbx_clearCache;
-    QCheckBox* cbx_UseCache;
-    QPushButton* btLogin;
-    QPushButton* btCancel;
     QTimer* Timer1;
     // The rights service's HTTP client, for the verification-code request.
     PPHttpClient HttpClient;

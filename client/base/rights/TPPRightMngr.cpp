@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -61,12 +62,19 @@ Grants grantsOf(const QString& enterpriseCode) {
 } // namespace
 
 TPPRightMngr::TPPRightMngr(QWidget* owner, const QString& enterpriseCode)
-    : QDialog(owner), EnterpriseCode(enterpriseCode) {
-    setObjectName(QStringLiteral("PPRightMngr"));
-    resize(685, 501);
+    : PPWindow(owner), EnterpriseCode(enterpriseCode) {
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     setFont(f);
+    openForm(this);
+    // The keyboard's order of old: the close button right after the tabs, so that it is the
+    // dialog's default button (Enter closes), and the logins tab in the order its fields were made.
+    setTabOrder(cxPageControl1->tabBar(), cxButton2);
+    setTabOrder(ed_emPass2, cxButton4);
+    setTabOrder(cxButton4, cxButton3);
+    setTabOrder(cxButton9, cb_emStatus);
+    setTabOrder(lv_UserRoleTarget, tb_emAddRole);
+    setTabOrder(tb_emAddRole, tb_emRemoveRole);
 
     QStyle* style = QApplication::style();
     ImageList1 = {style->standardIcon(QStyle::SP_FileDialogContentsView),
@@ -100,26 +108,7 @@ TPPRightMngr::TPPRightMngr(QWidget* owner, const QString& enterpriseCode)
     PopupMenu4->addAction(rlSelectAll);
     PopupMenu4->addAction(rlUnSelectAll);
 
-    auto* layout = new QVBoxLayout(this);
-    cxPageControl1 = new QTabWidget(this);
-    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxTabSheet1 = new QWidget;
-    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
-    cxTabSheet2 = new QWidget;
-    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
-    cxTabSheet3 = new QWidget;
-    cxTabSheet3->setObjectName(QStringLiteral("cxTabSheet3"));
-    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("登录用户"));
-    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("角色权限"));
-    cxPageControl1->addTab(cxTabSheet3, QStringLiteral("数据分区"));
-    layout->addWidget(cxPageControl1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    cxButton2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    bottom->addWidget(cxButton2);
-    layout->addLayout(bottom);
-    connect(cxButton2, &QPushButton::clicked, this, PPUserAction([this] { Button2Click(); }));
+    onAction(cxButton2, &QPushButton::clicked, [this] { Button2Click(); });
 
     CreateLoginTab();
     CreateRolesTab();

@@ -5,9 +5,12 @@
 // enterprise database and goes through the enterprise's server object at each call; the window
 // keeps nothing itself, and what it changes takes effect at the user's next login. The server
 // holds every one of these operations to the administrators and the sessions granted the
-// matching action on ".ENTERPRISE.RIGHT", so hiding a tab only spares a user the refusals.
+// matching action on ".ENTERPRISE.RIGHT", so hiding a tab only spares a user the refusals. Its
+// widgets come from the form TPPRightMngr.ui, one tab page per part.
+#include "client/base/kernel/PPWindow.h"
 #include "core/base/PCSet.h"
 #include "core/base/XMLNode.h"
+#include "ui_TPPRightMngr.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -22,17 +25,7 @@ class ASAppServer;
 class PCXML;
 class PPDomainDataSetSvr;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
-class QTreeWidget;
 class QTreeWidgetItem;
 class RoleRight;
 
@@ -66,7 +59,7 @@ public:
     std::unique_ptr<PCSet<RoleRightItem>> Items;
 };
 
-class TPPRightMngr : public QDialog {
+class TPPRightMngr : public PPWindow<QDialog>, public Ui::TPPRightMngr {
     Q_OBJECT
 
 public:
@@ -113,11 +106,6 @@ public:
     QString CurEntityCode;
     QTreeWidgetItem* CurEntityNode = nullptr;
 
-    QTabWidget* cxPageControl1 = nullptr;
-    QWidget* cxTabSheet1 = nullptr;   // 登录用户
-    QWidget* cxTabSheet2 = nullptr;   // 角色权限
-    QWidget* cxTabSheet3 = nullptr;   // 数据分区
-    QPushButton* cxButton2 = nullptr; // 关闭
     QAction* emSave = nullptr;
     QAction* emAddRole = nullptr;
     QAction* emRemoveRole = nullptr;
@@ -173,25 +161,6 @@ public:
     // Shows the login of the code through the login lookup; clears the tab when none has it.
     void findEmployee(const QString& code);
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLineEdit* ed_emCode = nullptr;
-    QLineEdit* ed_emName = nullptr;
-    QLineEdit* ed_emPass1 = nullptr;
-    QLineEdit* ed_emPass2 = nullptr;
-    QPushButton* cxButton4 = nullptr; // 查询
-    QPushButton* cxButton3 = nullptr; // ...
-    QComboBox* cb_DataArea = nullptr;
-    QPlainTextEdit* ed_iniCMD = nullptr;
-    QPushButton* cxButton9 = nullptr; // 默认
-    QCheckBox* cb_emStatus = nullptr;
-    QPushButton* bt_emSave = nullptr;
-    QTreeWidget* lv_UserRoleSource = nullptr;
-    QTreeWidget* lv_UserRoleTarget = nullptr;
-
     // ---- roles tab ----
     void LoadActions();
     void LoadRoles();
@@ -220,15 +189,6 @@ public:
     void rlSelectAllExecute();
     void rlUnSelectAllExecute();
 
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QComboBox* cbx_RoleCode = nullptr;
-    QLineEdit* ed_rlName = nullptr;
-    QPushButton* cxButton5 = nullptr; // 保存
-    QPushButton* cxButton6 = nullptr; // 删除
-    QTreeWidget* tv_RoleEntitys = nullptr;
-    QTreeWidget* lv_Rights = nullptr;
-
     // ---- data-area tab ----
     void LoadDataAreas();
     void AddDataAreaNodes();
@@ -249,27 +209,6 @@ public:
     void daSaveExecute() { SaveCurDataArea(); }
     void daDeleteUpdate();
     void daDeleteExecute();
-
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
-    QComboBox* DataAreaCode = nullptr;
-    QLineEdit* DataAreaName = nullptr;
-    QPushButton* cxButton7 = nullptr; // 保存
-    QPushButton* cxButton8 = nullptr; // 删除
-    QTreeWidget* TreeView1 = nullptr;
-    QGroupBox* gb_Read = nullptr;
-    QRadioButton* rb_Read0 = nullptr;
-    QRadioButton* rb_Read1 = nullptr;
-    QRadioButton* rb_Read2 = nullptr;
-    QPushButton* cxButton10 = nullptr; // 设定条件 (read)
-    QPlainTextEdit* mem_Read = nullptr;
-    QWidget* Panel6 = nullptr;
-    QGroupBox* gb_Write = nullptr;
-    QRadioButton* rb_Write0 = nullptr;
-    QRadioButton* rb_Write1 = nullptr;
-    QRadioButton* rb_Write2 = nullptr;
-    QPushButton* cxButton11 = nullptr; // 设定条件 (write)
-    QPlainTextEdit* mem_Write = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

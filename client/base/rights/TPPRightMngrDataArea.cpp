@@ -105,97 +105,25 @@ QStringList columnLines(const XMLNode& filter, const PCDataSet* dataSet, bool em
 } // namespace
 
 void TPPRightMngr::CreateDataAreaTab() {
-    auto* layout = new QVBoxLayout(cxTabSheet3);
-    auto* top = new QHBoxLayout;
-    Label9 = new QLabel(QStringLiteral("分区代码"), cxTabSheet3);
-    Label9->setObjectName(QStringLiteral("Label9"));
-    DataAreaCode = new QComboBox(cxTabSheet3);
-    DataAreaCode->setObjectName(QStringLiteral("DataAreaCode"));
-    DataAreaCode->setEditable(true);
     // The code stays as typed: no completion from the list, no entry added on Enter.
     DataAreaCode->setCompleter(nullptr);
-    DataAreaCode->setInsertPolicy(QComboBox::NoInsert);
-    DataAreaCode->setMinimumWidth(120);
-    Label10 = new QLabel(QStringLiteral("分区名称"), cxTabSheet3);
-    Label10->setObjectName(QStringLiteral("Label10"));
-    DataAreaName = new QLineEdit(cxTabSheet3);
-    DataAreaName->setObjectName(QStringLiteral("DataAreaName"));
-    cxButton7 = new QPushButton(cxTabSheet3);
-    cxButton7->setObjectName(QStringLiteral("cxButton7"));
-    cxButton8 = new QPushButton(cxTabSheet3);
-    cxButton8->setObjectName(QStringLiteral("cxButton8"));
-    top->addWidget(Label9);
-    top->addWidget(DataAreaCode);
-    top->addWidget(Label10);
-    top->addWidget(DataAreaName, 1);
-    top->addWidget(cxButton7);
-    top->addWidget(cxButton8);
-    layout->addLayout(top);
-
-    auto* split = new QSplitter(Qt::Horizontal, cxTabSheet3);
-    TreeView1 = new QTreeWidget(split);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-
-    auto* right = new QSplitter(Qt::Vertical, split);
-    right->setObjectName(QStringLiteral("Panel5"));
-    right->setChildrenCollapsible(false);
-    auto group = [](QWidget* parent, const char* name, QRadioButton*& all, QRadioButton*& none,
-                    QRadioButton*& conditional, QPushButton*& button, const char* buttonName, QPlainTextEdit*& memo,
-                    const char* memoName, const char* prefix) {
-        auto* box = new QGroupBox(parent);
-        box->setObjectName(QLatin1String(name));
-        auto* boxLayout = new QVBoxLayout(box);
-        auto* radios = new QHBoxLayout;
-        all = new QRadioButton(QStringLiteral("全部"), box);
-        all->setObjectName(QLatin1String(prefix) + QLatin1Char('1'));
-        none = new QRadioButton(QStringLiteral("无授权"), box);
-        none->setObjectName(QLatin1String(prefix) + QLatin1Char('0'));
-        conditional = new QRadioButton(QStringLiteral("条件授权"), box);
-        conditional->setObjectName(QLatin1String(prefix) + QLatin1Char('2'));
-        button = new QPushButton(QStringLiteral("设定条件"), box);
-        button->setObjectName(QLatin1String(buttonName));
-        all->setChecked(true);
-        radios->addWidget(all);
-        radios->addWidget(none);
-        radios->addWidget(conditional);
-        radios->addStretch();
-        radios->addWidget(button);
-        boxLayout->addLayout(radios);
-        memo = new QPlainTextEdit(box);
-        memo->setObjectName(QLatin1String(memoName));
-        memo->setReadOnly(true);
-        boxLayout->addWidget(memo);
-        return box;
-    };
-    gb_Read = group(right, "gb_Read", rb_Read1, rb_Read0, rb_Read2, cxButton10, "cxButton10", mem_Read, "mem_Read",
-                    "rb_Read");
     gb_Read->setTitle(kReadCaption);
-    Panel6 = new QWidget(right);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* panelLayout = new QVBoxLayout(Panel6);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    gb_Write = group(Panel6, "gb_Write", rb_Write1, rb_Write0, rb_Write2, cxButton11, "cxButton11", mem_Write,
-                     "mem_Write", "rb_Write");
     gb_Write->setTitle(kWriteCaption);
-    panelLayout->addWidget(gb_Write);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    layout->addWidget(split, 1);
+    DataAreaSplitter->setStretchFactor(0, 2);
+    DataAreaSplitter->setStretchFactor(1, 3);
 
     BindButton(cxButton7, daSave);
     BindButton(cxButton8, daDelete);
-    connect(daSave, &QAction::triggered, this, PPUserAction([this] { daSaveExecute(); }));
-    connect(daDelete, &QAction::triggered, this, PPUserAction([this] { daDeleteExecute(); }));
-    connect(DataAreaCode, &QComboBox::editTextChanged, this, PPUserAction([this] { DataAreaCodeChange(); }));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, PPUserAction([this] { TreeView1Change(); }));
+    onAction(daSave, &QAction::triggered, [this] { daSaveExecute(); });
+    onAction(daDelete, &QAction::triggered, [this] { daDeleteExecute(); });
+    onAction(DataAreaCode, &QComboBox::editTextChanged, [this] { DataAreaCodeChange(); });
+    onAction(TreeView1, &QTreeWidget::currentItemChanged, [this] { TreeView1Change(); });
     for (QRadioButton* read : {rb_Read0, rb_Read1, rb_Read2})
-        connect(read, &QRadioButton::clicked, this, PPUserAction([this] { SetReadType(); }));
+        onAction(read, &QRadioButton::clicked, [this] { SetReadType(); });
     for (QRadioButton* write : {rb_Write0, rb_Write1, rb_Write2})
-        connect(write, &QRadioButton::clicked, this, PPUserAction([this] { SetWriteType(); }));
-    connect(cxButton10, &QPushButton::clicked, this, PPUserAction([this] { Button4Click(); }));
-    connect(cxButton11, &QPushButton::clicked, this, PPUserAction([this] { Button5Click(); }));
+        onAction(write, &QRadioButton::clicked, [this] { SetWriteType(); });
+    onAction(cxButton10, &QPushButton::clicked, [this] { Button4Click(); });
+    onAction(cxButton11, &QPushButton::clicked, [this] { Button5Click(); });
 }
 
 void TPPRightMngr::LoadDataAreas() {

@@ -30,19 +30,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const char* const kDefaultCommands =
     "<COMMANDS><CMD VERB='BrsOpenView' PARAM='' DOMAIN='.ENTERPRISE.VIEW' ACTION='DEFAULT'/></COMMANDS>";
 
-QTreeWidget* roleList(QWidget* parent, const char* name) {
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(QLatin1String(name));
+void prepareRoleList(QTreeWidget* list) {
     list->setColumnCount(2);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->header()->setStretchLastSection(true);
-    return list;
 }
 
 // Moves the selected items, in list order, from one role list to the other.
@@ -56,7 +55,9 @@ bool moveSelectedRoles(QTreeWidget* from, QTreeWidget* to, const QIcon& image) {
         copy->setData(0, Qt::UserRole, item->data(0, Qt::UserRole));
         copy->setIcon(0, image);
     }
-    qDeleteAll(moved);
+    for (QTreeWidgetItem* item : moved) {
+        const std::unique_ptr<QTreeWidgetItem> gone(from->takeTopLevelItem(from->indexOfTopLevelItem(item)));
+    }
     return !moved.isEmpty();
 }
 
@@ -71,111 +72,31 @@ PPDomainAttendeeSvr* lookups() {
 } // namespace
 
 void TPPRightMngr::CreateLoginTab() {
-    auto* grid = new QGridLayout;
-    auto label = [this](const char* name) {
-        auto* l = new QLabel(cxTabSheet1);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(cxTabSheet1);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, cxTabSheet1);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    Label1 = label("Label1");
-    Label2 = label("Label2");
-    Label3 = label("Label3");
-    Label4 = label("Label4");
-    Label8 = label("Label8");
-    ed_emCode = edit("ed_emCode");
-    ed_emName = edit("ed_emName");
-    ed_emName->setReadOnly(true);
     QPalette grey = ed_emName->palette();
     grey.setColor(QPalette::Base, grey.color(QPalette::Window));
     ed_emName->setPalette(grey);
-    ed_emPass1 = edit("ed_emPass1");
-    ed_emPass2 = edit("ed_emPass2");
-    for (QLineEdit* e : {ed_emPass1, ed_emPass2}) {
-        e->setEchoMode(QLineEdit::Password);
-        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-    }
-    cxButton4 = button("cxButton4", QStringLiteral("查询"));
-    cxButton3 = button("cxButton3", QStringLiteral("..."));
-    cxButton3->setFixedWidth(28);
-    cb_DataArea = new QComboBox(cxTabSheet1);
-    cb_DataArea->setObjectName(QStringLiteral("cb_DataArea"));
-    cb_DataArea->setEditable(false);
-    ed_iniCMD = new QPlainTextEdit(cxTabSheet1);
-    ed_iniCMD->setObjectName(QStringLiteral("ed_iniCMD"));
-    ed_iniCMD->setMaximumHeight(48);
-    cxButton9 = button("cxButton9", QStringLiteral("默认"));
-    cb_emStatus = new QCheckBox(QStringLiteral("允许登录"), cxTabSheet1);
-    cb_emStatus->setObjectName(QStringLiteral("cb_emStatus"));
-    bt_emSave = button("bt_emSave", QStringLiteral("保存(&S)"));
-
-    auto* codeRow = new QHBoxLayout;
-    codeRow->addWidget(ed_emCode);
-    codeRow->addWidget(cxButton3);
-    codeRow->addWidget(cxButton4);
-    grid->addWidget(Label1, 0, 0);
-    grid->addLayout(codeRow, 0, 1);
-    grid->addWidget(Label2, 0, 2);
-    grid->addWidget(ed_emName, 0, 3);
-    grid->addWidget(Label3, 1, 0);
-    grid->addWidget(ed_emPass1, 1, 1);
-    grid->addWidget(Label4, 1, 2);
-    grid->addWidget(ed_emPass2, 1, 3);
-    grid->addWidget(Label8, 2, 0);
-    grid->addWidget(cb_DataArea, 2, 1);
-    grid->addWidget(cb_emStatus, 2, 3);
-    grid->addWidget(ed_iniCMD, 3, 0, 1, 3);
-    auto* commandButtons = new QVBoxLayout;
-    commandButtons->addWidget(cxButton9);
-    commandButtons->addWidget(bt_emSave);
-    grid->addLayout(commandButtons, 3, 3);
-
-    lv_UserRoleSource = roleList(cxTabSheet1, "lv_UserRoleSource");
-    lv_UserRoleTarget = roleList(cxTabSheet1, "lv_UserRoleTarget");
+    prepareRoleList(lv_UserRoleSource);
+    prepareRoleList(lv_UserRoleTarget);
     lv_UserRoleSource->setHeaderLabels({QStringLiteral("可分配角色"), QStringLiteral("角色名称")});
     lv_UserRoleTarget->setHeaderLabels({QStringLiteral("已分配角色"), QStringLiteral("角色名称")});
-    auto* moveButtons = new QVBoxLayout;
-    moveButtons->addStretch();
-    for (QAction* a : {emAddRole, emRemoveRole}) {
-        auto* b = new QToolButton(cxTabSheet1);
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        moveButtons->addWidget(b);
-    }
-    moveButtons->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(lv_UserRoleSource);
-    lists->addLayout(moveButtons);
-    lists->addWidget(lv_UserRoleTarget);
+    tb_emAddRole->setDefaultAction(emAddRole);
+    tb_emRemoveRole->setDefaultAction(emRemoveRole);
 
-    auto* page = new QVBoxLayout(cxTabSheet1);
-    page->addLayout(grid);
-    page->addLayout(lists, 1);
-
-    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { Button8Click(); }));
-    connect(cxButton4, &QPushButton::clicked, this, PPUserAction([this] { cxButton4Click(); }));
-    connect(cxButton9, &QPushButton::clicked, this, PPUserAction([this] { cxButton9Click(); }));
+    onAction(cxButton3, &QPushButton::clicked, [this] { Button8Click(); });
+    onAction(cxButton4, &QPushButton::clicked, [this] { cxButton4Click(); });
+    onAction(cxButton9, &QPushButton::clicked, [this] { cxButton9Click(); });
     for (QLineEdit* e : {ed_emPass1, ed_emPass2})
-        connect(e, &QLineEdit::textChanged, this, PPUserAction([this] { ed_emPass1Change(); }));
-    connect(ed_iniCMD, &QPlainTextEdit::textChanged, this, PPUserAction([this] { ed_emPass1Change(); }));
-    connect(cb_emStatus, &QCheckBox::clicked, this, PPUserAction([this] { cb_emStatusClick(); }));
+        onAction(e, &QLineEdit::textChanged, [this] { ed_emPass1Change(); });
+    onAction(ed_iniCMD, &QPlainTextEdit::textChanged, [this] { ed_emPass1Change(); });
+    onAction(cb_emStatus, &QCheckBox::clicked, [this] { cb_emStatusClick(); });
     // Only the user's choice marks a change, not the refill of the list after a data area is
     // saved on the third tab.
-    connect(cb_DataArea, &QComboBox::activated, this, PPUserAction([this] { cb_DataAreaChange(); }));
-    connect(emAddRole, &QAction::triggered, this, PPUserAction([this] { emAddRoleExecute(); }));
-    connect(emRemoveRole, &QAction::triggered, this, PPUserAction([this] { emRemoveRoleExecute(); }));
-    connect(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, this, PPUserAction([this] { emAddRoleExecute(); }));
-    connect(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, this, PPUserAction([this] { emRemoveRoleExecute(); }));
-    connect(emSave, &QAction::triggered, this, PPUserAction([this] { emSaveExecute(); }));
+    onAction(cb_DataArea, &QComboBox::activated, [this] { cb_DataAreaChange(); });
+    onAction(emAddRole, &QAction::triggered, [this] { emAddRoleExecute(); });
+    onAction(emRemoveRole, &QAction::triggered, [this] { emRemoveRoleExecute(); });
+    onAction(lv_UserRoleSource, &QTreeWidget::itemDoubleClicked, [this] { emAddRoleExecute(); });
+    onAction(lv_UserRoleTarget, &QTreeWidget::itemDoubleClicked, [this] { emRemoveRoleExecute(); });
+    onAction(emSave, &QAction::triggered, [this] { emSaveExecute(); });
     BindButton(bt_emSave, emSave);
 }
 

@@ -43,40 +43,11 @@ QString fieldText(QVTable& table, const char* name) {
 } // namespace
 
 void TPPRightMngr::CreateRolesTab() {
-    auto* layout = new QVBoxLayout(cxTabSheet2);
-    auto* upper = new QHBoxLayout;
-    Label6 = new QLabel(QStringLiteral("角色代码"), cxTabSheet2);
-    cbx_RoleCode = new QComboBox(cxTabSheet2);
-    cbx_RoleCode->setObjectName(QStringLiteral("cbx_RoleCode"));
-    cbx_RoleCode->setEditable(true);
-    cbx_RoleCode->setInsertPolicy(QComboBox::NoInsert);
     // The code is what the user typed: no completion loads a role half-way through typing.
     cbx_RoleCode->setCompleter(nullptr);
-    cbx_RoleCode->setMinimumWidth(120);
-    Label7 = new QLabel(QStringLiteral("角色名称"), cxTabSheet2);
-    ed_rlName = new QLineEdit(cxTabSheet2);
-    ed_rlName->setObjectName(QStringLiteral("ed_rlName"));
-    cxButton5 = new QPushButton(QStringLiteral("保存(&S)"), cxTabSheet2);
-    cxButton5->setObjectName(QStringLiteral("cxButton5"));
-    cxButton6 = new QPushButton(QStringLiteral("删除(&D)"), cxTabSheet2);
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
-    upper->addWidget(Label6);
-    upper->addWidget(cbx_RoleCode);
-    upper->addWidget(Label7);
-    upper->addWidget(ed_rlName, 1);
-    upper->addWidget(cxButton5);
-    upper->addWidget(cxButton6);
-    layout->addLayout(upper);
-
-    auto* splitter = new QSplitter(Qt::Horizontal, cxTabSheet2);
-    tv_RoleEntitys = new QTreeWidget(splitter);
-    tv_RoleEntitys->setObjectName(QStringLiteral("tv_RoleEntitys"));
-    tv_RoleEntitys->setHeaderHidden(true);
     tv_RoleEntitys->setContextMenuPolicy(Qt::CustomContextMenu);
     // A press of the right mouse button selects the node under the pointer (the view does so for
     // every button), so that the pop-up menu works on that node.
-    lv_Rights = new QTreeWidget(splitter);
-    lv_Rights->setObjectName(QStringLiteral("lv_Rights"));
     lv_Rights->setColumnCount(1);
     lv_Rights->setHeaderLabels({QStringLiteral("可分配权限")});
     lv_Rights->setRootIsDecorated(false);
@@ -86,17 +57,14 @@ void TPPRightMngr::CreateRolesTab() {
     lv_Rights->setSortingEnabled(true);
     lv_Rights->sortByColumn(0, Qt::AscendingOrder);
     lv_Rights->setContextMenuPolicy(Qt::CustomContextMenu);
-    splitter->addWidget(tv_RoleEntitys);
-    splitter->addWidget(lv_Rights);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setSizes({400, 250});
-    layout->addWidget(splitter, 1);
+    RolesSplitter->setStretchFactor(0, 1);
+    RolesSplitter->setStretchFactor(1, 0);
+    RolesSplitter->setSizes({400, 250});
 
     // Each control runs its handler as a user action: an error ends there, shown to the user.
-    connect(cbx_RoleCode, &QComboBox::currentTextChanged, this, PPUserAction([this] { cb_rlCodeChange(); }));
-    connect(ed_rlName, &QLineEdit::textChanged, this, PPUserAction([this] { ed_rlNameChange(); }));
-    connect(tv_RoleEntitys, &QTreeWidget::currentItemChanged, this, PPUserAction([this] { tv_RoleEntitysChange(); }));
+    onAction(cbx_RoleCode, &QComboBox::currentTextChanged, [this] { cb_rlCodeChange(); });
+    onAction(ed_rlName, &QLineEdit::textChanged, [this] { ed_rlNameChange(); });
+    onAction(tv_RoleEntitys, &QTreeWidget::currentItemChanged, [this] { tv_RoleEntitysChange(); });
     // A check box the user flips: the grants are read back once the list has finished its event.
     connect(lv_Rights, &QTreeWidget::itemChanged, this,
             [this, click = PPUserAction([this] { lv_RightsClick(); })] { QTimer::singleShot(0, this, click); });
@@ -105,12 +73,12 @@ void TPPRightMngr::CreateRolesTab() {
     connect(lv_Rights, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu4->popup(lv_Rights->viewport()->mapToGlobal(at)); });
 
-    connect(rlSave, &QAction::triggered, this, PPUserAction([this] { rlSaveExecute(); }));
-    connect(rlDelete, &QAction::triggered, this, PPUserAction([this] { rlDeleteExecute(); }));
-    connect(PackageAssign, &QAction::triggered, this, PPUserAction([this] { PackageAssignExecute(); }));
-    connect(PackageUnAssign, &QAction::triggered, this, PPUserAction([this] { PackageUnAssignExecute(); }));
-    connect(rlSelectAll, &QAction::triggered, this, PPUserAction([this] { rlSelectAllExecute(); }));
-    connect(rlUnSelectAll, &QAction::triggered, this, PPUserAction([this] { rlUnSelectAllExecute(); }));
+    onAction(rlSave, &QAction::triggered, [this] { rlSaveExecute(); });
+    onAction(rlDelete, &QAction::triggered, [this] { rlDeleteExecute(); });
+    onAction(PackageAssign, &QAction::triggered, [this] { PackageAssignExecute(); });
+    onAction(PackageUnAssign, &QAction::triggered, [this] { PackageUnAssignExecute(); });
+    onAction(rlSelectAll, &QAction::triggered, [this] { rlSelectAllExecute(); });
+    onAction(rlUnSelectAll, &QAction::triggered, [this] { rlUnSelectAllExecute(); });
     // The buttons stand for their actions: pressed they trigger them, and follow their state.
     BindButton(cxButton5, rlSave);
     BindButton(cxButton6, rlDelete);

@@ -36,6 +36,8 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 QList<TPPSheet*> openSheets() {
@@ -189,12 +191,11 @@ void PPDomainMDIFrmSvr::DiscardSheet(PPDomainSheetSvr* sheet, QWidget* window) {
         if (auto* manager = qobject_cast<PPMetaDataMngrCOMP*>(sheet->MetaDataMngr);
             manager && manager->getSheetSvr() == sheet)
             manager->setSheetSvr(nullptr);
-    delete sheet;
+    { const std::unique_ptr<PPDomainSheetSvr> discarded(sheet); }
     if (window) {
-        if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-            delete sub;
-        else
-            delete window;
+        // The window goes with the sub-window that frames it.
+        QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        const std::unique_ptr<QWidget> discarded(sub ? static_cast<QWidget*>(sub) : window);
     }
 }
 

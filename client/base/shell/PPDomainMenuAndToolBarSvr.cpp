@@ -19,6 +19,8 @@
 #include <QIcon>
 #include <QMenu>
 
+#include <memory>
+
 namespace {
 
 const QString kClassName = QStringLiteral("PPDomainMenuAndToolBarSvr");
@@ -128,17 +130,12 @@ PPDomainMenuAndToolBarIReq* PPDomainMenuAndToolBarSvr::PrepareMenuAndToolBar(con
     if (!r) {
         PPEntity* entity = Marketplace ? Marketplace->GetEntityByERI(e) : nullptr;
         PPAttribute* made = entity ? entity->CreateAtt(PCTools::ERIAttCode(e), this) : nullptr;
+        std::unique_ptr<PPAttribute> owned(made); // ours until the service holds it
         r = qobject_cast<PPDomainMenuAndToolBarIReq*>(made);
-        if (!r) {
-            delete made;
+        if (!r)
             throw PCException(etError, GetERI(), kClassName, QStringLiteral("错误实体或属性"));
-        }
-        try {
-            setImages(r);
-        } catch (...) {
-            delete r;
-            throw;
-        }
+        setImages(r);
+        owned.release();
         AddRequirement(r);
         r->SetActionCode(a);
         LoadMTB(r);
@@ -217,20 +214,23 @@ void PPDomainMenuAndToolBarSvr::InsertBarGroup(PPDomainMenuAndToolBarIReq* requi
             beginGroup = true;
             continue;
         }
+        std::unique_ptr<PPBarItem> made; // ours until the requirement lists it
         PPBarItem* item = nullptr;
         try {
             bool hasChildElements = false;
             for (XMLNode c = child.FirstChild(); c && !hasChildElements; c = c.NextSibling())
                 hasChildElements = c.IsElement();
             if (hasChildElements) {
-                item = new PPBarItem(this, bars_.get(), child.Attributes(QStringLiteral("CAPTION")),
-                                     child.Attributes(QStringLiteral("HINT")));
+                made = std::make_unique<PPBarItem>(this, bars_.get(), child.Attributes(QStringLiteral("CAPTION")),
+                                                   child.Attributes(QStringLiteral("HINT")));
+                item = made.get();
             } else {
                 PPCommand* command = requirement->FindCommand(child.Attributes(QStringLiteral("COMMAND")));
                 // A toolbar shows no button for a command the requirement does not have.
                 if (!command && toolBarFlag > 0)
                     continue;
-                item = new PPBarItem(this, command);
+                made = std::make_unique<PPBarItem>(this, command);
+                item = made.get();
                 item->PaintStyle = Qt::ToolButtonIconOnly;
                 if (command && toolBarFlag > 0 && !qv::trimStr(command->ShortName).isEmpty()) {
                     command->setIconText(qv::trimStr(command->ShortName));
@@ -254,10 +254,8 @@ void PPDomainMenuAndToolBarSvr::InsertBarGroup(PPDomainMenuAndToolBarIReq* requi
                 links->SetBeginGroup(item->Link, true);
                 beginGroup = false;
             }
-            requirement->BarItems.append(item);
+            requirement->BarItems.append(made.release());
         } catch (const std::exception& e) {
-            if (!requirement->BarItems.contains(item))
-                delete item;
             qvWarning(lcECBase,
                       QStringLiteral("menu item of %1 not built: %2").arg(requirement->GetERI(), qv::messageOf(e)));
             return;
@@ -294,8 +292,9 @@ void PPDomainMenuAndToolBarSvr::UnLoadMTB(PPDomainMenuAndToolBarIReq* requiremen
     PPBarUpdate update(*bars_);
     if (requirement->Shown)
         HideMTB(requirement);
-    while (!requirement->BarItems.isEmpty())
-        delete requirement->BarItems.takeLast();
+    while (!requirement->BarItems.isEmpty()) {
+        const std::unique_ptr<QObject> gone(requirement->BarItems.takeLast());
+    }
 }
 
 void PPDomainMenuAndToolBarSvr::CloseRequirement(PPRequirement* requirement) {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -57,10 +58,9 @@ PPDomainSheetSvr::~PPDomainSheetSvr() {
     Sheet = nullptr;
     closeQueue_.clear();
     while (services_->Count() > 0) {
-        auto* service = static_cast<PPService*>(services_->Objects(services_->Count() - 1));
+        const std::unique_ptr<PPService> service(static_cast<PPService*>(services_->Objects(services_->Count() - 1)));
         services_->Delete(services_->Count() - 1);
         service->Sheet = nullptr;
-        delete service;
     }
     if (window_ && window_->SheetSvr == this)
         window_->SheetSvr = nullptr;
@@ -69,14 +69,9 @@ PPDomainSheetSvr::~PPDomainSheetSvr() {
 QWidget* PPDomainSheetSvr::OpenTabSheet() {
     if (!window_)
         throw Exception(QStringLiteral("没有页面"));
-    auto* page = new QWidget;
-    try {
-        window_->PageControl1->addTab(page, QString());
-    } catch (...) {
-        delete page;
-        throw;
-    }
-    return page;
+    auto page = std::make_unique<QWidget>();
+    window_->PageControl1->addTab(page.get(), QString());
+    return page.release(); // the page control's now
 }
 
 void PPDomainSheetSvr::CloseTabSheet(QWidget* tabSheet) {
@@ -87,7 +82,7 @@ void PPDomainSheetSvr::CloseTabSheet(QWidget* tabSheet) {
             window_->PageControl1->removeTab(i);
     if (pageToActivate_ == tabSheet)
         pageToActivate_ = nullptr;
-    delete tabSheet;
+    const std::unique_ptr<QWidget> gone(tabSheet);
 }
 
 QList<PPServiceVisible*> PPDomainSheetSvr::servicesOn(const QWidget* page) const {
@@ -152,10 +147,9 @@ void PPDomainSheetSvr::SheetCloseQuery(bool& mayClose) {
     SheetDeactive();
     closeQueue_.clear();
     while (services_->Count() > 0) {
-        auto* service = static_cast<PPService*>(services_->Objects(services_->Count() - 1));
+        const std::unique_ptr<PPService> service(static_cast<PPService*>(services_->Objects(services_->Count() - 1)));
         services_->Delete(services_->Count() - 1);
         service->Sheet = nullptr;
-        delete service;
     }
     logOffUnlessOpenElsewhere();
 }
@@ -258,8 +252,9 @@ void PPDomainSheetSvr::AppIdleEvent() {
             }
             SheetAfterTabChange();
         }
-        while (!closeQueue_.isEmpty())
-            delete closeQueue_.takeLast(); // its destructor unregisters it
+        while (!closeQueue_.isEmpty()) {
+            const std::unique_ptr<PPService> closing(closeQueue_.takeLast()); // its destructor unregisters it
+        }
     }
     for (int i = 0; i < services_->Count(); ++i)
         static_cast<PPService*>(services_->Objects(i))->Idle();

@@ -1,5 +1,6 @@
 #include "client/base/shell/PPPanel.h"
 
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "client/base/shell/TPPFrameInPanel.h"
 #include "client/base/shell/TPPFramePanel.h"
@@ -13,6 +14,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -163,8 +166,8 @@ PPPanelPopup::~PPPanelPopup() {
             frame->PanelGone();
             frame->setParent(nullptr);
         }
-        window->SetPanelAndFrame(nullptr, nullptr);
-        delete window;
+        const std::unique_ptr<TPPWinPopup> freed(window);
+        freed->SetPanelAndFrame(nullptr, nullptr);
     }
 }
 
@@ -182,32 +185,33 @@ TPPWinPopup* PPPanelPopup::WindowOf(const TPPFrameInPanel* frame) const {
 void PPPanelPopup::AddFrame(TPPFrameInPanel* frame) {
     if (WindowOf(frame))
         return;
-    QPointer<TPPWinPopup> window;
+    PPOwned<TPPWinPopup> window; // destroyed here when it could not open
     try {
-        window = new TPPWinPopup(sheet_);
+        window.reset(new TPPWinPopup(sheet_));
         window->setWindowFlags(Qt::Dialog | (frame->Sizeable ? Qt::WindowFlags() : Qt::MSWindowsFixedSizeDialogHint));
         window->resize(frame->width(), frame->height());
         window->SetPanelAndFrame(this, frame);
         window->setWindowTitle(frame->GetCaption().isEmpty() ? QStringLiteral("PPWinPopup") : frame->GetCaption());
-        auto* layout = new QVBoxLayout(window);
+        auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(frame);
         frame->show(); // a frame that left another place is hidden
         if (!frame->Sizeable)
             window->setFixedSize(window->size());
         // Listed before it shows: a modal window is closed again before exec returns.
-        windows_.append(window);
+        windows_.append(window.get());
         if (frame->Modal) {
             window->exec();
         } else {
             window->show();
         }
+        window.release(); // the sheet's child now, out of the list when it closes
     } catch (const std::exception& e) {
         if (window) {
-            windows_.removeAll(window.data());
+            windows_.removeAll(window.get());
             if (window->GetFrame())
                 window->GetFrame()->setParent(nullptr);
-            delete window.data();
+            window.reset();
         }
         qvWarning(lcECBase, QStringLiteral("a popup window could not open: %1").arg(qv::messageOf(e)));
     }

@@ -3,16 +3,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 TPPBarcodeWin::TPPBarcodeWin(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), Editor(new QLineEdit(this)) {
-    resize(320, 240);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Editor);
-    Editor->setFrame(false);
-    Editor->setStyleSheet(QStringLiteral("QLineEdit { background: #C0FFC0; }"));
+    : PPWindow(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    openForm(this);
     Editor->installEventFilter(this);
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 // The overlay a list cell opens for typed barcodes: a borderless light-green text box over the
 // cell. The window sees every key first: it remembers the key and its shift state and tells the
-// owner of Tab, Enter, Up, Down and Esc, which still reach the box. Leaving it closes it.
+// owner of Tab, Enter, Up, Down and Esc, which still reach the box. Leaving it closes it. Its
+// box comes from the form TPPBarcodeWin.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPBarcodeWin.h"
+
 #include <QWidget>
 
 #include <functional>
 
-class QLineEdit;
-
-class TPPBarcodeWin : public QWidget {
+class TPPBarcodeWin : public PPWindow<QWidget>, public Ui::TPPBarcodeWin {
     Q_OBJECT
 
 public:
     explicit TPPBarcodeWin(QWidget* owner);
 
-    QLineEdit* Editor;
     int LastKey = 0;
     Qt::KeyboardModifiers LastShift;
     std::function<void(TPPBarcodeWin* sender)> OnSpecialKey;

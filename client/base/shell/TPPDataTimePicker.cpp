@@ -5,17 +5,12 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QDate>
-#include <QVBoxLayout>
 
-TPPDataTimePicker::TPPDataTimePicker(QWidget* owner) : QDialog(owner), MonthCalendar1(new QCalendarWidget(this)) {
-    setModal(true);
-    resize(372, 283);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(MonthCalendar1);
+TPPDataTimePicker::TPPDataTimePicker(QWidget* owner) : PPWindow(owner) {
+    openForm(this);
     MonthCalendar1->setSelectedDate(QDate::currentDate());
     // A double-click (or Enter) on a day.
-    connect(MonthCalendar1, &QCalendarWidget::activated, this, PPUserAction([this] { MonthCalendar1DblClick(); }));
+    onAction(MonthCalendar1, &QCalendarWidget::activated, [this] { MonthCalendar1DblClick(); });
     const QPoint pointer = QCursor::pos();
     move(pointer.x() - width(), pointer.y());
 }

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include <memory>
+
 TPPMDIForm* PPMDIForm = nullptr;
 
 namespace {
@@ -288,11 +290,13 @@ void TPPMDIForm::closeEvent(QCloseEvent* event) {
     Timer2->stop();
     // The sheets' services belong to the marketplace's entities: they go before it.
     for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        if (auto* sheet = qobject_cast<TPPSheet*>(w->widget()))
-            delete sheet->SheetSvr;
+        if (auto* sheet = qobject_cast<TPPSheet*>(w->widget())) {
+            const std::unique_ptr<PPDomainSheetSvr> closing(sheet->SheetSvr);
+        }
     if (PPMarketplace* market = Marketplace) {
+        // Destroyed also when its unloading raises.
+        const std::unique_ptr<PPMarketplace> closing(market);
         market->UnLoad();
-        delete market;
         Marketplace = nullptr;
     }
     QMainWindow::closeEvent(event);

@@ -10,16 +10,13 @@
 #include "platform/QVText.h"
 
 #include <QCryptographicHash>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <openssl/evp.h>
 
@@ -136,37 +133,20 @@ QString TPPMailSeter::ReadPassword(const QString& stored) {
     return QString::fromUtf8(plain);
 }
 
-TPPMailSeter::TPPMailSeter(QWidget* owner, const QString& mdmCode)
-    : QDialog(owner), GroupBox1(new QGroupBox(QStringLiteral("参数设定"))), Label1(new QLabel), Label2(new QLabel),
-      Label3(new QLabel), Label4(new QLabel), Label5(new QLabel), Label6(new QLabel), Edit1(new QLineEdit),
-      Edit2(new QLineEdit), Edit3(new QLineEdit), Edit4(new QLineEdit), Edit5(new QLineEdit), Edit6(new QLineEdit),
-      Button1(new QPushButton(QStringLiteral("保存(&S)"))), Button2(new QPushButton(QStringLiteral("关闭(&C)"))),
-      mdmCode_(mdmCode) {
-    setWindowTitle(QStringLiteral("邮件设定"));
+TPPMailSeter::TPPMailSeter(QWidget* owner, const QString& mdmCode) : PPWindow(owner), mdmCode_(mdmCode) {
+    openForm(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(408, 266);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Edit3->setEchoMode(QLineEdit::Password);
-
+    // Each label names its key's box and takes it for its mnemonic.
     QLabel* labels[] = {Label1, Label2, Label3, Label4, Label5, Label6};
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
-    auto* form = new QFormLayout(GroupBox1);
     for (int i = 0; i < 6; ++i) {
         labels[i]->setText(QString::fromUtf8(keys().at(i).second));
         labels[i]->setBuddy(edits[i]);
-        form->addRow(labels[i], edits[i]);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1, 1);
-    layout->addLayout(buttons);
-
-    connect(Button1, &QPushButton::clicked, this, PPUserAction([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, PPUserAction([this] { Button2Click(); }));
+    onAction(Button1, &QPushButton::clicked, [this] { Button1Click(); });
+    onAction(Button2, &QPushButton::clicked, [this] { Button2Click(); });
     FormCreate();
 }
 

@@ -4,15 +4,15 @@
 // values text with HOST, USERID, PASSWORD, FROMADD, FROMNAME and REPLAYTO). The password is kept
 // protected (AES-256-GCM, key from the settings item MAILKEY of SOFTWARE\Quorvane, made once at
 // random when missing); a stored password that is not in protected form is read as it stands.
+// Its widgets come from the form TPPMailSeter.ui (Edit1 to Edit6: HOST, USERID, PASSWORD masked,
+// FROMADD, FROMNAME, REPLAYTO).
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPMailSeter.h"
+
 #include <QDialog>
 #include <QString>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TPPMailSeter : public QDialog {
+class TPPMailSeter : public PPWindow<QDialog>, public Ui::TPPMailSeter {
     Q_OBJECT
 
 public:
@@ -31,22 +31,6 @@ public:
     // form as it stands; a protected one that does not open with the key as the empty text).
     static QString ProtectPassword(const QString& password);
     static QString ReadPassword(const QString& stored);
-
-    QGroupBox* GroupBox1; // "参数设定"
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLineEdit* Edit1; // HOST
-    QLineEdit* Edit2; // USERID
-    QLineEdit* Edit3; // PASSWORD, masked
-    QLineEdit* Edit4; // FROMADD
-    QLineEdit* Edit5; // FROMNAME
-    QLineEdit* Edit6; // REPLAYTO
-    QPushButton* Button1;
-    QPushButton* Button2;
 
 private:
     QString mdmCode_;

@@ -15,22 +15,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kYesNo = 4;
 constexpr int kYes = 6;
-
-QString translated(const QString& text, const QString& eri) {
-    return Marketplace ? Marketplace->Translate(text, eri) : text;
-}
 
 } // namespace
 
@@ -70,65 +64,21 @@ QStringList TPPSNSetFrm::BuiltInThemes() {
 }
 
 TPPSNSetFrm::TPPSNSetFrm(QWidget* owner, const QString& enterpriseCode)
-    : QDialog(owner), PageControl1(new QTabWidget(this)), TabSheet1(new QWidget), TabSheet2(new QWidget),
-      lb_Themes(new QListWidget), bt_ApplyThemes(new QPushButton(QStringLiteral("应用主题(&A)"))),
-      bt_systemfont(new QPushButton(QStringLiteral("系统字体设定(&F)"))),
-      fontexample(new QLabel(QStringLiteral("字体样例"))), FontDialog1(new QFontDialog(this)),
-      cxButton3(new QPushButton(QStringLiteral("清除程序缓存"))),
-      cxLabel2(new QLabel(QStringLiteral("不要在服务器上使用"))),
-      cxButton4(new QPushButton(QStringLiteral("清除本地报表格式文件"))),
-      cxLabel4(new QLabel(
-          QStringLiteral("删除本地报表格式文件,删除后系统会从服务器下载,若本地报表文件格式修改过,请慎重使用。"))),
-      cxLabel3(new QLabel), versioninfo(new QLabel), cxButton6(new QPushButton(QStringLiteral("关闭(&C)"))),
-      enterpriseCode_(qv::upTrim(enterpriseCode)) {
-    setWindowTitle(QStringLiteral("系统设置"));
-    resize(611, 420);
+    : PPWindow(owner), FontDialog1(nullptr), enterpriseCode_(qv::upTrim(enterpriseCode)) {
+    openForm(this);
+    FontDialog1 = new QFontDialog(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-
-    auto* themes = new QHBoxLayout(TabSheet1);
-    themes->addWidget(lb_Themes, 1);
-    auto* themeButtons = new QVBoxLayout;
-    themeButtons->addWidget(bt_ApplyThemes);
-    themeButtons->addWidget(bt_systemfont);
-    themeButtons->addWidget(fontexample);
-    themeButtons->addStretch();
-    themes->addLayout(themeButtons);
-
-    auto* options = new QVBoxLayout(TabSheet2);
-    auto* cache = new QHBoxLayout;
-    cache->addWidget(cxButton3);
-    cache->addWidget(cxLabel2, 1);
-    cxLabel2->setStyleSheet(QStringLiteral("color: red"));
-    options->addLayout(cache);
-    auto* rpt = new QHBoxLayout;
-    rpt->addWidget(cxButton4);
-    rpt->addWidget(cxLabel4, 1);
-    cxLabel4->setWordWrap(true);
-    options->addLayout(rpt);
-    options->addWidget(cxLabel3);
-    cxLabel3->setWordWrap(true);
-    options->addWidget(versioninfo);
-    options->addStretch();
-
-    PageControl1->addTab(TabSheet1, QStringLiteral("界面主题"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("系统选项"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(cxButton6);
-    layout->addLayout(bottom);
     FontDialog1->setModal(true);
     lb_Themes->addItems(BuiltInThemes());
 
-    connect(bt_ApplyThemes, &QPushButton::clicked, this, PPUserAction([this] { bt_ApplyThemesClick(); }));
-    connect(lb_Themes, &QListWidget::itemDoubleClicked, this, PPUserAction([this] { lb_ThemesDblClick(); }));
-    connect(bt_systemfont, &QPushButton::clicked, this, PPUserAction([this] { bt_systemfontClick(); }));
-    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { cxButton3Click(); }));
-    connect(cxButton4, &QPushButton::clicked, this, PPUserAction([this] { cxButton4Click(); }));
+    onAction(bt_ApplyThemes, &QPushButton::clicked, [this] { bt_ApplyThemesClick(); });
+    onAction(lb_Themes, &QListWidget::itemDoubleClicked, [this] { lb_ThemesDblClick(); });
+    onAction(bt_systemfont, &QPushButton::clicked, [this] { bt_systemfontClick(); });
+    onAction(cxButton3, &QPushButton::clicked, [this] { cxButton3Click(); });
+    onAction(cxButton4, &QPushButton::clicked, [this] { cxButton4Click(); });
     // The cancel button: Esc closes the window.
-    connect(cxButton6, &QPushButton::clicked, this, PPUserAction([this] { cxButton6Click(); }));
+    onAction(cxButton6, &QPushButton::clicked, [this] { cxButton6Click(); });
     FormCreate();
 }
 

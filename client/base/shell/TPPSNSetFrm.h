@@ -1,20 +1,19 @@
 #pragma once
 // The options window "系统设置" of one enterprise: the look (skin) of the client and the font of
 // the main window, the clearing of the local program cache and of the local report templates,
-// the enterprise's local folder and the client release.
+// the enterprise's local folder and the client release. Its widgets come from the form
+// TPPSNSetFrm.ui (TabSheet1 the themes, TabSheet2 the options).
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPSNSetFrm.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 class QFontDialog;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTabWidget;
-class QWidget;
 
-class TPPSNSetFrm : public QDialog {
+class TPPSNSetFrm : public PPWindow<QDialog>, public Ui::TPPSNSetFrm {
     Q_OBJECT
 
 public:
@@ -42,21 +41,7 @@ public:
     // The theme names shown until a theme list replaces them.
     static QStringList BuiltInThemes();
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1; // the themes
-    QWidget* TabSheet2; // the options
-    QListWidget* lb_Themes;
-    QPushButton* bt_ApplyThemes;
-    QPushButton* bt_systemfont;
-    QLabel* fontexample;
     QFontDialog* FontDialog1;
-    QPushButton* cxButton3;
-    QLabel* cxLabel2;
-    QPushButton* cxButton4;
-    QLabel* cxLabel4;
-    QLabel* cxLabel3;
-    QLabel* versioninfo;
-    QPushButton* cxButton6;
 
 private:
     QString enterpriseCode_;

@@ -7,10 +7,8 @@
 #include "platform/QVSettings.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TPPSysMessage::TPPSysMessage(QWidget* owner, const Exception& error) : TPPSysMessage(owner, QString()) {
     // An error's message is rewritten into the users' words; a plain text is shown as given.
@@ -18,33 +16,20 @@ TPPSysMessage::TPPSysMessage(QWidget* owner, const Exception& error) : TPPSysMes
     mm_Message->setPlainText(message_);
 }
 
-TPPSysMessage::TPPSysMessage(QWidget* owner, const QString& message)
-    : QDialog(owner), mm_Message(new QPlainTextEdit(this)), btn_OK(new QPushButton(QStringLiteral("关闭(&C)"), this)),
-      message_(message) {
+TPPSysMessage::TPPSysMessage(QWidget* owner, const QString& message) : PPWindow(owner), message_(message) {
+    openForm(this);
     FormCreate();
-    setModal(true);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
-    mm_Message->setReadOnly(true);
-    mm_Message->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Shown as plain text: a message may carry markup from a server or a peer.
     mm_Message->setPlainText(message_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(mm_Message);
-    layout->addLayout(buttons);
     // Enter and Esc both close.
-    btn_OK->setDefault(true);
     connect(btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-    resize(371, 192);
 }
 
 void TPPSysMessage::FormCreate() {
-    setWindowTitle(Marketplace ? Marketplace->Translate(QStringLiteral("系统信息"), QString())
-                               : QStringLiteral("系统信息"));
+    setWindowTitle(translated(QStringLiteral("系统信息")));
 }
 
 QString TPPSysMessage::Rewrite(const QString& message) {

@@ -1,13 +1,15 @@
 #pragma once
 // The system message window ("系统信息"): shows an error or message text, rewritten with the
-// replacements of errorMessage.ini in the installation folder, in a read-only box.
+// replacements of errorMessage.ini in the installation folder, in a read-only box. Its widgets
+// come from the form TPPSysMessage.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPSysMessage.h"
+
 #include <QDialog>
 
 class Exception;
-class QPlainTextEdit;
-class QPushButton;
 
-class TPPSysMessage : public QDialog {
+class TPPSysMessage : public PPWindow<QDialog>, public Ui::TPPSysMessage {
     Q_OBJECT
 
 public:
@@ -22,9 +24,6 @@ public:
     // Each name of the name=value lines of errorMessage.ini found in the text is replaced by its
     // value, in the file's order; a text without carriage return gets "\r\n" for every "\n".
     static QString Rewrite(const QString& message);
-
-    QPlainTextEdit* mm_Message;
-    QPushButton* btn_OK;
 
 private:
     QString message_;

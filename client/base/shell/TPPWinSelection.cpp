@@ -2,44 +2,29 @@
 
 #include "client/base/kernel/PPMarketplace.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TPPWinSelection::TPPWinSelection(QWidget* owner, bool freeEntry, QString& result, const QString& choices)
-    : QDialog(owner), lb_Items(new QListWidget(this)), pn_Entry(new QWidget(this)), ed_Entry(new QLineEdit(pn_Entry)),
-      btn_OK(new QPushButton(QStringLiteral("确定"), this)), btn_Cancel(new QPushButton(QStringLiteral("取消"), this)),
-      result_(result) {
-    setModal(true);
+    : PPWindow(owner), result_(result) {
+    openForm(this);
+    // The list is first for the keyboard, above the entry box: it has the keys when the window opens.
+    setTabOrder(lb_Items, pn_Entry);
     lb_Items->addItems(choices.split(QLatin1Char('~')));
-    auto* entry = new QHBoxLayout(pn_Entry);
-    entry->setContentsMargins(0, 0, 0, 0);
-    entry->addWidget(ed_Entry);
     ed_Entry->setReadOnly(!freeEntry);
     pn_Entry->setVisible(freeEntry);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pn_Entry);
-    layout->addWidget(lb_Items);
-    layout->addLayout(buttons);
-    btn_OK->setDefault(true);
     connect(lb_Items, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ed_Entry->setText(item->text()); });
-    connect(lb_Items, &QListWidget::itemDoubleClicked, this, PPUserAction([this](QListWidgetItem* item) {
-                ed_Entry->setText(item->text());
-                confirm();
-            }));
+    onAction(lb_Items, &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) {
+        ed_Entry->setText(item->text());
+        confirm();
+    });
     lb_Items->installEventFilter(this);
-    connect(btn_OK, &QPushButton::clicked, this, PPUserAction([this] { confirm(); }));
+    onAction(btn_OK, &QPushButton::clicked, [this] { confirm(); });
     connect(btn_Cancel, &QPushButton::clicked, this, &TPPWinSelection::reject);
     setWindowFlag(Qt::Tool, true);
-    resize(240, 265);
 }
 
 void TPPWinSelection::confirm() {

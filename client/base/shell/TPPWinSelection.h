@@ -1,15 +1,13 @@
 #pragma once
 // The selection window: a list of choices and an entry box (shown and editable only with free
 // entry); a click copies the item into the box, confirming takes the box's text, cancelling
-// gives an empty text.
+// gives an empty text. Its widgets come from the form TPPWinSelection.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPWinSelection.h"
+
 #include <QDialog>
 
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QWidget;
-
-class TPPWinSelection : public QDialog {
+class TPPWinSelection : public PPWindow<QDialog>, public Ui::TPPWinSelection {
     Q_OBJECT
 
 public:
@@ -23,13 +21,6 @@ protected:
     // The list's keys: after every key the selected entry goes into the entry box; then Enter
     // confirms and Esc cancels, also while the entry box and buttons are hidden.
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-public:
-    QListWidget* lb_Items;
-    QWidget* pn_Entry;
-    QLineEdit* ed_Entry;
-    QPushButton* btn_OK;
-    QPushButton* btn_Cancel;
 
 private:
     void confirm();
