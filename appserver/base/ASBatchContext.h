@@ -3,8 +3,10 @@
 // scripts and formulas, the state of a client data-set write-back and the edited data set of a
 // save. The connection (db/) holds only SQL, transactions, the catalogue and the dialect; it keeps
 // the context in a slot of its own and frees it first when it ends, but calls nothing of it.
-// Services read the session here (`ASBatchContext::sessionOf(connection)`); scripts still read it
-// as "DB.Session", which the connection answers through the source the context installs.
+// The invoker hands the context to each service it makes (ASService::batchContext), and services
+// hand it on to those they make for their work; scripts see only the connection as "DB" and read
+// the session as "DB.Session", which the connection answers through the source the context
+// installs.
 #include "appserver/base/ASNewIDReceiver.h"
 #include "appserver/db/ASDBConnectionPart.h"
 #include "core/base/PCPtr.h"

@@ -46,7 +46,7 @@ const std::shared_ptr<PCLoginSession>& ASBatchContext::sessionOf(const ASDBConne
 ASService* ASBatchContext::CreateServiceA(const QString& serviceName, const QString& eri) {
     const QString fullERI =
         ASEnterprise::of(connection_) ? PCTools::GetFullERI(ASEnterprise::of(connection_)->getCode(), eri) : eri;
-    return KeepService(ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName));
+    return KeepService(ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName, this));
 }
 
 std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
@@ -57,7 +57,7 @@ std::unique_ptr<ASService> ASBatchContext::CreateServiceA(const QString& eri) {
         def, fullERI,
         {kClassName, QStringLiteral("(*错误ERI*)") + fullERI, QStringLiteral("(*非公开属性*)"),
          QStringLiteral("不支持的类型") + fullERI});
-    return ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName);
+    return ASServiceRegistry::CreateOrRaise(serviceName, connection_, fullERI, kClassName, this);
 }
 
 ASService* ASBatchContext::CreateService(const QString& eri) {

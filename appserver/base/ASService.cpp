@@ -30,6 +30,18 @@ const QString kClassName = QStringLiteral("ASService");
 
 ASService::ASService(ASDBConnection* connection, const QString& eri) : ASAttribute(connection, eri) {}
 
+ASBatchContext& ASService::batchContext() const {
+    return batchContext_ ? *batchContext_ : ASBatchContext::of(dbConnection_);
+}
+
+ASBatchContext* ASService::findBatchContext() const {
+    return batchContext_ ? batchContext_ : ASBatchContext::find(dbConnection_);
+}
+
+const std::shared_ptr<PCLoginSession>& ASService::batchSession() const {
+    return batchContext_ ? batchContext_->Session : ASBatchContext::sessionOf(dbConnection_);
+}
+
 ASService::~ASService() = default;
 
 void ASService::RunAsCurrent(PCCommand* command, PCResult* result, const std::function<void()>& work) {
@@ -136,7 +148,7 @@ void ASService::ExeScripts(const XMLNode& scriptNode) {
 
 std::unique_ptr<PCScripts> ASService::NewScript(const QString& eri, const XMLNode& scriptNode) const {
     std::unique_ptr<PCScripts> script =
-        dbConnection_ ? ASBatchContext::of(dbConnection_).CreateScript(eri, scriptNode) : nullptr;
+        batchContext_ || dbConnection_ ? batchContext().CreateScript(eri, scriptNode) : nullptr;
     if (!script)
         PCException::raise(kClassName, eri, QStringLiteral("无法创建脚本对象:") + eri);
     return script;
@@ -183,7 +195,7 @@ bool ASService::MayRunAction(const PCLoginSession* session, const QString& eri, 
 }
 
 void ASService::CheckActionRight(const QString& eri, const QString& action) const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     const QString full = PCTools::GetFullERI(enterprise_ ? enterprise_->getCode() : QString(), eri);
     if (MayRunAction(session, full, action))
         return;
@@ -194,7 +206,7 @@ void ASService::CheckActionRight(const QString& eri, const QString& action) cons
 }
 
 void ASService::CheckRecordChangeRight() const {
-    if (!curCommand_ || !ASBatchContext::sessionOf(dbConnection_) || !PCMessageXML::isBlank(curCommand_->Action))
+    if (!curCommand_ || !batchSession() || !PCMessageXML::isBlank(curCommand_->Action))
         return;
     CheckActionRight(curCommand_->ERI, QString());
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+class ASBatchContext;
 class ASRequirement;
 class PCCommand;
 class PCLoginSession;
@@ -71,6 +72,17 @@ public:
     // or into xml (the XML form). A service that serves none raises "错误属性类型,不支持的接口".
     virtual void ExeRestful(const ASRestCall& call, Json::Value* json, QString* xml);
 
+    // The context of the batch the service runs in: the one its maker handed it (the invoker, the
+    // batch context, a service making another for its own work), else the context of its
+    // connection's batch, made on the first call. A service reaches the session, the services
+    // kept for the batch, its scripts and formulas only through it.
+    ASBatchContext& batchContext() const;
+    void setBatchContext(ASBatchContext* context) { batchContext_ = context; }
+    // The same without making one: none while the service has none to reach.
+    ASBatchContext* findBatchContext() const;
+    // The login session bound to the batch; none while unbound. Reading makes no context.
+    const std::shared_ptr<PCLoginSession>& batchSession() const;
+
     PCCommand* GetCurCommand() const { return curCommand_; }
     PCResult* GetCurResult() const { return curResult_; }
 
@@ -117,4 +129,6 @@ private:
     std::pair<XMLNode, XMLNode> scriptsOf(bool before) const;
 
     std::unique_ptr<PCSet<ASRequirement>> requirements_;
+    // Not owned: the batch's context outlives the services it runs.
+    ASBatchContext* batchContext_ = nullptr;
 };

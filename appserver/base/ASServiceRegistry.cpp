@@ -51,15 +51,19 @@ ASServiceFactory ASServiceRegistry::Factory(const QString& serviceName) {
 }
 
 std::unique_ptr<ASService> ASServiceRegistry::Create(const QString& serviceName, ASDBConnection* connection,
-                                                     const QString& eri) {
+                                                     const QString& eri, ASBatchContext* context) {
     // Called outside the lock: a constructor may itself create services by name.
     const ASServiceFactory factory = Factory(serviceName);
-    return factory ? factory(connection, eri) : nullptr;
+    std::unique_ptr<ASService> service = factory ? factory(connection, eri) : nullptr;
+    if (service && context)
+        service->setBatchContext(context);
+    return service;
 }
 
 std::unique_ptr<ASService> ASServiceRegistry::CreateOrRaise(const QString& serviceName, ASDBConnection* connection,
-                                                            const QString& eri, const QString& raisingClass) {
-    std::unique_ptr<ASService> service = Create(serviceName, connection, eri);
+                                                            const QString& eri, const QString& raisingClass,
+                                                            ASBatchContext* context) {
+    std::unique_ptr<ASService> service = Create(serviceName, connection, eri, context);
     if (!service)
         RefuseCreation(serviceName, raisingClass);
     return service;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ASBatchContext;
 class ASDBConnection;
 class ASService;
 class PCAttributeDef;
@@ -33,14 +34,15 @@ public:
     static bool IsRegistered(const QString& serviceName);
     // The factory of the name; empty when there is none.
     static ASServiceFactory Factory(const QString& serviceName);
-    // A new service of the name's factory, owned by the caller; none for a name without one.
-    // A factory's error passes on.
-    static std::unique_ptr<ASService> Create(const QString& serviceName, ASDBConnection* connection,
-                                             const QString& eri);
+    // A new service of the name's factory, owned by the caller, handed the batch context it runs
+    // in (none: its connection's); none for a name without one. A factory's error passes on.
+    static std::unique_ptr<ASService> Create(const QString& serviceName, ASDBConnection* connection, const QString& eri,
+                                             ASBatchContext* context = nullptr);
     // A new service of the name, or raisingClass's error "无法创建服务对象" about the name; the
     // same refusal (RefuseCreation) for a service that is not of the kind its caller needs.
     static std::unique_ptr<ASService> CreateOrRaise(const QString& serviceName, ASDBConnection* connection,
-                                                    const QString& eri, const QString& raisingClass);
+                                                    const QString& eri, const QString& raisingClass,
+                                                    ASBatchContext* context = nullptr);
     [[noreturn]] static void RefuseCreation(const QString& serviceName, const QString& raisingClass);
     static QStringList Names();
 

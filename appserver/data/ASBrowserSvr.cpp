@@ -109,7 +109,7 @@ void ASBrowserSvr::LoadView(const QString& asERI, const QString& asAction, const
     }
     // Every other item, a web page included, shows under the right to its view, copied as
     // stored: nested items are not expanded (so they never show twice).
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     if (!session || !session->hasRight(asERI, asAction))
         return;
     markOrigin(target.AppendCopy(source), asERI, asAction);

@@ -44,8 +44,10 @@ QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction,
     const QString taskERI = PCTools::GetFullERI(eri, root.Attributes(QStringLiteral("ERI")));
 
     auto tasks = std::make_unique<ASDataSetSvr>(dbConnection_, taskERI);
+    tasks->setBatchContext(findBatchContext());
     std::unique_ptr<ASDataSetSvr> result;
     ASDataSvr workflow(dbConnection_, taskERI);
+    workflow.setBatchContext(findBatchContext());
     const bool resetParams = !qv::trimStr(asParams).isEmpty();
     for (XMLNode task = root.FirstChild(); task; task = task.NextSibling()) {
         if (!task.IsElement())
@@ -91,6 +93,7 @@ QString ASBrowserSvr::GetTaskList(const QString& asERI, const QString& asAction,
         const QString carried = params->GetParamsStr();
         result = std::move(tasks);
         tasks = std::make_unique<ASDataSetSvr>(dbConnection_, taskERI);
+        tasks->setBatchContext(findBatchContext());
         tasks->getDataSet()->GetParams()->SetParamsStr(carried);
     }
     return result ? result->getDataSet()->GetXMLData() : QString();

@@ -93,8 +93,8 @@ private:
 
 } // namespace
 
-ASClientDSUpdate::ASClientDSUpdate(ASDBConnection& connection)
-    : connection_(connection), state_(std::make_unique<State>(connection)) {
+ASClientDSUpdate::ASClientDSUpdate(ASBatchContext& context)
+    : context_(context), connection_(*context.connection()), state_(std::make_unique<State>(connection_)) {
     QVTableProvider& p = state_->provider;
     p.onGetTableName = [this](QString& name) { GetTableName(name); };
     p.beforeUpdateRecord = [this](QVChangeRecord& r, QVUpdateKind k, bool& applied) { beforeUpdateRec(r, k, applied); };
@@ -103,24 +103,24 @@ ASClientDSUpdate::ASClientDSUpdate(ASDBConnection& connection)
 
 ASClientDSUpdate::~ASClientDSUpdate() = default;
 
-ASClientDSUpdate& ASClientDSUpdate::of(ASDBConnection* connection) {
-    std::unique_ptr<ASDBConnectionPart>& slot = ASBatchContext::of(connection).clientDSUpdate();
+ASClientDSUpdate& ASClientDSUpdate::of(ASBatchContext& context) {
+    std::unique_ptr<ASDBConnectionPart>& slot = context.clientDSUpdate();
     if (!slot)
-        slot = std::make_unique<ASClientDSUpdate>(*connection);
+        slot = std::make_unique<ASClientDSUpdate>(context);
     return static_cast<ASClientDSUpdate&>(*slot);
 }
 
 ASNewIDReceiver* ASClientDSUpdate::editDataSet() const {
-    const ASBatchContext* context = ASBatchContext::find(&connection_);
-    return context ? context->getEditDataSet() : nullptr;
+    return context_.getEditDataSet();
 }
 
-void ASClientDSUpdate::UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses) {
-    of(connection).write(dataSetSvr, true, statuses);
+// The write-back is the one of the batch the data-set service runs in, on its connection.
+void ASClientDSUpdate::UpdateClientDS(ASDBConnection*, ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses) {
+    of(dataSetSvr->batchContext()).write(dataSetSvr, true, statuses);
 }
 
-void ASClientDSUpdate::UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr) {
-    of(connection).write(dataSetSvr, false, {});
+void ASClientDSUpdate::UpdateClientDS(ASDBConnection*, ASDataSetSvr* dataSetSvr) {
+    of(dataSetSvr->batchContext()).write(dataSetSvr, false, {});
 }
 
 void ASClientDSUpdate::write(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class ASBatchContext;
 class ASDataSetSvr;
 class ASNewIDReceiver;
 class ASQuery;
@@ -21,17 +22,18 @@ enum class QVUpdateKind;
 
 class ASClientDSUpdate : public ASDBConnectionPart {
 public:
-    explicit ASClientDSUpdate(ASDBConnection& connection);
+    explicit ASClientDSUpdate(ASBatchContext& context);
     ~ASClientDSUpdate() override;
     ASClientDSUpdate(const ASClientDSUpdate&) = delete;
     ASClientDSUpdate& operator=(const ASClientDSUpdate&) = delete;
-    // The write-back of the connection's batch, made on the first call and kept by its context.
-    static ASClientDSUpdate& of(ASDBConnection* connection);
+    // The write-back of the batch, made on the first call and kept by its context.
+    static ASClientDSUpdate& of(ASBatchContext& context);
 
     // Writes the changes of the data-set service's client data set of those kinds to its update
     // table through the table engine's provider: the first write error stops it and is raised;
     // fields of changed records that are null are set to NULL by statements of their own; new
     // identities go to the edit data set. "错误属性定义,没有制定更新表名称" without an update table.
+    // The write-back is the one of the batch the service runs in.
     static void UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr, ASUpdateStatuses statuses);
     // Every kind of change (the filter is left as it is: empty outside an update).
     static void UpdateClientDS(ASDBConnection* connection, ASDataSetSvr* dataSetSvr);
@@ -55,6 +57,8 @@ private:
     void write(ASDataSetSvr* dataSetSvr, bool filtered, ASUpdateStatuses statuses);
     ASNewIDReceiver* editDataSet() const;
 
+    // The context keeps the write-back: it outlives it.
+    ASBatchContext& context_;
     ASDBConnection& connection_;
     std::unique_ptr<State> state_;
 };

@@ -113,14 +113,14 @@ bool ASDataSetSvr::GetActive() const {
 }
 
 QString ASDataSetSvr::sessionUserID() const {
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
+    const std::shared_ptr<PCLoginSession> session = batchSession();
     if (!session)
         throw Exception(QStringLiteral("必须正确登录系统"));
     return qv::trimStr(session->getUserID());
 }
 
 void ASDataSetSvr::checkClientText(const QString& text) const {
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
+    const std::shared_ptr<PCLoginSession> session = batchSession();
     if (session && PCLoginSession::isAdmin(session->getUserCode()))
         return;
     // The client's own data-set formulas send the text their definition holds.

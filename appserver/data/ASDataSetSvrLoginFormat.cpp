@@ -111,7 +111,7 @@ void ASDataSetSvr::saveLoginFormat(const QString& loginID, const QString& path, 
         ASSNSvr sn(dbConnection_, FERI);
         id = sn.GetCurSNField(QStringLiteral("s_reportinstance"), QStringLiteral("reportinstanceid"),
                               QVFieldType::Integer, QStringLiteral("REPORTINSTANCEID"));
-        const QString by = kind == kAlias ? ASBatchContext::sessionOf(dbConnection_)->getUserName() : QString();
+        const QString by = kind == kAlias ? batchSession()->getUserName() : QString();
         dbConnection_->ExeSQL(
             QStringLiteral("insert into s_reportinstance (reportinstanceid, ecode, ename, createby, createtime, "
                            "modifyby, modifytime, estatus, reportinstancedef, reportinstancememo, reportinstancepath, "

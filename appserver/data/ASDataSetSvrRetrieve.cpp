@@ -77,7 +77,7 @@ void ASDataSetSvr::getSQL(PCDataSetParams* params, QString& preSQL, QString& sql
 
 void ASDataSetSvr::restrictToDataArea(PCDataSetParams* params) {
     params->ClearRestrictions();
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
+    const std::shared_ptr<PCLoginSession> session = batchSession();
     if (!session)
         return;
     const QString definition = session->getDataAreaDef();

@@ -141,7 +141,7 @@ void ASDataSvr::Fresh() {
         // System values are replaced only where a brace asks for one: a definition of plain names
         // needs no session.
         if (code.contains(QLatin1Char('{')))
-            code = ASBatchContext::of(dbConnection_).replaceSysValue(code);
+            code = batchContext().replaceSysValue(code);
         tables_.push_back(
             std::make_unique<ASDataSvrTable>(code, idCol, mainIDCol, child.Attributes(QStringLiteral("CON"))));
     }

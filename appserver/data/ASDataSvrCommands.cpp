@@ -57,7 +57,7 @@ void ASDataSvr::ExeCommand() {
         result->ReturnValue = qv::floatToStr(GetFDate());
     } else if (is("SetFinalizeDate")) {
         // Moving the closing date is an administration act.
-        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const PCLoginSession* session = batchSession().get();
         if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
             qvInfo(lcASData, QStringLiteral("refused: SetFinalizeDate by ") +
                                  (session ? session->getUserCode() : QStringLiteral("no session")));

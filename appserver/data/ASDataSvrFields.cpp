@@ -22,7 +22,7 @@
 #include <QSet>
 
 bool ASDataSvr::InsideDataArea(const QString& ids) {
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
+    const std::shared_ptr<PCLoginSession> session = batchSession();
     if (!session)
         return true;
     const PCDataArea area(session->getDataAreaDef());
@@ -36,6 +36,7 @@ bool ASDataSvr::InsideDataArea(const QString& ids) {
     // The entity's list under both restrictions, limited to the IDs: every ID must come back.
     ASDataSetSvr rows(dbConnection_,
                       PCTools::ERIMDMCode(FERI) + QLatin1Char('.') + entity + QStringLiteral(".BROWSEDS"));
+    rows.setBatchContext(findBatchContext());
     PCDataSet* dataSet = rows.getDataSet();
     // A list without aliases (the sample's customers) reads its statement as it stands.
     if (rows.GetAttributeDef()->getSubDefNode(QStringLiteral("ALIASES")) &&
@@ -72,7 +73,7 @@ bool ASDataSvr::InsideDataArea(const QString& ids) {
 void ASDataSvr::CheckWriteArea(const QString& ids) {
     if (InsideDataArea(ids))
         return;
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     qvInfo(lcASData, QStringLiteral("refused: a change of %1 outside the data area of %2 (%3)")
                          .arg(FERI, session ? session->getUserCode() : QString(), ids));
     throw Exception(QStringLiteral("数据不允许修改"));
@@ -85,7 +86,7 @@ void ASDataSvr::DeleteRec(const QString& ids) {
         return;
     QString maxCon;
     if (!qv::trimStr(maxCon_).isEmpty())
-        maxCon = ASBatchContext::of(dbConnection_).replaceSysValue(qv::trimStr(maxCon_));
+        maxCon = batchContext().replaceSysValue(qv::trimStr(maxCon_));
     if (!CanChangeRec(ids))
         throw Exception(QStringLiteral("数据不允许删除"));
     OperationAdapter(list.join(QLatin1Char('~')), QStringLiteral("delete"));
@@ -157,8 +158,7 @@ bool ASDataSvr::editLogOn() const {
 
 namespace {
 
-PCVariant userIDOf(const ASDBConnection* connection) {
-    const PCLoginSession* session = ASBatchContext::sessionOf(connection).get();
+PCVariant userIDOf(const PCLoginSession* session) {
     const QString id = session ? qv::trimStr(session->getUserID()) : QString();
     bool ok = false;
     const qint64 number = id.toLongLong(&ok);
@@ -180,8 +180,8 @@ QString ASDataSvr::beginEdit(const QString& id) {
                                 record);
     dbConnection_->ExeSQL(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, "
                                          "ecode) values (?, ?, getdate(), null, ?, ?)"),
-                          {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()), userIDOf(dbConnection_),
-                           record.first(), PCVariant(code)});
+                          {PCVariant(PCVariant(GetAttributeDef()->GetAttID()).toInt64()),
+                           userIDOf(batchSession().get()), record.first(), PCVariant(code)});
     return QString();
 }
 
@@ -208,7 +208,7 @@ QString ASDataSvr::isEditing(const QString& ids, bool othersOnly) {
                   ASDataSvrIDs::placeholders(list.size()) + QStringLiteral(") and log.endtime is null");
     if (othersOnly) {
         sql += QStringLiteral(" and log.employeeid <> ?");
-        params.append(userIDOf(dbConnection_));
+        params.append(userIDOf(batchSession().get()));
     }
     sql += QStringLiteral(" order by log.editlogid");
     // Every open mark, whatever the row limit.

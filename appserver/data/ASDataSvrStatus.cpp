@@ -49,7 +49,7 @@ QString ASDataSvr::setStatus(const QString& ids, const StatusChange& change) {
     ASParams params;
     const QString sets = QLatin1String(change.sets);
     if (sets.contains(QLatin1Char('?'))) {
-        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const PCLoginSession* session = batchSession().get();
         params.append(PCVariant(session ? session->getUserName() : QString()));
     }
     params.append(ASDataSvrIDs::bind(found));

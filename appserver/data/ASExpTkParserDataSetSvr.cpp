@@ -83,7 +83,7 @@ PCExpTkParserList* ASDataSetSvr::GetParserList() {
         auto list = std::make_unique<PCExpTkParserList>();
         list->append(dataSet_->GetTKParser());
         list->append(GetTKParser());
-        if (PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get())
+        if (PCLoginSession* session = batchSession().get())
             list->append(session->getTKParser());
         parserList_ = std::move(list);
     }
@@ -108,7 +108,7 @@ QString ASDataSetSvr::DBSQLVALUE(const QString& sql) {
 PCVariant ASDataSetSvr::ScriptValue(const QString& script) {
     PCScripts scripts(FERI);
     // The batch's context gives "DB.Script".
-    ASBatchContext::of(dbConnection_);
+    batchContext();
     scripts.AddObj(QStringLiteral("DB"), dbConnection_);
     scripts.AddObj(QStringLiteral("Service"), this);
     scripts.setScriptText(script);
@@ -175,6 +175,7 @@ PCVariant ASDataSetSvr::GetValueOfToken(const QString& token, PCVariantArray& ar
         const QString field = args.arg(1).toString();
         const QString params = argText(args, 2);
         ASDataSetSvr other(dbConnection_, PCTools::GetFullERI(FERI, eri));
+        other.setBatchContext(findBatchContext());
         const PCStringList items(params, QStringLiteral(","));
         for (int i = 0; i < items.Count(); ++i) {
             QString code, value;

@@ -122,6 +122,7 @@ QString ASFieldValueSvr::SetFieldValues(const QString& eri, const QString& actio
     const bool updateAll = flagOn(def, "UPDATEALL");
     const bool checkForModify = flagOn(def, "CHECKFORMODIFY");
     ASDataSvr records(dbConnection_, FERI);
+    records.setBatchContext(findBatchContext());
     if (updateAll && checkForModify && !records.CanChangeRec(ids))
         return QString();
 

@@ -116,6 +116,7 @@ ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const ASEditDataSetDef& def, co
     : EditSvr(editSvr) {
     Alias = def.alias;
     DataSetSvr = std::make_unique<ASDataSetSvr>(editSvr->GetDBConnection(), fullERI);
+    DataSetSvr->setBatchContext(editSvr->findBatchContext());
     // A blank alias keeps the data set's own parameters (a definition need not name aliases).
     if (!qv::trimStr(Alias).isEmpty())
         ASDataSetSvr::ParamsOf(DataSetSvr->getDataSet())->SetAliasCode(Alias);
@@ -132,8 +133,7 @@ ASEditDataSet::ASEditDataSet(ASEditSvr* editSvr, const ASEditDataSetDef& def, co
 
 ASEditDataSet::~ASEditDataSet() {
     // The batch must not be left pointing at a data set that is gone.
-    if (ASBatchContext* context = ASBatchContext::find(EditSvr->GetDBConnection());
-        context && context->getEditDataSet() == this)
+    if (ASBatchContext* context = EditSvr->findBatchContext(); context && context->getEditDataSet() == this)
         context->setEditDataSet(nullptr);
 }
 

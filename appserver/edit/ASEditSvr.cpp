@@ -157,7 +157,7 @@ void ASEditSvr::ExeCommand() {
         // A save changes records: a blank action still needs some right on the entity.
         CheckRecordChangeRight();
         const bool post = qv::upTrim(command->GetParams(QStringLiteral("abPost"))) == QLatin1String("TRUE");
-        ASBatchContext* context = ASBatchContext::find(dbConnection_);
+        ASBatchContext* context = findBatchContext();
         if (!context || !context->isDeferrable(curResult_)) {
             curResult_->ReturnValue = SaveEditds(command->GetParams(QStringLiteral("asClientDS")), post);
             return;

@@ -232,18 +232,18 @@ void ASEditSvr::Update() {
                                    dataSet->DataSetSvr->getDataSet()->GetXMLData());
         }
     struct NoEditDataSet {
-        ASDBConnection* connection;
-        ~NoEditDataSet() { ASBatchContext::of(connection).setEditDataSet(nullptr); }
-    } reset{dbConnection_};
+        ASBatchContext& context;
+        ~NoEditDataSet() { context.setEditDataSet(nullptr); }
+    } reset{batchContext()};
 
     for (int i = 0; i < dataSets_.Count(); ++i) {
         ASEditDataSet* dataSet = dataSets_.Items(i);
         if (!dataSet->SaveToDB || !dataSet->table())
             continue;
-        ASBatchContext::of(dbConnection_).setEditDataSet(dataSet);
+        batchContext().setEditDataSet(dataSet);
         dataSet->DataSetSvr->UpdateDS(ASUpdateStatus::Modified | ASUpdateStatus::Inserted);
     }
-    ASBatchContext::of(dbConnection_).setEditDataSet(nullptr);
+    batchContext().setEditDataSet(nullptr);
     if (isNew)
         return;
     for (int i = dataSets_.Count() - 1; i >= 0; --i) {
@@ -348,7 +348,7 @@ void ASEditSvr::CheckRepeat() {
 
 void ASEditSvr::FillEditValue() {
     const PCVariant now = PCVariant::dateTime(dbConnection_->GetNowSerial());
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(dbConnection_);
+    const std::shared_ptr<PCLoginSession> session = batchSession();
     const PCVariant userName(session ? session->getUserName() : QString());
     const PCVariant userCode(session ? session->getUserCode() : QString());
     for (int i = 0; i < dataSets_.Count(); ++i) {
@@ -415,6 +415,7 @@ void ASEditSvr::CheckPostCondition(const XMLNode& conditions) {
         if (condsERI.isEmpty() || qv::trimStr(expression).isEmpty())
             continue;
         ASDataSetSvr check(dbConnection_, PCTools::GetFullERI(FERI, condsERI));
+        check.setBatchContext(findBatchContext());
         PCDataSetParams* params = ASDataSetSvr::ParamsOf(check.getDataSet());
         if (const QString alias = con.Attributes(QStringLiteral("ALIAS")); !qv::trimStr(alias).isEmpty())
             params->SetAliasCode(alias);

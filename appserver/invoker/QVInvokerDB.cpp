@@ -101,9 +101,9 @@ std::unique_ptr<ASDBConnection> QVInvokerDB::CreateDBConnection() {
     return std::make_unique<ASDBConnection>(enterprise_, connectionText_, maxRow_, maxTime_);
 }
 
-std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceName, ASDBConnection* connection,
+std::unique_ptr<ASService> QVInvokerDB::CreateServiceA(const QString& serviceName, ASBatchContext& context,
                                                        const QString& eri) {
-    return ASServiceRegistry::CreateOrRaise(serviceName, connection, eri, kClassName);
+    return ASServiceRegistry::CreateOrRaise(serviceName, context.connection(), eri, kClassName, &context);
 }
 
 bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
@@ -119,8 +119,8 @@ bool QVInvokerDB::IsLoginFreeCommand(const PCCommand* command) {
 
 // The client's identity values are the bound session's, whatever the client sent; without a
 // session there is no identity to claim.
-void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection) const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(&connection).get();
+void QVInvokerDB::bindIdentity(PCCommands& commands, const ASBatchContext& context) const {
+    const PCLoginSession* session = context.Session.get();
     PCValueList* info = commands.ClientInfoList.Ptr();
     // An empty value only overwrites what the client sent; it adds no name.
     auto bind = [info](const QString& name, const QString& value) {
@@ -132,12 +132,11 @@ void QVInvokerDB::bindIdentity(PCCommands& commands, ASDBConnection& connection)
     bind(QStringLiteral("_HOSTNAME"), session ? session->getHostName() : QString());
 }
 
-void QVInvokerDB::bindSession(PCCommands& commands, ASDBConnection& connection, bool required) const {
+void QVInvokerDB::bindSession(PCCommands& commands, ASBatchContext& context, bool required) const {
     if (required && qv::trimStr(commands.SessionID).isEmpty())
         refuse(QString(), QStringLiteral("必须首先登录系统"), QStringLiteral("no session"));
     // The batch's context holds the session the binder names (none unbinds).
-    ASBatchContext& context = ASBatchContext::of(&connection);
-    context.setSession(enterprise_->getSessionBinder()->CheckCommands(&commands, &connection));
+    context.setSession(enterprise_->getSessionBinder()->CheckCommands(&commands, context.connection()));
     const PCLoginSession* session = context.Session.get();
     if (!session) {
         if (required)
@@ -193,8 +192,8 @@ bool QVInvokerDB::runInTransaction(ASDBConnection& connection, bool read, ASCall
     }
 }
 
-void QVInvokerDB::checkCommand(PCCommand* command, ASDBConnection& connection) const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(&connection).get();
+void QVInvokerDB::checkCommand(PCCommand* command, const ASBatchContext& context) const {
+    const PCLoginSession* session = context.Session.get();
     if (!session && !IsLoginFreeCommand(command))
         refuse(command->ERI, QStringLiteral("必须正确登录系统"), requestOf(command, session));
     enterprise_->getSessionBinder()->CheckCommand(command, session);
@@ -227,8 +226,10 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
 
     PCResults results(&commands);
     std::unique_ptr<ASDBConnection> connection = batchConnection();
-    bindSession(commands, *connection, false);
-    bindIdentity(commands, *connection);
+    // The batch's context, handed to each service the batch runs.
+    ASBatchContext& context = ASBatchContext::of(connection.get());
+    bindSession(commands, context, false);
+    bindIdentity(commands, context);
     const bool debug =
         debugAllowed_ && qv::isTrueText(commands.ClientInfoList->GetPropValue(QStringLiteral("ISDEBUG")));
 
@@ -245,12 +246,12 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                     result->SetSucceed(true);
                     std::unique_ptr<ASService> service;
                     try {
-                        checkCommand(command, *connection);
-                        service = CreateServiceA(command->ServiceName, connection.get(), command->ERI);
+                        checkCommand(command, context);
+                        service = CreateServiceA(command->ServiceName, context, command->ERI);
                         // The service may leave its answer's writing until the transaction ends.
-                        ASBatchContext::of(connection.get()).setDeferrableResult(result);
+                        context.setDeferrableResult(result);
                         service->DoCommand(command, result);
-                        ASBatchContext::of(connection.get()).setDeferrableResult(nullptr);
+                        context.setDeferrableResult(nullptr);
                         service.reset();
                     } catch (const std::exception& e) {
                         service.reset();
@@ -268,12 +269,12 @@ void QVInvokerDB::ExecuteCommands(const QString& commandsText, QString& resultsT
                 // A failed batch answers with its failure: an answer that cannot be written is
                 // left empty rather than keep the transaction from its roll-back.
                 try {
-                    ASBatchContext::of(connection.get()).finishAnswers();
+                    context.finishAnswers();
                 } catch (const std::exception&) {
                 }
                 resultsText = results.GetStr();
             });
-        ASBatchContext::of(connection.get()).finishAnswers();
+        context.finishAnswers();
     } catch (const std::exception& e) {
         PCException::raise(kClassName, code, qv::messageOf(e));
     }

@@ -19,6 +19,7 @@
 #include <functional>
 
 class PCJsonStyledObject;
+class ASBatchContext;
 class ASDBConnection;
 class ASMarketplace;
 class ASService;
@@ -42,9 +43,9 @@ public:
 
     // A new connection of the deployment with its limits, owned by the caller.
     std::unique_ptr<ASDBConnection> CreateDBConnection() override;
-    // A new service of the name (trimmed, any case) for the ERI, owned by the caller;
-    // "无法创建服务对象" for a name without a service.
-    static std::unique_ptr<ASService> CreateServiceA(const QString& serviceName, ASDBConnection* connection,
+    // A new service of the name (trimmed, any case) for the ERI, owned by the caller and handed the
+    // context of the batch it runs in; "无法创建服务对象" for a name without a service.
+    static std::unique_ptr<ASService> CreateServiceA(const QString& serviceName, ASBatchContext& context,
                                                      const QString& eri);
 
     QString GetConnectionText() const { return connectionText_; }
@@ -87,7 +88,7 @@ private:
     // for an empty ID) through the enterprise's binder and refuses a session of another
     // enterprise ("错误登录Session!"). A required session refuses an empty ID
     // ("必须首先登录系统") and a binding without session.
-    void bindSession(PCCommands& commands, ASDBConnection& connection, bool required) const;
+    void bindSession(PCCommands& commands, ASBatchContext& context, bool required) const;
     // The one rights check: the session's right to the action on the attribute's ERI, or some
     // action of the user on it when the action is empty; administrators pass. Refused:
     // "无权限执行此命令", logged with what request() tells.
@@ -101,10 +102,10 @@ private:
     // The connection of a batch or request that runs in one transaction (CreateDBConnection's,
     // its kept connection checked with the transaction's begin).
     std::unique_ptr<ASDBConnection> batchConnection() const;
-    void bindIdentity(PCCommands& commands, ASDBConnection& connection) const;
-    void checkCommand(PCCommand* command, ASDBConnection& connection) const;
-    void runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,
-                    Json::Value* json, QString* xml, PCJsonStyledObject* styled) const;
+    void bindIdentity(PCCommands& commands, const ASBatchContext& context) const;
+    void checkCommand(PCCommand* command, const ASBatchContext& context) const;
+    void runRestful(QVRestFrontEnd frontEnd, ASBatchContext& context, const QVRestRequest& request, Json::Value* json,
+                    QString* xml, PCJsonStyledObject* styled) const;
 
     QString connectionText_;
     int maxRow_ = 0;

@@ -84,7 +84,8 @@ QVInvokerDB* QVInvokerDB::OfEnterprise(ASMarketplace* market, const QString& ent
 QString QVInvokerDB::Login(const QString& eri, const QString& userCode, const QString& userPass, QString& properties) {
     const std::unique_ptr<ASDBConnection> connection = CreateDBConnection();
     return asRestFailure([&] {
-        const std::unique_ptr<ASService> service = CreateServiceA(QStringLiteral("RIGHT"), connection.get(), eri);
+        const std::unique_ptr<ASService> service =
+            CreateServiceA(QStringLiteral("RIGHT"), ASBatchContext::of(connection.get()), eri);
         auto* login = dynamic_cast<ASLoginService*>(service.get());
         if (!login)
             ASServiceRegistry::RefuseCreation(QStringLiteral("RIGHT"), kClassName);
@@ -123,10 +124,12 @@ void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& r
     // The marketplace outlives the request even when the process lets it go meanwhile.
     const std::shared_ptr<ASMarketplace> hold = enterprise_->holdMarketplace();
     std::unique_ptr<ASDBConnection> connection = batchConnection();
+    // The request's context, handed to the service that serves it.
+    ASBatchContext& context = ASBatchContext::of(connection.get());
     auto run = [&](bool read) {
         try {
             return runInTransaction(*connection, read,
-                                    [&] { runRestful(frontEnd, *connection, request, json, xml, styled); });
+                                    [&] { runRestful(frontEnd, context, request, json, xml, styled); });
         } catch (const std::exception& e) {
             intoTree();
             // Only errors of our own class are answered as failures; others reach the front end.
@@ -153,12 +156,12 @@ void QVInvokerDB::ExecuteRestful(QVRestFrontEnd frontEnd, const QVRestRequest& r
     run(false);
 }
 
-void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection, const QVRestRequest& request,
+void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASBatchContext& context, const QVRestRequest& request,
                              Json::Value* json, QString* xml, PCJsonStyledObject* styled) const {
     PCCommands commands;
     commands.SessionID = request.sessionID;
-    bindSession(commands, connection, true);
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(&connection);
+    bindSession(commands, context, true);
+    const std::shared_ptr<PCLoginSession> session = context.Session;
 
     // A read needs some action of the user on the attribute, every other operation the action
     // its parameters name; the right is checked once the definition is known to be served here.
@@ -178,7 +181,7 @@ void QVInvokerDB::runRestful(QVRestFrontEnd frontEnd, ASDBConnection& connection
          frontEnd == QVRestFrontEnd::Soap ? QStringLiteral("(*非公开属性*)") : QStringLiteral("非公开属性"),
          QStringLiteral("错误属性类型,不支持的接口")},
         request.operation, true, checkTheRight);
-    const std::unique_ptr<ASService> service = CreateServiceA(serviceName, &connection, request.eri);
+    const std::unique_ptr<ASService> service = CreateServiceA(serviceName, context, request.eri);
     service->ExeRestful(ASRestCall{request.operation, request.params, request.page, request.rows, styled}, json, xml);
     if (styled && !styled->empty())
         styled->setMember("result", "\"ok\"");

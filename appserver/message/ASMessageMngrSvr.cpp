@@ -54,12 +54,14 @@ void ASMessageMngrSvr::ExeCommand() {
 
 std::unique_ptr<ASEditSvr> ASMessageMngrSvr::createEditor() {
     auto editor = std::make_unique<ASEditSvr>(dbConnection_, editorERI_);
+    editor->setBatchContext(findBatchContext());
     editor->ActionCode = actionCode_;
     return editor;
 }
 
 std::unique_ptr<ASDataSetSvr> ASMessageMngrSvr::retrieveBrowseDS(const QString& messageType, const QString& sourceID) {
     auto browse = std::make_unique<ASDataSetSvr>(dbConnection_, browseERI_);
+    browse->setBatchContext(findBatchContext());
     PCDataSetParams* params = ASDataSetSvr::ParamsOf(browse->getDataSet());
     params->SetAliasCode(browseAlias_);
     params->SetParams(typeParam_, messageType);
@@ -87,7 +89,7 @@ QString ASMessageMngrSvr::messageOfRow(const QString& id) const {
     const qint64 rowID = qv::trimStr(id).toLongLong(&isNumber);
     if (!isNumber)
         return QString();
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     if (!session)
         return QString();
     if (PCLoginSession::isAdmin(session->getUserCode()))
@@ -110,7 +112,7 @@ void ASMessageMngrSvr::updateEmployeeMessageStatus(const QString& ids, const QSt
         const QString id = list.Strings(i);
         const QString messageID = messageOfRow(id);
         if (messageID.isEmpty()) {
-            const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+            const PCLoginSession* session = batchSession().get();
             qvInfo(lcASMessage, QStringLiteral("refused: message row ") + id + QStringLiteral(" for ") +
                                     (session ? session->getUserCode() : QStringLiteral("no session")));
             throw Exception(QStringLiteral("{无法获得执行消息对应的消息ID}"));

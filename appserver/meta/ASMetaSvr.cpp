@@ -67,7 +67,7 @@ void ASMetaSvr::ExeCommand() {
         {"ExeSQL",
          [&] {
              // The statement is the client's own text: only an administrator runs it.
-             const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+             const PCLoginSession* session = batchSession().get();
              if (!session || !PCLoginSession::isAdmin(session->getUserCode())) {
                  qvInfo(lcASMeta, QStringLiteral("refused: ExeSQL by ") +
                                       (session ? session->getUserCode() : QStringLiteral("no session")));
@@ -157,7 +157,7 @@ void ASMetaSvr::ExeCommand() {
 
 void ASMetaSvr::requireAdministrator(const QString& verb) const {
     // These verbs store scripts and SQL that later run on the server.
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     const QString code = session ? session->getUserCode() : QString();
     if (session && (PCLoginSession::isAdmin(code) || isMaintenanceUser(code)))
         return;

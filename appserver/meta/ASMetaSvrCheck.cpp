@@ -55,7 +55,7 @@ void ASMetaSvr::setCheckInfo(const QString& entityIDs, bool checkOut) {
         where = QStringLiteral("checkoutby is null");
     } else {
         where = QStringLiteral("checkoutby is not null");
-        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const PCLoginSession* session = batchSession().get();
         const QString userCode = session ? session->getUserCode() : QString();
         // The maintenance account releases what anyone holds; everyone else only their own.
         if (!isMaintenanceUser(userCode)) {

@@ -116,7 +116,7 @@ void ASMetaSvr::RpsSetEntityDef(const QString& product, const QString& hostID, c
 
     // The uploading host is the bound session's (name, address or hardware address); the
     // identifier the caller names must be listed as well.
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     bool permitted = false;
     if (upload && session) {
         const QStringList hosts = upload.Text().split(QLatin1Char('~'));

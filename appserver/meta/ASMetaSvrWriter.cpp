@@ -66,12 +66,12 @@ PCVariant statusValue(const QString& text) {
 } // namespace
 
 QString ASMetaSvr::sessionUserName() const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     return session ? session->getUserName() : QString();
 }
 
 QString ASMetaSvr::sessionUserID() const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     return session ? session->getUserID() : QString();
 }
 

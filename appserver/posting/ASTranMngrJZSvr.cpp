@@ -79,6 +79,7 @@ void ASTranMngrJZSvr::ExeCommand() {
         // Posting changes records: a blank action still needs some right on the entity.
         CheckRecordChangeRight();
         dataSvr_ = std::make_unique<ASDataSvr>(dbConnection_, command->ERI);
+        dataSvr_->setBatchContext(findBatchContext());
         idTable_ = QStringLiteral("#QVTempJZ") + GetObjectIDStr().trimmed();
 
         const QString verb = qv::upTrim(command->Verb);
@@ -138,6 +139,7 @@ void ASTranMngrJZSvr::CreateServices() {
         const QString reqERI = PCTools::GetFullERI(curCommand_->ERI, child.Attributes(QStringLiteral("ERI")));
         const QString svrERI = PCTools::GetFullERI(reqERI, enterprise_->getAttDef(reqERI)->GetServiceERI());
         auto service = std::make_unique<ASTranJZSLSvr>(dbConnection_, svrERI);
+        service->setBatchContext(findBatchContext());
         service->SetReqERI(reqERI);
         service->SetManager(this);
         services_.push_back(std::move(service));
@@ -199,7 +201,7 @@ void ASTranMngrJZSvr::UpdateBookStatus() {
     const QString where = QStringLiteral(" where (") + dataSvr_->GetIDName(0) +
                           QStringLiteral(" in ( select id from ") + idTable_ + QStringLiteral(" ))");
     if (bookDirection_) {
-        const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+        const PCLoginSession* session = batchSession().get();
         const QString user = session ? session->getUserName() : QString();
         dbConnection_->ExeSQL(
             QStringLiteral(" Update ") + main + QStringLiteral(" Set estatus = '2' ") + QStringLiteral(" , jzr = ? ") +

@@ -92,7 +92,7 @@ QString ASRightSvr::firstValue(const QString& sql, const ASParams& params) {
 }
 
 PCLoginSession* ASRightSvr::session() const {
-    return ASBatchContext::sessionOf(dbConnection_).get();
+    return batchSession().get();
 }
 
 QString ASRightSvr::MaintenanceCode() {
@@ -261,7 +261,7 @@ QString ASRightSvr::LoginToEnterprise(const QString& userCode, const QString& pa
 }
 
 QList<ASDataSetRows::Row> ASRightSvr::dataSetRows(const QString& eri, const ASDataSetRows::Row& params) {
-    const std::unique_ptr<ASService> service = ASBatchContext::of(dbConnection_).CreateServiceA(eri);
+    const std::unique_ptr<ASService> service = batchContext().CreateServiceA(eri);
     auto* dataSet = dynamic_cast<ASDataSetRows*>(service.get());
     if (!dataSet)
         PCException::raise(kClassName, eri, QStringLiteral("不支持的类型") + eri);
@@ -360,8 +360,8 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
     auto session =
         std::make_shared<PCLoginSession>(enterpriseCode, PCTools::GetGUIDStr(), employeeID, userCode, userName, hostIP,
                                          hostName, hostMac, dataAreaDef, now, now, defaultCommand, roleIDs, actions);
-    const std::shared_ptr<PCLoginSession> previous = ASBatchContext::sessionOf(dbConnection_);
-    ASBatchContext::of(dbConnection_).setSession(session);
+    const std::shared_ptr<PCLoginSession> previous = batchSession();
+    batchContext().setSession(session);
     try {
         if (userProperties && userProperties->GetPropValue(QLatin1String(kLoginKindValue)) == QLatin1String("ORG"))
             session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
@@ -382,7 +382,7 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
         }
         sessions->AddSession(session, dbConnection_);
     } catch (...) {
-        ASBatchContext::of(dbConnection_).setSession(previous);
+        batchContext().setSession(previous);
         throw;
     }
     return session;

@@ -56,6 +56,7 @@ void ASSysSvr::ExeCommand() {
     if (is("Login")) {
         QString userProperty = p("asUserProperty");
         ASRightSvr rights(dbConnection_, FERI);
+        rights.setBatchContext(findBatchContext());
         result->ReturnValue = rights.LoginNew(p("asLoginCode"), p("asLoginPass"), userProperty);
         result->SetValues(QStringLiteral("asUserProperty"), userProperty);
         return;
@@ -65,7 +66,7 @@ void ASSysSvr::ExeCommand() {
         return;
     }
 
-    if (!ASBatchContext::sessionOf(dbConnection_))
+    if (!batchSession())
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (is("getSysParam")) {
         result->ReturnValue = getSysParms(p("asParamCode"));
@@ -86,7 +87,7 @@ void ASSysSvr::ExeCommand() {
 }
 
 void ASSysSvr::requireAdministrator() const {
-    const PCLoginSession* session = ASBatchContext::sessionOf(dbConnection_).get();
+    const PCLoginSession* session = batchSession().get();
     if (!session)
         PCException::raise(kClassName, FERI, QStringLiteral("必须正确登录系统"));
     if (!ASRightSvr::isAdministrator(session->getUserCode())) {
@@ -131,7 +132,7 @@ QString ASSysSvr::loadFile(const QString& fileName) {
     auto* cache = dynamic_cast<ASSysCacheServer*>(cacheOf(enterprise_));
     if (!cache)
         PCException::raise(kClassName, fileName, QStringLiteral("服务器文件不存在") + fileName);
-    return cache->loadFile(fileName, ASBatchContext::sessionOf(dbConnection_) != nullptr);
+    return cache->loadFile(fileName, batchSession() != nullptr);
 }
 
 QString ASSysSvr::DataSourceOf(const QString& connectionText) {

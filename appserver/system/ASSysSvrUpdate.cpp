@@ -205,6 +205,7 @@ void ASSysSvr::applyUpdateFile(const XMLNode& file, const QString& updateCode) {
         }
         PCXML definitions(text);
         ASMetaSvr meta(dbConnection_, enterprise_->getCode());
+        meta.setBatchContext(findBatchContext());
         const XMLNode root = definitions.DocumentElement();
         for (XMLNode entity = root.FirstChild(); entity; entity = entity.NextSibling())
             if (named(entity, "ENTITY"))

@@ -6,6 +6,7 @@
 #include "appserver/base/ASServiceRegistry.h"
 #include "appserver/db/ASDBConnection.h"
 #include "core/script/PCScripts.h"
+#include "core/session/PCLoginSession.h"
 #include "platform/Exception.h"
 #include "tests/TestApplication.h"
 
@@ -116,6 +117,44 @@ TEST_F(ASDBConnectionServicesTest, ServicesAScriptMakesEndWithTheConnection) {
     EXPECT_EQ(KindService::alive, 2);
     connection.reset();
     EXPECT_EQ(KindService::alive, 0);
+}
+
+// A service runs in the batch context its maker hands it: it reads that context's session, not one
+// its connection may carry, and the services the context makes are handed the context itself.
+TEST_F(ASDBConnectionServicesTest, ServicesRunInTheContextTheyAreHanded) {
+    auto session = [](const char* user) {
+        return std::make_shared<PCLoginSession>(QStringLiteral("ENT"), QStringLiteral("S1"), QStringLiteral("1"),
+                                                QString::fromUtf8(user), QString(), QString(), QString(), QString(),
+                                                QString(), 0.0, 0.0, QString(), QString(), QString());
+    };
+    ASDBConnection other(ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("o.db")), 0,
+                         0);
+    ASBatchContext& batch = ASBatchContext::of(connection.get());
+    batch.setSession(session("batch"));
+    ASBatchContext::of(&other).setSession(session("other"));
+
+    const std::unique_ptr<ASService> handed =
+        ASServiceRegistry::Create(QStringLiteral("DATA"), &other, "ENT.CUST.DATA", &batch);
+    const std::unique_ptr<ASService> alone = ASServiceRegistry::Create(QStringLiteral("DATA"), &other, "ENT.CUST.DATA");
+    const std::unique_ptr<ASService> byKind = batch.CreateServiceA(QStringLiteral(".CUST.DATA"));
+    const struct {
+        const char* name;
+        ASService* service;
+        ASBatchContext* context;
+        const char* user;
+    } cases[] = {
+        {"handed", handed.get(), &batch, "batch"},
+        {"alone", alone.get(), &ASBatchContext::of(&other), "other"},
+        {"by kind", byKind.get(), &batch, "batch"},
+        {"by name", batch.CreateServiceA(QStringLiteral("DATA"), QStringLiteral(".CUST.DATA")), &batch, "batch"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.service) << c.name;
+        EXPECT_EQ(&c.service->batchContext(), c.context) << c.name;
+        EXPECT_EQ(c.service->findBatchContext(), c.context) << c.name;
+        ASSERT_TRUE(c.service->batchSession()) << c.name;
+        EXPECT_EQ(c.service->batchSession()->getUserCode(), QString::fromUtf8(c.user)) << c.name;
+    }
 }
 
 } // namespace
