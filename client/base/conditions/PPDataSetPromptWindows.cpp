@@ -1,10 +1,10 @@
 // The condition, sort and saved-conditions windows of the data-set services, installed in their
 // link when the library loads.
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCondMngr.h"
+#include "client/base/conditions/TPPDataSetSort.h"
 #include "client/base/dataset/PPDataSetPromptLink.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
-#include "client/base/dataset/TPPDataSetCond.h"
-#include "client/base/dataset/TPPDataSetCondMngr.h"
-#include "client/base/dataset/TPPDataSetSort.h"
 
 namespace {
 
