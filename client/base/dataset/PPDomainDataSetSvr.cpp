@@ -5,6 +5,7 @@
 #include "client/base/kernel/PPDataSetFormat.h"
 
 #include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/dataset/PPDataSetPrinting.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
@@ -121,7 +122,8 @@ std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& 
 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
-      listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)) {
+      listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
+      printing_(std::make_unique<PPDataSetPrinting>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -143,6 +145,22 @@ PPDomainDataSetSvr::~PPDomainDataSetSvr() {
     }
     reDirectFieldEvents(false);
     dataSet_->setDistinctRetrieve(PCDistinctRetrieve());
+}
+
+void PPDomainDataSetSvr::Print(const QString& documentFormat, bool prompt) {
+    printing_->Print(documentFormat, prompt);
+}
+
+void PPDomainDataSetSvr::PrintPreview(const QString& documentFormat) {
+    printing_->PrintPreview(documentFormat);
+}
+
+void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName) {
+    printing_->SaveAll(documentFormat, fileName);
+}
+
+void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName, const QString&) {
+    printing_->SaveShown(documentFormat, fileName);
 }
 
 void PPDomainDataSetSvr::SetReadOnly(bool readOnly) {

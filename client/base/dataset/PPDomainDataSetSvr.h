@@ -20,6 +20,7 @@ class PCStringList;
 class PCXML;
 class PPDataSetColumn;
 class PPDataSetFormat;
+class PPDataSetPrinting;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
@@ -401,8 +402,6 @@ private:
     bool enableInsert_ = true;
     bool enableEdit_ = false;
 
-    // -- state of printing --
-
     // -- state of per-login formats and aliases --
     // The server's answer loaded into the list, which is made when there is none.
     void loadLoginList(std::unique_ptr<PCXML>& list, const QString& answer);
@@ -413,6 +412,7 @@ private:
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;
     std::unique_ptr<PCSet<PPDataSetEventListener>> listeners_; // does not own them
+    std::unique_ptr<PPDataSetPrinting> printing_;              // printing, previewing and saving the rows
     std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
     PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;
