@@ -4,6 +4,7 @@
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 
+#include "client/base/dataset/PPDataSetBlobs.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDataSetPrinting.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
@@ -123,7 +124,7 @@ std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
       listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
-      printing_(std::make_unique<PPDataSetPrinting>(this)) {
+      blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -145,6 +146,25 @@ PPDomainDataSetSvr::~PPDomainDataSetSvr() {
     }
     reDirectFieldEvents(false);
     dataSet_->setDistinctRetrieve(PCDistinctRetrieve());
+}
+
+void PPDomainDataSetSvr::retrieveBlobs() {
+    blobs_->retrieveBlobs();
+}
+
+void PPDomainDataSetSvr::retrieveBlobByDS(const QString& eri, const QString& alias, const QString& paramID,
+                                          const QString& paramValue, const QString& blobField, const QString& dir,
+                                          const QString& file, const QString& code) {
+    blobs_->retrieveBlobByDS(eri, alias, paramID, paramValue, blobField, dir, file, code);
+}
+
+void PPDomainDataSetSvr::retrieveURLField(const QString& dir, const QString& file, const QString& code,
+                                          const QString& url) {
+    blobs_->retrieveURLField(dir, file, code, url);
+}
+
+QString PPDomainDataSetSvr::loadFieldFile(const QString& fieldPath) {
+    return blobs_->loadFieldFile(fieldPath);
 }
 
 void PPDomainDataSetSvr::Print(const QString& documentFormat, bool prompt) {
