@@ -6,10 +6,10 @@
 #include "BenchClientSample.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
-#include "client/base/dataset/TPPAttendeePrompt.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMetaDataMngr.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"

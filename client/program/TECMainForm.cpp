@@ -1,11 +1,11 @@
 #include "client/program/TECMainForm.h"
 
+#include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPOwned.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
-#include "client/base/shell/TPPSysMessage.h"
 #include "client/program/ECMarketplace.h"
 #include "client/program/PPHttpGet.h"
 #include "client/program/PPUpgrader.h"

@@ -1,5 +1,5 @@
 // qvec70: the desktop client.
-#include "client/base/shell/TPPSysMessage.h"
+#include "client/base/dialogs/TPPSysMessage.h"
 #include "client/program/QVEC70.h"
 #include "platform/Exception.h"
 #include "platform/QVHost.h"

@@ -9,8 +9,8 @@
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPServerLink.h"
-#include "client/base/shell/TPPMailEditor.h"
-#include "client/base/shell/TPPMailSeter.h"
+#include "client/base/mail/TPPMailEditor.h"
+#include "client/base/mail/TPPMailSeter.h"
 #include "core/base/PCValueList.h"
 #include "platform/QVSettings.h"
 

@@ -5,9 +5,9 @@
 // lookup started from inside a lookup.
 #include "DataSetTestWorld.h"
 
-#include "client/base/dataset/PPDomainAttendeeIReq.h"
-#include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
+#include "client/base/lookup/PPDomainAttendeeSvr.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/data/PCDataSetParams.h"

@@ -2,7 +2,6 @@
 // service, and the token resolvers that stand for client objects.
 #include "ServiceTestWorld.h"
 
-#include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
@@ -11,6 +10,7 @@
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
 #include "client/base/services/PPDomainDataSvr.h"
 #include "client/base/services/PPExpTkParserDataSvr.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"

@@ -1,9 +1,9 @@
 // Value helpers, the client's exception and the prompt for a value (offscreen, with a picture).
 #include "UserTestWorld.h"
 
+#include "client/base/dialogs/TPPPromptForValue.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/QVECTools.h"
-#include "client/base/shell/TPPPromptForValue.h"
 
 #include <QApplication>
 #include <QComboBox>

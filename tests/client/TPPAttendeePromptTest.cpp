@@ -4,17 +4,17 @@
 // answering the chosen row's values, and its group tree narrowing the rows.
 #include "DataSetTestWorld.h"
 
-#include "client/base/dataset/PPAttendeeRecord.h"
-#include "client/base/dataset/PPDomainAttendeeIReq.h"
-#include "client/base/dataset/PPDomainAttendeeSvr.h"
-#include "client/base/dataset/TPPAttendeePrompt.h"
-#include "client/base/dataset/TPPDataSetCond.h"
-#include "client/base/dataset/TPPDataSetCond_Param.h"
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
+#include "client/base/lookup/PPAttendeeRecord.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
+#include "client/base/lookup/PPDomainAttendeeSvr.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "core/base/PCValueList.h"
 

@@ -5,7 +5,7 @@
 #include "DataSetTestWorld.h"
 
 #include "appserver/facade/ASAppServer.h"
-#include "client/base/dataset/TPPDataSetCondMngr.h"
+#include "client/base/conditions/TPPDataSetCondMngr.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 

@@ -5,12 +5,12 @@
 // frame of a report page in a plain host widget.
 #include "DataSetTestWorld.h"
 
-#include "client/base/dataset/PPDomainAttendeeSvr.h"
-#include "client/base/dataset/TPPDataSetCond.h"
-#include "client/base/dataset/TPPDataSetCondMngr.h"
-#include "client/base/dataset/TPPDataSetCond_Col.h"
-#include "client/base/dataset/TPPDataSetCond_Param.h"
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCondMngr.h"
+#include "client/base/conditions/TPPDataSetCond_Col.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/lookup/PPDomainAttendeeSvr.h"
 #include "core/base/PCValueList.h"
 #include "core/data/PCDataSetParams.h"
 

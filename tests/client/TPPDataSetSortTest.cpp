@@ -3,7 +3,7 @@
 // QVDEMO (SQLite, in process), read back per column.
 #include "DataSetTestWorld.h"
 
-#include "client/base/dataset/TPPDataSetSort.h"
+#include "client/base/conditions/TPPDataSetSort.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 // message boxes of every button set, line input, the selection list and the system message.
 #include "UserTestWorld.h"
 
+#include "client/base/dialogs/TPPLineInputWin.h"
+#include "client/base/dialogs/TPPSysMessage.h"
+#include "client/base/dialogs/TPPWinSelection.h"
 #include "client/base/kernel/PPMarketplace.h"
-#include "client/base/shell/TPPLineInputWin.h"
-#include "client/base/shell/TPPSysMessage.h"
-#include "client/base/shell/TPPWinSelection.h"
 #include "core/base/PCStringList.h"
 
 #include <QLineEdit>

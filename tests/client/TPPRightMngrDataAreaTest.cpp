@@ -6,8 +6,8 @@
 #include "RightMngrTestWorld.h"
 
 #include "appserver/facade/ASAppServer.h"
-#include "client/base/dataset/TPPDataSetCond.h"
-#include "client/base/dataset/TPPDataSetCond_Col.h"
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCond_Col.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/server/PPThreadable.h"
 #include "core/base/PCCommands.h"

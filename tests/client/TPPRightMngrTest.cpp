@@ -5,8 +5,8 @@
 
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/facade/ASAppServer.h"
-#include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/lookup/PPDomainAttendeeSvr.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"

@@ -8,13 +8,13 @@
 // blocked during each step. Used by the journey test and the responsiveness benchmark; it knows
 // nothing of either, and reports each step's failures as texts.
 #include "appserver/market/ASMarketplace.h"
-#include "client/base/dataset/TPPAttendeePrompt.h"
+#include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/login/TPPLogin.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/rights/TPPRightMngr.h"
 #include "client/base/shell/TPPMDIForm.h"
-#include "client/base/shell/TPPSysMessage.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
 #include "core/tools/PCTools.h"

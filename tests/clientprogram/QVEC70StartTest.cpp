@@ -2,11 +2,11 @@
 // file sets it up, the tray window, errors of event handlers, a cancelled login.
 #include "ProgramWorld.h"
 
+#include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/TPPMDIForm.h"
-#include "client/base/shell/TPPSysMessage.h"
 #include "client/program/TECMainForm.h"
 
 #include <QElapsedTimer>

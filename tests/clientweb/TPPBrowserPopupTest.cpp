@@ -1,7 +1,7 @@
 // The pop-up browser against pages of a local HTTP server: it reports each address before it
 // goes there, a cancelled navigation never reaches the server, and script dialogs do not stop
 // the page.
-#include "client/base/shell/TPPBrowserPopup.h"
+#include "client/base/dialogs/TPPBrowserPopup.h"
 #include "tests/LocalHttpServer.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The web page frame: "qv:" links of pages of the deployment's web origin become a command and a
 // view for its handler, links of other pages are cancelled and ignored; and against a local HTTP
 // server, a page renders and a click on its "qv:" link posts the command.
-#include "client/base/shell/TfrmWebPage.h"
+#include "client/base/dialogs/TfrmWebPage.h"
+#include "client/base/dialogs/TPPBrowserPopup.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/shell/PPDomainGlobleCommandSvr.h"
-#include "client/base/shell/TPPBrowserPopup.h"
 #include "tests/LocalHttpServer.h"
 
 #include <QDir>

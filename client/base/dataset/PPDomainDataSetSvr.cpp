@@ -4,7 +4,9 @@
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 
+#include "client/base/dataset/PPDataSetBlobs.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/dataset/PPDataSetPrinting.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
@@ -121,7 +123,8 @@ std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& 
 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
-      listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)) {
+      listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
+      blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -143,6 +146,41 @@ PPDomainDataSetSvr::~PPDomainDataSetSvr() {
     }
     reDirectFieldEvents(false);
     dataSet_->setDistinctRetrieve(PCDistinctRetrieve());
+}
+
+void PPDomainDataSetSvr::retrieveBlobs() {
+    blobs_->retrieveBlobs();
+}
+
+void PPDomainDataSetSvr::retrieveBlobByDS(const QString& eri, const QString& alias, const QString& paramID,
+                                          const QString& paramValue, const QString& blobField, const QString& dir,
+                                          const QString& file, const QString& code) {
+    blobs_->retrieveBlobByDS(eri, alias, paramID, paramValue, blobField, dir, file, code);
+}
+
+void PPDomainDataSetSvr::retrieveURLField(const QString& dir, const QString& file, const QString& code,
+                                          const QString& url) {
+    blobs_->retrieveURLField(dir, file, code, url);
+}
+
+QString PPDomainDataSetSvr::loadFieldFile(const QString& fieldPath) {
+    return blobs_->loadFieldFile(fieldPath);
+}
+
+void PPDomainDataSetSvr::Print(const QString& documentFormat, bool prompt) {
+    printing_->Print(documentFormat, prompt);
+}
+
+void PPDomainDataSetSvr::PrintPreview(const QString& documentFormat) {
+    printing_->PrintPreview(documentFormat);
+}
+
+void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName) {
+    printing_->SaveAll(documentFormat, fileName);
+}
+
+void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName, const QString&) {
+    printing_->SaveShown(documentFormat, fileName);
 }
 
 void PPDomainDataSetSvr::SetReadOnly(bool readOnly) {

@@ -18,8 +18,10 @@ class PCDataSet;
 class PCDataSetParams;
 class PCStringList;
 class PCXML;
+class PPDataSetBlobs;
 class PPDataSetColumn;
 class PPDataSetFormat;
+class PPDataSetPrinting;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
@@ -385,11 +387,6 @@ private:
 
     // -- state of rows and events --
 
-    // -- state of blob loading --
-    // The cache folder of a DIR below the enterprise's local folder, made when missing; the
-    // folder error for one that leaves it or cannot be made.
-    QString blobCacheFolder(const QString& dir, const QString& code);
-
     // -- state of format binding --
     // Makes a format made for the service its current one (a grid one told the row allowances).
     void adoptFormat(PPDataSetFormat* format);
@@ -401,8 +398,6 @@ private:
     bool enableInsert_ = true;
     bool enableEdit_ = false;
 
-    // -- state of printing --
-
     // -- state of per-login formats and aliases --
     // The server's answer loaded into the list, which is made when there is none.
     void loadLoginList(std::unique_ptr<PCXML>& list, const QString& answer);
@@ -413,6 +408,8 @@ private:
     std::unique_ptr<PCDataSet> dataSet_;
     std::unique_ptr<PPExpTkParserDataSetSvr> tkParser_;
     std::unique_ptr<PCSet<PPDataSetEventListener>> listeners_; // does not own them
+    std::unique_ptr<PPDataSetBlobs> blobs_;                    // the blob columns and field files
+    std::unique_ptr<PPDataSetPrinting> printing_;              // printing, previewing and saving the rows
     std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
     PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;

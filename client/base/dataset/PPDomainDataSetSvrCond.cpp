@@ -1,12 +1,9 @@
 // The query-condition dialog of a data-set service.
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
-#include "client/base/dataset/TPPDataSetCond.h"
+#include "client/base/dataset/PPDataSetPromptLink.h"
 #include "platform/QVText.h"
 
 QString PPDomainDataSetSvr::PromptForConditions(bool allParams) {
-    QString result;
-    TPPDataSetCond dialog(this, allParams, result, this);
-    dialog.exec();
-    return qv::trimStr(result);
+    return qv::trimStr(PPDataSetPromptLink::conditions(this, allParams));
 }

@@ -4,7 +4,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
 #include "appserver/facade/ASAppServer.h"
-#include "client/base/dataset/TPPDataSetCondMngr.h"
+#include "client/base/dataset/PPDataSetPromptLink.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -287,10 +287,7 @@ void PPDomainDataSetSvr::PromptForAlias(QString& text) {
     if (qv::trimStr(AliasPath).isEmpty())
         throw PPException(QStringLiteral("需指定别名存储的路径"), nullptr);
     text = qv::trimStr(text);
-    {
-        TPPDataSetCondMngr window(this, false, text);
-        window.exec();
-    }
+    PPDataSetPromptLink::saved(this, false, text);
     text = qv::trimStr(text);
 }
 
@@ -298,9 +295,6 @@ void PPDomainDataSetSvr::PromptSaveFormat(QString& text) {
     if (qv::trimStr(FormatPath).isEmpty())
         throw PPException(QStringLiteral("需指定别名存储的路径"), nullptr);
     text = qv::trimStr(text);
-    {
-        TPPDataSetCondMngr window(this, true, text);
-        window.exec();
-    }
+    PPDataSetPromptLink::saved(this, true, text);
     text = qv::trimStr(text);
 }

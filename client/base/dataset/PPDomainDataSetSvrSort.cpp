@@ -2,7 +2,7 @@
 // direction of a column read back from the data set's last sort.
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
-#include "client/base/dataset/TPPDataSetSort.h"
+#include "client/base/dataset/PPDataSetPromptLink.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
@@ -19,8 +19,7 @@ QString PPDomainDataSetSvr::Sort(const QString& sortText) {
 }
 
 void PPDomainDataSetSvr::PromptSort() {
-    TPPDataSetSort window(this);
-    window.exec();
+    PPDataSetPromptLink::sort(this);
 }
 
 QString PPDomainDataSetSvr::GetColSortType(const QString& code) {

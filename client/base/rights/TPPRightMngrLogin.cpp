@@ -5,11 +5,11 @@
 #include "client/base/rights/TPPRightMngr.h"
 
 #include "appserver/facade/ASAppServer.h"
-#include "client/base/dataset/PPDomainAttendeeSvr.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/lookup/PPDomainAttendeeSvr.h"
 #include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"

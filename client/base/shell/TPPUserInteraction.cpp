@@ -1,11 +1,11 @@
 #include "client/base/shell/TPPUserInteraction.h"
 
-#include "client/base/shell/TPPBrowserPopup.h"
-#include "client/base/shell/TPPDataTimePicker.h"
-#include "client/base/shell/TPPLineInputWin.h"
-#include "client/base/shell/TPPPromptForValue.h"
-#include "client/base/shell/TPPSysMessage.h"
-#include "client/base/shell/TPPWinSelection.h"
+#include "client/base/dialogs/TPPBrowserPopup.h"
+#include "client/base/dialogs/TPPDataTimePicker.h"
+#include "client/base/dialogs/TPPLineInputWin.h"
+#include "client/base/dialogs/TPPPromptForValue.h"
+#include "client/base/dialogs/TPPSysMessage.h"
+#include "client/base/dialogs/TPPWinSelection.h"
 
 #include "platform/Exception.h"
 

@@ -1,8 +1,6 @@
-// Printing, previewing and saving the rows of a data-set service through a document made by
-// class name (the documents stand above the data sets). A grid prints what it shows: its rows are
-// copied, in the order shown, into a private service of the same attribute.
-#include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/dataset/PPDataSetPrinting.h"
 
+#include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetDocument.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPEntity.h"
@@ -130,25 +128,29 @@ void withDocument(PPDomainDataSetSvr* service, const QString& documentFormat, Qu
 
 } // namespace
 
-void PPDomainDataSetSvr::Print(const QString& documentFormat, bool prompt) {
-    withDocument(this, documentFormat, QuietWhen::Always, [prompt](PPDataSetDocument& d) { d.Print(prompt); });
+PPDataSetPrinting::PPDataSetPrinting(PPDomainDataSetSvr* service) : service_(service) {}
+
+void PPDataSetPrinting::Print(const QString& documentFormat, bool prompt) {
+    withDocument(service_, documentFormat, QuietWhen::Always, [prompt](PPDataSetDocument& d) { d.Print(prompt); });
 }
 
-void PPDomainDataSetSvr::PrintPreview(const QString& documentFormat) {
-    withDocument(this, documentFormat, QuietWhen::Always, [](PPDataSetDocument& d) { d.PrintPreview(); });
+void PPDataSetPrinting::PrintPreview(const QString& documentFormat) {
+    withDocument(service_, documentFormat, QuietWhen::Always, [](PPDataSetDocument& d) { d.PrintPreview(); });
 }
 
-void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName) {
-    if (!GetHasData() || qv::trimStr(documentFormat).isEmpty())
+void PPDataSetPrinting::SaveAll(const QString& documentFormat, QString& fileName) {
+    if (!service_->GetHasData() || qv::trimStr(documentFormat).isEmpty())
         return;
-    const std::unique_ptr<PPDataSetDocument> document = PPDataSetDocument::make(QStringLiteral("PPDocFormula"), this);
+    const std::unique_ptr<PPDataSetDocument> document =
+        PPDataSetDocument::make(QStringLiteral("PPDocFormula"), service_);
     if (!document)
         throw PPException(QStringLiteral("没有发现指定的对象"), nullptr);
-    document->SetDataSetSvr(this);
+    document->SetDataSetSvr(service_);
     document->SetFormat(documentFormat, nullptr);
     document->SaveAs(fileName);
 }
 
-void PPDomainDataSetSvr::SaveAs(const QString& documentFormat, QString& fileName, const QString&) {
-    withDocument(this, documentFormat, QuietWhen::GridOnly, [&fileName](PPDataSetDocument& d) { d.SaveAs(fileName); });
+void PPDataSetPrinting::SaveShown(const QString& documentFormat, QString& fileName) {
+    withDocument(service_, documentFormat, QuietWhen::GridOnly,
+                 [&fileName](PPDataSetDocument& d) { d.SaveAs(fileName); });
 }

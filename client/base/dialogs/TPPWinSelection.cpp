@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPWinSelection.h"
+#include "client/base/dialogs/TPPWinSelection.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 

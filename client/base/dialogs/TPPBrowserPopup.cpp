@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPBrowserPopup.h"
+#include "client/base/dialogs/TPPBrowserPopup.h"
 
 #include "client/base/kernel/PPDeploy.h"
 #include "platform/QVText.h"

@@ -1,4 +1,4 @@
-#include "client/base/dataset/TPPDataSetCond_Param.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"

@@ -1,4 +1,4 @@
-#include "client/base/dataset/TPPDataSetSort.h"
+#include "client/base/conditions/TPPDataSetSort.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetFormat.h"

@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPRFIDReader.h"
+#include "client/base/dialogs/TPPRFIDReader.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"

@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPDataTimePicker.h"
+#include "client/base/dialogs/TPPDataTimePicker.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 

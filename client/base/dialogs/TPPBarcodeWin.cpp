@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPBarcodeWin.h"
+#include "client/base/dialogs/TPPBarcodeWin.h"
 
 #include <QEvent>
 #include <QKeyEvent>

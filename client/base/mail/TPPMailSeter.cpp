@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPMailSeter.h"
+#include "client/base/mail/TPPMailSeter.h"
 
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"

@@ -1,4 +1,4 @@
-#include "client/base/dataset/PPDomainAttendeeIReq.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPClassRegistry.h"

@@ -1,4 +1,4 @@
-#include "client/base/dataset/TPPDataSetCond_Col.h"
+#include "client/base/conditions/TPPDataSetCond_Col.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 

@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPLineInputWin.h"
+#include "client/base/dialogs/TPPLineInputWin.h"
 
 #include "platform/QVText.h"
 

@@ -1,8 +1,8 @@
-#include "client/base/shell/TPPMailEditor.h"
+#include "client/base/mail/TPPMailEditor.h"
 
 #include "client/base/kernel/PPMailEditorLink.h"
 #include "client/base/kernel/PPMarketplace.h"
-#include "client/base/shell/TPPMailSeter.h"
+#include "client/base/mail/TPPMailSeter.h"
 #include "core/gui/QVUserInteraction.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"

@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPSysMessage.h"
+#include "client/base/dialogs/TPPSysMessage.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"

@@ -1,4 +1,4 @@
-#include "client/base/dataset/TPPDataSetCondMngr.h"
+#include "client/base/conditions/TPPDataSetCondMngr.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPException.h"

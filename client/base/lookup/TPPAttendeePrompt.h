@@ -3,8 +3,8 @@
 // search box, with the group tree on the left. It drops down under the caller's editor (or
 // opens centred without one) and, on "确定", writes the chosen rows' values back through the
 // references the lookup service handed in. Its widgets come from the form TPPAttendeePrompt.ui.
-#include "client/base/dataset/PPAttendeeRecord.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/lookup/PPAttendeeRecord.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCPtr.h"
 #include "core/base/PCSet.h"

@@ -1,6 +1,5 @@
-#include "client/base/dataset/TPPAttendeePrompt.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 
-#include "client/base/dataset/PPDomainAttendeeIReq.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetFormat.h"
 #include "client/base/kernel/PPDeploy.h"
@@ -9,6 +8,7 @@
 #include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"

@@ -7,6 +7,8 @@
 // Every name and folder that reaches the disk is confined: the cache folder stays below the
 // enterprise's folder, a row's file name is a plain name, only http and https addresses are
 // handed to the download handler, and a file of zero bytes counts as missing.
+#include "client/base/dataset/PPDataSetBlobs.h"
+
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
 #include "appserver/facade/ASAppServer.h"
@@ -113,8 +115,10 @@ void loadInto(PCDataSet* dataSet, QVField& column, const QString& path) {
 
 } // namespace
 
-void PPDomainDataSetSvr::retrieveBlobs() {
-    const XMLNode retrieve = GetAttDef()->getSubDefNode(QStringLiteral("RETRIEVE"));
+PPDataSetBlobs::PPDataSetBlobs(PPDomainDataSetSvr* service) : service_(service) {}
+
+void PPDataSetBlobs::retrieveBlobs() {
+    const XMLNode retrieve = service_->GetAttDef()->getSubDefNode(QStringLiteral("RETRIEVE"));
     for (XMLNode blob = retrieve ? retrieve.FirstChild() : XMLNode(); blob; blob = blob.NextSibling()) {
         if (!named(blob, "BLOB"))
             continue;
@@ -127,13 +131,13 @@ void PPDomainDataSetSvr::retrieveBlobs() {
     }
 }
 
-QString PPDomainDataSetSvr::blobCacheFolder(const QString& dir, const QString& code) {
+QString PPDataSetBlobs::blobCacheFolder(const QString& dir, const QString& code) {
     // Folders written on other systems separate their parts with backslashes.
     QString relative = qv::trimStr(dir);
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
+    PPEnterpriseServer& server = PPEnterpriseServer::of(service_->GetERI());
     const auto refuse = [&] {
-        throw PCException(3, GetERI(), kClassName,
+        throw PCException(3, service_->GetERI(), kClassName,
                           QStringLiteral("无法创建二进制字段") + code + QStringLiteral("内容的缓存路径") +
                               server.GetPath() + relative);
     };
@@ -152,33 +156,33 @@ QString PPDomainDataSetSvr::blobCacheFolder(const QString& dir, const QString& c
     return QDir::cleanPath(folder) + QLatin1Char('/');
 }
 
-void PPDomainDataSetSvr::retrieveBlobByDS(const QString& eri, const QString& alias, const QString& paramID,
-                                          const QString& paramValue, const QString& blobField, const QString& dir,
-                                          const QString& file, const QString& code) {
+void PPDataSetBlobs::retrieveBlobByDS(const QString& eri, const QString& alias, const QString& paramID,
+                                      const QString& paramValue, const QString& blobField, const QString& dir,
+                                      const QString& file, const QString& code) {
     if (qv::trimStr(eri).isEmpty() || qv::trimStr(alias).isEmpty() || qv::trimStr(paramID).isEmpty() ||
         qv::trimStr(paramValue).isEmpty() || qv::trimStr(blobField).isEmpty())
-        throw PCException(3, GetERI(), kClassName, QStringLiteral("配置不完整"));
-    if (!GetHasData())
+        throw PCException(3, service_->GetERI(), kClassName, QStringLiteral("配置不完整"));
+    if (!service_->GetHasData())
         return;
-    const QString sourceERI = GetEntity()->AttFullERI(qv::trimStr(eri));
+    const QString sourceERI = service_->GetEntity()->AttFullERI(qv::trimStr(eri));
     std::unique_ptr<PPAttribute> attribute(Marketplace->GetEntityByERI(sourceERI)->CreateAtt(sourceERI, nullptr));
     auto* source = qobject_cast<PPDomainDataSetSvr*>(attribute.get());
     if (!source)
         throw PCException(3, sourceERI, kClassName, QStringLiteral("错误ERI") + sourceERI);
     source->GetDataSet()->GetParams()->SetAliasCode(qv::upTrim(alias));
 
-    QVTable* table = dataSet_->GetDS();
+    QVTable* table = service_->GetDataSet()->GetDS();
     QVField& fileColumn = table->fieldByName(qv::trimStr(file));
     QVField& blobColumn = table->fieldByName(qv::trimStr(code));
     const QString folder = blobCacheFolder(dir, code);
 
-    ReadOnlyBack readOnlyBack(table, readOnly_);
+    ReadOnlyBack readOnlyBack(table, service_->GetReadOnly());
     table->first();
     table->setReadOnly(false);
     Progress progress(table->recordCount());
     for (; !table->eof(); table->next()) {
         progress.step();
-        const QString key = VariantToStr(dataSet_->GetValues(paramValue));
+        const QString key = VariantToStr(service_->GetDataSet()->GetValues(paramValue));
         const QString name = qv::trimStr(fileColumn.asString());
         if (qv::trimStr(key).isEmpty() || name.isEmpty())
             continue;
@@ -201,21 +205,21 @@ void PPDomainDataSetSvr::retrieveBlobByDS(const QString& eri, const QString& ali
                 qvWarning(lcECBase, QStringLiteral("a blob cache file could not be written: ") + path);
         }
         if (present(path) && inFolder(path, folder))
-            loadInto(dataSet_.get(), blobColumn, path);
+            loadInto(service_->GetDataSet(), blobColumn, path);
     }
 }
 
-void PPDomainDataSetSvr::retrieveURLField(const QString& dir, const QString& file, const QString& code,
-                                          const QString& url) {
-    if (!GetHasData())
+void PPDataSetBlobs::retrieveURLField(const QString& dir, const QString& file, const QString& code,
+                                      const QString& url) {
+    if (!service_->GetHasData())
         return;
-    QVTable* table = dataSet_->GetDS();
+    QVTable* table = service_->GetDataSet()->GetDS();
     QVField& fileColumn = table->fieldByName(qv::trimStr(file));
     QVField& urlColumn = table->fieldByName(qv::trimStr(url));
     QVField& blobColumn = table->fieldByName(qv::trimStr(code));
     const QString folder = blobCacheFolder(dir, code);
 
-    ReadOnlyBack readOnlyBack(table, readOnly_);
+    ReadOnlyBack readOnlyBack(table, service_->GetReadOnly());
     table->first();
     table->setReadOnly(false);
     Progress progress(table->recordCount());
@@ -241,11 +245,11 @@ void PPDomainDataSetSvr::retrieveURLField(const QString& dir, const QString& fil
             path = Marketplace->DownloadHandler(folder, name, address);
         }
         if (!path.isEmpty() && present(path) && inFolder(path, folder))
-            loadInto(dataSet_.get(), blobColumn, path);
+            loadInto(service_->GetDataSet(), blobColumn, path);
     }
 }
 
-QString PPDomainDataSetSvr::loadFieldFile(const QString& fieldPath) {
+QString PPDataSetBlobs::loadFieldFile(const QString& fieldPath) {
     const QString stored = qv::trimStr(fieldPath);
     if (stored.isEmpty())
         return QString();
@@ -254,7 +258,7 @@ QString PPDomainDataSetSvr::loadFieldFile(const QString& fieldPath) {
                                     stored.lastIndexOf(QLatin1Char(':'))});
     const QString name =
         QStringLiteral("f") + QString::number(PPMarketplace::GetSerialNumber()) + qv::trimStr(stored.mid(cut + 1));
-    PPEnterpriseServer& server = PPEnterpriseServer::of(GetERI());
+    PPEnterpriseServer& server = PPEnterpriseServer::of(service_->GetERI());
     const QString localFile = server.GetTmpFilePath(name);
-    return server.GetFacade()->loadFieldFile(GetERI(), QString(), fieldPath, localFile);
+    return server.GetFacade()->loadFieldFile(service_->GetERI(), QString(), fieldPath, localFile);
 }

@@ -1,8 +1,8 @@
-#include "client/base/shell/TfrmWebPage.h"
+#include "client/base/dialogs/TfrmWebPage.h"
 
+#include "client/base/dialogs/TPPBrowserPopup.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/QVECLogging.h"
-#include "client/base/shell/TPPBrowserPopup.h"
 #include "platform/QVText.h"
 
 #include <QVBoxLayout>

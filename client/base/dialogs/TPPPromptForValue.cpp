@@ -1,4 +1,4 @@
-#include "client/base/shell/TPPPromptForValue.h"
+#include "client/base/dialogs/TPPPromptForValue.h"
 
 #include "platform/QVText.h"
 
