@@ -207,6 +207,8 @@ TEST_F(FindWorld, ACancelledConditionDialogRetrievesNothingButRefreshesTheDetail
     run(find, "FndFresh");
     ASSERT_EQ(rows(lines), 2);
     lines->clearRecords();
+    // A retrieval now would show two orders.
+    exec(QStringLiteral("delete from t_order where orderid = 3"));
     bool asked = false;
     onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
         asked = true;
