@@ -5,7 +5,9 @@
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSheet.h"
 #include "client/program/PPSkins.h"
 #include "client/program/TAboutBox.h"
 #include "client/program/TECMainForm.h"
@@ -16,13 +18,6 @@
 namespace {
 
 // Classes of the libraries above the client base, as they will register themselves.
-class TestFindSvr : public PPService {
-    Q_OBJECT
-
-public:
-    TestFindSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
-};
-
 class TestEditReq : public PPService {
     Q_OBJECT
 
@@ -39,7 +34,6 @@ public:
     }
 };
 
-const PPClassRegistration findSvr("PPDomainFindSvr", PPMakeWithCode<TestFindSvr>);
 const PPClassRegistration editReq({"PPDomainEditReqMutiDouble", "PPDomainEditReqDouble", "PPDomainEditReqSingle"},
                                   PPMakeWithCode<TestEditReq>);
 const PPClassRegistration failing("PPDomainOppSvr", PPMakeWithCode<TestFailing>);
@@ -54,8 +48,12 @@ protected:
         Marketplace = market;
         ASSERT_EQ(market->PPMarketplace::Load(), 1);
         mdi = market->GetPresentationMngr()->GetEntity(QStringLiteral("MDI"));
+        sheetWindow = std::make_unique<TPPSheet>();
+        sheet = std::make_unique<PPDomainSheetSvr>(mdi, QStringLiteral("SHEET"), sheetWindow.get());
     }
     void TearDown() override {
+        sheet.reset();
+        sheetWindow.reset();
         delete market;
         tray.reset();
         form.reset();
@@ -65,6 +63,9 @@ protected:
     std::unique_ptr<TECMainForm> tray;
     ECMarketplace* market = nullptr;
     PPEntity* mdi = nullptr;
+    // A sheet for the services that open a page (the find service).
+    std::unique_ptr<TPPSheet> sheetWindow;
+    std::unique_ptr<PPDomainSheetSvr> sheet;
 };
 
 } // namespace
@@ -77,7 +78,7 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
         const char* code;
     } cases[] = {
         {" ppdomainmdifrmsvr ", "_PP.MDI.SVRMDI", "PPDomainMDIFrmSvr", "SVRMDI"},
-        {" ppdomainfindsvr ", " _pp.mdi.svrfind ", "TestFindSvr", "SVRFIND"},
+        {" ppdomainfindsvr ", " _pp.mdi.svrfind ", "PPDomainFindSvr", "SVRFIND"},
         {"PPDomainEditReqSingle", "_PP.MDI.REQ1", "TestEditReq", "REQ1"},
         {"PPDomainEditReqDouble", "_PP.MDI.REQ2", "TestEditReq", "REQ2"},
         {"PPDomainBrowserReqRes", "_PP.MDI.REQ3", "", ""},
@@ -86,8 +87,9 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
     };
     for (const auto& c : cases) {
         user.asked.clear();
+        // Every class is given the sheet; those that open no page do not use it.
         std::unique_ptr<PPAttribute> made(
-            market->CreateAtt(mdi, QString::fromLatin1(c.eri), QString::fromLatin1(c.className), nullptr));
+            market->CreateAtt(mdi, QString::fromLatin1(c.eri), QString::fromLatin1(c.className), sheet.get()));
         if (*c.metaClass) {
             ASSERT_NE(made, nullptr) << c.className;
             EXPECT_STREQ(made->metaObject()->className(), c.metaClass);
@@ -105,11 +107,20 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
 
 // The program links the libraries above the base, and their classes register as they load.
 TEST_F(MarketWorld, TheLibrariesAboveTheBaseAreLoadedWithTheProgram) {
-    std::unique_ptr<PPAttribute> made(
-        market->CreateAtt(mdi, QStringLiteral("_PP.MDI.FVS"), QStringLiteral("PPDomainFieldValueSetSvr"), nullptr));
-    ASSERT_NE(made, nullptr);
-    EXPECT_STREQ(made->metaObject()->className(), "PPDomainFieldValueSetSvr");
-    EXPECT_TRUE(user.asked.isEmpty());
+    const struct {
+        const char* className;
+        const char* eri;
+    } cases[] = {
+        {"PPDomainFieldValueSetSvr", "_PP.MDI.FVS"}, // the edit library
+        {"PPDomainFindSvr", "_PP.MDI.FIND"},         // the browse library
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<PPAttribute> made(
+            market->CreateAtt(mdi, QString::fromLatin1(c.eri), QString::fromLatin1(c.className), sheet.get()));
+        ASSERT_NE(made, nullptr) << c.className;
+        EXPECT_STREQ(made->metaObject()->className(), c.className);
+        EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(MarketWorld, SplashClosesOnceAndTheBalloonTakesMilliseconds) {

@@ -1,0 +1,362 @@
+// The find service over the sample enterprise QVDEMO: made by its name from the base's registry
+// once the browse library is loaded, its page built from the find definition, and the details
+// that follow the main data set's current record.
+#include "tests/client/DataSetTestWorld.h"
+
+#include "client/base/dataset/TPPDataSetCond.h"
+#include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
+#include "client/base/shell/TPPSheet.h"
+#include "client/browse/find/PPDomainFindSvr.h"
+#include "client/browse/find/TPPFrameDomainFind.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QString attribute(int id, const char* code, const char* name, const char* dataSets) {
+    return QStringLiteral("insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, "
+                          "typecurver, createby, createtime, modifyby, modifytime, estatus) values (%1, 2, '%2', "
+                          "'%3', '<ATTRIBUTE TYPE=\"PS\" PROGID=\"PPDOMAINFINDSVR\">%4</ATTRIBUTE>', '', '6.1', "
+                          "'admin', '2024-01-02 09:00:00', 'admin', '2024-01-02 09:00:00', 1)")
+        .arg(id)
+        .arg(QString::fromLatin1(code), QString::fromUtf8(name), QString::fromUtf8(dataSets));
+}
+
+QString action(int id, int attributeId, const char* code, const char* definition) {
+    return QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionright, estatus) "
+                          "values (%1, %2, '%3', '%3', '%4', '0', 1)")
+        .arg(id)
+        .arg(attributeId)
+        .arg(QString::fromLatin1(code), QString::fromUtf8(definition));
+}
+
+// Customers (no PARAMS) above the orders, which are the main data set, above the order's lines.
+const char* const findDataSets =
+    "<DATASETS MAINDSINDEX=\" 2 \"><DATASET ERI=\".CUSTOMER.BROWSEDS\" TITLE=\"客户\" DEFAULTALIAS=\"DEFAULT\"/>"
+    "<NOTE TITLE=\"不是数据集\"/>"
+    "<DATASET ERI=\"..BROWSEDS\" TITLE=\"订单\" DEFAULTALIAS=\"DEFAULT\"/>"
+    "<DATASET ERI=\"..LINES\" TITLE=\"明细\" PARAMS=\" orderid=orderid \"/></DATASETS>";
+
+class FindWorld : public DataSetWorld {
+protected:
+    void SetUp() override {
+        DataSetWorld::SetUp();
+        // The customer list offers the alias DEFAULT, as the order list does (the order lines offer
+        // one alias, of the empty code).
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</ATTRIBUTE>', "
+                            "'<ALIASES><ALIAS CODE=\"DEFAULT\" NAME=\"全部\"/></ALIASES></ATTRIBUTE>') "
+                            "where attributeid = 2"));
+        exec(attribute(990, "FIND", "订单查找", findDataSets));
+        exec(action(990, 990, "DEFAULT", "<ACTION RIGHT=\"FALSE\"/>"));
+        // An action of its own DATASETS: one data set, with print and display formats.
+        exec(action(991, 990, "ONE",
+                    "<ACTION RIGHT=\"FALSE\"><DATASETS><DATASET ERI=\"..BROWSEDS\" TITLE=\"订单\" "
+                    "DEFAULTALIAS=\"DEFAULT\" PRINTFORMATS=\" P1~P2 \" FORMATS=\"F1\"/></DATASETS></ACTION>"));
+        // A detail whose PARAMS name a parameter its data set does not have.
+        exec(attribute(991, "BADFIND", "错误查找",
+                       "<DATASETS><DATASET ERI=\"..BROWSEDS\" DEFAULTALIAS=\"DEFAULT\"/><DATASET ERI=\"..LINES\" "
+                       "PARAMS=\"nosuch=orderid\"/></DATASETS>"));
+        exec(action(992, 991, "DEFAULT", "<ACTION RIGHT=\"FALSE\"/>"));
+        // An action whose second data set names an alias its data set does not have.
+        exec(action(993, 991, "NOALIAS",
+                    "<ACTION RIGHT=\"FALSE\"><DATASETS><DATASET ERI=\"..BROWSEDS\" DEFAULTALIAS=\"DEFAULT\"/>"
+                    "<DATASET ERI=\"..LINES\" DEFAULTALIAS=\"NOSUCH\"/></DATASETS></ACTION>"));
+        ASSERT_NE(login("admin", "admin"), nullptr);
+        order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
+        window = std::make_unique<TPPSheet>();
+        sheet = std::make_unique<PPDomainSheetSvr>(order, QStringLiteral("SHEET"), window.get());
+    }
+    void TearDown() override {
+        sheet.reset();
+        window.reset();
+        DataSetWorld::TearDown();
+    }
+    // A find service on the sheet, which destroys it.
+    PPDomainFindSvr* make() {
+        PPClassMaker maker = PPClassRegistry::find(QStringLiteral("PPDomainFindSvr"));
+        return maker ? qobject_cast<PPDomainFindSvr*>(maker(order, QStringLiteral("FIND"), sheet.get())) : nullptr;
+    }
+    void run(PPDomainFindSvr* find, const char* verb, const char* eri = "QVDEMO.ORDER.FIND",
+             const char* actionCode = "DEFAULT") {
+        PPCommand command(QString::fromLatin1(eri), QString::fromLatin1(actionCode), QString::fromLatin1(verb));
+        PPDataPack packet(dptCommand);
+        find->DoCommand(&command, &packet);
+    }
+    PPDomainFindSvr* opened(const char* eri = "QVDEMO.ORDER.FIND", const char* actionCode = "DEFAULT") {
+        PPDomainFindSvr* find = make();
+        if (find)
+            run(find, "FndOpen", eri, actionCode);
+        return find;
+    }
+    static int rows(PPDomainDataSetSvr* service) {
+        return service->GetHasData() ? service->GetDataSet()->GetDS()->recordCount() : 0;
+    }
+
+    PPEntity* order = nullptr;
+    std::unique_ptr<TPPSheet> window;
+    std::unique_ptr<PPDomainSheetSvr> sheet;
+};
+
+} // namespace
+
+TEST_F(FindWorld, TheLibraryRegistersTheServiceWhichOpensItsPageOnTheSheet) {
+    ASSERT_NE(PPClassRegistry::find(QStringLiteral(" ppdomainfindsvr ")), nullptr);
+    PPDomainFindSvr* find = make();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->ServiceOption, 4);
+    EXPECT_EQ(find->ParentControl, find->GetTabSheet());
+    EXPECT_EQ(window->PageControl1->indexOf(find->GetTabSheet()), 0);
+    EXPECT_EQ(find->GetFrame()->parentWidget(), find->GetTabSheet());
+    EXPECT_EQ(find->GetDataSetCount(), 0);
+    EXPECT_EQ(find->GetCurDataSetSvr(), nullptr);
+    EXPECT_TRUE(find->CanClose());
+    // Without a sheet there is no page to open.
+    EXPECT_EQ(errorText([&] { PPDomainFindSvr(order, QStringLiteral("FIND"), nullptr); }), QStringLiteral("没有页面"));
+}
+
+TEST_F(FindWorld, OpeningBuildsOneFrameAndServicePerDataSetAndRetrievesNothing) {
+    const struct {
+        const char* action;
+        QStringList titles;
+        int main;
+    } cases[] = {
+        {"DEFAULT", {"客户", "订单", "明细"}, 1}, {"ONE", {"订单"}, 0}, // the action's own DATASETS
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        PPDomainFindSvr* find = opened("QVDEMO.ORDER.FIND", c.action);
+        ASSERT_NE(find, nullptr);
+        ASSERT_TRUE(find->IsOpened());
+        const int n = int(c.titles.size());
+        ASSERT_EQ(find->GetDataSetCount(), n);
+        EXPECT_EQ(find->GetMainIndex(), c.main);
+        EXPECT_EQ(find->GetCurDataSetSvr(), find->GetDataSetSvr(c.main));
+        EXPECT_EQ(find->GetDataSetSvr(n), nullptr);
+        EXPECT_EQ(find->GetDataSetSvr(-1), nullptr);
+        TPPFrameDomainFind* page = find->GetFrame();
+        ASSERT_EQ(page->GetDataSetFrameCount(), n);
+        EXPECT_EQ(page->GetSplitterCount(), n - 1);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(find->GetDataSetTitle(i), c.titles[i]);
+            EXPECT_EQ(page->GetDataSetFrame(i)->objectName(), QStringLiteral("DSFrame") + QString::number(i));
+            EXPECT_EQ(page->GetDataSetFrame(i)->GetDataSetSvr(), find->GetDataSetSvr(i));
+            EXPECT_EQ(page->GetDataSetFrame(i)->GetTitle(), c.titles[i]);
+            EXPECT_FALSE(find->GetDataSetSvr(i)->GetHasData());
+        }
+        for (int i = 0; i + 1 < n; ++i)
+            EXPECT_EQ(page->GetSplitter(i)->objectName(), QStringLiteral("DSSplitter") + QString::number(i));
+        const int tab = window->PageControl1->indexOf(find->GetTabSheet());
+        EXPECT_EQ(window->PageControl1->tabText(tab), QStringLiteral("订单查找"));
+        // A second opening changes nothing.
+        PPDomainDataSetSvr* first = find->GetDataSetSvr(0);
+        run(find, "FndOpen", "QVDEMO.ORDER.FIND", "DEFAULT");
+        EXPECT_EQ(find->GetDataSetCount(), n);
+        EXPECT_EQ(find->GetDataSetSvr(0), first);
+    }
+}
+
+TEST_F(FindWorld, DetailsWithParamsFollowTheMainRecordAndTheOthersKeepTheirRows) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    ASSERT_EQ(find->GetDataSetCount(), 3);
+    PPDomainDataSetSvr* customers = find->GetDataSetSvr(0);
+    PPDomainDataSetSvr* orders = find->GetDataSetSvr(1);
+    PPDomainDataSetSvr* lines = find->GetDataSetSvr(2);
+    customers->Retrieve();
+    const int customerRows = rows(customers);
+    ASSERT_GT(customerRows, 0);
+    run(find, "FndFresh");
+    ASSERT_EQ(rows(orders), 3);
+    const struct {
+        int steps; // moves of the main data set's cursor before the look
+        const char* orderid;
+        QStringList products;
+    } cases[] = {
+        {0, "1", {"螺丝 M6", "螺母 M6"}},
+        {1, "2", {"电源模块"}},
+        {1, "3", {"Cable 2m", "Adapter", "Box"}},
+        {-2, "1", {"螺丝 M6", "螺母 M6"}},
+    };
+    QVTable* main = orders->GetDataSet()->GetDS();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderid);
+        for (int s = 0; s < c.steps; ++s)
+            main->next();
+        for (int s = 0; s > c.steps; --s)
+            main->prior();
+        EXPECT_EQ(main->fieldByName(QStringLiteral("orderid")).asString(), QString::fromLatin1(c.orderid));
+        EXPECT_EQ(lines->GetDataSet()->GetParams()->GetParams(QStringLiteral("orderid")),
+                  QString::fromLatin1(c.orderid));
+        EXPECT_EQ(column(lines->GetDataSet(), "product"), c.products);
+        EXPECT_EQ(rows(customers), customerRows);
+    }
+}
+
+TEST_F(FindWorld, ACancelledConditionDialogRetrievesNothingButRefreshesTheDetails) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    PPDomainDataSetSvr* orders = find->GetDataSetSvr(1);
+    PPDomainDataSetSvr* lines = find->GetDataSetSvr(2);
+    run(find, "FndFresh");
+    ASSERT_EQ(rows(lines), 2);
+    lines->clearRecords();
+    // A retrieval now would show two orders.
+    exec(QStringLiteral("delete from t_order where orderid = 3"));
+    bool asked = false;
+    onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+        asked = true;
+        PPDataSetCondEditor* e = dialog->Editor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+        e->cxButton4->click();
+    });
+    run(find, "FndRetrieve");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rows(orders), 3);
+    EXPECT_EQ(column(lines->GetDataSet(), "product"), (QStringList{"螺丝 M6", "螺母 M6"}));
+}
+
+TEST_F(FindWorld, AMainRetrievalWithoutRowsEmptiesEveryDetail) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    PPDomainDataSetSvr* customers = find->GetDataSetSvr(0);
+    PPDomainDataSetSvr* lines = find->GetDataSetSvr(2);
+    customers->Retrieve();
+    lines->GetDataSet()->GetParams()->SetParams(QStringLiteral("orderid"), QStringLiteral("3"));
+    lines->Retrieve();
+    ASSERT_GT(rows(customers), 0);
+    ASSERT_EQ(rows(lines), 3);
+    exec(QStringLiteral("delete from t_orderline"));
+    exec(QStringLiteral("delete from t_order"));
+    run(find, "FndFresh");
+    EXPECT_EQ(rows(find->GetCurDataSetSvr()), 0);
+    EXPECT_EQ(rows(customers), 0);
+    EXPECT_EQ(rows(lines), 0);
+    PPDataPack packet(dptCommand);
+    find->PrepareSelectedIDs(&packet);
+    EXPECT_EQ(packet.GetIDsOfERI(QStringLiteral("QVDEMO.ORDER.FIND")), QString());
+}
+
+TEST_F(FindWorld, VerbsAreEnabledByTheMainDataSetAndItsFormats) {
+    PPDomainFindSvr* closed = make();
+    PPDomainFindSvr* plain = opened();
+    PPDomainFindSvr* formats = opened("QVDEMO.ORDER.FIND", "ONE");
+    ASSERT_TRUE(closed && plain && formats);
+    const struct {
+        const char* verb;
+        bool closed, plain, formats;
+    } cases[] = {
+        {"GMTFndOpen", true, true, true},           {"FndRetrieve", true, true, true},
+        {"FndReFresh", true, true, true},           {"FndResOrder", false, true, true},
+        {"FndSaveAS", false, false, true},          {"FndPrint", false, false, true},
+        {"FndPrintShowDialog", false, false, true}, {"FndPrintPreview", false, false, true},
+        {"FndSetFormat", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        const std::pair<PPDomainFindSvr*, bool> services[] = {
+            {closed, c.closed}, {plain, c.plain}, {formats, c.formats}};
+        for (const auto& [service, enabled] : services) {
+            PPCommand command(QString(), QString(), QString::fromLatin1(c.verb));
+            command.EnabledState = !enabled;
+            service->UpdCommand(&command);
+            EXPECT_EQ(command.EnabledState, enabled);
+        }
+    }
+    // Verbs of the other spelling are left as they are.
+    for (const char* verb : {"FndFresh", "FndOrder", "FndOpen"}) {
+        PPCommand command(QString(), QString(), QString::fromLatin1(verb));
+        command.EnabledState = false;
+        plain->UpdCommand(&command);
+        EXPECT_FALSE(command.EnabledState) << verb;
+    }
+}
+
+TEST_F(FindWorld, PrintVerbsWithoutPrintFormatsDoNothingAndTheDetailsKeepFollowing) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    run(find, "FndFresh");
+    for (const char* verb : {"FndSaveAS", "FndPrint", "FndPrintShowDialog", "FndPrintPreview", "FndSetFormat"})
+        run(find, verb);
+    EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('|')).toStdString();
+    find->GetCurDataSetSvr()->GetDataSet()->GetDS()->next();
+    EXPECT_EQ(column(find->GetDataSetSvr(2)->GetDataSet(), "product"), (QStringList{"电源模块"}));
+    // With print formats the choice is made among them: codes the data set does not define are
+    // refused, in the system message window.
+    PPDomainFindSvr* formats = opened("QVDEMO.ORDER.FIND", "ONE");
+    run(formats, "FndFresh");
+    run(formats, "FndPrint");
+    EXPECT_EQ(user.asked, (QStringList{"sys:错误数据集语法"}));
+}
+
+// An opening's error goes to the caller; the service stays unopened and a later opening builds it.
+TEST_F(FindWorld, AnOpeningsErrorGoesToTheCaller) {
+    PPDomainFindSvr* find = make();
+    ASSERT_NE(find, nullptr);
+    PPCommand command(QStringLiteral("QVDEMO.ORDER.BADFIND"), QStringLiteral("NOALIAS"), QStringLiteral("FndOpen"));
+    EXPECT_EQ(errorText([&] { find->ExeCommand(&command, nullptr); }),
+              QStringLiteral("错误数据集语法,无法找到指定的别名:NOSUCH"));
+    EXPECT_FALSE(find->IsOpened());
+    EXPECT_EQ(find->GetDataSetCount(), 0);
+    EXPECT_TRUE(user.asked.isEmpty());
+    run(find, "FndOpen", "QVDEMO.ORDER.BADFIND");
+    EXPECT_TRUE(find->IsOpened());
+    EXPECT_EQ(find->GetFrame()->GetDataSetFrameCount(), 2);
+}
+
+TEST_F(FindWorld, AVerbsErrorIsLoggedAndShownAndGoesNoFurther) {
+    PPDomainFindSvr* find = make();
+    ASSERT_NE(find, nullptr);
+    run(find, "FndOpen", "QVDEMO.ORDER.BADFIND");
+    ASSERT_EQ(find->GetDataSetCount(), 2);
+    run(find, "FndFresh");
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_EQ(user.asked[0], QStringLiteral("sys:错误数据集语法QVDEMO.ORDER.LINES没有发现指定的参数nosuch"));
+    EXPECT_TRUE(market.GetErrorLog()->Text().contains(QStringLiteral("没有发现指定的参数nosuch")));
+    // The retrieval itself happened and the busy mark is off again: the next move of the main
+    // record is followed, and its error goes to whoever moved it.
+    EXPECT_EQ(rows(find->GetCurDataSetSvr()), 3);
+    EXPECT_EQ(errorText([&] { find->GetCurDataSetSvr()->GetDataSet()->GetDS()->next(); }),
+              QStringLiteral("错误数据集语法QVDEMO.ORDER.LINES没有发现指定的参数nosuch"));
+    EXPECT_EQ(user.asked.size(), 1);
+}
+
+TEST_F(FindWorld, ColumnFilteringSwitchesAndTheRequirementIsTheFindERI) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    TPPFrameDomainFindDataSet* first = find->GetFrame()->GetDataSetFrame(0);
+    EXPECT_FALSE(first->GetColumnFiltering());
+    run(find, "FndColumnFiltering");
+    EXPECT_TRUE(first->GetColumnFiltering());
+    run(find, "FndColumnFiltering");
+    EXPECT_FALSE(first->GetColumnFiltering());
+    EXPECT_FALSE(find->GetFrame()->GetDataSetFrame(1)->GetColumnFiltering());
+
+    const struct {
+        const char* eri;
+        bool held;
+    } cases[] = {{"QVDEMO.ORDER.FIND", true}, {" qvdemo.order.find ", true}, {"QVDEMO.ORDER.BROWSEDS", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(find->HasRequirement(QString::fromLatin1(c.eri)), c.held) << c.eri;
+    EXPECT_FALSE(find->HasReqAction(QStringLiteral("QVDEMO.ORDER.FIND"), QStringLiteral("DEFAULT")));
+}
+
+TEST_F(FindWorld, TheSheetTakesThePageAwayWithTheService) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    QPointer<QWidget> page = find->GetTabSheet();
+    QPointer<TPPFrameDomainFind> frame = find->GetFrame();
+    QPointer<TPPFrameDomainFindDataSet> dataSetFrame = frame->GetDataSetFrame(1);
+    ASSERT_EQ(window->PageControl1->count(), 1);
+    sheet.reset();
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(dataSetFrame.isNull());
+    EXPECT_EQ(window->PageControl1->count(), 0);
+}
