@@ -3,7 +3,7 @@
 // that follow the main data set's current record.
 #include "tests/client/DataSetTestWorld.h"
 
-#include "client/base/dataset/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCond.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"

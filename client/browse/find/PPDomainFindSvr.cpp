@@ -100,7 +100,7 @@ PPDomainFindSvr::PPDomainFindSvr(PPEntity* entity, const QString& code, void* sh
     if (!sheet_)
         throw Exception(QStringLiteral("没有页面"));
     tabSheet_ = sheet_->OpenTabSheet();
-    frame_ = std::make_unique<TPPFrameDomainFind>();
+    frame_.reset(new TPPFrameDomainFind);
     auto* layout = new QVBoxLayout(tabSheet_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_.get());
@@ -155,6 +155,8 @@ void PPDomainFindSvr::Open(const QString& eri, const QString& action) {
     }
     // What an earlier opening that failed half-way left goes first: the frames let go of the old
     // services before those go.
+    if (!frame_)
+        throw Exception(QStringLiteral("没有页面"));
     frame_->ClearDataSets();
     listeners_.clear();
     dataSets_ = std::move(made);
@@ -214,7 +216,7 @@ void PPDomainFindSvr::exeCommand(PPCommand* command) {
         if (!code.isEmpty())
             main->SetCurFormatCode(code);
     } else if (command->IsSameVerb(QStringLiteral("FndColumnFiltering"))) {
-        if (TPPFrameDomainFindDataSet* first = frame_->GetDataSetFrame(0))
+        if (TPPFrameDomainFindDataSet* first = frame_ ? frame_->GetDataSetFrame(0) : nullptr)
             first->SetColumnFiltering(!first->GetColumnFiltering());
     }
 }

@@ -5,6 +5,7 @@
 // taken from the main data set's current row (master and details). The find verbs (prefix "Fnd")
 // retrieve, sort, print, preview, save and switch display formats of the main data set.
 #include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/kernel/PPService.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "core/base/XMLNode.h"
@@ -102,9 +103,11 @@ private:
     void reportSelectedIDs(bool withIDs);
     QString mainPrintFormats() const;
 
-    QPointer<PPDomainSheetSvr> sheet_;          // not owned
-    QPointer<QWidget> tabSheet_;                // the sheet's page; the sheet gives it back when it closes
-    std::unique_ptr<TPPFrameDomainFind> frame_; // shown in the tab sheet, filling it
+    QPointer<PPDomainSheetSvr> sheet_; // not owned
+    QPointer<QWidget> tabSheet_;       // the sheet's page; the sheet gives it back when it closes
+    // Shown in the tab sheet, filling it; the sheet may take the page, and the frame with it, down
+    // first, so the owner forgets a frame that has gone.
+    PPOwned<TPPFrameDomainFind> frame_;
     std::vector<DataSetEntry> dataSets_;
     QString findERI_;
     QString action_;
