@@ -13,6 +13,19 @@ function(qv_module name)
   target_link_libraries(${name} PUBLIC ${QV_LINKS} PRIVATE ${QV_PRIVATE_LINKS})
 endfunction()
 
+# The folders directly below the current source folder, into the variable named: a library
+# whose every sub-folder joins it (the client's libraries, each folder a row of its Layers table).
+function(qv_child_dirs out)
+  set(dirs)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(d IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+      list(APPEND dirs ${d})
+    endif()
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest program per test folder; every test becomes its own CTest case so
 # `ctest -j` spreads them over the cores. Each case is labelled with its program
 # (`ctest -L QVPCBaseTests`).

@@ -6,6 +6,8 @@
 // table that cannot be read is an error, and so is a module of several folders without one.
 // Beside the includes, every `Class::member` definition lies in the folder of its class's header,
 // so no class reaches above its layer through members defined higher up.
+#include "SourceText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sourcetext::readFile;
 
 const fs::path kRoot = QV_SOURCE_DIR;
 
@@ -64,13 +67,6 @@ struct Source {
     std::vector<std::pair<int, std::string>> members;  // line number, class of a Class::member definition
     std::vector<std::pair<int, std::string>> declared; // line number, class declared ahead (`class X;`)
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t`");
@@ -186,61 +182,19 @@ std::string folderOf(const std::string& path) {
 std::vector<std::string> codeLines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream in(text);
-    bool comment = false;
+    sourcetext::ReadState state;
     bool directive = false; // a directive continued with a backslash
-    std::string rawEnd;     // the end of an open raw string
-    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::string code;
-        const bool startsDirective = !comment && rawEnd.empty() && line.find_first_not_of(" \t") != std::string::npos &&
-                                     line[line.find_first_not_of(" \t")] == '#';
+        const size_t first = line.find_first_not_of(" \t");
+        const bool startsDirective = !state.open() && first != std::string::npos && line[first] == '#';
         if (directive || startsDirective) {
             directive = !line.empty() && line.back() == '\\';
-            lines.push_back(code);
+            lines.emplace_back();
             continue;
         }
-        for (size_t i = 0; i < line.size();) {
-            if (comment || !rawEnd.empty()) {
-                const std::string end = comment ? "*/" : rawEnd;
-                const size_t at = line.find(end, i);
-                if (at == std::string::npos)
-                    break;
-                i = at + end.size();
-                comment = false;
-                rawEnd.clear();
-                continue;
-            }
-            const char c = line[i];
-            const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-            const char before = i > 0 ? line[i - 1] : ' ';
-            if (c == '/' && next == '/')
-                break;
-            if (c == '/' && next == '*') {
-                comment = true;
-                i += 2;
-            } else if (c == 'R' && next == '"' &&
-                       (!word(before) || std::string("LuU8").find(before) != std::string::npos)) {
-                const size_t open = line.find('(', i + 2);
-                if (open == std::string::npos)
-                    break;
-                rawEnd = ")" + line.substr(i + 2, open - i - 2) + "\"";
-                code += "\"\"";
-                i = open + 1;
-            } else if (c == '"' || (c == '\'' && !(std::isdigit(static_cast<unsigned char>(before)) && word(next)))) {
-                size_t j = i + 1;
-                while (j < line.size() && line[j] != c)
-                    j += line[j] == '\\' ? 2 : 1;
-                code += c;
-                code += c;
-                i = j + 1;
-            } else {
-                code += c;
-                ++i;
-            }
-        }
-        lines.push_back(code);
+        lines.push_back(sourcetext::codeOf(line, state));
     }
     return lines;
 }

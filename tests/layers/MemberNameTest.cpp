@@ -4,6 +4,8 @@
 // below). A class defined in a source file (a helper class, the private part of another class) is
 // seen by no other file: its members with the old `m_` or `F` prefix are reported whatever their
 // access.
+#include "SourceText.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,75 +21,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sourcetext::codeOf;
+using sourcetext::isWordChar;
+using sourcetext::readFile;
+using sourcetext::ReadState;
 
 // Protected or public members that keep their name without the underscore because other classes
 // (the subclasses that fill them) use that name; each with why. A private member is never one.
 const std::map<std::string, std::string> kPublished = {
     {"ASAttribute::FERI", "the object's ERI, filled by every service under this published name"},
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// What a line's reading leaves open for the next: a block comment, or a raw string with its end.
-struct ReadState {
-    bool inComment = false;
-    std::string rawEnd;
-};
-
-bool isWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// The code of a line without its comments and with its literals emptied ("" and ''), so that a
-// brace in a text counts for nothing; block comments and raw strings may run over lines.
-std::string codeOf(const std::string& line, ReadState& state) {
-    std::string code;
-    for (size_t i = 0; i < line.size();) {
-        if (state.inComment || !state.rawEnd.empty()) {
-            const std::string end = state.inComment ? "*/" : state.rawEnd;
-            const size_t at = line.find(end, i);
-            if (at == std::string::npos)
-                return code;
-            i = at + end.size();
-            state.inComment = false;
-            state.rawEnd.clear();
-            continue;
-        }
-        const char c = line[i];
-        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-        const char before = i > 0 ? line[i - 1] : ' ';
-        if (c == '/' && next == '/')
-            break;
-        if (c == '/' && next == '*') {
-            state.inComment = true;
-            i += 2;
-        } else if (c == 'R' && next == '"' &&
-                   (!isWordChar(before) || std::string("LuU8").find(before) != std::string::npos)) {
-            const size_t open = line.find('(', i + 2);
-            if (open == std::string::npos)
-                return code;
-            state.rawEnd = ")" + line.substr(i + 2, open - i - 2) + "\"";
-            code += "\"\"";
-            i = open + 1;
-        } else if (c == '"' || (c == '\'' && !(std::isdigit(static_cast<unsigned char>(before)) && isWordChar(next)))) {
-            size_t j = i + 1;
-            while (j < line.size() && line[j] != c)
-                j += line[j] == '\\' ? 2 : 1;
-            code += c;
-            code += c;
-            i = j + 1;
-        } else {
-            code += c;
-            ++i;
-        }
-    }
-    return code;
-}
 
 // One open brace: the class it opens (empty for any other block) and its current access.
 struct Scope {

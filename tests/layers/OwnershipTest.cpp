@@ -2,6 +2,8 @@
 // std::unique_ptr, and an object that may also go by itself to its owning container. A `delete`
 // expression is allowed only in the code of an owning container, by the list below; every other
 // one in client/ is reported with its file and line.
+#include "SourceText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,117 +18,39 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sourcetext::readFile;
 
 // The owning containers of the client, each with what it owns.
 const std::map<std::string, std::string> kOwningContainers = {
     {"client/base/kernel/PPOwned.h", "the sole owner of a Qt object that may also go by itself"},
 };
 
-bool isWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// The text with its comments and the contents of its literals blanked (line breaks kept), so that
-// a word in a comment or a text counts for nothing.
-std::string codeOf(const std::string& text) {
-    std::string code = text;
-    enum { Code, LineComment, BlockComment, Literal, Raw } state = Code;
-    char quote = 0;
-    std::string rawEnd;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        const char next = i + 1 < code.size() ? code[i + 1] : '\0';
-        switch (state) {
-        case Code:
-            if (c == '/' && next == '/') {
-                state = LineComment;
-                code[i] = ' ';
-            } else if (c == '/' && next == '*') {
-                state = BlockComment;
-                code[i] = code[i + 1] = ' ';
-                ++i;
-            } else if (c == 'R' && next == '"' &&
-                       (i == 0 || !isWordChar(code[i - 1]) || code[i - 1] == '8' || code[i - 1] == 'u' ||
-                        code[i - 1] == 'U' || code[i - 1] == 'L')) {
-                const size_t open = code.find('(', i + 2);
-                if (open == std::string::npos)
-                    return code;
-                rawEnd = ")" + code.substr(i + 2, open - i - 2) + "\"";
-                state = Raw;
-                i = open;
-            } else if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])) &&
-                                                   isWordChar(next)))) {
-                quote = c;
-                state = Literal;
-            }
-            break;
-        case LineComment:
-            if (c == '\n')
-                state = Code;
-            else
-                code[i] = ' ';
-            break;
-        case BlockComment:
-            if (c == '*' && next == '/') {
-                code[i] = code[i + 1] = ' ';
-                ++i;
-                state = Code;
-            } else if (c != '\n') {
-                code[i] = ' ';
-            }
-            break;
-        case Literal:
-            if (c == '\\') {
-                code[i] = ' ';
-                if (i + 1 < code.size() && code[i + 1] != '\n')
-                    code[++i] = ' ';
-            } else if (c == quote || c == '\n') {
-                state = Code;
-            } else {
-                code[i] = ' ';
-            }
-            break;
-        case Raw:
-            if (code.compare(i, rawEnd.size(), rawEnd) == 0) {
-                i += rawEnd.size() - 1;
-                state = Code;
-            } else if (c != '\n') {
-                code[i] = ' ';
-            }
-            break;
-        }
-    }
-    return code;
-}
-
 // The lines (from 1) holding a `delete` expression or Qt's qDeleteAll; a deleted function
-// (`= delete`) is none.
+// (`= delete`, the "=" on that line or at the end of an earlier one) is none.
 std::vector<int> handDeletes(const std::string& text) {
-    const std::string code = codeOf(text);
-    std::vector<int> lines;
-    for (const std::string word : {"delete", "qDeleteAll"}) {
-        for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + word.size())) {
-            if ((at > 0 && isWordChar(code[at - 1])) ||
-                (at + word.size() < code.size() && isWordChar(code[at + word.size()])))
-                continue;
-            size_t before = at;
-            while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1])))
-                --before;
-            if (before > 0 && code[before - 1] == '=')
-                continue;
-            lines.push_back(1 + int(std::count(code.begin(), code.begin() + std::ptrdiff_t(at), '\n')));
+    const std::vector<std::string> lines = sourcetext::codeLinesOf(text);
+    std::vector<int> found;
+    char lastBefore = ' '; // the last non-blank character of the code before the current line
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& code = lines[n];
+        for (const std::string word : {"delete", "qDeleteAll"}) {
+            for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + word.size())) {
+                if ((at > 0 && sourcetext::isWordChar(code[at - 1])) ||
+                    (at + word.size() < code.size() && sourcetext::isWordChar(code[at + word.size()])))
+                    continue;
+                const size_t before = code.find_last_not_of(" \t", at == 0 ? std::string::npos : at - 1);
+                const char previous = at == 0 || before == std::string::npos ? lastBefore : code[before];
+                if (previous != '=')
+                    found.push_back(int(n) + 1);
+            }
         }
+        const size_t last = code.find_last_not_of(" \t");
+        if (last != std::string::npos)
+            lastBefore = code[last];
     }
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    return lines;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 } // namespace
