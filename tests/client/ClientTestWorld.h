@@ -17,6 +17,7 @@
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
 #include "samples/SampleInstallation.h"
+#include "tests/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,17 +55,9 @@ inline void writePresentationFiles(const QString& home, const QString& dictionar
 class TestProfile {
 public:
     TestProfile() {
-        set("USERPROFILE", profile_.path());
-        set("QV_HOME", home_.path());
-        set("QV_REGISTRY", store_.path() + QStringLiteral("/registry.ini"));
-    }
-    ~TestProfile() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second.isNull())
-                qunsetenv(it->first.c_str());
-            else
-                qputenv(it->first.c_str(), it->second);
-        }
+        env_.set("USERPROFILE", profile_.path());
+        env_.set("QV_HOME", home_.path());
+        env_.set("QV_REGISTRY", store_.path() + QStringLiteral("/registry.ini"));
     }
     TestProfile(const TestProfile&) = delete;
     TestProfile& operator=(const TestProfile&) = delete;
@@ -98,15 +91,10 @@ public:
     }
 
 private:
-    void set(const char* name, const QString& value) {
-        saved_.emplace_back(name, qgetenv(name));
-        qputenv(name, value.toLocal8Bit());
-    }
-
+    ScopedEnvironment env_;
     QTemporaryDir profile_;
     QTemporaryDir home_;
     QTemporaryDir store_;
-    std::vector<std::pair<std::string, QByteArray>> saved_;
 };
 
 // The program's side of the marketplace, recording what it was asked.

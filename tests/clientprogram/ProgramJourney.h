@@ -19,6 +19,7 @@
 #include "client/program/TECMainForm.h"
 #include "core/tools/PCTools.h"
 #include "samples/SampleInstallation.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
 
 #include <QAbstractButton>
@@ -54,30 +55,18 @@
 class JourneyFolders {
 public:
     JourneyFolders() {
-        set("USERPROFILE", user_.path());
-        set("QV_HOME", home_.path());
-        set("QV_REGISTRY", home_.path() + QStringLiteral("/registry.ini"));
-    }
-    ~JourneyFolders() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second.isNull())
-                qunsetenv(it->first.c_str());
-            else
-                qputenv(it->first.c_str(), it->second);
-        }
+        env_.set("USERPROFILE", user_.path());
+        env_.set("QV_HOME", home_.path());
+        env_.set("QV_REGISTRY", home_.path() + QStringLiteral("/registry.ini"));
     }
     JourneyFolders(const JourneyFolders&) = delete;
     JourneyFolders& operator=(const JourneyFolders&) = delete;
     QString home() const { return home_.path() + QLatin1Char('/'); }
 
 private:
-    void set(const char* name, const QString& value) {
-        saved_.emplace_back(name, qgetenv(name));
-        qputenv(name, value.toLocal8Bit());
-    }
+    ScopedEnvironment env_;
     QTemporaryDir home_;
     QTemporaryDir user_;
-    std::vector<std::pair<std::string, QByteArray>> saved_;
 };
 
 // qvwebhost (beside this program) serving an installation folder on a free loopback port.
