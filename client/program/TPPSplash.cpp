@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
-#include <QVBoxLayout>
 
 QString PPLogoFile() {
     for (const char* name : {"pic/Logo.jpg", "pic/Logo.bmp"}) {
@@ -29,13 +28,8 @@ void PPLoadLogo(QLabel* label) {
     }
 }
 
-TPPSplash::TPPSplash(ECMarketplace*)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), Image1(new QLabel) {
-    setFixedSize(502, 364);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Image1);
-    Image1->setScaledContents(true);
+TPPSplash::TPPSplash(ECMarketplace*) : PPWindow(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    openForm(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     FormCreate();

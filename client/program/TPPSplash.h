@@ -1,12 +1,16 @@
 #pragma once
 // The splash window of the start: the product picture (pic/Logo.jpg, else pic/Logo.bmp of the
-// installation folder) stretched over a borderless window at the screen centre.
+// installation folder) stretched over a borderless window at the screen centre. Its widgets come
+// from the form TPPSplash.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPSplash.h"
+
 #include <QWidget>
 
 class ECMarketplace;
 class QLabel;
 
-class TPPSplash : public QWidget {
+class TPPSplash : public PPWindow<QWidget>, public Ui::TPPSplash {
     Q_OBJECT
 
 public:
@@ -15,8 +19,6 @@ public:
     // Loads the picture; a missing picture is an error for the program's error handler, and the
     // window stays without one.
     void FormCreate();
-
-    QLabel* Image1;
 };
 
 // The picture file of splash and about box: Logo.jpg, else Logo.bmp of the picture folder;

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -69,15 +68,12 @@ QStringList PPBrowserPage::chooseFiles(FileSelectionMode, const QStringList&, co
     return {};
 }
 
-TPPBrowserPopup::TPPBrowserPopup(QWidget* owner)
-    : QDialog(owner), WebBrowser(new QWebEngineView(this)), Page(new PPBrowserPage(WebBrowser)) {
-    setModal(true);
+TPPBrowserPopup::TPPBrowserPopup(QWidget* owner) : PPWindow(owner) {
+    openForm(this);
+    // The page that reports each navigation is the view's own, made here.
+    Page = new PPBrowserPage(WebBrowser);
     WebBrowser->setPage(Page);
     url_ = PPDeploy::Attribute(QStringLiteral("WEB"), QStringLiteral("URL"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(WebBrowser);
-    resize(800, 600);
 }
 
 void TPPBrowserPopup::SetURL(const QString& address) {

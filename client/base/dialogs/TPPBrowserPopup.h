@@ -8,13 +8,14 @@
 // type would read it as a host name (lower-cased, or refused for most characters). A script of
 // the page's own isolated world therefore turns a click on such a link into the address
 // "qv:///" + text, which keeps the text as written, and the page reports that one as "qv://" +
-// text again.
+// text again. The window's widgets come from the form TPPBrowserPopup.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPBrowserPopup.h"
+
 #include <QDialog>
 #include <QWebEnginePage>
 
 #include <functional>
-
-class QWebEngineView;
 
 class PPBrowserPage : public QWebEnginePage {
     Q_OBJECT
@@ -38,7 +39,7 @@ protected:
                             const QStringList& acceptedMimeTypes) override;
 };
 
-class TPPBrowserPopup : public QDialog {
+class TPPBrowserPopup : public PPWindow<QDialog>, public Ui::TPPBrowserPopup {
     Q_OBJECT
 
 public:
@@ -53,7 +54,6 @@ public:
     // Centred on the desktop (the primary screen's free area).
     void CenterOnDesktop();
 
-    QWebEngineView* WebBrowser;
     PPBrowserPage* Page;
 
 protected:

@@ -6,7 +6,6 @@
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -83,24 +82,17 @@ void RFIDTaskGetter::Run() {
 // ---- the frame ----
 
 TPPRFIDReader::TPPRFIDReader(QWidget* owner)
-    : QFrame(owner), lb_count(new QLabel(QStringLiteral("0"), this)),
-      cb_Ok(new QPushButton(QStringLiteral("盘点"), this)), Timer1(new QTimer(this)),
-      reset(new QPushButton(QStringLiteral("重置"), this)), device_(std::make_unique<RFIDReaderDevice>()) {
-    resize(193, 32);
+    : PPWindow(owner), Timer1(new QTimer(this)), device_(std::make_unique<RFIDReaderDevice>()) {
+    openForm(this);
+    // The count's pixel font is kept here: a form holds fonts in points.
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(27);
     font.setBold(true);
     lb_count->setFont(font);
-    lb_count->setAlignment(Qt::AlignCenter);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(reset);
-    layout->addWidget(lb_count, 1);
-    layout->addWidget(cb_Ok);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, PPUserAction([this] { Timer1Timer(); }));
-    connect(cb_Ok, &QPushButton::clicked, this, PPUserAction([this] { cb_OkClick(); }));
-    connect(reset, &QPushButton::clicked, this, PPUserAction([this] { resetClick(); }));
+    onAction(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+    onAction(cb_Ok, &QPushButton::clicked, [this] { cb_OkClick(); });
+    onAction(reset, &QPushButton::clicked, [this] { resetClick(); });
     enterIdle();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The RFID reader frame: counts a batch of tags through the reader service (HTTP, the settings
-// item RFIDURL) and hands the tags read to its owner. States: 0 idle, 1 counting, 2 getting.
+// item RFIDURL) and hands the tags read to its owner. States: 0 idle, 1 counting, 2 getting. Its
+// widgets come from the form TPPRFIDReader.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPRFIDReader.h"
+
 #include <QFrame>
 
 #include <functional>
 #include <memory>
 
 class PCStringList;
-class QLabel;
-class QPushButton;
 class QTimer;
 class TPPRFIDReader;
 
@@ -58,7 +60,7 @@ public:
     void Run() override;
 };
 
-class TPPRFIDReader : public QFrame {
+class TPPRFIDReader : public PPWindow<QFrame>, public Ui::TPPRFIDReader {
     Q_OBJECT
 
 public:
@@ -89,10 +91,7 @@ public:
     std::function<void(PCStringList* tags)> OnGetterEnd;
     std::function<void(int count)> OnCountEnd;
 
-    QLabel* lb_count;
-    QPushButton* cb_Ok;
     QTimer* Timer1;
-    QPushButton* reset;
 
 private:
     void enterIdle();

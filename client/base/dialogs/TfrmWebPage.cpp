@@ -5,7 +5,6 @@
 #include "client/base/kernel/QVECLogging.h"
 #include "platform/QVText.h"
 
-#include <QVBoxLayout>
 #include <QWebEngineView>
 
 namespace {
@@ -15,13 +14,11 @@ const QString kViewMarker = QStringLiteral("VIEW://");
 
 } // namespace
 
-TfrmWebPage::TfrmWebPage(QWidget* owner)
-    : QFrame(owner), WebBrowser1(new QWebEngineView(this)), Page(new PPBrowserPage(WebBrowser1)) {
+TfrmWebPage::TfrmWebPage(QWidget* owner) : PPWindow(owner) {
+    openForm(this);
+    // The page that asks before each navigation is the view's own, made here.
+    Page = new PPBrowserPage(WebBrowser1);
     WebBrowser1->setPage(Page);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(WebBrowser1);
-    resize(611, 392);
     Page->OnBeforeNavigate = [this](const QString& address, bool& cancel) {
         // A link of an embedded frame counts as one of a page of unknown origin.
         WebBrowser1BeforeNavigate2(Page->NavigatingMainFrame ? Page->url() : QUrl(), address, cancel);

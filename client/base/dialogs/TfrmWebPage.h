@@ -3,7 +3,11 @@
 // own scheme "qv:" are not followed: the link's text (after "qv://", percent-encoded UTF-8) is
 // split into a command and a view name ("VIEW://" between them, any case) and OnLink is called.
 // Only pages of the deployment's web origin (deploy file element WEB, attribute URL) may speak to
-// the client so: a "qv:" link of any other page is cancelled and ignored.
+// the client so: a "qv:" link of any other page is cancelled and ignored. Its widgets come from
+// the form TfrmWebPage.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TfrmWebPage.h"
+
 #include <QFrame>
 #include <QString>
 #include <QUrl>
@@ -11,9 +15,8 @@
 #include <functional>
 
 class PPBrowserPage;
-class QWebEngineView;
 
-class TfrmWebPage : public QFrame {
+class TfrmWebPage : public PPWindow<QFrame>, public Ui::TfrmWebPage {
     Q_OBJECT
 
 public:
@@ -25,7 +28,6 @@ public:
     // Whether the page is of the deployment's web origin (scheme, host and port alike).
     static bool IsTrustedPage(const QUrl& pageAddress);
 
-    QWebEngineView* WebBrowser1;
     PPBrowserPage* Page;
     // Links are intercepted only while it is set; the sender is the frame.
     std::function<void(TfrmWebPage* sender)> OnLink;

@@ -4,10 +4,9 @@
 
 #include <QCloseEvent>
 
-TPPWinPopup::TPPWinPopup(QWidget* owner) : QDialog(owner) {
+TPPWinPopup::TPPWinPopup(QWidget* owner) : PPWindow(owner) {
+    openForm(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("PPWinPopup"));
-    resize(537, 394);
 }
 
 void TPPWinPopup::SetPanelAndFrame(PPPanelPopup* panel, TPPFrameInPanel* frame) {

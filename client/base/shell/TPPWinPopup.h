@@ -1,12 +1,16 @@
 #pragma once
 // The window of one frame of a sheet's popup panel; closing it asks the frame's owner, and a
-// closed window frees itself.
+// closed window frees itself. Its frame comes from the form TPPWinPopup.ui; the frame's own
+// window is placed in it by the panel.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPWinPopup.h"
+
 #include <QDialog>
 
 class PPPanelPopup;
 class TPPFrameInPanel;
 
-class TPPWinPopup : public QDialog {
+class TPPWinPopup : public PPWindow<QDialog>, public Ui::TPPWinPopup {
     Q_OBJECT
 
 public:
