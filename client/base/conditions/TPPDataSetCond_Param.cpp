@@ -1,34 +1,16 @@
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 
-#include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"
 #include "platform/QVText.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 
 TPPDataSetCond_Param::TPPDataSetCond_Param(QWidget* owner)
-    : QWidget(owner), Label1(new QLabel(this)), MaskEdit1(new QLineEdit(this)), ed_Value(new QComboBox(this)),
-      BitBtn1(new QToolButton(this)), values_(std::make_unique<PCStringList>()) {
-    resize(380, 28);
-    Label1->setGeometry(0, 3, 120, 22);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label1->setWordWrap(true);
-    Label1->setText(
-        (Marketplace ? Marketplace->Translate(QStringLiteral("参数名称"), QString()) : QStringLiteral("参数名称")) +
-        QLatin1Char(':'));
-    MaskEdit1->setGeometry(126, 3, 226, 22);
-    ed_Value->setGeometry(126, 3, 226, 22);
-    ed_Value->setEditable(true);
-    ed_Value->setInsertPolicy(QComboBox::NoInsert);
-    ed_Value->hide();
-    Label1->setBuddy(MaskEdit1);
-    BitBtn1->setGeometry(354, 3, 22, 22);
-    BitBtn1->setText(QStringLiteral("..."));
-    BitBtn1->setFocusPolicy(Qt::TabFocus);
-    BitBtn1->hide();
+    : PPWindow(owner), values_(std::make_unique<PCStringList>()) {
+    openForm(this);
+    Label1->setText(translated(Label1->text()) + QLatin1Char(':'));
 }
 
 TPPDataSetCond_Param::~TPPDataSetCond_Param() = default;

@@ -2,18 +2,21 @@
 // One parameter row of the query-condition editor: the parameter's name and its value, typed in
 // a text box (free-text mode) or chosen from a drop-down of key=text entries (list mode). The
 // mode follows the text box's visibility; a new row is in free-text mode. Other parameter panels
-// of the client use the row the same way.
+// of the client use the row the same way. Its widgets come from the form TPPDataSetCond_Param.ui:
+//   Label1    the parameter's name, right-aligned
+//   MaskEdit1 the value in free-text mode; lookups and the calendar write here
+//   ed_Value  the value in list mode, over the same place
+//   BitBtn1   "...", hidden unless the editor shows it
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPDataSetCond_Param.h"
+
 #include <QWidget>
 
 #include <memory>
 
 class PCStringList;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QToolButton;
 
-class TPPDataSetCond_Param : public QWidget {
+class TPPDataSetCond_Param : public PPWindow<QWidget>, public Ui::TPPDataSetCond_Param {
     Q_OBJECT
 
 public:
@@ -31,11 +34,6 @@ public:
     void setValue(const QString& value);
     // Rows of a frame would take less room here; this row is as compact as it gets.
     void shortform();
-
-    QLabel* Label1;       // the parameter's name, right-aligned
-    QLineEdit* MaskEdit1; // the value in free-text mode; lookups and the calendar write here
-    QComboBox* ed_Value;  // the value in list mode, over the same place
-    QToolButton* BitBtn1; // "...", hidden unless the editor shows it
 
 private:
     std::unique_ptr<PCStringList> values_; // the entries of list mode

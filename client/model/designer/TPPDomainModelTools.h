@@ -2,14 +2,15 @@
 // The model designer's maintenance window for one enterprise: refreshing which actions take part
 // in the rights management (those whose definition sets RIGHT to "TRUE") and storing every user's
 // password in its encrypted form, each through the enterprise's server and acknowledged in a
-// message box. An error of the server passes to the caller before the box.
+// message box. An error of the server passes to the caller before the box. Its widgets come from
+// the form TPPDomainModelTools.ui; the buttons Button1 and Button3 are hidden.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPDomainModelTools.h"
+
 #include <QDialog>
 #include <QString>
 
-class QPlainTextEdit;
-class QPushButton;
-
-class TPPDomainModelTools : public QDialog {
+class TPPDomainModelTools : public PPWindow<QDialog>, public Ui::TPPDomainModelTools {
     Q_OBJECT
 
 public:
@@ -24,12 +25,6 @@ public:
     void Button3Click() {}
 
     QString GetEnterpriseCode() const { return enterpriseCode_; }
-
-    QPlainTextEdit* Memo1;
-    QPushButton* bt_FreshRight;
-    QPushButton* Button2;
-    QPushButton* Button1;
-    QPushButton* Button3;
 
 protected:
     // The server's two maintenance calls for the enterprise.
