@@ -8,6 +8,7 @@
 #include "client/base/dataset/PPDataSetConditions.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDataSetPrinting.h"
+#include "client/base/dataset/PPDataSetRows.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
@@ -119,7 +120,7 @@ PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
       listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
       blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)),
-      conditions_(std::make_unique<PPDataSetConditions>(this)) {
+      conditions_(std::make_unique<PPDataSetConditions>(this)), rows_(std::make_unique<PPDataSetRows>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -693,6 +694,77 @@ PCVariant PPDomainDataSetSvr::selectedValues(PCVariantArray& args) {
             values.Add(text);
     }
     return quoted ? values.GetQuotedString() : values.GetSeparatorString();
+}
+
+// ---- rows, focus and events reported by the format ----
+// Row operations.
+
+void PPDomainDataSetSvr::FocusLast() {
+    rows_->FocusLast();
+}
+
+QWidget* PPDomainDataSetSvr::GetControl() {
+    return rows_->GetControl();
+}
+
+void PPDomainDataSetSvr::ScrollToRec(int recNo) {
+    rows_->ScrollToRec(recNo);
+}
+
+PCStringList* PPDomainDataSetSvr::GetEditableColsList() {
+    return rows_->GetEditableColsList();
+}
+
+void PPDomainDataSetSvr::SetPromptButton(const QString& columns) {
+    rows_->SetPromptButton(columns);
+}
+
+void PPDomainDataSetSvr::SetFormatFilter(const QString& filter) {
+    rows_->SetFormatFilter(filter);
+}
+
+int PPDomainDataSetSvr::PointToRow(const QPoint& point) {
+    return rows_->PointToRow(point);
+}
+
+void PPDomainDataSetSvr::DeleteRow(int recNo) {
+    rows_->DeleteRow(recNo);
+}
+
+QString PPDomainDataSetSvr::GetXMLData() {
+    return rows_->GetXMLData();
+}
+
+void PPDomainDataSetSvr::SetXMLData(const QString& text) {
+    rows_->SetXMLData(text);
+}
+
+bool PPDomainDataSetSvr::GetControlsDisabled() {
+    return rows_->GetControlsDisabled();
+}
+
+void PPDomainDataSetSvr::SetControlsDisabled(bool disabled) {
+    rows_->SetControlsDisabled(disabled);
+}
+
+void PPDomainDataSetSvr::RegisterTKParser(PCExpTkParser* parser) {
+    rows_->RegisterTKParser(parser);
+}
+
+void PPDomainDataSetSvr::UnRegisterTKParser(PCExpTkParser* parser) {
+    rows_->UnRegisterTKParser(parser);
+}
+
+void PPDomainDataSetSvr::setEnableDelete(bool on) {
+    rows_->setEnableDelete(on);
+}
+
+void PPDomainDataSetSvr::setEnableInsert(bool on) {
+    rows_->setEnableInsert(on);
+}
+
+void PPDomainDataSetSvr::setEnableEdit(bool on) {
+    rows_->setEnableEdit(on);
 }
 
 // ---- preparing the conditions ----

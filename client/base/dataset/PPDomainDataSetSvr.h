@@ -23,6 +23,7 @@ class PPDataSetConditions;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetPrinting;
+class PPDataSetRows;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
@@ -358,6 +359,7 @@ protected:
 
 private:
     friend class PPDataSetConditions;
+    friend class PPDataSetRows;
     friend class PPDataSetEventListener;
     void addListener(PPDataSetEventListener* listener);
     void removeListener(PPDataSetEventListener* listener);
@@ -408,6 +410,7 @@ private:
     std::unique_ptr<PPDataSetBlobs> blobs_;                    // the blob columns and field files
     std::unique_ptr<PPDataSetPrinting> printing_;              // printing, previewing and saving the rows
     std::unique_ptr<PPDataSetConditions> conditions_;          // the conditions and their dialog
+    std::unique_ptr<PPDataSetRows> rows_;                      // the row operations
     std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
     PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;
