@@ -1,6 +1,6 @@
 // The row operations of a data-set service that other services call: deleting a row, the focus
 // and scrolling of the format, the whole data as XML, the data set's controls, the token parsers
-// of its formulas and what a grid format allows.
+// of its formulas, what a grid format allows and the selection the format reports.
 #include "client/base/dataset/PPDataSetRows.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
@@ -157,4 +157,27 @@ void PPDataSetRows::setEnableEdit(bool on) {
     service_->enableEdit_ = on;
     if (service_->format_ && service_->format_->IsGridFormat())
         service_->format_->SetEnableEdit(on);
+}
+
+// The selection as the format reports it.
+
+QString PPDataSetRows::GetSelectedIDs() {
+    if (!service_->format_ || !service_->GetHasData() || service_->dataSet_->GetIDCols().contains(QLatin1Char('~')))
+        return QString();
+    return service_->format_->GetSelectedIDs();
+}
+
+QString PPDataSetRows::GetSelectedValues(const QString& code) {
+    return service_->format_ && service_->GetHasData() ? service_->format_->GetSelectedValues(code) : QString();
+}
+
+QString PPDataSetRows::GetSelectedRecNo() {
+    return service_->format_ && service_->GetHasData() ? service_->format_->GetSelectedRecNo() : QString();
+}
+
+void PPDataSetRows::SetSelectedRecNo(const QString& recNos) {
+    if (!service_->format_ || !service_->GetHasData())
+        return;
+    service_->format_->SetSelectedRecNo(recNos);
+    service_->format_->FreshData(false);
 }

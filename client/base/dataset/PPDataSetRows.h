@@ -1,8 +1,8 @@
 #pragma once
 // The row operations of one data-set service that other services call: deleting a row, the focus
 // and scrolling of the format, the whole data as XML, the data set's controls, the token parsers
-// of its formulas and what a grid format allows. The service owns it and answers its published
-// row members through it.
+// of its formulas, what a grid format allows and the selection the format reports. The service
+// owns it and answers its published row and selection members through it.
 #include <QString>
 
 class PCExpTkParser;
@@ -33,6 +33,10 @@ public:
     void setEnableDelete(bool on);
     void setEnableInsert(bool on);
     void setEnableEdit(bool on);
+    QString GetSelectedIDs();
+    QString GetSelectedValues(const QString& code);
+    QString GetSelectedRecNo();
+    void SetSelectedRecNo(const QString& recNos);
 
 private:
     PPDomainDataSetSvr* service_; // the owner

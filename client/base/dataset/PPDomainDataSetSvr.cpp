@@ -371,24 +371,19 @@ void PPDomainDataSetSvr::SetFocus() {
 }
 
 QString PPDomainDataSetSvr::GetSelectedIDs() {
-    if (!format_ || !GetHasData() || dataSet_->GetIDCols().contains(QLatin1Char('~')))
-        return QString();
-    return format_->GetSelectedIDs();
+    return rows_->GetSelectedIDs();
 }
 
 QString PPDomainDataSetSvr::GetSelectedValues(const QString& code) {
-    return format_ && GetHasData() ? format_->GetSelectedValues(code) : QString();
+    return rows_->GetSelectedValues(code);
 }
 
 QString PPDomainDataSetSvr::GetSelectedRecNo() {
-    return format_ && GetHasData() ? format_->GetSelectedRecNo() : QString();
+    return rows_->GetSelectedRecNo();
 }
 
 void PPDomainDataSetSvr::SetSelectedRecNo(const QString& recNos) {
-    if (!format_ || !GetHasData())
-        return;
-    format_->SetSelectedRecNo(recNos);
-    format_->FreshData(false);
+    rows_->SetSelectedRecNo(recNos);
 }
 
 // ---- listeners and events ----
