@@ -8,6 +8,7 @@
 #include "client/base/dataset/PPDataSetConditions.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDataSetPrinting.h"
+#include "client/base/dataset/PPDataSetRetrieval.h"
 #include "client/base/dataset/PPDataSetRows.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
@@ -81,31 +82,6 @@ struct Busy {
     PPDomainDataSetSvr* service_;
 };
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
-// The run-time parameters with an ALIAS to hold values, also for a definition without aliases.
-PCDataSetParams* paramsOf(PCDataSet* dataSet) {
-    PCDataSetParams* params = dataSet->GetParams();
-    if (!params->GetAliasNode())
-        params->Document()->GetNodeByPath(QStringLiteral("ALIAS"));
-    return params;
-}
-
-// Sets a system parameter (SYS_GROUPBY, SYS_ORDERBY) of the alias; also on definitions that
-// declare no parameters. An absent one reads as empty, so clearing adds nothing.
-void setSysParam(PCDataSetParams* params, const QString& code, const QString& value) {
-    XMLNode node = params->GetParamNode(code);
-    if (!node) {
-        if (value.isEmpty())
-            return;
-        node = params->Document()->GetNodeByPath(QStringLiteral("ALIAS.PARAMS")).AddChild(QStringLiteral("PARAM"));
-        node.SetAttribute(QStringLiteral("CODE"), code);
-    }
-    node.SetAttribute(QStringLiteral("VALUE"), value);
-}
-
 } // namespace
 
 std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& eri) {
@@ -120,7 +96,8 @@ PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
       listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
       blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)),
-      conditions_(std::make_unique<PPDataSetConditions>(this)), rows_(std::make_unique<PPDataSetRows>(this)) {
+      conditions_(std::make_unique<PPDataSetConditions>(this)), rows_(std::make_unique<PPDataSetRows>(this)),
+      retrieval_(std::make_unique<PPDataSetRetrieval>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -194,69 +171,28 @@ bool PPDomainDataSetSvr::GetHasData() const {
 // ---- retrieval ----
 
 void PPDomainDataSetSvr::Retrieve() {
-    ControlsOff off(this);
-    OnBeforeRetrieve();
-    PCDataSetParams* params = paramsOf(dataSet_.get());
-    setSysParam(params, QStringLiteral("SYS_GROUPBY"), QString());
-    setSysParam(params, QStringLiteral("SYS_ORDERBY"), QString());
-    const QString prepared = preparedParams(dataSet_.get());
-    dataSet_->SetXMLData(RetrieveDS(prepared));
-    SetReadOnly(readOnly_);
-    retrieveBlobs();
-    if (format_)
-        format_->DataContentChange();
-    off.end();
+    retrieval_->Retrieve();
 }
 
 void PPDomainDataSetSvr::Retrieve(const QString& aliasText) {
-    dataSet_->GetParams()->SetParamsStrRetrieve(aliasText);
-    Retrieve();
+    retrieval_->Retrieve(aliasText);
 }
 
 void PPDomainDataSetSvr::RetrieveByIDs(const QString& ids) {
-    ControlsOff off(this);
-    OnBeforeRetrieve();
-    const QString prepared = preparedParams(dataSet_.get());
-    dataSet_->SetXMLData(RetrieveDSByID(prepared, ids));
-    SetReadOnly(readOnly_);
-    if (format_)
-        format_->DataContentChange();
-    off.end();
+    retrieval_->RetrieveByIDs(ids);
 }
 
 void PPDomainDataSetSvr::distRetrieve(PCDataSet* dataSet, const QString& groupBy, const QString& orderBy,
                                       QVTable* destination) {
-    PCDataSetParams* params = paramsOf(dataSet);
-    setSysParam(params, QStringLiteral("SYS_GROUPBY"), groupBy);
-    setSysParam(params, QStringLiteral("SYS_ORDERBY"), orderBy);
-    if (dataSet == dataSet_.get()) {
-        // Prepared like every other retrieval: the data area and the formulas apply here too.
-        PCDataSet::SetDSXMLData(destination, RetrieveDS(preparedParams(dataSet)));
-        return;
-    }
-    retrieveSubDSdist(dataSet, destination);
+    retrieval_->distRetrieve(dataSet, groupBy, orderBy, destination);
 }
 
 void PPDomainDataSetSvr::retrieveSubDSdist(PCDataSet* subDataSet, QVTable* destination) {
-    const XMLNode retrieve = GetAttDef()->getSubDefNode(QStringLiteral("RETRIEVE"));
-    for (XMLNode node = retrieve ? retrieve.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
-        if (!named(node, "SUBDS"))
-            continue;
-        if (dataSet_->GetSubDS(node.Attributes(QStringLiteral("CODE"))) != subDataSet)
-            continue;
-        PCDataSetParams* params = paramsOf(subDataSet);
-        for (XMLNode p = node.FirstChild(); p; p = p.NextSibling())
-            if (named(p, "RETRIEVEPARAM"))
-                params->SetParams(qv::trimStr(p.Attributes(QStringLiteral("CODE"))),
-                                  VariantToStr(GetValues(p.Attributes(QStringLiteral("VALUE")))));
-        PCDataSet::SetDSXMLData(destination, RetrieveDSOf(subDataSet->GetERI(), preparedParams(subDataSet)));
-        return;
-    }
+    retrieval_->retrieveSubDSdist(subDataSet, destination);
 }
 
 void PPDomainDataSetSvr::clearRecords() {
-    dataSet_->clearRecords();
-    OnDataChange(nullptr);
+    retrieval_->clearRecords();
 }
 
 // ---- rows ----

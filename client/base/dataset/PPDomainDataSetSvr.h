@@ -23,6 +23,7 @@ class PPDataSetConditions;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetPrinting;
+class PPDataSetRetrieval;
 class PPDataSetRows;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
@@ -359,6 +360,7 @@ protected:
 
 private:
     friend class PPDataSetConditions;
+    friend class PPDataSetRetrieval;
     friend class PPDataSetRows;
     friend class PPDataSetEventListener;
     void addListener(PPDataSetEventListener* listener);
@@ -411,6 +413,7 @@ private:
     std::unique_ptr<PPDataSetPrinting> printing_;              // printing, previewing and saving the rows
     std::unique_ptr<PPDataSetConditions> conditions_;          // the conditions and their dialog
     std::unique_ptr<PPDataSetRows> rows_;                      // the row operations
+    std::unique_ptr<PPDataSetRetrieval> retrieval_;            // retrieving the rows from the server
     std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
     PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;
