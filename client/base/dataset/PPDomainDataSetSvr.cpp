@@ -5,8 +5,11 @@
 #include "client/base/kernel/PPDataSetFormat.h"
 
 #include "client/base/dataset/PPDataSetBlobs.h"
+#include "client/base/dataset/PPDataSetConditions.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDataSetPrinting.h"
+#include "client/base/dataset/PPDataSetRetrieval.h"
+#include "client/base/dataset/PPDataSetRows.h"
 #include "client/base/dataset/PPDomainDataAreaSvr.h"
 #include "client/base/dataset/PPExpTkParserDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
@@ -79,38 +82,6 @@ struct Busy {
     PPDomainDataSetSvr* service_;
 };
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
-XMLNode childNamed(const XMLNode& parent, const char* name) {
-    for (XMLNode c = parent ? parent.FirstChild() : XMLNode(); c; c = c.NextSibling())
-        if (named(c, name))
-            return c;
-    return XMLNode();
-}
-
-// The run-time parameters with an ALIAS to hold values, also for a definition without aliases.
-PCDataSetParams* paramsOf(PCDataSet* dataSet) {
-    PCDataSetParams* params = dataSet->GetParams();
-    if (!params->GetAliasNode())
-        params->Document()->GetNodeByPath(QStringLiteral("ALIAS"));
-    return params;
-}
-
-// Sets a system parameter (SYS_GROUPBY, SYS_ORDERBY) of the alias; also on definitions that
-// declare no parameters. An absent one reads as empty, so clearing adds nothing.
-void setSysParam(PCDataSetParams* params, const QString& code, const QString& value) {
-    XMLNode node = params->GetParamNode(code);
-    if (!node) {
-        if (value.isEmpty())
-            return;
-        node = params->Document()->GetNodeByPath(QStringLiteral("ALIAS.PARAMS")).AddChild(QStringLiteral("PARAM"));
-        node.SetAttribute(QStringLiteral("CODE"), code);
-    }
-    node.SetAttribute(QStringLiteral("VALUE"), value);
-}
-
 } // namespace
 
 std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& eri) {
@@ -124,7 +95,9 @@ std::unique_ptr<PPDomainDataSetSvr> PPDomainDataSetSvr::CreateOf(const QString& 
 PPDomainDataSetSvr::PPDomainDataSetSvr(PPEntity* entity, const QString& code)
     : PPDataSetService(entity, code), dataSet_(std::make_unique<PCDataSet>(GetAttDef())),
       listeners_(std::make_unique<PCSet<PPDataSetEventListener>>(false)),
-      blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)) {
+      blobs_(std::make_unique<PPDataSetBlobs>(this)), printing_(std::make_unique<PPDataSetPrinting>(this)),
+      conditions_(std::make_unique<PPDataSetConditions>(this)), rows_(std::make_unique<PPDataSetRows>(this)),
+      retrieval_(std::make_unique<PPDataSetRetrieval>(this)) {
     GetTKParser();
     reDirectFieldEvents(true);
     dataSet_->setDistinctRetrieve(
@@ -198,69 +171,28 @@ bool PPDomainDataSetSvr::GetHasData() const {
 // ---- retrieval ----
 
 void PPDomainDataSetSvr::Retrieve() {
-    ControlsOff off(this);
-    OnBeforeRetrieve();
-    PCDataSetParams* params = paramsOf(dataSet_.get());
-    setSysParam(params, QStringLiteral("SYS_GROUPBY"), QString());
-    setSysParam(params, QStringLiteral("SYS_ORDERBY"), QString());
-    const QString prepared = preparedParams(dataSet_.get());
-    dataSet_->SetXMLData(RetrieveDS(prepared));
-    SetReadOnly(readOnly_);
-    retrieveBlobs();
-    if (format_)
-        format_->DataContentChange();
-    off.end();
+    retrieval_->Retrieve();
 }
 
 void PPDomainDataSetSvr::Retrieve(const QString& aliasText) {
-    dataSet_->GetParams()->SetParamsStrRetrieve(aliasText);
-    Retrieve();
+    retrieval_->Retrieve(aliasText);
 }
 
 void PPDomainDataSetSvr::RetrieveByIDs(const QString& ids) {
-    ControlsOff off(this);
-    OnBeforeRetrieve();
-    const QString prepared = preparedParams(dataSet_.get());
-    dataSet_->SetXMLData(RetrieveDSByID(prepared, ids));
-    SetReadOnly(readOnly_);
-    if (format_)
-        format_->DataContentChange();
-    off.end();
+    retrieval_->RetrieveByIDs(ids);
 }
 
 void PPDomainDataSetSvr::distRetrieve(PCDataSet* dataSet, const QString& groupBy, const QString& orderBy,
                                       QVTable* destination) {
-    PCDataSetParams* params = paramsOf(dataSet);
-    setSysParam(params, QStringLiteral("SYS_GROUPBY"), groupBy);
-    setSysParam(params, QStringLiteral("SYS_ORDERBY"), orderBy);
-    if (dataSet == dataSet_.get()) {
-        // Prepared like every other retrieval: the data area and the formulas apply here too.
-        PCDataSet::SetDSXMLData(destination, RetrieveDS(preparedParams(dataSet)));
-        return;
-    }
-    retrieveSubDSdist(dataSet, destination);
+    retrieval_->distRetrieve(dataSet, groupBy, orderBy, destination);
 }
 
 void PPDomainDataSetSvr::retrieveSubDSdist(PCDataSet* subDataSet, QVTable* destination) {
-    const XMLNode retrieve = GetAttDef()->getSubDefNode(QStringLiteral("RETRIEVE"));
-    for (XMLNode node = retrieve ? retrieve.FirstChild() : XMLNode(); node; node = node.NextSibling()) {
-        if (!named(node, "SUBDS"))
-            continue;
-        if (dataSet_->GetSubDS(node.Attributes(QStringLiteral("CODE"))) != subDataSet)
-            continue;
-        PCDataSetParams* params = paramsOf(subDataSet);
-        for (XMLNode p = node.FirstChild(); p; p = p.NextSibling())
-            if (named(p, "RETRIEVEPARAM"))
-                params->SetParams(qv::trimStr(p.Attributes(QStringLiteral("CODE"))),
-                                  VariantToStr(GetValues(p.Attributes(QStringLiteral("VALUE")))));
-        PCDataSet::SetDSXMLData(destination, RetrieveDSOf(subDataSet->GetERI(), preparedParams(subDataSet)));
-        return;
-    }
+    retrieval_->retrieveSubDSdist(subDataSet, destination);
 }
 
 void PPDomainDataSetSvr::clearRecords() {
-    dataSet_->clearRecords();
-    OnDataChange(nullptr);
+    retrieval_->clearRecords();
 }
 
 // ---- rows ----
@@ -375,24 +307,19 @@ void PPDomainDataSetSvr::SetFocus() {
 }
 
 QString PPDomainDataSetSvr::GetSelectedIDs() {
-    if (!format_ || !GetHasData() || dataSet_->GetIDCols().contains(QLatin1Char('~')))
-        return QString();
-    return format_->GetSelectedIDs();
+    return rows_->GetSelectedIDs();
 }
 
 QString PPDomainDataSetSvr::GetSelectedValues(const QString& code) {
-    return format_ && GetHasData() ? format_->GetSelectedValues(code) : QString();
+    return rows_->GetSelectedValues(code);
 }
 
 QString PPDomainDataSetSvr::GetSelectedRecNo() {
-    return format_ && GetHasData() ? format_->GetSelectedRecNo() : QString();
+    return rows_->GetSelectedRecNo();
 }
 
 void PPDomainDataSetSvr::SetSelectedRecNo(const QString& recNos) {
-    if (!format_ || !GetHasData())
-        return;
-    format_->SetSelectedRecNo(recNos);
-    format_->FreshData(false);
+    rows_->SetSelectedRecNo(recNos);
 }
 
 // ---- listeners and events ----
@@ -700,160 +627,109 @@ PCVariant PPDomainDataSetSvr::selectedValues(PCVariantArray& args) {
     return quoted ? values.GetQuotedString() : values.GetSeparatorString();
 }
 
+// ---- rows, focus and events reported by the format ----
+// Row operations.
+
+void PPDomainDataSetSvr::FocusLast() {
+    rows_->FocusLast();
+}
+
+QWidget* PPDomainDataSetSvr::GetControl() {
+    return rows_->GetControl();
+}
+
+void PPDomainDataSetSvr::ScrollToRec(int recNo) {
+    rows_->ScrollToRec(recNo);
+}
+
+PCStringList* PPDomainDataSetSvr::GetEditableColsList() {
+    return rows_->GetEditableColsList();
+}
+
+void PPDomainDataSetSvr::SetPromptButton(const QString& columns) {
+    rows_->SetPromptButton(columns);
+}
+
+void PPDomainDataSetSvr::SetFormatFilter(const QString& filter) {
+    rows_->SetFormatFilter(filter);
+}
+
+int PPDomainDataSetSvr::PointToRow(const QPoint& point) {
+    return rows_->PointToRow(point);
+}
+
+void PPDomainDataSetSvr::DeleteRow(int recNo) {
+    rows_->DeleteRow(recNo);
+}
+
+QString PPDomainDataSetSvr::GetXMLData() {
+    return rows_->GetXMLData();
+}
+
+void PPDomainDataSetSvr::SetXMLData(const QString& text) {
+    rows_->SetXMLData(text);
+}
+
+bool PPDomainDataSetSvr::GetControlsDisabled() {
+    return rows_->GetControlsDisabled();
+}
+
+void PPDomainDataSetSvr::SetControlsDisabled(bool disabled) {
+    rows_->SetControlsDisabled(disabled);
+}
+
+void PPDomainDataSetSvr::RegisterTKParser(PCExpTkParser* parser) {
+    rows_->RegisterTKParser(parser);
+}
+
+void PPDomainDataSetSvr::UnRegisterTKParser(PCExpTkParser* parser) {
+    rows_->UnRegisterTKParser(parser);
+}
+
+void PPDomainDataSetSvr::setEnableDelete(bool on) {
+    rows_->setEnableDelete(on);
+}
+
+void PPDomainDataSetSvr::setEnableInsert(bool on) {
+    rows_->setEnableInsert(on);
+}
+
+void PPDomainDataSetSvr::setEnableEdit(bool on) {
+    rows_->setEnableEdit(on);
+}
+
 // ---- preparing the conditions ----
 
 QString PPDomainDataSetSvr::preparedParams(PCDataSet* dataSet) {
-    QString text = dataSet->GetParams()->GetParamsStr();
-    prepareFor(dataSet, text);
-    return text;
+    return conditions_->preparedParams(dataSet);
 }
 
 void PPDomainDataSetSvr::PrepareParams(QString& params) {
-    prepareFor(dataSet_.get(), params);
-}
-
-void PPDomainDataSetSvr::prepareFor(PCDataSet* dataSet, QString& params) {
-    // A copy over a throw-away owner, so the data set's own parameters stay as they are.
-    PCDataSetParams copy(dataSet);
-    copy.SetParamsStr(params);
-    if (!copy.GetAliasNode())
-        copy.Document()->GetNodeByPath(QStringLiteral("ALIAS"));
-    if (Marketplace && Marketplace->GetPresentationMngr())
-        if (auto* area = qobject_cast<PPDomainDataAreaSvr*>(Marketplace->GetPresentationMngr()->DataAreaSvr))
-            area->PrepareReadParams(this, &copy);
-    copy.SetParamsStr(copy.GetParamsStr());
-    {
-        PCExpTkParserList list = parserList();
-        PCExpression expression;
-        const QString filter = copy.GetFilter();
-        if (!filter.isEmpty())
-            copy.SetFilter(expression.replaceSysValue(filter, &list, true));
-        const QString userFilter = qv::trimStr(copy.GetAliasNode() ? copy.GetUserFilter() : QString());
-        if (!userFilter.isEmpty())
-            copy.SetUserFilter(expression.replaceSysValue(userFilter, &list, true));
-    }
-    const XMLNode alias = copy.GetAliasNode();
-    for (XMLNode p = childNamed(childNamed(alias, "PARAMS"), "PARAM"); p; p = p.NextSibling())
-        if (named(p, "PARAM"))
-            p.SetAttribute(QStringLiteral("VALUE"), conditionValue(p.Attributes(QStringLiteral("VALUE"))));
-    if (const XMLNode cols = childNamed(alias, "COLSFILTER"))
-        ReplaceColParamValue(cols);
-    params = copy.GetParamsStr();
-}
-
-QString PPDomainDataSetSvr::conditionValue(const QString& value) {
-    // A value the definition itself holds is metadata; any other was typed by a user, and the
-    // names that run something on the server are not evaluated in it.
-    const PCAttributeDef* def = GetAttDef();
-    const bool fromMetadata = def && def->GetDefNode().XML().contains(value.toHtmlEscaped());
-    const bool previous = serverNames_;
-    serverNames_ = previous && fromMetadata;
-    struct Restore {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{serverNames_, previous};
-    return ReplaceSysValue(value);
+    conditions_->PrepareParams(params);
 }
 
 QString PPDomainDataSetSvr::ReplaceSysValue(const QString& text) {
-    return replaceBraces(text, false);
+    return conditions_->ReplaceSysValue(text);
 }
 
 QString PPDomainDataSetSvr::replaceSysValue(const QString& text) {
-    return replaceBraces(text, true);
-}
-
-QString PPDomainDataSetSvr::replaceBraces(const QString& text, bool bytes) {
-    if (!bytes) {
-        // Read once from left to right: an inserted value is never scanned again.
-        PCExpTkParserList list = parserList();
-        PCExpression expression;
-        return expression.replaceSysValue(text, &list);
-    }
-    const QByteArray source = qv::toGB(text);
-    QByteArray out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype open = source.indexOf('{', from);
-        if (open < 0)
-            return qv::fromGB(out + source.mid(from));
-        const qsizetype close = source.indexOf('}', open + 1);
-        if (close < 0)
-            throw PPException(QStringLiteral("表达式没有关闭位置在") + QString::number(out.size() + (open - from) + 1) +
-                                  QStringLiteral(" 内容是:") + qv::fromGB(out + source.mid(from)),
-                              nullptr);
-        out += source.mid(from, open - from);
-        out += qv::toGB(VariantToStr(GetValues(qv::fromGB(source.mid(open + 1, close - open - 1)))));
-        from = close + 1;
-    }
-}
-
-QString PPDomainDataSetSvr::columnValueList(const QString& code) {
-    if (qv::upTrim(code) == QLatin1String("ESTATUS"))
-        return PCTools::StatusNameList();
-    // The value list of the column in the definition of the entity's DATA attribute.
-    const QString dataERI =
-        PCTools::ERIMDMCode(GetERI()) + QLatin1Char('.') + PCTools::ERIEntityCode(GetERI()) + QStringLiteral(".DATA");
-    PCAttributeDef* def = GetEntity()->GetAttDefByCode(dataERI);
-    const XMLNode node = def ? def->getSubDefNode(QStringLiteral("FIELDSEXP.") + qv::upTrim(code)) : XMLNode();
-    return node ? qv::trimStr(node.Attributes(QStringLiteral("EXPRESSION"))) : QString();
+    return conditions_->replaceSysValue(text);
 }
 
 void PPDomainDataSetSvr::ReplaceColParamValue(const XMLNode& group) {
-    for (XMLNode row = group.FirstChild(); row; row = row.NextSibling()) {
-        if (named(row, "KH")) {
-            ReplaceColParamValue(row);
-            continue;
-        }
-        if (!named(row, "COL"))
-            continue;
-        QString value = qv::trimStr(row.Attributes(QStringLiteral("VALUE")));
-        if (value.isEmpty())
-            return;
-        value = qv::trimStr(conditionValue(value));
-        row.SetAttribute(QStringLiteral("VALUE"), value);
-        const QString code = row.Attributes(QStringLiteral("CODE"));
-        const QString list = qv::trimStr(columnValueList(code));
-        if (list.isEmpty())
-            continue;
-        const QStringList entries = list.split(QLatin1Char('~'));
-        QStringList names, texts;
-        for (const QString& entry : entries) {
-            const qsizetype eq = entry.indexOf(QLatin1Char('='));
-            names << (eq < 0 ? entry : entry.left(eq));
-            texts << (eq < 0 ? QString() : entry.mid(eq + 1));
-        }
-        const auto has = [&names](const char* key) {
-            for (const QString& n : names)
-                if (qv::upTrim(n) == QLatin1String(key))
-                    return true;
-            return false;
-        };
-        const bool truth = has("TRUE") && has("FALSE");
-        bool matched = false;
-        for (qsizetype i = 0; i < names.size() && !matched; ++i) {
-            const QString& compared = truth ? names[i] : texts[i];
-            if (qv::trimStr(compared).compare(value, Qt::CaseInsensitive) == 0) {
-                value = truth ? texts[i] : names[i];
-                matched = true;
-            }
-        }
-        if (!matched)
-            throw PCException(3, GetERI(), QStringLiteral("PPDomainDataSetSvr"),
-                              value + QStringLiteral("不是合法的列值"));
-        row.SetAttribute(QStringLiteral("VALUE"), value);
-    }
+    conditions_->ReplaceColParamValue(group);
 }
 
 QString PPDomainDataSetSvr::TestParams(PCDataSetParams* params) {
-    QString text = params->GetParamsStr();
-    PrepareParams(text);
-    // Only the statement is shown; the columns the server would update are not.
-    QString sql;
-    QString updateCols;
-    PPEnterpriseServer::of(GetERI()).GetFacade()->ParseSQLDS(GetERI(), text, sql, updateCols);
-    return sql;
+    return conditions_->TestParams(params);
+}
+
+QString PPDomainDataSetSvr::GetFieldExpression(const QString& code) {
+    return conditions_->columnValueList(code);
+}
+
+QString PPDomainDataSetSvr::PromptForConditions(bool allParams) {
+    return conditions_->PromptForConditions(allParams);
 }
 
 // ---- the server ----

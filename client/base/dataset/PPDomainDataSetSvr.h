@@ -19,9 +19,12 @@ class PCDataSetParams;
 class PCStringList;
 class PCXML;
 class PPDataSetBlobs;
+class PPDataSetConditions;
 class PPDataSetColumn;
 class PPDataSetFormat;
 class PPDataSetPrinting;
+class PPDataSetRetrieval;
+class PPDataSetRows;
 class PPDataSetEventListener;
 class PPExpTkParserDataSetSvr;
 class QVField;
@@ -339,7 +342,7 @@ public:
     QString PromptForConditions(bool allParams);
     // The value list of a column ("~"-joined key=text entries): the record states for estatus,
     // else the entity's field expression; empty when the column has none.
-    QString GetFieldExpression(const QString& code) { return columnValueList(code); }
+    QString GetFieldExpression(const QString& code);
     bool OfferSaveAsDefault = false; // the condition dialog shows "保存为默认条件"
     bool SaveAsDefault = false;      // its box: the conditions are to be kept as the default
 
@@ -356,6 +359,9 @@ protected:
     virtual QString RetrieveDSOf(const QString& eri, const QString& params);
 
 private:
+    friend class PPDataSetConditions;
+    friend class PPDataSetRetrieval;
+    friend class PPDataSetRows;
     friend class PPDataSetEventListener;
     void addListener(PPDataSetEventListener* listener);
     void removeListener(PPDataSetEventListener* listener);
@@ -376,12 +382,7 @@ private:
 
     // The parameter text of the data set (its own or a sub data set's), prepared for sending.
     QString preparedParams(PCDataSet* dataSet);
-    void prepareFor(PCDataSet* dataSet, QString& params);
     PCExpTkParserList parserList();
-    QString replaceBraces(const QString& text, bool bytes);
-    QString columnValueList(const QString& code);
-    // The braces of a condition value replaced; the server's names only in values of the definition.
-    QString conditionValue(const QString& value);
     PCVariant selectedValues(PCVariantArray& args);
     PCVariant selectedSum(PCVariantArray& args);
 
@@ -410,6 +411,9 @@ private:
     std::unique_ptr<PCSet<PPDataSetEventListener>> listeners_; // does not own them
     std::unique_ptr<PPDataSetBlobs> blobs_;                    // the blob columns and field files
     std::unique_ptr<PPDataSetPrinting> printing_;              // printing, previewing and saving the rows
+    std::unique_ptr<PPDataSetConditions> conditions_;          // the conditions and their dialog
+    std::unique_ptr<PPDataSetRows> rows_;                      // the row operations
+    std::unique_ptr<PPDataSetRetrieval> retrieval_;            // retrieving the rows from the server
     std::vector<std::unique_ptr<PPDataSetFormat>> formats_;    // in the order they were made
     PPDataSetFormat* format_ = nullptr;                        // one of formats_, or none
     QString deletingRecID_;
