@@ -8,6 +8,7 @@
 // enterprise's folder, a row's file name is a plain name, only http and https addresses are
 // handed to the download handler, and a file of zero bytes counts as missing.
 #include "client/base/dataset/PPDataSetBlobs.h"
+#include "client/base/dataset/PPDataSetSvrSteps.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 
@@ -37,11 +38,9 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("PPDomainDataSetSvr");
+using ppdataset::named;
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
+const QString kClassName = QStringLiteral("PPDomainDataSetSvr");
 
 // A name that stays in its folder: no separators, no drive form, no "..".
 bool plainFileName(const QString& name) {

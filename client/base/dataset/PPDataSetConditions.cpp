@@ -1,4 +1,5 @@
 #include "client/base/dataset/PPDataSetConditions.h"
+#include "client/base/dataset/PPDataSetSvrSteps.h"
 
 #include "appserver/facade/ASAppServer.h"
 #include "client/base/dataset/PPDataSetPromptLink.h"
@@ -22,16 +23,8 @@
 
 namespace {
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
-XMLNode childNamed(const XMLNode& parent, const char* name) {
-    for (XMLNode c = parent ? parent.FirstChild() : XMLNode(); c; c = c.NextSibling())
-        if (named(c, name))
-            return c;
-    return XMLNode();
-}
+using ppdataset::childNamed;
+using ppdataset::named;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Retrieving the rows of one data-set service from the application server: all of them under the
 // current conditions, by IDs, grouped and ordered into another table, a sub data set's.
 #include "client/base/dataset/PPDataSetRetrieval.h"
+#include "client/base/dataset/PPDataSetSvrSteps.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPDataSetFormat.h"
@@ -14,40 +15,9 @@
 
 namespace {
 
-// Calls a step of the service when the object goes, or earlier through end(). end() is used on the
-// way out of a call, so an error of the step reaches its caller; when the object goes because an
-// error is already leaving, that error passes and the step's own is dropped.
-template <void (PPDomainDataSetSvr::*Step)()> struct OnExit {
-    explicit OnExit(PPDomainDataSetSvr* service) : service_(service) {}
-    ~OnExit() {
-        if (!service_)
-            return;
-        try {
-            (service_->*Step)();
-        } catch (...) {
-            // The error that is already leaving is the one that passes on.
-        }
-    }
-    void end() {
-        PPDomainDataSetSvr* service = service_;
-        service_ = nullptr;
-        if (service)
-            (service->*Step)();
-    }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-    PPDomainDataSetSvr* service_;
-};
-
-// Suspends the display of the rows (the data set's and the format's) for the life of the object;
-// switching them on again tells the listeners of a change held back, which may fail.
-struct ControlsOff : OnExit<&PPDomainDataSetSvr::EnableControls> {
-    explicit ControlsOff(PPDomainDataSetSvr* service) : OnExit(service) { service->DisableControls(); }
-};
-
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
+using ppdataset::ControlsOff;
+using ppdataset::named;
+using ppdataset::OnExit;
 
 // The run-time parameters with an ALIAS to hold values, also for a definition without aliases.
 PCDataSetParams* paramsOf(PCDataSet* dataSet) {

@@ -1,4 +1,5 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/dataset/PPDataSetSvrSteps.h"
 
 #include "appserver/facade/ASAppServer.h"
 #include "client/base/kernel/PPClassRegistry.h"
@@ -37,36 +38,8 @@
 
 namespace {
 
-// Calls a step of the service when the object goes, or earlier through end(). end() is used on the
-// way out of a call, so an error of the step reaches its caller; when the object goes because an
-// error is already leaving, that error passes and the step's own is dropped.
-template <void (PPDomainDataSetSvr::*Step)()> struct OnExit {
-    explicit OnExit(PPDomainDataSetSvr* service) : service_(service) {}
-    ~OnExit() {
-        if (!service_)
-            return;
-        try {
-            (service_->*Step)();
-        } catch (...) {
-            // The error that is already leaving is the one that passes on.
-        }
-    }
-    void end() {
-        PPDomainDataSetSvr* service = service_;
-        service_ = nullptr;
-        if (service)
-            (service->*Step)();
-    }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-    PPDomainDataSetSvr* service_;
-};
-
-// Suspends the display of the rows (the data set's and the format's) for the life of the object;
-// switching them on again tells the listeners of a change held back, which may fail.
-struct ControlsOff : OnExit<&PPDomainDataSetSvr::EnableControls> {
-    explicit ControlsOff(PPDomainDataSetSvr* service) : OnExit(service) { service->DisableControls(); }
-};
+using ppdataset::ControlsOff;
+using ppdataset::OnExit;
 
 // Notes whether the format has the focus and gives it back when the object goes.
 struct FocusBack : OnExit<&PPDomainDataSetSvr::SetFocus> {
