@@ -5,13 +5,11 @@
 #include "client/base/shell/TPPFrameInPanel.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -23,46 +21,28 @@ TPPFrameInPanel* frameOfTab(QTabBar* tabs, int index) {
 
 } // namespace
 
-TPPFramePanel::TPPFramePanel(QWidget* parent)
-    : QWidget(parent), Panel3(new QLabel(this)), SpeedButton1(new QToolButton(this)), TabSet1(new QTabBar(this)),
-      PanelClient(new QStackedWidget(this)), PopupMenu1(new QMenu(this)),
-      ActiveTab(new QAction(QStringLiteral("激活(&A)"), this)),
-      CloseTab(new QAction(QStringLiteral("关闭(&C)"), this)) {
+TPPFramePanel::TPPFramePanel(QWidget* parent) : PPWindow(parent) {
     setObjectName(QStringLiteral("FramePanelBottom"));
-    setAutoFillBackground(true);
+    openForm(this);
+    PopupMenu1 = new QMenu(this);
     setBackgroundRole(QPalette::Base);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* titleBar = new QWidget(this);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(2, 0, 0, 0);
-    Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setText(QStringLiteral("×"));
-    titleLayout->addWidget(Panel3, 1);
-    titleLayout->addWidget(SpeedButton1);
+    // The title bar is as high as a line of the panel's font.
     titleBar->setFixedHeight(qMax(14, fontMetrics().height() + 2));
-    layout->addWidget(titleBar);
-    layout->addWidget(PanelClient, 1);
     TabSet1->setShape(QTabBar::RoundedSouth);
     TabSet1->setExpanding(false);
-    TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(TabSet1);
     PopupMenu1->addAction(ActiveTab);
     PopupMenu1->addAction(CloseTab);
 
-    connect(TabSet1, &QTabBar::currentChanged, this, PPUserAction([this](int index) { TabSet1Change(index); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, PPUserAction([this] { SpeedButton1Click(); }));
-    connect(ActiveTab, &QAction::triggered, this, PPUserAction([this] { ActiveTabExecute(); }));
-    connect(CloseTab, &QAction::triggered, this, PPUserAction([this] { CloseTabExecute(); }));
-    connect(TabSet1, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
-                MenuTab = TabSet1->tabAt(pos);
-                ActiveTabUpdate();
-                CloseTabUpdate();
-                PopupMenu1->popup(TabSet1->mapToGlobal(pos));
-            }));
+    onAction(TabSet1, &QTabBar::currentChanged, [this](int index) { TabSet1Change(index); });
+    onAction(SpeedButton1, &QToolButton::clicked, [this] { SpeedButton1Click(); });
+    onAction(ActiveTab, &QAction::triggered, [this] { ActiveTabExecute(); });
+    onAction(CloseTab, &QAction::triggered, [this] { CloseTabExecute(); });
+    onAction(TabSet1, &QWidget::customContextMenuRequested, [this](const QPoint& pos) {
+        MenuTab = TabSet1->tabAt(pos);
+        ActiveTabUpdate();
+        CloseTabUpdate();
+        PopupMenu1->popup(TabSet1->mapToGlobal(pos));
+    });
 }
 
 void TPPFramePanel::SetTitle(const QString& text) {

@@ -1,17 +1,16 @@
 #pragma once
 // The bottom panel of a sheet: a title bar with a close button, the frames standing in the client
 // panel, and a tab per frame at the bottom; the tab's popup menu activates or closes its frame.
+// Its widgets and the popup menu's actions come from the form TPPFramePanel.ui.
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPFramePanel.h"
+
 #include <QWidget>
 
 class PPPanel;
-class QAction;
-class QLabel;
 class QMenu;
-class QStackedWidget;
-class QTabBar;
-class QToolButton;
 
-class TPPFramePanel : public QWidget {
+class TPPFramePanel : public PPWindow<QWidget>, public Ui::TPPFramePanel {
     Q_OBJECT
 
 public:
@@ -29,13 +28,7 @@ public:
     void CloseTabUpdate();
     void SpeedButton1Click();
 
-    QLabel* Panel3;
-    QToolButton* SpeedButton1;
-    QTabBar* TabSet1;
-    QStackedWidget* PanelClient;
     QMenu* PopupMenu1;
-    QAction* ActiveTab;
-    QAction* CloseTab;
     PPPanel* OwnerPanel = nullptr; // not owned
     int MenuTab = -1;              // the tab the popup menu acts on
 };

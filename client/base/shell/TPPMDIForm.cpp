@@ -44,10 +44,9 @@ QFont styleFont() {
 } // namespace
 
 TPPMDIForm::TPPMDIForm(QWidget* parent)
-    : QMainWindow(parent), Timer2(new QTimer(this)), Timer1(new QTimer(this)),
-      BarMngrBar2(new QToolBar(QStringLiteral("主工具栏"), this)), Action2(new QAction(this)),
-      ProgressBar1(new QProgressBar), StaticText1(new QLabel), mdiArea_(new QMdiArea(this)),
-      progressPanel_(new QWidget(this)) {
+    : PPWindow(parent), Timer2(new QTimer(this)), Timer1(new QTimer(this)), ProgressBar1(new QProgressBar),
+      StaticText1(new QLabel), progressPanel_(new QWidget(this)) {
+    openForm(this);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     QMainWindow::setFont(font);
@@ -74,22 +73,8 @@ TPPMDIForm::TPPMDIForm(QWidget* parent)
             panels_[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
-    setCentralWidget(mdiArea_);
-    QMenuBar* bar = menuBar();
-    mn_File = bar->addMenu(QStringLiteral("文件(&F)"));
-    mn_Edit = bar->addMenu(QStringLiteral("编辑(&E)"));
-    mn_View = bar->addMenu(QStringLiteral("视图(&V)"));
-    mn_Object = bar->addMenu(QStringLiteral("对象(&O)"));
-    mn_Tools = bar->addMenu(QStringLiteral("工具(&T)"));
-    mn_Window = bar->addMenu(QStringLiteral("窗口(&W)"));
-    mn_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    BarMngrBar2->setObjectName(QStringLiteral("BarMngrBar2"));
-    BarMngrBar2->setIconSize(QSize(24, 24));
-    addToolBar(Qt::TopToolBarArea, BarMngrBar2);
-    Action2->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace));
-    Action2->setShortcutContext(Qt::ApplicationShortcut);
     addAction(Action2);
-    connect(Action2, &QAction::triggered, this, PPUserAction([this] { Action2Execute(); }));
+    onAction(Action2, &QAction::triggered, [this] { Action2Execute(); });
     Style_ReadOnlyCol = {QColor(0xF0, 0xF0, 0xF0), Qt::black, styleFont()};
     Style_RequiredCol = {QColor(0xE2, 0xEF, 0xE2), Qt::black, styleFont()}; // 14872546 in BGR order
     Style_Normal = {Qt::white, Qt::black, styleFont()};
@@ -159,7 +144,7 @@ void TPPMDIForm::LanguageChanged() {
 }
 
 int TPPMDIForm::MDIChildCount() const {
-    return int(mdiArea_->subWindowList().size());
+    return int(mdiArea->subWindowList().size());
 }
 
 void TPPMDIForm::ShowStatusMsg(int panel, const QString& text) {
@@ -257,7 +242,7 @@ void TPPMDIForm::setFont(const QFont& font, bool save) {
     menuBar()->setFont(font);
     BarMngrBar2->setFont(font);
     statusBar()->setFont(font);
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
         if (auto* sheet = qobject_cast<TPPSheet*>(w->widget()))
             sheet->setFont(font);
     if (save && Marketplace)
@@ -289,7 +274,7 @@ void TPPMDIForm::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     Timer2->stop();
     // The sheets' services belong to the marketplace's entities: they go before it.
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
         if (auto* sheet = qobject_cast<TPPSheet*>(w->widget())) {
             const std::unique_ptr<PPDomainSheetSvr> closing(sheet->SheetSvr);
         }

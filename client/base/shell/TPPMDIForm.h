@@ -1,8 +1,12 @@
 #pragma once
 // The client's main window: an MDI frame whose child windows are the sheets, with the main
 // menu and toolbar, the status line with its progress bar, the shared editor styles, the task
-// timer and the marketplace's one-second timer.
+// timer and the marketplace's one-second timer. Its fixed frame (the MDI area, the main menu's
+// sub-menus, the main toolbar's place and the shortcut action) comes from the form
+// TPPMDIForm.ui; the status line and the bars' contents are made in code.
 #include "client/base/kernel/PPFrame.h"
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPMDIForm.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,7 +30,7 @@ struct TPPEditStyle {
     QFont Font;
 };
 
-class TPPMDIForm : public QMainWindow, public PPFrame {
+class TPPMDIForm : public PPWindow<QMainWindow>, public Ui::TPPMDIForm, public PPFrame {
     Q_OBJECT
 
 public:
@@ -43,7 +47,7 @@ public:
     // Re-captions the sub-menus of the main menu in the current language.
     void LanguageChanged() override;
     int MDIChildCount() const override;
-    QMdiArea* MdiArea() const { return mdiArea_; }
+    QMdiArea* MdiArea() const { return mdiArea; }
 
     // The status line's panels: 0 the task timer, 1 free (hidden while progress shows), 2 the
     // user, 3 the date.
@@ -87,17 +91,8 @@ public:
     QTimer* Timer2;
     // The task timer (1 second).
     QTimer* Timer1;
-    QToolBar* BarMngrBar2; // the main toolbar
-    QAction* Action2;
     QProgressBar* ProgressBar1;
     QLabel* StaticText1;
-    QMenu* mn_File;
-    QMenu* mn_Edit;
-    QMenu* mn_View;
-    QMenu* mn_Object;
-    QMenu* mn_Tools;
-    QMenu* mn_Window;
-    QMenu* mn_Help;
     TPPEditStyle Style_ReadOnlyCol;
     TPPEditStyle Style_RequiredCol;
     TPPEditStyle Style_Normal;
@@ -118,7 +113,6 @@ protected:
 private:
     void layoutStatusLine();
 
-    QMdiArea* mdiArea_;
     QLabel* panels_[StatusPanelCount]; // panel 1 is StaticText1
     QWidget* progressPanel_;
     int idleHandler_;

@@ -19,34 +19,21 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 TPPSheet::TPPSheet(QWidget* parent)
-    : QWidget(parent), PageControl1(new QTabWidget), Splitter_Bottom(new QSplitter(Qt::Vertical, this)),
-      FramePanelBottom(new TPPFramePanel),
-      idleHandler_(QVIdleDispatcher::instance().add([this] { ApplicationEvents1Idle(); })),
-      bottomPanel_(std::make_unique<PPPanelInSheet>(this, pppBottom, FramePanelBottom)),
-      popupPanel_(std::make_unique<PPPanelPopup>(this, pppPopup)) {
-    setAutoFillBackground(true);
+    : PPWindow(parent), idleHandler_(QVIdleDispatcher::instance().add([this] { ApplicationEvents1Idle(); })) {
+    openForm(this);
+    bottomPanel_ = std::make_unique<PPPanelInSheet>(this, pppBottom, FramePanelBottom);
+    popupPanel_ = std::make_unique<PPPanelPopup>(this, pppPopup);
     setBackgroundRole(QPalette::Window);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabsClosable(true);
-    PageControl1->setUsesScrollButtons(true);
     if (PPMDIForm)
         PageControl1->setFont(PPMDIForm->Style_Normal.Font);
-    Splitter_Bottom->setObjectName(QStringLiteral("Splitter_Bottom"));
-    Splitter_Bottom->setChildrenCollapsible(false);
-    Splitter_Bottom->addWidget(PageControl1);
-    Splitter_Bottom->addWidget(FramePanelBottom);
+    // The pages take the height the splitter gains; the bottom panel keeps its own.
     Splitter_Bottom->setStretchFactor(0, 1);
     Splitter_Bottom->setStretchFactor(1, 0);
     FramePanelBottom->resize(FramePanelBottom->width(), 97);
-    layout->addWidget(Splitter_Bottom);
-    connect(PageControl1, &QTabWidget::currentChanged, this, PPUserAction([this] { PageControl1Change(); }));
-    connect(PageControl1, &QTabWidget::tabCloseRequested, this,
-            PPUserAction([this](int index) { PageControl1CanClose(index); }));
+    onAction(PageControl1, &QTabWidget::currentChanged, [this] { PageControl1Change(); });
+    onAction(PageControl1, &QTabWidget::tabCloseRequested, [this](int index) { PageControl1CanClose(index); });
     // FormCreate: the bottom panel shows with its first frame.
     bottomPanel_->SetVisible(false);
 }

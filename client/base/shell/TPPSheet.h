@@ -3,6 +3,10 @@
 // their pages as tabs, with a bottom panel for working frames under them. At every idle moment of
 // the application it runs its service's idle event. A tab's close button never closes the tab
 // itself: it asks the sheet service to close the page's services, whose pages go with them.
+// Its widgets come from the form TPPSheet.ui (the pages over the bottom panel in a splitter).
+#include "client/base/kernel/PPWindow.h"
+#include "ui_TPPSheet.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -12,11 +16,8 @@ class PPPanel;
 class PPPanelInSheet;
 class PPPanelPopup;
 class QCloseEvent;
-class QSplitter;
-class QTabWidget;
-class TPPFramePanel;
 
-class TPPSheet : public QWidget {
+class TPPSheet : public PPWindow<QWidget>, public Ui::TPPSheet {
     Q_OBJECT
 
 public:
@@ -33,9 +34,6 @@ public:
     PPPanelInSheet* GetBottomPanel() const { return bottomPanel_.get(); }
     PPPanelPopup* GetPopupPanel() const { return popupPanel_.get(); }
 
-    QTabWidget* PageControl1;
-    QSplitter* Splitter_Bottom;
-    TPPFramePanel* FramePanelBottom;
     PPDomainSheetSvr* SheetSvr = nullptr; // set by the service; not owned
 
 protected:
