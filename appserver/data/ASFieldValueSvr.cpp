@@ -12,6 +12,7 @@
 #include "core/base/PCResult.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/formula/PCFormulaValues.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/session/PCLoginSession.h"
@@ -47,26 +48,7 @@ void ASFieldValueSvr::ExeCommand() {
 }
 
 bool ASFieldValueSvr::ConditionHolds(const PCVariant& value) {
-    using T = PCVariant::Type;
-    switch (value.type()) {
-    case T::Bool:
-        return value.toBool();
-    case T::Int32:
-    case T::Int64:
-    case T::Double:
-    case T::Currency:
-        return value.toDouble() == -1;
-    case T::String: {
-        const QString text = qv::upTrim(value.toString());
-        if (text == QLatin1String("TRUE"))
-            return true;
-        bool ok = false;
-        const double number = text.toDouble(&ok);
-        return ok && number == -1;
-    }
-    default:
-        return false;
-    }
+    return pcformula::conditionHolds(value);
 }
 
 bool ASFieldValueSvr::IsLiteral(const QString& value) {

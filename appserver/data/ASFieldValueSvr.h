@@ -21,9 +21,8 @@ public:
     // quoted text or a signed number) when it is spliced into the formulas.
     QString SetFieldValues(const QString& eri, const QString& action, const QString& ids, const QString& value);
 
-    // The condition's truth: a Boolean by its value; of the numbers only -1 (the true of the
-    // variant rules); a text by what it converts to ("TRUE"/"FALSE", else a number); any
-    // other value (empty, null, a date) is not true.
+    // The condition's truth, by the one test every condition reader shares: 1 and -1 both hold,
+    // so a condition written as a comparison or as a count means what it says.
     static bool ConditionHolds(const PCVariant& value);
     // The value reads as exactly one quoted text or one signed number.
     static bool IsLiteral(const QString& value);

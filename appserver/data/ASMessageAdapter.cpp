@@ -3,6 +3,7 @@
 #include "appserver/data/ASDataSetSvr.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/formula/PCFormulaValues.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
 #include "platform/QVTable.h"
@@ -33,18 +34,7 @@ void ASMessageAdapter::setItemFactory(ItemFactory factory) {
 bool ASMessageAdapter::ConditionHolds(ASDataSetSvr* dataSet, const QString& condition) {
     if (condition.isEmpty())
         return true;
-    const PCVariant value = dataSet->GetValues(condition);
-    if (value.isUnassigned())
-        return false;
-    if (value.isString()) {
-        const QString text = qv::upTrim(value.toString());
-        bool isNumber = false;
-        const double number = text.toDouble(&isNumber);
-        return isNumber ? number != 0 : text == QLatin1String("TRUE");
-    }
-    if (value.type() == PCVariant::Type::Bool)
-        return value.toBool();
-    return value.toDouble() != 0;
+    return pcformula::conditionHolds(dataSet->GetValues(condition));
 }
 
 ASMessageAdapter::ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node)

@@ -141,6 +141,27 @@ bool truth(const PCVariant& v) {
     return v.toBool();
 }
 
+bool conditionHolds(const PCVariant& v) {
+    using T = PCVariant::Type;
+    switch (v.type()) {
+    case T::Bool:
+        return v.toBool();
+    case T::Int32:
+    case T::Int64:
+    case T::Double:
+    case T::Currency:
+        return v.toDouble() != 0;
+    case T::String: {
+        const QString t = qv::upTrim(v.toString());
+        bool isNumber = false;
+        const double n = t.toDouble(&isNumber);
+        return isNumber ? n != 0 : t == QLatin1String("TRUE");
+    }
+    default:
+        return false;
+    }
+}
+
 PCVariant add(const PCVariant& l, const PCVariant& r) {
     if (l.isString())
         return PCVariant(l.rawString() + text(r));

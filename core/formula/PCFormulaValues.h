@@ -19,6 +19,11 @@ double dateTime(const PCVariant& v);
 bool compare(int op, const PCVariant& l, const PCVariant& r);
 // Truth of a value for AND, OR and IF (the platform's boolean conversion).
 bool truth(const PCVariant& v);
+// Whether a condition attribute's computed value holds: a boolean as it is, a number when it is
+// not zero, a text when it reads "TRUE" or a non-zero number (blanks and case aside). Anything
+// else (empty, null, a date) does not hold. Every reader of such conditions asks this one test,
+// so that a condition giving 1 and one giving -1 mean the same everywhere.
+bool conditionHolds(const PCVariant& v);
 
 PCVariant add(const PCVariant& l, const PCVariant& r);
 PCVariant subtract(const PCVariant& l, const PCVariant& r);

@@ -274,3 +274,35 @@ TEST(PCFormulaValues, NumberIsVariantToDouble) {
         }
     }
 }
+
+// A condition attribute holds by its value's plain truth: 1 and -1 alike, so a count or a
+// comparison written as a number never reads as "false" by a bitwise reading.
+TEST(PCFormulaCondition, HoldsByPlainTruth) {
+    struct Case {
+        PCVariant value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {PCVariant(true), true},
+        {PCVariant(false), false},
+        {PCVariant(1), true},
+        {PCVariant(-1), true},
+        {PCVariant(0), false},
+        {PCVariant(qint64(7)), true},
+        {PCVariant(0.0), false},
+        {PCVariant::currency(0.01), true},
+        {PCVariant(" true "), true},
+        {PCVariant("True"), true},
+        {PCVariant("false"), false},
+        {PCVariant("1"), true},
+        {PCVariant(" 0 "), false},
+        {PCVariant("-2.5"), true},
+        {PCVariant("yes"), false},
+        {PCVariant(""), false},
+        {PCVariant(), false},
+        {PCVariant::null(), false},
+        {PCVariant::dateTime(1), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pcformula::conditionHolds(c.value), c.holds) << c.value.toString().toStdString();
+}
