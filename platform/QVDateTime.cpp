@@ -162,6 +162,8 @@ ProcessFormats& processFormats() {
     return f;
 }
 
+} // namespace
+
 // Date format notation to a Qt pattern: letters Qt reads differently are mapped, any other
 // letter and the quoted text become quoted literals.
 QString toQtPattern(const QString& format, QChar separator) {
@@ -223,8 +225,6 @@ QString toQtPattern(const QString& format, QChar separator) {
     }
     return out;
 }
-
-} // namespace
 
 void setProcessDateFormats(QChar dateSeparator, const QString& shortDate, const QString& longTime) {
     ProcessFormats& f = processFormats();

@@ -35,6 +35,9 @@ QChar dateSeparator();
 // The forms as Qt date/time patterns.
 QString shortDatePattern();
 QString longTimePattern();
+// A form in that notation as a Qt date/time pattern: letters Qt reads differently are mapped,
+// any other letter and quoted text become quoted literals; "/" becomes the separator.
+QString toQtPattern(const QString& format, QChar separator);
 // A serial in the short date form and in the long time form.
 QString dateToStr(double serial);
 QString timeToStr(double serial);

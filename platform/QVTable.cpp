@@ -137,6 +137,21 @@ void QVField::setAsString(const QString& text) {
     table_.setFieldValue(*this, PCVariant(text));
 }
 
+QString QVField::text(bool display) {
+    if (!onGetText)
+        return asString();
+    QString out;
+    onGetText(*this, out, display);
+    return out;
+}
+
+void QVField::setText(const QString& text) {
+    if (onSetText)
+        onSetText(*this, text);
+    else
+        setAsString(text);
+}
+
 void QVField::setAsBytes(const QByteArray& bytes) {
     if (qvft::storageOf(def_.type) == QVStorage::Bytes)
         table_.setFieldValue(*this, PCVariant(QString::fromLatin1(bytes)));

@@ -72,6 +72,22 @@ public:
     std::function<void(QVField&, const PCVariant& newValue)> onValidate;
     std::function<void(QVField&)> onChange;
 
+    // How the field is shown and typed: a display format (a float pattern such as "#,##0.00",
+    // or a date pattern such as "yyyy-mm-dd"), the format a number is edited in, and an edit
+    // mask ("0000/00/00;1; "). The table keeps them for whoever shows the field; it never
+    // applies them itself.
+    QString displayFormat;
+    QString editFormat;
+    QString editMask;
+    // Whoever shows the field may take over its texts: the text shown (display: for showing,
+    // not for editing) and the text typed. Without a handler the field's own text is used.
+    std::function<void(QVField&, QString& text, bool display)> onGetText;
+    std::function<void(QVField&, const QString& text)> onSetText;
+    // The text through the get-text handler, else asString.
+    QString text(bool display = true);
+    // The text through the set-text handler, else setAsString.
+    void setText(const QString& text);
+
 private:
     friend class QVTable;
     QVTable& table_;

@@ -125,6 +125,24 @@ public:
     // or "0x" hexadecimal; the system colours' 0xFF0000nn numbers too) or "#RRGGBB". The colour
     // as 0xRRGGBB; false (rgb untouched) for a text that is none of these (PCToolsColor.cpp).
     static bool StringToColor(const QString& text, quint32& rgb);
+    // ---- Display formats (PCToolsFormat.cpp) ----
+    // A number by a float pattern: "0" a digit always written, "#" a digit written when there
+    // is one, "." the decimal point, "," among the integer digits groups them by thousands,
+    // "E+0" or "E-0" an exponent; quoted and other text as written. Up to three sections split
+    // at ";": positive (and all values when alone); negative, written without its sign; zero.
+    // An empty negative or zero section counts as none. The empty pattern: the shortest text.
+    static QString FormatFloat(const QString& pattern, double value);
+    // A date-time (days since 1899-12-30) by a date pattern of the format texts ("yyyy-mm-dd",
+    // "hh:nn:ss", "m" after an hour for minutes, quoted text kept; qv::toQtPattern).
+    static QString FormatDateTime(const QString& pattern, double serial);
+    // An edit mask ("mask;save literals;blank") as a line editor's input mask: the mask
+    // characters of each kind of place mapped to the editor's, its literals escaped where the
+    // editor would read them as places, and the blank character ("_" unless given) after ";".
+    // "0000/00/00;1; " gives "9999/99/99; ". The empty mask gives the empty text.
+    static QString EditMaskToInputMask(const QString& mask);
+    // A decimal integer; any other text raises VariantConversionError "'text' is not a valid
+    // integer value".
+    static int StrToInt(const QString& text);
     static QUuid GetGUID();
     // 36 upper-case hexadecimal characters in the groups 8-4-4-4-12, without braces.
     static QString GetGUIDStr();

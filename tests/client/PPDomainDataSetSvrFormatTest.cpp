@@ -287,6 +287,14 @@ TEST_F(DataSetWorld, TheServicePassesBindingAndRowCallsToItsFormat) {
          "setEnabled:false"},
         {"SetReadOnly", [&] { return orders->SetReadOnly(false), QString::number(orders->GetReadOnly()); }, "0",
          "SetReadOnly:false"},
+        // The empty format text emptied the format's lists: the editable columns are given again.
+        {"editable columns",
+         [&] {
+             format->GetEditableColsList()->Add(QStringLiteral("ecode"));
+             format->GetEditableColsList()->Add(QStringLiteral("memo"));
+             return QString();
+         },
+         "", ""},
         {"FocusLast", [&] { return orders->FocusLast(), QString(); }, "", "SetActiveColName:memo SetFocus:true"},
         {"GetEditableColsList", [&] { return orders->GetEditableColsList()->Strings(0); }, "ecode", ""},
         {"ScrollToRec", [&] { return orders->ScrollToRec(3), QString(); }, "", "ScrollToRec:3"},

@@ -428,9 +428,10 @@ public:
 TEST_F(DataSetWorld, TheColourMonitorRecoloursTheServicesCurrentFormat) {
     login("admin", "admin");
     WatchedDataSetSvr* orders = service("DATA");
-    PPDataSetCFormatColorChangeMonitor monitor(orders, QStringLiteral("amount"));
     orders->Retrieve(); // no format yet: nothing to recolour
+    // The format's own monitor, made with it, hears the service.
     auto* format = new RecolouredFormat(orders);
+    ASSERT_NE(format->GetColorMonitor(), nullptr);
     orders->SetCurFormat(format);
     orders->Retrieve();
     orders->SetReadOnly(false);

@@ -8,7 +8,10 @@
 // blocked during each step. Used by the journey test and the responsiveness benchmark; it knows
 // nothing of either, and reports each step's failures as texts.
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
+#include "client/base/formats/PPDataSetCFormat.h"
+#include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/login/TPPLogin.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +45,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -232,6 +237,20 @@ private:
             picture(w, QStringLiteral("chosen"));
             end();
 
+            begin(QStringLiteral("lookup columns"));
+            whenModal<TPPAttendeePrompt>([this](TPPAttendeePrompt* lookup) {
+                lookupColumns(lookup);
+                picture(lookup, QStringLiteral("columns"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            });
+            QTest::mouseClick(w->cxButton3, Qt::LeftButton);
+            settle();
+            check(!qobject_cast<TPPAttendeePrompt*>(QApplication::activeModalWidget()),
+                  QStringLiteral("Escape did not close the lookup"));
+            check(w->ed_emCode->text() == QStringLiteral("zhangsan"),
+                  QStringLiteral("the chosen user changed: ") + w->ed_emCode->text());
+            end();
+
             begin(QStringLiteral("rights manager closed"));
             QTest::keyClick(w, Qt::Key_Escape);
         });
@@ -241,6 +260,39 @@ private:
         check(PPMDIForm->isVisible() && PPMDIForm->MDIChildCount() == 1, QStringLiteral("the main window changed"));
         picture(PPMDIForm);
         return end();
+    }
+
+    // The lookup's grid is made from the objects of the list's format LIST, in format order: the
+    // login flag is a read-only column, and the column of a field the list lacks stays hidden.
+    void lookupColumns(TPPAttendeePrompt* lookup) {
+        auto* view = lookup->StringGrid1->findChild<QTableView*>();
+        check(view != nullptr, QStringLiteral("the lookup shows no grid"));
+        if (!view)
+            return;
+        QStringList shown, hidden;
+        QHeaderView* header = view->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            const QString caption = view->model()->headerData(column, Qt::Horizontal).toString();
+            (view->isColumnHidden(column) ? hidden : shown) << caption;
+        }
+        check(shown.join(QLatin1Char(' ')) == QStringLiteral("登录代码 用户姓名 ID 允许登录"),
+              QStringLiteral("columns ") + shown.join(QLatin1Char(' ')));
+        check(hidden.join(QLatin1Char(' ')) == QStringLiteral("备注"),
+              QStringLiteral("hidden ") + hidden.join(QLatin1Char(' ')));
+        auto* format =
+            dynamic_cast<PPDataSetCFormat*>(lookup->GetListSvr() ? lookup->GetListSvr()->GetFormat() : nullptr);
+        check(format && format->GetFormatCode() == QStringLiteral("LIST"), QStringLiteral("not the format LIST"));
+        if (!format)
+            return;
+        QStringList editable;
+        for (int i = 0; i < format->GetEditableColsList()->Count(); ++i)
+            editable << format->GetEditableColsList()->Strings(i);
+        check(format->GetColumnList()->Count() == 5 &&
+                  editable.join(QLatin1Char(' ')) == QStringLiteral("ecode ename employeeid memo"),
+              QStringLiteral("editable columns ") + editable.join(QLatin1Char(' ')));
+        const PPDataSetColumn* flag = format->GetColByName(QStringLiteral("loginstatus"));
+        check(flag && !flag->Editable && flag->GetField(), QStringLiteral("the login flag is no read-only column"));
     }
 
     bool logOff() {

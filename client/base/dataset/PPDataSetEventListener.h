@@ -11,7 +11,7 @@
 
 class PCStringList;
 class PPDataSetFormat;
-class PPDataSetColumn;
+class PPDataSetFormatColumn;
 class PPDomainDataSetSvr;
 class QObject;
 class QVField;
@@ -46,8 +46,8 @@ public:
     virtual void afterFieldChange(QVField*) {}
     virtual void beforePost() {}
     virtual void PromptButtonClicked(QVField*, QString&) {}
-    virtual void colEnter(PPDataSetColumn*) {}
-    virtual void colExit(PPDataSetColumn*) {}
+    virtual void colEnter(PPDataSetFormatColumn*) {}
+    virtual void colExit(PPDataSetFormatColumn*) {}
     // True for every field when no field was named, else for the named ones (any case).
     virtual bool isCaredField(const QString& fieldName);
 

@@ -452,7 +452,7 @@ void PPDomainDataSetSvr::OnBeforeRetrieve() {
     notify([](PPDataSetEventListener* l) { l->beforeRetrieve(); });
 }
 
-void PPDomainDataSetSvr::OnColEnter(PPDataSetColumn* column, const QString& fieldName) {
+void PPDomainDataSetSvr::OnColEnter(PPDataSetFormatColumn* column, const QString& fieldName) {
     notify([column, &fieldName](PPDataSetEventListener* l) {
         if (l->isCaredField(fieldName))
             l->colEnter(column);
@@ -460,7 +460,7 @@ void PPDomainDataSetSvr::OnColEnter(PPDataSetColumn* column, const QString& fiel
     CurColumn = column;
 }
 
-void PPDomainDataSetSvr::OnColExit(PPDataSetColumn* column, const QString& fieldName) {
+void PPDomainDataSetSvr::OnColExit(PPDataSetFormatColumn* column, const QString& fieldName) {
     notify([column, &fieldName](PPDataSetEventListener* l) {
         if (l->isCaredField(fieldName))
             l->colExit(column);

@@ -20,7 +20,7 @@ class PCStringList;
 class PCXML;
 class PPDataSetBlobs;
 class PPDataSetConditions;
-class PPDataSetColumn;
+class PPDataSetFormatColumn;
 class PPDataSetFormat;
 class PPDataSetPrinting;
 class PPDataSetRetrieval;
@@ -114,8 +114,8 @@ public:
     bool getEventEnabled() const { return eventEnabled_; }
     // The value of the field name as a formula, offered to the caring listeners, which may change it.
     virtual void AttendeePrompt(const QString& fieldName);
-    void OnColEnter(PPDataSetColumn* column, const QString& fieldName);
-    void OnColExit(PPDataSetColumn* column, const QString& fieldName);
+    void OnColEnter(PPDataSetFormatColumn* column, const QString& fieldName);
+    void OnColExit(PPDataSetFormatColumn* column, const QString& fieldName);
     int GetListenerCount() const;
     PPDataSetEventListener* GetListener(int index) const;
 
@@ -346,9 +346,9 @@ public:
     bool OfferSaveAsDefault = false; // the condition dialog shows "保存为默认条件"
     bool SaveAsDefault = false;      // its box: the conditions are to be kept as the default
 
-    PPDataSetColumn* CurColumn = nullptr; // the column last entered; not owned
-    QString FormatPath;                   // where per-login formats are stored
-    QString AliasPath;                    // where per-login aliases are stored
+    PPDataSetFormatColumn* CurColumn = nullptr; // the column last entered; not owned
+    QString FormatPath;                         // where per-login formats are stored
+    QString AliasPath;                          // where per-login aliases are stored
     bool FieldDataValid = true;
 
 protected:

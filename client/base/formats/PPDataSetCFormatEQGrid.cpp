@@ -1,6 +1,9 @@
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
+#include "client/base/formats/PPDataSetCObject.h"
+
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCObject.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
@@ -257,6 +260,7 @@ private:
 PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
     : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>(this)),
       search_(std::make_unique<SearchValues>()) {
+    FormatKind = 3;
     proxy_->setSortRole(Qt::UserRole);
     proxy_->setSortLocaleAware(true);
     proxy_->setSourceModel(model_.get());
@@ -393,17 +397,22 @@ void PPDataSetCFormatEQGrid::SetEnableEdit(bool on) {
 // ---- columns ----
 
 QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumns() {
+    // The view's columns are the format's column objects of TYPE "COL", in format order.
     QVector<GridColumn> out;
     if (GetFormatStr().trimmed().isEmpty())
         return out;
-    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
+    PCStringList* columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i) {
+        const auto* object = columns->ObjectAt<PPDataSetCObject>(i);
+        if (!object || object->ObjType != QLatin1String("COL"))
+            continue;
         GridColumn column;
-        column.code = child.Attributes(QStringLiteral("CODE")).trimmed();
+        column.code = object->Code.trimmed();
         if (column.code.isEmpty())
             continue;
-        column.caption = translated(child.Attributes(QStringLiteral("LABEL")));
-        column.width = child.Attributes(QStringLiteral("WIDTH")).trimmed().toInt();
-        column.editable = qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE");
+        column.caption = translated(object->GetLabel());
+        column.width = object->OrgRect.Right - object->OrgRect.Left;
+        column.editable = object->Editable;
         out << column;
     }
     return out;
@@ -475,9 +484,10 @@ void PPDataSetCFormatEQGrid::fillEditableList(const QVector<GridColumn>& columns
     // The columns that Enter walks through, in format order.
     PCStringList* editable = GetEditableColsList();
     editable->Clear();
+    PCStringList* objects = GetColumnList();
     for (const GridColumn& column : columns)
         if (column.editable)
-            editable->Add(column.code);
+            editable->AddObject(column.code, objects->ObjectOf<PPDataSetCObject>(column.code));
 }
 
 int PPDataSetCFormatEQGrid::columnIndex(const QString& code) const {

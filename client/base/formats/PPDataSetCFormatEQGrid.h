@@ -82,6 +82,8 @@ public:
     // The key routine of the view: the service hears the key first; then Enter and Shift+Enter
     // move between the editable columns, Down past the last row and Insert add a row, Delete
     // removes the selected rows. A key set to 0 is consumed.
+    using PPDataSetCFormat::EventColKeyDown;
+    using PPDataSetCFormat::EventColKeyUp;
     void EventColKeyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
     void EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
 

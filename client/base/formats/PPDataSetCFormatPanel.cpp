@@ -1,6 +1,7 @@
 #include "client/base/formats/PPDataSetCFormatPanel.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCObjectText.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCStringList.h"
@@ -20,18 +21,27 @@
 
 PPDataSetCFormatPanel::PPDataSetCFormatPanel(PPDomainDataSetSvr* service) : PPDataSetCFormat(service) {}
 
+PPDataSetCObject* PPDataSetCFormatPanel::CreateObjectByType(const QString& type, const XMLNode& node) {
+    if (qv::upTrim(type) == QLatin1String("TEXT"))
+        return PPDataSetCObject::make<PPDataSetCObjectText>(this, node);
+    return PPDataSetCFormat::CreateObjectByType(type, node);
+}
+
 PPDataSetCFormatPanel::~PPDataSetCFormatPanel() {
     dropForm();
 }
 
 void PPDataSetCFormatPanel::SetFormatStr(const QString& text) {
     PPDataSetCFormat::SetFormatStr(text);
+    // The editors walk the editable columns of TYPE "COL" in format order.
     PCStringList* editable = GetEditableColsList();
     editable->Clear();
-    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
-        const QString code = child.Attributes(QStringLiteral("CODE")).trimmed();
-        if (!code.isEmpty() && qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE"))
-            editable->Add(code);
+    PCStringList* columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i) {
+        auto* object = columns->ObjectAt<PPDataSetCObject>(i);
+        const QString code = object ? object->Code.trimmed() : QString();
+        if (!code.isEmpty() && object->ObjType == QLatin1String("COL") && object->Editable)
+            editable->AddObject(code, object);
     }
     if (GetControl())
         buildForm();

@@ -21,6 +21,8 @@ public:
     ~PPDataSetCFormatPanel() override;
 
     int GetKindCode() override { return 0; }
+    // TYPE "TEXT" (trimmed, any case): a text label; any other: a plain column.
+    PPDataSetCObject* CreateObjectByType(const QString& type, const XMLNode& node) override;
 
     // Also lists the columns not marked READONLY="TRUE" as the editable ones; on a host the
     // editors are made again.

@@ -5,6 +5,8 @@
 
 PPDataSetFormat::~PPDataSetFormat() = default;
 
+PPDataSetFormatColumn::~PPDataSetFormatColumn() = default;
+
 QVector<XMLNode> PPDataSetFormat::ColumnObjects(const PCXML* document) {
     QVector<XMLNode> columns;
     const XMLNode root = document ? document->DocumentElement() : XMLNode();

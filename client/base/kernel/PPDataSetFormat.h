@@ -102,6 +102,16 @@ public:
     static PPDataSetFormat* make(const QString& className, PPDataSetService* service);
 };
 
+// A column of a display format as the data-set service and its listeners know it: the formats
+// make their columns on it (PPDataSetColumn), the service passes them on to the listeners and
+// remembers the one last entered; a listener that needs more asks the column's class.
+class PPDataSetFormatColumn {
+public:
+    virtual ~PPDataSetFormatColumn();
+    // The column's code, the name of its field.
+    virtual QString GetColumnCode() const = 0;
+};
+
 // A format class by name. Each format class registers itself beside its definition; names
 // compare trimmed, in any case.
 using PPDataSetFormatMaker = PPDataSetFormat* (*)(PPDataSetService* service);

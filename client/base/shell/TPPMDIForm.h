@@ -23,13 +23,6 @@ class QTimer;
 class QToolBar;
 class QWidget;
 
-// The colours and font of one kind of editor field (read-only, required, normal).
-struct TPPEditStyle {
-    QColor Color;
-    QColor TextColor;
-    QFont Font;
-};
-
 class TPPMDIForm : public PPWindow<QMainWindow>, public Ui::TPPMDIForm, public PPFrame {
     Q_OBJECT
 
@@ -47,6 +40,9 @@ public:
     // Re-captions the sub-menus of the main menu in the current language.
     void LanguageChanged() override;
     int MDIChildCount() const override;
+    TPPEditStyle GetStyle_Normal() const override { return Style_Normal; }
+    TPPEditStyle GetStyle_ReadOnlyCol() const override { return Style_ReadOnlyCol; }
+    TPPEditStyle GetStyle_RequiredCol() const override { return Style_RequiredCol; }
     QMdiArea* MdiArea() const { return mdiArea; }
 
     // The status line's panels: 0 the task timer, 1 free (hidden while progress shows), 2 the
