@@ -214,7 +214,7 @@ TEST_F(FindWorld, ACancelledConditionDialogRetrievesNothingButRefreshesTheDetail
         asked = true;
         PPDataSetCondEditor* e = dialog->Editor();
         ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
-        e->cxButton4->click();
+        dialog->cxButton4->click();
     });
     run(find, "FndRetrieve");
     EXPECT_TRUE(asked);
