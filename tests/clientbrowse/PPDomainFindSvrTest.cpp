@@ -435,8 +435,7 @@ TEST_F(FindWorld, PageActiveShowsTheFindMenuAndTheMainDataSetsOwnAndPageDeactive
         EXPECT_FALSE(page->Attached);
         EXPECT_EQ(page->ExeService, nullptr);
         EXPECT_EQ(page->EnvService, nullptr);
-        if (own)
-            EXPECT_FALSE(own->Attached);
+        EXPECT_FALSE(own && own->Attached);
     }
 }
 
