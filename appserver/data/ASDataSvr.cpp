@@ -88,8 +88,9 @@ ASDataSvrTable::ASDataSvrTable(const QString& tableName, const QString& idCol, c
                                const QString& con)
     : FTableName(tableName), FIDCol(idCol), FMainIDCol(mainIDCol), FCon(con) {}
 
-ASMessageAdapterData::ASMessageAdapterData(ASDBConnection* connection, const QString& eri, const XMLNode& node)
-    : ASMessageAdapter(connection, eri, node) {
+ASMessageAdapterData::ASMessageAdapterData(ASDBConnection* connection, const QString& eri, const XMLNode& node,
+                                           ASBatchContext* context)
+    : ASMessageAdapter(connection, eri, node, context) {
     for (const QString& item : qv::upTrim(node.Attributes(QStringLiteral("OPERATION"))).split(QLatin1Char('~')))
         operations_.append(qv::upTrim(item));
 }
@@ -151,7 +152,7 @@ void ASDataSvr::Fresh() {
         finalizeField_ = finalize.Attributes(QStringLiteral("FIELD"));
     for (XMLNode child = def->GetDefNode().FirstChild(); child; child = child.NextSibling())
         if (named(child, "ADAPTER"))
-            adapters_.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, FERI, child));
+            adapters_.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, FERI, child, findBatchContext()));
 }
 
 int ASDataSvr::GetTableCount() const {

@@ -38,7 +38,8 @@ class ASMessageAdapterData : public ASMessageAdapter {
     Q_OBJECT
 
 public:
-    ASMessageAdapterData(ASDBConnection* connection, const QString& eri, const XMLNode& node);
+    // The context as for every adapter: the batch's of the service it runs for.
+    ASMessageAdapterData(ASDBConnection* connection, const QString& eri, const XMLNode& node, ASBatchContext* context);
     ~ASMessageAdapterData() override;
 
     // The code, trimmed and upper-cased, is one of the adapter's operations.

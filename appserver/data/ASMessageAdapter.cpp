@@ -37,14 +37,17 @@ bool ASMessageAdapter::ConditionHolds(ASDataSetSvr* dataSet, const QString& cond
     return pcformula::conditionHolds(dataSet->GetValues(condition));
 }
 
-ASMessageAdapter::ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node)
+ASMessageAdapter::ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node,
+                                   ASBatchContext* context)
     : eri_(eri), code_(qv::trimStr(node.Attributes(QStringLiteral("CODE")))),
-      paramName_(qv::trimStr(node.Attributes(QStringLiteral("PARAMNAME")))), connection_(connection) {
+      paramName_(qv::trimStr(node.Attributes(QStringLiteral("PARAMNAME")))), connection_(connection),
+      batchContext_(context) {
     PCTools::GetPartOfERI(eri, mdmCode_, entityCode_, attCode_);
     const QString dsERI = PCTools::GetFullERI(eri, qv::trimStr(node.Attributes(QStringLiteral("DSERI"))));
     if (paramName_.isEmpty())
         throw Exception(QStringLiteral("{错误元数据定义}") + node.XML());
     dataSet_ = std::make_unique<ASDataSetSvr>(connection, dsERI);
+    dataSet_->setBatchContext(context);
     // No DSALIAS reads under the parameters the data set starts with.
     if (const QString alias = qv::trimStr(node.Attributes(QStringLiteral("DSALIAS"))); !alias.isEmpty())
         dataSet_->getDataSet()->GetParams()->SetAliasCode(alias);
@@ -83,8 +86,8 @@ QString idExpressionOf(const XMLNode& node) {
 } // namespace
 
 ASMessageAdapterDataSetRetrieve::ASMessageAdapterDataSetRetrieve(ASDataSetSvr* service, const XMLNode& node)
-    : ASMessageAdapter(service->GetDBConnection(), service->GetERI(), node), service_(service),
-      idExp_(idExpressionOf(node)) {}
+    : ASMessageAdapter(service->GetDBConnection(), service->GetERI(), node, service->findBatchContext()),
+      service_(service), idExp_(idExpressionOf(node)) {}
 
 int ASMessageAdapterDataSetRetrieve::GenerateMessages() {
     QVTable& rows = *service_->getClientDS();

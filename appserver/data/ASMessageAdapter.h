@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class ASBatchContext;
 class ASDataSetSvr;
 class ASDBConnection;
 class ASMessageAdapter;
@@ -52,8 +53,11 @@ public:
     // is a truth value (true, or a number other than 0, or a text that reads as either).
     static bool ConditionHolds(ASDataSetSvr* dataSet, const QString& condition);
 
-    // "{错误元数据定义}" and the element's XML without PARAMNAME.
-    ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node);
+    // "{错误元数据定义}" and the element's XML without PARAMNAME. The context is the batch's of the
+    // service the adapter runs for (not owned), handed on to the data set, the services and the
+    // events it makes; none: the context of the connection's batch.
+    ASMessageAdapter(ASDBConnection* connection, const QString& eri, const XMLNode& node,
+                     ASBatchContext* context = nullptr);
     ~ASMessageAdapter() override;
 
     // Retrieves the adapter's data set for the key value and lets every item generate; the sum.
@@ -62,6 +66,7 @@ public:
     QString getERI() const { return eri_; }
     QString getEntityCode() const { return entityCode_; }
     ASDBConnection* getConnection() const { return connection_; }
+    ASBatchContext* getBatchContext() const { return batchContext_; }
     int getItemCount() const { return int(items_.size()); }
     ASMessageAdapterItem* getItem(int index) const { return items_.at(index).get(); }
 
@@ -73,6 +78,7 @@ protected:
     QString mdmCode_;
     QString attCode_;
     ASDBConnection* connection_;
+    ASBatchContext* batchContext_; // not owned
     std::unique_ptr<ASDataSetSvr> dataSet_;
     std::vector<std::unique_ptr<ASMessageAdapterItem>> items_;
 };

@@ -20,11 +20,15 @@ const QString kClassName = QStringLiteral("ASEnterprise");
 } // namespace
 
 void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterprise, ASDBConnection* connection) {
+    loadLinkedEnterpriseSessions(enterprise, ASBatchContext::sessionOf(connection));
+}
+
+void ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(ASEnterprise* enterprise,
+                                                            const std::shared_ptr<PCLoginSession>& session) {
     PCAttributeDef* def = enterprise->getAttDef(enterprise->getCode() + QStringLiteral(".ENTERPRISE.DEFAULT"));
     const XMLNode links = def ? def->getSubDefNode(QStringLiteral("LINKS")) : XMLNode();
     if (!links)
         return;
-    const std::shared_ptr<PCLoginSession> session = ASBatchContext::sessionOf(connection);
     if (!session)
         PCException::raise(kClassName, enterprise->getCode(), QStringLiteral("必须首先登录系统"));
     PCExpTkParserList resolvers{session->getTKParser()};

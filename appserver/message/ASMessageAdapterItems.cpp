@@ -39,6 +39,7 @@ ASMessageAdapterItemNotify::ASMessageAdapterItemNotify(ASMessageAdapter* adapter
 
 int ASMessageAdapterItemNotify::GenerateMessage() {
     ASMessageSvr service(adapter_->getConnection(), serviceERI_);
+    service.setBatchContext(adapter_->getBatchContext());
     ASDataSetSvr* dataSet = adapter_->getDataSet();
     QVTable& rows = *dataSet->getClientDS();
     int total = 0;
@@ -86,7 +87,7 @@ int ASMessageAdapterItemEvent::GenerateMessage() {
         const QString id = dataSet->GetValues(idExp_).toString();
         if (qv::trimStr(id).isEmpty())
             continue;
-        ASWfEntityEvent event(connection, dataSet, entityCode, eventCode);
+        ASWfEntityEvent event(connection, dataSet, entityCode, eventCode, adapter_->getBatchContext());
         PCVariantList* params = event.getParams();
         params->setValue(entityCode, PCVariant(id));
         for (const auto& [code, formula] : params_)

@@ -9,7 +9,8 @@
 #include "platform/QVText.h"
 
 ASMessageAdapterEditAfterSave::ASMessageAdapterEditAfterSave(ASEditSvr* editSvr, const XMLNode& node)
-    : ASMessageAdapter(editSvr->GetDBConnection(), editSvr->GetERI(), node), EditSvr(editSvr) {
+    : ASMessageAdapter(editSvr->GetDBConnection(), editSvr->GetERI(), node, editSvr->findBatchContext()),
+      EditSvr(editSvr) {
     IDExp = node.Attributes(QStringLiteral("IDEXP")).trimmed();
     if (IDExp.isEmpty())
         IDExp = node.Attributes(QStringLiteral("PARAMVALUE")).trimmed();

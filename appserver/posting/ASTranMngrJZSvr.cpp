@@ -146,7 +146,8 @@ void ASTranMngrJZSvr::CreateServices() {
     }
     for (XMLNode child = def->GetDefNode().FirstChild(); child; child = child.NextSibling())
         if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("ADAPTER"))
-            adapters_.push_back(std::make_unique<ASMessageAdapterData>(dbConnection_, curCommand_->ERI, child));
+            adapters_.push_back(
+                std::make_unique<ASMessageAdapterData>(dbConnection_, curCommand_->ERI, child, findBatchContext()));
 }
 
 void ASTranMngrJZSvr::GenerateIDTable() {

@@ -367,7 +367,7 @@ std::shared_ptr<PCLoginSession> ASRightSvr::AddSesison(const QString& enterprise
             session->setUserProperty(QLatin1String(kLoginKindValue), QStringLiteral("ORG"));
         if (!userProperties || userProperties->GetPropValue(QStringLiteral("LINK")) != QLatin1String("TRUE")) {
             try {
-                ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(enterprise_, dbConnection_);
+                ASEnterpriseLinkedLogins::loadLinkedEnterpriseSessions(enterprise_, session);
             } catch (const Exception& e) {
                 session->setUserProperty(QStringLiteral("ERRORMSG"), QStringLiteral("无法登陆链接企业:") + e.message());
             }

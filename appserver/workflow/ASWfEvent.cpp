@@ -1,5 +1,6 @@
 #include "appserver/workflow/ASWfEvent.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/workflow/ASWfFlowInst.h"
 #include "appserver/workflow/ASWfManager.h"
 #include "core/base/PCException.h"
@@ -15,10 +16,19 @@ thread_local int firingDepth = 0;
 
 // ---- events ----
 
-ASWfEvent::ASWfEvent(ASWfEvent* parent, ASDBConnection* connection, const QString& code)
-    : code_(code), params_(std::make_unique<PCVariantList>()), connection_(connection), parent_(parent) {}
+ASWfEvent::ASWfEvent(ASWfEvent* parent, ASDBConnection* connection, const QString& code, ASBatchContext* context)
+    : code_(code), params_(std::make_unique<PCVariantList>()), connection_(connection), batchContext_(context),
+      parent_(parent) {}
 
 ASWfEvent::~ASWfEvent() = default;
+
+ASBatchContext& ASWfEvent::batchContext() const {
+    return batchContext_ ? *batchContext_ : ASBatchContext::of(connection_);
+}
+
+const std::shared_ptr<PCLoginSession>& ASWfEvent::batchSession() const {
+    return batchContext_ ? batchContext_->Session : ASBatchContext::sessionOf(connection_);
+}
 
 bool ASWfEvent::getValues(const QString& name, PCVariant& value) const {
     for (const ASWfEvent* e = this; e; e = e->parent_)
@@ -43,15 +53,17 @@ std::shared_ptr<const ASWfDefinitions> ASWfEvent::getDefinitions() const {
 }
 
 ASWfEntityEvent::ASWfEntityEvent(ASDBConnection* connection, ASDataSetSvr* dataSetSvr, const QString& entityCode,
-                                 const QString& eventCode)
-    : ASWfEvent(nullptr, connection, getEventCode(entityCode, eventCode)), dataSetSvr_(dataSetSvr) {}
+                                 const QString& eventCode, ASBatchContext* context)
+    : ASWfEvent(nullptr, connection, getEventCode(entityCode, eventCode), context), dataSetSvr_(dataSetSvr) {}
 
 QString ASWfEntityEvent::getEventCode(const QString& entityCode, const QString& eventCode) {
     return QStringLiteral("et:") + entityCode + QLatin1Char('/') + eventCode;
 }
 
 ASWfFlowEvent::ASWfFlowEvent(ASWfEventDef* eventDef, ASWfEvent* parent)
-    : ASWfEvent(parent, parent ? parent->getConnection() : nullptr, eventDef->getPath()), eventDef_(eventDef) {}
+    : ASWfEvent(parent, parent ? parent->getConnection() : nullptr, eventDef->getPath(),
+                parent ? parent->getBatchContext() : nullptr),
+      eventDef_(eventDef) {}
 
 ASWfFlowEvent::~ASWfFlowEvent() = default;
 

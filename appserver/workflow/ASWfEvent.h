@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class ASBatchContext;
 class ASDataSetSvr;
 class ASDBConnection;
 class ASWfDefinitions;
@@ -26,17 +27,27 @@ class ASWfEntityEvent;
 class ASWfEventDef;
 class ASWfEventListener;
 class ASWfFlowInst;
+class PCLoginSession;
 
 class ASWfEvent : public PCObject {
     Q_OBJECT
 
 public:
-    ASWfEvent(ASWfEvent* parent, ASDBConnection* connection, const QString& code);
+    // The context is the batch's that raised the event (not owned), which every event of the chain
+    // and what runs for it work in; none: the context of the connection's batch.
+    ASWfEvent(ASWfEvent* parent, ASDBConnection* connection, const QString& code, ASBatchContext* context = nullptr);
     ~ASWfEvent() override;
 
     QString getCode() const { return code_; }
     PCVariantList* getParams() const { return params_.get(); }
     ASDBConnection* getConnection() const { return connection_; }
+    // The context handed to the event, none when it was given none.
+    ASBatchContext* getBatchContext() const { return batchContext_; }
+    // The batch's context: the one handed, else the connection's, made on the first call.
+    ASBatchContext& batchContext() const;
+    // The login session bound to the batch; none while unbound or without a connection. Reading
+    // makes no context.
+    const std::shared_ptr<PCLoginSession>& batchSession() const;
     ASWfEvent* getParent() const { return parent_; }
     // The value under the name from this event's parameters, else from its parent's, and so on;
     // false (value untouched) when no event of the chain has it.
@@ -50,8 +61,9 @@ public:
 private:
     QString code_;
     std::unique_ptr<PCVariantList> params_;
-    ASDBConnection* connection_; // the request's, not owned
-    ASWfEvent* parent_;          // not owned
+    ASDBConnection* connection_;   // the request's, not owned
+    ASBatchContext* batchContext_; // the request's, not owned
+    ASWfEvent* parent_;            // not owned
     std::shared_ptr<const ASWfDefinitions> definitions_;
 };
 
@@ -60,9 +72,9 @@ class ASWfEntityEvent : public ASWfEvent {
 
 public:
     // dataSetSvr: the service positioned on the record that raised the event (not owned; may be
-    // none), which formulas reach through the token "event".
+    // none), which formulas reach through the token "event". The context as for every event.
     ASWfEntityEvent(ASDBConnection* connection, ASDataSetSvr* dataSetSvr, const QString& entityCode,
-                    const QString& eventCode);
+                    const QString& eventCode, ASBatchContext* context = nullptr);
     static QString getEventCode(const QString& entityCode, const QString& eventCode);
     ASWfEntityEvent* getEntityEvent() override { return this; }
     ASDataSetSvr* getDataSetSvr() const { return dataSetSvr_; }

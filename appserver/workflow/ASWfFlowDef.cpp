@@ -1,6 +1,5 @@
 #include "appserver/workflow/ASWfFlowDef.h"
 
-#include "appserver/base/ASBatchContext.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/workflow/ASWfEvent.h"
 #include "appserver/workflow/ASWfFlowInst.h"
@@ -46,8 +45,7 @@ void ASWfTaskDef::loadValidUser(ASDBConnection* connection) {
 
 void ASWfTaskDef::onEvent(ASWfFlowEvent* event) {
     ASWfFlowInst* inst = event->getFlowInst();
-    ASDBConnection* connection = event->getConnection();
-    const PCLoginSession* session = ASBatchContext::sessionOf(connection).get();
+    const PCLoginSession* session = event->batchSession().get();
     const QString user = session ? session->getUserID() : QString();
     const bool valid = isValidUser(user);
     if (!valid && qv::trimStr(idstr).isEmpty())

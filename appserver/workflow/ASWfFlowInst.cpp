@@ -202,7 +202,7 @@ bool ASWfEventInst::setStatus(int newStatus) {
     const QString script = qv::trimStr(def->contstr);
     if (!script.isEmpty()) {
         std::unique_ptr<PCScripts> scripts =
-            ASBatchContext::of(flowInst_->getConnection()).CreateScript(QString(), XMLNode());
+            flowInst_->getFlowEvent()->batchContext().CreateScript(QString(), XMLNode());
         if (!scripts)
             PCException::raise(kClassName, def->id, QStringLiteral("无法创建脚本对象:") + def->id);
         scripts->AddObj(QStringLiteral("flow"), flowInst_);
@@ -270,6 +270,7 @@ ASDataSetSvr* ASWfFlowInst::getMainDS() {
     ASWfFlowDef* flow = getFlowDef();
     if (!mainDS_ && !flow->mainDSERI.isEmpty()) {
         auto service = std::make_unique<ASDataSetSvr>(getConnection(), flow->mainDSERI);
+        service->setBatchContext(flowEvent_->getBatchContext());
         PCDataSetParams* params = ASDataSetSvr::ParamsOf(service->getDataSet());
         // No alias code: the data set's own statement.
         if (!qv::trimStr(flow->mainDSAlias).isEmpty())
@@ -300,7 +301,7 @@ ASDBConnection* ASWfFlowInst::getConnection() const {
 
 QString ASWfFlowInst::userID() const {
     // No connection reads as no session.
-    const PCLoginSession* session = ASBatchContext::sessionOf(getConnection()).get();
+    const PCLoginSession* session = flowEvent_->batchSession().get();
     return session ? session->getUserID() : QString();
 }
 
@@ -356,7 +357,7 @@ PCExpTkParserList* ASWfFlowInst::parsers() {
     if (!parsers_) {
         parsers_ = std::make_unique<PCExpTkParserList>();
         parsers_->append(tkParser_.get());
-        if (PCLoginSession* session = ASBatchContext::sessionOf(getConnection()).get())
+        if (PCLoginSession* session = flowEvent_->batchSession().get())
             parsers_->append(session->getTKParser());
     }
     return parsers_.get();

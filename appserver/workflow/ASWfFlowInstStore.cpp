@@ -77,6 +77,7 @@ template <typename T> void renameIn(PCSet<T>& set, T* inst, const QString& id) {
 
 std::unique_ptr<ASEditSvr> ASWfFlowInst::instanceEditor() const {
     auto editor = std::make_unique<ASEditSvr>(getConnection(), getFlowDef()->getManager()->getInstEditERI());
+    editor->setBatchContext(getFlowEvent()->getBatchContext());
     // The save runs under an activity of its own, as a server caller's save does.
     editor->ActionCode = QStringLiteral("DEFAULT");
     return editor;

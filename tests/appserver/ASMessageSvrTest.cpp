@@ -5,6 +5,7 @@
 #include "ServiceTestWorld.h"
 #include "tests/TestErrors.h"
 
+#include "appserver/base/ASBatchContext.h"
 #include "appserver/data/ASDataSetSvr.h"
 #include "appserver/data/ASMessageAdapter.h"
 #include "appserver/db/ASQuery.h"
@@ -21,6 +22,7 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/meta/PCAttributeDef.h"
+#include "core/session/PCLoginSession.h"
 #include "platform/QVTable.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -65,6 +67,45 @@ protected:
     PCGetAttDefFunc previousHook;
     std::unique_ptr<PCXML> doc;
 };
+
+// An adapter works in the batch context of the service it runs for: its data set and the workflow
+// events it raises are handed that context, whatever the connection's own batch holds; an adapter
+// handed none works in the connection's.
+TEST_F(ASMessageDefinitionTest, AnAdapterHandsItsBatchContextToItsDataSetAndEvents) {
+    define(QString());
+    auto session = [](const char* user) {
+        return std::make_shared<PCLoginSession>(QStringLiteral("ENT"), QStringLiteral("S1"), QStringLiteral("1"),
+                                                QString::fromUtf8(user), QString(), QString(), QString(), QString(),
+                                                QString(), 0.0, 0.0, QString(), QString(), QString());
+    };
+    ASDBConnection other(ent, QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("o.db")), 0,
+                         0);
+    ASBatchContext& handed = ASBatchContext::of(&other);
+    handed.setSession(session("handed"));
+    ASBatchContext& own = ASBatchContext::of(connection.get());
+    own.setSession(session("own"));
+    doc = std::make_unique<PCXML>(QStringLiteral("<ADAPTER DSERI='.DOC.R' PARAMNAME='code'/>"));
+    const struct {
+        const char* name;
+        ASBatchContext* given;
+        ASBatchContext* context;
+        const char* user;
+    } cases[] = {
+        {"handed", &handed, &handed, "handed"},
+        {"none", nullptr, &own, "own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASMessageAdapter a(connection.get(), QStringLiteral("ENT.DOC.R"), doc->DocumentElement(), c.given);
+        EXPECT_EQ(a.getBatchContext(), c.given);
+        EXPECT_EQ(&a.getDataSet()->batchContext(), c.context);
+        ASWfEntityEvent event(connection.get(), a.getDataSet(), QStringLiteral("DOC"), QStringLiteral("DONE"),
+                              a.getBatchContext());
+        EXPECT_EQ(&event.batchContext(), c.context);
+        ASSERT_TRUE(event.batchSession());
+        EXPECT_EQ(event.batchSession()->getUserCode(), QString::fromUtf8(c.user));
+    }
+}
 
 TEST_F(ASMessageDefinitionTest, AdapterItemsAreReadByKind) {
     define(QString());

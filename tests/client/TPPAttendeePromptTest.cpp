@@ -584,7 +584,7 @@ TEST_F(CountedLookupWorld, TheQueryButtonFetchesOnceWithTheConditionsChosenAndKe
                     PPDataSetCondEditor* e = dialog->Editor();
                     ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
                     if (!c.code) {
-                        e->cxButton4->click();
+                        dialog->cxButton4->click();
                         return;
                     }
                     int row = 0;
@@ -592,7 +592,7 @@ TEST_F(CountedLookupWorld, TheQueryButtonFetchesOnceWithTheConditionsChosenAndKe
                         ++row;
                     ASSERT_LT(row, e->GetParamRowCount());
                     e->GetParamRow(row)->MaskEdit1->setText(QString::fromLatin1(c.code));
-                    e->cxButton1->click();
+                    dialog->cxButton1->click();
                 });
                 w->bt_Locate->click();
                 fetches = LookupCountingSvr::fetches;
@@ -622,7 +622,7 @@ TEST_F(CountedLookupWorld, AFailingFetchUnderAButtonIsShownAndTheWindowStaysUsab
              onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
                  PPDataSetCondEditor* e = dialog->Editor();
                  ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
-                 e->cxButton1->click();
+                 dialog->cxButton1->click();
              });
              w->bt_Locate->click();
          }},

@@ -220,9 +220,9 @@ TEST_F(CondWorld, TheDialogAnswersTheAliasThatRetrievesTheExpectedOrders) {
         EXPECT_FALSE(e->GetParamRow(2)->BitBtn1->isHidden());
         EXPECT_FALSE(e->GetParamRow(3)->BitBtn1->isHidden());
         // No alias path: nothing to choose or save.
-        EXPECT_TRUE(e->cxButton2->isHidden());
-        EXPECT_TRUE(e->cxButton3->isHidden());
-        EXPECT_TRUE(e->cbx_SaveAsDefault->isHidden());
+        EXPECT_TRUE(dialog->cxButton2->isHidden());
+        EXPECT_TRUE(dialog->cxButton3->isHidden());
+        EXPECT_TRUE(dialog->cbx_SaveAsDefault->isHidden());
 
         // The parameter typed by keyboard on its page.
         e->PageControl1->setCurrentWidget(e->TabSheet1);
@@ -305,18 +305,18 @@ TEST_F(CondWorld, AnEmptyRequiredParameterIsRefusedAndTheDialogStaysOpen) {
         PPDataSetCondEditor* e = dialog->Editor();
         ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
         EXPECT_EQ(e->PageControl1->currentWidget(), e->TabSheet2);
-        e->cxButton1->click();
+        dialog->cxButton1->click();
         seen << user.asked.filter(QStringLiteral("sys:"));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(e->PageControl1->currentWidget(), e->TabSheet1); // brought to the front
         // A hidden required parameter counts too.
         QTest::keyClicks(e->GetParamRow(0)->MaskEdit1, QStringLiteral("5"));
         e->GetWorkParams()->SetParams(QStringLiteral("memo"), QString());
-        e->cxButton1->click();
+        dialog->cxButton1->click();
         seen << user.asked.filter(QStringLiteral("sys:"));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(e->GetParamRow(0)->getValue(), QStringLiteral("5")); // the input stays
-        e->cxButton4->click();
+        dialog->cxButton4->click();
     });
     EXPECT_EQ(list->PromptForConditions(false), QString()); // cancelled
     EXPECT_EQ(seen, (QStringList{"sys:请输入参数最小金额", "sys:请输入参数最小金额", "sys:请输入参数备注"}));
@@ -340,7 +340,7 @@ TEST_F(CondWorld, AllParametersModeOffersHiddenOnesAndLetsRequiredOnesStayEmpty)
             codes << e->GetParamCode(i);
         EXPECT_EQ(codes, (QStringList{"minamt", "state", "fromdate", "cust", "memo"}));
         e->GetParamRow(4)->MaskEdit1->clear();
-        e->cxButton1->click();
+        dialog->cxButton1->click();
     });
     const QString answered = list->PromptForConditions(true);
     ASSERT_FALSE(answered.isEmpty());
@@ -390,7 +390,7 @@ TEST_F(CondWorld, RowButtonsAndStoredRowsComeBackAsTheyWereWritten) {
         EXPECT_EQ(e->GetColRowCount(), 2);
         EXPECT_EQ(last->property("qvTag").toInt(), 1);
         EXPECT_EQ(last->pos(), QPoint(3, 48));
-        e->cxButton1->click();
+        dialog->cxButton1->click();
     });
     const QString answered = list->PromptForConditions(false);
     // Formulas keep their braces; the row without an operator is dropped.
@@ -429,7 +429,7 @@ TEST_F(CondWorld, AParameterLookupWritesTheChoiceAsTheParameterAsks) {
             e->GetParamRow(3)->MaskEdit1->setText(QStringLiteral("kept"));
             e->GetParamRow(3)->BitBtn1->click();
             written = e->GetParamRow(3)->getValue();
-            e->cxButton4->click();
+            dialog->cxButton4->click();
         });
         list->PromptForConditions(false);
         EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.choice << c.noquot;
@@ -450,7 +450,7 @@ TEST_F(CondWorld, ATypedServerNameInAConditionIsSentAsAValueNeverRun) {
         row->cb_ColList->setCurrentIndex(0);
         row->cb_OpList->setCurrentIndex(2);
         row->ed_Value->setEditText(QStringLiteral("{DBSQLVALUE('select 1')}"));
-        e->cxButton1->click();
+        dialog->cxButton1->click();
     });
     const QString answered = list->PromptForConditions(false);
     EXPECT_TRUE(answered.contains(QStringLiteral("{DBSQLVALUE('select 1')}"))) << answered.toStdString();
@@ -477,9 +477,9 @@ TEST_F(CondWorld, TheFrameInAHostWidgetRetrievesWhenConfirmed) {
     EXPECT_EQ(e->lb_memo, nullptr);
     EXPECT_EQ(e->GetParamRow(0)->getValue(), QStringLiteral("150"));
     EXPECT_EQ(e->GetParamRow(0)->x(), 0);
-    EXPECT_TRUE(e->cxButton4->isHidden());
-    EXPECT_TRUE(e->cxButton2->isHidden());
-    EXPECT_FALSE(e->cxButton1->isHidden());
+    EXPECT_EQ(frame->findChild<QPushButton*>(QStringLiteral("cxButton4")), nullptr);
+    EXPECT_EQ(frame->findChild<QPushButton*>(QStringLiteral("cxButton2")), nullptr);
+    EXPECT_FALSE(frame->cxButton1->isHidden());
     // A parameter lookup anchors on its box, marked so its text is no search text.
     e->GetParamRow(0)->MaskEdit1->setText(QStringLiteral("5"));
     ScriptedLookups::choice = QStringLiteral("A");
@@ -488,7 +488,7 @@ TEST_F(CondWorld, TheFrameInAHostWidgetRetrievesWhenConfirmed) {
     e->GetParamRow(3)->MaskEdit1->clear();
     e->GetParamRow(0)->MaskEdit1->setText(QStringLiteral("150"));
 
-    e->cxButton1->click();
+    frame->cxButton1->click();
     // Amount >= 150 within the alias's bracket group (customers 1 and 2).
     EXPECT_EQ(column(list->GetDataSet(), "orderid"), QStringList{"2"});
     EXPECT_TRUE(list->sent.last().contains(QStringLiteral("VALUE=\"150\""))) << list->sent.last().toStdString();
@@ -518,25 +518,25 @@ TEST_F(CondWorld, SavingButtonsAndTheDefaultBoxFollowTheService) {
         onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
             PPDataSetCondEditor* e = dialog->Editor();
             ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
-            EXPECT_EQ(e->cbx_SaveAsDefault->isHidden(), !c.offer) << c.aliasPath;
-            EXPECT_EQ(e->cbx_SaveAsDefault->isChecked(), c.saveAsDefault) << c.aliasPath;
-            EXPECT_EQ(e->cxButton2->isHidden(), !c.saving) << c.aliasPath;
-            EXPECT_EQ(e->cxButton3->isHidden(), !c.saving) << c.aliasPath;
+            EXPECT_EQ(dialog->cbx_SaveAsDefault->isHidden(), !c.offer) << c.aliasPath;
+            EXPECT_EQ(dialog->cbx_SaveAsDefault->isChecked(), c.saveAsDefault) << c.aliasPath;
+            EXPECT_EQ(dialog->cxButton2->isHidden(), !c.saving) << c.aliasPath;
+            EXPECT_EQ(dialog->cxButton3->isHidden(), !c.saving) << c.aliasPath;
             // The box sets the service's flag at once.
-            e->cbx_SaveAsDefault->click();
+            dialog->cbx_SaveAsDefault->click();
             EXPECT_EQ(list->SaveAsDefault, !c.saveAsDefault) << c.aliasPath;
             if (c.saving) {
                 // Nothing chosen in the manager: the rows stay. Saving with an empty required
                 // parameter fails quietly (logged, not shown).
                 e->GetParamRow(1)->setValue(QStringLiteral("7"));
                 onModal<TPPDataSetCondMngr>([](TPPDataSetCondMngr* m) { m->cb_Close->click(); });
-                e->cxButton2->click();
+                dialog->cxButton2->click();
                 EXPECT_EQ(e->GetParamRow(1)->getValue(), QStringLiteral("7"));
-                e->cxButton3->click();
+                dialog->cxButton3->click();
                 EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")), QStringList());
                 EXPECT_TRUE(dialog->isVisible());
             }
-            e->cxButton4->click();
+            dialog->cxButton4->click();
         });
         EXPECT_EQ(list->PromptForConditions(false), QString());
     }
@@ -567,7 +567,7 @@ TEST_F(CondWorld, ACodedColumnOffersItsShownTextsWhichTheAliasKeeps) {
         EXPECT_TRUE(row->BitBtn1->isHidden());
         row->cb_OpList->setCurrentIndex(2);
         row->ed_Value->setCurrentIndex(0);
-        e->cxButton1->click();
+        dialog->cxButton1->click();
     });
     const QString answered = list->PromptForConditions(false);
     EXPECT_TRUE(answered.contains(QStringLiteral("<COL CODE=\"ecode\" OP=\"=\" VALUE=\"第二单\"")))

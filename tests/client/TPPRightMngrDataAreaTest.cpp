@@ -90,7 +90,7 @@ protected:
             row->cb_OpList->setCurrentIndex(0); // 大于
             row->ed_Value->setFocus();
             QTest::keyClicks(row->ed_Value, QStringLiteral("100"));
-            e->cxButton1->click();
+            dialog->cxButton1->click();
         });
     }
     void conditionalReadLimitsTheUsersRows();
@@ -395,7 +395,7 @@ TEST_F(DataAreaWorld, ACancelledConditionDialogChangesNothing) {
             ran = true;
             const CloseOnExit closer{dialog};
             ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Editor()->GetLoaded(); }));
-            dialog->Editor()->cxButton4->click(); // 取消
+            dialog->cxButton4->click(); // 取消
         });
         window->cxButton10->click();
         EXPECT_TRUE(ran);

@@ -1,22 +1,34 @@
 // The find service over the sample enterprise QVDEMO: made by its name from the base's registry
-// once the browse library is loaded, its page built from the find definition, and the details
-// that follow the main data set's current record.
+// once the browse library is loaded, its page built from the find definition, the details that
+// follow the main data set's current record, the menus its page shows and hides, the main grid's
+// double click and the sort verb.
 #include "tests/client/DataSetTestWorld.h"
 
 #include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetSort.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPDataSetFormat.h"
+#include "client/base/kernel/PPDomainMenuAndToolBarIReq.h"
+#include "client/base/kernel/PPGlobleCommands.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPSheet.h"
 #include "client/browse/find/PPDomainFindSvr.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -68,6 +80,30 @@ protected:
         exec(action(993, 991, "NOALIAS",
                     "<ACTION RIGHT=\"FALSE\"><DATASETS><DATASET ERI=\"..BROWSEDS\" DEFAULTALIAS=\"DEFAULT\"/>"
                     "<DATASET ERI=\"..LINES\" DEFAULTALIAS=\"NOSUCH\"/></DATASETS></ACTION>"));
+        // A find whose main data set has a menu of its own and a double-click command, as its
+        // detail has (a detail's is never run); another whose menu names no action.
+        exec(attribute(992, "MENUFIND", "菜单查找",
+                       "<DATASETS><DATASET ERI=\"..BROWSEDS\" TITLE=\"订单\" DEFAULTALIAS=\"DEFAULT\" "
+                       "MENUERI=\"_PP.FND.ORDERS\" MENUACTION=\"DEFAULT\" DOUBLECLICKCMD=\" FNDFRESH \"/>"
+                       "<DATASET ERI=\"..LINES\" TITLE=\"明细\" PARAMS=\"orderid=orderid\" "
+                       "DOUBLECLICKCMD=\"FNDFRESH\"/></DATASETS>"));
+        exec(action(994, 992, "DEFAULT", "<ACTION RIGHT=\"FALSE\"/>"));
+        exec(attribute(993, "HALFMENU", "半菜单查找",
+                       "<DATASETS><DATASET ERI=\"..BROWSEDS\" DEFAULTALIAS=\"DEFAULT\" "
+                       "MENUERI=\"_PP.FND.ORDERS\"/></DATASETS>"));
+        exec(action(995, 993, "DEFAULT", "<ACTION RIGHT=\"FALSE\"/>"));
+        // The find page's menu and the main data set's own.
+        profile.writeHomeFile(
+            QStringLiteral("XML/_PP_FND.xml"),
+            QStringLiteral("<ENTITY CODE=\"FND\" NAME=\"查找\">"
+                           "<ATTRIBUTE CODE=\"REQMTB\" PROGID=\"PPDomainMenuAndToolBarReqLMC\"><COMMANDS>"
+                           "<CMD CODE=\"FNDFRESH\" VERB=\"FndFresh\" NAME=\"刷新\"/></COMMANDS><ACTIONS>"
+                           "<ACTION CODE=\"DEFAULT\"><MENU><GROUP INDEX=\"1\"><ITEM COMMAND=\"FNDFRESH\"/>"
+                           "</GROUP></MENU></ACTION></ACTIONS></ATTRIBUTE>"
+                           "<ATTRIBUTE CODE=\"ORDERS\" PROGID=\"PPDomainMenuAndToolBarReqLMC\"><COMMANDS>"
+                           "<CMD CODE=\"ORDERNOTE\" VERB=\"OrderNote\" NAME=\"备注\"/></COMMANDS><ACTIONS>"
+                           "<ACTION CODE=\"DEFAULT\"><MENU><GROUP INDEX=\"1\"><ITEM COMMAND=\"ORDERNOTE\"/>"
+                           "</GROUP></MENU></ACTION></ACTIONS></ATTRIBUTE></ENTITY>"));
         ASSERT_NE(login("admin", "admin"), nullptr);
         order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
         window = std::make_unique<TPPSheet>();
@@ -214,7 +250,7 @@ TEST_F(FindWorld, ACancelledConditionDialogRetrievesNothingButRefreshesTheDetail
         asked = true;
         PPDataSetCondEditor* e = dialog->Editor();
         ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
-        e->cxButton4->click();
+        dialog->cxButton4->click();
     });
     run(find, "FndRetrieve");
     EXPECT_TRUE(asked);
@@ -359,4 +395,163 @@ TEST_F(FindWorld, TheSheetTakesThePageAwayWithTheService) {
     EXPECT_TRUE(frame.isNull());
     EXPECT_TRUE(dataSetFrame.isNull());
     EXPECT_EQ(window->PageControl1->count(), 0);
+}
+
+// Activating the page shows the find menu run by the service and, when the main data set's node
+// names a menu and its action, that menu run by the global commands; deactivating takes both
+// off again.
+TEST_F(FindWorld, PageActiveShowsTheFindMenuAndTheMainDataSetsOwnAndPageDeactiveHidesThem) {
+    auto* menus = qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr);
+    ASSERT_NE(menus, nullptr);
+    const struct {
+        const char* eri;
+        bool ownMenu;
+    } cases[] = {
+        {"QVDEMO.ORDER.FIND", false},     // the main data set names no menu
+        {"QVDEMO.ORDER.MENUFIND", true},  // menu and action
+        {"QVDEMO.ORDER.HALFMENU", false}, // a menu without an action
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eri);
+        PPDomainFindSvr* find = opened(c.eri);
+        ASSERT_NE(find, nullptr);
+        find->PageActive();
+        PPDomainMenuAndToolBarIReq* page =
+            menus->GetMTBRequirement(QStringLiteral("_PP.FND.REQMTB"), QStringLiteral("DEFAULT"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->Attached);
+        EXPECT_EQ(page->ExeService, find);
+        EXPECT_EQ(page->EnvService, find);
+        EXPECT_EQ(page->Index, 10);
+        PPDomainMenuAndToolBarIReq* own =
+            menus->GetMTBRequirement(QStringLiteral("_PP.FND.ORDERS"), QStringLiteral("DEFAULT"));
+        EXPECT_EQ(own && own->Attached, c.ownMenu);
+        if (c.ownMenu) {
+            EXPECT_EQ(own->ExeService, static_cast<PPService*>(pp->GlobleCommandSvr));
+            EXPECT_EQ(own->EnvService, find);
+            EXPECT_EQ(own->Index, 1);
+        }
+        find->PageDeactive();
+        EXPECT_FALSE(page->Attached);
+        EXPECT_EQ(page->ExeService, nullptr);
+        EXPECT_EQ(page->EnvService, nullptr);
+        EXPECT_FALSE(own && own->Attached);
+    }
+}
+
+TEST_F(FindWorld, PageActiveBringsTheDetailsToTheMainRecord) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    run(find, "FndFresh");
+    PPDomainDataSetSvr* orders = find->GetCurDataSetSvr();
+    PPDomainDataSetSvr* lines = find->GetDataSetSvr(2);
+    orders->GetDataSet()->GetDS()->last();
+    lines->clearRecords();
+    find->PageActive();
+    EXPECT_EQ(column(lines->GetDataSet(), "product"), (QStringList{"Cable 2m", "Adapter", "Box"}));
+}
+
+// A double click on a grid's row runs the DOUBLECLICKCMD of the main data set's node through the
+// shown menus; a detail's command is not run.
+TEST_F(FindWorld, ADoubleClickOnTheMainGridRunsItsCommandAndOnADetailNothing) {
+    auto* menus = qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr);
+    ASSERT_NE(menus, nullptr);
+    PPDomainFindSvr* find = opened("QVDEMO.ORDER.MENUFIND");
+    ASSERT_NE(find, nullptr);
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    find->PageActive();
+    menus->Fresh();
+    PPDomainDataSetSvr* orders = find->GetCurDataSetSvr();
+    // Grids showing a column each.
+    orders->GetFormat()->SetFormatStr(
+        QStringLiteral("<FORMAT><OBJECT TYPE='COL' CODE='orderid' LABEL='ID'/></FORMAT>"));
+    find->GetDataSetSvr(1)->GetFormat()->SetFormatStr(
+        QStringLiteral("<FORMAT><OBJECT TYPE='COL' CODE='product' LABEL='产品'/></FORMAT>"));
+    run(find, "FndFresh");
+    ASSERT_EQ(rows(orders), 3);
+    // A retrieval now would show two orders.
+    exec(QStringLiteral("delete from t_order where orderid = 3"));
+    const struct {
+        int frame;
+        int orders; // rows of the main data set after the double click
+    } cases[] = {{1, 3}, {0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        auto* format = dynamic_cast<PPDataSetCFormatEQGrid*>(find->GetDataSetSvr(c.frame)->GetFormat());
+        ASSERT_NE(format, nullptr);
+        QTableView* grid = format->GetGridView();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->model() && grid->model()->rowCount() > 0);
+        // The first row's first shown cell.
+        QRect cell;
+        for (int col = 0; col < grid->model()->columnCount() && cell.isEmpty(); ++col)
+            cell = grid->visualRect(grid->model()->index(0, col));
+        ASSERT_FALSE(cell.isEmpty());
+        // A double click follows a click, as the user's does.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        EXPECT_EQ(rows(orders), c.orders);
+    }
+    EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('|')).toStdString();
+    find->PageDeactive();
+}
+
+// "FndOrder" opens the sort window on the main data set: what is chosen there sorts it, a closed
+// window leaves it; a find without a main data set opens none.
+TEST_F(FindWorld, FndOrderSortsTheMainDataSetThroughTheSortWindow) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    PPDomainDataSetSvr* orders = find->GetCurDataSetSvr();
+    // The columns the sort window offers are the format's.
+    orders->GetFormat()->SetFormatStr(QStringLiteral("<FORMAT><OBJECT TYPE='COL' CODE='orderid' LABEL='ID'/>"
+                                                     "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'/></FORMAT>"));
+    run(find, "FndFresh");
+    ASSERT_EQ(column(orders->GetDataSet(), "orderid"), (QStringList{"1", "2", "3"}));
+    const struct {
+        const char* column; // chosen in the first row; none: the window is closed
+        bool up;
+        QStringList order;
+    } cases[] = {
+        {nullptr, true, {"1", "2", "3"}},
+        {"ID", false, {"3", "2", "1"}},
+        {"ID", true, {"1", "2", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column ? c.column : "closed");
+        bool shown = false;
+        onModal<TPPDataSetSort>([&](TPPDataSetSort* w) {
+            shown = true;
+            if (!c.column) {
+                w->cxButton2->click();
+                return;
+            }
+            QComboBox* columns = w->GetRow(0)->ComboBox1;
+            columns->setCurrentIndex(columns->findText(QString::fromUtf8(c.column)));
+            ASSERT_GE(columns->currentIndex(), 0);
+            w->GetRow(0)->CheckBox1->setChecked(c.up);
+            w->cxButton1->click();
+        });
+        run(find, "FndOrder");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(column(orders->GetDataSet(), "orderid"), c.order);
+    }
+    // No main data set: no window (one that opened would be closed and noted here).
+    PPDomainFindSvr* closed = make();
+    ASSERT_NE(closed, nullptr);
+    bool opened = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = true;
+            w->close();
+        }
+    });
+    guard.start(0);
+    run(closed, "FndOrder");
+    QTest::qWait(10);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('|')).toStdString();
 }

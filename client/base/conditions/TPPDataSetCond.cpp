@@ -1,143 +1,52 @@
 #include "client/base/conditions/TPPDataSetCond.h"
 
-#include "client/base/conditions/TPPDataSetCond_Col.h"
-#include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
-#include "client/base/kernel/PPEntity.h"
-#include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
-#include "client/base/kernel/PPMetaDataMngrPP.h"
-#include "client/base/lookup/PPDomainAttendeeSvr.h"
-#include "core/base/PCStringList.h"
-#include "core/base/PCValueList.h"
-#include "core/base/PCXML.h"
-#include "core/data/PCDataSet.h"
-#include "core/data/PCDataSetParams.h"
-#include "core/gui/QVUserInteraction.h"
-#include "core/meta/PCAttributeDef.h"
 #include "platform/QVText.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
-#include <memory>
 
-namespace {
+#include <algorithm>
+#include <utility>
 
-constexpr int kRowHeight = 24;
+// ---- the dialog ----
 
-QString translated(const QString& text, const QString& eri = QString()) {
-    return Marketplace ? Marketplace->Translate(text, eri) : text;
+TPPDataSetCond::TPPDataSetCond(QObject* owner, bool allParams, QString& result, PPDomainDataSetSvr* service)
+    : PPWindow(qobject_cast<QWidget*>(owner)), service_(service), result_(result) {
+    result_.clear();
+    openForm(this);
+    CondEditor->Open(service, allParams, false);
+    setWindowTitle(translated(QStringLiteral("数据查询")));
+    cxButton2->setText(translated(QStringLiteral("选择")) + QStringLiteral("(&S)"));
+    cxButton3->setText(translated(QStringLiteral("另存")) + QStringLiteral("(&T)"));
+    cxButton1->setText(translated(QStringLiteral("确定")) + QStringLiteral("(&O)"));
+    cxButton4->setText(translated(QStringLiteral("取消")) + QStringLiteral("(&C)"));
+    cbx_SaveAsDefault->setText(translated(QStringLiteral("保存为默认条件")));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    onAction(cxButton2, &QPushButton::clicked, [this] { CondEditor->Button1Click(); });
+    onAction(cxButton3, &QPushButton::clicked, [this] { CondEditor->bt_SaveAsClick(); });
+    onAction(cbx_SaveAsDefault, &QCheckBox::clicked, [this] { cbx_SaveAsDefaultClick(); });
+    connect(cxButton1, &QPushButton::clicked, this, &TPPDataSetCond::Button7Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TPPDataSetCond::Button8Click);
 }
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
+TPPDataSetCond::~TPPDataSetCond() = default;
+
+void TPPDataSetCond::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!CondEditor->GetLoaded())
+        QTimer::singleShot(0, this, &TPPDataSetCond::ApplicationEvents1Idle);
 }
 
-XMLNode childNamed(const XMLNode& node, const char* name) {
-    for (XMLNode c = node ? node.FirstChild() : XMLNode(); c; c = c.NextSibling())
-        if (named(c, name))
-            return c;
-    return XMLNode();
-}
-
-bool isTrue(const QString& text) {
-    return qv::upTrim(text) == QLatin1String("TRUE");
-}
-
-const char* const kOps[] = {">", "<", "=", ">=", "<=", "LIKE", "<>", "ISNULL", "NOTLIKE"};
-
-QScrollArea* scrollBox(QWidget* parent, QWidget* panel) {
-    auto* box = new QScrollArea(parent);
-    box->setWidgetResizable(false);
-    box->setWidget(panel);
-    return box;
-}
-
-} // namespace
-
-// ---- the shared editor ----
-
-PPDataSetCondEditor::PPDataSetCondEditor(QWidget* host, PPDomainDataSetSvr* service, bool allParams, bool frame)
-    : QObject(host), PageControl1(new QTabWidget(host)), TabSheet1(new QWidget), TabSheet2(new QWidget),
-      Panel_ColCons(new QWidget), Panel_Params(new QWidget),
-      bt_NewColCon(new QPushButton(translated(QStringLiteral("新增")) + QStringLiteral("(&N)"), TabSheet2)),
-      bt_InsertColCon(new QPushButton(translated(QStringLiteral("插入")) + QStringLiteral("(&I)"), TabSheet2)),
-      bt_DeleteColCon(new QPushButton(translated(QStringLiteral("删除")) + QStringLiteral("(&D)"), TabSheet2)),
-      bt_ClearCon(new QPushButton(translated(QStringLiteral("清除")) + QStringLiteral("(&L)"), TabSheet1)),
-      bt_DefaultParam(new QPushButton(translated(QStringLiteral("恢复")) + QStringLiteral("(&R)"), TabSheet1)),
-      lb_memo(frame ? nullptr : new QLabel(TabSheet1)),
-      cxButton2(new QPushButton(translated(QStringLiteral("选择")) + QStringLiteral("(&S)"), host)),
-      cxButton3(new QPushButton(translated(QStringLiteral("另存")) + QStringLiteral("(&T)"), host)),
-      cxButton1(new QPushButton(translated(QStringLiteral("确定")) + QStringLiteral("(&O)"), host)),
-      cxButton4(new QPushButton(translated(QStringLiteral("取消")) + QStringLiteral("(&C)"), host)),
-      cbx_SaveAsDefault(new QCheckBox(translated(QStringLiteral("保存为默认条件")), host)), host_(host),
-      service_(service), allParams_(allParams), frame_(frame) {
-    ScrollColCons = scrollBox(TabSheet2, Panel_ColCons);
-    ScrollParams = scrollBox(TabSheet1, Panel_Params);
-    ScrollColCons->setGeometry(4, 4, 470, 284);
-    ScrollParams->setGeometry(4, 4, 400, 284);
-    Panel_ColCons->resize(455, 100);
-    Panel_Params->resize(395, 100);
-    int x = 3;
-    const int widths[] = {124, 92, 163, 70};
-    int i = 0;
-    for (const char* heading : {"列名称", "运算符", "值", "逻辑关系"}) {
-        auto* label = new QLabel(translated(QString::fromUtf8(heading)), Panel_ColCons);
-        label->setGeometry(x, 4, widths[i] - 4, 20);
-        x += widths[i++];
-    }
-    bt_NewColCon->setGeometry(480, 4, 84, 28);
-    bt_InsertColCon->setGeometry(480, 38, 84, 28);
-    bt_DeleteColCon->setGeometry(480, 72, 84, 28);
-    bt_ClearCon->setGeometry(410, 4, 84, 28);
-    bt_DefaultParam->setGeometry(410, 38, 84, 28);
-    if (lb_memo) {
-        lb_memo->setGeometry(410, 74, 158, 214);
-        lb_memo->setWordWrap(true);
-        lb_memo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
-    if (frame_) {
-        PageControl1->setTabPosition(QTabWidget::East);
-        for (QWidget* hidden : {static_cast<QWidget*>(bt_ClearCon), static_cast<QWidget*>(bt_DefaultParam),
-                                static_cast<QWidget*>(cxButton2), static_cast<QWidget*>(cxButton3),
-                                static_cast<QWidget*>(cxButton4), static_cast<QWidget*>(cbx_SaveAsDefault)})
-            hidden->hide();
-    }
-    cxButton1->setDefault(!frame_);
-    cxButton1->setAutoDefault(!frame_);
-
-    connect(bt_NewColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_NewColConClick(); }));
-    connect(bt_InsertColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_InsertColConClick(); }));
-    connect(bt_DeleteColCon, &QPushButton::clicked, this, PPUserAction([this] { bt_DeleteColConClick(); }));
-    connect(bt_ClearCon, &QPushButton::clicked, this, PPUserAction([this] { bt_ClearConClick(); }));
-    connect(bt_DefaultParam, &QPushButton::clicked, this, PPUserAction([this] { bt_DefaultParamClick(); }));
-    connect(cxButton2, &QPushButton::clicked, this, PPUserAction([this] { Button1Click(); }));
-    connect(cxButton3, &QPushButton::clicked, this, PPUserAction([this] { bt_SaveAsClick(); }));
-    connect(cbx_SaveAsDefault, &QCheckBox::clicked, this, PPUserAction([this] { cbx_SaveAsDefaultClick(); }));
-}
-
-PPDataSetCondEditor::~PPDataSetCondEditor() = default;
-
-TPPDataSetCond_Param* PPDataSetCondEditor::GetParamRow(int index) const {
-    return index < 0 || index >= paramRows_.size() ? nullptr : paramRows_[index].second;
-}
-
-QString PPDataSetCondEditor::GetParamCode(int index) const {
-    return index < 0 || index >= paramRows_.size() ? QString() : paramRows_[index].first;
-}
-
-void PPDataSetCondEditor::Load() {
-    loaded_ = true;
+void TPPDataSetCond::ApplicationEvents1Idle() {
+    if (CondEditor->GetLoaded())
+        return;
     try {
         cbx_SaveAsDefault->setVisible(service_->OfferSaveAsDefault);
         cbx_SaveAsDefault->setChecked(service_->SaveAsDefault);
@@ -145,532 +54,7 @@ void PPDataSetCondEditor::Load() {
             cxButton2->hide();
             cxButton3->hide();
         }
-        PCDataSet* dataSet = service_->GetDataSet();
-        work_ = std::make_unique<PCDataSetParams>(dataSet);
-        work_->SetParamsStr(dataSet->GetParams()->GetParamsStr());
-        if (!frame_ && isTrue(work_->GetAliasNode().Attributes(QStringLiteral("RESTORE"))))
-            work_->SetAliasCode(work_->GetAliasCode());
-        catalogue_.clear();
-        const QStringList codes = qv::trimStr(dataSet->GetColCons()).split(QLatin1Char('~'), Qt::SkipEmptyParts);
-        for (const QString& raw : codes) {
-            const QString code = qv::trimStr(raw);
-            const QString name = dataSet->GetColAtt(code, QStringLiteral("NAME"));
-            // A column without a caption cannot be chosen; a code listed twice is offered once.
-            if (code.isEmpty() || name.isEmpty())
-                continue;
-            bool known = false;
-            for (const auto& entry : std::as_const(catalogue_))
-                known = known || entry.first.compare(code, Qt::CaseInsensitive) == 0;
-            if (!known)
-                catalogue_.append({code, name});
-        }
-        BuildRows();
-    } catch (...) {
-        Release();
-        throw;
-    }
-}
-
-void PPDataSetCondEditor::releaseRows() {
-    curRow_ = nullptr;
-    while (!paramRows_.isEmpty()) {
-        const std::unique_ptr<TPPDataSetCond_Param> row(paramRows_.takeFirst().second);
-    }
-    while (!colRows_.isEmpty()) {
-        const std::unique_ptr<TPPDataSetCond_Col> row(colRows_.takeFirst());
-    }
-}
-
-void PPDataSetCondEditor::Release() {
-    releaseRows();
-    catalogue_.clear();
-    work_.reset();
-}
-
-void PPDataSetCondEditor::BuildRows() {
-    Panel_ColCons->hide();
-    Panel_Params->hide();
-    struct Show {
-        QWidget* a;
-        QWidget* b;
-        ~Show() {
-            a->show();
-            b->show();
-        }
-    } show{Panel_ColCons, Panel_Params};
-    releaseRows();
-    Panel_ColCons->resize(Panel_ColCons->width(), 100);
-    Panel_Params->resize(Panel_Params->width(), 100);
-
-    PCDataSet* dataSet = service_->GetDataSet();
-    const XMLNode alias = work_->GetAliasNode();
-    if (lb_memo)
-        lb_memo->clear();
-    for (XMLNode p = childNamed(alias, "PARAMS") ? childNamed(alias, "PARAMS").FirstChild() : XMLNode(); p;
-         p = p.NextSibling()) {
-        if (!p.IsElement())
-            continue;
-        const QString name = frame_ ? p.NodeName() : qv::upTrim(p.NodeName());
-        if (name == QLatin1String("MEMO")) {
-            if (lb_memo)
-                lb_memo->setText(p.Text());
-            continue;
-        }
-        if (name != QLatin1String("PARAM"))
-            continue;
-        if (!allParams_ && p.Attributes(QStringLiteral("VISIBLE")) != QLatin1String("TRUE"))
-            continue;
-        const QString code = p.Attributes(QStringLiteral("CODE"));
-        auto* row = new TPPDataSetCond_Param(Panel_Params);
-        row->setObjectName(QStringLiteral("PARAM_%1").arg(++paramCounter_));
-        row->Label1->setText(translated(dataSet->GetParamAtt(code, QStringLiteral("NAME")), service_->GetERI()));
-        row->BitBtn1->hide();
-        row->setExpression(qv::trimStr(p.Attributes(QStringLiteral("EXPRESSION"))));
-        QString value = p.Attributes(QStringLiteral("VALUE"));
-        if (frame_)
-            value = service_->ReplaceSysValue(value);
-        row->setValue(value);
-        if (frame_)
-            row->shortform();
-        const int type = work_->GetParamType(code);
-        row->BitBtn1->setVisible(type == 9 || type == 11 || childNamed(p, "ATTENDEE"));
-        row->move(frame_ ? 0 : 8, kRowHeight * int(paramRows_.size()) + 7);
-        row->setProperty("qvTag", int(paramRows_.size()));
-        Panel_Params->resize(Panel_Params->width(), row->geometry().bottom() + 1 + 10);
-        connect(row->BitBtn1, &QToolButton::clicked, this, PPUserAction([this, row] { ParamButtonClick(row); }));
-        row->show();
-        paramRows_.append({code, row});
-    }
-
-    const bool hasCols = !catalogue_.isEmpty();
-    bt_NewColCon->setEnabled(hasCols);
-    bt_InsertColCon->setEnabled(hasCols);
-    bt_DeleteColCon->setEnabled(hasCols);
-    if (hasCols) {
-        curRow_ = nullptr;
-        for (XMLNode c = childNamed(alias, "COLSFILTER") ? childNamed(alias, "COLSFILTER").FirstChild() : XMLNode(); c;
-             c = c.NextSibling()) {
-            if (!named(c, "COL"))
-                continue;
-            const QString code = c.Attributes(QStringLiteral("CODE"));
-            if (code.isEmpty())
-                continue;
-            addColRow(int(colRows_.size()));
-            TPPDataSetCond_Col* row = colRows_.last();
-            row->cb_ColList->setCurrentIndex(
-                row->cb_ColList->findText(dataSet->GetColAtt(code, QStringLiteral("NAME"))));
-            const QString op = c.Attributes(QStringLiteral("OP"));
-            int opIndex = -1;
-            for (int i = 0; i < 9; ++i)
-                if (op == QLatin1String(kOps[i]))
-                    opIndex = i;
-            row->cb_OpList->setCurrentIndex(opIndex);
-            const QString logical = qv::upTrim(c.Attributes(QStringLiteral("LOGICOP")));
-            row->cb_LogicalOp->setCurrentIndex(logical == QLatin1String("AND")  ? 0
-                                               : logical == QLatin1String("OR") ? 1
-                                                                                : -1);
-            ColumnChanged(row);
-            row->ed_Value->setEditText(c.Attributes(QStringLiteral("VALUE")));
-        }
-    }
-
-    // The pages the rows need, in the form's order.
-    PageControl1->clear();
-    const bool colPage = hasCols;
-    if (colPage && colRows_.isEmpty())
-        addColRow(0);
-    const bool paramPage = !paramRows_.isEmpty();
-    const QString colTitle = translated(QStringLiteral("列条件"));
-    const QString paramTitle = translated(QStringLiteral("参数条件"));
-    if (frame_) {
-        if (paramPage)
-            PageControl1->addTab(TabSheet1, paramTitle);
-        if (colPage)
-            PageControl1->addTab(TabSheet2, colTitle);
-    } else {
-        if (colPage)
-            PageControl1->addTab(TabSheet2, colTitle);
-        if (paramPage)
-            PageControl1->addTab(TabSheet1, paramTitle);
-    }
-    PageControl1->setVisible(colPage || paramPage);
-    if (PageControl1->count())
-        PageControl1->setCurrentIndex(0);
-}
-
-void PPDataSetCondEditor::addColRow(int position) {
-    auto* row = new TPPDataSetCond_Col(Panel_ColCons);
-    row->setObjectName(QStringLiteral("COL_%1").arg(++colCounter_));
-    for (const auto& entry : std::as_const(catalogue_))
-        row->cb_ColList->addItem(entry.second);
-    row->cb_ColList->setCurrentIndex(-1);
-    if (position < 0)
-        position = 0;
-    if (position >= colRows_.size())
-        colRows_.append(row);
-    else
-        colRows_.insert(position, row);
-    connect(row->BitBtn1, &QToolButton::clicked, this, PPUserAction([this, row] { ColButtonClick(row); }));
-    connect(row->cb_ColList, &QComboBox::currentIndexChanged, this, PPUserAction([this, row] { ColumnChanged(row); }));
-    for (QWidget* list : {static_cast<QWidget*>(row->cb_ColList), static_cast<QWidget*>(row->cb_OpList),
-                          static_cast<QWidget*>(row->ed_Value), static_cast<QWidget*>(row->cb_LogicalOp)})
-        list->installEventFilter(this);
-    row->ed_Value->lineEdit()->installEventFilter(this);
-    layoutColRows();
-    row->show();
-}
-
-void PPDataSetCondEditor::layoutColRows() {
-    QWidget* previous = nullptr;
-    for (int i = 0; i < colRows_.size(); ++i) {
-        TPPDataSetCond_Col* row = colRows_[i];
-        row->setProperty("qvTag", i);
-        row->move(frame_ ? 0 : 3, kRowHeight * i + kRowHeight);
-        // The tab order follows the rows.
-        if (previous)
-            QWidget::setTabOrder(previous, row->cb_ColList);
-        previous = row->cb_LogicalOp;
-    }
-    Panel_ColCons->resize(Panel_ColCons->width(), kRowHeight * int(colRows_.size()) + kRowHeight);
-}
-
-bool PPDataSetCondEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn)
-        for (TPPDataSetCond_Col* row : std::as_const(colRows_))
-            if (row->isAncestorOf(qobject_cast<QWidget*>(watched)))
-                curRow_ = row;
-    return QObject::eventFilter(watched, event);
-}
-
-QString PPDataSetCondEditor::colCode(const TPPDataSetCond_Col* row) const {
-    const int index = row->cb_ColList->currentIndex();
-    return index < 0 || index >= catalogue_.size() ? QString() : catalogue_[index].first;
-}
-
-int PPDataSetCondEditor::dataTypeOfCol(const QString& code) const {
-    return qv::trimStr(service_->GetDataSet()->GetColAtt(code, QStringLiteral("DATATYPE"))).toInt();
-}
-
-XMLNode PPDataSetCondEditor::colLookup(const QString& code) const {
-    const XMLNode filter = childNamed(work_->GetAliasNode(), "COLSFILTER");
-    for (XMLNode a = filter ? filter.FirstChild() : XMLNode(); a; a = a.NextSibling())
-        if (named(a, "ATTENDEE") && qv::upTrim(a.Attributes(QStringLiteral("CODECOL"))) == qv::upTrim(code))
-            return a;
-    // The model's default lookups of columns.
-    PCAttributeDef* def = nullptr;
-    try {
-        def = service_->GetEntity()->GetAttDefByCode(
-            service_->GetEntity()->AttFullERI(QStringLiteral(".ENTERPRISE.DEFAULT")));
-    } catch (const Exception&) {
-        return XMLNode(); // a model without defaults
-    }
-    const XMLNode lookups = def ? def->getSubDefNode(QStringLiteral("ATTENDEES")) : XMLNode();
-    for (XMLNode a = lookups ? lookups.FirstChild() : XMLNode(); a; a = a.NextSibling())
-        if (named(a, "ATTENDEE") && qv::upTrim(a.Attributes(QStringLiteral("CODECOL"))) == qv::upTrim(code))
-            return a;
-    return XMLNode();
-}
-
-void PPDataSetCondEditor::ColumnChanged(TPPDataSetCond_Col* row) {
-    row->BitBtn1->hide();
-    const QString code = colCode(row);
-    if (code.isEmpty())
-        return;
-    const int type = dataTypeOfCol(code);
-    if (type == 9 || type == 11)
-        row->BitBtn1->show();
-    if (colLookup(code)) {
-        row->BitBtn1->show();
-        return;
-    }
-    const QString text = row->ed_Value->currentText();
-    row->ed_Value->clear();
-    const QString list = qv::trimStr(service_->GetFieldExpression(code));
-    if (!list.isEmpty()) {
-        const PCStringList entries(list);
-        const bool truth =
-            entries.IndexOfName(QStringLiteral("TRUE")) >= 0 && entries.IndexOfName(QStringLiteral("FALSE")) >= 0;
-        for (int i = 0; i < entries.Count(); ++i)
-            row->ed_Value->addItem(truth ? entries.Names(i) : entries.ValueFromIndex(i));
-    }
-    row->ed_Value->setCurrentIndex(-1);
-    row->ed_Value->setEditText(text);
-}
-
-void PPDataSetCondEditor::ParamButtonClick(TPPDataSetCond_Param* row) {
-    int position = -1;
-    for (int i = 0; i < paramRows_.size(); ++i)
-        if (paramRows_[i].second == row)
-            position = i;
-    const QString code = GetParamCode(position);
-    if (code.isEmpty())
-        return;
-    const int type = work_->GetParamType(code);
-    if (type == 9 || type == 11) {
-        const QString date = QVUserInteraction::current().pickDate();
-        if (!date.isEmpty())
-            row->MaskEdit1->setText(date);
-        return;
-    }
-    const XMLNode param = work_->GetParamNode(code);
-    if (!param)
-        return;
-    const QString text = qv::trimStr(row->MaskEdit1->text());
-    const XMLNode lookup = childNamed(param, "ATTENDEE");
-    if (!lookup)
-        return;
-    const QString eri = service_->GetEntity()->AttFullERI(lookup.Attributes(QStringLiteral("ERI")));
-    const QString action = lookup.Attributes(QStringLiteral("ACTION"));
-    const QString valueCol = lookup.Attributes(QStringLiteral("VALUE"));
-    const bool force = lookup.Attributes(QStringLiteral("AUTOFRESH")) == QLatin1String("TRUE");
-    const bool multiple = lookup.Attributes(QStringLiteral("MUTISELECT")) == QLatin1String("TRUE");
-    if (qv::trimStr(eri).isEmpty() || action.isEmpty() || valueCol.isEmpty())
-        return;
-    PCValueList values;
-    values.SetValue(valueCol, text);
-    for (XMLNode c = lookup.FirstChild(); c; c = c.NextSibling()) {
-        if (!named(c, "CODECOL"))
-            continue;
-        const QString source = c.Attributes(QStringLiteral("VALUE"));
-        TPPDataSetCond_Param* sourceRow = nullptr;
-        for (const auto& entry : std::as_const(paramRows_))
-            if (entry.first == source)
-                sourceRow = entry.second;
-        if (!sourceRow)
-            throw PPException(QStringLiteral("报表定义错误"), nullptr);
-        const QString sourceText = qv::trimStr(sourceRow->MaskEdit1->text());
-        const QString target = c.Attributes(QStringLiteral("ATTPARAM"));
-        if (!sourceText.isEmpty()) {
-            values.SetValue(target, sourceText);
-        } else if (c.Attributes(QStringLiteral("REQUIRED")) == QLatin1String("TRUE")) {
-            const QString message = qv::trimStr(c.Attributes(QStringLiteral("MESSAGE")));
-            throw PPException(message.isEmpty() ? QStringLiteral("输入不完全") : message, nullptr);
-        } else {
-            values.SetValue(target, QString());
-        }
-    }
-    auto* lookups = Marketplace && Marketplace->GetPresentationMngr()
-                        ? qobject_cast<PPDomainAttendeeSvr*>(Marketplace->GetPresentationMngr()->AttendeeSvr)
-                        : nullptr;
-    if (!lookups)
-        return;
-    QString answer, mapping;
-    QWidget* anchor = nullptr;
-    if (frame_) {
-        // The box's own text is not the lookup's first search text.
-        row->MaskEdit1->setProperty("qvTag", -100);
-        anchor = row->MaskEdit1;
-    }
-    lookups->prompt(eri, action, &values, valueCol, force, answer, multiple, mapping, QString(), true, QString(),
-                    nullptr, anchor, false);
-    const QStringList chosen = answer.split(QLatin1Char('~'), Qt::SkipEmptyParts);
-    if (chosen.isEmpty())
-        return;
-    if (multiple) {
-        if (isTrue(param.Attributes(QStringLiteral("NOQUOT")))) {
-            row->MaskEdit1->setText(chosen.join(QLatin1Char(',')));
-        } else {
-            QStringList quoted;
-            for (QString value : chosen)
-                quoted << QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) +
-                              QLatin1Char('\'');
-            row->MaskEdit1->setText(quoted.join(QLatin1Char(',')));
-        }
-    } else {
-        row->MaskEdit1->setText(qv::trimStr(answer));
-    }
-    if (frame_ && isTrue(param.Attributes(QStringLiteral("RETRIEVE"))))
-        if (auto* frame = qobject_cast<TPPDataSetCondFrame*>(host_))
-            frame->Button7Click();
-}
-
-void PPDataSetCondEditor::ColButtonClick(TPPDataSetCond_Col* row) {
-    const QString code = colCode(row);
-    if (code.isEmpty())
-        return;
-    const int type = dataTypeOfCol(code);
-    if (type == 9 || type == 11) {
-        const QString date = QVUserInteraction::current().pickDate();
-        if (!date.isEmpty())
-            row->ed_Value->setEditText(date);
-        return;
-    }
-    const XMLNode lookup = colLookup(code);
-    if (!lookup)
-        return;
-    const QString eri = service_->GetEntity()->AttFullERI(lookup.Attributes(QStringLiteral("ERI")));
-    const QString action = lookup.Attributes(QStringLiteral("ACTION"));
-    const QString attCode = lookup.Attributes(QStringLiteral("ATTCODE"));
-    if (qv::trimStr(eri).isEmpty() || action.isEmpty() || attCode.isEmpty())
-        return;
-    const bool force = isTrue(lookup.Attributes(QStringLiteral("AUTOFRESH")));
-    auto* lookups = Marketplace && Marketplace->GetPresentationMngr()
-                        ? qobject_cast<PPDomainAttendeeSvr*>(Marketplace->GetPresentationMngr()->AttendeeSvr)
-                        : nullptr;
-    if (!lookups)
-        return;
-    PCValueList values;
-    values.SetValue(attCode, qv::trimStr(row->ed_Value->currentText()));
-    QString answer, mapping;
-    lookups->prompt(eri, action, &values, attCode, force, answer, false, mapping, QString(), true, QString(), nullptr,
-                    nullptr, false);
-    if (!qv::trimStr(answer).isEmpty())
-        row->ed_Value->setEditText(qv::trimStr(answer));
-}
-
-void PPDataSetCondEditor::bt_NewColConClick() {
-    addColRow(int(colRows_.size()));
-}
-
-void PPDataSetCondEditor::bt_InsertColConClick() {
-    addColRow(curRow_ ? int(colRows_.indexOf(curRow_)) : int(colRows_.size()));
-}
-
-void PPDataSetCondEditor::bt_DeleteColConClick() {
-    if (!curRow_)
-        return;
-    const int position = int(colRows_.indexOf(curRow_));
-    {
-        const std::unique_ptr<TPPDataSetCond_Col> gone(colRows_.takeAt(position));
-        curRow_ = nullptr;
-    }
-    layoutColRows();
-    if (!colRows_.isEmpty()) {
-        curRow_ = colRows_[std::min(position, int(colRows_.size()) - 1)];
-        curRow_->cb_ColList->setFocus();
-    }
-}
-
-void PPDataSetCondEditor::bt_ClearConClick() {
-    for (const auto& entry : std::as_const(paramRows_))
-        entry.second->MaskEdit1->clear();
-}
-
-void PPDataSetCondEditor::bt_DefaultParamClick() {
-    for (const auto& entry : std::as_const(paramRows_))
-        entry.second->MaskEdit1->setText(work_->GetParams(entry.first));
-}
-
-void PPDataSetCondEditor::writeBack() {
-    for (const auto& entry : std::as_const(paramRows_))
-        work_->SetParams(entry.first, qv::trimStr(entry.second->getValue()));
-    const XMLNode alias = work_->GetAliasNode();
-    XMLNode filter = childNamed(alias, "COLSFILTER");
-    if (!filter && alias)
-        filter = alias.AddChild(QStringLiteral("COLSFILTER"));
-    if (!filter)
-        throw PPException(QStringLiteral("不能增加可选列条件"), nullptr);
-    for (XMLNode c = filter.FirstChild(); c;) {
-        const XMLNode next = c.NextSibling();
-        if (c.IsElement() && qv::trimStr(c.NodeName()) == QLatin1String("COL"))
-            filter.RemoveChild(c);
-        c = next;
-    }
-    QString logical;
-    for (TPPDataSetCond_Col* row : std::as_const(colRows_)) {
-        const QString code = colCode(row);
-        const int op = row->cb_OpList->currentIndex();
-        if (code.isEmpty() || op < 0 || op > 8)
-            continue;
-        // A row without a logical word takes the nearest one above it.
-        if (row->cb_LogicalOp->currentIndex() == 0)
-            logical = QStringLiteral(" AND ");
-        else if (row->cb_LogicalOp->currentIndex() == 1)
-            logical = QStringLiteral(" OR ");
-        const XMLNode col = filter.AddChild(QStringLiteral("COL"));
-        col.SetAttribute(QStringLiteral("CODE"), code);
-        col.SetAttribute(QStringLiteral("OP"), QString::fromLatin1(kOps[op]));
-        col.SetAttribute(QStringLiteral("VALUE"), qv::trimStr(row->ed_Value->currentText()));
-        col.SetAttribute(QStringLiteral("LOGICOP"), logical);
-    }
-}
-
-void PPDataSetCondEditor::checkRequired() {
-    if (allParams_)
-        return;
-    PCDataSet* dataSet = service_->GetDataSet();
-    const XMLNode params = childNamed(work_->GetAliasNode(), "PARAMS");
-    for (XMLNode p = params ? params.FirstChild() : XMLNode(); p; p = p.NextSibling()) {
-        if (!p.IsElement() || p.NodeName() != QLatin1String("PARAM"))
-            continue;
-        const QString code = p.Attributes(QStringLiteral("CODE"));
-        const XMLNode declared = dataSet->GetParamsNode(code);
-        if (declared && declared.Attributes(QStringLiteral("REQUIRED")) == QLatin1String("TRUE") &&
-            qv::trimStr(p.Attributes(QStringLiteral("VALUE"))).isEmpty()) {
-            const int page = PageControl1->indexOf(TabSheet1);
-            if (page >= 0)
-                PageControl1->setCurrentIndex(page);
-            throw PPException(QStringLiteral("请输入参数") + declared.Attributes(QStringLiteral("NAME")), nullptr);
-        }
-    }
-}
-
-QString PPDataSetCondEditor::Confirm() {
-    writeBack();
-    checkRequired();
-    return work_->GetParamsStrRetrieve();
-}
-
-void PPDataSetCondEditor::Button1Click() {
-    QString text;
-    service_->PromptForAlias(text);
-    if (qv::trimStr(text).isEmpty())
-        return;
-    work_->SetParamsStrRetrieve(text);
-    BuildRows();
-}
-
-void PPDataSetCondEditor::bt_SaveAsClick() {
-    try {
-        QString text = Confirm();
-        service_->PromptForAlias(text);
-        if (qv::trimStr(text).isEmpty())
-            return;
-        work_->SetParamsStrRetrieve(text);
-        BuildRows();
-    } catch (const std::exception& error) {
-        if (Marketplace)
-            Marketplace->LogException(Exception(qv::messageOf(error)));
-    }
-}
-
-void PPDataSetCondEditor::cbx_SaveAsDefaultClick() {
-    service_->SaveAsDefault = cbx_SaveAsDefault->isChecked();
-}
-
-// ---- the dialog ----
-
-TPPDataSetCond::TPPDataSetCond(QObject* owner, bool allParams, QString& result, PPDomainDataSetSvr* service)
-    : QDialog(qobject_cast<QWidget*>(owner)), editor_(new PPDataSetCondEditor(this, service, allParams, false)),
-      result_(result) {
-    result_.clear();
-    setWindowTitle(translated(QStringLiteral("数据查询")));
-    setFixedSize(596, 379);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    editor_->PageControl1->setGeometry(8, 8, 580, 324);
-    editor_->cbx_SaveAsDefault->setGeometry(8, 344, 200, 26);
-    editor_->cxButton2->setGeometry(232, 342, 84, 28);
-    editor_->cxButton3->setGeometry(320, 342, 84, 28);
-    editor_->cxButton1->setGeometry(408, 342, 84, 28);
-    editor_->cxButton4->setGeometry(500, 342, 84, 28);
-    connect(editor_->cxButton1, &QPushButton::clicked, this, &TPPDataSetCond::Button7Click);
-    connect(editor_->cxButton4, &QPushButton::clicked, this, &TPPDataSetCond::Button8Click);
-}
-
-TPPDataSetCond::~TPPDataSetCond() = default;
-
-void TPPDataSetCond::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!editor_->GetLoaded())
-        QTimer::singleShot(0, this, &TPPDataSetCond::ApplicationEvents1Idle);
-}
-
-void TPPDataSetCond::ApplicationEvents1Idle() {
-    if (editor_->GetLoaded())
-        return;
-    try {
-        editor_->Load();
+        CondEditor->Load();
     } catch (...) {
         error_ = std::current_exception();
         reject();
@@ -687,7 +71,7 @@ int TPPDataSetCond::exec() {
 
 void TPPDataSetCond::Button7Click() {
     PPRunUserAction([this] {
-        result_ = editor_->Confirm();
+        result_ = CondEditor->Confirm();
         accept();
     });
 }
@@ -697,30 +81,37 @@ void TPPDataSetCond::Button8Click() {
     reject();
 }
 
+void TPPDataSetCond::cbx_SaveAsDefaultClick() {
+    service_->SaveAsDefault = cbx_SaveAsDefault->isChecked();
+}
+
 void TPPDataSetCond::done(int result) {
     // Esc and the close button answer as "取消(&C)".
     if (result != QDialog::Accepted)
         result_.clear();
-    editor_->Release();
+    CondEditor->Release();
     QDialog::done(result);
 }
 
 // ---- the frame ----
 
 TPPDataSetCondFrame::TPPDataSetCondFrame(QWidget* owner, PPDomainDataSetSvr* service)
-    : QWidget(owner), service_(service), editor_(new PPDataSetCondEditor(this, service, false, true)) {
-    resize(596, 340);
-    connect(editor_->cxButton1, &QPushButton::clicked, this, &TPPDataSetCondFrame::Button7Click);
+    : PPWindow(owner), service_(service) {
+    openForm(this);
+    CondEditor->Open(service, false, true);
+    cxButton1->setText(translated(QStringLiteral("确定")) + QStringLiteral("(&O)"));
+    connect(cxButton1, &QPushButton::clicked, this, &TPPDataSetCondFrame::Button7Click);
 }
 
 TPPDataSetCondFrame::~TPPDataSetCondFrame() {
-    editor_->Release();
+    CondEditor->Release();
 }
 
 void TPPDataSetCondFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    editor_->PageControl1->setGeometry(0, 0, width(), std::max(0, height() - 36));
-    editor_->cxButton1->setGeometry(width() - 92, height() - 32, 84, 28);
+    // The pages fill the frame above its button, which keeps to the lower right corner.
+    CondEditor->setGeometry(0, 0, width(), std::max(0, height() - 36));
+    cxButton1->setGeometry(width() - 92, height() - 32, 84, 28);
 }
 
 void TPPDataSetCondFrame::showEvent(QShowEvent* event) {
@@ -729,7 +120,7 @@ void TPPDataSetCondFrame::showEvent(QShowEvent* event) {
 }
 
 void TPPDataSetCondFrame::scheduleLoad() {
-    if (activated_ && !editor_->GetLoaded())
+    if (activated_ && !CondEditor->GetLoaded())
         QTimer::singleShot(0, this, PPUserAction([this] { ApplicationEvents1Idle(); }));
 }
 
@@ -739,16 +130,16 @@ void TPPDataSetCondFrame::SetActivated(bool activated) {
 }
 
 void TPPDataSetCondFrame::SetLoaded(bool loaded) {
-    editor_->SetLoaded(loaded);
+    CondEditor->SetLoaded(loaded);
     scheduleLoad();
 }
 
 void TPPDataSetCondFrame::ApplicationEvents1Idle() {
-    if (!activated_ || editor_->GetLoaded())
+    if (!activated_ || CondEditor->GetLoaded())
         return;
-    editor_->Load();
+    CondEditor->Load();
 }
 
 void TPPDataSetCondFrame::Button7Click() {
-    PPRunUserAction([this] { service_->Retrieve(editor_->Confirm()); });
+    PPRunUserAction([this] { service_->Retrieve(CondEditor->Confirm()); });
 }
