@@ -105,9 +105,14 @@ void QVSheetPainter::paintPage(QPainter& painter, int page, const QRectF& target
             painter.drawLine(QPointF(0, y), QPointF(xs.last(), y));
     }
 
-    QFont base = painter.font();
+    if (measuredOn_ != painter.device()) {
+        advances_.clear();
+        measuredOn_ = painter.device();
+    }
+    const QFont base = painter.font();
     int currentFormat = -1;
     QFontMetricsF metrics(base);
+    Advances* advances = nullptr;
     const QPen textPen(Qt::black);
     const QPen borderPen(Qt::black, 15);
     painter.setPen(textPen);
@@ -134,26 +139,33 @@ void QVSheetPainter::paintPage(QPainter& painter, int page, const QRectF& target
                 font.setItalic(format.italic);
                 painter.setFont(font);
                 metrics = QFontMetricsF(painter.font(), painter.device());
+                auto [found, added] = advances_.try_emplace(cell.format);
+                advances = &found->second;
+                if (added) {
+                    for (int ch = 0; ch < 128; ++ch)
+                        advances->ascii[ch] = metrics.horizontalAdvance(QChar(ch));
+                    advances->descent = metrics.descent();
+                }
                 currentFormat = cell.format;
             }
             const QVCellFormat::Align align = format.align != QVCellFormat::General ? format.align
                                               : cell.type == QVCell::Number         ? QVCellFormat::Right
                                                                                     : QVCellFormat::Left;
-            double x = left + kPadding;
-            double width = -1;
-            if (align != QVCellFormat::Left) {
-                width = metrics.horizontalAdvance(cell.text);
-                x = align == QVCellFormat::Right ? right - kPadding - width : (left + right - width) / 2;
-            }
             // A text runs on over empty neighbours, as in the sheet; it is cut at a neighbour
             // that holds a text of its own.
             const auto next = std::next(it);
-            const bool neighbour = next != cells.end() && next->first == it->first + 1 && !next->second.text.isEmpty();
+            const bool after = next != cells.end() && next->first == it->first + 1 && !next->second.text.isEmpty();
             const bool before =
                 it != cells.begin() && std::prev(it)->first == it->first - 1 && !std::prev(it)->second.text.isEmpty();
-            const QPointF baseline(x, bottom - kPadding - metrics.descent());
-            if ((neighbour || (before && align != QVCellFormat::Left)) &&
-                (width < 0 ? metrics.horizontalAdvance(cell.text) : width) > right - left - 2 * kPadding) {
+            const bool measured = align != QVCellFormat::Left || after;
+            const double width = measured ? widthOf(*advances, metrics, cell.text) : 0;
+            double x = left + kPadding;
+            if (align == QVCellFormat::Right)
+                x = right - kPadding - width;
+            else if (align == QVCellFormat::Center)
+                x = (left + right - width) / 2;
+            const QPointF baseline(x, bottom - kPadding - advances->descent);
+            if ((after || (before && align != QVCellFormat::Left)) && width > right - left - 2 * kPadding) {
                 painter.save();
                 painter.setClipRect(QRectF(left, top, right - left, bottom - top), Qt::IntersectClip);
                 painter.drawText(baseline, cell.text);
@@ -198,6 +210,27 @@ void QVSheetPainter::paintPage(QPainter& painter, int page, const QRectF& target
         }
     }
     painter.restore();
+}
+
+double QVSheetPainter::widthOf(Advances& advances, const QFontMetricsF& metrics, const QString& text) const {
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch < 128) {
+            width += advances.ascii[ch];
+            continue;
+        }
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size()) {
+            width += metrics.horizontalAdvance(text.mid(i, 2)); // rare: measured each time
+            ++i;
+            continue;
+        }
+        auto found = advances.other.find(ch);
+        if (found == advances.other.end())
+            found = advances.other.insert(ch, metrics.horizontalAdvance(QChar(ch)));
+        width += *found;
+    }
+    return width;
 }
 
 void QVSheetPainter::print(QPagedPaintDevice& device) const {

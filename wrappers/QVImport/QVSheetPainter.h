@@ -3,10 +3,15 @@
 // cell) into pages by the page set-up, the row page breaks, the row heights and the column widths,
 // and draws one page with QPainter onto any device: the printer, a PDF file or a preview window.
 // Pages run down first, then across.
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
 
+#include <array>
+#include <map>
+
+class QFontMetricsF;
 class QPagedPaintDevice;
 class QPainter;
 class QVWorkbook;
@@ -37,6 +42,17 @@ public:
     void print(QPagedPaintDevice& device) const;
 
 private:
+    // The advance of each character in one format's font on the device, measured once: texts are
+    // placed and cut by the sum of their characters' advances, not shaped twice.
+    struct Advances {
+        std::array<double, 128> ascii;
+        QHash<char16_t, double> other;
+        double descent = 0;
+    };
+    double widthOf(Advances& advances, const QFontMetricsF& metrics, const QString& text) const;
+
     const QVWorkbook& book_;
     QList<QVSheetPage> pages_;
+    mutable std::map<int, Advances> advances_; // by format, for the device below
+    mutable const void* measuredOn_ = nullptr;
 };
