@@ -190,6 +190,29 @@ TEST_F(TemplateWorld, FillsACopyOfTheTemplate) {
     EXPECT_EQ(host.nextRowPageBreak(1), 0);
 }
 
+TEST_F(TemplateWorld, PastesTheClipboardsTextAndPictures) {
+    SaveDialogAnswer desktop;
+    desktop.clipboard = QStringLiteral("a\t12\r\nb\n");
+    op.PastClipboard(2, 7);
+    EXPECT_EQ(QStringList({host.text(2, 7), host.text(3, 7), host.text(2, 8)}), QStringList({"a", "12", "b"}));
+    EXPECT_EQ(host.cell(3, 7)->type, QVCell::Number);
+
+    // 20 by 10 pixels at the top left of C5: 300 by 150 twips, within a column of 1,050 and a
+    // row of 300.
+    desktop.picture = QImage(20, 10, QImage::Format_RGB32);
+    desktop.picture.fill(Qt::red);
+    const qsizetype before = host.pictures().size();
+    op.PastPictureClipboard(3.7f, 5.2f, 0, 0);
+    ASSERT_EQ(host.pictures().size(), before + 1);
+    auto place = [](const QVPicture& p) { return std::array<double, 4>{p.x1, p.y1, p.x2, p.y2}; };
+    const QVPicture pasted = host.pictures().last();
+    EXPECT_EQ(place(pasted), (std::array<double, 4>{2, 4, 2 + 300.0 / 1050, 4.5}));
+    EXPECT_FALSE(pasted.border);
+    op.PastPictureClipboard(1, 2, 3, 4);
+    EXPECT_EQ(place(host.pictures().last()), (std::array<double, 4>{1, 2, 3, 4}));
+    EXPECT_FALSE(QImage::fromData(host.pictures().last().data).isNull());
+}
+
 TEST_F(TemplateWorld, PageHeightsOfTheTemplate) {
     QVWorkbook probe;
     QVXlsxReader::load(kTemplate, probe);

@@ -14,8 +14,8 @@
 
 #include <functional>
 
-// The save dialog's answer (empty: cancelled) and the number of the chosen filter; each question
-// is noted as caption|name|filter.
+// The save dialog's answer (empty: cancelled) and the number of the chosen filter, each question
+// noted as caption|name|filter; and the clipboard's text and picture.
 class SaveDialogAnswer : public QVUserInteraction {
 public:
     SaveDialogAnswer() { previous_ = QVUserInteraction::install(this); }
@@ -28,9 +28,14 @@ public:
         return answer;
     }
 
+    QString clipboardText() override { return clipboard; }
+    QImage clipboardImage() override { return picture; }
+
     QString answer;
     int index = 1;
     QStringList asked;
+    QString clipboard;
+    QImage picture;
 
 private:
     QVUserInteraction* previous_;

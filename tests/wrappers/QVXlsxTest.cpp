@@ -177,6 +177,20 @@ TEST(QVXlsxTest, UntrustedPackagesAreHeldToTheLimits) {
     }
 }
 
+TEST(QVXlsxTest, HiddenRowsAndColumnsReadAsNoHeightOrWidth) {
+    QVWorkbook book;
+    QVXlsxReader::read(packageWith(QStringLiteral("xl/worksheets/sheet1.xml"),
+                                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<cols><col min=\"2\" max=\"3\" hidden=\"1\"/></cols><sheetData>"
+                                   "<row r=\"4\" ht=\"20\" hidden=\"1\"><c r=\"A4\"><v>1</v></c></row>"
+                                   "</sheetData></worksheet>"),
+                       book);
+    EXPECT_EQ(book.rowHeight(4), 0);
+    EXPECT_EQ(book.columnWidth(3), 0);
+    EXPECT_EQ(book.columnWidth(4), QVWorkbook::kDefaultColumnWidth);
+    EXPECT_EQ(book.text(1, 4), QStringLiteral("1"));
+}
+
 TEST(QVXlsxTest, PicturesReferencedOutsideThePackageAreIgnored) {
     const char* const targets[] = {"../../../etc/passwd", "file:///etc/passwd", "/../../x.png"};
     for (const char* target : targets) {

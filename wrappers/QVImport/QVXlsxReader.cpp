@@ -279,11 +279,12 @@ void readSheet(const Parts& parts, const QString& sheetName, const QStringList& 
     if (const double width = attribute(format, "defaultColWidth").as_double(); width > 0 && width < 256)
         book.setDefaultColumnWidth(int(std::lround(width * 256)));
     for (pugi::xml_node col : child(sheet, "cols").children()) {
-        if (!named(col, "col") || attribute(col, "width").empty())
+        if (!named(col, "col") || (attribute(col, "width").empty() && !attribute(col, "hidden").as_bool()))
             continue;
         const int first = std::max(1, attribute(col, "min").as_int());
         const int last = std::min(QVWorkbook::kMaxColumns, attribute(col, "max").as_int());
-        const double width = std::clamp(attribute(col, "width").as_double(), 0.0, 255.0);
+        const double width =
+            attribute(col, "hidden").as_bool() ? 0.0 : std::clamp(attribute(col, "width").as_double(), 0.0, 255.0);
         for (int c = first; c <= last; ++c)
             book.setColumnWidth(c, int(std::lround(width * 256)));
     }
@@ -294,7 +295,9 @@ void readSheet(const Parts& parts, const QString& sheetName, const QStringList& 
         rowNumber = attribute(row, "r").empty() ? rowNumber + 1 : attribute(row, "r").as_int();
         if (rowNumber < 1 || rowNumber > QVWorkbook::kMaxRows)
             throw badWorkbook();
-        if (!attribute(row, "ht").empty())
+        if (attribute(row, "hidden").as_bool())
+            book.setRowHeight(rowNumber, 0);
+        else if (!attribute(row, "ht").empty())
             book.setRowHeight(rowNumber,
                               int(std::lround(std::clamp(attribute(row, "ht").as_double(), 0.0, 409.0) * 20)));
         int colNumber = 0;
