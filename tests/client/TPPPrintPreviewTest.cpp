@@ -1,5 +1,6 @@
 #include "client/base/documents/TPPPrintPreview.h"
 
+#include "client/base/documents/PPDocOperator_FomulaOne.h"
 #include "client/base/documents/TPanelPrintPreview.h"
 #include "tests/client/SheetTestSupport.h"
 #include "wrappers/QVImport/QVWorkbook.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,24 @@ TEST_F(PreviewWorld, PrintsWithoutTheDialogAndSetsUpThePage) {
     preview.bt_PageSetupClick();
     EXPECT_EQ(printing.calls, QStringList({"print:false", "setup", "print:true"}));
     EXPECT_EQ(pdfPages(printing.pdfs.first()).size(), 5);
+}
+
+// The operator shows its output book in the modal preview and lets go of it when it closes.
+TEST(PPDocOperatorPreview, TheOperatorShowsItsBookModally) {
+    PPDocOperator_FomulaOne op(nullptr, nullptr,
+                               QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/documents/template.vts"));
+    QString label;
+    QVWorkbook* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<TPPPrintPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        shown = preview->GetBook();
+        label = preview->StaticText1->text();
+        preview->Button2Click();
+    });
+    op.PrintPreview();
+    EXPECT_EQ(shown, op.GetOutputBook());
+    EXPECT_EQ(label, QStringLiteral("1页/共1页"));
 }
 
 } // namespace

@@ -136,6 +136,11 @@ void TPPPrintPreview::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void TPPPrintPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    PaintPage(panel_);
+}
+
 void TPPPrintPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FormResize();

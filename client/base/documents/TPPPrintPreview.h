@@ -44,6 +44,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The first drawing comes with the window: the page label and buttons are right at once.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormClose();
