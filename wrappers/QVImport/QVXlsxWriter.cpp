@@ -140,6 +140,12 @@ QByteArray stylesXml(const QVWorkbook& book) {
             xf.append_child("alignment").append_attribute("horizontal") = kAligns[f.align];
         }
     }
+    pugi::xml_node cellStyles = styles.append_child("cellStyles");
+    cellStyles.append_attribute("count") = 1;
+    pugi::xml_node normal = cellStyles.append_child("cellStyle");
+    normal.append_attribute("name") = "Normal";
+    normal.append_attribute("xfId") = 0;
+    normal.append_attribute("builtinId") = 0;
     return saved(doc);
 }
 
