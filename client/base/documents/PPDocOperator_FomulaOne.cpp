@@ -305,7 +305,7 @@ void PPDocOperator_FomulaOne::PrepareRange(PPDocRange* range) {
 
 int PPDocOperator_FomulaOne::GetRowHeight(int row) {
     output();
-    // The control's height is a signed 16-bit value.
+    // Heights go out as signed 16-bit values, as the fill code reads them.
     return qint16(template_->rowHeight(row));
 }
 
