@@ -10,6 +10,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import zipfile
 import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -118,6 +119,11 @@ def main():
                     add(harness, text)
     for path in sorted((ROOT / "tests" / "fixtures" / "entities").glob("*.xml")):
         add("entitydef", path.read_bytes())
+    # Workbook packages: the first byte 0 for a whole package, 1 for a worksheet part alone.
+    for path in sorted((ROOT / "tests" / "fixtures" / "documents").glob("*.vts")):
+        add("workbook", b"\0" + path.read_bytes())
+        with zipfile.ZipFile(path) as package:
+            add("workbook", b"\1" + package.read("xl/worksheets/sheet1.xml"))
     for text in ("asEnterpriseCode=QVDEMO&asUserCode=admin&asUserPass=admin",
                  "asSessionID=S1&asERI=QVDEMO.ORDER.BROWSEDS&asOperation=get&asParams={}",
                  "a=1&b=%C4%E3&c=x+y&&=&d"):

@@ -11,7 +11,7 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-HARNESSES=(commands results values compressed packet packetjson formula sql restxml restjson soap formfields entitydef)
+HARNESSES=(commands results values compressed packet packetjson formula sql restxml restjson soap formfields entitydef workbook)
 which=${1:-all}
 seconds=${2:-60}
 if [ "$which" = all ]; then
@@ -26,7 +26,7 @@ fi
 # The dictionary of each harness's format.
 dictionary_of() {
   case "$1" in
-  commands | results | values | restxml | soap) echo xml ;;
+  commands | results | values | restxml | soap | workbook) echo xml ;;
   packet) echo packet ;;
   packetjson | restjson) echo json ;;
   compressed) echo compressed ;;

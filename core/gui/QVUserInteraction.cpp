@@ -112,6 +112,12 @@ QString QVUserInteraction::saveFileName(const QString& caption, const QString&, 
     return QString();
 }
 
+QString QVUserInteraction::saveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                                        int& filterIndex) {
+    filterIndex = 1;
+    return saveFileName(caption, fileName, filter);
+}
+
 QString QVUserInteraction::select(const QString& caption, const QString&, bool) {
     qvInfo(lcCoreGui, QStringLiteral("selection not shown: ") + caption);
     return QString();

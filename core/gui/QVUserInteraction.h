@@ -55,6 +55,10 @@ public:
     // Asks for the name of a file to save, starting at the file name, with a filter such as
     // "Excel 工作簿(*.xlsx)"; empty when cancelled. Here: empty.
     virtual QString saveFileName(const QString& caption, const QString& fileName, const QString& filter);
+    // The same with several filters (";;"-joined): filterIndex gets the chosen filter's number,
+    // counted from 1. Here: the answer of the one above, and 1.
+    virtual QString saveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                                 int& filterIndex);
 
     // Opens a document, a folder or an address with the desktop's program for it, never through a
     // shell; false when nothing could open it. Without a window system: the log and false.

@@ -5,7 +5,6 @@
 
 #include "client/base/documents/PPDocFormula.h"
 #include "client/base/documents/PPDocPrinting.h"
-#include "client/base/documents/PPDocWorkbook.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPServerLink.h"

@@ -551,6 +551,25 @@ TEST(LayerTest, ModulesIncludeOnlyLowerTiers) {
     EXPECT_EQ(joined(violations(table, sources, "", classHomes(sources))), "");
 }
 
+// The workbook model stands below the server by its tier, yet only the client uses it: no source
+// of the server or its web front ends includes it, and no build file of theirs links it.
+TEST(LayerTest, TheServerNeverReachesTheWorkbookModel) {
+    std::vector<std::string> found;
+    for (const Source& source : everySource(tiers())) {
+        if (source.path.rfind("appserver/", 0) != 0 && source.path.rfind("web/", 0) != 0)
+            continue;
+        for (const auto& [line, include] : source.includes)
+            if (include.rfind("wrappers/", 0) == 0)
+                found.push_back(source.path + ":" + std::to_string(line) + " includes " + include);
+    }
+    for (const char* module : {"appserver", "web"})
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / module))
+            if (entry.path().filename() == "CMakeLists.txt" &&
+                readFile(entry.path()).find("QVImport") != std::string::npos)
+                found.push_back(fs::relative(entry.path(), kRoot).generic_string() + " links QVImport");
+    EXPECT_EQ(joined(found), "");
+}
+
 TEST(LayerTest, ModuleFoldersIncludeOnlyLowerLayers) {
     const std::map<std::string, fs::path> scopes = layeredScopes();
     for (const std::string expected : {"appserver/", "client/", "client/base/", "core/", "web/"})

@@ -152,7 +152,7 @@ TEST(MemberNameTest, PrivateMembersEndInAnUnderscore) {
     const fs::path root = QV_SOURCE_DIR;
     std::vector<std::string> found;
     int files = 0;
-    for (const char* module : {"platform", "core", "appserver", "web", "client", "devices"}) {
+    for (const char* module : {"platform", "core", "appserver", "web", "client", "devices", "wrappers"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / module)) {
             if (!entry.is_regular_file() || (entry.path().extension() != ".h" && entry.path().extension() != ".cpp"))
                 continue;

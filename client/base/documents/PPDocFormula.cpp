@@ -2,7 +2,6 @@
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/documents/PPDocPrinting.h"
-#include "client/base/documents/PPDocWorkbook.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/XMLNode.h"
@@ -11,6 +10,8 @@
 #include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
+#include "wrappers/QVImport/QVWorkbook.h"
+#include "wrappers/QVImport/QVXlsxWriter.h"
 
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -65,6 +66,25 @@ private:
     int count_;
     int last_ = -1;
 };
+
+// The sheet as a book: the header row, then the rows, every cell a text as written; widths in
+// pixels of about seven a character.
+QByteArray workbookOf(const PPDocTable& table) {
+    QVWorkbook book;
+    auto put = [&book](int row, const QStringList& texts) {
+        for (int i = 0; i < texts.size(); ++i)
+            book.setText(i + 1, row, texts.at(i));
+    };
+    put(1, table.headers);
+    for (int r = 0; r < table.rows.size(); ++r)
+        put(r + 2, table.rows.at(r));
+    for (int i = 0; i < table.widths.size(); ++i)
+        if (table.widths.at(i) > 0)
+            book.setColumnWidth(i + 1, int(qint64(table.widths.at(i)) * 256 / 7));
+    if (table.isProtected)
+        book.protect(QString());
+    return QVXlsxWriter::write(book);
+}
 
 } // namespace
 
@@ -214,7 +234,7 @@ void PPDocFormula::SaveAs(QString& fileName) {
     } else {
         if (suffix != QLatin1String("xlsx"))
             name += QStringLiteral(".xlsx");
-        writeFile(name, PPDocWorkbook::Build(table_));
+        writeFile(name, workbookOf(table_));
     }
     fileName = name;
 }
@@ -224,7 +244,7 @@ void PPDocFormula::WriteToExcel(const QString& fileName) {
         return;
     if (!prepared_)
         PrepareDoc();
-    writeFile(fileName, PPDocWorkbook::Build(table_));
+    writeFile(fileName, workbookOf(table_));
 }
 
 void PPDocFormula::PaintTo(QPagedPaintDevice* device) const {

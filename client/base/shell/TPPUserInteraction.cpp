@@ -126,6 +126,15 @@ QString TPPUserInteraction::saveFileName(const QString& caption, const QString& 
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter);
 }
 
+QString TPPUserInteraction::saveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                                         int& filterIndex) {
+    const QStringList filters = filter.split(QStringLiteral(";;"));
+    QString chosen;
+    const QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter, &chosen);
+    filterIndex = int(std::max<qsizetype>(filters.indexOf(chosen), 0)) + 1;
+    return name;
+}
+
 QString TPPUserInteraction::pickDate() {
     TPPDataTimePicker picker(QApplication::activeModalWidget());
     picker.exec();

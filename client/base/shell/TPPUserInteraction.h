@@ -22,6 +22,8 @@ public:
     // The desktop's file dialogs, modal.
     QStringList openFiles(const QString& caption, const QString& fileName, bool several) override;
     QString saveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                         int& filterIndex) override;
     // QProcess::startDetached: the program with its argument vector, no shell in between.
     bool startProgram(const QString& program, const QStringList& arguments) override;
 
