@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSoundEffect>
+#include <QUrl>
 
 #include <memory>
 
@@ -172,6 +174,23 @@ void TPPUserInteraction::webPage(const QString& caption, const QString& address,
     popup.CenterOnDesktop();
     popup.SetURL(address);
     popup.exec();
+}
+
+TPPUserInteraction::TPPUserInteraction() = default;
+
+TPPUserInteraction::~TPPUserInteraction() = default;
+
+void TPPUserInteraction::playSound(const QString& path) {
+    if (!sound_)
+        sound_ = std::make_unique<QSoundEffect>();
+    sound_->stop();
+    sound_->setSource(QUrl::fromLocalFile(path));
+    sound_->play();
+}
+
+void TPPUserInteraction::stopSound() {
+    if (sound_)
+        sound_->stop();
 }
 
 bool TPPUserInteraction::startProgram(const QString& program, const QStringList& arguments) {

@@ -4,7 +4,10 @@
 // object exists; the default seam (log only) stays in use where no window can be shown.
 #include "core/gui/QVUserInteraction.h"
 
+#include <memory>
+
 class QMessageBox;
+class QSoundEffect;
 
 class TPPUserInteraction : public QVUserInteraction {
 public:
@@ -24,10 +27,20 @@ public:
     QString saveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
     // QProcess::startDetached: the program with its argument vector, no shell in between.
     bool startProgram(const QString& program, const QStringList& arguments) override;
+    // One sound at a time through Qt Multimedia's sound effect (WAV files), on the default audio
+    // output; without one nothing is heard.
+    void playSound(const QString& path) override;
+    void stopSound() override;
 
     // The message box of the flags (buttons, icon, default button), not yet shown; the caller
     // owns it. Its buttons answer the identifiers through ButtonID.
     static QMessageBox* MakeMessageBox(const QString& text, const QString& caption, int flags);
     // The identifier of the box's clicked button (2 when none was clicked: closed).
     static int ButtonID(QMessageBox* box);
+
+    TPPUserInteraction();
+    ~TPPUserInteraction() override;
+
+private:
+    std::unique_ptr<QSoundEffect> sound_; // made on the first sound
 };
