@@ -87,7 +87,11 @@ void PPDomainBrowserReqRes::OpenView(const QString& eri, const QString& action) 
     viewERI_ = eri;
     PPEnterpriseServer& server = PPEnterpriseServer::of(eri);
     messageFile_ = server.GetCacheFilePath(QStringLiteral("message.txt"));
-    view_ = std::make_unique<PCXML>(server.LoadView(eri, action));
+    BuildView(server.LoadView(eri, action));
+}
+
+void PPDomainBrowserReqRes::BuildView(const QString& text) {
+    view_ = std::make_unique<PCXML>(text);
     const XMLNode node = view_->GetSubNode(QStringLiteral("ITEM"));
     if (!node)
         throw PCException(3, GetERI(), QStringLiteral("PPDomainBrowserReqRes"), QStringLiteral("无法获得视图节点"));

@@ -32,6 +32,8 @@ public:
     // holds no ITEM (nothing the user may see), "没有为用户分配视图,无法登录系统" when no root
     // results; then the first item with a view, depth first, is focused.
     void OpenView(const QString& eri, const QString& action) override;
+    // The view of the server's text built, as OpenView does once it has the text.
+    void BuildView(const QString& text);
     // The item of the TYPE (trimmed, any case) on the node; null for a type it does not know.
     virtual std::unique_ptr<PPDomainBrowserReqRes_ViewItem> CreateNodeByType(const QString& type, const XMLNode& node,
                                                                              PPDomainBrowserReqRes_ViewItem* parent);

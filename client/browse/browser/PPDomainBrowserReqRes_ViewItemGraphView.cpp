@@ -10,21 +10,24 @@
 #include "client/browse/browser/PPImageItem.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 
-#include <QLayout>
-
 PPDomainBrowserReqRes_ViewItemGraphView::PPDomainBrowserReqRes_ViewItemGraphView(PPDomainBrowserReqRes* requirement,
                                                                                  PPDomainBrowserReqRes_ViewItem* parent,
                                                                                  const XMLNode& node)
-    : PPDomainBrowserReqRes_ViewItem(requirement, parent, node) {
-    TPPFrameDomainBrowserRes* frame = requirement->GetResFrame();
+    : PPDomainBrowserReqRes_ViewItem(requirement, parent, node), node_(node) {
+    // A board that cannot be built fails the view now, not when it is first shown.
+    PPImageButtons::CheckNode(node);
+    SetVisible(false);
+}
+
+void PPDomainBrowserReqRes_ViewItemGraphView::makeBoard() {
+    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
     panel_.reset(new QFrame(frame->Panel_Graph));
     panel_->setObjectName(QStringLiteral("GraphPanel") + GetObjectIDStr());
     panel_->setFrameShape(QFrame::NoFrame);
     panel_->hide();
-    frame->Panel_Graph->layout()->addWidget(panel_.get());
-    board_ = std::make_unique<PPImageButtons>(panel_.get(), node);
+    panel_->setGeometry(frame->Panel_Graph->rect());
+    board_ = std::make_unique<PPImageButtons>(panel_.get(), node_);
     board_->OnImageItemClicked = [this](QObject* sender) { ImageItemClicked(sender); };
-    SetVisible(false);
 }
 
 PPDomainBrowserReqRes_ViewItemGraphView::~PPDomainBrowserReqRes_ViewItemGraphView() {
@@ -40,11 +43,15 @@ void PPDomainBrowserReqRes_ViewItemGraphView::SetVisible(bool visible) {
         if (frame->Panel_Graph->isHidden())
             frame->Panel_Graph->show();
         frame->cxGrid1->hide();
+        if (!panel_)
+            makeBoard();
+        panel_->setGeometry(frame->Panel_Graph->rect());
         panel_->show();
     } else {
         if (!frame->Panel_Graph->isHidden())
             frame->Panel_Graph->hide();
-        panel_->hide();
+        if (panel_)
+            panel_->hide();
     }
     PPDomainBrowserReqRes_ViewItem::SetVisible(visible);
 }

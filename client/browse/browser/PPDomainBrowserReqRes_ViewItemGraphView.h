@@ -15,7 +15,9 @@ class PPDomainBrowserReqRes_ViewItemGraphView : public PPDomainBrowserReqRes_Vie
     Q_OBJECT
 
 public:
-    // The panel (hidden) fills the frame's Panel_Graph; the board is built on it from the node.
+    // The board's numbers are read now (the conversion error for a text that is no integer); its
+    // panel in the frame's Panel_Graph, filling it, and the board on it are made when the item is
+    // first shown, so a view of thousands of boards opens quickly.
     PPDomainBrowserReqRes_ViewItemGraphView(PPDomainBrowserReqRes* requirement, PPDomainBrowserReqRes_ViewItem* parent,
                                             const XMLNode& node);
     // The board before the panel.
@@ -31,10 +33,14 @@ public:
     // browser's sheet.
     void ImageItemClicked(QObject* sender);
 
+    // Null until the item was first shown.
     QFrame* GetPanel() const { return panel_.get(); }
     PPImageButtons* GetBoard() const { return board_.get(); }
 
 private:
+    void makeBoard();
+
+    XMLNode node_; // in the requirement's view document, which outlives the items
     PPOwned<QFrame> panel_;
     std::unique_ptr<PPImageButtons> board_;
 };

@@ -67,22 +67,28 @@ void PPDomainBrowserReqRes_ViewItemTreeView::BuildNodes() {
 
 QTreeWidgetItem* PPDomainBrowserReqRes_ViewItemTreeView::addNode(QTreeWidgetItem* parent,
                                                                  PPDomainBrowserReqRes_ViewItem* item) {
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_.get());
-    node->setText(0, item->GetLabel());
+    auto* node = new QTreeWidgetItem(QStringList{item->GetLabel()});
     node->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    // The selected picture follows the normal one when SELECTEDICON is empty; a name that names
+    // no picture gives none.
     const int image = PPDomainBrowserReqRes::ImageIndex16(item->GetIcon());
     const int selected =
         item->GetSelectedIcon().isEmpty() ? image : PPDomainBrowserReqRes::ImageIndex16(item->GetSelectedIcon());
-    QIcon icon;
     const QIcon normal = smallIcon(image);
     const QIcon chosen = smallIcon(selected);
-    if (!normal.isNull())
-        icon.addPixmap(normal.pixmap(16, 16), QIcon::Normal);
-    if (!chosen.isNull())
-        icon.addPixmap(chosen.pixmap(16, 16), QIcon::Selected);
-    node->setIcon(0, icon);
-    node->setData(0, Qt::UserRole + 1, image);
-    node->setData(0, Qt::UserRole + 2, selected);
+    if (!normal.isNull() || !chosen.isNull()) {
+        QIcon icon;
+        if (!normal.isNull())
+            icon.addPixmap(normal.pixmap(16, 16), QIcon::Normal);
+        if (!chosen.isNull())
+            icon.addPixmap(chosen.pixmap(16, 16), QIcon::Selected);
+        node->setIcon(0, icon);
+    }
+    // Attached once filled: the tree hears of the node once.
+    if (parent)
+        parent->addChild(node);
+    else
+        tree_->addTopLevelItem(node);
     return node;
 }
 

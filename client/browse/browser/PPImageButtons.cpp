@@ -23,6 +23,20 @@ PPImageButtons::~PPImageButtons() {
         items_.pop_back();
 }
 
+void PPImageButtons::CheckNode(const XMLNode& node) {
+    PPImageItem::NumberOf(node.Attributes(QStringLiteral("WIDTH")));
+    PPImageItem::NumberOf(node.Attributes(QStringLiteral("HEIGHT")));
+    for (XMLNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement())
+            continue;
+        const QString name = qv::upTrim(child.NodeName());
+        if (name != QLatin1String("ITEM") && name != QLatin1String("TEXT"))
+            continue;
+        for (const char* attribute : {"LEFT", "TOP", "WIDTH", "HEIGHT"})
+            PPImageItem::NumberOf(child.Attributes(QLatin1String(attribute)));
+    }
+}
+
 std::unique_ptr<PPImageItem> PPImageButtons::CreateItemByNode(const XMLNode& node) {
     if (!node.IsElement())
         return nullptr;

@@ -24,6 +24,9 @@ public:
     // The elements go, the last first.
     ~PPImageButtons() override;
 
+    // Raises the conversion error the board of the node would raise: WIDTH, HEIGHT and the
+    // elements' LEFT, TOP, WIDTH and HEIGHT that are no integers.
+    static void CheckNode(const XMLNode& node);
     // ITEM (trimmed, any case) an image button, TEXT a label, on the board's panel; null for
     // other names. The element's clicks reach OnItemClicked.
     std::unique_ptr<PPImageItem> CreateItemByNode(const XMLNode& node);

@@ -2,6 +2,7 @@
 
 #include "client/browse/browser/PPNavBar.h"
 
+#include <QEvent>
 #include <QSplitter>
 
 namespace {
@@ -28,6 +29,7 @@ TPPFrameDomainBrowserRes::TPPFrameDomainBrowserRes(QWidget* parent) : PPWindow(p
     RightSplitter->setStretchFactor(1, 0);
     BottomSplitter->setStretchFactor(0, 1);
     BottomSplitter->setStretchFactor(1, 0);
+    Panel_Graph->installEventFilter(this);
     SetNavBarWidth(navWidth_);
     SetRightWidth(-1);
     SetBottomHeight(-1);
@@ -93,4 +95,12 @@ int TPPFrameDomainBrowserRes::GetNavBarWidth() const {
 void TPPFrameDomainBrowserRes::CloseNavBar() {
     navClosed_ = true;
     cxSplitter1->setSizes({0, qMax(cxSplitter1->width(), kDesignWidth)});
+}
+
+bool TPPFrameDomainBrowserRes::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel_Graph && event->type() == QEvent::Resize)
+        for (QWidget* view : Panel_Graph->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!view->isHidden())
+                view->setGeometry(Panel_Graph->rect());
+    return PPWindow::eventFilter(watched, event);
 }

@@ -2,7 +2,8 @@
 // The resource browser's frame: the navigation pane dxNavBar1 on the left beside the splitter
 // cxSplitter1 (closing it collapses the pane), and on the right the place of a condition bar
 // (Panel2), the shared grid host cxGrid1 with the picture area Panel_Graph over it, the right
-// panel and the bottom panel, each beside a splitter. Its widgets come from the form
+// panel and the bottom panel, each beside a splitter. The views placed in Panel_Graph (one shown
+// at a time) fill it without a layout, so thousands of them come and go cheaply. Its widgets come from the form
 // TPPFrameDomainBrowserRes.ui.
 #include "client/base/kernel/PPWindow.h"
 #include "ui_TPPFrameDomainBrowserRes.h"
@@ -34,6 +35,10 @@ public:
     int GetNavBarWidth() const;
     void CloseNavBar();
     bool IsNavBarClosed() const { return navClosed_; }
+
+protected:
+    // The views shown in Panel_Graph fill it as it resizes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Shows the panel beside its splitter at the size (kept there), or hides it for a negative one.
