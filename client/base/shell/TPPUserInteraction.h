@@ -2,9 +2,8 @@
 // The client's side of the user-interaction seam: message boxes, line input, selection lists
 // the prompt for a value and system messages as modal Qt windows. The program installs it once the application
 // object exists; the default seam (log only) stays in use where no window can be shown.
+#include "client/base/kernel/PPOwned.h"
 #include "core/gui/QVUserInteraction.h"
-
-#include <memory>
 
 class QMessageBox;
 class QSoundEffect;
@@ -42,5 +41,7 @@ public:
     ~TPPUserInteraction() override;
 
 private:
-    std::unique_ptr<QSoundEffect> sound_; // made on the first sound
+    // Made on the first sound as a child of the application, which may go first (the program's
+    // interaction lives to the end of the process).
+    PPOwned<QSoundEffect> sound_;
 };
