@@ -93,7 +93,8 @@ TEST_F(BoardTest, ThePointerSwapsPicturesAndPlaysTheSound) {
         board(QStringLiteral(
                   "<GRAPH><ITEM IMAGE=\"BoardHome.png\" ACTIVEIMAGE=\"BoardHomeOn.png\" SOUND=\" BoardHover.wav \" "
                   "WIDTH=\"20\" HEIGHT=\"20\"/><ITEM ACTIVEIMAGE=\"BoardHomeOn.png\"/><ITEM IMAGE=\"BoardHome.png\" "
-                  "SOUND=\"nosuch.wav\"/><TEXT TEXT=\"标题\" SOUND=\"BoardHover.wav\" TARGETID=\" X \"/></GRAPH>"),
+                  "SOUND=\"nosuch.wav\"/><TEXT TEXT=\"&lt;b&gt;标题&lt;/b&gt;\" SOUND=\"BoardHover.wav\" TARGETID=\" X "
+                  "\"/></GRAPH>"),
               400, 300);
     ASSERT_EQ(b->GetItems().size(), 4u);
     auto* both = qobject_cast<PPImageButton*>(b->GetItems()[0].get());
@@ -131,6 +132,9 @@ TEST_F(BoardTest, ThePointerSwapsPicturesAndPlaysTheSound) {
     EXPECT_FALSE(text->GetLabel()->font().bold() || text->GetLabel()->font().underline());
     EXPECT_EQ(user.sounds, (QStringList{"play:" + pic("BoardHover.wav"), "stop"}));
     EXPECT_EQ(text->GetTargetID(), QStringLiteral(" X "));
+    // The caption shows as written, never as markup.
+    EXPECT_EQ(text->GetLabel()->text(), QStringLiteral("<b>标题</b>"));
+    EXPECT_EQ(text->GetLabel()->textFormat(), Qt::PlainText);
 }
 
 TEST_F(BoardTest, NamesThatWouldLeaveThePictureFolderCountAsMissing) {

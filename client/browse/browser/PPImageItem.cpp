@@ -106,7 +106,10 @@ QRect PPImageItem::scaled(double horizontal, double vertical) const {
 }
 
 PPImageText::PPImageText(QWidget* board, const XMLNode& node) : PPImageItem(node) {
-    label_ = new QLabel(node.Attributes(QStringLiteral("TEXT")), board);
+    label_ = new QLabel(board);
+    // The caption as written: a view's text never becomes markup.
+    label_->setTextFormat(Qt::PlainText);
+    label_->setText(node.Attributes(QStringLiteral("TEXT")));
     label_->setAttribute(Qt::WA_TranslucentBackground);
     label_->setObjectName(QStringLiteral("PPImageText") + GetObjectIDStr());
     label_->show();
