@@ -442,3 +442,35 @@ TEST_F(BrowserSvrTest, AGoneServiceLeavesTheMarketplacesBrowserToALaterOne) {
     { const std::unique_ptr<PPDomainBrowserSvr> gone(second); }
     EXPECT_EQ(Marketplace->BrowserSvr, nullptr);
 }
+
+TEST(BrowserFrameTest, TheTopRightAndBottomPanelsTakeWhatTheItemsGive) {
+    TPPFrameDomainBrowserRes frame;
+    frame.resize(932, 555);
+    frame.show();
+    struct Case {
+        int right, bottom;
+        int rightRead, bottomRead;
+    };
+    for (const Case& c : {Case{185, 122, 185, 122}, Case{-1, 60, 0, 60}, Case{0, -5, 0, 0}, Case{200, -1, 200, 0}}) {
+        frame.SetRightWidth(c.right);
+        frame.SetBottomHeight(c.bottom);
+        EXPECT_EQ(frame.GetRightWidth(), c.rightRead) << c.right;
+        EXPECT_EQ(frame.GetBottomHeight(), c.bottomRead) << c.bottom;
+        EXPECT_EQ(frame.RightPanel->isHidden(), c.right < 0) << c.right;
+    }
+    // A top control fills Panel2 at its height; the next one sends it away; none hides the panel.
+    auto first = std::make_unique<QWidget>();
+    first->resize(100, 30);
+    auto second = std::make_unique<QWidget>();
+    second->resize(100, 50);
+    frame.SetTopControl(first.get());
+    EXPECT_FALSE(frame.Panel2->isHidden());
+    EXPECT_EQ(frame.Panel2->height(), 30);
+    EXPECT_EQ(first->parentWidget(), frame.Panel2);
+    frame.SetTopControl(second.get());
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_EQ(frame.Panel2->height(), 50);
+    frame.SetTopControl(nullptr);
+    EXPECT_TRUE(frame.Panel2->isHidden());
+    EXPECT_EQ(second->parentWidget(), nullptr);
+}
