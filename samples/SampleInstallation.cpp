@@ -94,8 +94,8 @@ void SampleInstallation::writePresentationFiles(const QString& home, bool replac
 
 void SampleInstallation::writePictures(const QString& home, bool replace) {
     const QString source = sourceFolder() + QStringLiteral("pic/");
-    for (const QString& name :
-         filesOf(QStringLiteral("pic"), {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.bmp")})) {
+    for (const QString& name : filesOf(QStringLiteral("pic"), {QStringLiteral("*.png"), QStringLiteral("*.jpg"),
+                                                               QStringLiteral("*.bmp"), QStringLiteral("*.wav")})) {
         const QString target = home + QStringLiteral("pic/") + name;
         if (!replace && QFileInfo::exists(target))
             continue;

@@ -16,7 +16,7 @@ QV_PACKAGES=(
   postgresql iproute2
   fonts-wqy-microhei qt6-translations-l10n
   qt6-webengine-dev xvfb xauth
-  libzip-dev qt6-pdf-dev python3-openpyxl
+  libzip-dev qt6-pdf-dev python3-openpyxl qt6-multimedia-dev
 )
 
 qv_install_deps() {

@@ -143,6 +143,12 @@ bool QVUserInteraction::startProgram(const QString& program, const QStringList& 
     return false;
 }
 
+void QVUserInteraction::playSound(const QString& path) {
+    qvInfo(lcCoreGui, QStringLiteral("sound not played: ") + path);
+}
+
+void QVUserInteraction::stopSound() {}
+
 void QVUserInteraction::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
 }

@@ -66,6 +66,10 @@ public:
     // Starts the program detached with the arguments, each handed over as one argument, never
     // through a shell; false when it could not be started. Here: the log and false.
     virtual bool startProgram(const QString& program, const QStringList& arguments);
+    // Plays the sound file without waiting for it, stopping one still playing; stopSound stops
+    // it. Here: the log.
+    virtual void playSound(const QString& path);
+    virtual void stopSound();
 
     // The identifier of the first button of a message box's flags.
     static int firstButton(int flags);

@@ -80,7 +80,12 @@ public:
         return saveAnswer;
     }
 
+    // Sounds are noted as "play:path" and "stop", apart from the questions.
+    void playSound(const QString& path) override { sounds << QStringLiteral("play:") + path; }
+    void stopSound() override { sounds << QStringLiteral("stop"); }
+
     QStringList asked;
+    QStringList sounds;
     QStringList filesAnswer; // the files chosen in a file dialog; none: cancelled
     QString saveAnswer;      // the name chosen in a save dialog; empty: cancelled
     int boxAnswer = 1;

@@ -81,7 +81,7 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
         {" ppdomainfindsvr ", " _pp.mdi.svrfind ", "PPDomainFindSvr", "SVRFIND"},
         {"PPDomainEditReqSingle", "_PP.MDI.REQ1", "TestEditReq", "REQ1"},
         {"PPDomainEditReqDouble", "_PP.MDI.REQ2", "TestEditReq", "REQ2"},
-        {"PPDomainBrowserReqRes", "_PP.MDI.REQ3", "", ""},
+        {"PPDomainBrowserReqRes", "_PP.MDI.REQ3", "PPDomainBrowserReqRes", "REQ3"},
         {"NoSuchClass", "_PP.MDI.SVRX", "", ""},
         {"PPDomainOppSvr", "_PP.MDI.SVRY", "", ""},
     };

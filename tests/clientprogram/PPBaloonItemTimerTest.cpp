@@ -10,14 +10,13 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
+#include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/program/PPBaloonItemTimer.h"
 #include "client/program/TECMainForm.h"
 
 namespace {
 
-const PPClassRegistration testBrowser("PPDomainBrowserSvr", PPMakeWithCode<TestBrowserSvr>);
-
-// Stands in for the browsing library's service until it exists: notes the items asked for.
+// Notes the items asked for in place of the browser page.
 class RecordingBrowser : public PPBrowserFocus {
 public:
     void FocusItemByID(const QString& id) override { focused << id; }
@@ -33,8 +32,8 @@ protected:
         queue = static_cast<ECMarketplace*>(Marketplace)->BalloonQueue();
         ASSERT_NE(queue, nullptr);
         ASSERT_TRUE(Marketplace->HasTimerListener(queue));
-        TestBrowserSvr::verbs.clear();
-        TestBrowserSvr::ids.clear();
+        page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        ASSERT_NE(page, nullptr);
     }
     void TearDown() override {
         if (Marketplace)
@@ -56,6 +55,7 @@ protected:
         return 0;
     }
     PPBaloonItemTimer* queue = nullptr;
+    PPDomainBrowserSvr* page = nullptr; // the enterprise sheet's browser page
 };
 
 } // namespace
@@ -98,36 +98,27 @@ TEST_F(BalloonWorld, AClickActsOnTheMessageShownLast) {
         const char* commands;
         const char* ids;
         const char* focus;
-        QStringList verbs; // run on the view's service, each with the message's IDs
+        int views; // the views each click opens on the view's page ("BrsOpenView")
         QStringList focused;
     } cases[] = {
-        {"QVDEMO.ENTERPRISE.VIEW",
-         "BrsRefresh~BrsOpenView",
-         "1~2~3",
-         "",
-         {QStringLiteral("BRSREFRESH"), QStringLiteral("BRSOPENVIEW")},
-         {}},
-        {" ", "BrsRefresh", "7", " 42 ", {}, {QStringLiteral("42")}},
-        {"", "", "", "", {}, {}},
+        {"QVDEMO.ENTERPRISE.VIEW", "BrsRefresh~BrsOpenView", "1~2~3", "", 1, {}},
+        {" ", "BrsRefresh", "7", " 42 ", 0, {QStringLiteral("42")}},
+        {"", "", "", "", 0, {}},
         // An enterprise that is not logged in: ignored.
-        {"NOSUCH.ENTERPRISE.VIEW", "BrsRefresh", "1", "9", {}, {}},
+        {"NOSUCH.ENTERPRISE.VIEW", "BrsOpenView", "1", "9", 0, {}},
     };
     for (const auto& c : cases) {
-        TestBrowserSvr::verbs.clear();
-        TestBrowserSvr::ids.clear();
         browser.focused.clear();
+        const int views = page->GetReqCount();
         post(QString::fromUtf8(c.eri), QString::fromUtf8(c.commands), QString::fromUtf8(c.ids), QStringLiteral("消息"),
              1, QString::fromUtf8(c.focus));
         ASSERT_EQ(ticksUntil(QStringLiteral("消息")), 1) << c.eri;
         // Clicked twice: the balloon has faded by the second, which still acts on the same message.
         ECMainForm->TrayIcon->BalloonClicked();
         ECMainForm->TrayIcon->BalloonClicked();
-        QStringList verbs = c.verbs;
         QStringList focused = c.focused;
-        verbs += c.verbs;
         focused += c.focused;
-        EXPECT_EQ(TestBrowserSvr::verbs, verbs) << c.eri;
-        EXPECT_EQ(TestBrowserSvr::ids, QStringList(verbs.size(), QString::fromUtf8(c.ids))) << c.eri;
+        EXPECT_EQ(page->GetReqCount(), views + 2 * c.views) << c.eri;
         EXPECT_EQ(browser.focused, focused) << c.eri;
         ECMainForm->TrayIcon->BalloonTitle.clear();
     }
@@ -147,7 +138,7 @@ TEST_F(BalloonWorld, WithoutAnOpenSheetAClickDoesNothing) {
         const char* eri;
         const char* commands;
         const char* focus;
-    } cases[] = {{"", "", "42"}, {"QVDEMO.ENTERPRISE.VIEW", "BrsRefresh", ""}};
+    } cases[] = {{"", "", "42"}, {"QVDEMO.ENTERPRISE.VIEW", "BrsOpenView", ""}};
     for (const auto& c : cases) {
         post(QString::fromUtf8(c.eri), QString::fromUtf8(c.commands), QStringLiteral("1"), QStringLiteral("无窗口"), 1,
              QString::fromUtf8(c.focus));
@@ -156,5 +147,6 @@ TEST_F(BalloonWorld, WithoutAnOpenSheetAClickDoesNothing) {
         ECMainForm->TrayIcon->BalloonTitle.clear();
     }
     EXPECT_TRUE(browser.focused.isEmpty());
-    EXPECT_TRUE(TestBrowserSvr::verbs.isEmpty());
+    // No page came back for the command.
+    EXPECT_EQ(PPMDIForm->MDIChildCount(), 0);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // A user's journey through the program's own windows on the sample installation, driven by
 // keystrokes and clicks only: the login window filled by typing (Tab, Enter), the main window and
-// its menus, the rights manager from the menu, its user lookup with a user chosen by typing, the
-// rights manager closed, the log-off from the menu. Each step checks what a user would see (the
-// window's title, the focused widget, texts), keeps a picture of it and fails when the picture is
-// blank or an error window shows. A heartbeat timer measures the longest time the event loop was
-// blocked during each step. Used by the journey test and the responsiveness benchmark; it knows
-// nothing of either, and reports each step's failures as texts.
+// its menus, the browser page's boards and its home page command, the rights manager from the menu, its user lookup
+// with a user chosen by typing, the rights manager closed, the log-off from the menu. Each step checks what a user
+// would see (the window's title, the focused widget, texts), keeps a picture of it and fails when the picture is blank
+// or an error window shows. A heartbeat timer measures the longest time the event loop was blocked during each step.
+// Used by the journey test and the responsiveness benchmark; it knows nothing of either, and reports each step's
+// failures as texts.
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
@@ -18,6 +18,12 @@
 #include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/rights/TPPRightMngr.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/browse/browser/PPDomainBrowserReqRes.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
+#include "client/browse/browser/PPDomainBrowserSvr.h"
+#include "client/browse/browser/PPImageButtons.h"
+#include "client/browse/browser/PPImageItem.h"
+#include "client/browse/browser/PPNavBar.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
 #include "core/tools/PCTools.h"
@@ -34,6 +40,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -144,7 +151,7 @@ public:
     // The whole journey; each step's outcome in steps. Stops at the first step that cannot go on.
     void run() {
         heartbeat_.start();
-        if (login() && mainWindow() && rightsManager())
+        if (login() && mainWindow() && browserPage() && rightsManager())
             logOff();
         heartbeat_.stop();
     }
@@ -207,6 +214,55 @@ private:
                   m.menu->title() + QStringLiteral(": ") + itemsOf(m.menu));
         }
         picture(PPMDIForm);
+        return end();
+    }
+
+    // The start view on the enterprise's sheet: both groups, the home board current; a click on
+    // the board's button jumps to the other group's board, the home page command of the view menu
+    // comes back.
+    bool browserPage() {
+        begin(QStringLiteral("browser page"));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        check(view && view->GetCurItem(), QStringLiteral("no browser page with a view"));
+        if (!view || !view->GetCurItem())
+            return end();
+        PPNavBar* pane = view->GetResFrame()->dxNavBar1;
+        const auto shown = [view] { return view->GetCurItem() ? view->GetCurItem()->GetID() : QString(); };
+        QStringList groups;
+        for (int i = 0; i < pane->GroupCount(); ++i)
+            groups << pane->Group(i)->Caption;
+        check(groups == QStringList{QStringLiteral("开始"), QStringLiteral("销售管理")},
+              QStringLiteral("groups ") + groups.join(QLatin1Char(' ')));
+        check(shown() == QStringLiteral("HOMEPAGE") && pane->ActiveGroupIndex() == 0,
+              QStringLiteral("shown first: ") + shown());
+        picture(PPMDIForm);
+        // The home board's button that leads to another item.
+        auto* board = qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem());
+        QLabel* button = nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get()); b && !b->GetTargetID().isEmpty())
+                    // The picture shown: the pointer may rest on the button already.
+                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        check(button && button->isVisible(), QStringLiteral("no button on the home board"));
+        if (!button)
+            return end();
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        check(shown() == QStringLiteral("SALESBOARD") && pane->ActiveGroupIndex() == 1,
+              QStringLiteral("after the click: ") + shown());
+        picture(PPMDIForm, QStringLiteral("sales"));
+        QAction* item = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {}, PPMDIForm->mn_View->actionGeometry(item).center());
+        settle();
+        check(shown() == QStringLiteral("HOMEPAGE") && pane->ActiveGroupIndex() == 0,
+              QStringLiteral("after the home page command: ") + shown());
+        picture(PPMDIForm, QStringLiteral("home"));
         return end();
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 // A test installation of the program: the sample enterprise QVDEMO on SQLite in this process, a
-// deploy file with SYSTEM flags, KEYS and an UPGRADE address, the sample's client files (with a
-// test entity whose browser service stands in for the browsing library's).
+// deploy file with SYSTEM flags, KEYS and an UPGRADE address, the sample's client files.
 #include "UserTestWorld.h"
 
 #include "appserver/market/ASMarketplace.h"
@@ -25,24 +24,6 @@
 #include <QTimer>
 
 #include <functional>
-
-// The browser service as the login-first command reaches it; the browsing library is not part of
-// this program yet.
-class TestBrowserSvr : public PPService {
-    Q_OBJECT
-
-public:
-    TestBrowserSvr(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) { ++made; }
-    static inline int made = 0;
-    static inline QStringList verbs;
-    static inline QStringList ids; // of the command's ERI in each packet
-
-protected:
-    void ExeCommand(PPCommand* command, PPDataPack* packet) override {
-        verbs << command->Verb;
-        ids << (packet ? packet->GetIDsOfERI(command->DomainERI) : QString());
-    }
-};
 
 // Works each modal window of class T as it comes, until stopped (the window is given; answer
 // false to stop).
@@ -75,20 +56,7 @@ protected:
                        "<KEYS ATTENDEEOPEN='Ctrl+F2' ATTENDEECLOSE='Esc' EMPTY=' '/>");
 
     void SetUp() override {
-        TestBrowserSvr::made = 0;
-        TestBrowserSvr::verbs.clear();
-        TestBrowserSvr::ids.clear();
         profile.writeSampleEnterprise();
-        // The enterprise view names the test's browser service, which users may browse.
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("programworld"));
-            db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            useTestBrowserForTheEnterpriseView(q);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("programworld"));
         QString deploy = TestProfile::readFile(profile.home() + QStringLiteral("SET/QV.XML"));
         deploy.replace(QStringLiteral("</ENTERPRISES>"), deployExtra() + QStringLiteral("</ENTERPRISES>"));
         // Written in the client's code page, as the declaration says.
@@ -96,10 +64,6 @@ protected:
                               QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + deploy);
         // The sample's client files as the set-up installs them.
         SampleInstallation::writeClientFiles(profile.home(), true);
-        profile.writeHomeFile(QStringLiteral("XML/_PP_TST.xml"),
-                              QStringLiteral("<ENTITY CODE=\"TST\" NAME=\"测试\"><ATTRIBUTE CODE=\"SVRBRS\" "
-                                             "NAME=\"浏览\" PROGID=\"PPDomainBrowserSvr\"/><ATTRIBUTE CODE=\"SVRBAD\" "
-                                             "NAME=\"未建\" PROGID=\"PPDomainNoSuchSvr\"/></ENTITY>"));
     }
     void TearDown() override {
         EndProgram();

@@ -7,6 +7,7 @@
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/program/TECMainForm.h"
 
 #include <QElapsedTimer>
@@ -18,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-const PPClassRegistration testBrowser("PPDomainBrowserSvr", PPMakeWithCode<TestBrowserSvr>);
 
 void saveScreenshot(QWidget* window, const QString& name) {
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -72,7 +71,9 @@ TEST_F(ProgramWorld, StartShowsTheSplashLogsInAndPreparesTheMainWindow) {
     EXPECT_EQ(PPDeploy::current().GetShortCut(QStringLiteral("EMPTY")), QString());
     // The enterprise's sheet with the login-first command run in it.
     EXPECT_EQ(PPMDIForm->MDIChildCount(), 1);
-    EXPECT_EQ(TestBrowserSvr::verbs, QStringList{QStringLiteral("BRSOPENVIEW")});
+    auto* browser = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetReqCount(), 1);
     // The skin of a blank setting.
     EXPECT_EQ(static_cast<ECMarketplace*>(Marketplace)->SkinName(), QStringLiteral("Office2007Black"));
     // The tray menu, translated after the login.
@@ -123,7 +124,7 @@ TEST_F(ProgramWorld, AFailingFirstCommandClosesItsSheetAndTheLoginFails) {
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
-                                          "SVRERI=\"_PP.TST.SVRBAD\"/>' where attributeid = 48")));
+                                          "SVRERI=\"_PP.BWR.SVRBAD\"/>' where attributeid = 48")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("firstcommand"));
@@ -134,11 +135,10 @@ TEST_F(ProgramWorld, AFailingFirstCommandClosesItsSheetAndTheLoginFails) {
     // The window closed after the server's login; the first command failed after it.
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(failedLogins, 0);
-    // The factory showed why it made nothing; the login showed the command's error, the sheet gone.
-    ASSERT_EQ(user.asked.size(), 2) << user.asked.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(user.asked[0].startsWith(QStringLiteral("sys:错误ERI"))) << user.asked[0].toStdString();
-    EXPECT_TRUE(user.asked[1].contains(QStringLiteral("无法创建服务对象"))) << user.asked[1].toStdString();
-    EXPECT_EQ(sheets, (QList<int>{1, 0}));
+    // The login showed the command's error (its service has no definition), the sheet gone.
+    ASSERT_EQ(user.asked.size(), 1) << user.asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(user.asked[0].contains(QStringLiteral("_PP.BWR.SVRBAD"))) << user.asked[0].toStdString();
+    EXPECT_EQ(sheets, (QList<int>{0}));
     EXPECT_EQ(Marketplace, nullptr);
     EXPECT_EQ(PPMDIForm, nullptr);
 }

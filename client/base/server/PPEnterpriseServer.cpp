@@ -95,6 +95,18 @@ QString PPEnterpriseServer::GetTmpFilePath(const QString& fileName) {
     return GetEnterprise()->getTmpFilePath(fileName);
 }
 
+QString PPEnterpriseServer::LoadView(const QString& eri, const QString& action) {
+    return GetFacade()->LoadView(eri, action);
+}
+
+QString PPEnterpriseServer::GetCacheFilePath(const QString& fileName) {
+    return GetEnterprise()->getCacheFilePath(fileName);
+}
+
+QString PPEnterpriseServer::ConfinedPathIn(const QString& folder, const QString& relative) {
+    return ASEnterprise::ConfinedPath(folder, relative);
+}
+
 QString PPEnterpriseServer::ConfinedPath(const QString& relative) {
     return ASEnterprise::ConfinedPath(GetPath(), relative);
 }

@@ -48,6 +48,14 @@ public:
     // A path below the enterprise's local folder (backslashes read as separators); empty when the
     // relative path would leave it (absolute, drive form, "..", a link leading out).
     QString ConfinedPath(const QString& relative);
+    // The same below any folder of the client (the picture folder, for instance).
+    static QString ConfinedPathIn(const QString& folder, const QString& relative);
+
+    // The user's view of the ERI and action: the server's text of a document whose element holds
+    // the view's root ITEM, with what the user may not see left out.
+    QString LoadView(const QString& eri, const QString& action);
+    // The path of the file in the enterprise's cache folder, made when missing.
+    QString GetCacheFilePath(const QString& fileName);
 
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;

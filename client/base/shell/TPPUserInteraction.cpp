@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSoundEffect>
+#include <QUrl>
 
 #include <memory>
 
@@ -181,6 +183,23 @@ void TPPUserInteraction::webPage(const QString& caption, const QString& address,
     popup.CenterOnDesktop();
     popup.SetURL(address);
     popup.exec();
+}
+
+TPPUserInteraction::TPPUserInteraction() = default;
+
+TPPUserInteraction::~TPPUserInteraction() = default;
+
+void TPPUserInteraction::playSound(const QString& path) {
+    if (!sound_)
+        sound_.reset(new QSoundEffect(QCoreApplication::instance()));
+    sound_->stop();
+    sound_->setSource(QUrl::fromLocalFile(path));
+    sound_->play();
+}
+
+void TPPUserInteraction::stopSound() {
+    if (sound_)
+        sound_->stop();
 }
 
 bool TPPUserInteraction::startProgram(const QString& program, const QStringList& arguments) {

@@ -2,9 +2,11 @@
 // The client's side of the user-interaction seam: message boxes, line input, selection lists
 // the prompt for a value and system messages as modal Qt windows. The program installs it once the application
 // object exists; the default seam (log only) stays in use where no window can be shown.
+#include "client/base/kernel/PPOwned.h"
 #include "core/gui/QVUserInteraction.h"
 
 class QMessageBox;
+class QSoundEffect;
 
 class TPPUserInteraction : public QVUserInteraction {
 public:
@@ -26,10 +28,22 @@ public:
                          int& filterIndex) override;
     // QProcess::startDetached: the program with its argument vector, no shell in between.
     bool startProgram(const QString& program, const QStringList& arguments) override;
+    // One sound at a time through Qt Multimedia's sound effect (WAV files), on the default audio
+    // output; without one nothing is heard.
+    void playSound(const QString& path) override;
+    void stopSound() override;
 
     // The message box of the flags (buttons, icon, default button), not yet shown; the caller
     // owns it. Its buttons answer the identifiers through ButtonID.
     static QMessageBox* MakeMessageBox(const QString& text, const QString& caption, int flags);
     // The identifier of the box's clicked button (2 when none was clicked: closed).
     static int ButtonID(QMessageBox* box);
+
+    TPPUserInteraction();
+    ~TPPUserInteraction() override;
+
+private:
+    // Made on the first sound as a child of the application, which may go first (the program's
+    // interaction lives to the end of the process).
+    PPOwned<QSoundEffect> sound_;
 };

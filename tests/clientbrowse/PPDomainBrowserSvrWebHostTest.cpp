@@ -1,0 +1,84 @@
+// The start view through the running web host (a "WS" deployment of QVDEMO) on each engine: the
+// client's view comes from the host's browser service, cut to the user's rights there.
+#include "tests/client/UserTestWorld.h"
+
+#include "WebHostWorld.h"
+#include "appserver/market/ASMarketplace.h"
+#include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/login/PPDomainRightSvr.h"
+#include "client/base/shell/PPDomainSheetSvr.h"
+#include "client/base/shell/TPPSheet.h"
+#include "client/browse/browser/PPDomainBrowserReqRes.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItem.h"
+#include "client/browse/browser/PPDomainBrowserSvr.h"
+#include "client/browse/browser/PPNavBar.h"
+
+namespace {
+
+class BrowserWebHostTest : public WebHostTest {
+protected:
+    void SetUp() override {
+        WebHostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        userProfile_ = qgetenv("USERPROFILE");
+        qputenv("USERPROFILE", profile_.path().toLocal8Bit());
+        writePresentationFiles(world->install.home());
+    }
+    void TearDown() override {
+        FreeMarketplace();
+        if (userProfile_.isNull())
+            qunsetenv("USERPROFILE");
+        else
+            qputenv("USERPROFILE", userProfile_);
+        WebHostTest::TearDown();
+    }
+
+    QTemporaryDir profile_;
+    QByteArray userProfile_;
+};
+
+} // namespace
+
+TEST_P(BrowserWebHostTest, TheStartViewComesThroughTheHost) {
+    for (const auto& [login, password] : {std::pair{"admin", "admin"}, std::pair{"zhangsan", "1234"}}) {
+        TestMarketplace market;
+        ScriptedUserInstalled user;
+        ASSERT_EQ(market.Load(), 1);
+        auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+        PPMetaDataMngrCOMP* manager =
+            rights->Login(QStringLiteral("QVDEMO"), QLatin1String(login), QLatin1String(password));
+        ASSERT_NE(manager, nullptr) << login;
+        PPEntity* enterprise = manager->GetEntity(QStringLiteral("ENTERPRISE"));
+        auto window = std::make_unique<TPPSheet>();
+        auto sheet = std::make_unique<PPDomainSheetSvr>(enterprise, QStringLiteral("SHEET"), window.get());
+        sheet->MetaDataMngr = manager;
+        PPClassMaker maker = PPClassRegistry::find(QStringLiteral("PPDomainBrowserSvr"));
+        ASSERT_NE(maker, nullptr);
+        auto* service =
+            qobject_cast<PPDomainBrowserSvr*>(maker(market.GetEntityByERI(QStringLiteral("_PP.BWR.SVRBWR")),
+                                                    QStringLiteral("SVRBWR"), static_cast<PPSheetHost*>(sheet.get())));
+        ASSERT_NE(service, nullptr);
+        PPCommand command(QStringLiteral("QVDEMO.ENTERPRISE.VIEW"), QStringLiteral("DEFAULT"),
+                          QStringLiteral("BrsOpenView"));
+        PPDataPack packet(dptCommand);
+        service->DoCommand(&command, &packet);
+        auto* view = qobject_cast<PPDomainBrowserReqRes*>(service->GetCurReq());
+        ASSERT_NE(view, nullptr) << login << ": " << user.asked.join(QLatin1Char('\n')).toStdString();
+        PPNavBar* pane = view->GetResFrame()->dxNavBar1;
+        ASSERT_EQ(pane->GroupCount(), 2) << login;
+        EXPECT_EQ(pane->Group(0)->Caption, QStringLiteral("开始"));
+        EXPECT_EQ(pane->Group(1)->Caption, QStringLiteral("销售管理"));
+        ASSERT_NE(view->GetCurItem(), nullptr);
+        EXPECT_EQ(view->GetCurItem()->GetID(), QStringLiteral("HOMEPAGE")) << login;
+        sheet.reset();
+        window.reset();
+        rights->LogOff(manager);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserWebHostTest, QV_ENGINES);
