@@ -12,6 +12,7 @@
 #include "client/base/server/PPThreadable.h"
 #include "core/base/PCCommands.h"
 #include "core/session/PCLoginSession.h"
+#include "tests/ScopedEnvironment.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,8 +27,7 @@ protected:
         WebHostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        userProfile_ = qgetenv("USERPROFILE");
-        qputenv("USERPROFILE", profile_.path().toLocal8Bit());
+        env_.set("USERPROFILE", profile_.path());
         writePresentationFiles(world->install.home());
         // The host also serves the home enterprise QVHOME6, under which web-service jobs send their
         // batches (read at its first request, which is still to come).
@@ -40,15 +40,12 @@ protected:
     }
     void TearDown() override {
         FreeMarketplace();
-        if (userProfile_.isNull())
-            qunsetenv("USERPROFILE");
-        else
-            qputenv("USERPROFILE", userProfile_);
         WebHostTest::TearDown();
     }
 
     QTemporaryDir profile_;
-    QByteArray userProfile_;
+    // The user folder the test points at its own temporary folder, put back when the test goes.
+    ScopedEnvironment env_;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItem.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
+#include "tests/ScopedEnvironment.h"
 
 namespace {
 
@@ -25,21 +26,17 @@ protected:
         WebHostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        userProfile_ = qgetenv("USERPROFILE");
-        qputenv("USERPROFILE", profile_.path().toLocal8Bit());
+        env_.set("USERPROFILE", profile_.path());
         writePresentationFiles(world->install.home());
     }
     void TearDown() override {
         FreeMarketplace();
-        if (userProfile_.isNull())
-            qunsetenv("USERPROFILE");
-        else
-            qputenv("USERPROFILE", userProfile_);
         WebHostTest::TearDown();
     }
 
     QTemporaryDir profile_;
-    QByteArray userProfile_;
+    // The user folder the test points at its own temporary folder, put back when the test goes.
+    ScopedEnvironment env_;
 };
 
 } // namespace
