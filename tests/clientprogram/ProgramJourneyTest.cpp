@@ -24,8 +24,8 @@ protected:
                 << step.name.toStdString() << ": " << step.failures.join(QStringLiteral("; ")).toStdString() << " ("
                 << step.picture.toStdString() << ")";
         }
-        EXPECT_EQ(taken, (QStringList{"login", "main window", "rights manager", "user lookup", "rights manager closed",
-                                      "log off"}));
+        EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "rights manager", "user lookup",
+                                      "rights manager closed", "closing from the menu", "log off"}));
     }
 
     JourneyFolders folders;

@@ -422,6 +422,11 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     }
 }
 
+void PPDomainMDIFrmSvr::CheckActivity(PPCommand* command, PPDataPack* packet) {
+    if (!command->GetIsGloble())
+        PPService::CheckActivity(command, packet);
+}
+
 bool PPDomainMDIFrmSvr::closeSheetWindow(QMdiSubWindow* window) {
     QPointer<TPPSheet> sheet = qobject_cast<TPPSheet*>(window->widget());
     // The sheet window asks its own question; a refusal keeps it open.

@@ -70,6 +70,10 @@ protected:
     // goes to the global command service for the active sheet, its DOMAIN completed with the
     // sheet's enterprise code.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
+    // A command that names a DOMAIN takes no activity of the frame: the service that serves it
+    // keeps its own.
+    void CheckActivity(PPCommand* command, PPDataPack* packet) override;
+    using PPService::CheckActivity;
 
 private:
     int imageIndex(const QString& name, const char* size, QHash<QString, int>& cache, QList<QIcon>* list, int pixels);
