@@ -465,7 +465,7 @@ TEST_P(RecordWorldSQLite, TheClosingDialogShowsAndSetsTheServersDate) {
 TEST_P(RecordWorldSQLite, AsTheSalesmanTheClosingDialogShowsTheServersRefusal) {
     // Even granted the action on the record operations, moving the closing date is the
     // administrator's.
-    exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 99)"));
+    exec(QStringLiteral("insert into s_roleaction (roleid, actionid) values (2, 49)"));
     open("zhangsan", "1234");
     QString edit;
     onModal<TPPDomainDataSvrJZCL>([&](TPPDomainDataSvrJZCL* w) {
@@ -515,6 +515,35 @@ TEST_P(RecordWorldSQLite, TheQueriesReadTheDataDefinition) {
     // Records that may change: order 1 is audited.
     EXPECT_FALSE(queries->CanChangeRec(kOps, QStringLiteral("1")));
     EXPECT_TRUE(queries->CanChangeRec(kOps, QStringLiteral("2~3")));
+}
+
+TEST_P(RecordWorldSQLite, ATaskOpensTheEditPageOfItsRecord) {
+    // The workflow's task instances as the record service reads them: the record, its entity and
+    // that entity's edit attribute (here one task per order, of the same ID).
+    exec(
+        QStringLiteral("insert into s_entity (entityid, packageid, ecode, ename, typecurver, entitydef, entitymemo, "
+                       "createby, createtime, modifyby, modifytime, estatus) values (43, 3, 'TASKINST', '任务', '6.1', "
+                       "'', '', 'admin', '2024-01-02', 'admin', '2024-01-02', 1)"));
+    exec(QStringLiteral(
+        "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, "
+        "createby, createtime, modifyby, modifytime, estatus) values (440, 43, 'TASKDS', '任务', '<ATTRIBUTE "
+        "TYPE=\"DS\" PROGID=\"PPDOMAINDATASETSVR\"><RETRIEVE><SQL>select orderid, orderid as tranid, ''order'' as "
+        "s_entity_ecode, ''EDIT'' as editatt from t_order</SQL><IDCOLS>orderid</IDCOLS><UPDATE TABLE=\"t_order\" "
+        "WHERECOL=\"orderid\"/><COLUMNS><COL CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\" "
+        "NAME=\"ID\"/><COL CODE=\"tranid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\" NAME=\"记录\"/><COL "
+        "CODE=\"s_entity_ecode\" DBNAME=\"s_entity_ecode\" DATATYPE=\"1\" NAME=\"实体\"/><COL CODE=\"editatt\" "
+        "DBNAME=\"editatt\" DATATYPE=\"1\" NAME=\"编辑\"/></COLUMNS></RETRIEVE><ALIASES><ALIAS CODE=\"DEFAULT\" "
+        "NAME=\"全部\"/></ALIASES></ATTRIBUTE>', '', '6.1', 'admin', '2024-01-02', 'admin', '2024-01-02', 1)"));
+    open("admin", "admin");
+    NotingCommands commands(pp->GetEntity(QStringLiteral("APP")));
+    PPGlobleCommands* real = pp->GlobleCommandSvr;
+    pp->GlobleCommandSvr = &commands;
+    run("DatTaskEntityOpen", "3~1");
+    run("DatTaskEntityOpen", "999"); // no such task: nothing opens
+    pp->GlobleCommandSvr = real;
+    EXPECT_EQ(commands.runs.join(QLatin1Char('\n')), QStringLiteral("QVDEMO.ORDER.EDIT EDTOPEN  type 4 ids 3"))
+        << user.asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, RecordWorldSQLite, ::testing::Values(TestEngine::SQLite));

@@ -148,7 +148,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     ASSERT_TRUE(w->cxButton5->isEnabled());
     w->cxButton5->click();
     // The grants of every entity, not only of the one shown.
-    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~90~91~92~93~94~95~96~97~98~99"));
+    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~40~41~42~43~44~45~46~47~48~49"));
 
     // Another window reads it back (its code typed in another case).
     auto again = openRolesTab();
@@ -225,7 +225,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
-        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~90~91~92~93~94~95~96~97~98~99"));
+        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~40~41~42~43~44~45~46~47~48~49"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);
@@ -322,8 +322,8 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
     EXPECT_EQ(groups,
               (QStringList{QStringLiteral("ENTERPRISE:RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
                            QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
-                           QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=90,UNAUDIT=91,LOCK=92,"
-                                          "UNLOCK=93,STOP=94,USING=95,DELETE=96,INVOICE=97,VERSION=98,JZ=99)")}));
+                           QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
+                                          "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));
     EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),

@@ -186,8 +186,7 @@ void PPDomainDataSvr::SetStatusOfIDs(const QString& eri, const QString& ids, con
             PPDataPack packet(dptStatus);
             packet.SetSource(this, eri, QString());
             packet.SetIDsOfERI(eri, distinct);
-            for (const QString& id : changed)
-                packet.SetPropOfID(eri, id, QStringLiteral("estatus"), status);
+            packet.SetPropOfIDs(eri, changed, QStringLiteral("estatus"), status);
             Broadcast(&packet);
         }
         showCount(int(changed.size()));

@@ -22,8 +22,7 @@ void PPMessageMngr::SetMessageStatus(const QString& dataERI, const QString& ids,
     PPDataPack packet(dptStatus);
     packet.SetSource(DataSvr, dataERI, QString());
     packet.SetIDsOfERI(dataERI, ids);
-    for (const QString& id : ids.split(QLatin1Char('~')))
-        packet.SetPropOfID(dataERI, id, QStringLiteral("estatus"), status);
+    packet.SetPropOfIDs(dataERI, ids.split(QLatin1Char('~')), QStringLiteral("estatus"), status);
     PPDomainDataSvr::Broadcast(&packet);
 }
 
