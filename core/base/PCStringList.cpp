@@ -2,6 +2,8 @@
 
 #include "platform/QVText.h"
 
+#include <QSet>
+
 ListIndexError::ListIndexError(qsizetype index)
     : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
 
@@ -213,8 +215,16 @@ QString PCStringList::getDistinctList(const QString& text, const QString& separa
     PCStringList in(text, separator);
     PCStringList out;
     out.Separator = in.Separator;
-    for (int i = 0; i < in.Count(); ++i)
-        if (out.IndexOf(in.Strings(i)) < 0)
-            out.Add(in.Strings(i));
+    // Items compare as IndexOf compares them (case aside), through their folded forms: a list of
+    // thousands of record IDs is walked once, not once per item.
+    QSet<QString> seen;
+    seen.reserve(in.Count());
+    for (int i = 0; i < in.Count(); ++i) {
+        const QString& item = in.Strings(i);
+        if (!seen.contains(item.toCaseFolded())) {
+            seen.insert(item.toCaseFolded());
+            out.Add(item);
+        }
+    }
     return out.GetSeparatorString();
 }

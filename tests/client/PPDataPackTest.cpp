@@ -114,6 +114,24 @@ TEST_F(PPDataPackTest, TheDocumentKeepsIDsAndPropertiesPerEntity) {
     EXPECT_EQ(packet.Content, QStringLiteral("<R/>"));
 }
 
+TEST_F(PPDataPackTest, OnePropertyOfManyIDsIsWhatSettingEachInTurnGives) {
+    const QStringList ids{QStringLiteral(" 2 "), QStringLiteral("1001"), QStringLiteral("a1"), QStringLiteral("2"),
+                          QStringLiteral("A1")};
+    PPDataPack each(dptStatus);
+    PPDataPack many(dptStatus);
+    for (PPDataPack* p : {&each, &many}) {
+        p->SetIDsOfERI(QStringLiteral("DEMO.ORDER"), QStringLiteral("1001~2"));
+        p->SetPropOfID(QStringLiteral("DEMO.ORDER"), QStringLiteral("1001"), QStringLiteral("x"), QStringLiteral("y"));
+    }
+    for (const QString& id : ids)
+        each.SetPropOfID(QStringLiteral("demo.order.list"), id, QStringLiteral("estatus"), QStringLiteral("7"));
+    many.SetPropOfIDs(QStringLiteral("demo.order.list"), ids, QStringLiteral("estatus"), QStringLiteral("7"));
+    EXPECT_EQ(many.Doc->documentText(), each.Doc->documentText());
+    EXPECT_TRUE(many.Doc->documentText().contains(
+        QStringLiteral("<ID_1001 x=\"y\" estatus=\"7\"/><ID_2 estatus=\"7\"/><ID_a1 estatus=\"7\"/>")))
+        << s(many.Doc->documentText());
+}
+
 TEST_F(PPDataPackTest, UpdateDSFollowsThePacketsKind) {
     StandInDataSetSvr source(pack, QStringLiteral("SRC"));
     fill(*source.GetDataSet()->DS, {{"2", "新二", 3}, {"9", "九", 1}});

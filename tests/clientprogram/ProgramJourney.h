@@ -1,12 +1,14 @@
 #pragma once
 // A user's journey through the program's own windows on the sample installation, driven by
-// keystrokes and clicks only: the login window filled by typing (Tab, Enter), the main window and
-// its menus, the browser page's boards and its home page command, the rights manager from the menu, its user lookup
-// with a user chosen by typing, the rights manager closed, the log-off from the menu. Each step checks what a user
-// would see (the window's title, the focused widget, texts), keeps a picture of it and fails when the picture is blank
-// or an error window shows. A heartbeat timer measures the longest time the event loop was blocked during each step.
-// Used by the journey test and the responsiveness benchmark; it knows nothing of either, and reports each step's
-// failures as texts.
+// keystrokes and clicks only: the login window filled by typing (Tab, Enter) and the orders'
+// period closing it opens, the main window and its menus, the browser page's boards and its home
+// page command, the rights manager from the menu, its user lookup with a user chosen by typing and
+// the lookup's columns, the rights manager closed, the period closing from the 工具 menu, the
+// log-off from the menu. Each step checks what a user would see (the window's title, the focused
+// widget, texts), keeps a picture of it and fails when the picture is blank or an error window
+// shows. A heartbeat timer measures the longest time the event loop was blocked during each step.
+// Used by the journey test and the responsiveness benchmark; it knows nothing of either, and
+// reports each step's failures as texts.
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
@@ -14,9 +16,11 @@
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
+#include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/login/TPPLogin.h"
 #include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/rights/TPPRightMngr.h"
+#include "client/base/services/TPPDomainDataSvrJZCL.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
@@ -27,6 +31,7 @@
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
 #include "core/tools/PCTools.h"
+#include "platform/QVDateTime.h"
 #include "samples/SampleInstallation.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
@@ -35,6 +40,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -151,7 +157,7 @@ public:
     // The whole journey; each step's outcome in steps. Stops at the first step that cannot go on.
     void run() {
         heartbeat_.start();
-        if (login() && mainWindow() && browserPage() && rightsManager())
+        if (login() && mainWindow() && browserPage() && rightsManager() && closingFromTheMenu())
             logOff();
         heartbeat_.stop();
     }
@@ -180,6 +186,8 @@ private:
                       w->UserCode->currentText());
             check(w->btLogin->text() == QStringLiteral("确定(O)"), QStringLiteral("button ") + w->btLogin->text());
             picture(w);
+            // The administrator's first command after the login: the order's period closing.
+            whenModal<TPPDomainDataSvrJZCL>([this](TPPDomainDataSvrJZCL* dialog) { periodClosing(dialog); });
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         const bool started = StartProgram();
@@ -204,7 +212,7 @@ private:
             const char* items;
         } menus[] = {
             {PPMDIForm->mn_File, "文件(&F)", "登录(&L) 注销(&G) 修改密码 退出(&X)"},
-            {PPMDIForm->mn_Tools, "工具(&T)", "权限管理 选项"},
+            {PPMDIForm->mn_Tools, "工具(&T)", "权限管理 选项 订单结账"},
             {PPMDIForm->mn_Window, "窗口(&W)", "关闭页面 排列 下一个窗口 上一个窗口 关闭窗口"},
             {PPMDIForm->mn_Help, "帮助(&H)", "关于(&A)"},
         };
@@ -349,6 +357,67 @@ private:
               QStringLiteral("editable columns ") + editable.join(QLatin1Char(' ')));
         const PPDataSetColumn* flag = format->GetColByName(QStringLiteral("loginstatus"));
         check(flag && !flag->Editable && flag->GetField(), QStringLiteral("the login flag is no read-only column"));
+    }
+
+    // The closing dialog as the login opens it (a step of its own within the login): the server's
+    // closing date, the picker at the server's day, a click on 结账(&F) and "结账成功", closed with
+    // Esc.
+    void periodClosing(TPPDomainDataSvrJZCL* dialog) {
+        const int loginStep = current_;
+        begin(QStringLiteral("period closing"));
+        checkClosingDialog(dialog);
+        picture(dialog);
+        whenModal<QMessageBox>([this](QMessageBox* box) {
+            check(box->text() == QStringLiteral("结账成功"), QStringLiteral("shown ") + box->text());
+            picture(box, QStringLiteral("done"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        settle();
+        const QString picked = dialog->DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+        check(dialog->Edit1->text() == picked, QStringLiteral("the current date shows ") + dialog->Edit1->text());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        end();
+        current_ = loginStep;
+    }
+    void checkClosingDialog(TPPDomainDataSvrJZCL* dialog) {
+        PPRecordOperations* records = PPRecordOperations::current();
+        PPMetaDataMngrCOMP* manager =
+            Marketplace ? Marketplace->GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")) : nullptr;
+        if (!records || !manager) {
+            check(false, QStringLiteral("no record service or enterprise"));
+            return;
+        }
+        const QString eri = QStringLiteral("QVDEMO.ORDER.DATAOP");
+        const QString closing =
+            qv::fromSerial(records->GetFinalizeDate(eri)).date().toString(QStringLiteral("yyyy-MM-dd"));
+        check(dialog->windowTitle() == QStringLiteral("销售订单结账处理"),
+              QStringLiteral("title ") + dialog->windowTitle());
+        check(dialog->Edit1->text() == closing,
+              QStringLiteral("closing date ") + dialog->Edit1->text() + QStringLiteral(" for ") + closing);
+        const QDate serverDay = qv::fromSerial(manager->GetHostTime()).date();
+        check(dialog->DateTimePicker1->date() == serverDay,
+              QStringLiteral("picker ") + dialog->DateTimePicker1->date().toString(Qt::ISODate));
+        check(dialog->Button1->text() == QStringLiteral("结账(&F)") &&
+                  dialog->Button2->text() == QStringLiteral("关闭(&C)"),
+              QStringLiteral("buttons ") + dialog->Button1->text() + QLatin1Char('/') + dialog->Button2->text());
+    }
+
+    // The same closing from the 工具 menu; closed at once with 关闭(&C).
+    bool closingFromTheMenu() {
+        begin(QStringLiteral("closing from the menu"));
+        QAction* item = openMenu(Qt::Key_T, PPMDIForm->mn_Tools, QStringLiteral("订单结账"));
+        if (!item)
+            return end();
+        whenModal<TPPDomainDataSvrJZCL>([this](TPPDomainDataSvrJZCL* dialog) {
+            checkClosingDialog(dialog);
+            picture(dialog);
+            QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Tools, Qt::LeftButton, {}, PPMDIForm->mn_Tools->actionGeometry(item).center());
+        settle();
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
     }
 
     bool logOff() {

@@ -8,6 +8,8 @@
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <QHash>
+
 namespace {
 
 const QString kInitialText = QStringLiteral("<?xml version='1.0' encoding = 'GB2312' ?><RECS/>");
@@ -70,6 +72,23 @@ void PPDataPack::SetPropOfID(const QString& eri, const QString& id, const QStrin
     if (!record)
         record = entity.AddChild(element);
     record.SetAttribute(name, value);
+}
+
+void PPDataPack::SetPropOfIDs(const QString& eri, const QStringList& ids, const QString& name, const QString& value) {
+    const XMLNode entity = GetERINode(eri);
+    QHash<QString, XMLNode> records;
+    for (XMLNode c = entity.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && !records.contains(c.NodeName()))
+            records.insert(c.NodeName(), c);
+    for (const QString& id : ids) {
+        const QString element = recordElement(id);
+        XMLNode record = records.value(element);
+        if (!record) {
+            record = entity.AddChild(element);
+            records.insert(element, record);
+        }
+        record.SetAttribute(name, value);
+    }
 }
 
 int PPDataPack::GetCount() const {

@@ -43,6 +43,9 @@ public:
     void SetSource(PPService* service, const QString& eri, const QString& action);
     QString GetPropOfID(const QString& eri, const QString& id, const QString& name);
     void SetPropOfID(const QString& eri, const QString& id, const QString& name, const QString& value);
+    // The same property of every ID of the list, as SetPropOfID for each in turn, in one walk of
+    // the entity's records: thousands of IDs cost no more than one look per ID.
+    void SetPropOfIDs(const QString& eri, const QStringList& ids, const QString& name, const QString& value);
     int GetCount() const;
     // Name of the entity element at the index (from 0); empty at or beyond the count.
     QString GetERIByIndex(int index) const;
