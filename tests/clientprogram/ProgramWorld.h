@@ -57,6 +57,20 @@ protected:
 
     void SetUp() override {
         profile.writeSampleEnterprise();
+        // The administrator's login opens only the start view here: the period closing that the
+        // sample's first commands also open is the journey's to walk, and would hold every other
+        // test at its modal dialog.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("programworld"));
+            db.setDatabaseName(profile.home() + QStringLiteral("demo.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("update s_employee set longinfirstcommand = '<COMMANDS><CMD "
+                                              "VERB=\"BrsOpenView\" PARAM=\"\" DOMAIN=\".ENTERPRISE.VIEW\" "
+                                              "ACTION=\"\"/></COMMANDS>' where employeeid = 1")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("programworld"));
         QString deploy = TestProfile::readFile(profile.home() + QStringLiteral("SET/QV.XML"));
         deploy.replace(QStringLiteral("</ENTERPRISES>"), deployExtra() + QStringLiteral("</ENTERPRISES>"));
         // Written in the client's code page, as the declaration says.
