@@ -332,8 +332,9 @@ public:
     PCXML* GetLoginAliasList() const { return loginAliases_.get(); }
     PCXML* GetLoginFormatList() const { return loginFormats_.get(); }
 
-    QString ALIASES; // "~"-joined codes of the definition's aliases offered in the manager
-    QString FORMATS; // the same for the definition's formats
+    QString ALIASES;      // "~"-joined codes of the definition's aliases offered in the manager
+    QString FORMATS;      // the same for the definition's formats
+    QString PRINTFORMATS; // the same for the print formats offered for printing and saving
 
     // ---- the query-condition dialog ----
     // The query-condition dialog over this service, modal: the ALIAS text the user confirmed,
