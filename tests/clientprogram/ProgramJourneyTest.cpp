@@ -24,8 +24,8 @@ protected:
                 << step.name.toStdString() << ": " << step.failures.join(QStringLiteral("; ")).toStdString() << " ("
                 << step.picture.toStdString() << ")";
         }
-        EXPECT_EQ(taken, (QStringList{"login", "main window", "browser page", "order list", "rights manager", "user lookup",
-                                      "lookup columns", "rights manager closed", "log off"}));
+        EXPECT_EQ(taken, (QStringList{"login", "main window", "browser page", "order list", "rights manager",
+                                      "user lookup", "lookup columns", "rights manager closed", "log off"}));
     }
 
     JourneyFolders folders;
