@@ -4,8 +4,11 @@
 #include "BrowserTestWorld.h"
 #include "tests/client/UserTestWorld.h"
 
+#include "client/base/conditions/TPPDataSetCond.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
 #include "client/browse/browser/PPParamMngr.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
@@ -13,6 +16,7 @@
 #include "core/data/PCDataSetParams.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -134,6 +138,10 @@ TEST_F(DataSetItemTest, NavigatorsAndTheirCommands) {
     EXPECT_FALSE(pre.isVisible());
     service->UpdCommand(&next);
     EXPECT_FALSE(next.isVisible());
+    // Back on the orders, the shared command shows again.
+    service->FocusItemByID(QStringLiteral("ORDERS"));
+    service->UpdCommand(&next);
+    EXPECT_TRUE(next.isVisible());
 }
 
 TEST_F(DataSetItemTest, ACtrlClickRunsEveryLinkerOfTheFieldAndAnEmptyTargetBeeps) {
@@ -175,3 +183,152 @@ TEST_F(DataSetItemTest, ARetrievalThatFailsFromTheBarKeepsWhatWasTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the retrievals of the service it follows.
+class RetrievalCounter : public PPDataSetEventListener {
+public:
+    explicit RetrievalCounter(PPDomainDataSetSvr* service) : PPDataSetEventListener(service, QString()) {}
+    void afterRetrieve() override { ++count; }
+    int count = 0;
+};
+
+// The lists' view with the refresh and print verbs taken from its action.
+class DataSetItemRightsTest : public DataSetItemTest {
+protected:
+    void prepare() override {
+        exec(QStringLiteral("update s_action set actiondef = replace(actiondef, '<ACTION RIGHT=\"TRUE\">', '<ACTION "
+                            "RIGHT=\"TRUE\" DISABLECMDS=\"BRSREFRESH~BRSPRINT\">') where ecode = 'LISTS'"));
+    }
+};
+
+PPCommand* command(const char* verb) {
+    static std::vector<std::unique_ptr<PPCommand>> made;
+    made.push_back(std::make_unique<PPCommand>(kView, QStringLiteral("LISTS"), QLatin1String(verb)));
+    return made.back().get();
+}
+
+} // namespace
+
+TEST_F(DataSetItemRightsTest, AVerbTheActionDisablesIsRefusedBeforeAnythingRuns) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+    PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+    RetrievalCounter counter(orders->GetService());
+    PPDataPack packet(dptCommand);
+    const struct {
+        const char* verb;
+        const char* error;
+        int retrievals;
+    } cases[] = {
+        {"BrsReFresh", "无权限执行此命令", 0}, {"BrsPrint", "无权限执行此命令", 0},
+        {"BrsResOrder", "<no error>", 0}, // allowed, but the data set is closed
+        {"BrsSaveAS", "<no error>", 0},        {"BrsPrintPreview", "<no error>", 0},
+    };
+    for (const auto& c : cases) {
+        counter.count = 0;
+        EXPECT_EQ(errorText([&] { orders->ExeCommand(command(c.verb), &packet); }), QString::fromUtf8(c.error))
+            << c.verb;
+        EXPECT_EQ(counter.count, c.retrievals) << c.verb;
+    }
+    EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DataSetItemTest, TheFirstSelectionRetrievesTheUsersDefaultConditionsOnce) {
+    const QString c003 = QStringLiteral("<ALIAS CODE=\"%1\" NAME=\"x\"><PARAMS><PARAM CODE=\"custcode\" VALUE=\"%2\"/>"
+                                        "</PARAMS></ALIAS>");
+    const struct {
+        QStringList saved; // code=customer
+        QStringList shown;
+    } cases[] = {
+        {{}, {"<closed>"}},
+        {{"000=C003"}, {"SO202401-0003"}},
+        {{"000=C003", "0000=C002"}, {"SO202401-0002"}},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("delete from s_reportinstance"));
+        {
+            std::unique_ptr<PPDomainDataSetSvr> saver =
+                PPDomainDataSetSvr::CreateOf(QStringLiteral("QVDEMO.ORDER.BRSLIST"));
+            saver->SetAliasPath(QStringLiteral(".ENTERPRISE.VIEW:Alias_T"));
+            for (const QString& entry : c.saved) {
+                QString id;
+                saver->SaveLoginAlias(id, c003.arg(entry.section('=', 0, 0), entry.section('=', 1)));
+            }
+        }
+        PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+        PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(codes(orders), c.shown) << c.saved.join(' ').toStdString();
+        RetrievalCounter counter(orders->GetService());
+        service->FocusItemByID(QStringLiteral("LINES"));
+        service->FocusItemByID(QStringLiteral("ORDERS"));
+        EXPECT_EQ(counter.count, 0);
+        EXPECT_EQ(resourceOf(service)->GetResFrame()->GetTopControl(), orders->GetConditionBar());
+        sheet->CloseService(service);
+    }
+}
+
+TEST_F(DataSetItemTest, ACancelledConditionDialogStillWritesTheDefaultSetting) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+    PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+    const QString section = kView + QStringLiteral("_LISTS");
+    PPDataPack packet(dptCommand);
+    for (const char* setting : {" true ", "FALSE"}) {
+        exec(QStringLiteral("delete from s_reportinstance"));
+        orders->GetService()->SetAliasPath(orders->GetService()->AliasPath);
+        Marketplace->SetLocalParam(section, QStringLiteral("SaveAliasAsDefault"), QLatin1String(setting));
+        RetrievalCounter counter(orders->GetService());
+        onModal<TPPDataSetCond>([](TPPDataSetCond* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        orders->ExeCommand(command("BrsResRetrieve"), &packet);
+        const bool ticked = qv::upTrim(QLatin1String(setting)) == QLatin1String("TRUE");
+        EXPECT_EQ(counter.count, 0);
+        EXPECT_EQ(Marketplace->GetLocalParam(section, QStringLiteral("SaveAliasAsDefault")),
+                  ticked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        EXPECT_EQ(orders->GetService()->GetAliasContent(QStringLiteral("0000")).isEmpty(), !ticked) << setting;
+    }
+}
+
+TEST_F(DataSetItemTest, PacketsOfTheListsEntityUpdateItsRowsOthersLeaveThem) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+    PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+    editor(orders, "custcode")->MaskEdit1->setText(QStringLiteral("C002"));
+    orders->GetConditionBar()->cxButton1->click();
+    exec(QStringLiteral("update t_order set ecode = 'SO-NEW' where customerid = 2"));
+    const struct {
+        const char* source;
+        QStringList shown;
+    } cases[] = {
+        {"QVDEMO.CUSTOMER.DATA", {"SO202401-0002"}},
+        {"QVDEMO.ORDER.DATA", {"SO-NEW"}},
+    };
+    for (const auto& c : cases) {
+        PPDataPack packet(dptChanged);
+        packet.SetSource(nullptr, QLatin1String(c.source), QString());
+        service->BroadcastMsg(&packet);
+        EXPECT_EQ(codes(orders), c.shown) << c.source;
+        EXPECT_FALSE(orders->GetService()->GetControlsDisabled());
+    }
+}
+
+TEST_F(DataSetItemTest, ADoubleClickWithoutAnApplyingCommandPostsTheItemsVerb) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+    PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+    editor(orders, "custcode")->MaskEdit1->setText(QStringLiteral("C002"));
+    orders->GetConditionBar()->cxButton1->click();
+    auto* menus = qobject_cast<PPDomainMenuAndToolBarSvr*>(Marketplace->GetPresentationMngr()->MenuAndToolBarSvr);
+    ASSERT_NE(menus, nullptr);
+    menus->PostedCommands.clear();
+    PPDomainBrowserDataSetEventListener* listener = nullptr;
+    for (int i = 0; i < orders->GetService()->GetListenerCount(); ++i)
+        if (auto* l = qobject_cast<PPDomainBrowserDataSetEventListener*>(orders->GetService()->GetListener(i)))
+            listener = l;
+    ASSERT_NE(listener, nullptr);
+    // Nothing selected: nothing posted.
+    listener->dblClickRecord(nullptr);
+    EXPECT_TRUE(menus->PostedCommands.empty());
+    orders->GetService()->SetSelectedRecNo(QStringLiteral("1"));
+    listener->dblClickRecord(nullptr);
+    ASSERT_EQ(menus->PostedCommands.size(), 1u);
+    EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+}

@@ -439,21 +439,17 @@ void PPDomainBrowserReqRes_ViewItemDataSet::ExeCommand(PPCommand* command, PPDat
 
 void PPDomainBrowserReqRes_ViewItemDataSet::UpdCommand(PPCommand* command) {
     const bool selected = service_ && !qv::trimStr(service_->GetSelectedIDs()).isEmpty();
-    if (command->IsSameVerb(QStringLiteral("BrsNext"))) {
-        if (!next_)
-            command->setVisible(false);
-        else
-            command->EnabledState = selected;
-    } else if (command->IsSameVerb(QStringLiteral("BrsPre"))) {
-        if (!pre_)
-            command->setVisible(false);
-        else if (!selected)
+    const bool isNext = command->IsSameVerb(QStringLiteral("BrsNext"));
+    if (isNext || command->IsSameVerb(QStringLiteral("BrsPre"))) {
+        // The command is shared by every list of the page: a list with the navigator shows it again.
+        const bool navigator = isNext ? bool(next_) : bool(pre_);
+        command->setVisible(navigator);
+        command->EnabledState = navigator && selected;
+        if (navigator && !selected)
             command->setEnabled(false);
-        else
-            command->EnabledState = true;
-    } else {
-        command->EnabledState = true;
+        return;
     }
+    command->EnabledState = true;
 }
 
 void PPDomainBrowserReqRes_ViewItemDataSet::PrepareSelectedIDs(PPDataPack* packet) {
