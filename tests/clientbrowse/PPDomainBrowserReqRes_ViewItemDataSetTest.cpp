@@ -38,7 +38,10 @@ const char* const listView =
 class DataSetItemTest : public BrowserWorld {
 protected:
     std::vector<std::pair<QString, QString>> views() const override {
-        return {{QStringLiteral("LISTS"), QString::fromUtf8(listView)}};
+        return {{QStringLiteral("LISTS"), QString::fromUtf8(listView)},
+                {QStringLiteral("BADTIMER"),
+                 QStringLiteral("<ITEM TYPE=\"FOLDER\"><ITEM TYPE=\"FOLDER\" LABEL=\"组\"><ITEM TYPE=\"DATASET\" "
+                                "ID=\"X\" ERI=\".ORDER.BRSLIST\"><TIMER INTERVAL=\"often\"/></ITEM></ITEM></ITEM>")}};
     }
     PPDomainBrowserReqRes_ViewItemDataSet* item(PPDomainBrowserSvr* service, const char* id) {
         return qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(
@@ -331,4 +334,13 @@ TEST_F(DataSetItemTest, ADoubleClickWithoutAnApplyingCommandPostsTheItemsVerb) {
     listener->dblClickRecord(nullptr);
     ASSERT_EQ(menus->PostedCommands.size(), 1u);
     EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+}
+
+TEST_F(DataSetItemTest, AViewWhoseTimerCannotBeReadDoesNotOpenAndThePreviousStays) {
+    PPDomainBrowserSvr* service = opened();
+    PPDomainBrowserIReq* shown = service->GetCurReq();
+    EXPECT_EQ(errorText([&] { run(service, QStringLiteral("BrsOpenView"), QStringLiteral("BADTIMER")); }),
+              QStringLiteral("'often' is not a valid integer value"));
+    EXPECT_EQ(service->GetCurReq(), shown);
+    EXPECT_EQ(service->GetReqCount(), 1);
 }

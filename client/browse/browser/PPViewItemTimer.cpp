@@ -75,45 +75,46 @@ void PPDataSetTimerNotfyByBalloon::lookAt() {
 }
 
 void PPDataSetTimerNotfyByBalloon::CheckRecords(bool each) {
+    try {
+        DataSetSvr->Retrieve();
+        LookAtRecords(each);
+    } catch (Exception& error) {
+        if (Marketplace)
+            Marketplace->SetStatusMsg(0, error.message());
+    }
+}
+
+void PPDataSetTimerNotfyByBalloon::LookAtRecords(bool each) {
+    if (!DataSetSvr->GetHasData())
+        return;
     PCDataSet* dataSet = DataSetSvr->GetDataSet();
-    bool changed = false;
-    QString oldFilter;
-    int oldRecNo = 0;
+    QVTable* table = dataSet->GetDS();
+    const QString oldFilter = dataSet->GetFilter();
+    const int oldRecNo = table->recNo();
+    DataSetSvr->setEventEnabled(false);
+    DataSetSvr->DisableControls();
     const auto restore = [&] {
-        if (!changed)
-            return;
-        changed = false;
         if (oldRecNo > 0)
-            dataSet->GetDS()->setRecNo(oldRecNo);
+            table->setRecNo(oldRecNo);
         dataSet->SetFilter(oldFilter);
         DataSetSvr->EnableControls();
         DataSetSvr->setEventEnabled(true);
     };
     try {
-        DataSetSvr->Retrieve();
-        if (DataSetSvr->GetHasData()) {
-            oldFilter = dataSet->GetFilter();
-            oldRecNo = dataSet->GetDS()->recNo();
-            DataSetSvr->setEventEnabled(false);
-            DataSetSvr->DisableControls();
-            changed = true;
-            dataSet->SetFilter(Filter);
-            QVTable* table = dataSet->GetDS();
-            if (each) {
-                for (table->first(); !table->eof(); table->next())
-                    lookAt();
-            } else if (!table->isEmpty()) {
+        dataSet->SetFilter(Filter);
+        if (each) {
+            for (table->first(); !table->eof(); table->next())
                 lookAt();
-            }
-            if (DataSetSvr->GetHasData() && !qv::trimStr(MonitorFilter).isEmpty())
-                Filter = VariantToStr(DataSetSvr->GetValues(MonitorFilter));
+        } else if (!table->isEmpty()) {
+            lookAt();
         }
+        if (DataSetSvr->GetHasData() && !qv::trimStr(MonitorFilter).isEmpty())
+            Filter = VariantToStr(DataSetSvr->GetValues(MonitorFilter));
+    } catch (...) {
         restore();
-    } catch (Exception& error) {
-        restore();
-        if (Marketplace)
-            Marketplace->SetStatusMsg(0, error.message());
+        throw;
     }
+    restore();
 }
 
 void PPDataSetTimerNotfyByBalloon::ShowNotify() {

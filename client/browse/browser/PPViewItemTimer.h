@@ -50,6 +50,9 @@ public:
     // the data set's filter, record, controls and events are put back, and an error goes to the
     // status line's panel 0.
     virtual void CheckRecords(bool each);
+    // The look at the retrieved records, without the retrieval; the list's filter, record,
+    // controls and events are put back also when it fails.
+    void LookAtRecords(bool each);
     virtual void ShowNotify();
 
     QString FirstTime;
