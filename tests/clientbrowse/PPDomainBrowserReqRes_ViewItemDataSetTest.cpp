@@ -30,7 +30,13 @@ const char* const listView =
     "<LINKER PARAM=\"orderid\" VALUEEXP=\"orderid\" VIEWID=\"LINES\" FIELDS=\"ecode\"/>"
     "<LINKER PARAM=\"orderid\" VALUEEXP=\"orderid\" VIEWID=\"EMPTYLINES\" FIELDS=\" ECODE ~amount\"/>"
     "<NEXT PARAM=\"orderid\" VALUEEXP=\"orderid\" VIEWID=\"LINES\"/>"
-    "<DETAIL ID=\"D1\"/><DETAIL ID=\"D2\"/></ITEM>"
+    "<DETAIL ID=\"D1\"/><DETAIL ID=\"D2\"/><DOUBLECLICK>"
+    "<COMMANDS CONDITION=\"1 == 2\" IDEXP=\"orderid\" ERI=\".ORDER.EDIT\"/>"
+    "<COMMANDS FIELD=\"amount\" IDEXP=\"orderid\" ERI=\".ORDER.EDIT\"/>"
+    "<COMMANDS FIELD=\" \" FIELDS=\"ecode~custcode\" IDEXP=\"&apos;&apos;\" ERI=\".ORDER.EDIT\"/>"
+    "<COMMANDS CONDITION=\"amount &gt;= 800\" FIELD=\"customername\" IDEXP=\"orderid\" ERI=\".ORDER.EDIT\">"
+    "<CMD VERB=\"BrsHomePage\" DOMAIN=\".ENTERPRISE.VIEW\" ACTION=\"LISTS\"/></COMMANDS>"
+    "</DOUBLECLICK></ITEM>"
     "<ITEM TYPE=\"DATASET\" ID=\"LINES\" LABEL=\"明细\" ERI=\".ORDER.LINES\" SHOWCONDFRM=\"YES\" PATH=\"L\"/>"
     "<ITEM TYPE=\"DATASET\" ID=\"EMPTYLINES\" LABEL=\"空明细\" ERI=\".ORDER.LINES\" PATH=\"E\"/>"
     "</ITEM></ITEM>";
@@ -331,9 +337,19 @@ TEST_F(DataSetItemTest, ADoubleClickWithoutAnApplyingCommandPostsTheItemsVerb) {
     listener->dblClickRecord(nullptr);
     EXPECT_TRUE(menus->PostedCommands.empty());
     orders->GetService()->SetSelectedRecNo(QStringLiteral("1"));
-    listener->dblClickRecord(nullptr);
-    ASSERT_EQ(menus->PostedCommands.size(), 1u);
-    EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+    // No COMMANDS applies outside the columns, nor one with a blank ID on the order number; one
+    // that runs its commands on the customer name leaves the item's verb unposted.
+    const struct {
+        const char* field;
+        size_t posted;
+    } cases[] = {{"", 1}, {"ecode", 1}, {"customername", 0}};
+    for (const auto& c : cases) {
+        menus->PostedCommands.clear();
+        listener->dblClickRecord(orders->GetService()->GetDataSet()->GetDS()->findField(QString::fromLatin1(c.field)));
+        ASSERT_EQ(menus->PostedCommands.size(), c.posted) << c.field;
+        if (c.posted)
+            EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+    }
 }
 
 TEST_F(DataSetItemTest, AViewWhoseTimerCannotBeReadDoesNotOpenAndThePreviousStays) {
