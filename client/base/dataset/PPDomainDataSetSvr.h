@@ -332,9 +332,11 @@ public:
     PCXML* GetLoginAliasList() const { return loginAliases_.get(); }
     PCXML* GetLoginFormatList() const { return loginFormats_.get(); }
 
-    QString ALIASES;      // "~"-joined codes of the definition's aliases offered in the manager
-    QString FORMATS;      // the same for the definition's formats
-    QString PRINTFORMATS; // the same for the print formats offered for printing and saving
+    QString ALIASES; // "~"-joined codes of the definition's aliases offered in the manager
+    QString FORMATS; // the same for the definition's formats
+
+    // "~"-joined codes of the print formats offered for printing and saving.
+    QString PRINTFORMATS;
 
     // ---- the query-condition dialog ----
     // The query-condition dialog over this service, modal: the ALIAS text the user confirmed,
