@@ -149,6 +149,10 @@ void QVUserInteraction::playSound(const QString& path) {
 
 void QVUserInteraction::stopSound() {}
 
+void QVUserInteraction::beep() {
+    qvInfo(lcCoreGui, QStringLiteral("beep"));
+}
+
 void QVUserInteraction::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(qMax(0, milliseconds)));
 }

@@ -70,6 +70,8 @@ public:
     // it. Here: the log.
     virtual void playSound(const QString& path);
     virtual void stopSound();
+    // The system's warning sound. Here: the log.
+    virtual void beep();
 
     // The identifier of the first button of a message box's flags.
     static int firstButton(int flags);

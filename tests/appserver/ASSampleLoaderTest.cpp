@@ -23,9 +23,10 @@ protected:
 TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
               QStringLiteral("示例企业"));
-    // With the customer lookup's three attributes, the rights manager's five and the order's record
-    // operations and invoice data set; the administrators' role holds the ten record operations and the start view too.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("46"));
+    // With the customer lookup's three attributes, the rights manager's five, the order's record
+    // operations and invoice data set and the browser's order list; the administrators' role holds the
+    // ten record operations and the start view too.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("47"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("18"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),

@@ -110,8 +110,13 @@ public:
     void ShortCutAction() override {}
     void SetSkinName(const QString&) override {}
     void ShowTrayBalloon(const QString&, const QString&, int, int) override {}
-    void PostBalloonMessage(const QString&, const QString&, const QString&, const QString&, const QString&, int, int,
-                            const QString&) override {}
+    void PostBalloonMessage(const QString& eri, const QString& commands, const QString& ids, const QString& title,
+                            const QString& text, int flags, int timeOutSeconds, const QString& focusId) override {
+        balloons
+            << QStringList{eri,    commands, ids, title, text, QString::number(flags), QString::number(timeOutSeconds),
+                           focusId}
+                   .join(QLatin1Char('|'));
+    }
     void UnLoad() override { ++unloads; }
     int MessageBoxA(const QString& text, int flags) override {
         messages << text;
@@ -121,6 +126,7 @@ public:
     }
 
     QList<int> boxAnswers; // the answers of the next boxes, one each; 1 after them
+    QStringList balloons;  // the balloons posted, their values joined by "|"
     QString splashError;
     int splashes = 0;
     int unloads = 0;

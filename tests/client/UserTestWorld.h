@@ -83,6 +83,7 @@ public:
     // Sounds are noted as "play:path" and "stop", apart from the questions.
     void playSound(const QString& path) override { sounds << QStringLiteral("play:") + path; }
     void stopSound() override { sounds << QStringLiteral("stop"); }
+    void beep() override { sounds << QStringLiteral("beep"); }
 
     QStringList asked;
     QStringList sounds;

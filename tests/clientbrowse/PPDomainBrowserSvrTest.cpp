@@ -164,7 +164,8 @@ TEST_F(BrowserSvrTest, TheStartViewOpensItsGroupsWithTheHomeBoardCurrent) {
     ASSERT_EQ(top.size(), 2u);
     auto* sales = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(top[1].get());
     ASSERT_NE(sales, nullptr);
-    EXPECT_EQ(nodes(sales->GetTree()), (QStringList{"销售管理+", "-看板+", "--销售看板"}));
+    EXPECT_EQ(nodes(sales->GetTree()),
+              (QStringList{"销售管理+", "-看板+", "--销售看板", "-订单+", "--订单列表", "--订单明细"}));
     auto* start = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(top[0].get());
     EXPECT_EQ(nodes(start->GetTree()), (QStringList{"开始+", "-首页"}));
     EXPECT_EQ(start->GetTree()->currentItem()->text(0), QStringLiteral("首页"));
@@ -300,6 +301,7 @@ TEST_F(BrowserSvrTest, TheVocabularyBuildsTheItemsItKnows) {
         {"Folder", "PPDomainBrowserReqRes_ViewItemFolder"},
         {"TREE", "PPDomainBrowserReqRes_ViewItemTreeView"},
         {"root", "PPDomainBrowserReqRes_ViewItemRoot"},
+        {" dataset ", "PPDomainBrowserReqRes_ViewItemDataSet"},
         {"LINK", ""},
         {"", ""},
         {"WEB PAGE", ""},

@@ -4,6 +4,8 @@
 
 #include "WebHostWorld.h"
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
+#include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
@@ -14,9 +16,17 @@
 #include "client/base/shell/TPPSheet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItem.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
+#include "client/browse/browser/PPParamMngr.h"
+#include "client/browse/browser/TPPFrameViewItemCondition.h"
+#include "core/data/PCDataSet.h"
+#include "platform/QVTable.h"
 #include "tests/ScopedEnvironment.h"
+
+#include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -76,6 +86,48 @@ TEST_P(BrowserWebHostTest, TheStartViewComesThroughTheHost) {
         window.reset();
         rights->LogOff(manager);
     }
+}
+
+// The sample's order list and its condition bar work the same through the host.
+TEST_P(BrowserWebHostTest, TheOrderListRetrievesWhatItsBarSaysThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    auto window = std::make_unique<TPPSheet>();
+    auto sheet = std::make_unique<PPDomainSheetSvr>(manager->GetEntity(QStringLiteral("ENTERPRISE")),
+                                                    QStringLiteral("SHEET"), window.get());
+    sheet->MetaDataMngr = manager;
+    auto* service = qobject_cast<PPDomainBrowserSvr*>(PPClassRegistry::find(QStringLiteral("PPDomainBrowserSvr"))(
+        market.GetEntityByERI(QStringLiteral("_PP.BWR.SVRBWR")), QStringLiteral("SVRBWR"),
+        static_cast<PPSheetHost*>(sheet.get())));
+    ASSERT_NE(service, nullptr);
+    PPCommand command(QStringLiteral("QVDEMO.ENTERPRISE.VIEW"), QStringLiteral("DEFAULT"),
+                      QStringLiteral("BrsOpenView"));
+    PPDataPack packet(dptCommand);
+    service->DoCommand(&command, &packet);
+    service->FocusItemByID(QStringLiteral("ORDERLIST"));
+    auto* view = qobject_cast<PPDomainBrowserReqRes*>(service->GetCurReq());
+    ASSERT_NE(view, nullptr) << user.asked.join(QLatin1Char('\n')).toStdString();
+    auto* list = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetConditionBar(), nullptr);
+    TPPDataSetCond_Param* customer =
+        list->GetConditionBar()->GetParamMngr()->GetParams()->Find(QStringLiteral("custcode"));
+    ASSERT_NE(customer, nullptr);
+    customer->MaskEdit1->setText(QStringLiteral("C002"));
+    list->GetConditionBar()->cxButton1->click();
+    PCDataSet* rows = list->GetService()->GetDataSet();
+    ASSERT_TRUE(rows->GetDS() && rows->GetDS()->active()) << user.asked.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(rows->GetDS()->recordCount(), 1);
+    EXPECT_EQ(rows->GetDS()->fieldByName(u"ecode").asString(), QStringLiteral("SO202401-0002"));
+    EXPECT_EQ(rows->GetDS()->fieldByName(u"customername").asString(), QStringLiteral("江南电子厂"));
+    sheet.reset();
+    window.reset();
+    rights->LogOff(manager);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BrowserWebHostTest, QV_ENGINES);

@@ -2,14 +2,15 @@
 // A user's journey through the program's own windows on the sample installation, driven by
 // keystrokes and clicks only: the login window filled by typing (Tab, Enter) and the orders'
 // period closing it opens, the main window and its menus, the browser page's boards and its home
-// page command, the rights manager from the menu, its user lookup with a user chosen by typing and
-// the lookup's columns, the rights manager closed, the period closing from the 工具 menu, the
-// log-off from the menu. Each step checks what a user would see (the window's title, the focused
-// widget, texts), keeps a picture of it and fails when the picture is blank or an error window
-// shows. A heartbeat timer measures the longest time the event loop was blocked during each step.
-// Used by the journey test and the responsiveness benchmark; it knows nothing of either, and
-// reports each step's failures as texts.
+// page command, the order list found through its condition bar, the rights manager from the menu,
+// its user lookup with a user chosen by typing and the lookup's columns, the rights manager closed,
+// the period closing from the 工具 menu, the log-off from the menu. Each step checks what a user
+// would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
+// the picture is blank or an error window shows. A heartbeat timer measures the longest time the
+// event loop was blocked during each step. Used by the journey test and the responsiveness
+// benchmark; it knows nothing of either, and reports each step's failures as texts.
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/formats/PPDataSetCFormat.h"
@@ -23,15 +24,22 @@
 #include "client/base/services/TPPDomainDataSvrJZCL.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPImageButtons.h"
 #include "client/browse/browser/PPImageItem.h"
 #include "client/browse/browser/PPNavBar.h"
+#include "client/browse/browser/PPParamMngr.h"
+#include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
+#include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVDateTime.h"
+#include "platform/QVTable.h"
 #include "samples/SampleInstallation.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
@@ -62,6 +70,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -157,7 +167,7 @@ public:
     // The whole journey; each step's outcome in steps. Stops at the first step that cannot go on.
     void run() {
         heartbeat_.start();
-        if (login() && mainWindow() && browserPage() && rightsManager() && closingFromTheMenu())
+        if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu())
             logOff();
         heartbeat_.stop();
     }
@@ -271,6 +281,66 @@ private:
         check(shown() == QStringLiteral("HOMEPAGE") && pane->ActiveGroupIndex() == 0,
               QStringLiteral("after the home page command: ") + shown());
         picture(PPMDIForm, QStringLiteral("home"));
+        return end();
+    }
+
+    // The sales group's order list chosen in its tree: the condition bar shows its editors above
+    // the empty grid; a customer code typed into the bar and its search button give that
+    // customer's orders.
+    bool orderList() {
+        begin(QStringLiteral("order list"));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return end();
+        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
+        settle();
+        const QList<QTreeWidgetItem*> found =
+            sales->GetTree()->findItems(QStringLiteral("订单列表"), Qt::MatchExactly | Qt::MatchRecursive);
+        check(found.size() == 1, QStringLiteral("no 订单列表 in the tree"));
+        if (found.size() != 1)
+            return end();
+        sales->GetTree()->scrollToItem(found.first());
+        QTest::mouseClick(sales->GetTree()->viewport(), Qt::LeftButton, {},
+                          sales->GetTree()->visualItemRect(found.first()).center());
+        settle();
+        auto* list = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
+        check(list != nullptr && list->GetID() == QStringLiteral("ORDERLIST"),
+              QStringLiteral("shown: ") + (view->GetCurItem() ? view->GetCurItem()->GetID() : QString()));
+        TPPFrameViewItemCondition* bar = list ? list->GetConditionBar() : nullptr;
+        check(bar && bar->isVisible(), QStringLiteral("no condition bar"));
+        if (!bar)
+            return end();
+        PCSet<TPPDataSetCond_Param>* editors = bar->GetParamMngr()->GetParams();
+        TPPDataSetCond_Param* customer = editors->Find(QStringLiteral("custcode"));
+        check(editors->Count() == 2 && customer && customer->isVisible() &&
+                  customer->Label1->text() == QStringLiteral("客户编号"),
+              QStringLiteral("editors: %1").arg(editors->Count()));
+        if (!customer)
+            return end();
+        QTest::mouseClick(customer->MaskEdit1, Qt::LeftButton);
+        settle();
+        check(focusIn(customer->MaskEdit1), QStringLiteral("the customer code box is not focused"));
+        type(QStringLiteral("C002"));
+        QTest::mouseClick(bar->cxButton1, Qt::LeftButton);
+        settle();
+        PCDataSet* rows = list->GetService()->GetDataSet();
+        QStringList orders;
+        if (rows->GetDS() && rows->GetDS()->active())
+            for (rows->GetDS()->first(); !rows->GetDS()->eof(); rows->GetDS()->next())
+                orders << rows->GetDS()->fieldByName(u"ecode").asString();
+        check(orders == QStringList{QStringLiteral("SO202401-0002")}, QStringLiteral("orders: ") + orders.join(' '));
+        auto* grid = view->GetResFrame()->cxGrid1->findChild<QTableView*>();
+        check(grid && grid->isVisible() && grid->model() && grid->model()->rowCount() == 1,
+              QStringLiteral("the grid does not show the one order"));
+        picture(PPMDIForm, QStringLiteral("orders"));
         return end();
     }
 

@@ -24,9 +24,9 @@ protected:
                 << step.name.toStdString() << ": " << step.failures.join(QStringLiteral("; ")).toStdString() << " ("
                 << step.picture.toStdString() << ")";
         }
-        EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "rights manager",
-                                      "user lookup", "lookup columns", "rights manager closed", "closing from the menu",
-                                      "log off"}));
+        EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "order list",
+                                      "rights manager", "user lookup", "lookup columns", "rights manager closed",
+                                      "closing from the menu", "log off"}));
     }
 
     JourneyFolders folders;

@@ -335,6 +335,9 @@ public:
     QString ALIASES; // "~"-joined codes of the definition's aliases offered in the manager
     QString FORMATS; // the same for the definition's formats
 
+    // "~"-joined codes of the print formats offered for printing and saving.
+    QString PRINTFORMATS;
+
     // ---- the query-condition dialog ----
     // The query-condition dialog over this service, modal: the ALIAS text the user confirmed,
     // trimmed; empty when cancelled. With the flag every parameter is offered, hidden ones too,

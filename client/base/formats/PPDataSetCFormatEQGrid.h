@@ -52,6 +52,9 @@ public:
     // Hold back (and then catch up with) the view's following of the rows; they nest.
     void DisableControls() override;
     void EnableControls() override;
+    // Whether the view offers a filter per column; the verb "BrsColumnFiltering" toggles it.
+    void SetColumnFiltering(bool on) { columnFiltering_ = on; }
+    bool GetColumnFiltering() const { return columnFiltering_; }
     QString GetSelectedIDs() override;
     QString GetSelectedValues(const QString& code) override;
     QString GetSelectedRecNo() override;
@@ -202,4 +205,5 @@ private:
     bool deleteEnabled_ = true;
     bool insertEnabled_ = true;
     bool editEnabled_ = false;
+    bool columnFiltering_ = false;
 };

@@ -197,6 +197,10 @@ void TPPUserInteraction::playSound(const QString& path) {
     sound_->play();
 }
 
+void TPPUserInteraction::beep() {
+    QApplication::beep();
+}
+
 void TPPUserInteraction::stopSound() {
     if (sound_)
         sound_->stop();

@@ -31,6 +31,7 @@ public:
     // One sound at a time through Qt Multimedia's sound effect (WAV files), on the default audio
     // output; without one nothing is heard.
     void playSound(const QString& path) override;
+    void beep() override;
     void stopSound() override;
 
     // The message box of the flags (buttons, icon, default button), not yet shown; the caller

@@ -8,6 +8,7 @@
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemFolder.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
@@ -115,7 +116,9 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemRoot>(this, node);
     if (kind == QLatin1String("GRAPH"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemGraphView>(this, parent, node);
-    // The lists, reports, task lists, web pages and the message history have no item class in
+    if (kind == QLatin1String("DATASET"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSet>(this, parent, node);
+    // The command lists, reports, task lists, web pages and the message history have no item class in
     // this client yet: they are skipped like a type it does not know.
     return nullptr;
 }

@@ -37,8 +37,10 @@ TPPFrameDomainBrowserRes::TPPFrameDomainBrowserRes(QWidget* parent) : PPWindow(p
 }
 
 void TPPFrameDomainBrowserRes::SetTopControl(QWidget* control) {
-    if (topControl_ && topControl_ != control)
+    if (topControl_ && topControl_ != control) {
+        topControl_->removeEventFilter(this);
         topControl_->setParent(nullptr);
+    }
     topControl_ = control;
     if (!control) {
         Panel2->hide();
@@ -46,6 +48,8 @@ void TPPFrameDomainBrowserRes::SetTopControl(QWidget* control) {
     }
     Panel2->setFixedHeight(control->height());
     Panel2Layout->addWidget(control);
+    // A bar that lays itself out again changes its height; the panel follows it.
+    control->installEventFilter(this);
     Panel2->show();
 }
 
@@ -102,5 +106,7 @@ bool TPPFrameDomainBrowserRes::eventFilter(QObject* watched, QEvent* event) {
         for (QWidget* view : Panel_Graph->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!view->isHidden())
                 view->setGeometry(Panel_Graph->rect());
+    if (watched == topControl_ && event->type() == QEvent::Resize && topControl_->height() != Panel2->height())
+        Panel2->setFixedHeight(topControl_->height());
     return PPWindow::eventFilter(watched, event);
 }
