@@ -1,0 +1,383 @@
+// The model designer on the sample enterprise: the tree loaded one level ahead, the kinds made
+// by their numbers, pages in tabs with their history, new packages and entities stored, reloaded
+// and deleted, the questions before changes are lost, and the popup menu's enabling per kind.
+#include "tests/clientmodel/ModelTestWorld.h"
+
+#include "client/model/designer/PPDomainModelItemEntity.h"
+#include "client/model/designer/PPDomainModelItemPackage.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <functional>
+
+namespace {
+
+class ModelSvrTest : public ModelWorld {};
+
+// The node texts of a tree, depth first, indented by their level with "-"; "+" marks an
+// expanded node; placeholders (nodes without an item) as "?".
+QStringList nodes(QTreeWidget* tree) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int level = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++level;
+        if ((*it)->parent() && !(*it)->parent()->isExpanded())
+            continue;
+        const QString text = PPDomainModelItem::ItemOf(*it) ? (*it)->text(0) : QStringLiteral("?");
+        out << QString(level, QLatin1Char('-')) + text + ((*it)->isExpanded() ? "+" : "");
+    }
+    return out;
+}
+
+// The page's text replaced as a user's edit does it (marking the page modified).
+void type(QPlainTextEdit* memo, const QString& text) {
+    memo->selectAll();
+    memo->insertPlainText(text);
+}
+
+} // namespace
+
+TEST_F(ModelSvrTest, EachKindIsMadeByItsNumber) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    const struct {
+        int type;
+        const char* className; // empty: no item
+        const char* error;     // empty: none
+    } cases[] = {
+        {0, "PPDomainModelItemPackage", ""},
+        {1, "PPDomainModelItemEntity", ""},
+        {2, "PPDomainModelItemAttribute", ""},
+        {3, "PPDomainModelItemAction", ""},
+        {4, "", ""},
+        {5, "", "不支持此种类型的节点"},
+        {6, "PPDomainModelItemRole", ""},
+        {7, "PPDomainModelItemEnterprise", ""},
+        {8, "PPDomainModelItemDataSet", ""},
+        {9, "PPDomainModelItemEdit", ""},
+        {10, "", "不支持此种类型的节点"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        try {
+            std::unique_ptr<PPDomainModelItem> item(
+                svr->CreateItemByType(PPDomainModelItemType(c.type), svr->RootItem.get(), QStringLiteral("1")));
+            EXPECT_STREQ(c.error, "");
+            EXPECT_EQ(item ? QString::fromLatin1(item->metaObject()->className()) : QString(),
+                      QString::fromLatin1(c.className));
+            if (item) {
+                EXPECT_EQ(int(item->ItemType), c.type);
+            }
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.error));
+        }
+    }
+}
+
+// The root shows its packages, each loaded (with the arrow of its own children), nothing
+// deeper; an expansion loads the next level once, and the SUBITEM list never reaches a page.
+TEST_F(ModelSvrTest, TheTreeLoadsOneLevelAheadOfWhatShows) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* root = svr->RootItem.get();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->Node->isExpanded());
+    EXPECT_EQ(svr->CurrentItem, root);
+    EXPECT_EQ(tabs(svr), QStringList{root->GetCaption()});
+    PPDomainModelItem* sales = child(root, QStringLiteral("SALES"));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_TRUE(sales->Loaded);
+    EXPECT_EQ(sales->Node->text(0), QStringLiteral("SALES(销售管理)"));
+    ASSERT_GT(sales->SubItemCount(), 0);
+    for (int i = 0; i < sales->SubItemCount(); ++i)
+        EXPECT_FALSE(sales->SubItem(i)->SubItemsLoaded) << i;
+    expand(sales);
+    PPDomainModelItem* order = child(sales, QStringLiteral("ORDER"));
+    ASSERT_NE(order, nullptr);
+    EXPECT_TRUE(order->Loaded);
+    EXPECT_EQ(order->Node->text(0), QStringLiteral("ORDER(销售订单)"));
+    ASSERT_GT(order->SubItemCount(), 0);
+    EXPECT_FALSE(order->SubItem(0)->SubItemsLoaded);
+    // Loaded once: a second expansion keeps the very items.
+    PPDomainModelItem* first = order->SubItem(0);
+    sales->Node->setExpanded(false);
+    expand(sales);
+    EXPECT_EQ(order->SubItem(0), first);
+    expand(order);
+    EXPECT_TRUE(first->Loaded);
+    for (PPDomainModelItem* item : {root, sales, order, first})
+        EXPECT_FALSE(item->XML->DocumentElement().FindNode(QStringLiteral("SUBITEM")))
+            << item->GetCaption().toStdString();
+    const QStringList shown = nodes(svr->Frame->TreeView1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("-SALES(销售管理)+"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("--ORDER(销售订单)+"))) << shown.join(' ').toStdString();
+    EXPECT_EQ(svr->Frame->TabSet1->count(), 1);
+}
+
+// A new package and a new entity in it are stored with the numbering rules' IDs and their
+// attributes set, read back from the server after an unload, and deleted.
+TEST_F(ModelSvrTest, NewPackagesAndEntitiesAreStoredReloadedAndDeleted) {
+    ScriptedUserInstalled user;
+    closeWizards();
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* root = svr->RootItem.get();
+    PPDomainModelItem* package = root->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(svr->CurrentItem, package);
+    EXPECT_TRUE(package->GetModified());
+    EXPECT_EQ(package->NewSubItem(mitEntity), nullptr); // not below a new item
+    QPlainTextEdit* text = memo(svr);
+    ASSERT_NE(text, nullptr);
+    type(text, text->toPlainText().replace(QStringLiteral("ecode=\"###\""), QStringLiteral("ecode=\"PKGT\"")));
+    ASSERT_TRUE(package->Save());
+    EXPECT_FALSE(package->ID.isEmpty());
+    EXPECT_EQ(package->RootAtt(QStringLiteral("packageid")), package->ID);
+    EXPECT_EQ(one(QStringLiteral("select ecode from s_package where packageid = ") + package->ID),
+              QStringLiteral("PKGT"));
+    EXPECT_FALSE(package->Save()); // nothing modified
+
+    PPDomainModelItem* entity = package->NewSubItem(mitEntity);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->RootAtt(QStringLiteral("packageid")), package->ID);
+    text = memo(svr);
+    type(text, text->toPlainText().replace(QStringLiteral("ecode=\"###\""), QStringLiteral("ecode=\"ENTT\"")));
+    ASSERT_TRUE(entity->Save());
+    EXPECT_EQ(wizards, 1);
+    EXPECT_FALSE(entity->ID.isEmpty());
+    EXPECT_EQ(entity->RootAtt(QStringLiteral("entityid")), entity->ID);
+    EXPECT_FALSE(entity->RootAtt(QStringLiteral("typecurver")).isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select ecode from s_entity where entityid = ") + entity->ID), QStringLiteral("ENTT"));
+
+    // Read again from the server.
+    const QString packageID = package->ID, entityID = entity->ID;
+    root->Unload();
+    EXPECT_EQ(root->SubItemCount(), 0);
+    root->LoadSubItems();
+    PPDomainModelItem* again = nullptr;
+    for (int i = 0; i < root->SubItemCount(); ++i)
+        if (root->SubItem(i)->ID == packageID)
+            again = root->SubItem(i);
+    ASSERT_NE(again, nullptr);
+    again->LoadSubItems();
+    again->LoadNextLevel();
+    ASSERT_EQ(again->SubItemCount(), 1);
+    EXPECT_EQ(again->SubItem(0)->ID, entityID);
+    EXPECT_EQ(again->SubItem(0)->GetCode(), QStringLiteral("ENTT"));
+    EXPECT_TRUE(again->SubItem(0)->CanDelete());
+    EXPECT_FALSE(again->CanDelete()); // it holds the entity
+
+    // Deleted from the tree and the server, the entity first.
+    again->DeleteSubItem(again->SubItem(0));
+    EXPECT_EQ(one(QStringLiteral("select ecode from s_entity where entityid = ") + entityID), QStringLiteral("<none>"));
+    ASSERT_TRUE(again->CanDelete());
+    root->DeleteSubItem(again);
+    EXPECT_EQ(one(QStringLiteral("select ecode from s_package where packageid = ") + packageID),
+              QStringLiteral("<none>"));
+    EXPECT_EQ(wizards, 1);
+}
+
+// Text that is no XML fails before the server; the item keeps its text, ID and mark.
+TEST_F(ModelSvrTest, PageTextThatIsNoXMLFailsBeforeTheServer) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    type(memo(svr), QStringLiteral("<PACKAGE ecode=\"BAD\""));
+    const QString before = one(QStringLiteral("select count(*) from s_package"));
+    EXPECT_ANY_THROW(package->Save());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from s_package")), before);
+    EXPECT_TRUE(package->ID.isEmpty());
+    EXPECT_TRUE(package->GetModified());
+    EXPECT_EQ(memo(svr)->toPlainText(), QStringLiteral("<PACKAGE ecode=\"BAD\""));
+}
+
+// The question names the item; Yes saves, No goes on, Cancel stops the walk.
+TEST_F(ModelSvrTest, UnsavedChangesAreAskedAboutAndCancelStops) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* root = svr->RootItem.get();
+    PPDomainModelItem* a = root->NewSubItem(mitPackage);
+    PPDomainModelItem* b = root->NewSubItem(mitPackage);
+    ASSERT_TRUE(a && b);
+    const struct {
+        QList<int> answers; // 6 yes, 7 no, 2 cancel
+        int result;
+        int questions;
+    } cases[] = {
+        {{7, 7}, 1, 2},
+        {{2}, 0, 1},
+        {{7, 2}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        market.messages.clear();
+        market.boxAnswers = c.answers;
+        a->SetModified(true);
+        b->SetModified(true);
+        ASSERT_TRUE(a->GetModified() && b->GetModified());
+        EXPECT_EQ(root->PromptForSaveAll(), c.result);
+        EXPECT_EQ(market.messages.size(), c.questions) << market.messages.join('|').toStdString();
+    }
+    EXPECT_EQ(market.messages.value(0), QStringLiteral("是否保存对条目:###(新建包) 的修改"));
+    // Cancel keeps the tab of a close that asked.
+    market.boxAnswers = {2};
+    EXPECT_EQ(svr->CloseItem(a, true), -1);
+    EXPECT_EQ(svr->Frame->TabSet1->count(), 3);
+}
+
+// Closing the last tab activates its left neighbour, another tab the one moved in; the root's
+// page stays and the history keeps no closed item.
+TEST_F(ModelSvrTest, ClosingTabsActivatesANeighbourAndCleansTheHistory) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* root = svr->RootItem.get();
+    PPDomainModelItem* base = child(root, QStringLiteral("BASE"));
+    PPDomainModelItem* sales = child(root, QStringLiteral("SALES"));
+    PPDomainModelItem* system = child(root, QStringLiteral("SYSTEM"));
+    ASSERT_TRUE(base && sales && system);
+    for (PPDomainModelItem* item : {base, sales, system})
+        svr->OpenItem(item);
+    EXPECT_EQ(svr->Frame->TabSet1->count(), 4);
+    EXPECT_EQ(svr->CloseItem(system, true), 1);
+    EXPECT_EQ(svr->CurrentItem, sales);
+    EXPECT_EQ(svr->CloseItem(base, true), 1);
+    EXPECT_EQ(svr->CurrentItem, sales);
+    EXPECT_EQ(tabs(svr), (QStringList{root->GetCaption(), sales->GetCaption()}));
+    EXPECT_FALSE(svr->History.contains(base));
+    EXPECT_FALSE(svr->History.contains(system));
+    EXPECT_LT(svr->HistoryIndex, svr->History.size());
+    EXPECT_EQ(svr->CloseItem(root, true), -1);
+    svr->sbClose();
+    svr->sbClose(); // on the root now: nothing
+    EXPECT_EQ(tabs(svr), QStringList{root->GetCaption()});
+    EXPECT_EQ(svr->CurrentItem, root);
+    // Back and forth through what was opened.
+    svr->OpenItem(sales);
+    svr->OpenItem(base);
+    svr->PreviousPage();
+    EXPECT_EQ(svr->CurrentItem, sales);
+    svr->NextPage();
+    EXPECT_EQ(svr->CurrentItem, base);
+    svr->UpLevel();
+    EXPECT_EQ(svr->CurrentItem, root);
+}
+
+// The popup's actions are enabled by the kind of the item under the menu.
+TEST_F(ModelSvrTest, ThePopupsActionsFollowTheKind) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* root = svr->RootItem.get();
+    PPDomainModelItem* sales = child(root, QStringLiteral("SALES"));
+    expand(sales);
+    PPDomainModelItem* order = child(sales, QStringLiteral("ORDER"));
+    ASSERT_TRUE(sales && order && order->SubItemCount() > 0);
+    PPDomainModelItem* attribute = order->SubItem(0);
+    TPPFrameDomainModel* f = svr->Frame.get();
+    const auto on = [&](PPDomainModelItem* item) {
+        svr->SetPopupNode(item->Node);
+        QStringList out;
+        for (QAction* a : f->Actions()) {
+            a->setEnabled(false);
+            svr->ActionList1Update(a);
+            if (a->isEnabled())
+                out << a->objectName();
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const struct {
+        PPDomainModelItem* item;
+        const char* enabled;
+    } cases[] = {
+        {root, "activeitem collapsitem expandallitem colapsallitem newpackage closeallitem freshitem closeitem"},
+        {sales, "activeitem collapsitem expandallitem colapsallitem newpackage newentity newaction newworkflow newrole "
+                "closeitem closeallitem freshitem"},
+        {order, "activeitem expanditem expandallitem attributeitme newattribute newdataset newattedit closeitem "
+                "closeallitem freshitem"},
+        {attribute, "activeitem expanditem expandallitem closeitem closeallitem freshitem"},
+    };
+    for (const auto& c : cases) {
+        QStringList want = QString::fromLatin1(c.enabled).split(QLatin1Char(' '));
+        QStringList got = on(c.item).split(QLatin1Char(' '));
+        want.sort();
+        got.sort();
+        EXPECT_EQ(got, want) << c.item->GetCaption().toStdString();
+    }
+    // The two creators the popup menu leaves out.
+    QStringList popup;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->isSeparator())
+                popup << a->objectName();
+        }
+    };
+    walk(f->PopupMenu1);
+    EXPECT_FALSE(popup.contains(QStringLiteral("newworkflow")));
+    EXPECT_FALSE(popup.contains(QStringLiteral("newrole")));
+    EXPECT_EQ(popup.size(), 20);
+}
+
+// Re-indenting keeps quoted runs as they stand: a backslash in stored SQL survives.
+TEST_F(ModelSvrTest, FormattingKeepsQuotedTextAsItStands) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    // A backslash in an attribute and in the quoted text of a statement.
+    package->XML->LoadFromXML(QStringLiteral("<PACKAGE ecode=\"A\\\\B\" ename=\"x\"><DEF><SQL>select replace(n, "
+                                             "'\\\\', '/') from t</SQL></DEF><MEMO/></PACKAGE>"));
+    package->FormatXML();
+    EXPECT_EQ(package->RootAtt(QStringLiteral("ecode")), QStringLiteral("A\\\\B"));
+    EXPECT_EQ(package->XML->GetItem(QStringLiteral("DEF.SQL")).simplified(),
+              QStringLiteral("select replace(n, '\\\\', '/') from t"));
+}
+
+// Under versioning a package's check-out takes its entities in one request and shows the holder;
+// a held entity is editable by its holder only, and the check-in gives it back.
+TEST_F(ModelSvrTest, CheckOutShowsTheHolderAndGuardsTheEntity) {
+    ScriptedUserInstalled user;
+    versioning(true);
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    EXPECT_TRUE(svr->getIsVersioning());
+    auto* sales = qobject_cast<PPDomainModelItemPackage*>(child(svr->RootItem.get(), QStringLiteral("SALES")));
+    ASSERT_NE(sales, nullptr);
+    expand(sales);
+    auto* order = qobject_cast<PPDomainModelItemEntity*>(child(sales, QStringLiteral("ORDER")));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->CheckOutUserID, -1);
+    EXPECT_TRUE(order->GetReadOnly());
+    EXPECT_FALSE(order->CanAddSubItem(mitAttribute));
+    sales->CheckInOut(true);
+    EXPECT_GT(order->CheckOutUserID, 0);
+    EXPECT_FALSE(order->GetReadOnly());
+    EXPECT_TRUE(order->Node->text(0).startsWith(QStringLiteral("ORDER(销售订单)/系统管理员/")))
+        << order->Node->text(0).toStdString();
+    EXPECT_TRUE(order->CanAddSubItem(mitAttribute));
+    sales->CheckInOut(false);
+    EXPECT_EQ(order->CheckOutUserID, -1);
+    EXPECT_EQ(order->Node->text(0), QStringLiteral("ORDER(销售订单)"));
+    // The answer's value as the server writes it.
+    order->ApplyCheckValue(QStringLiteral("5,张三,2024-01-02 03:04:05"));
+    EXPECT_EQ(order->Node->text(0), QStringLiteral("ORDER(销售订单)/张三/2024-01-02 03:04:05"));
+    EXPECT_TRUE(order->GetReadOnly());
+    // The same holder again reloads nothing: an edit in the page stays.
+    svr->OpenItem(order);
+    QPlainTextEdit* text = memo(svr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    text->setReadOnly(false);
+    type(text, QStringLiteral("<ENTITY/>"));
+    order->ApplyCheckValue(QStringLiteral("5,张三,2024-01-02 03:04:05"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("<ENTITY/>"));
+}
