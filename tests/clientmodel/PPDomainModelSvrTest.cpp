@@ -381,3 +381,55 @@ TEST_F(ModelSvrTest, CheckOutShowsTheHolderAndGuardsTheEntity) {
     order->ApplyCheckValue(QStringLiteral("5,张三,2024-01-02 03:04:05"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("<ENTITY/>"));
 }
+
+namespace {
+
+// A designer of a user without the administrative right.
+class ModelSvrSalesTest : public ModelWorld {
+protected:
+    const char* user() const override { return "zhangsan"; }
+    const char* password() const override { return "1234"; }
+};
+
+} // namespace
+
+// The model's definitions are the administrators': another user's "MdlOpen" is refused by the
+// server, shown in the system message window, and leaves no tree.
+TEST_F(ModelSvrSalesTest, AnotherUsersOpenIsRefused) {
+    ScriptedUserInstalled user;
+    PPClassMaker maker = PPClassRegistry::find(QStringLiteral("PPDomainModelSvr"));
+    auto* svr =
+        qobject_cast<PPDomainModelSvr*>(maker(market.GetEntityByERI(QStringLiteral("_PP.MDL.SVRMDL")),
+                                              QStringLiteral("SVRMDL"), static_cast<PPSheetHost*>(sheet.get())));
+    ASSERT_NE(svr, nullptr);
+    PPRunUserAction([svr] { run(svr, QStringLiteral("MdlOpen")); });
+    EXPECT_TRUE(user.asked.join(QLatin1Char('|')).contains(QStringLiteral("无权限执行此命令")))
+        << user.asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(svr->RootItem, nullptr);
+    EXPECT_EQ(svr->Frame->TreeView1->topLevelItemCount(), 0);
+}
+
+// A save the server refuses (the package was deleted meanwhile) shows in the system message
+// window; the item keeps its text, its ID and its modified mark.
+TEST_F(ModelSvrTest, ARefusedSaveShowsAndKeepsThePage) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    ASSERT_TRUE(package->Save());
+    const QString id = package->ID;
+    exec(QStringLiteral("delete from s_package where packageid = ") + id);
+    QPlainTextEdit* text = memo(svr);
+    ASSERT_NE(text, nullptr);
+    type(text, text->toPlainText().replace(QStringLiteral("新建包"), QStringLiteral("改过的包")));
+    const QString typed = text->toPlainText();
+    svr->SetPopupNode(package->Node);
+    svr->Frame->saveitem->trigger();
+    EXPECT_TRUE(user.asked.join(QLatin1Char('|')).contains(QStringLiteral("无此实体定义记录")))
+        << user.asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(package->ID, id);
+    EXPECT_TRUE(package->GetModified());
+    EXPECT_EQ(text->toPlainText(), typed);
+    EXPECT_EQ(package->RootAtt(QStringLiteral("ename")), QStringLiteral("新建包"));
+}

@@ -25,7 +25,7 @@ protected:
                 << step.picture.toStdString() << ")";
         }
         EXPECT_EQ(taken, (QStringList{"login", "main window", "browser page", "rights manager", "user lookup",
-                                      "lookup columns", "rights manager closed", "log off"}));
+                                      "lookup columns", "rights manager closed", "model designer", "log off"}));
     }
 
     JourneyFolders folders;

@@ -1,9 +1,24 @@
 #include "client/model/designer/TPPFrameDomainModel.h"
 
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 
 TPPFrameDomainModel::TPPFrameDomainModel(QWidget* parent) : PPWindow(parent) {
     openForm(this);
+    // The title bar's buttons show the style's arrows and close mark; their texts stay as tips.
+    const struct {
+        QToolButton* button;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {{sbUpper, QStyle::SP_ArrowUp},
+                   {sbprevious, QStyle::SP_ArrowBack},
+                   {sbnext, QStyle::SP_ArrowForward},
+                   {sbClose, QStyle::SP_TitleBarCloseButton}};
+    for (const auto& b : buttons) {
+        b.button->setIcon(style()->standardIcon(b.icon));
+        b.button->setIconSize(QSize(12, 12));
+        b.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     Panel3->resize(337, Panel3->height());
     Splitter1->setSizes({337, 453});
     Splitter1->setStretchFactor(1, 1);
