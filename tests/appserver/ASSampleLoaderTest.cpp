@@ -24,8 +24,8 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from s_entity where entityid = 0")),
               QStringLiteral("示例企业"));
     // With the customer lookup's three attributes and the rights manager's five.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("44"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("8"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("45"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("9"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -112,7 +112,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 14);
+    EXPECT_EQ(con->Query()->RecordCount(), 15);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

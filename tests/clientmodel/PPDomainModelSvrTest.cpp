@@ -5,9 +5,11 @@
 
 #include "client/model/designer/PPDomainModelItemEntity.h"
 #include "client/model/designer/PPDomainModelItemPackage.h"
+#include "client/model/designer/TPPDomainModelTools.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 #include <functional>
 
@@ -364,8 +366,23 @@ TEST_F(ModelSvrTest, CheckOutShowsTheHolderAndGuardsTheEntity) {
     EXPECT_TRUE(order->Node->text(0).startsWith(QStringLiteral("ORDER(销售订单)/系统管理员/")))
         << order->Node->text(0).toStdString();
     EXPECT_TRUE(order->CanAddSubItem(mitAttribute));
+    // The holder's edit is asked about before the check-in's reload; Cancel keeps it, read-only.
+    svr->OpenItem(order);
+    ASSERT_NE(memo(svr), nullptr);
+    type(memo(svr), QStringLiteral("<ENTITY ecode=\"EDITED\"/>"));
+    market.boxAnswers = {2};
     sales->CheckInOut(false);
     EXPECT_EQ(order->CheckOutUserID, -1);
+    EXPECT_EQ(market.messages.value(0), QStringLiteral("是否保存对条目:ORDER(销售订单) 的修改"));
+    EXPECT_EQ(memo(svr)->toPlainText(), QStringLiteral("<ENTITY ecode=\"EDITED\"/>"));
+    EXPECT_TRUE(memo(svr)->isReadOnly());
+    // No: the server's text comes back with the new holder.
+    market.boxAnswers = {7};
+    order->ApplyCheckValue(QStringLiteral("1,系统管理员,2024-01-02 03:04:05"));
+    EXPECT_EQ(market.messages.size(), 2);
+    EXPECT_TRUE(memo(svr)->toPlainText().contains(QStringLiteral("ecode=\"ORDER\"")));
+    EXPECT_FALSE(memo(svr)->isReadOnly());
+    order->ApplyCheckValue(QString());
     EXPECT_EQ(order->Node->text(0), QStringLiteral("ORDER(销售订单)"));
     // The answer's value as the server writes it.
     order->ApplyCheckValue(QStringLiteral("5,张三,2024-01-02 03:04:05"));
@@ -432,4 +449,115 @@ TEST_F(ModelSvrTest, ARefusedSaveShowsAndKeepsThePage) {
     EXPECT_TRUE(package->GetModified());
     EXPECT_EQ(text->toPlainText(), typed);
     EXPECT_EQ(package->RootAtt(QStringLiteral("ename")), QStringLiteral("新建包"));
+}
+
+// "刷新权限" on the sample's server marks the actions whose definitions set RIGHT to "TRUE";
+// a second run leaves the same marks.
+TEST_F(ModelSvrTest, RefreshingRightsTwiceLeavesTheSameMarks) {
+    ScriptedUserInstalled user;
+    exec(QStringLiteral("update s_action set actionright = null"));
+    const auto marks = [this] {
+        ASDBConnection db(nullptr, constr_, 0, 0);
+        ASQuery q(&db);
+        q.SQL = QStringLiteral("select actionid, actionright from s_action order by actionid");
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.AsString(0) + QLatin1Char('=') + q.AsString(1);
+        return out;
+    };
+    TPPDomainModelTools tools(nullptr, QStringLiteral("QVDEMO"));
+    tools.bt_FreshRight->click();
+    const QStringList once = marks();
+    tools.bt_FreshRight->click();
+    EXPECT_EQ(marks(), once);
+    EXPECT_TRUE(once.contains(QStringLiteral("8=1"))) << once.join(' ').toStdString();  // RIGHT="TRUE"
+    EXPECT_FALSE(once.contains(QStringLiteral("7=1"))) << once.join(' ').toStdString(); // RIGHT="FALSE"
+    EXPECT_EQ(market.messages, (QStringList{QStringLiteral("权限刷新完毕"), QStringLiteral("权限刷新完毕")}));
+}
+
+namespace {
+
+// The enterprise entity in the package SYSTEM below a package Entitys, where the wizard looks for
+// the default view.
+class ModelSvrViewTest : public ModelWorld {
+protected:
+    void prepare() override {
+        exec(QStringLiteral("insert into s_package (packageid, s_p_packageid, ecode, ename, estatus) values (90, null, "
+                            "'Entitys', '实体', 1)"));
+        exec(QStringLiteral("update s_package set s_p_packageid = 90 where packageid = 3"));
+        exec(QStringLiteral("update s_entity set packageid = 3 where entityid = 0"));
+    }
+};
+
+} // namespace
+
+// The link to another view joins the default view's items as an element of its own: an ERI with
+// a quote stays one attribute value. A versioned model is left alone.
+TEST_F(ModelSvrViewTest, TheLinkToAViewIsAnElementOfTheDefaultView) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* view =
+        svr->getSubItem(QStringLiteral("Entitys.SYSTEM.ENTERPRISE.VIEW.DEFAULT"), svr->RootItem.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ItemType, mitAction);
+    const QString eri = QStringLiteral("QVDEMO.CUSTOMER.BROWSEDS' EVIL='1");
+    svr->AddLinkViewItemEP(eri, QStringLiteral("DEFAULT"));
+    const XMLNode holder = view->XML->GetSubNode(QStringLiteral("DEF.ACTION.ITEM.ITEM"));
+    ASSERT_TRUE(holder);
+    XMLNode link;
+    for (XMLNode n = holder.FirstChild(); n; n = n.NextSibling())
+        if (n.IsElement() && n.Attributes(QStringLiteral("TYPE")) == QStringLiteral("LINK"))
+            link = n;
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link.Attributes(QStringLiteral("ERI")), eri);
+    EXPECT_EQ(link.Attributes(QStringLiteral("ACTION")), QStringLiteral("DEFAULT"));
+    EXPECT_FALSE(link.HasAttribute(QStringLiteral("EVIL")));
+}
+
+TEST_F(ModelSvrViewTest, AVersionedModelGetsNoLink) {
+    ScriptedUserInstalled user;
+    versioning(true);
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    svr->AddLinkViewItemEP(QStringLiteral("QVDEMO.CUSTOMER.BROWSEDS"), QStringLiteral("DEFAULT"));
+    PPDomainModelItem* entitys = child(svr->RootItem.get(), QStringLiteral("Entitys"));
+    ASSERT_NE(entitys, nullptr);
+    EXPECT_EQ(entitys->SubItemCount(), 1);
+    EXPECT_FALSE(entitys->SubItem(0)->Loaded); // nothing was looked for
+}
+
+// Another designer (张三) holds ORDER: its page and what is below it are read-only here, and the
+// package's check-out takes only the free STOCK, leaving ORDER with its holder.
+TEST_F(ModelSvrTest, APackagesCheckOutTakesOnlyFreeEntities) {
+    ScriptedUserInstalled user;
+    versioning(true);
+    exec(QStringLiteral("update s_entity set checkoutby = 2, checkouttime = '2024-01-02 03:04:05' where entityid = 2"));
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    auto* sales = qobject_cast<PPDomainModelItemPackage*>(child(svr->RootItem.get(), QStringLiteral("SALES")));
+    ASSERT_NE(sales, nullptr);
+    expand(sales);
+    auto* order = qobject_cast<PPDomainModelItemEntity*>(child(sales, QStringLiteral("ORDER")));
+    auto* stock = qobject_cast<PPDomainModelItemEntity*>(child(sales, QStringLiteral("STOCK")));
+    ASSERT_TRUE(order && stock);
+    EXPECT_EQ(order->CheckOutUserID, 2);
+    EXPECT_TRUE(order->GetReadOnly());
+    EXPECT_FALSE(order->CanDelete());
+    EXPECT_FALSE(order->CanAddSubItem(mitDataSet));
+    ASSERT_GT(order->SubItemCount(), 0);
+    EXPECT_TRUE(order->SubItem(0)->GetReadOnly());
+    svr->OpenItem(order);
+    ASSERT_NE(memo(svr), nullptr);
+    EXPECT_TRUE(memo(svr)->isReadOnly());
+    sales->CheckInOut(true);
+    EXPECT_EQ(order->CheckOutUserID, 2);
+    EXPECT_EQ(order->CheckOutUserName, QStringLiteral("张三"));
+    EXPECT_EQ(stock->CheckOutUserID, 1);
+    EXPECT_EQ(one(QStringLiteral("select checkoutby from s_entity where entityid = 2")), QStringLiteral("2"));
+    // The check-in gives back only what this designer holds.
+    sales->CheckInOut(false);
+    EXPECT_EQ(order->CheckOutUserID, 2);
+    EXPECT_EQ(stock->CheckOutUserID, -1);
 }

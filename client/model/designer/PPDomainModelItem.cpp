@@ -45,7 +45,7 @@ void dropPlaceholders(QTreeWidgetItem* node) {
         return;
     for (int i = node->childCount() - 1; i >= 0; --i)
         if (!PPDomainModelItem::ItemOf(node->child(i)))
-            delete node->takeChild(i);
+            const std::unique_ptr<QTreeWidgetItem> placeholder(node->takeChild(i));
 }
 
 } // namespace
@@ -267,12 +267,10 @@ void PPDomainModelItem::Unload() {
     for (int i = int(SubItems.size()) - 1; i >= 0; --i) {
         PPDomainModelItem* child = SubItems.at(i);
         child->Unload();
-        if (child->Node) {
-            delete child->Node;
-            child->Node = nullptr;
-        }
+        const std::unique_ptr<QTreeWidgetItem> node(child->Node);
+        child->Node = nullptr;
         SubItems.removeAt(i);
-        delete child;
+        const std::unique_ptr<PPDomainModelItem> gone(child);
     }
     SubItemsLoaded = false;
     Loaded = false;
@@ -288,11 +286,11 @@ void PPDomainModelItem::DeleteSubItem(PPDomainModelItem* child) {
         child->DeleteDef();
         if (child->Node) {
             const QSignalBlocker quiet(child->Node->treeWidget());
-            delete child->Node;
+            const std::unique_ptr<QTreeWidgetItem> node(child->Node);
             child->Node = nullptr;
         }
         SubItems.removeAt(i);
-        delete child;
+        const std::unique_ptr<PPDomainModelItem> gone(child);
         return;
     }
 }
@@ -332,8 +330,8 @@ void PPDomainModelItem::FormatAndSave() {
 void PPDomainModelItem::ActivateMemoPage(bool active, bool newMarked) {
     if (active) {
         if (!page_ && Svr && Svr->Frame) {
-            page_ = new TPPFrameDomainModelViewItemMemo;
-            Svr->Frame->AddPage(page_);
+            page_.reset(new TPPFrameDomainModelViewItemMemo);
+            Svr->Frame->AddPage(page_.get());
             FreshView();
             if (newMarked && ID.isEmpty())
                 SetPageModified(true);
@@ -351,8 +349,7 @@ void PPDomainModelItem::CloseMemoPage() {
         return;
     page_->hide();
     page_->setParent(nullptr);
-    delete page_;
-    page_ = nullptr;
+    page_.reset();
 }
 
 void PPDomainModelItem::ShowXMLInPage() {

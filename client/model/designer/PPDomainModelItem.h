@@ -5,6 +5,8 @@
 // the user sees, a page opened, changes saved through the server, questions before changes are
 // lost, closing and deleting. The kinds supply templates, captions, pages and their server calls.
 // Items of a tree are freed by their parent (Unload, DeleteSubItem) and the root by the service.
+#include "client/base/kernel/PPOwned.h"
+#include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
 #include "core/base/PCObject.h"
 
 #include <QList>
@@ -16,7 +18,6 @@ class PCStringList;
 class PCXML;
 class PPDomainModelSvr;
 class QTreeWidgetItem;
-class TPPFrameDomainModelViewItemMemo;
 
 enum PPDomainModelItemType : quint8 {
     mitPackage = 0,
@@ -102,7 +103,7 @@ public:
 
 protected:
     // The memo page of the kinds that show their definition as text.
-    TPPFrameDomainModelViewItemMemo* Page() const { return page_; }
+    TPPFrameDomainModelViewItemMemo* Page() const { return page_.get(); }
     // Made on the first activation, in the frame's right panel; newMarked: a new object's page
     // starts modified, so it can be saved without an edit.
     void ActivateMemoPage(bool active, bool newMarked);
@@ -122,5 +123,6 @@ protected:
     QTreeWidgetItem* AddChildNode(PPDomainModelItem* child, const QString& text);
 
 private:
-    TPPFrameDomainModelViewItemMemo* page_ = nullptr; // owned
+    // The page lives in the frame's right panel: gone with the frame when that goes first.
+    PPOwned<TPPFrameDomainModelViewItemMemo> page_;
 };
