@@ -561,3 +561,30 @@ TEST_F(ModelSvrTest, APackagesCheckOutTakesOnlyFreeEntities) {
     EXPECT_EQ(order->CheckOutUserID, 2);
     EXPECT_EQ(stock->CheckOutUserID, -1);
 }
+
+// The page's verbs are enabled by what is open and modified; others stay off.
+TEST_F(ModelSvrTest, ThePagesVerbsFollowWhatIsModified) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    const auto states = [svr] {
+        QStringList on;
+        for (const char* verb :
+             {"MdlSave", "MdlSaveAll", "MdlFresh", "MdlTools", "MdlImpExp", "MdlTest", "BrsHomePage"})
+            if (enabled(svr, QString::fromLatin1(verb)))
+                on << QString::fromLatin1(verb);
+        return on.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(states(), QStringLiteral("MdlFresh MdlTools MdlImpExp MdlTest"));
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(states(), QStringLiteral("MdlSave MdlSaveAll MdlFresh MdlTools MdlImpExp MdlTest"));
+    run(svr, QStringLiteral("MdlSave"));
+    EXPECT_FALSE(package->ID.isEmpty());
+    EXPECT_EQ(states(), QStringLiteral("MdlFresh MdlTools MdlImpExp MdlTest"));
+    // A second "MdlOpen" keeps the open model.
+    PPDomainModelItem* root = svr->RootItem.get();
+    run(svr, QStringLiteral("MdlOpen"));
+    EXPECT_EQ(svr->RootItem.get(), root);
+    EXPECT_EQ(svr->Frame->TreeView1->topLevelItemCount(), 1);
+}

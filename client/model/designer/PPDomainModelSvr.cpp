@@ -175,7 +175,7 @@ void PPDomainModelSvr::ExeCommand(PPCommand* command, PPDataPack*) {
         PPMetaDataMngr* mngr = Marketplace ? Marketplace->GetMetaDataMngr(code) : nullptr;
         OpenEnterprise(mngr ? mngr->GetHostName() : QString(), code);
     } else if (command->IsSameVerb(QStringLiteral("MdlTools"))) {
-        TPPDomainModelTools tools(nullptr, EnterpriseCode);
+        TPPDomainModelTools tools(Frame.get(), EnterpriseCode);
         tools.exec();
     } else if (command->IsSameVerb(QStringLiteral("MdlTest"))) {
         ExeTestCommand();
