@@ -113,6 +113,12 @@ insert into s_roleaction (roleid, actionid) values (2, 5);
 insert into s_roleaction (roleid, actionid) values (2, 8);
 insert into s_roleaction (roleid, actionid) values (1, 50);
 insert into s_roleaction (roleid, actionid) values (2, 50);
+-- The model designer of the enterprise (its service on the sheet, the tree's icons per item class,
+-- the commands "MdlTest" runs), for administrators only, and its button on the home board.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (58, 0, 'DESIGNER', '模型管理', '<ATTRIBUTE TYPE="PS" PROGID="" SVRERI="_PP.MDL.SVRMDL"><PPDomainModelItemEnterprise ICON="MDLENT.png"/><PPDomainModelItemPackage ICON="MDLPKG.png"/><PPDomainModelItemEntity ICON="MDLENTITY.png"/><PPDomainModelItemAttribute ICON="MDLATT.png"/><PPDomainModelItemDataSet ICON="MDLATT.png"/><PPDomainModelItemEdit ICON="MDLATT.png"/><PPDomainModelItemAction ICON="MDLACT.png"/><PPDomainModelItemRole ICON="MDLROLE.png"/><COMMANDS><CMD VERB="BrsHomePage" DOMAIN=".ENTERPRISE.VIEW" ACTION="DEFAULT"/></COMMANDS></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (58, 58, 'DEFAULT', '模型管理', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_roleaction (roleid, actionid) values (1, 58);
+update s_action set actiondef = replace(actiondef, '<TEXT TEXT="单击图片进入销售看板" LEFT="60" TOP="290" WIDTH="300" HEIGHT="30"/>', '<TEXT TEXT="单击图片进入销售看板" LEFT="60" TOP="290" WIDTH="300" HEIGHT="30"/><ITEM IMAGE="BoardModel.png" ACTIVEIMAGE="BoardModelOn.png" LEFT="320" TOP="120" WIDTH="200" HEIGHT="150"><COMMANDS><CMD VERB="MdlOpen" DOMAIN=".ENTERPRISE.DESIGNER" ACTION="DEFAULT"/></COMMANDS></ITEM><TEXT TEXT="单击图片打开模型管理" LEFT="320" TOP="290" WIDTH="300" HEIGHT="30"/>') where actionid = 50;
 
 -- Users (passwords in README.md), stored as salted PBKDF2-SHA256 of the trimmed, upper-cased text.
 insert into s_dataarea (dataareaid, ecode, ename, dataareadef, xstatus, tranmemo, createby, createtime, modifyby, modifytime, estatus) values (1, 'ALL', '全部数据', '<DATAAREA CODE="ALL" NAME="全部数据"/>', 1, '', 'admin', '2005-01-01', 'admin', '2005-02-02', 1);

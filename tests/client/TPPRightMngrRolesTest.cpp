@@ -225,7 +225,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
-        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~40~41~42~43~44~45~46~47~48~49~50"));
+        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~40~41~42~43~44~45~46~47~48~49~50~58"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);
@@ -320,10 +320,12 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
         groups << entity.Attributes(QStringLiteral("CODE")) + QLatin1Char(':') + atts.join(QLatin1Char(' '));
     }
     EXPECT_EQ(groups,
-              (QStringList{QStringLiteral("ENTERPRISE:VIEW(DEFAULT=50) RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
-                           QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
-                           QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
-                                          "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49)")}));
+              (QStringList{
+                  QStringLiteral(
+                      "ENTERPRISE:VIEW(DEFAULT=50) DESIGNER(DEFAULT=58) RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
+                  QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
+                  QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
+                                 "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));
     EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),

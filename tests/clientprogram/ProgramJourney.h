@@ -4,7 +4,8 @@
 // period closing it opens, the main window and its menus, the browser page's boards and its home
 // page command, the order list found through its condition bar, the rights manager from the menu,
 // its user lookup with a user chosen by typing and the lookup's columns, the rights manager closed,
-// the period closing from the 工具 menu, the log-off from the menu. Each step checks what a user
+// the period closing from the 工具 menu, the model designer from the home board's button with SALES
+// and ORDER expanded, the log-off from the menu. Each step checks what a user
 // would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
 // event loop was blocked during each step. Used by the journey test and the responsiveness
@@ -34,6 +35,10 @@
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
+#include "client/model/designer/PPDomainModelItem.h"
+#include "client/model/designer/PPDomainModelSvr.h"
+#include "client/model/designer/TPPFrameDomainModel.h"
+#include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
 #include "core/data/PCDataSet.h"
@@ -167,7 +172,8 @@ public:
     // The whole journey; each step's outcome in steps. Stops at the first step that cannot go on.
     void run() {
         heartbeat_.start();
-        if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu())
+        if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
+            modelDesigner())
             logOff();
         heartbeat_.stop();
     }
@@ -392,6 +398,84 @@ private:
         settle();
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         check(PPMDIForm->isVisible() && PPMDIForm->MDIChildCount() == 1, QStringLiteral("the main window changed"));
+        picture(PPMDIForm);
+        return end();
+    }
+
+    // The home board's button "模型管理" opens the model designer on a page of the sheet: the
+    // enterprise's root with its packages; SALES and then ORDER are selected (their pages open in
+    // tabs) and expanded with the arrow key.
+    bool modelDesigner() {
+        begin(QStringLiteral("model designer"));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
+        QLabel* button = nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get());
+                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
+                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return end();
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* frame = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(frame && frame->isVisible(), QStringLiteral("the model designer did not show"));
+        if (!frame || !frame->isVisible())
+            return end();
+        QTreeWidget* tree = frame->TreeView1;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        PPDomainModelItem* rootItem = PPDomainModelItem::ItemOf(root);
+        check(rootItem && root->isExpanded() && root->childCount() >= 3, QStringLiteral("the root shows no packages"));
+        if (!rootItem)
+            return end();
+        PPDomainModelSvr* svr = rootItem->Svr;
+        const auto nodeOf = [](QTreeWidgetItem* parent, const QString& code) -> QTreeWidgetItem* {
+            for (int i = 0; parent && i < parent->childCount(); ++i)
+                if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(parent->child(i));
+                    item && item->GetCode() == code)
+                    return parent->child(i);
+            return nullptr;
+        };
+        // Selected with a click, expanded with the right arrow, as a user walks a tree.
+        const auto open = [&](QTreeWidgetItem* node) {
+            tree->scrollToItem(node);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+            settle();
+            QTest::keyClick(tree, Qt::Key_Right);
+            settle();
+        };
+        QTreeWidgetItem* sales = nodeOf(root, QStringLiteral("SALES"));
+        check(sales && sales->text(0) == QStringLiteral("SALES(销售管理)"), QStringLiteral("no package SALES"));
+        if (!sales)
+            return end();
+        open(sales);
+        QTreeWidgetItem* order = nodeOf(sales, QStringLiteral("ORDER"));
+        check(sales->isExpanded() && order, QStringLiteral("SALES did not expand to ORDER"));
+        if (!order)
+            return end();
+        open(order);
+        check(order->isExpanded() && order->childCount() > 0 && PPDomainModelItem::ItemOf(order->child(0)) &&
+                  !order->child(0)->text(0).isEmpty(),
+              QStringLiteral("ORDER did not expand to its attributes"));
+        check(svr->CurrentItem == PPDomainModelItem::ItemOf(order), QStringLiteral("ORDER's page is not the current"));
+        check(frame->Panel2->text().endsWith(QStringLiteral(".ORDER[销售订单]")),
+              QStringLiteral("title ") + frame->Panel2->text());
+        QStringList tabs;
+        for (int i = 0; i < frame->TabSet1->count(); ++i)
+            tabs << frame->TabSet1->tabText(i);
+        check(tabs.size() == 3 && tabs.value(2) == QStringLiteral("ORDER(销售订单)"),
+              QStringLiteral("tabs ") + tabs.join(QLatin1Char(' ')));
+        TPPFrameDomainModelViewItemMemo* shown = nullptr;
+        for (auto* p : frame->Panel1->findChildren<TPPFrameDomainModelViewItemMemo*>())
+            if (p->isVisible())
+                shown = p;
+        check(shown && shown->Memo1->toPlainText().contains(QStringLiteral("ecode=\"ORDER\"")),
+              QStringLiteral("the entity page does not show ORDER's definition"));
         picture(PPMDIForm);
         return end();
     }

@@ -26,7 +26,7 @@ protected:
         }
         EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "order list",
                                       "rights manager", "user lookup", "lookup columns", "rights manager closed",
-                                      "closing from the menu", "log off"}));
+                                      "closing from the menu", "model designer", "log off"}));
     }
 
     JourneyFolders folders;

@@ -2,8 +2,11 @@
 
 #include "appserver/cache/ASSysCache.h"
 #include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
+#include "core/base/PCCommands.h"
+#include "core/base/PCValueList.h"
 #include "core/session/PCLoginSession.h"
 #include "platform/QVText.h"
 
@@ -97,6 +100,19 @@ QString PPEnterpriseServer::GetTmpFilePath(const QString& fileName) {
 
 QString PPEnterpriseServer::LoadView(const QString& eri, const QString& action) {
     return GetFacade()->LoadView(eri, action);
+}
+
+void PPEnterpriseServer::SetDesignerMode() {
+    ASAppServer* facade = GetFacade();
+    PCValueList* values = facade->GetCommands()->ClientInfoList.Ptr();
+    if (values)
+        values->SetValue(QStringLiteral("ISDEBUG"), QStringLiteral("TRUE"));
+    GetEnterprise()->DesignerFlag = true;
+}
+
+void PPEnterpriseServer::EntityDefUpdated(const QString& entityCode, const QString& version) {
+    if (ASEnterpriseCache* cache = GetEnterprise()->getCache())
+        cache->EntityDefUpdated(entityCode, version);
 }
 
 QString PPEnterpriseServer::GetCacheFilePath(const QString& fileName) {

@@ -57,6 +57,13 @@ public:
     // The path of the file in the enterprise's cache folder, made when missing.
     QString GetCacheFilePath(const QString& fileName);
 
+    // The model designer works on the enterprise: the enterprise's designer mark set, and every
+    // later batch of its facade asks for the server's debug mode (ISDEBUG "TRUE"), which the
+    // server grants only where its settings allow it.
+    void SetDesignerMode();
+    // The enterprise's definition cache drops the entity's definitions (read again on next use).
+    void EntityDefUpdated(const QString& entityCode, const QString& version);
+
     PCAttributeDef* GetAttDef(const QString& eri) override;
     bool AttDefExists(const QString& eri) override;
     bool GetCompress() override;
