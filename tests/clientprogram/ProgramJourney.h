@@ -407,6 +407,12 @@ private:
     // tabs) and expanded with the arrow key.
     bool modelDesigner() {
         begin(QStringLiteral("model designer"));
+        // The board is on the home page, which 视图 → 首页 brings back from wherever the user was.
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
         auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
         auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
         auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
