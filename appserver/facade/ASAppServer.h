@@ -160,12 +160,14 @@ public:
     void SetJZRQ(const QString& eri, double date);
     // True exactly when the answer, trimmed and upper-cased, is "TRUE".
     bool CanChangeRec(const QString& eri, const QString& idList);
-    QString SetStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                           const QString& ignoreError);
+    // With an action the invoker checks the user's right to it on the ERI (a client's menu
+    // command sends its own); without one, some right on the entity.
+    QString SetStatusOfIDs(const QString& eri, const QString& idList, const QString& status, const QString& ignoreError,
+                           const QString& action = QString());
     QString SetLockStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                               const QString& ignoreError);
+                               const QString& ignoreError, const QString& action = QString());
     QString SetCloseStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                                const QString& ignoreError);
+                                const QString& ignoreError, const QString& action = QString());
     QString GetFieldValue(const QString& eri, const QString& id, const QString& tableAndField);
     void SetFieldValue(const QString& eri, const QString& id, const QString& tableAndField, const QString& value);
     QString SaveAsNewVersion(const QString& eri, const QString& action, const QString& id);

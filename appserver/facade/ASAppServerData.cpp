@@ -113,20 +113,20 @@ bool ASAppServer::CanChangeRec(const QString& eri, const QString& idList) {
 }
 
 QString ASAppServer::SetStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                                    const QString& ignoreError) {
-    return sendCommand("DATA", QStringLiteral("SetStatusOfIDs"), eri, {}, {},
+                                    const QString& ignoreError, const QString& action) {
+    return sendCommand("DATA", QStringLiteral("SetStatusOfIDs"), eri, action, {},
                        {{"asIDList", idList}, {"asStatus", status}, {"abIgnoreError", ignoreError}});
 }
 
 QString ASAppServer::SetLockStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                                        const QString& ignoreError) {
-    return sendCommand("DATA", QStringLiteral("SetLockStatusOfIDs"), eri, {}, {},
+                                        const QString& ignoreError, const QString& action) {
+    return sendCommand("DATA", QStringLiteral("SetLockStatusOfIDs"), eri, action, {},
                        {{"asIDList", idList}, {"asStatus", status}, {"abIgnoreError", ignoreError}});
 }
 
 QString ASAppServer::SetCloseStatusOfIDs(const QString& eri, const QString& idList, const QString& status,
-                                         const QString& ignoreError) {
-    return sendCommand("DATA", QStringLiteral("SetCloseStatusOfIDs"), eri, {}, {},
+                                         const QString& ignoreError, const QString& action) {
+    return sendCommand("DATA", QStringLiteral("SetCloseStatusOfIDs"), eri, action, {},
                        {{"asIDList", idList}, {"asStatus", status}, {"abIgnoreError", ignoreError}});
 }
 

@@ -122,8 +122,10 @@ TEST_F(LoginWorld, LoginRegistersTheEnterpriseManagerWithItsSession) {
     EXPECT_EQ(manager->GetLanguageDictionaryERI(), QStringLiteral("QVDEMO.ENTERPRISE.LANGUAGE"));
     EXPECT_NE(pp->GlobleCommandSvr, nullptr); // the login completed the client's services
     EXPECT_NE(manager->GetActionsOfAtt(QStringLiteral("QVDEMO.ORDER.EDIT")).indexOf(QStringLiteral("AUDIT")), -1);
-    // No default command for admin: the enterprise's start view.
-    EXPECT_EQ(manager->getLoginFirstCommand(), kStartView);
+    // The administrator's own first commands: the start view, then the order's period closing.
+    EXPECT_EQ(manager->getLoginFirstCommand(),
+              QStringLiteral("<COMMANDS><CMD VERB=\"BrsOpenView\" PARAM=\"\" DOMAIN=\".ENTERPRISE.VIEW\" ACTION=\"\"/>"
+                             "<CMD VERB=\"DatJZ\" PARAM=\"\" DOMAIN=\".ORDER.DATAOP\" ACTION=\"JZ\"/></COMMANDS>"));
 
     // Parameters of the user and of the enterprise go through the server.
     manager->setLoginParam(QStringLiteral("LASTVIEW"), QStringLiteral("订单"));

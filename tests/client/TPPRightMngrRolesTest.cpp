@@ -131,12 +131,13 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     QStringList sorted = shown;
     sorted.sort();
     EXPECT_EQ(shown, sorted);
-    EXPECT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.size(), 14); // the order list, its edit form and its ten record operations
     const QList<QTreeWidgetItem*> audit = w->lv_Rights->findItems(QStringLiteral("订单编辑.审核"), Qt::MatchExactly);
     ASSERT_EQ(audit.size(), 1);
     audit.front()->setCheckState(0, Qt::Unchecked);
     QApplication::processEvents();
-    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0), QStringLiteral("销售订单(浏览,新增,修改)"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
+              QStringLiteral("销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,结账)"));
 
     // The system package revoked from its node.
     rightPress(*w, node(*w, QStringLiteral("系统管理")));
@@ -147,7 +148,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     ASSERT_TRUE(w->cxButton5->isEnabled());
     w->cxButton5->click();
     // The grants of every entity, not only of the one shown.
-    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8"));
+    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~90~91~92~93~94~95~96~97~98~99"));
 
     // Another window reads it back (its code typed in another case).
     auto again = openRolesTab();
@@ -157,11 +158,12 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     const struct {
         const char* label;
         const char* caption;
-    } captions[] = {{"客户", "客户(全部)"},
-                    {"客户选择表", "客户选择表(全部)"},
-                    {"销售订单", "销售订单(浏览,新增,修改)"},
-                    {"权限管理", "权限管理"},
-                    {"销售管理", "销售管理"}};
+    } captions[] = {
+        {"客户", "客户(全部)"},
+        {"客户选择表", "客户选择表(全部)"},
+        {"销售订单", "销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,结账)"},
+        {"权限管理", "权限管理"},
+        {"销售管理", "销售管理"}};
     for (const auto& c : captions)
         EXPECT_EQ(node(*again, QString::fromUtf8(c.label))->text(0), QString::fromUtf8(c.caption)) << c.label;
     again->tv_RoleEntitys->setCurrentItem(node(*again, QStringLiteral("销售订单")));
@@ -189,7 +191,8 @@ TEST_F(RolesTabWorld, RightsListPopupGrantsTheEntityShown) {
         EXPECT_TRUE(w->RoleChanged);
     }
     // The orders' grants stay as loaded.
-    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0), QStringLiteral("销售订单(浏览,新增,修改)"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
+              QStringLiteral("销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本)"));
 }
 
 // Switching to another role while the one shown has changes asks first; Yes saves, No drops.
@@ -222,7 +225,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
-        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8"));
+        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~90~91~92~93~94~95~96~97~98~99"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);
@@ -316,11 +319,14 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
         }
         groups << entity.Attributes(QStringLiteral("CODE")) + QLatin1Char(':') + atts.join(QLatin1Char(' '));
     }
-    EXPECT_EQ(groups, (QStringList{QStringLiteral("ENTERPRISE:RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
-                                   QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
-                                   QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6)")}));
+    EXPECT_EQ(groups,
+              (QStringList{QStringLiteral("ENTERPRISE:RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
+                           QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
+                           QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=90,UNAUDIT=91,LOCK=92,"
+                                          "UNLOCK=93,STOP=94,USING=95,DELETE=96,INVOICE=97,VERSION=98,JZ=99)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));
-    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0), QStringLiteral("销售订单(新增,修改)"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
+              QStringLiteral("销售订单(新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本)"));
     EXPECT_EQ(node(*w, QStringLiteral("客户"))->text(0), QStringLiteral("客户"));
 }

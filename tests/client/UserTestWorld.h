@@ -110,8 +110,10 @@ template <typename T> void onModal(const std::function<void(T*)>& action, const 
 
 // Points the sample's enterprise view (attribute 48) at the test's browser service _PP.TST.SVRBRS
 // and grants both roles an action on it: the login-first command names no action of its own, so
-// a user needs one granted on the view for it to run.
+// a user needs one granted on the view for it to run. The administrator's own first commands
+// (the order's period closing after the view) are dropped, so that every login opens the view.
 inline void useTestBrowserForTheEnterpriseView(QSqlQuery& q) {
+    ASSERT_TRUE(q.exec(QStringLiteral("update s_employee set longinfirstcommand = '' where employeeid = 1")));
     ASSERT_TRUE(q.exec(QStringLiteral("update s_attribute set attributedef = '<ATTRIBUTE TYPE=\"PS\" "
                                       "PROGID=\"PPBROWSERSVR\" SVRERI=\"_PP.TST.SVRBRS\"/>' where attributeid = 48")));
     ASSERT_TRUE(q.exec(QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, "

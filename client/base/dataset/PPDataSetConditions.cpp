@@ -9,6 +9,7 @@
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
+#include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/kernel/QVECTools.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCException.h"
@@ -120,12 +121,9 @@ QString PPDataSetConditions::replaceBraces(const QString& text, bool bytes) {
 QString PPDataSetConditions::columnValueList(const QString& code) {
     if (qv::upTrim(code) == QLatin1String("ESTATUS"))
         return PCTools::StatusNameList();
-    // The value list of the column in the definition of the entity's DATA attribute.
-    const QString dataERI = PCTools::ERIMDMCode(service_->GetERI()) + QLatin1Char('.') +
-                            PCTools::ERIEntityCode(service_->GetERI()) + QStringLiteral(".DATA");
-    PCAttributeDef* def = service_->GetEntity()->GetAttDefByCode(dataERI);
-    const XMLNode node = def ? def->getSubDefNode(QStringLiteral("FIELDSEXP.") + qv::upTrim(code)) : XMLNode();
-    return node ? qv::trimStr(node.Attributes(QStringLiteral("EXPRESSION"))) : QString();
+    // The value list of the column in the entity's data definition, as the record service reads it.
+    PPRecordOperations* records = PPRecordOperations::current();
+    return records ? records->GetFieldExpression(service_->GetERI(), code) : QString();
 }
 
 void PPDataSetConditions::ReplaceColParamValue(const XMLNode& group) {

@@ -4,7 +4,9 @@
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPFrameSvr.h"
 #include "client/base/kernel/PPGlobleCommands.h"
+#include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/kernel/PPRights.h"
+#include "client/base/kernel/PPServiceKeys.h"
 #include "core/base/PCException.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/meta/PCEntityDef.h"
@@ -23,8 +25,9 @@ const QString kClassName = QStringLiteral("PPMetaDataMngrPP");
 } // namespace
 
 PPMetaDataMngrPP::PPMetaDataMngrPP(PPMarketplace* marketplace)
-    : PPMetaDataMngr(marketplace, QStringLiteral("_PP")), definitions_(std::make_unique<PCSet<PCEntityDef>>(true)) {
-    languageDictionaryERI_ = QStringLiteral("_PP.APP.LANGUAGE");
+    : PPMetaDataMngr(marketplace, PPServiceKeys::Presentation),
+      definitions_(std::make_unique<PCSet<PCEntityDef>>(true)) {
+    languageDictionaryERI_ = PPServiceKeys::Language;
 }
 
 PPMetaDataMngrPP::~PPMetaDataMngrPP() {
@@ -45,8 +48,8 @@ void PPMetaDataMngrPP::Load() {
     PPMetaDataMngr::Load();
     afterLogin_ = false;
     try {
-        AppSvr = createService<PPDomainAppSvr>(QStringLiteral("_PP.APP.SVRAPP"), "PPDomainAppSvr");
-        RightSvr = createService<PPRights>(QStringLiteral("_PP.APP.SVRRIT"), "PPDomainRightSvr");
+        AppSvr = createService<PPDomainAppSvr>(PPServiceKeys::AppSvr, "PPDomainAppSvr");
+        RightSvr = createService<PPRights>(PPServiceKeys::RightSvr, "PPDomainRightSvr");
     } catch (...) {
         UnLoad();
         throw;
@@ -57,13 +60,12 @@ void PPMetaDataMngrPP::OnAfterLogin(const QString&) {
     if (afterLogin_)
         return;
     try {
-        GlobleCommandSvr =
-            createService<PPGlobleCommands>(QStringLiteral("_PP.APP.SVRGCM"), "PPDomainGlobleCommandSvr");
-        MDIFrmSvr = createService<PPFrameSvr>(QStringLiteral("_PP.MDI.SVRMDI"), "PPDomainMDIFrmSvr");
-        MenuAndToolBarSvr = createService<PPService>(QStringLiteral("_PP.MDI.SVRMTB"), "PPDomainMenuAndToolBarSvr");
-        AttendeeSvr = createService<PPService>(QStringLiteral("_PP.ATD.SVRATD"), "PPDomainAttendeeSvr");
-        DataSvr = createService<PPService>(QStringLiteral("_PP.DAT.SVRDAT"), "PPDomainDataSvr");
-        DataAreaSvr = createService<PPService>(QStringLiteral("_PP.DAT.SVRAREA"), "PPDomainDataAreaSvr");
+        GlobleCommandSvr = createService<PPGlobleCommands>(PPServiceKeys::GlobleCommandSvr, "PPDomainGlobleCommandSvr");
+        MDIFrmSvr = createService<PPFrameSvr>(PPServiceKeys::MDIFrmSvr, "PPDomainMDIFrmSvr");
+        MenuAndToolBarSvr = createService<PPService>(PPServiceKeys::MenuAndToolBarSvr, "PPDomainMenuAndToolBarSvr");
+        AttendeeSvr = createService<PPService>(PPServiceKeys::AttendeeSvr, "PPDomainAttendeeSvr");
+        DataSvr = createService<PPRecordOperations>(PPServiceKeys::DataSvr, "PPDomainDataSvr");
+        DataAreaSvr = createService<PPService>(PPServiceKeys::DataAreaSvr, "PPDomainDataAreaSvr");
         afterLogin_ = true;
     } catch (...) {
         UnLoad();

@@ -14,6 +14,7 @@ class PPAttribute;
 class PPDomainAppSvr;
 class PPFrameSvr;
 class PPGlobleCommands;
+class PPRecordOperations;
 class PPRights;
 class PPService;
 
@@ -51,16 +52,16 @@ public:
     static QString definitionText(const QString& fileName);
 
     // The built-in services through which the rest of the client reaches them (not owned). The
-    // kernel knows the frame and the global commands by their interfaces; the others are of the
+    // kernel knows the frame, the global commands and the record operations by their interfaces; the others are of the
     // classes their comments name, which the folders above reach with qobject_cast.
     PPDomainAppSvr* AppSvr = nullptr;
     PPRights* RightSvr = nullptr;
     PPFrameSvr* MDIFrmSvr = nullptr;
     PPService* MenuAndToolBarSvr = nullptr; // PPDomainMenuAndToolBarSvr
     PPGlobleCommands* GlobleCommandSvr = nullptr;
-    PPService* AttendeeSvr = nullptr; // PPDomainAttendeeSvr
-    PPService* DataSvr = nullptr;     // PPDomainDataSvr
-    PPService* DataAreaSvr = nullptr; // PPDomainDataAreaSvr
+    PPService* AttendeeSvr = nullptr;      // PPDomainAttendeeSvr
+    PPRecordOperations* DataSvr = nullptr; // PPDomainDataSvr
+    PPService* DataAreaSvr = nullptr;      // PPDomainDataAreaSvr
 
 private:
     // Makes the service of the ERI through its entity; null when the definition names a class

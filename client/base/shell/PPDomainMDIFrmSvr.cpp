@@ -3,9 +3,11 @@
 #include "client/base/kernel/PPClassRegistry.h"
 
 #include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPDeploy.h"
 #include "client/base/kernel/PPDomainAppSvr.h"
 #include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPGlobleCommands.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
@@ -151,6 +153,32 @@ bool rightsManagerAllowed(PPDomainSheetSvr* sheet) {
 
 QString enterpriseCodeOf(PPDomainSheetSvr* sheet) {
     return sheet->MetaDataMngr ? sheet->MetaDataMngr->GetMDMCode() : QString();
+}
+
+// A main-menu command that names a DOMAIN runs on the active sheet's enterprise, as the sheet's
+// own commands do: the DOMAIN completed with its code, through the global command service.
+QString globalERIOf(PPDomainSheetSvr* sheet, const PPCommand* command) {
+    return PCTools::GetFullERI(enterpriseCodeOf(sheet), command->DomainERI);
+}
+
+bool globalCommandAllowed(PPDomainSheetSvr* sheet, const PPCommand* command) {
+    PPRights* rights = PPRights::current();
+    try {
+        return rights && rights->HasActionRight(globalERIOf(sheet, command), qv::upTrim(command->ActionCode));
+    } catch (const std::exception&) {
+        return false; // an enterprise without the command's attribute
+    }
+}
+
+void runOnSheet(PPDomainSheetSvr* sheet, const PPCommand* command) {
+    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+    if (!pp || !pp->GlobleCommandSvr)
+        return;
+    PPCommand run(globalERIOf(sheet, command), command->ActionCode, command->Verb);
+    run.setEnvService(sheet);
+    PPDataPack packet(dptCommand);
+    packet.SetSource(sheet, QString(), QString());
+    pp->GlobleCommandSvr->ExeCommand(&run, &packet);
 }
 
 } // namespace
@@ -303,6 +331,8 @@ void PPDomainMDIFrmSvr::UpdCommand(PPCommand* command) {
         command->EnabledState = rightsManagerAllowed(sheet);
     else if (isSameVerb(command, "MdiFrameBottom"))
         command->EnabledState = window && window->GetBottomPanel()->GetFrameCount() > 0;
+    else if (command->GetIsGloble())
+        command->EnabledState = globalCommandAllowed(sheet, command);
     else
         command->EnabledState = true;
 }
@@ -328,6 +358,11 @@ void PPDomainMDIFrmSvr::ExeCommand(PPCommand* command, PPDataPack*) {
         return;
     QMdiArea* area = PPMDIForm->MdiArea();
     PPDomainSheetSvr* sheet = GetActiveSheetSvr();
+    if (command->GetIsGloble()) {
+        if (sheet)
+            runOnSheet(sheet, command);
+        return;
+    }
     if (isVerb(command, "CLOSE")) {
         if (QMdiSubWindow* w = area->currentSubWindow())
             closeSheetWindow(w);

@@ -46,7 +46,8 @@ public:
 
     // The enabled state of a frame verb: EXIT, LOGIN and ABOUT always; the others only with an
     // active sheet (LOGINRIGHT for an administrator code or a user granted an action on the
-    // enterprise's rights attribute).
+    // enterprise's rights attribute). A command that names a DOMAIN: when the user holds its
+    // action on the active sheet's enterprise.
     void UpdCommand(PPCommand* command) override;
 
     // The index of the picture in the main window's 16-pixel (24-pixel) list, loaded on the first
@@ -65,7 +66,9 @@ public:
 
 protected:
     // The frame verbs of the main menu (EXIT, LOGIN, ABOUT, the window arrangement, LOGOFF, the
-    // options window, EXEC …); a verb it does not know does nothing.
+    // options window, EXEC …); a verb it does not know does nothing. A command that names a DOMAIN
+    // goes to the global command service for the active sheet, its DOMAIN completed with the
+    // sheet's enterprise code.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
 
 private:
