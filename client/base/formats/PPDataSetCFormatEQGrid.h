@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class PPDataSetColumnEQ;
 class QAbstractItemModel;
 class QItemSelection;
 class QModelIndex;
@@ -75,6 +76,33 @@ public:
     void SetEnableEdit(bool on) override;
     QVector<int> GetViewRecordIndexes() override;
 
+    // The column object of one OBJECT, by its TYPE and the DATATYPE of its field: DL a value
+    // list, LOOKUP a lookup, a date field (11) a date, CBX a check box, DT a date, COLOR, IMG,
+    // MEMO and RICH their editors, any other TYPE a text. Before a host is bound it raises
+    // "必须首先设置控件才能创建列"; a field that the data-set definition names without a DATATYPE
+    // raises "(*必须指定列的数据类型*)" with the service's ERI, " : " and the code. A field the
+    // definition does not name at all makes a text column, hidden while the rows lack it.
+    PPDataSetCObject* CreateObjectByType(const QString& type, const XMLNode& node) override;
+    // Nothing without a host: the columns are made once one is bound. Reads the view's settings
+    // CELLAUTOHEIGHT, HEADERAUTOHEIGHT, COLAUTOWIDTH, DATAROWHEIGHT and SORTABLE.
+    void LoadFormat() override;
+    // A field's change colours the current record again; a move to another record (no field)
+    // only colours a record that holds no colours yet, so scrolling evaluates nothing.
+    void updateCellColor(QVField* field) override;
+    // Status line panel 1: row, "/", total and the selected rows ("5行/共120行   选择1").
+    void DisplayReocrdMessage();
+    // The text of the status line as DisplayReocrdMessage writes it.
+    QString RecordMessage();
+
+    bool CellAutoHeight = false;
+    bool HeaderAutoHeight = false;
+    bool ColAutoWidth = false;
+    int DataRowHeight = 0;
+    static QString fXHCaption;
+    static QString fCaptionRow;
+    static QString fCaptionSelect;
+    static QString fCaptionTotal;
+
     // The view, once a host was given (null before).
     QTableView* GetGridView() const;
     bool GetSortable() const { return sortable_; }
@@ -94,6 +122,7 @@ protected:
         QString caption;
         int width = 0;
         bool editable = true;
+        PPDataSetColumnEQ* object = nullptr; // the column object; none for made columns
     };
     // The columns of the format text, in order.
     virtual QVector<GridColumn> formatColumns();
@@ -130,6 +159,8 @@ private:
     void applyColumns();
     void followCurrentRecord();
     void applyReadOnly();
+    // The view's row heights and column widths by the format's settings.
+    void applyViewSettings();
     // Answers of the model.
     int recordCount() const { return rows_; }
     QString cellText(int row, int column);
@@ -153,6 +184,13 @@ private:
     bool inRecordOrder() const;
     bool cellEditable(int column) const;
     bool setCellText(int row, int column, const QString& text);
+    // Check boxes, per-record colours and hints of a cell, from the column object.
+    QVariant cellLook(int row, int column, int role);
+    bool isCheckColumn(int column) const;
+    bool setCellCheck(int row, int column, Qt::CheckState state);
+    PPDataSetColumnEQ* columnObject(int column) const;
+    // The field of a column at a row, read through the reading cursor (or the edited record).
+    QVField* cellField(int row, int column);
     // Rows, indexes and selections of the view in the proxy's rows.
     QAbstractItemModel* viewModel() const;
     int proxyRowOf(const QModelIndex& viewIndex) const;

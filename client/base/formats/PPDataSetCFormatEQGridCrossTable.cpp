@@ -1,7 +1,9 @@
 #include "client/base/formats/PPDataSetCFormatEQGridCrossTable.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetColumnEQ.h"
 #include "client/base/kernel/QVECTools.h"
+#include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
@@ -28,8 +30,9 @@ QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGridCrossTable::fo
         const int width = child.Attributes(QStringLiteral("WIDTH")).trimmed().toInt();
         const bool editable = qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE");
         if (qv::upTrim(child.Attributes(QStringLiteral("CROSS"))) != QLatin1String("TRUE")) {
-            if (child.Attributes(QStringLiteral("TYPE")) == QLatin1String("COL") && !code.isEmpty())
-                out << GridColumn{code, translated(child.Attributes(QStringLiteral("LABEL"))), width, editable};
+            if (!code.isEmpty())
+                out << GridColumn{code, translated(child.Attributes(QStringLiteral("LABEL"))), width, editable,
+                                  dynamic_cast<PPDataSetColumnEQ*>(GetColumnList()->ObjectOf<PPDataSetCObject>(code))};
             continue;
         }
         if (!manager)
