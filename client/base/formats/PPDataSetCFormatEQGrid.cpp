@@ -15,6 +15,7 @@
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCStringList.h"
+#include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
@@ -30,8 +31,12 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -350,6 +355,7 @@ PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
 }
 
 PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
+    SetMenu(false);
     if (view_) {
         view_->format_ = nullptr;
         view_.reset();
@@ -419,7 +425,7 @@ PPDataSetCObject* PPDataSetCFormatEQGrid::CreateObjectByType(const QString& type
 }
 
 void PPDataSetCFormatEQGrid::LoadFormat() {
-    if (!GetControl() || GetFormatStr().trimmed().isEmpty())
+    if (!GetControl() || formatText().trimmed().isEmpty())
         return;
     PPDataSetCFormat::LoadFormat();
     const XMLNode root = GetFormatDoc()->DocumentElement();
@@ -496,10 +502,13 @@ void PPDataSetCFormatEQGrid::DisplayReocrdMessage() {
 
 void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     PPDataSetCFormat::SetControl(control);
+    // Each binding builds the menus afresh: a second one leaves the edit menu to the edit package.
+    SetMenu(false);
     if (!control)
         return;
+    SetMenu(true);
     // The column objects are made once there is a host to make them for.
-    if (GetColumnList()->Count() == 0 && !GetFormatStr().trimmed().isEmpty())
+    if (GetColumnList()->Count() == 0 && !formatText().trimmed().isEmpty())
         LoadFormat();
     if (!view_) {
         // The rows are bound before the view sees them, so its headers are laid out once.
@@ -537,6 +546,17 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
                          PPUserAction([this](const QModelIndex& current) {
                              viewCurrentChanged(current);
                              DisplayReocrdMessage();
+                         }));
+        // The header's menu (the format submenu) and the rows' edit menu.
+        titles->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(titles, &QWidget::customContextMenuRequested, this,
+                         PPUserAction([this, titles](const QPoint& pos) {
+                             if (GridPopupMenu && !GridPopupMenu->isEmpty())
+                                 GridPopupMenu->popup(titles->mapToGlobal(pos));
+                         }));
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
+                             EventEditMenuPopup(view_->viewport()->mapToGlobal(pos));
                          }));
         applyColumns();
     } else if (view_->parentWidget() != control) {
@@ -605,7 +625,7 @@ void PPDataSetCFormatEQGrid::SetEnableEdit(bool on) {
 QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumns() {
     // The view's columns are the format's column objects of TYPE "COL", in format order.
     QVector<GridColumn> out;
-    if (GetFormatStr().trimmed().isEmpty())
+    if (formatText().trimmed().isEmpty())
         return out;
     PCStringList* columns = GetColumnList();
     for (int i = 0; i < columns->Count(); ++i) {
@@ -1712,6 +1732,294 @@ void PPDataSetCFormatEQGrid::deleteSelectedRows() {
     std::sort(records.begin(), records.end(), std::greater<int>());
     for (int record : records)
         GetDataSetSvr()->DeleteRow(record + 1);
+}
+
+// ---- the stored view and the menus ----
+
+QString PPDataSetCFormatEQGrid::viewLayout() {
+    QJsonObject layout;
+    QJsonArray shown;
+    if (view_ && !transposed_) {
+        QHeaderView* titles = view_->horizontalHeader();
+        for (int visual = 0; visual < titles->count(); ++visual) {
+            const int logical = titles->logicalIndex(visual);
+            if (logical < 0 || logical >= columns_.size())
+                continue;
+            QJsonObject column;
+            column[QStringLiteral("code")] = columns_[logical].layout.code;
+            column[QStringLiteral("width")] = titles->sectionSize(logical);
+            shown.append(column);
+        }
+        const int sorted = proxy_->sortColumn();
+        if (sorted >= 0 && sorted < columns_.size()) {
+            QJsonObject sort;
+            sort[QStringLiteral("code")] = columns_[sorted].layout.code;
+            sort[QStringLiteral("descending")] = proxy_->sortOrder() == Qt::DescendingOrder;
+            layout[QStringLiteral("sort")] = sort;
+        }
+    }
+    layout[QStringLiteral("columns")] = shown;
+    if (!filterCode_.isEmpty() && !filterContains_) {
+        QJsonObject filter;
+        filter[QStringLiteral("code")] = filterCode_;
+        filter[QStringLiteral("value")] = filterValue_;
+        layout[QStringLiteral("filter")] = filter;
+    }
+    return QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact));
+}
+
+void PPDataSetCFormatEQGrid::applyViewLayout(const QString& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Exception(QStringLiteral("恢复格式错误"));
+    if (!view_ || transposed_)
+        return;
+    const QJsonObject layout = document.object();
+    QHeaderView* titles = view_->horizontalHeader();
+    // Columns in the stored order and widths; columns the layout does not name keep their place
+    // after them.
+    int place = 0;
+    for (const QJsonValue& value : layout.value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject column = value.toObject();
+        const int logical = columnIndex(column.value(QStringLiteral("code")).toString());
+        if (logical < 0)
+            continue;
+        titles->moveSection(titles->visualIndex(logical), place++);
+        const int width = column.value(QStringLiteral("width")).toInt();
+        if (width > 0)
+            titles->resizeSection(logical, width);
+    }
+    const QJsonObject sort = layout.value(QStringLiteral("sort")).toObject();
+    const int sorted = sort.isEmpty() ? -1 : columnIndex(sort.value(QStringLiteral("code")).toString());
+    if (sorted >= 0 && view_->isSortingEnabled())
+        view_->sortByColumn(sorted, sort.value(QStringLiteral("descending")).toBool() ? Qt::DescendingOrder
+                                                                                      : Qt::AscendingOrder);
+    else if (sort.isEmpty())
+        DataSetSort(QString());
+    const QJsonObject filter = layout.value(QStringLiteral("filter")).toObject();
+    if (!filter.isEmpty() && columnIndex(filter.value(QStringLiteral("code")).toString()) >= 0)
+        SetFilter(filter.value(QStringLiteral("code")).toString() + QLatin1Char('=') +
+                  filter.value(QStringLiteral("value")).toString());
+}
+
+QString PPDataSetCFormatEQGrid::GetFormatStr() {
+    const QString text = formatText();
+    // Without a view there is no layout to store: the text stays as it was given.
+    if (text.trimmed().isEmpty() || !view_)
+        return text;
+    const XMLNode root = GetFormatDoc()->DocumentElement();
+    XMLNode grid;
+    for (XMLNode child = root.FirstChild(); !child.isNull(); child = child.NextSibling())
+        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("GRID")) {
+            grid = child;
+            break;
+        }
+    if (grid.isNull())
+        grid = root.AddChild(QStringLiteral("GRID"));
+    const auto flag = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
+    grid.SetAttribute(QStringLiteral("COLFILTER"), flag(ColumnFiltering));
+    grid.SetAttribute(QStringLiteral("ALWAYSEXPAND"), flag(AlwaysExpanded));
+    grid.SetAttribute(QStringLiteral("EXPENDALL"), flag(FullExpanded));
+    grid.SetText(PCTools::EncodeStr(viewLayout(), 1));
+    return root.XML();
+}
+
+void PPDataSetCFormatEQGrid::RestoreView(const QString& text) {
+    const PCXML document(text);
+    const XMLNode grid = document.GetSubNode(QStringLiteral("GRID"));
+    if (grid.isNull())
+        return;
+    try {
+        const QString layout = PCTools::DecodeStr(grid.Text(), 1);
+        if (layout.trimmed().isEmpty())
+            return;
+        applyViewLayout(layout);
+        ColumnFiltering = qv::upTrim(grid.Attributes(QStringLiteral("COLFILTER"))) == QLatin1String("TRUE");
+        AlwaysExpandGroup(qv::upTrim(grid.Attributes(QStringLiteral("ALWAYSEXPAND"))) == QLatin1String("TRUE"));
+        FullExpanded = qv::upTrim(grid.Attributes(QStringLiteral("EXPENDALL"))) == QLatin1String("TRUE");
+        ChangeFullExpand(FullExpanded);
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("stored view not restored: %1").arg(qv::messageOf(e)));
+        if (Marketplace)
+            Marketplace->MessageBoxA(QStringLiteral("恢复格式错误"), 0);
+    }
+}
+
+void PPDataSetCFormatEQGrid::AlwaysExpandGroup(bool on) {
+    AlwaysExpanded = on;
+}
+
+void PPDataSetCFormatEQGrid::ChangeFullExpand(bool expand) {
+    // The rows show without groups: every one is shown, whichever way the flag goes.
+    FullExpanded = expand;
+}
+
+void PPDataSetCFormatEQGrid::SetMenu(bool on) {
+    if (on) {
+        if (GridPopupMenu)
+            return;
+        GridPopupMenu = new QMenu;
+        AddFilterMenu();
+        if (EditMenuWanted)
+            SetEditMenuStatus(true);
+        return;
+    }
+    if (!GridPopupMenu)
+        return;
+    delete GridPopupMenu;
+    GridPopupMenu = nullptr;
+    SetEditMenuStatus(false);
+}
+
+void PPDataSetCFormatEQGrid::AddFilterMenu() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!GridPopupMenu || !service || service->FormatPath.trimmed().isEmpty())
+        return;
+    const auto word = [](const char* text) {
+        const QString plain = QString::fromUtf8(text);
+        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
+    };
+    QMenu* formats = GridPopupMenu->addMenu(word("格式") + QStringLiteral("(&F)"));
+    formats->setObjectName(QStringLiteral("FormatMenu"));
+    QObject::connect(formats->addAction(word("默认格式") + QStringLiteral("(&L)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventRestoreDefaultView(); }));
+    QObject::connect(formats->addAction(word("存储默认") + QStringLiteral("(&S)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventSaveDefaultView(); }));
+    formats->addSeparator();
+    QObject::connect(formats->addAction(word("恢复") + QStringLiteral("(&R)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventRestoreView(); }));
+    QObject::connect(formats->addAction(word("存储") + QStringLiteral("(&X)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventSaveView(); }));
+}
+
+void PPDataSetCFormatEQGrid::CreateEditMenu() {
+    delete EditMenu;
+    EditMenu = new QMenu;
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    const auto item = [this](const char* text, const char* accelerator, std::function<void()> run) {
+        const QString word = translated(QString::fromUtf8(text));
+        QAction* action = EditMenu->addAction(word + QString::fromLatin1(accelerator));
+        action->setToolTip(word);
+        QObject::connect(action, &QAction::triggered, this, PPUserAction(std::move(run)));
+        return action;
+    };
+    InsertRowItem = item("插入行", "(&I)", [this] { EventInsertRow(); });
+    AppendRowItem = item("添加行", "(&A)", [this] { EventAppendRow(); });
+    DeleteRowItem = item("删除行", "(&D)", [this] { EventDeleteRow(); });
+}
+
+void PPDataSetCFormatEQGrid::SetEditMenuStatus(bool on) {
+    if (on) {
+        if (!GridPopupMenu)
+            return;
+        CreateEditMenu();
+        EditMenuWanted = true;
+        return;
+    }
+    delete EditMenu;
+    EditMenu = nullptr;
+    InsertRowItem = AppendRowItem = DeleteRowItem = nullptr;
+    EditMenuWanted = false;
+}
+
+void PPDataSetCFormatEQGrid::EventEditMenuPopup(const QPoint& globalPos) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (GetReadOnly() || !EditMenu || !service)
+        return;
+    DeleteRowItem->setEnabled(deleteEnabled_);
+    AppendRowItem->setEnabled(insertEnabled_);
+    InsertRowItem->setEnabled(insertEnabled_);
+    EditMenu->popup(globalPos);
+}
+
+void PPDataSetCFormatEQGrid::EventRestoreDefaultView() {
+    if (PPDomainDataSetSvr* service = GetDataSetSvr())
+        service->RestoreDefaultFormat();
+}
+
+void PPDataSetCFormatEQGrid::EventSaveDefaultView() {
+    if (PPDomainDataSetSvr* service = GetDataSetSvr())
+        service->SaveDefaultFormat();
+}
+
+void PPDataSetCFormatEQGrid::EventRestoreView() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    QString text;
+    service->PromptSaveFormat(text);
+    if (!text.trimmed().isEmpty())
+        RestoreView(text);
+}
+
+void PPDataSetCFormatEQGrid::EventSaveView() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    QString text = GetFormatStr();
+    service->PromptSaveFormat(text);
+}
+
+void PPDataSetCFormatEQGrid::EventInsertRow() {
+    if (GetReadOnly() || !tableOpen() || !insertEnabled_)
+        return;
+    addRow(table()->recNo());
+}
+
+void PPDataSetCFormatEQGrid::EventAppendRow() {
+    if (GetReadOnly() || !tableOpen() || !insertEnabled_)
+        return;
+    addRow(-1);
+}
+
+void PPDataSetCFormatEQGrid::EventDeleteRow() {
+    if (GetReadOnly() || !tableOpen() || !deleteEnabled_)
+        return;
+    if (!DeleteCondition.trimmed().isEmpty()) {
+        // Every selected record must allow it, or none goes.
+        const PCStringList values(selectedFormulaValues(DeleteCondition));
+        for (int i = 0; i < values.Count(); ++i)
+            if (qv::upTrim(values.Strings(i)) != QLatin1String("TRUE"))
+                throw PPException(QStringLiteral("记录不允许删除"), nullptr);
+    }
+    deleteSelectedRows();
+}
+
+QString PPDataSetCFormatEQGrid::GetSelectedExpValues(const QString& formula) {
+    return selectedRecords().isEmpty() ? QString() : selectedFormulaValues(formula);
+}
+
+QString PPDataSetCFormatEQGrid::selectedFormulaValues(const QString& formula) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !service->GetHasData() || !view_)
+        return QString();
+    QVector<int> records = selectedRecords();
+    if (records.isEmpty())
+        if (const int record = recordOfProxyRow(proxyRowOf(view_->currentIndex())); record >= 0)
+            records << record;
+    QStringList values;
+    QVTable* t = table();
+    const int recNo = t->recNo();
+    walking_ = true;
+    service->DisableControls();
+    try {
+        for (int record : records) {
+            t->setRecNo(record + 1);
+            values << VariantToString(service->GetValues(formula));
+        }
+    } catch (...) {
+        service->EnableControls();
+        walking_ = false;
+        if (recNo > 0)
+            t->setRecNo(recNo);
+        throw;
+    }
+    if (recNo > 0)
+        t->setRecNo(recNo);
+    service->EnableControls();
+    walking_ = false;
+    return values.join(QLatin1Char('~'));
 }
 
 namespace {

@@ -22,6 +22,9 @@
 
 class PPDataSetColumnEQ;
 class QAbstractItemModel;
+class QAction;
+class QMenu;
+class QPoint;
 class QItemSelection;
 class QModelIndex;
 class QTableView;
@@ -89,11 +92,52 @@ public:
     // A field's change colours the current record again; a move to another record (no field)
     // only colours a record that holds no colours yet, so scrolling evaluates nothing.
     void updateCellColor(QVField* field) override;
+    // The format text with the stored view: a GRID element under FORMAT (added once, updated
+    // afterwards) holding the view's layout (column order, widths, shown columns, sorting, the
+    // filter) as Base64 text, and COLFILTER, ALWAYSEXPAND and EXPENDALL. Before a host is bound
+    // the text as set.
+    QString GetFormatStr() override;
+    // The layout of the GRID element of a format text; none or a blank one changes nothing. A
+    // layout that cannot be read is reported ("恢复格式错误") and the grid goes on; a text that is
+    // no XML raises the parser's error.
+    void RestoreView(const QString& text) override;
+    // The formula's value on every selected record, "~"-joined; the cursor goes back after.
+    QString GetSelectedExpValues(const QString& formula);
+    void AlwaysExpandGroup(bool on);
+    void ChangeFullExpand(bool expand);
+    // The header's menu with the format submenu (while the service has a format path) and, while
+    // wanted, the edit menu of the rows; false frees both.
+    void SetMenu(bool on);
+    void AddFilterMenu();
+    void CreateEditMenu();
+    // true: a fresh edit menu for the rows (only once the header's menu exists); false frees it.
+    void SetEditMenuStatus(bool on);
+    // The edit menu at the screen position, its items enabled by the service's flags; nothing
+    // while the format is read-only.
+    void EventEditMenuPopup(const QPoint& globalPos);
+    void EventRestoreDefaultView();
+    void EventSaveDefaultView();
+    void EventRestoreView();
+    void EventSaveView();
+    void EventInsertRow();
+    void EventAppendRow();
+    // Refused with "记录不允许删除" when a selected record fails the delete condition.
+    void EventDeleteRow();
     // Status line panel 1: row, "/", total and the selected rows ("5行/共120行   选择1").
     void DisplayReocrdMessage();
     // The text of the status line as DisplayReocrdMessage writes it.
     QString RecordMessage();
 
+    QMenu* GridPopupMenu = nullptr; // owned
+    QMenu* EditMenu = nullptr;      // owned
+    QAction* DeleteRowItem = nullptr;
+    QAction* AppendRowItem = nullptr;
+    QAction* InsertRowItem = nullptr;
+    bool EditMenuWanted = true;
+    bool KeepViewOnEdit = false;
+    bool FullExpanded = false;
+    bool AlwaysExpanded = false;
+    bool ColumnFiltering = true;
     bool CellAutoHeight = false;
     bool HeaderAutoHeight = false;
     bool ColAutoWidth = false;
@@ -128,6 +172,8 @@ protected:
     virtual QVector<GridColumn> formatColumns();
     // Cards: records as columns of the view, fields as its rows.
     void setTransposed(bool on) { transposed_ = on; }
+    // The format text as set, without the stored view.
+    QString formatText() { return PPDataSetCFormat::GetFormatStr(); }
     // A LABEL translated with the service's ERI.
     QString translated(const QString& label) const;
 
@@ -159,6 +205,11 @@ private:
     void applyColumns();
     void followCurrentRecord();
     void applyReadOnly();
+    // The layout of the view as the stored view's JSON text, and back.
+    QString viewLayout();
+    // The formula's value on each selected record (the current one without a selection).
+    QString selectedFormulaValues(const QString& formula);
+    void applyViewLayout(const QString& json);
     // The view's row heights and column widths by the format's settings.
     void applyViewSettings();
     // Answers of the model.

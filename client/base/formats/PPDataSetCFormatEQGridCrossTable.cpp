@@ -17,7 +17,7 @@ PPDataSetCFormatEQGridCrossTable::~PPDataSetCFormatEQGridCrossTable() = default;
 
 QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGridCrossTable::formatColumns() {
     QVector<GridColumn> out;
-    if (GetFormatStr().trimmed().isEmpty())
+    if (formatText().trimmed().isEmpty())
         return out;
     PCDataSet* dataSet = GetDataSetSvr() ? GetDataSetSvr()->GetDataSet() : nullptr;
     PCDataSetCrossTableMngr* manager = dataSet ? dataSet->getCrossTableMngr() : nullptr;
