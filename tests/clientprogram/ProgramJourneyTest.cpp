@@ -25,7 +25,8 @@ protected:
                 << step.picture.toStdString() << ")";
         }
         EXPECT_EQ(taken, (QStringList{"login", "main window", "rights manager", "user lookup", "lookup columns",
-                                      "rights manager closed", "log off"}));
+                                      "rights manager closed", "order list", "order list layout", "order list audit",
+                                      "log off"}));
     }
 
     JourneyFolders folders;

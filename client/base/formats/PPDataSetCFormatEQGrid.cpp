@@ -12,6 +12,7 @@
 #include "client/base/formats/PPDataSetColumnEQMemo.h"
 #include "client/base/formats/PPDataSetColumnEQRichEdit.h"
 #include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPFrame.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCStringList.h"
@@ -1285,6 +1286,10 @@ QVariant PPDataSetCFormatEQGrid::cellLook(int row, int column, int role) {
         }
         if (!fore.isValid() && object->GridColumn)
             fore = object->GridColumn->TextColor;
+        // A cell given a background of its own gets the text colour of the shared styles, so it
+        // stays readable whatever the theme's text colour.
+        if (!fore.isValid() && (back.isValid() || (object->GridColumn && object->GridColumn->ContentColor.isValid())))
+            fore = PPFrame::styleNormal().TextColor;
         return fore.isValid() ? QVariant(fore) : QVariant();
     }
     case Qt::ToolTipRole: {
