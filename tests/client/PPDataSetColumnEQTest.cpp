@@ -6,9 +6,11 @@
 #include "tests/TestErrors.h"
 
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/formats/PPDataSetCFormatEQGridCrossTable.h"
 #include "client/base/formats/PPDataSetColumnEQCheckBox.h"
 #include "client/base/formats/PPDataSetColumnEQColorComboBox.h"
 #include "client/base/formats/PPDataSetColumnEQComboBox.h"
+#include "client/base/formats/PPDataSetColumnEQCross.h"
 #include "client/base/formats/PPDataSetColumnEQDateEdit.h"
 #include "client/base/formats/PPDataSetColumnEQEdit.h"
 #include "client/base/formats/PPDataSetColumnEQImageEdit.h"
@@ -17,7 +19,9 @@
 #include "client/base/formats/PPDataSetColumnEQRichEdit.h"
 #include "client/base/kernel/PPFrame.h"
 #include "core/base/PCStringList.h"
+#include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetCrossTableMngr.h"
 #include "platform/QVTable.h"
 
 #include <QTableView>
@@ -33,11 +37,13 @@ protected:
         page.reset();
         DataSetWorld::TearDown();
     }
-    void open(const QString& format) {
-        login("admin", "admin");
-        orders = service("DATA");
-        orders->Retrieve();
-        grid = new PPDataSetCFormatEQGrid(orders);
+    void open(const QString& format, bool cross = false) {
+        if (!orders) {
+            login("admin", "admin");
+            orders = service("DATA");
+            orders->Retrieve();
+        }
+        grid = cross ? new PPDataSetCFormatEQGridCrossTable(orders) : new PPDataSetCFormatEQGrid(orders);
         orders->SetCurFormat(grid);
         page = std::make_unique<QWidget>();
         page->resize(700, 300);
@@ -200,6 +206,19 @@ TEST_F(ColumnWorld, ACheckBoxTicksByItsValueMap) {
     EXPECT_EQ(stored(1, "memo"), QStringLiteral("Y"));
 }
 
+TEST_F(ColumnWorld, APasswordColumnShowsStars) {
+    open(QStringLiteral("<FORMAT STYLE='STRINGGRID'><OBJECT TYPE='COL' CODE='ecode' LABEL='号' PASSWORD=' true '/>"
+                        "<OBJECT TYPE='COL' CODE='memo' LABEL='备'/></FORMAT>"));
+    const QString number = stored(1, "ecode");
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_EQ(view()->model()->index(0, 0).data().toString(), QString(number.size(), QLatin1Char('*')));
+    // The field's own text, as printing reads it, is masked too.
+    auto* column = grid->GetColByName(QStringLiteral("ecode"));
+    QString text;
+    column->GetFieldText(&table()->fieldByName(QStringLiteral("ecode")), text, true);
+    EXPECT_EQ(text, QString(number.size(), QLatin1Char('*')));
+}
+
 TEST_F(ColumnWorld, ALookupTakesItsFieldListWithWidths) {
     open(QStringLiteral("<FORMAT STYLE='STRINGGRID'><OBJECT TYPE='LOOKUP' CODE='customerid' LABEL='客户'/></FORMAT>"));
     auto* lookup = dynamic_cast<PPDataSetColumnEQLookupBox*>(grid->GetColByName(QStringLiteral("customerid")));
@@ -255,6 +274,42 @@ TEST_F(ColumnWorld, ColoursAndHintsAreEvaluatedOncePerRecordNotWhilePainting) {
     number->updateColor();
     EXPECT_EQ(number->ColorEvaluations, afterPass + 1);
     EXPECT_EQ(number->RowColors->size(), records);
+}
+
+TEST_F(ColumnWorld, ACrossObjectMakesOneColumnPerGeneratedColumn) {
+    // Without a cross-table manager the cross object makes no columns.
+    open(QStringLiteral("<FORMAT STYLE='CROSS'><OBJECT CROSS='TRUE' CODE='amount' CAPTION='estatus'/></FORMAT>"), true);
+    auto* lone = dynamic_cast<PPDataSetColumnEQCross*>(grid->GetObjByName(QStringLiteral("amount")));
+    ASSERT_NE(lone, nullptr);
+    EXPECT_EQ(lone->SubColumns.Count(), 0);
+    EXPECT_EQ(lone->GridColumn, nullptr);
+    page.reset();
+    orders->SetCurFormat(nullptr);
+    // Amounts by status, one column per status, and their sum.
+    WatchedDataSetSvr* source = service("DATA");
+    source->Retrieve();
+    WatchedDataSetSvr* crossed = service("DATA");
+    PCXML definition(QStringLiteral("<CROSS ROWIDFIELDS='customerid' COLIDFIELDS='estatus' VALUEFIELDS='amount' "
+                                    "COLSORT='estatus' ROWSORT='customerid'/>"));
+    ASSERT_NE(crossed->GetDataSet()->ConvertToCrossTable(source->GetDataSet(), definition.DocumentElement()), nullptr);
+    crossed->GetDataSet()->getCrossTableMngr()->UpdateDataFrom(QString());
+    orders = crossed;
+    open(QStringLiteral("<FORMAT STYLE='CROSS'><OBJECT TYPE='COL' CODE='customerid' LABEL='客户'/>"
+                        "<OBJECT TYPE='DL' CROSS='TRUE' CODE='amount' CAPTION='estatus' LABEL='合计'/></FORMAT>"),
+         true);
+    auto* cross = dynamic_cast<PPDataSetColumnEQCross*>(grid->GetObjByName(QStringLiteral("amount")));
+    ASSERT_NE(cross, nullptr);
+    QStringList made;
+    for (int i = 0; i < cross->SubColumns.Count(); ++i) {
+        PPDataSetColumnEQ* sub = cross->SubColumns.Items(i);
+        made << sub->Code + QLatin1Char(':') + sub->GridColumn->Caption + QLatin1Char(':') +
+                    (sub->Editable ? QStringLiteral("edit") : QStringLiteral("sum"));
+        // Every made column is of the class the OBJECT's TYPE chooses, and the format's column list finds it by its
+        // code.
+        EXPECT_NE(dynamic_cast<PPDataSetColumnEQComboBox*>(sub), nullptr) << s(sub->Code);
+        EXPECT_EQ(grid->GetColumnList()->ObjectOf<PPDataSetCObject>(sub->Code), sub);
+    }
+    EXPECT_EQ(made.join(QLatin1Char(' ')), QStringLiteral("F0:1:edit F1:7:edit amount:合计:sum"));
 }
 
 } // namespace

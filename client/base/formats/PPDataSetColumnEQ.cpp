@@ -81,6 +81,12 @@ QString PPDataSetColumnEQ::GetLabel() const {
     return Label;
 }
 
+void PPDataSetColumnEQ::GetFieldText(QVField* field, QString& text, bool display) {
+    PPDataSetColumn::GetFieldText(field, text, display);
+    if (Password && !text.isEmpty())
+        text = QString(text.size(), QLatin1Char('*'));
+}
+
 void PPDataSetColumnEQ::SetFontSize(int size) {
     if (!GridColumn)
         return;

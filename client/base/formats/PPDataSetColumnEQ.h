@@ -49,6 +49,8 @@ public:
     virtual Editor GetEditor() const { return Editor::Edit; }
     // The value of LABELEXP on the current record while the data set is open, else LABEL.
     QString GetLabel() const override;
+    // PASSWORD="TRUE": the text shown and printed is one "*" per character.
+    void GetFieldText(QVField* field, QString& text, bool display) override;
     void SetFontSize(int size) override;
     void SetFontColor(const QColor& color) override;
     void SetObjParent(QWidget* parent) override;

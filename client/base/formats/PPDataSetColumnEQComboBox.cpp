@@ -36,6 +36,8 @@ void PPDataSetColumnEQComboBox::GetFieldText(QVField* field, QString& text, bool
     text = field ? field->asString() : QString();
     if (!PopupEvent)
         text = ValueList.Values(text);
+    if (Password && !text.isEmpty())
+        text = QString(text.size(), QLatin1Char('*'));
 }
 
 void PPDataSetColumnEQComboBox::SetFieldText(QVField* field, const QString& text) {
