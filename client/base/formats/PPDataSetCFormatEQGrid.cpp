@@ -1864,7 +1864,7 @@ void PPDataSetCFormatEQGrid::SetMenu(bool on) {
     if (on) {
         if (GridPopupMenu)
             return;
-        GridPopupMenu = new QMenu;
+        GridPopupMenu = std::make_unique<QMenu>();
         AddFilterMenu();
         if (EditMenuWanted)
             SetEditMenuStatus(true);
@@ -1872,8 +1872,7 @@ void PPDataSetCFormatEQGrid::SetMenu(bool on) {
     }
     if (!GridPopupMenu)
         return;
-    delete GridPopupMenu;
-    GridPopupMenu = nullptr;
+    GridPopupMenu.reset();
     SetEditMenuStatus(false);
 }
 
@@ -1899,8 +1898,7 @@ void PPDataSetCFormatEQGrid::AddFilterMenu() {
 }
 
 void PPDataSetCFormatEQGrid::CreateEditMenu() {
-    delete EditMenu;
-    EditMenu = new QMenu;
+    EditMenu = std::make_unique<QMenu>();
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
     const auto item = [this](const char* text, const char* accelerator, std::function<void()> run) {
         const QString word = translated(QString::fromUtf8(text));
@@ -1922,8 +1920,7 @@ void PPDataSetCFormatEQGrid::SetEditMenuStatus(bool on) {
         EditMenuWanted = true;
         return;
     }
-    delete EditMenu;
-    EditMenu = nullptr;
+    EditMenu.reset();
     InsertRowItem = AppendRowItem = DeleteRowItem = nullptr;
     EditMenuWanted = false;
 }

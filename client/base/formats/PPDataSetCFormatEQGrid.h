@@ -128,8 +128,8 @@ public:
     // The text of the status line as DisplayReocrdMessage writes it.
     QString RecordMessage();
 
-    QMenu* GridPopupMenu = nullptr; // owned
-    QMenu* EditMenu = nullptr;      // owned
+    std::unique_ptr<QMenu> GridPopupMenu;
+    std::unique_ptr<QMenu> EditMenu;
     QAction* DeleteRowItem = nullptr;
     QAction* AppendRowItem = nullptr;
     QAction* InsertRowItem = nullptr;
