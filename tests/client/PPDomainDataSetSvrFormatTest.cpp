@@ -148,7 +148,10 @@ TEST_F(DataSetWorld, EachStyleGivesItsFormatClassAndKeepsAFormatOfItsKind) {
         EXPECT_EQ(formatClass(orders), QString::fromLatin1(c.className)) << s(name);
         ASSERT_NE(orders->GetFormat(), nullptr) << s(name);
         EXPECT_EQ(orders->GetFormat()->GetKindCode(), c.kind) << s(name);
-        EXPECT_EQ(orders->GetFormat()->GetFormatStr(), text) << s(name);
+        // The text as the format took it (a bound grid's own GetFormatStr adds its stored view).
+        auto* format = dynamic_cast<PPDataSetCFormat*>(orders->GetFormat());
+        ASSERT_NE(format, nullptr) << s(name);
+        EXPECT_EQ(format->PPDataSetCFormat::GetFormatStr(), text) << s(name);
         if (*c.before) {
             EXPECT_EQ(firstGone, !c.kept) << s(name);
             // A kept format keeps its host; a new one has none until it is given one.

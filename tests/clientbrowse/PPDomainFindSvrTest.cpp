@@ -324,11 +324,11 @@ TEST_F(FindWorld, PrintVerbsWithoutPrintFormatsDoNothingAndTheDetailsKeepFollowi
     find->GetCurDataSetSvr()->GetDataSet()->GetDS()->next();
     EXPECT_EQ(column(find->GetDataSetSvr(2)->GetDataSet(), "product"), (QStringList{"电源模块"}));
     // With print formats the choice is made among them: codes the data set does not define are
-    // refused, in the system message window.
+    // refused, in the system message window (the order list defines the format LIST only).
     PPDomainFindSvr* formats = opened("QVDEMO.ORDER.FIND", "ONE");
     run(formats, "FndFresh");
     run(formats, "FndPrint");
-    EXPECT_EQ(user.asked, (QStringList{"sys:错误数据集语法"}));
+    EXPECT_EQ(user.asked, (QStringList{"sys:数据集不存在格式 P1"}));
 }
 
 // An opening's error goes to the caller; the service stays unopened and a later opening builds it.

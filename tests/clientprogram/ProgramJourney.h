@@ -5,7 +5,8 @@
 // page command, the order list found through its condition bar, the rights manager from the menu,
 // its user lookup with a user chosen by typing and the lookup's columns, the rights manager closed,
 // the period closing from the 工具 menu, the model designer from the home board's button with SALES
-// and ORDER expanded, the log-off from the menu. Each step checks what a user
+// and ORDER expanded, the order list from 对象 with its layout stored and restored and its rows
+// audited, the log-off from the menu. Each step checks what a user
 // would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
 // event loop was blocked during each step. Used by the journey test and the responsiveness
@@ -24,6 +25,7 @@
 #include "client/base/rights/TPPRightMngr.h"
 #include "client/base/services/TPPDomainDataSvrJZCL.h"
 #include "client/base/shell/TPPMDIForm.h"
+#include "client/base/shell/TPPSheet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
@@ -53,6 +55,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -173,7 +176,7 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner())
+            modelDesigner() && orderListPage())
             logOff();
         heartbeat_.stop();
     }
@@ -607,6 +610,135 @@ private:
         check(PPMDIForm->GetStatusText(2).isEmpty(),
               QStringLiteral("the status line still names ") + PPMDIForm->GetStatusText(2));
         picture(PPMDIForm);
+        return end();
+    }
+
+    // The order list from 对象 → 订单列表 on a page of the sheet: 刷新 fills it; its columns come
+    // from the list's format LIST (the status by name, the lock flag as a box, the amount under its
+    // caption formula); the header's 格式 submenu stores the layout as the default and brings it
+    // back after a column was widened; 审核 on the page's 编辑 menu audits the selected orders,
+    // which show 审 once the list is read again.
+    bool orderListPage() {
+        begin(QStringLiteral("order list page"));
+        QAction* item = openMenu(Qt::Key_O, PPMDIForm->mn_Object, QStringLiteral("订单列表(&D)"));
+        if (!item)
+            return end();
+        // An error window while the list works fails the step and is closed, so the journey ends.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        QTest::keyClick(PPMDIForm->mn_Object, Qt::Key_D);
+        settle();
+        QTableView* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
+                view = tabs->currentWidget()->findChild<QTableView*>();
+        }
+        check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
+        if (!view)
+            return end();
+        if (QAction* fresh = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")); fresh)
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
+        settle();
+        QAbstractItemModel* model = view->model();
+        QStringList captions;
+        QHeaderView* header = view->horizontalHeader();
+        int status = -1, lock = -1, amount = -1;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (view->isColumnHidden(column))
+                continue;
+            const QString caption = model->headerData(column, Qt::Horizontal).toString();
+            captions << caption;
+            if (caption == QStringLiteral("状态"))
+                status = column;
+            if (caption == QStringLiteral("锁定"))
+                lock = column;
+            if (caption == QStringLiteral("金额(元)"))
+                amount = column;
+        }
+        check(captions.join(QLatin1Char(' ')) == QStringLiteral("订单号 订单日期 金额(元) 状态 锁定"),
+              QStringLiteral("columns ") + captions.join(QLatin1Char(' ')));
+        check(model->rowCount() >= 3, QStringLiteral("rows %1").arg(model->rowCount()));
+        if (status < 0 || lock < 0 || amount < 0 || model->rowCount() < 3)
+            return end();
+        check(model->index(0, status).data().toString() == QStringLiteral("审") &&
+                  model->index(1, status).data().toString() == QStringLiteral("新"),
+              QStringLiteral("statuses ") + model->index(0, status).data().toString() + QLatin1Char('/') +
+                  model->index(1, status).data().toString());
+        check(model->index(0, lock).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Unchecked,
+              QStringLiteral("the lock flag shows no box"));
+        picture(PPMDIForm, QStringLiteral("list"));
+        end();
+
+        begin(QStringLiteral("order list layout"));
+        const int width = header->sectionSize(amount);
+        // The header's menu, as a right click on a column title opens it, then its letters.
+        const QPoint title(header->sectionViewportPosition(amount) + 10, header->height() / 2);
+        const auto formatItem = [&](Qt::Key letter) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, title, header->viewport()->mapToGlobal(title));
+            QApplication::sendEvent(header->viewport(), &click);
+            settle();
+            QWidget* menu = QApplication::activePopupWidget();
+            check(menu != nullptr, QStringLiteral("no menu on the column titles"));
+            if (!menu)
+                return;
+            QTest::keyClick(menu, Qt::Key_F);
+            settle();
+            QWidget* formats = QApplication::activePopupWidget();
+            check(formats && formats != menu, QStringLiteral("no submenu 格式(&F)"));
+            if (!formats)
+                return;
+            if (letter == Qt::Key_S)
+                picture(formats, QStringLiteral("menu"));
+            QTest::keyClick(formats, letter);
+            settle();
+        };
+        formatItem(Qt::Key_S); // 存储默认(&S)
+        header->resizeSection(amount, width + 60);
+        check(header->sectionSize(amount) == width + 60, QStringLiteral("the column was not widened"));
+        formatItem(Qt::Key_L); // 默认格式(&L)
+        check(
+            header->sectionSize(amount) == width,
+            QStringLiteral("width %1 after the default layout, %2 stored").arg(header->sectionSize(amount)).arg(width));
+        end();
+
+        begin(QStringLiteral("order list audit"));
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(model->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        settle();
+        QAction* audit = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("审核"));
+        if (!audit)
+            return end();
+        // The record service tells how many orders it audited; the user confirms with Enter.
+        errors.stop();
+        whenModal<QMessageBox>([this](QMessageBox* box) {
+            check(box->text() == QStringLiteral("2条记录被更新"), QStringLiteral("told ") + box->text());
+            picture(box, QStringLiteral("told"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(audit).center());
+        settle();
+        errors.start(50);
+        if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")))
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
+        settle();
+        QStringList statuses;
+        for (int row = 0; row < model->rowCount(); ++row)
+            statuses << model->index(row, status).data().toString();
+        check(statuses.mid(0, 3) == (QStringList{QStringLiteral("审"), QStringLiteral("审"), QStringLiteral("审")}),
+              QStringLiteral("statuses after the audit ") + statuses.join(QLatin1Char(' ')));
+        picture(PPMDIForm, QStringLiteral("audited"));
         return end();
     }
 

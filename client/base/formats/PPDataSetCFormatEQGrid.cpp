@@ -1,13 +1,22 @@
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
-#include "client/base/formats/PPDataSetCObject.h"
-
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/formats/PPDataSetCObject.h"
+#include "client/base/formats/PPDataSetColumnEQCheckBox.h"
+#include "client/base/formats/PPDataSetColumnEQColorComboBox.h"
+#include "client/base/formats/PPDataSetColumnEQComboBox.h"
+#include "client/base/formats/PPDataSetColumnEQDateEdit.h"
+#include "client/base/formats/PPDataSetColumnEQEdit.h"
+#include "client/base/formats/PPDataSetColumnEQImageEdit.h"
+#include "client/base/formats/PPDataSetColumnEQLookupBox.h"
+#include "client/base/formats/PPDataSetColumnEQMemo.h"
+#include "client/base/formats/PPDataSetColumnEQRichEdit.h"
 #include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPFrame.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCStringList.h"
+#include "core/base/PCVariantConvert.h"
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
@@ -19,10 +28,16 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -68,16 +83,62 @@ QString dayText(QVField* field) {
     }
 }
 
-// Remembers the editor it made last, so that pending input can be taken over.
+// The cell editors of the column kinds (a value list's names to choose from or type, a date,
+// else a line); remembers the editor it made last, so that pending input can be taken over.
 class Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = nullptr;
+        PPDataSetColumnEQ* object = objectOf ? objectOf(index) : nullptr;
+        if (auto* combo = dynamic_cast<PPDataSetColumnEQComboBox*>(object)) {
+            auto* box = new QComboBox(parent);
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            if (combo->PopupEvent)
+                combo->PopupEvent(box);
+            box->addItems(combo->Items());
+            editor = box;
+        } else if (auto* date = dynamic_cast<PPDataSetColumnEQDateEdit*>(object)) {
+            auto* edit = new QDateTimeEdit(parent);
+            edit->setCalendarPopup(true);
+            edit->setDisplayFormat(date->WithTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                  : QStringLiteral("yyyy-MM-dd"));
+            editor = edit;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
         last = editor;
         return editor;
     }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        if (auto* edit = qobject_cast<QDateTimeEdit*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString().trimmed();
+            QDateTime at = QDateTime::fromString(text, edit->displayFormat());
+            if (!at.isValid())
+                at = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+            edit->setDateTime(at.isValid() ? at : QDateTime(QDate::currentDate(), QTime(0, 0)));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        if (auto* edit = qobject_cast<QDateTimeEdit*>(editor)) {
+            model->setData(index, edit->dateTime().toString(edit->displayFormat()), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    std::function<PPDataSetColumnEQ*(const QModelIndex&)> objectOf;
     mutable QPointer<QWidget> last;
 };
 
@@ -166,6 +227,11 @@ public:
             if (format_->columns_[index.column()].numeric)
                 return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             return QVariant();
+        case Qt::CheckStateRole:
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole:
+            return format_->cellLook(index.row(), index.column(), role);
         default:
             return QVariant();
         }
@@ -180,14 +246,22 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && format_->cellEditable(index.column()))
-            f |= Qt::ItemIsEditable;
+        if (index.isValid() && format_->cellEditable(index.column())) {
+            // A check box is ticked in place; the others open their editor.
+            if (format_->isCheckColumn(index.column()))
+                f |= Qt::ItemIsUserCheckable;
+            else
+                f |= Qt::ItemIsEditable;
+        }
         return f;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!index.isValid() || role != Qt::EditRole)
+        if (!index.isValid() || (role != Qt::EditRole && role != Qt::CheckStateRole))
             return false;
-        if (!format_->setCellText(index.row(), index.column(), value.toString()))
+        const bool done = role == Qt::CheckStateRole
+                              ? format_->setCellCheck(index.row(), index.column(), value.value<Qt::CheckState>())
+                              : format_->setCellText(index.row(), index.column(), value.toString());
+        if (!done)
             return false;
         emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
         return true;
@@ -225,6 +299,9 @@ class PPDataSetCFormatEQGrid::View : public QTableView {
 public:
     View(PPDataSetCFormatEQGrid* format, QWidget* parent) : QTableView(parent), format_(format) {
         setItemDelegate(delegate_ = new Delegate(this));
+        delegate_->objectOf = [this](const QModelIndex& index) {
+            return format_ ? format_->columnObject(format_->columnOf(index)) : nullptr;
+        };
     }
     // Takes over the text of an open editor.
     void commitEditor() {
@@ -257,16 +334,29 @@ private:
 
 // ---- construction and the host ----
 
+QString PPDataSetCFormatEQGrid::fXHCaption;
+QString PPDataSetCFormatEQGrid::fCaptionRow;
+QString PPDataSetCFormatEQGrid::fCaptionSelect;
+QString PPDataSetCFormatEQGrid::fCaptionTotal;
+
 PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
     : PPDataSetCFormat(service), model_(std::make_unique<Model>(this)), proxy_(std::make_unique<Proxy>(this)),
       search_(std::make_unique<SearchValues>()) {
     FormatKind = 3;
+    // The words of the indicator and the status line, translated once for every grid.
+    if (fXHCaption.isEmpty()) {
+        fXHCaption = translated(QStringLiteral("序号"));
+        fCaptionRow = translated(QStringLiteral("行"));
+        fCaptionSelect = translated(QStringLiteral("选择"));
+        fCaptionTotal = translated(QStringLiteral("共"));
+    }
     proxy_->setSortRole(Qt::UserRole);
     proxy_->setSortLocaleAware(true);
     proxy_->setSourceModel(model_.get());
 }
 
 PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
+    SetMenu(false);
     if (view_) {
         view_->format_ = nullptr;
         view_.reset();
@@ -291,16 +381,136 @@ void PPDataSetCFormatEQGrid::SetFormatStr(const QString& text) {
                     QLatin1String("FALSE");
     if (view_) {
         rebuildColumns();
+        applyViewSettings();
         applyReadOnly();
     } else {
         fillEditableList(formatColumns());
     }
 }
 
+PPDataSetCObject* PPDataSetCFormatEQGrid::CreateObjectByType(const QString& type, const XMLNode& node) {
+    if (!GetControl())
+        throw PPException(QStringLiteral("必须首先设置控件才能创建列"), nullptr);
+    const QString code = node.Attributes(QStringLiteral("CODE")).trimmed();
+    PCDataSet* definition = GetDataSource();
+    const XMLNode column = definition ? definition->GetColNode(code) : XMLNode();
+    QString dataType;
+    if (!column.isNull()) {
+        dataType = column.Attributes(QStringLiteral("DATATYPE")).trimmed();
+        if (dataType.isEmpty())
+            throw PPException(QStringLiteral("(*必须指定列的数据类型*)") +
+                                  (GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString()) + QStringLiteral(" : ") +
+                                  code,
+                              nullptr);
+    }
+    const QString kind = qv::upTrim(type);
+    if (kind == QLatin1String("DL"))
+        return PPDataSetCObject::make<PPDataSetColumnEQComboBox>(this, node);
+    if (kind == QLatin1String("LOOKUP"))
+        return PPDataSetCObject::make<PPDataSetColumnEQLookupBox>(this, node);
+    if (!dataType.isEmpty() && PCTools::StrToInt(dataType) == 11)
+        return PPDataSetCObject::make<PPDataSetColumnEQDateEdit>(this, node);
+    if (kind == QLatin1String("CBX"))
+        return PPDataSetCObject::make<PPDataSetColumnEQCheckBox>(this, node);
+    if (kind == QLatin1String("DT"))
+        return PPDataSetCObject::make<PPDataSetColumnEQDateEdit>(this, node);
+    if (kind == QLatin1String("COLOR"))
+        return PPDataSetCObject::make<PPDataSetColumnEQColorComboBox>(this, node);
+    if (kind == QLatin1String("IMG"))
+        return PPDataSetCObject::make<PPDataSetColumnEQImageEdit>(this, node);
+    if (kind == QLatin1String("MEMO"))
+        return PPDataSetCObject::make<PPDataSetColumnEQMemo>(this, node);
+    if (kind == QLatin1String("RICH"))
+        return PPDataSetCObject::make<PPDataSetColumnEQRichEdit>(this, node);
+    return PPDataSetCObject::make<PPDataSetColumnEQEdit>(this, node);
+}
+
+void PPDataSetCFormatEQGrid::LoadFormat() {
+    if (!GetControl() || formatText().trimmed().isEmpty())
+        return;
+    PPDataSetCFormat::LoadFormat();
+    const XMLNode root = GetFormatDoc()->DocumentElement();
+    CellAutoHeight = qv::upTrim(root.Attributes(QStringLiteral("CELLAUTOHEIGHT"))) == QLatin1String("TRUE");
+    HeaderAutoHeight = qv::upTrim(root.Attributes(QStringLiteral("HEADERAUTOHEIGHT"))) == QLatin1String("TRUE");
+    ColAutoWidth = qv::upTrim(root.Attributes(QStringLiteral("COLAUTOWIDTH"))) == QLatin1String("TRUE");
+    const QString rowHeight = root.Attributes(QStringLiteral("DATAROWHEIGHT")).trimmed();
+    DataRowHeight = rowHeight.isEmpty() ? 0 : PCTools::StrToInt(rowHeight);
+    sortable_ = qv::upTrim(root.Attributes(QStringLiteral("SORTABLE"))) != QLatin1String("FALSE");
+    SetControlParent(GetControl());
+    if (PCDataSet* dataSet = GetDataSource(); dataSet && dataSet->GetHasData())
+        updateCellColorByRetrieve();
+}
+
+void PPDataSetCFormatEQGrid::updateCellColor(QVField* field) {
+    if (field) {
+        PPDataSetCFormat::updateCellColor(field);
+        return;
+    }
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    if (!service || !service->GetHasData() || !t || t->recNo() < 1)
+        return;
+    const QString key = QString::number(t->recNo());
+    PCStringList* objects = GetObjectList();
+    for (int i = objects->Count() - 1; i >= 0; --i) {
+        auto* object = objects->ObjectAt<PPDataSetCObject>(i);
+        auto* column = dynamic_cast<PPDataSetColumnEQ*>(object);
+        if (column && column->RowColors && column->RowColors->contains(key))
+            continue;
+        if (object)
+            object->updateColor();
+    }
+}
+
+void PPDataSetCFormatEQGrid::applyViewSettings() {
+    // Cards keep their own layout of records as columns.
+    if (!view_ || transposed_)
+        return;
+    QHeaderView* rowsHeader = transposed_ ? view_->horizontalHeader() : view_->verticalHeader();
+    QHeaderView* titles = transposed_ ? view_->verticalHeader() : view_->horizontalHeader();
+    // Cell heights follow their content even over a fixed row height.
+    if (CellAutoHeight && !transposed_) {
+        view_->setWordWrap(true);
+        rowsHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    } else {
+        view_->setWordWrap(false);
+        rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+        if (DataRowHeight > 0)
+            rowsHeader->setDefaultSectionSize(DataRowHeight);
+    }
+    if (!transposed_)
+        titles->setStretchLastSection(false);
+    if (ColAutoWidth && !transposed_)
+        titles->setSectionResizeMode(QHeaderView::Stretch);
+    else
+        titles->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+QString PPDataSetCFormatEQGrid::RecordMessage() {
+    const int focused = view_ ? proxyRowOf(view_->currentIndex()) : -1;
+    const int total = proxy_->rowCount();
+    const int selected = int(selectedRecords().size());
+    return QString::number(focused + 1) + fCaptionRow + QLatin1Char('/') + fCaptionTotal + QString::number(total) +
+           fCaptionRow + QStringLiteral("   ") + fCaptionSelect + QString::number(selected);
+}
+
+void PPDataSetCFormatEQGrid::DisplayReocrdMessage() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || service->getIsBusy() || service->GetControlsDisabled() || !view_ || !Marketplace)
+        return;
+    Marketplace->SetStatusMsg(1, RecordMessage());
+}
+
 void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     PPDataSetCFormat::SetControl(control);
+    // Each binding builds the menus afresh: a second one leaves the edit menu to the edit package.
+    SetMenu(false);
     if (!control)
         return;
+    SetMenu(true);
+    // The column objects are made once there is a host to make them for.
+    if (GetColumnList()->Count() == 0 && !formatText().trimmed().isEmpty())
+        LoadFormat();
     if (!view_) {
         // The rows are bound before the view sees them, so its headers are laid out once.
         rebuildColumns();
@@ -329,11 +539,26 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         QObject::connect(titles, &QHeaderView::sectionDoubleClicked, this,
                          PPUserAction([this](int section) { viewTitleDoubleClicked(section); }));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, PPUserAction([this] {
+                             DisplayReocrdMessage();
                              if (PPDomainDataSetSvr* service = GetDataSetSvr())
                                  service->SelectionChange(this);
                          }));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                         PPUserAction([this](const QModelIndex& current) { viewCurrentChanged(current); }));
+                         PPUserAction([this](const QModelIndex& current) {
+                             viewCurrentChanged(current);
+                             DisplayReocrdMessage();
+                         }));
+        // The header's menu (the format submenu) and the rows' edit menu.
+        titles->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(titles, &QWidget::customContextMenuRequested, this,
+                         PPUserAction([this, titles](const QPoint& pos) {
+                             if (GridPopupMenu && !GridPopupMenu->isEmpty())
+                                 GridPopupMenu->popup(titles->mapToGlobal(pos));
+                         }));
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
+                             EventEditMenuPopup(view_->viewport()->mapToGlobal(pos));
+                         }));
         applyColumns();
     } else if (view_->parentWidget() != control) {
         view_->setParent(control);
@@ -345,6 +570,8 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     if (control->layout()->indexOf(view_.get()) < 0)
         control->layout()->addWidget(view_.get());
     view_->show();
+    applyViewSettings();
+    DisplayReocrdMessage();
     SetReadOnly(GetDataSetSvr() ? GetDataSetSvr()->GetReadOnly() : true);
 }
 
@@ -399,20 +626,21 @@ void PPDataSetCFormatEQGrid::SetEnableEdit(bool on) {
 QVector<PPDataSetCFormatEQGrid::GridColumn> PPDataSetCFormatEQGrid::formatColumns() {
     // The view's columns are the format's column objects of TYPE "COL", in format order.
     QVector<GridColumn> out;
-    if (GetFormatStr().trimmed().isEmpty())
+    if (formatText().trimmed().isEmpty())
         return out;
     PCStringList* columns = GetColumnList();
     for (int i = 0; i < columns->Count(); ++i) {
-        const auto* object = columns->ObjectAt<PPDataSetCObject>(i);
-        if (!object || object->ObjType != QLatin1String("COL"))
+        auto* object = dynamic_cast<PPDataSetColumnEQ*>(columns->ObjectAt<PPDataSetCObject>(i));
+        if (!object || !object->GridColumn)
             continue;
         GridColumn column;
         column.code = object->Code.trimmed();
         if (column.code.isEmpty())
             continue;
-        column.caption = translated(object->GetLabel());
-        column.width = object->OrgRect.Right - object->OrgRect.Left;
+        column.caption = object->GridColumn->Caption;
+        column.width = object->GridColumn->Width;
         column.editable = object->Editable;
+        column.object = object;
         out << column;
     }
     return out;
@@ -901,7 +1129,12 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
         field = reader_.field(c.field);
     }
     try {
-        if (c.dayOnly)
+        PPDataSetColumnEQ* object = c.layout.object;
+        if (object && object->GetEditor() == PPDataSetColumnEQ::Editor::CheckBox)
+            text.clear(); // the box shows the value
+        else if (object && (object->MapsText() || object->Masked()))
+            object->GetFieldText(field, text, true);
+        else if (c.dayOnly)
             text = dayText(field);
         else if (service)
             service->OnFieldGetText(field, text, true);
@@ -987,11 +1220,16 @@ bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& tex
     PPDomainDataSetSvr* service = GetDataSetSvr();
     QVTable* t = table();
     QVField* field = t->field(columns_[column].field);
+    PPDataSetColumnEQ* object = columns_[column].layout.object;
     try {
         t->setRecNo(row + 1);
         t->edit();
-        field->setAsString(text);
-        t->post();
+        if (object && object->MapsText())
+            object->SetFieldText(field, text); // a name typed stores its code
+        else
+            field->setAsString(text);
+        if (t->editing())
+            t->post();
     } catch (const std::exception& e) {
         if (t->editing())
             t->cancel();
@@ -1001,6 +1239,91 @@ bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& tex
     }
     if (service)
         service->FieldDataSuccess(field);
+    return true;
+}
+
+PPDataSetColumnEQ* PPDataSetCFormatEQGrid::columnObject(int column) const {
+    return column >= 0 && column < columns_.size() ? columns_[column].layout.object : nullptr;
+}
+
+bool PPDataSetCFormatEQGrid::isCheckColumn(int column) const {
+    const PPDataSetColumnEQ* object = columnObject(column);
+    return object && object->GetEditor() == PPDataSetColumnEQ::Editor::CheckBox;
+}
+
+QVField* PPDataSetCFormatEQGrid::cellField(int row, int column) {
+    const Column& c = columns_[column];
+    if (c.field < 0 || !reader_.active() || row < 0 || row >= reader_.recordCount())
+        return nullptr;
+    QVTable* t = table();
+    if (t && t->editing() && t->recNo() == row + 1)
+        return t->field(c.field);
+    reader_.setRecNo(row + 1);
+    return reader_.field(c.field);
+}
+
+QVariant PPDataSetCFormatEQGrid::cellLook(int row, int column, int role) {
+    PPDataSetColumnEQ* object = columnObject(column);
+    if (!object)
+        return QVariant();
+    switch (role) {
+    case Qt::CheckStateRole: {
+        auto* box = dynamic_cast<PPDataSetColumnEQCheckBox*>(object);
+        QVField* field = box ? cellField(row, column) : nullptr;
+        if (!field)
+            return QVariant();
+        return QVariant::fromValue(box->StateOf(field->isNull() ? QString() : field->asString()));
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        // Painting only looks the record's colours up: the formulas ran in the colour passes.
+        QColor back, fore;
+        object->GetRowColors(row + 1, back, fore);
+        if (role == Qt::BackgroundRole) {
+            if (!back.isValid() && object->GridColumn)
+                back = object->GridColumn->ContentColor;
+            return back.isValid() ? QVariant(back) : QVariant();
+        }
+        if (!fore.isValid() && object->GridColumn)
+            fore = object->GridColumn->TextColor;
+        // A cell given a background of its own gets the text colour of the shared styles, so it
+        // stays readable whatever the theme's text colour.
+        if (!fore.isValid() && (back.isValid() || (object->GridColumn && object->GridColumn->ContentColor.isValid())))
+            fore = PPFrame::styleNormal().TextColor;
+        return fore.isValid() ? QVariant(fore) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+        QString hint;
+        object->GetCellHint(row, hint);
+        return hint.isEmpty() ? QVariant() : QVariant(hint);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool PPDataSetCFormatEQGrid::setCellCheck(int row, int column, Qt::CheckState state) {
+    auto* box = dynamic_cast<PPDataSetColumnEQCheckBox*>(columnObject(column));
+    if (!box || !cellEditable(column) || row >= rows_)
+        return false;
+    const QString value = box->ValueOf(state);
+    QVTable* t = table();
+    QVField* field = t->field(columns_[column].field);
+    try {
+        t->setRecNo(row + 1);
+        t->edit();
+        if (value.isEmpty())
+            field->clear();
+        else
+            field->setAsString(value);
+        t->post();
+    } catch (const std::exception& e) {
+        if (t->editing())
+            t->cancel();
+        if (PPDomainDataSetSvr* service = GetDataSetSvr())
+            PPRunUserAction([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
+        return false;
+    }
     return true;
 }
 
@@ -1414,6 +1737,291 @@ void PPDataSetCFormatEQGrid::deleteSelectedRows() {
     std::sort(records.begin(), records.end(), std::greater<int>());
     for (int record : records)
         GetDataSetSvr()->DeleteRow(record + 1);
+}
+
+// ---- the stored view and the menus ----
+
+QString PPDataSetCFormatEQGrid::viewLayout() {
+    QJsonObject layout;
+    QJsonArray shown;
+    if (view_ && !transposed_) {
+        QHeaderView* titles = view_->horizontalHeader();
+        for (int visual = 0; visual < titles->count(); ++visual) {
+            const int logical = titles->logicalIndex(visual);
+            if (logical < 0 || logical >= columns_.size())
+                continue;
+            QJsonObject column;
+            column[QStringLiteral("code")] = columns_[logical].layout.code;
+            column[QStringLiteral("width")] = titles->sectionSize(logical);
+            shown.append(column);
+        }
+        const int sorted = proxy_->sortColumn();
+        if (sorted >= 0 && sorted < columns_.size()) {
+            QJsonObject sort;
+            sort[QStringLiteral("code")] = columns_[sorted].layout.code;
+            sort[QStringLiteral("descending")] = proxy_->sortOrder() == Qt::DescendingOrder;
+            layout[QStringLiteral("sort")] = sort;
+        }
+    }
+    layout[QStringLiteral("columns")] = shown;
+    if (!filterCode_.isEmpty() && !filterContains_) {
+        QJsonObject filter;
+        filter[QStringLiteral("code")] = filterCode_;
+        filter[QStringLiteral("value")] = filterValue_;
+        layout[QStringLiteral("filter")] = filter;
+    }
+    return QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact));
+}
+
+void PPDataSetCFormatEQGrid::applyViewLayout(const QString& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Exception(QStringLiteral("恢复格式错误"));
+    if (!view_ || transposed_)
+        return;
+    const QJsonObject layout = document.object();
+    QHeaderView* titles = view_->horizontalHeader();
+    // Columns in the stored order and widths; columns the layout does not name keep their place
+    // after them.
+    int place = 0;
+    for (const QJsonValue& value : layout.value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject column = value.toObject();
+        const int logical = columnIndex(column.value(QStringLiteral("code")).toString());
+        if (logical < 0)
+            continue;
+        titles->moveSection(titles->visualIndex(logical), place++);
+        const int width = column.value(QStringLiteral("width")).toInt();
+        if (width > 0)
+            titles->resizeSection(logical, width);
+    }
+    const QJsonObject sort = layout.value(QStringLiteral("sort")).toObject();
+    const int sorted = sort.isEmpty() ? -1 : columnIndex(sort.value(QStringLiteral("code")).toString());
+    if (sorted >= 0 && view_->isSortingEnabled())
+        view_->sortByColumn(sorted, sort.value(QStringLiteral("descending")).toBool() ? Qt::DescendingOrder
+                                                                                      : Qt::AscendingOrder);
+    else if (sort.isEmpty())
+        DataSetSort(QString());
+    const QJsonObject filter = layout.value(QStringLiteral("filter")).toObject();
+    if (!filter.isEmpty() && columnIndex(filter.value(QStringLiteral("code")).toString()) >= 0)
+        SetFilter(filter.value(QStringLiteral("code")).toString() + QLatin1Char('=') +
+                  filter.value(QStringLiteral("value")).toString());
+}
+
+QString PPDataSetCFormatEQGrid::GetFormatStr() {
+    const QString text = formatText();
+    // Without a view there is no layout to store: the text stays as it was given.
+    if (text.trimmed().isEmpty() || !view_)
+        return text;
+    const XMLNode root = GetFormatDoc()->DocumentElement();
+    XMLNode grid;
+    for (XMLNode child = root.FirstChild(); !child.isNull(); child = child.NextSibling())
+        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("GRID")) {
+            grid = child;
+            break;
+        }
+    if (grid.isNull())
+        grid = root.AddChild(QStringLiteral("GRID"));
+    const auto flag = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
+    grid.SetAttribute(QStringLiteral("COLFILTER"), flag(ColumnFiltering));
+    grid.SetAttribute(QStringLiteral("ALWAYSEXPAND"), flag(AlwaysExpanded));
+    grid.SetAttribute(QStringLiteral("EXPENDALL"), flag(FullExpanded));
+    grid.SetText(PCTools::EncodeStr(viewLayout(), 1));
+    return root.XML();
+}
+
+void PPDataSetCFormatEQGrid::RestoreView(const QString& text) {
+    const PCXML document(text);
+    const XMLNode grid = document.GetSubNode(QStringLiteral("GRID"));
+    if (grid.isNull())
+        return;
+    try {
+        const QString layout = PCTools::DecodeStr(grid.Text(), 1);
+        if (layout.trimmed().isEmpty())
+            return;
+        applyViewLayout(layout);
+        ColumnFiltering = qv::upTrim(grid.Attributes(QStringLiteral("COLFILTER"))) == QLatin1String("TRUE");
+        AlwaysExpandGroup(qv::upTrim(grid.Attributes(QStringLiteral("ALWAYSEXPAND"))) == QLatin1String("TRUE"));
+        FullExpanded = qv::upTrim(grid.Attributes(QStringLiteral("EXPENDALL"))) == QLatin1String("TRUE");
+        ChangeFullExpand(FullExpanded);
+    } catch (const std::exception& e) {
+        qvWarning(lcECBase, QStringLiteral("stored view not restored: %1").arg(qv::messageOf(e)));
+        if (Marketplace)
+            Marketplace->MessageBoxA(QStringLiteral("恢复格式错误"), 0);
+    }
+}
+
+void PPDataSetCFormatEQGrid::AlwaysExpandGroup(bool on) {
+    AlwaysExpanded = on;
+}
+
+void PPDataSetCFormatEQGrid::ChangeFullExpand(bool expand) {
+    // The rows show without groups: every one is shown, whichever way the flag goes.
+    FullExpanded = expand;
+}
+
+void PPDataSetCFormatEQGrid::SetMenu(bool on) {
+    if (on) {
+        if (GridPopupMenu)
+            return;
+        GridPopupMenu = std::make_unique<QMenu>();
+        AddFilterMenu();
+        if (EditMenuWanted)
+            SetEditMenuStatus(true);
+        return;
+    }
+    if (!GridPopupMenu)
+        return;
+    GridPopupMenu.reset();
+    SetEditMenuStatus(false);
+}
+
+void PPDataSetCFormatEQGrid::AddFilterMenu() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!GridPopupMenu || !service || service->FormatPath.trimmed().isEmpty())
+        return;
+    const auto word = [](const char* text) {
+        const QString plain = QString::fromUtf8(text);
+        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
+    };
+    QMenu* formats = GridPopupMenu->addMenu(word("格式") + QStringLiteral("(&F)"));
+    formats->setObjectName(QStringLiteral("FormatMenu"));
+    QObject::connect(formats->addAction(word("默认格式") + QStringLiteral("(&L)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventRestoreDefaultView(); }));
+    QObject::connect(formats->addAction(word("存储默认") + QStringLiteral("(&S)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventSaveDefaultView(); }));
+    formats->addSeparator();
+    QObject::connect(formats->addAction(word("恢复") + QStringLiteral("(&R)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventRestoreView(); }));
+    QObject::connect(formats->addAction(word("存储") + QStringLiteral("(&X)")), &QAction::triggered, this,
+                     PPUserAction([this] { EventSaveView(); }));
+}
+
+void PPDataSetCFormatEQGrid::CreateEditMenu() {
+    EditMenu = std::make_unique<QMenu>();
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    const auto item = [this](const char* text, const char* accelerator, std::function<void()> run) {
+        const QString word = translated(QString::fromUtf8(text));
+        QAction* action = EditMenu->addAction(word + QString::fromLatin1(accelerator));
+        action->setToolTip(word);
+        QObject::connect(action, &QAction::triggered, this, PPUserAction(std::move(run)));
+        return action;
+    };
+    InsertRowItem = item("插入行", "(&I)", [this] { EventInsertRow(); });
+    AppendRowItem = item("添加行", "(&A)", [this] { EventAppendRow(); });
+    DeleteRowItem = item("删除行", "(&D)", [this] { EventDeleteRow(); });
+}
+
+void PPDataSetCFormatEQGrid::SetEditMenuStatus(bool on) {
+    if (on) {
+        if (!GridPopupMenu)
+            return;
+        CreateEditMenu();
+        EditMenuWanted = true;
+        return;
+    }
+    EditMenu.reset();
+    InsertRowItem = AppendRowItem = DeleteRowItem = nullptr;
+    EditMenuWanted = false;
+}
+
+void PPDataSetCFormatEQGrid::EventEditMenuPopup(const QPoint& globalPos) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (GetReadOnly() || !EditMenu || !service)
+        return;
+    DeleteRowItem->setEnabled(deleteEnabled_);
+    AppendRowItem->setEnabled(insertEnabled_);
+    InsertRowItem->setEnabled(insertEnabled_);
+    EditMenu->popup(globalPos);
+}
+
+void PPDataSetCFormatEQGrid::EventRestoreDefaultView() {
+    if (PPDomainDataSetSvr* service = GetDataSetSvr())
+        service->RestoreDefaultFormat();
+}
+
+void PPDataSetCFormatEQGrid::EventSaveDefaultView() {
+    if (PPDomainDataSetSvr* service = GetDataSetSvr())
+        service->SaveDefaultFormat();
+}
+
+void PPDataSetCFormatEQGrid::EventRestoreView() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    QString text;
+    service->PromptSaveFormat(text);
+    if (!text.trimmed().isEmpty())
+        RestoreView(text);
+}
+
+void PPDataSetCFormatEQGrid::EventSaveView() {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service)
+        return;
+    QString text = GetFormatStr();
+    service->PromptSaveFormat(text);
+}
+
+void PPDataSetCFormatEQGrid::EventInsertRow() {
+    if (GetReadOnly() || !tableOpen() || !insertEnabled_)
+        return;
+    addRow(table()->recNo());
+}
+
+void PPDataSetCFormatEQGrid::EventAppendRow() {
+    if (GetReadOnly() || !tableOpen() || !insertEnabled_)
+        return;
+    addRow(-1);
+}
+
+void PPDataSetCFormatEQGrid::EventDeleteRow() {
+    if (GetReadOnly() || !tableOpen() || !deleteEnabled_)
+        return;
+    if (!DeleteCondition.trimmed().isEmpty()) {
+        // Every selected record must allow it, or none goes.
+        const PCStringList values(selectedFormulaValues(DeleteCondition));
+        for (int i = 0; i < values.Count(); ++i)
+            if (qv::upTrim(values.Strings(i)) != QLatin1String("TRUE"))
+                throw PPException(QStringLiteral("记录不允许删除"), nullptr);
+    }
+    deleteSelectedRows();
+}
+
+QString PPDataSetCFormatEQGrid::GetSelectedExpValues(const QString& formula) {
+    return selectedRecords().isEmpty() ? QString() : selectedFormulaValues(formula);
+}
+
+QString PPDataSetCFormatEQGrid::selectedFormulaValues(const QString& formula) {
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    if (!service || !service->GetHasData() || !view_)
+        return QString();
+    QVector<int> records = selectedRecords();
+    if (records.isEmpty())
+        if (const int record = recordOfProxyRow(proxyRowOf(view_->currentIndex())); record >= 0)
+            records << record;
+    QStringList values;
+    QVTable* t = table();
+    const int recNo = t->recNo();
+    walking_ = true;
+    service->DisableControls();
+    try {
+        for (int record : records) {
+            t->setRecNo(record + 1);
+            values << VariantToString(service->GetValues(formula));
+        }
+    } catch (...) {
+        service->EnableControls();
+        walking_ = false;
+        if (recNo > 0)
+            t->setRecNo(recNo);
+        throw;
+    }
+    if (recNo > 0)
+        t->setRecNo(recNo);
+    service->EnableControls();
+    walking_ = false;
+    return values.join(QLatin1Char('~'));
 }
 
 namespace {

@@ -20,7 +20,11 @@
 #include <memory>
 #include <vector>
 
+class PPDataSetColumnEQ;
 class QAbstractItemModel;
+class QAction;
+class QMenu;
+class QPoint;
 class QItemSelection;
 class QModelIndex;
 class QTableView;
@@ -78,6 +82,74 @@ public:
     void SetEnableEdit(bool on) override;
     QVector<int> GetViewRecordIndexes() override;
 
+    // The column object of one OBJECT, by its TYPE and the DATATYPE of its field: DL a value
+    // list, LOOKUP a lookup, a date field (11) a date, CBX a check box, DT a date, COLOR, IMG,
+    // MEMO and RICH their editors, any other TYPE a text. Before a host is bound it raises
+    // "必须首先设置控件才能创建列"; a field that the data-set definition names without a DATATYPE
+    // raises "(*必须指定列的数据类型*)" with the service's ERI, " : " and the code. A field the
+    // definition does not name at all makes a text column, hidden while the rows lack it.
+    PPDataSetCObject* CreateObjectByType(const QString& type, const XMLNode& node) override;
+    // Nothing without a host: the columns are made once one is bound. Reads the view's settings
+    // CELLAUTOHEIGHT, HEADERAUTOHEIGHT, COLAUTOWIDTH, DATAROWHEIGHT and SORTABLE.
+    void LoadFormat() override;
+    // A field's change colours the current record again; a move to another record (no field)
+    // only colours a record that holds no colours yet, so scrolling evaluates nothing.
+    void updateCellColor(QVField* field) override;
+    // The format text with the stored view: a GRID element under FORMAT (added once, updated
+    // afterwards) holding the view's layout (column order, widths, shown columns, sorting, the
+    // filter) as Base64 text, and COLFILTER, ALWAYSEXPAND and EXPENDALL. Before a host is bound
+    // the text as set.
+    QString GetFormatStr() override;
+    // The layout of the GRID element of a format text; none or a blank one changes nothing. A
+    // layout that cannot be read is reported ("恢复格式错误") and the grid goes on; a text that is
+    // no XML raises the parser's error.
+    void RestoreView(const QString& text) override;
+    // The formula's value on every selected record, "~"-joined; the cursor goes back after.
+    QString GetSelectedExpValues(const QString& formula);
+    void AlwaysExpandGroup(bool on);
+    void ChangeFullExpand(bool expand);
+    // The header's menu with the format submenu (while the service has a format path) and, while
+    // wanted, the edit menu of the rows; false frees both.
+    void SetMenu(bool on);
+    void AddFilterMenu();
+    void CreateEditMenu();
+    // true: a fresh edit menu for the rows (only once the header's menu exists); false frees it.
+    void SetEditMenuStatus(bool on);
+    // The edit menu at the screen position, its items enabled by the service's flags; nothing
+    // while the format is read-only.
+    void EventEditMenuPopup(const QPoint& globalPos);
+    void EventRestoreDefaultView();
+    void EventSaveDefaultView();
+    void EventRestoreView();
+    void EventSaveView();
+    void EventInsertRow();
+    void EventAppendRow();
+    // Refused with "记录不允许删除" when a selected record fails the delete condition.
+    void EventDeleteRow();
+    // Status line panel 1: row, "/", total and the selected rows ("5行/共120行   选择1").
+    void DisplayReocrdMessage();
+    // The text of the status line as DisplayReocrdMessage writes it.
+    QString RecordMessage();
+
+    std::unique_ptr<QMenu> GridPopupMenu;
+    std::unique_ptr<QMenu> EditMenu;
+    QAction* DeleteRowItem = nullptr;
+    QAction* AppendRowItem = nullptr;
+    QAction* InsertRowItem = nullptr;
+    bool EditMenuWanted = true;
+    bool KeepViewOnEdit = false;
+    bool FullExpanded = false;
+    bool AlwaysExpanded = false;
+    bool ColumnFiltering = true;
+    bool CellAutoHeight = false;
+    bool HeaderAutoHeight = false;
+    bool ColAutoWidth = false;
+    int DataRowHeight = 0;
+    static QString fXHCaption;
+    static QString fCaptionRow;
+    static QString fCaptionSelect;
+    static QString fCaptionTotal;
+
     // The view, once a host was given (null before).
     QTableView* GetGridView() const;
     bool GetSortable() const { return sortable_; }
@@ -97,11 +169,14 @@ protected:
         QString caption;
         int width = 0;
         bool editable = true;
+        PPDataSetColumnEQ* object = nullptr; // the column object; none for made columns
     };
     // The columns of the format text, in order.
     virtual QVector<GridColumn> formatColumns();
     // Cards: records as columns of the view, fields as its rows.
     void setTransposed(bool on) { transposed_ = on; }
+    // The format text as set, without the stored view.
+    QString formatText() { return PPDataSetCFormat::GetFormatStr(); }
     // A LABEL translated with the service's ERI.
     QString translated(const QString& label) const;
 
@@ -133,6 +208,13 @@ private:
     void applyColumns();
     void followCurrentRecord();
     void applyReadOnly();
+    // The layout of the view as the stored view's JSON text, and back.
+    QString viewLayout();
+    // The formula's value on each selected record (the current one without a selection).
+    QString selectedFormulaValues(const QString& formula);
+    void applyViewLayout(const QString& json);
+    // The view's row heights and column widths by the format's settings.
+    void applyViewSettings();
     // Answers of the model.
     int recordCount() const { return rows_; }
     QString cellText(int row, int column);
@@ -156,6 +238,13 @@ private:
     bool inRecordOrder() const;
     bool cellEditable(int column) const;
     bool setCellText(int row, int column, const QString& text);
+    // Check boxes, per-record colours and hints of a cell, from the column object.
+    QVariant cellLook(int row, int column, int role);
+    bool isCheckColumn(int column) const;
+    bool setCellCheck(int row, int column, Qt::CheckState state);
+    PPDataSetColumnEQ* columnObject(int column) const;
+    // The field of a column at a row, read through the reading cursor (or the edited record).
+    QVField* cellField(int row, int column);
     // Rows, indexes and selections of the view in the proxy's rows.
     QAbstractItemModel* viewModel() const;
     int proxyRowOf(const QModelIndex& viewIndex) const;

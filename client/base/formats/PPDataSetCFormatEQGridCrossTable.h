@@ -6,6 +6,8 @@
 // the grid's columns.
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
+class PPDataSetColumnEQ;
+
 class PPDataSetCFormatEQGridCrossTable : public PPDataSetCFormatEQGrid {
     Q_OBJECT
 
@@ -15,6 +17,9 @@ public:
 
     int GetKindCode() override { return 3; }
 
-protected:
-    QVector<GridColumn> formatColumns() override;
+    // A cross object (CROSS="TRUE") becomes a PPDataSetColumnEQCross; any other OBJECT the grid's
+    // column.
+    PPDataSetCObject* CreateObjectByType(const QString& type, const XMLNode& node) override;
+    // The grid's column object for the OBJECT, bound to the generated field code; the caller owns it.
+    virtual PPDataSetColumnEQ* CreateSubObjectByType(const QString& type, const XMLNode& node, const QString& code);
 };
