@@ -535,6 +535,13 @@ private:
             picture(box, QStringLiteral("done"));
             QTest::keyClick(box, Qt::Key_Return);
         });
+        // The books are closed before the sample's orders (dated 2024) by typing the year over the
+        // picker's selected year, so that the orders can still be audited later in the journey.
+        dialog->DateTimePicker1->setFocus();
+        dialog->DateTimePicker1->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(dialog->DateTimePicker1, QStringLiteral("2023"));
+        check(dialog->DateTimePicker1->date().year() == 2023,
+              QStringLiteral("the picker shows ") + dialog->DateTimePicker1->date().toString(Qt::ISODate));
         QTest::mouseClick(dialog->Button1, Qt::LeftButton);
         settle();
         const QString picked = dialog->DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
