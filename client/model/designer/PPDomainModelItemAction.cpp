@@ -6,7 +6,7 @@
 #include "platform/Exception.h"
 
 PPDomainModelItemAction::PPDomainModelItemAction(PPDomainModelSvr* svr, const QString& id, PPDomainModelItem* parent)
-    : PPDomainModelItem(svr, id, parent) {}
+    : PPDomainModelItemReadOnly(svr, id, parent) {}
 
 QString PPDomainModelItemAction::GetCaption() {
     return CodeNameCaption(QStringLiteral("[新建活动]"));

@@ -7,7 +7,7 @@
 
 PPDomainModelItemAttribute::PPDomainModelItemAttribute(PPDomainModelSvr* svr, const QString& id,
                                                        PPDomainModelItem* parent)
-    : PPDomainModelItem(svr, id, parent) {}
+    : PPDomainModelItemReadOnly(svr, id, parent) {}
 
 QString PPDomainModelItemAttribute::GetCaption() {
     return CodeNameCaption(QStringLiteral("[新建属性]"));

@@ -6,7 +6,7 @@
 #include "platform/Exception.h"
 
 PPDomainModelItemRole::PPDomainModelItemRole(PPDomainModelSvr* svr, const QString& id, PPDomainModelItem* parent)
-    : PPDomainModelItem(svr, id, parent) {}
+    : PPDomainModelItemReadOnly(svr, id, parent) {}
 
 QString PPDomainModelItemRole::GetCaption() {
     return CodeNameCaption(QStringLiteral("[新建角色]"));
