@@ -346,6 +346,30 @@ TEST_F(ModelSvrTest, FormattingKeepsQuotedTextAsItStands) {
               QStringLiteral("select replace(n, '\\\\', '/') from t"));
 }
 
+// Re-indenting a definition whose lines grow past the first guess (many short elements, each given
+// a line of its own) loses nothing; blanks inside a quoted value stay, "a>=b" stays one token.
+TEST_F(ModelSvrTest, FormattingADenseDefinitionKeepsEveryElement) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    QString items;
+    for (int i = 0; i < 500; ++i)
+        items += QStringLiteral("<I/>");
+    package->XML->LoadFromXML(QStringLiteral("<PACKAGE ecode=\"A  B\" ename=\"x\"><DEF>%1<W>a&gt;=b</W></DEF><MEMO/>"
+                                             "</PACKAGE>")
+                                  .arg(items));
+    package->FormatXML();
+    int count = 0;
+    for (XMLNode n = package->XML->GetSubNode(QStringLiteral("DEF")).FirstChild(); n; n = n.NextSibling())
+        count += n.IsElement() && n.NodeName() == QStringLiteral("I");
+    EXPECT_EQ(count, 500);
+    EXPECT_EQ(package->RootAtt(QStringLiteral("ecode")), QStringLiteral("A  B"));
+    EXPECT_EQ(package->XML->GetItem(QStringLiteral("DEF.W")).trimmed(), QStringLiteral("a>=b"));
+    EXPECT_EQ(package->XML->DocumentElement().NodeName(), QStringLiteral("PACKAGE"));
+}
+
 // Under versioning a package's check-out takes its entities in one request and shows the holder;
 // a held entity is editable by its holder only, and the check-in gives it back.
 TEST_F(ModelSvrTest, CheckOutShowsTheHolderAndGuardsTheEntity) {
