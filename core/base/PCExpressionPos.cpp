@@ -36,7 +36,6 @@ void PCExpressionPos::SetExp(const QString& text) {
     ClearEnv();
     Reset();
     text_ = text;
-    token_.reserve(text.size() + 1);
 }
 
 void PCExpressionPos::Reset() {
@@ -58,6 +57,9 @@ int PCExpressionPos::AdvanceOneChar() {
 
 int PCExpressionPos::GetNextToken() {
     token_.clear();
+    tokenBuilt_ = false;
+    tokenStart_ = position_;
+    tokenLength_ = 0;
     const int n = int(text_.size());
     const QChar* s = text_.constData();
     // The flags are cleared even at the end, so the end token never carries the previous token's.
@@ -71,10 +73,16 @@ int PCExpressionPos::GetNextToken() {
             returnBefore_ = true;
         ++position_;
     }
+    tokenStart_ = position_;
     if (position_ >= n)
         return tkEnd;
-    const char16_t c = s[position_].unicode();
-    token_ += s[position_++];
+    const int kind = scanToken(s, n);
+    tokenLength_ = position_ - tokenStart_;
+    return kind;
+}
+
+int PCExpressionPos::scanToken(const QChar* s, int n) {
+    const char16_t c = s[position_++].unicode();
     auto next = [&]() -> char16_t { return position_ < n ? s[position_].unicode() : 0; };
     switch (c) {
     case '(':
@@ -113,23 +121,23 @@ int PCExpressionPos::GetNextToken() {
         return tkBackslash;
     case '=':
         if (next() == '=') {
-            token_ += s[position_++];
+            ++position_;
             return tkEqual;
         }
         return tkAssign;
     case '>':
         if (next() == '=') {
-            token_ += s[position_++];
+            ++position_;
             return tkGreaterEqual;
         }
         return tkGreater;
     case '<':
         if (next() == '=') {
-            token_ += s[position_++];
+            ++position_;
             return tkLessEqual;
         }
         if (next() == '>') {
-            token_ += s[position_++];
+            ++position_;
             return tkNotEqual;
         }
         return tkLess;
@@ -137,7 +145,7 @@ int PCExpressionPos::GetNextToken() {
         if (!isAsciiDigit(next()))
             return tkPoint;
         while (isAsciiDigit(next()))
-            token_ += s[position_++];
+            ++position_;
         return tkNumber;
     case '\'':
     case '"':
@@ -148,12 +156,19 @@ int PCExpressionPos::GetNextToken() {
             if (escapes_ && b == '\\' && position_ + 1 < n) {
                 char16_t e = s[position_ + 1].unicode();
                 if (e == '\\' || e == '"' || e == '\'') {
+                    // The token now differs from the text: it is built from here on.
+                    if (!tokenBuilt_) {
+                        token_ = QString(s + tokenStart_, position_ - tokenStart_);
+                        tokenBuilt_ = true;
+                    }
                     token_ += s[position_ + 1];
                     position_ += 2;
                     continue;
                 }
             }
-            token_ += s[position_++];
+            if (tokenBuilt_)
+                token_ += s[position_];
+            ++position_;
             if (b == c)
                 return c == '\'' ? tkSingleQuoted : tkDoubleQuoted;
         }
@@ -163,10 +178,10 @@ int PCExpressionPos::GetNextToken() {
     if (isAsciiDigit(c)) {
         for (;;) {
             char16_t b = next();
-            char16_t prev = token_.back().unicode();
+            char16_t prev = s[position_ - 1].unicode();
             if (isAsciiDigit(b) || b == '.' || b == 'e' || b == 'E' ||
                 ((b == '+' || b == '-') && (prev == 'e' || prev == 'E')))
-                token_ += s[position_++];
+                ++position_;
             else
                 break;
         }
@@ -174,22 +189,26 @@ int PCExpressionPos::GetNextToken() {
     }
     if (isAsciiLetter(c) || c == '_') {
         while (isAsciiLetter(next()) || isAsciiDigit(next()) || next() == '_')
-            token_ += s[position_++];
-        if (token_.size() <= 5) {
-            if (token_.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
-                return tkAnd;
-            if (token_.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
-                return tkOr;
-            if (token_.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-                return tkTrue;
-            if (token_.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-                return tkFalse;
+            ++position_;
+        // Each keyword has its own length: one comparison at most.
+        const QStringView word(s + tokenStart_, position_ - tokenStart_);
+        switch (word.size()) {
+        case 2:
+            return word.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0 ? tkOr : tkIdentifier;
+        case 3:
+            return word.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 ? tkAnd : tkIdentifier;
+        case 4:
+            return word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ? tkTrue : tkIdentifier;
+        case 5:
+            return word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 ? tkFalse : tkIdentifier;
+        default:
+            break;
         }
         return tkIdentifier;
     }
     // A character outside ASCII is one unit, a surrogate pair included.
     if (QChar::isHighSurrogate(c) && position_ < n && s[position_].isLowSurrogate())
-        token_ += s[position_++];
+        ++position_;
     return tkOther;
 }
 
@@ -200,7 +219,11 @@ void PCExpressionPos::StepWordsTo(int i) {
         return;
     for (int k = count_; k <= i; ++k) {
         kinds_[k] = quint8(GetNextToken());
-        names_[k] = token_;
+        starts_[k] = tokenStart_;
+        lengths_[k] = tokenLength_;
+        named_[k] = tokenBuilt_;
+        if (tokenBuilt_)
+            names_[k] = token_;
         spaces_[k] = spaceBefore_;
         returns_[k] = returnBefore_;
     }
@@ -215,31 +238,24 @@ void PCExpressionPos::Advance() {
     for (int k = 1; k < count_; ++k) {
         kinds_[k - 1] = kinds_[k];
         names_[k - 1] = std::move(names_[k]);
+        starts_[k - 1] = starts_[k];
+        lengths_[k - 1] = lengths_[k];
+        named_[k - 1] = named_[k];
         spaces_[k - 1] = spaces_[k];
         returns_[k - 1] = returns_[k];
     }
     --count_;
     names_[count_].clear();
-}
-
-int PCExpressionPos::GetTokenType(int i) {
-    StepWordsTo(i);
-    return kinds_[i];
+    named_[count_] = false;
 }
 
 QString PCExpressionPos::GetTokenName(int i) {
     StepWordsTo(i);
+    if (!named_[i]) {
+        names_[i] = lengths_[i] ? text_.mid(starts_[i], lengths_[i]) : QString();
+        named_[i] = true;
+    }
     return names_[i];
-}
-
-bool PCExpressionPos::GetTokenSpace(int i) {
-    StepWordsTo(i);
-    return spaces_[i];
-}
-
-bool PCExpressionPos::GetTokenReturn(int i) {
-    StepWordsTo(i);
-    return returns_[i];
 }
 
 bool PCExpressionPos::IsRelationOperator(int i) {

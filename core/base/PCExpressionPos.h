@@ -65,23 +65,53 @@ public:
     void StepWordsTo(int i);
     void Advance();
 
-    int GetTokenType(int i);
+    // The window's readers are inline: a token already read costs no call.
+    int GetTokenType(int i) {
+        if (i >= count_)
+            StepWordsTo(i);
+        return kinds_[i];
+    }
     QString GetTokenName(int i);
-    bool GetTokenSpace(int i);
-    bool GetTokenReturn(int i);
+    // The token's text without a copy; valid until the window moves (Advance) or the text changes.
+    QStringView GetTokenView(int i) {
+        if (i >= count_)
+            StepWordsTo(i);
+        return named_[i] ? QStringView(names_[i]) : QStringView(text_).mid(starts_[i], lengths_[i]);
+    }
+    bool GetTokenSpace(int i) {
+        if (i >= count_)
+            StepWordsTo(i);
+        return spaces_[i];
+    }
+    bool GetTokenReturn(int i) {
+        if (i >= count_)
+            StepWordsTo(i);
+        return returns_[i];
+    }
     bool IsRelationOperator(int i);
     bool IsLogicOperator(int i);
     bool IsMathOperator(int i);
 
 private:
+    // Reads the token that starts at position_ (not white space, not the end) and gives its kind.
+    int scanToken(const QChar* s, int n);
+
     bool escapes_ = false;
     int position_ = 0;
     int count_ = 0;
     QString text_;
+    // The last token is the run of text_ at tokenStart_, tokenLength_ long; token_ holds its text
+    // only when escapes changed it (tokenBuilt_), so a plain token is never copied unless asked for.
     QString token_;
+    int tokenStart_ = 0;
+    int tokenLength_ = 0;
+    bool tokenBuilt_ = false;
     bool spaceBefore_ = false;
     bool returnBefore_ = false;
     QString names_[WindowSize];
+    int starts_[WindowSize] = {};
+    int lengths_[WindowSize] = {};
+    bool named_[WindowSize] = {};
     quint8 kinds_[WindowSize] = {};
     bool spaces_[WindowSize] = {};
     bool returns_[WindowSize] = {};

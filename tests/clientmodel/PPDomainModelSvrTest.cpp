@@ -3,6 +3,8 @@
 // and deleted, the questions before changes are lost, and the popup menu's enabling per kind.
 #include "tests/clientmodel/ModelTestWorld.h"
 
+#include "appserver/facade/ASAppServer.h"
+#include "client/base/server/PPEnterpriseServer.h"
 #include "client/model/designer/PPDomainModelItemEntity.h"
 #include "client/model/designer/PPDomainModelItemPackage.h"
 #include "client/model/designer/TPPDomainModelTools.h"
@@ -344,6 +346,30 @@ TEST_F(ModelSvrTest, FormattingKeepsQuotedTextAsItStands) {
               QStringLiteral("select replace(n, '\\\\', '/') from t"));
 }
 
+// Re-indenting a definition whose lines grow past the first guess (many short elements, each given
+// a line of its own) loses nothing; blanks inside a quoted value stay, "a>=b" stays one token.
+TEST_F(ModelSvrTest, FormattingADenseDefinitionKeepsEveryElement) {
+    ScriptedUserInstalled user;
+    PPDomainModelSvr* svr = opened();
+    ASSERT_NE(svr, nullptr);
+    PPDomainModelItem* package = svr->RootItem->NewSubItem(mitPackage);
+    ASSERT_NE(package, nullptr);
+    QString items;
+    for (int i = 0; i < 500; ++i)
+        items += QStringLiteral("<I/>");
+    package->XML->LoadFromXML(QStringLiteral("<PACKAGE ecode=\"A  B\" ename=\"x\"><DEF>%1<W>a&gt;=b</W></DEF><MEMO/>"
+                                             "</PACKAGE>")
+                                  .arg(items));
+    package->FormatXML();
+    int count = 0;
+    for (XMLNode n = package->XML->GetSubNode(QStringLiteral("DEF")).FirstChild(); n; n = n.NextSibling())
+        count += n.IsElement() && n.NodeName() == QStringLiteral("I");
+    EXPECT_EQ(count, 500);
+    EXPECT_EQ(package->RootAtt(QStringLiteral("ecode")), QStringLiteral("A  B"));
+    EXPECT_EQ(package->XML->GetItem(QStringLiteral("DEF.W")).trimmed(), QStringLiteral("a>=b"));
+    EXPECT_EQ(package->XML->DocumentElement().NodeName(), QStringLiteral("PACKAGE"));
+}
+
 // Under versioning a package's check-out takes its entities in one request and shows the holder;
 // a held entity is editable by its holder only, and the check-in gives it back.
 TEST_F(ModelSvrTest, CheckOutShowsTheHolderAndGuardsTheEntity) {
@@ -490,10 +516,26 @@ protected:
     }
 };
 
+// The stored definition of the enterprise's default view, as the server keeps it.
+const QString kDefaultView =
+    QStringLiteral("select actiondef from s_action where ecode = 'DEFAULT' and attributeid = (select attributeid from "
+                   "s_attribute where ecode = 'VIEW' and entityid = 0)");
+
+// The LINK element below the view's items (at the path) of a view's definition, or null.
+XMLNode linkOf(PCXML& doc, const QString& path) {
+    const XMLNode holder = doc.GetSubNode(path);
+    XMLNode link;
+    for (XMLNode n = holder ? holder.FirstChild() : XMLNode(); n; n = n.NextSibling())
+        if (n.IsElement() && n.Attributes(QStringLiteral("TYPE")) == QStringLiteral("LINK"))
+            link = n;
+    return link;
+}
+
 } // namespace
 
-// The link to another view joins the default view's items as an element of its own: an ERI with
-// a quote stays one attribute value. A versioned model is left alone.
+// The link to another view joins the default view's items as an element of its own, in the item
+// and in what the server stores: an ERI with a quote stays one attribute value. A versioned model
+// is left alone.
 TEST_F(ModelSvrViewTest, TheLinkToAViewIsAnElementOfTheDefaultView) {
     ScriptedUserInstalled user;
     PPDomainModelSvr* svr = opened();
@@ -504,21 +546,31 @@ TEST_F(ModelSvrViewTest, TheLinkToAViewIsAnElementOfTheDefaultView) {
     EXPECT_EQ(view->ItemType, mitAction);
     const QString eri = QStringLiteral("QVDEMO.CUSTOMER.BROWSEDS' EVIL='1");
     svr->AddLinkViewItemEP(eri, QStringLiteral("DEFAULT"));
-    const XMLNode holder = view->XML->GetSubNode(QStringLiteral("DEF.ACTION.ITEM.ITEM"));
-    ASSERT_TRUE(holder);
-    XMLNode link;
-    for (XMLNode n = holder.FirstChild(); n; n = n.NextSibling())
-        if (n.IsElement() && n.Attributes(QStringLiteral("TYPE")) == QStringLiteral("LINK"))
-            link = n;
-    ASSERT_TRUE(link);
-    EXPECT_EQ(link.Attributes(QStringLiteral("ERI")), eri);
-    EXPECT_EQ(link.Attributes(QStringLiteral("ACTION")), QStringLiteral("DEFAULT"));
-    EXPECT_FALSE(link.HasAttribute(QStringLiteral("EVIL")));
+    PCXML stored(one(kDefaultView));
+    PCXML fetched(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade()->GetActionDefInfo(view->ID));
+    // The row holds the action's definition proper, the content of DEF.
+    const struct {
+        const char* where;
+        PCXML* doc;
+        const char* path;
+    } cases[] = {{"in the item", view->XML.get(), "DEF.ACTION.ITEM.ITEM"},
+                 {"stored", &stored, "ITEM.ITEM"},
+                 {"read again", &fetched, "DEF.ACTION.ITEM.ITEM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const XMLNode link = linkOf(*c.doc, QString::fromLatin1(c.path));
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link.Attributes(QStringLiteral("ERI")), eri);
+        EXPECT_EQ(link.Attributes(QStringLiteral("ACTION")), QStringLiteral("DEFAULT"));
+        EXPECT_FALSE(link.HasAttribute(QStringLiteral("EVIL")));
+    }
+    EXPECT_FALSE(view->GetModified());
 }
 
 TEST_F(ModelSvrViewTest, AVersionedModelGetsNoLink) {
     ScriptedUserInstalled user;
     versioning(true);
+    const QString before = one(kDefaultView);
     PPDomainModelSvr* svr = opened();
     ASSERT_NE(svr, nullptr);
     svr->AddLinkViewItemEP(QStringLiteral("QVDEMO.CUSTOMER.BROWSEDS"), QStringLiteral("DEFAULT"));
@@ -526,6 +578,7 @@ TEST_F(ModelSvrViewTest, AVersionedModelGetsNoLink) {
     ASSERT_NE(entitys, nullptr);
     EXPECT_EQ(entitys->SubItemCount(), 1);
     EXPECT_FALSE(entitys->SubItem(0)->Loaded); // nothing was looked for
+    EXPECT_EQ(one(kDefaultView), before);
 }
 
 // Another designer (张三) holds ORDER: its page and what is below it are read-only here, and the

@@ -116,6 +116,30 @@ TEST(PCExpressionPos, Escapes) {
     }
 }
 
+// The uncopied view of a token is its name, wherever it stands in the window and after the window
+// moves, escaped quotes included.
+TEST(PCExpressionPos, TokenViewsAreTheNames) {
+    const struct {
+        const char* text;
+        bool escapes;
+    } cases[] = {
+        {"a >= 'x y' 1e+5 <> \"q\" 中 .5", false},
+        {"'it\\'s' b 'a\\\\b' 'c\\d' x", true},
+        {"'a\\\\b' 'c\\d' x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PCExpressionPos p(QString::fromUtf8(c.text), c.escapes);
+        const int ahead = 3;
+        for (int guard = 0; guard < 20 && p.GetTokenType(0) != PCExpressionPos::tkEnd; ++guard) {
+            p.GetTokenType(ahead); // the window filled beyond the current token
+            for (int i = ahead; i >= 0; --i)
+                EXPECT_EQ(p.GetTokenView(i).toString(), p.GetTokenName(i)) << i;
+            p.Advance();
+        }
+    }
+}
+
 TEST(PCExpressionPos, WindowLimit) {
     PCExpressionPos p("a b c d e f g h i j k l");
     EXPECT_EQ(p.GetTokenName(9), "j");

@@ -16,6 +16,7 @@
 
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -296,25 +297,43 @@ void PPDomainModelItem::DeleteSubItem(PPDomainModelItem* child) {
 }
 
 void PPDomainModelItem::FormatXML() {
-    QString text = qv::trimStr(XML->GetXMLStringList()->Text());
+    // The document's text as written, without the round trip through a list of lines. It starts
+    // with the declaration, and its closing line break gives no token: no trimmed copy is needed.
+    const QString text = XML->documentText();
     // Escapes off: a quoted value is copied as it stands, backslashes and all.
     PCExpressionPos lexer(text, false);
+    // Written straight into a buffer that grows when a token would not fit: a megabyte of
+    // definition is some hundred thousand tokens.
     QString out;
-    out.reserve(text.size() + text.size() / 4);
+    out.resize(text.size() + text.size() / 4 + 16);
+    QChar* at = out.data();
+    qsizetype used = 0;
+    auto put = [&](const QChar* from, qsizetype n) {
+        std::copy(from, from + n, at + used);
+        used += n;
+    };
+    static const QChar lineBreak[] = {u'\r', u'\n', u' ', u' '};
     for (;;) {
         const int kind = lexer.GetTokenType(0);
         if (kind == PCExpressionPos::tkEnd)
             break;
-        const QString token = lexer.GetTokenName(0);
+        const QStringView token = lexer.GetTokenView(0);
+        // At most a line break and a blank before the token, a line break and two blanks after.
+        const qsizetype need = used + token.size() + 7;
+        if (need > out.size()) {
+            out.resize(std::max(need, out.size() * 2));
+            at = out.data();
+        }
         if (lexer.GetTokenReturn(0))
-            out += QStringLiteral("\r\n");
+            put(lineBreak, 2);
         if (lexer.GetTokenSpace(0))
-            out += QLatin1Char(' ');
-        out += token;
-        if (token == QLatin1String(">"))
-            out += QStringLiteral("\r\n  ");
+            put(lineBreak + 2, 1);
+        put(token.data(), token.size());
+        if (kind == PCExpressionPos::tkGreater)
+            put(lineBreak, 4);
         lexer.Advance();
     }
+    out.truncate(used);
     XML->LoadFromXML(out);
     FreshView();
 }

@@ -4,23 +4,46 @@
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
+#include "platform/QVText.h"
 
 PPDomainModelItemAction::PPDomainModelItemAction(PPDomainModelSvr* svr, const QString& id, PPDomainModelItem* parent)
-    : PPDomainModelItemReadOnly(svr, id, parent) {}
+    : PPDomainModelItem(svr, id, parent) {}
 
 QString PPDomainModelItemAction::GetCaption() {
     return CodeNameCaption(QStringLiteral("[新建活动]"));
 }
 
+bool PPDomainModelItemAction::GetReadOnly() {
+    return Parent && Parent->Parent && Parent->Parent->GetReadOnly();
+}
+
 void PPDomainModelItemAction::LoadDef() {
-    if (ID.isEmpty())
+    if (qv::trimStr(ID).isEmpty() || !Parent || qv::trimStr(Parent->ID).isEmpty())
         throw Exception(QStringLiteral("无法装载不存在的新建条目"));
     XML->LoadFromXML(PPEnterpriseServer::of(EnterpriseCode()).GetFacade()->GetActionDefInfo(ID));
     FreshView();
 }
 
+bool PPDomainModelItemAction::Save() {
+    if (!GetModified() || GetReadOnly() || !Parent)
+        return false;
+    const QString text = PageText();
+    { const PCXML check(text); }
+    QString id = ID;
+    const QString entityCode = Parent->Parent ? Parent->Parent->GetCode() : QString();
+    PPEnterpriseServer::of(EnterpriseCode()).GetFacade()->SetActionDefInfo(Parent->ID, id, text, entityCode);
+    const bool wasNew = qv::trimStr(ID).isEmpty();
+    XML->LoadFromXML(text);
+    if (wasNew) {
+        SetID(id);
+        XML->DocumentElement().SetAttribute(QStringLiteral("actionid"), ID);
+    }
+    FreshView();
+    return true;
+}
+
 void PPDomainModelItemAction::DeleteDef() {
-    if (!ID.isEmpty())
+    if (!qv::trimStr(ID).isEmpty() && Parent && !qv::trimStr(Parent->ID).isEmpty())
         PPEnterpriseServer::of(EnterpriseCode()).GetFacade()->DeleteActionDef(ID);
 }
 

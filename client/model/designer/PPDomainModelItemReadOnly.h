@@ -1,6 +1,6 @@
 #pragma once
-// What the designer's least items share until their own pages arrive: the stored definition shown
-// read-only on a memo page; nothing is stored, added below or deleted from here.
+// What the designer's least items (attributes and roles) share until their own pages arrive: the stored definition
+// shown read-only on a memo page; nothing is stored, added below or deleted from here.
 #include "client/model/designer/PPDomainModelItem.h"
 
 class PPDomainModelItemReadOnly : public PPDomainModelItem {
