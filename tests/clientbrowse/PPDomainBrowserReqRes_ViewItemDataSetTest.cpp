@@ -347,8 +347,9 @@ TEST_F(DataSetItemTest, ADoubleClickWithoutAnApplyingCommandPostsTheItemsVerb) {
         menus->PostedCommands.clear();
         listener->dblClickRecord(orders->GetService()->GetDataSet()->GetDS()->findField(QString::fromLatin1(c.field)));
         ASSERT_EQ(menus->PostedCommands.size(), c.posted) << c.field;
-        if (c.posted)
+        if (c.posted) {
             EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+        }
     }
 }
 
