@@ -195,11 +195,8 @@ void PPDomainDataSvr::SetStatusOfIDs(const QString& eri, const QString& ids, con
     }
 }
 
-void PPDomainDataSvr::SetLockStatusOfIDs(const QString& eri, const QString& ids, const QString& status,
-                                         const QString& action) {
-    const QString distinct = PCStringList::getDistinctList(ids, kSeparator);
-    const QStringList changed =
-        changedItems(facadeOf(eri)->SetLockStatusOfIDs(eri, distinct, status, QStringLiteral("FALSE"), action));
+void PPDomainDataSvr::rereadChanged(const QString& eri, const QString& distinct, const QString& answer) {
+    const QStringList changed = changedItems(answer);
     if (!changed.isEmpty()) {
         PPDataPack packet(dptReread);
         packet.SetSource(this, eri, QString());
@@ -209,18 +206,18 @@ void PPDomainDataSvr::SetLockStatusOfIDs(const QString& eri, const QString& ids,
     showCount(int(changed.size()));
 }
 
+void PPDomainDataSvr::SetLockStatusOfIDs(const QString& eri, const QString& ids, const QString& status,
+                                         const QString& action) {
+    const QString distinct = PCStringList::getDistinctList(ids, kSeparator);
+    rereadChanged(eri, distinct,
+                  facadeOf(eri)->SetLockStatusOfIDs(eri, distinct, status, QStringLiteral("FALSE"), action));
+}
+
 void PPDomainDataSvr::SetCloseStatusOfIDs(const QString& eri, const QString& ids, const QString& status,
                                           const QString& action) {
     const QString distinct = PCStringList::getDistinctList(ids, kSeparator);
-    const QStringList changed =
-        changedItems(facadeOf(eri)->SetCloseStatusOfIDs(eri, distinct, status, QStringLiteral("FALSE"), action));
-    if (!changed.isEmpty()) {
-        PPDataPack packet(dptReread);
-        packet.SetSource(this, eri, QString());
-        packet.SetIDsOfERI(eri, distinct);
-        Broadcast(&packet);
-    }
-    showCount(int(changed.size()));
+    rereadChanged(eri, distinct,
+                  facadeOf(eri)->SetCloseStatusOfIDs(eri, distinct, status, QStringLiteral("FALSE"), action));
 }
 
 bool PPDomainDataSvr::CanChangeRec(const QString& eri, const QString& ids) {

@@ -82,6 +82,9 @@ protected:
 
 private:
     void saveAsNewVersion(const QString& eri, const QString& action, const QString& ids);
+    // After a lock or close change answered with the changed items: every open page rereads the
+    // records, and the count is shown.
+    void rereadChanged(const QString& eri, const QString& distinct, const QString& answer);
 
     std::unique_ptr<PPExpTkParserDataSvr> tkParser_;
 };

@@ -50,6 +50,11 @@ QIcon pictureOf(QList<QIcon>* list, int index) {
 PPDomainMenuAndToolBarSvr::PPDomainMenuAndToolBarSvr(PPEntity* entity, const QString& code)
     : PPService(entity, code, nullptr), bars_(std::make_unique<PPBarManager>()) {}
 
+PPDomainMenuAndToolBarSvr* PPDomainMenuAndToolBarSvr::current() {
+    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+    return pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+}
+
 PPDomainMenuAndToolBarSvr::~PPDomainMenuAndToolBarSvr() {
     for (int i = Requirements->Count() - 1; i >= 0; --i)
         if (auto* r = qobject_cast<PPDomainMenuAndToolBarIReq*>(Requirements->Items(i)))

@@ -24,6 +24,8 @@ public:
     PPDomainMenuAndToolBarSvr(PPEntity* entity, const QString& code);
     // Unloads every requirement, the last first.
     ~PPDomainMenuAndToolBarSvr() override;
+    // The presentation manager's menu service; null before a login has made it.
+    static PPDomainMenuAndToolBarSvr* current();
 
     // A definition with COMMANDS is prepared itself; one with LINKS prepares each LINK at the
     // index less its position, skipping those served by env itself. "错误菜单属性定义" for a

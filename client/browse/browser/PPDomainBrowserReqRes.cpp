@@ -29,8 +29,7 @@ const QString kMenuAction = QStringLiteral("RESOURCE");
 constexpr int kMenuOrder = 900;
 
 PPDomainMenuAndToolBarSvr* menus() {
-    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
-    return pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+    return PPDomainMenuAndToolBarSvr::current();
 }
 
 PPDomainMDIFrmSvr* frameService() {

@@ -39,8 +39,7 @@ const QString kMenuAction = QStringLiteral("DATASET");
 constexpr int kMenuOrder = 1000;
 
 PPDomainMenuAndToolBarSvr* menus() {
-    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
-    return pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+    return PPDomainMenuAndToolBarSvr::current();
 }
 
 PPService* globalCommands() {

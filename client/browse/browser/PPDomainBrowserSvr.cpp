@@ -29,8 +29,7 @@ const QString kMenuAction = QStringLiteral("DEFAULT");
 constexpr int kMenuOrder = 800;
 
 PPDomainMenuAndToolBarSvr* menus() {
-    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
-    return pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+    return PPDomainMenuAndToolBarSvr::current();
 }
 
 QTabWidget* pagesOf(const QWidget* tabSheet) {

@@ -31,8 +31,7 @@ const QString kMenuERI = QStringLiteral("_PP.FND.REQMTB");
 const QString kMenuAction = QStringLiteral("DEFAULT");
 
 PPDomainMenuAndToolBarSvr* menus() {
-    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
-    return pp ? qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr) : nullptr;
+    return PPDomainMenuAndToolBarSvr::current();
 }
 
 PPService* globalCommands() {
