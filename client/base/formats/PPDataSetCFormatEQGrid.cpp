@@ -26,6 +26,7 @@
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -332,6 +335,162 @@ private:
     Delegate* delegate_;
 };
 
+// ---- the headers: the indicator column and the column titles ----
+
+namespace {
+
+// The focused row's indicator colour (red 255, green 198, blue 100).
+const QColor focusedIndicator(255, 198, 100);
+
+// An indicator cell: filled, framed on its left, right and bottom sides, its text centred in the
+// cell shrunk by 3 pixels left and right and 2 top and bottom.
+void paintIndicatorCell(QPainter* painter, const QRect& rect, const QPalette& palette, const QColor& fill,
+                        const QString& text) {
+    painter->fillRect(rect, fill);
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setPen(palette.color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignCenter, text);
+}
+
+} // namespace
+
+// The rows' header as the indicator column: each row's position in the view from 1, the focused
+// row's cell in the indicator colour, wide enough for the highest number, and the caption
+// fXHCaption in the corner above it.
+class PPDataSetCFormatEQGrid::Indicator : public QHeaderView {
+public:
+    Indicator(PPDataSetCFormatEQGrid* format, QWidget* parent) : QHeaderView(Qt::Vertical, parent), format_(format) {
+        setObjectName(QStringLiteral("GridIndicator"));
+        // As the view's own header: a click on a row's number selects the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        // The text's width + 5, and the shrinking of the cell on both sides.
+        const int numbers = metrics.horizontalAdvance(QString::number(std::max(count(), 1))) + 5 + 6;
+        const int caption = metrics.horizontalAdvance(fXHCaption) + 5 + 6;
+        size.setWidth(std::max({size.width(), numbers, caption}));
+        return size;
+    }
+    // Paints the corner above the indicator with the caption.
+    void paintCorner(QWidget* corner) const {
+        QPainter painter(corner);
+        paintIndicatorCell(&painter, corner->rect(), palette(), palette().color(QPalette::Button), fXHCaption);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid())
+            return;
+        const bool focused = format_ && format_->view_ && format_->view_->currentIndex().row() == logicalIndex;
+        painter->save();
+        paintIndicatorCell(painter, rect, palette(), focused ? focusedIndicator : palette().color(QPalette::Button),
+                           QString::number(visualIndex(logicalIndex) + 1));
+        painter->restore();
+    }
+
+private:
+    friend class PPDataSetCFormatEQGrid;
+    PPDataSetCFormatEQGrid* format_;
+};
+
+// The column titles: centred; with HEADERAUTOHEIGHT they wrap within their column and the header
+// grows to the highest of them.
+class PPDataSetCFormatEQGrid::Titles : public QHeaderView {
+public:
+    explicit Titles(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setObjectName(QStringLiteral("GridTitles"));
+        // As the view's own header: a click on a title sorts.
+        setSectionsClickable(true);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+    void setAutoHeight(bool on) {
+        if (on == autoHeight_)
+            return;
+        autoHeight_ = on;
+        setDefaultAlignment(on ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap) : Qt::Alignment(Qt::AlignCenter));
+        relayout();
+    }
+    // The view lays its headers out again, once the events of the moment are done.
+    void relayout() {
+        updateGeometry();
+        if (parentWidget())
+            QMetaObject::invokeMethod(parentWidget(), "updateGeometries", Qt::QueuedConnection);
+    }
+    bool autoHeight() const { return autoHeight_; }
+    QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        if (!autoHeight_ || !model())
+            return size;
+        const QFontMetrics metrics = fontMetrics();
+        // The header's own margins around a line of text.
+        const int margins = std::max(0, size.height() - metrics.height());
+        int highest = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (isSectionHidden(i))
+                continue;
+            const QString text = model()->headerData(i, orientation(), Qt::DisplayRole).toString();
+            const int width = std::max(1, sectionSize(i) - 8);
+            highest = std::max(
+                highest, metrics.boundingRect(QRect(0, 0, width, 100000), int(Qt::AlignCenter | Qt::TextWordWrap), text)
+                             .height());
+        }
+        size.setHeight(std::max(size.height(), highest + margins));
+        return size;
+    }
+
+private:
+    bool autoHeight_ = false;
+};
+
+// ---- the footer: the sums of the rows shown, each under its column ----
+
+class PPDataSetCFormatEQGrid::Footer : public QWidget {
+public:
+    Footer(PPDataSetCFormatEQGrid* format, QWidget* parent) : QWidget(parent), format_(format) {
+        setObjectName(QStringLiteral("GridFooter"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(0, fontMetrics().height() + 10); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!format_ || !format_->view_)
+            return;
+        QTableView* view = format_->view_.get();
+        QHeaderView* header = view->horizontalHeader();
+        // The columns stand where the view's viewport shows them, scrolled as it is.
+        const int origin = view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+        QPainter painter(this);
+        painter.setClipRect(QRect(origin, 0, view->viewport()->width(), height()));
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString text = format_->footerText(column);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(origin + header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                             height());
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(cell.adjusted(1, 2, -2, -3));
+            painter.setPen(palette().color(QPalette::ButtonText));
+            painter.drawText(cell.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+    }
+
+private:
+    friend class PPDataSetCFormatEQGrid;
+    PPDataSetCFormatEQGrid* format_;
+};
+
 // ---- construction and the host ----
 
 QString PPDataSetCFormatEQGrid::fXHCaption;
@@ -357,6 +516,10 @@ PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
 
 PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
     SetMenu(false);
+    if (footer_) {
+        footer_->format_ = nullptr;
+        footer_.reset();
+    }
     if (view_) {
         view_->format_ = nullptr;
         view_.reset();
@@ -365,6 +528,10 @@ PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
 
 QTableView* PPDataSetCFormatEQGrid::GetGridView() const {
     return view_.get();
+}
+
+QWidget* PPDataSetCFormatEQGrid::GetFooter() const {
+    return footer_.get();
 }
 
 QString PPDataSetCFormatEQGrid::translated(const QString& label) const {
@@ -437,8 +604,13 @@ void PPDataSetCFormatEQGrid::LoadFormat() {
     DataRowHeight = rowHeight.isEmpty() ? 0 : PCTools::StrToInt(rowHeight);
     sortable_ = qv::upTrim(root.Attributes(QStringLiteral("SORTABLE"))) != QLatin1String("FALSE");
     SetControlParent(GetControl());
-    if (PCDataSet* dataSet = GetDataSource(); dataSet && dataSet->GetHasData())
+    if (PCDataSet* dataSet = GetDataSource(); dataSet && dataSet->GetHasData()) {
+        // Columns made over rows already there take their fields' display formats at once, not
+        // only after the next retrieve.
+        if (tableOpen())
+            SetDefaultFormat(table());
         updateCellColorByRetrieve();
+    }
 }
 
 void PPDataSetCFormatEQGrid::updateCellColor(QVField* field) {
@@ -484,6 +656,18 @@ void PPDataSetCFormatEQGrid::applyViewSettings() {
         titles->setSectionResizeMode(QHeaderView::Stretch);
     else
         titles->setSectionResizeMode(QHeaderView::Interactive);
+    if (auto* wrapping = dynamic_cast<Titles*>(titles))
+        wrapping->setAutoHeight(HeaderAutoHeight);
+}
+
+bool PPDataSetCFormatEQGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The corner above the indicator shows its caption.
+    if (event->type() == QEvent::Paint && view_ && watched->parent() == view_.get())
+        if (auto* indicator = dynamic_cast<Indicator*>(view_->verticalHeader())) {
+            indicator->paintCorner(static_cast<QWidget*>(watched));
+            return true;
+        }
+    return PPDataSetCFormat::eventFilter(watched, event);
 }
 
 QString PPDataSetCFormatEQGrid::RecordMessage() {
@@ -522,6 +706,15 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
             transpose_->setSourceModel(proxy_.get());
             shown = transpose_.get();
         }
+        // A list gets the painted indicator column and titles that may wrap; cards keep the
+        // view's own headers, their fields standing as rows.
+        if (!transposed_) {
+            auto* indicator = new Indicator(this, view);
+            view->setVerticalHeader(indicator);
+            view->setHorizontalHeader(new Titles(view));
+            if (auto* corner = view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+                corner->installEventFilter(this);
+        }
         // Rows of one height: the view never measures a row's content, however many there are.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->setModel(shown);
@@ -545,6 +738,9 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
                          }));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                          PPUserAction([this](const QModelIndex& current) {
+                             // The indicator marks the focused row.
+                             if (view_)
+                                 view_->verticalHeader()->viewport()->update();
                              viewCurrentChanged(current);
                              DisplayReocrdMessage();
                          }));
@@ -559,9 +755,33 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         QObject::connect(view, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
                              EventEditMenuPopup(view_->viewport()->mapToGlobal(pos));
                          }));
+        // The footer follows the columns as they are resized, moved and scrolled, and adds up
+        // again whenever the rows shown or their values change.
+        footer_.reset(new Footer(this, control));
+        const auto repaintFooter = [this] {
+            if (footer_)
+                footer_->update();
+        };
+        QObject::connect(titles, &QHeaderView::sectionResized, footer_.get(), repaintFooter);
+        // Wrapped titles take the height their new widths need.
+        QObject::connect(titles, &QHeaderView::sectionResized, view, [titles] {
+            if (auto* wrapping = dynamic_cast<Titles*>(titles); wrapping && wrapping->autoHeight())
+                wrapping->relayout();
+        });
+        QObject::connect(titles, &QHeaderView::sectionMoved, footer_.get(), repaintFooter);
+        QObject::connect(titles, &QHeaderView::geometriesChanged, footer_.get(), repaintFooter);
+        QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, footer_.get(), repaintFooter);
+        const auto resum = [this] { sumsChanged(); };
+        QObject::connect(proxy_.get(), &QAbstractItemModel::modelReset, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::layoutChanged, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::rowsInserted, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::rowsRemoved, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::dataChanged, footer_.get(), resum);
         applyColumns();
     } else if (view_->parentWidget() != control) {
         view_->setParent(control);
+        if (footer_)
+            footer_->setParent(control);
     }
     if (!control->layout()) {
         auto* layout = new QVBoxLayout(control);
@@ -569,7 +789,11 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     }
     if (control->layout()->indexOf(view_.get()) < 0)
         control->layout()->addWidget(view_.get());
+    if (footer_ && control->layout()->indexOf(footer_.get()) < 0)
+        control->layout()->addWidget(footer_.get());
     view_->show();
+    if (footer_)
+        footer_->setVisible(hasSums());
     applyViewSettings();
     DisplayReocrdMessage();
     SetReadOnly(GetDataSetSvr() ? GetDataSetSvr()->GetReadOnly() : true);
@@ -679,6 +903,7 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
         column.field = field ? field->index() : -1;
         const QString name = qv::upTrim(column.layout.code);
         const bool status = name == QLatin1String("ESTATUS") || name == QLatin1String("XSTATUS");
+        column.status = status;
         column.expression = !status && !attribute(column.layout.code, "EXPRESSION").isEmpty();
         // Numbers stand right; names of statuses and formula texts are texts.
         column.numeric = field && qvft::isNumber(field->type()) && !column.expression && !status;
@@ -706,6 +931,9 @@ void PPDataSetCFormatEQGrid::applyColumns() {
         if (columns_[i].layout.width > 0 && !transposed_)
             titles->resizeSection(i, columns_[i].layout.width);
     }
+    if (footer_ && view_->isVisible())
+        footer_->setVisible(hasSums());
+    sumsChanged();
 }
 
 void PPDataSetCFormatEQGrid::fillEditableList(const QVector<GridColumn>& columns) {
@@ -786,6 +1014,7 @@ void PPDataSetCFormatEQGrid::DataChange(PPDataSetService*, QVField* field) {
         return;
     }
     formulaTexts_.clear();
+    sumsChanged();
     if (field && tableOpen()) {
         // One value of the current record: its row is told, so a sorted view places it again.
         const int record = table()->recNo() - 1;
@@ -816,6 +1045,7 @@ void PPDataSetCFormatEQGrid::FreshData(bool reread) {
         return;
     }
     formulaTexts_.clear();
+    sumsChanged();
     // Values may have changed unheard (while the controls were off): the filter sifts them again.
     if (filterActive())
         sift();
@@ -1136,10 +1366,12 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
             object->GetFieldText(field, text, true);
         else if (c.dayOnly)
             text = dayText(field);
-        else if (service)
+        else if (object && c.numeric && !object->FieldFormat.isEmpty())
+            object->GetFieldText(field, text, true); // a number by its display format
+        else if (c.status && service)
             service->OnFieldGetText(field, text, true);
         else
-            text = field->asString();
+            text = field->asString(); // what the service gives a column without a formula
     } catch (const std::exception& e) {
         qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
         text.clear();
@@ -1240,6 +1472,64 @@ bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& tex
     if (service)
         service->FieldDataSuccess(field);
     return true;
+}
+
+// ---- the footer's sums ----
+
+void PPDataSetCFormatEQGrid::sumsChanged() {
+    sumsValid_ = false;
+    if (footer_)
+        footer_->update();
+}
+
+bool PPDataSetCFormatEQGrid::hasSums() const {
+    if (transposed_)
+        return false;
+    for (const Column& c : columns_)
+        if (c.layout.object && c.layout.object->GridColumn && c.layout.object->GridColumn->Sum)
+            return true;
+    return false;
+}
+
+const QVector<double>& PPDataSetCFormatEQGrid::footerSums() {
+    if (sumsValid_ && sums_.size() == columns_.size())
+        return sums_;
+    sums_.fill(0.0, columns_.size());
+    sumsValid_ = true;
+    if (!reader_.active())
+        return sums_;
+    // The rows shown: a filter's hidden rows add nothing.
+    const int shown = proxy_->rowCount();
+    for (int column = 0; column < columns_.size(); ++column) {
+        const Column& c = columns_[column];
+        if (!c.numeric || !c.layout.object || !c.layout.object->GridColumn || !c.layout.object->GridColumn->Sum)
+            continue;
+        double total = 0;
+        for (int row = 0; row < shown; ++row) {
+            QVField* field = cellField(recordOfProxyRow(row), column);
+            if (field && !field->isNull())
+                total += field->asFloat();
+        }
+        sums_[column] = total;
+    }
+    return sums_;
+}
+
+QString PPDataSetCFormatEQGrid::footerText(int column) {
+    PPDataSetColumnEQ* object = columnObject(column);
+    if (!object || !object->GridColumn || !object->GridColumn->Sum || columns_[column].field < 0 ||
+        !columns_[column].numeric)
+        return QString();
+    const double sum = footerSums().value(column);
+    QString format = object->GridColumn->SumFormat.trimmed();
+    if (format.isEmpty())
+        format = object->FieldFormat.trimmed();
+    return format.isEmpty() ? QString::number(sum, 'g', 15) : PCTools::FormatFloat(format, sum);
+}
+
+QString PPDataSetCFormatEQGrid::GetFooterText(const QString& code) {
+    const int column = columnIndex(code);
+    return column < 0 ? QString() : footerText(column);
 }
 
 PPDataSetColumnEQ* PPDataSetCFormatEQGrid::columnObject(int column) const {

@@ -152,6 +152,12 @@ public:
 
     // The view, once a host was given (null before).
     QTableView* GetGridView() const;
+    // The footer strip under the view: the sums of the columns with a SUMARY over the rows shown,
+    // each under its column; shown only while a column has one (null before a host was given).
+    QWidget* GetFooter() const;
+    // The footer's text under the column of the code: its sum by its SUMFORMAT (else the OBJECT's
+    // display format, else the plain number); empty for a column without a sum.
+    QString GetFooterText(const QString& code);
     bool GetSortable() const { return sortable_; }
 
     // The key routine of the view: the service hears the key first; then Enter and Shift+Enter
@@ -163,6 +169,7 @@ public:
     void EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A column of the view: the field it shows, its title and width (0: the view's default).
     struct GridColumn {
         QString code;
@@ -184,10 +191,16 @@ private:
     class Model;
     class Proxy;
     class View;
+    class Footer;
+    class Indicator;
+    class Titles;
     struct SearchValues;
     friend class Model;
     friend class Proxy;
     friend class View;
+    friend class Footer;
+    friend class Indicator;
+    friend class Titles;
 
     struct Column {
         GridColumn layout;
@@ -195,6 +208,7 @@ private:
         bool expression = false; // shown through a formula over its record
         bool numeric = false;
         bool dayOnly = false; // a date and time without a display format shows its day
+        bool status = false;  // ESTATUS or XSTATUS: shown by the service's status names
     };
 
     QVTable* table() const;
@@ -266,6 +280,11 @@ private:
     void viewClicked(const QModelIndex& index, bool twice);
     void viewTitleDoubleClicked(int section);
     void viewCurrentChanged(const QModelIndex& current);
+    // The footer's sums, added up again when next asked for.
+    void sumsChanged();
+    const QVector<double>& footerSums();
+    QString footerText(int column);
+    bool hasSums() const;
     // Row operations through the service.
     int addRow(int index);
     void deleteSelectedRows();
@@ -275,6 +294,9 @@ private:
     std::unique_ptr<Proxy> proxy_;
     std::unique_ptr<QTransposeProxyModel> transpose_; // cards only
     PPOwned<View> view_;                              // on the host widget; goes with the format or with the host
+    PPOwned<Footer> footer_;                          // under the view, on the same host
+    QVector<double> sums_;                            // by column; the columns without a sum hold 0
+    bool sumsValid_ = false;
     QVector<Column> columns_;
     QVTable reader_; // the reading cursor over the data set's rows, in its order
     int rows_ = 0;
