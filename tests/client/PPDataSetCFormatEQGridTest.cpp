@@ -15,9 +15,11 @@
 #include "core/data/PCDataSetCrossTableMngr.h"
 #include "platform/QVTable.h"
 
+#include <QAction>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -362,6 +364,86 @@ TEST_F(GridWorld, HeaderAutoHeightWrapsLongTitlesWithinTheirColumns) {
     view()->horizontalHeader()->resizeSection(0, 600);
     QCoreApplication::processEvents();
     EXPECT_LT(view()->horizontalHeader()->height(), wrapped);
+}
+
+TEST_F(GridWorld, GroupsByAColumnCollapseExpandAndAreNeverSelected) {
+    openOrders();
+    QAbstractItemModel* rows = view()->model();
+    // The group rows' texts and the records under them, in the order shown.
+    const auto shown = [&] {
+        QStringList out;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            out << (grid->IsGroupRow(row) ? grid->GetGroupText(row) : rows->index(row, 0).data().toString().right(1));
+        return joined(out);
+    };
+    const auto groupRowOf = [&](const QString& text) {
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (grid->GetGroupText(row) == text)
+                return row;
+        return -1;
+    };
+    const QString audited = QStringLiteral("状态 : 审 (1)");
+    const QString fresh = QStringLiteral("状态 : 新 (2)");
+    // Through the header's menu, on the status's title: the groups start collapsed.
+    QHeaderView* header = view()->horizontalHeader();
+    emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(4) + 5, 5));
+    auto* group = grid->GridPopupMenu->findChild<QAction*>(QStringLiteral("GroupItem"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->isEnabled());
+    group->trigger();
+    grid->GridPopupMenu->close();
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(grid->IsGroupRow(0) && grid->IsGroupRow(1));
+    EXPECT_GE(groupRowOf(audited), 0);
+    EXPECT_GE(groupRowOf(fresh), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int rows;
+    } steps[] = {
+        {"every group expanded", [&] { grid->ChangeFullExpand(true); }, 5},
+        {"the new orders' group collapsed by a click", [&] { clickCell(groupRowOf(fresh), 1); }, 3},
+        {"expanded again", [&] { grid->ToggleGroup(groupRowOf(fresh)); }, 5},
+        {"every group collapsed", [&] { grid->ChangeFullExpand(false); }, 2},
+        {"kept expanded", [&] { grid->AlwaysExpandGroup(true); }, 5},
+        {"a kept group does not collapse", [&] { grid->ToggleGroup(groupRowOf(fresh)); }, 5},
+        {"nor do all", [&] { grid->ChangeFullExpand(false); }, 5},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(rows->rowCount(), step.rows) << step.what << ": " << s(shown());
+    }
+    // The group rows are no records: selecting everything selects the three orders.
+    view()->selectAll();
+    EXPECT_EQ(orders->GetSelectedRecNo().split(QLatin1Char('~')).size(), 3);
+    EXPECT_FALSE(rows->flags(rows->index(groupRowOf(fresh), 0)) & Qt::ItemIsSelectable);
+    orders->SetSelectedRecNo(QStringLiteral("3~1"));
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("3~1"));
+    EXPECT_EQ(grid->GetViewRecordIndexes().size(), 3);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(sheet->grab().save(QStringLiteral("screenshots/OrderListGroups.png")));
+
+    // The stored view gives the groups and their expansion back.
+    grid->AlwaysExpandGroup(false);
+    grid->ChangeFullExpand(true);
+    const QString stored = grid->GetFormatStr();
+    grid->SetGroupColumn(QString());
+    EXPECT_EQ(rows->rowCount(), 3);
+    grid->RestoreView(stored);
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    EXPECT_EQ(rows->rowCount(), 5);
+    // Made editable the rows lose their groups, unless the view is kept on editing.
+    grid->KeepViewOnEdit = true;
+    grid->SetReadOnly(false);
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    grid->SetReadOnly(true);
+    grid->KeepViewOnEdit = false;
+    grid->SetReadOnly(false);
+    EXPECT_EQ(grid->GetGroupColumn(), QString());
+    EXPECT_EQ(rows->rowCount(), 3);
+    EXPECT_FALSE(grid->IsGroupRow(0));
 }
 
 TEST_F(GridWorld, SelectedRowsAnswerWithIDsValuesAndRecordNumbers) {
