@@ -290,7 +290,12 @@ TEST_F(GridWorld, TheFooterSumsTheRowsShownUnderTheirColumns) {
         ASSERT_NE(grid->GetFooter(), nullptr);
         EXPECT_EQ(grid->GetFooter()->isVisible(), *c.sum != 0);
     }
+    // A format given while the page is hidden shows its footer once the page shows.
+    sheet->hide();
     grid->SetFormatStr(withAmount("SUMARY='SUM' SUMFORMAT='#,##0.00'"));
+    sheet->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->GetFooter()->isVisible());
     // The filter's hidden rows add nothing; an edited amount counts at once.
     grid->SetFilter(QStringLiteral("estatus=1"));
     EXPECT_EQ(grid->GetFooterText(QStringLiteral("amount")), QStringLiteral("1,030.00"));

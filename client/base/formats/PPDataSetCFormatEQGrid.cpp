@@ -1279,7 +1279,9 @@ void PPDataSetCFormatEQGrid::applyColumns() {
         if (columns_[i].layout.width > 0 && !transposed_)
             titles->resizeSection(i, columns_[i].layout.width);
     }
-    if (footer_ && view_->isVisible())
+    // Once the footer has its place under the view (also on a page not shown yet).
+    if (footer_ && footer_->parentWidget() && footer_->parentWidget()->layout() &&
+        footer_->parentWidget()->layout()->indexOf(footer_.get()) >= 0)
         footer_->setVisible(hasSums());
     sumsChanged();
 }
