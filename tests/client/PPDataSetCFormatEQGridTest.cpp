@@ -15,8 +15,11 @@
 #include "core/data/PCDataSetCrossTableMngr.h"
 #include "platform/QVTable.h"
 
+#include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -224,6 +227,228 @@ TEST_F(GridWorld, TheOrderListShowsInAPageWithNamesForStatusAndCodedColumns) {
     sheet->grab();
     EXPECT_EQ(listener.changes, 1);
     EXPECT_EQ(orders->GetDataSet()->GetCurRecID(), QStringLiteral("2"));
+}
+
+TEST_F(GridWorld, NumbersShowByTheObjectsFormatElseByTheDefinitions) {
+    // The amounts are 80, 850 and 180; the definition gives them the format #,##0.0. Without any
+    // format they show as they are (the order list above).
+    exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, 'DATATYPE=\"6\" NAME=\"金额\"', "
+                        "'DATATYPE=\"6\" NAME=\"金额\" FORMAT=\"#,##0.0\"') where attributeid = 4"));
+    openOrders();
+    struct Case {
+        const char* objectFormat; // FORMAT of the amount's OBJECT, none when empty
+        QStringList amounts;
+    } cases[] = {
+        {"", {"80.0", "850.0", "180.0"}},
+        {"0.00", {"80.00", "850.00", "180.00"}},
+        {" 0.000 ", {"80.000", "850.000", "180.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectFormat);
+        grid->SetFormatStr(QStringLiteral("<FORMAT STYLE='STRINGGRID'><OBJECT TYPE='COL' CODE='ecode' LABEL='订单号'/>"
+                                          "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'%1/>"
+                                          "<OBJECT TYPE='COL' CODE='estatus' LABEL='状态'/></FORMAT>")
+                               .arg(*c.objectFormat
+                                        ? QStringLiteral(" FORMAT='%1'").arg(QString::fromLatin1(c.objectFormat))
+                                        : QString()));
+        EXPECT_EQ(joined(rowTexts(0)), joined(QStringList{"SO202401-0001", c.amounts[0], "审"}));
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(view()->model()->index(row, 1).data().toString(), c.amounts[row]) << row;
+        // A retrieve keeps the format; sorting goes by the value, not by the text shown.
+        orders->Retrieve();
+        EXPECT_EQ(view()->model()->index(1, 1).data().toString(), c.amounts[1]);
+        view()->sortByColumn(1, Qt::DescendingOrder);
+        EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{1, 2, 0}));
+        view()->sortByColumn(-1, Qt::AscendingOrder);
+    }
+}
+
+TEST_F(GridWorld, TheFooterSumsTheRowsShownUnderTheirColumns) {
+    openOrders();
+    const auto withAmount = [](const char* attributes) {
+        return QStringLiteral("<FORMAT STYLE='STRINGGRID'><OBJECT TYPE='COL' CODE='ecode' LABEL='订单号'/>"
+                              "<OBJECT TYPE='COL' CODE='amount' LABEL='金额' %1/>"
+                              "<OBJECT TYPE='COL' CODE='estatus' LABEL='状态'/></FORMAT>")
+            .arg(QString::fromUtf8(attributes));
+    };
+    // The amounts are 80, 850 and 180.
+    struct Case {
+        const char* attributes;
+        const char* sum; // empty: no footer
+    } cases[] = {
+        {"SUMARY='SUM' SUMFORMAT='#,##0.00'", "1,110.00"},
+        {"SUMARY=' 1 ' FORMAT='0.0'", "1110.0"},
+        {"SUMARY='x'", "1110"},
+        {"SUMARY='' SUMFORMAT='0.00'", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        grid->SetFormatStr(withAmount(c.attributes));
+        EXPECT_EQ(grid->GetFooterText(QStringLiteral("amount")), QString::fromUtf8(c.sum));
+        EXPECT_EQ(grid->GetFooterText(QStringLiteral("ecode")), QString());
+        ASSERT_NE(grid->GetFooter(), nullptr);
+        EXPECT_EQ(grid->GetFooter()->isVisible(), *c.sum != 0);
+    }
+    // A format given while the page is hidden shows its footer once the page shows.
+    sheet->hide();
+    grid->SetFormatStr(withAmount("SUMARY='SUM' SUMFORMAT='#,##0.00'"));
+    sheet->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->GetFooter()->isVisible());
+    // The filter's hidden rows add nothing; an edited amount counts at once.
+    grid->SetFilter(QStringLiteral("estatus=1"));
+    EXPECT_EQ(grid->GetFooterText(QStringLiteral("amount")), QStringLiteral("1,030.00"));
+    grid->SetFilter(QString());
+    orders->SetReadOnly(false);
+    grid->SetReadOnly(false);
+    grid->SetEnableEdit(true);
+    QAbstractItemModel* rows = view()->model();
+    ASSERT_TRUE(rows->setData(rows->index(1, 1), QStringLiteral("1850")));
+    EXPECT_EQ(grid->GetFooterText(QStringLiteral("amount")), QStringLiteral("2,110.00"));
+    // Under its column, and it stays there as the column moves.
+    QCoreApplication::processEvents();
+    QHeaderView* header = view()->horizontalHeader();
+    EXPECT_EQ(grid->GetFooter()->geometry().left(), view()->geometry().left());
+    EXPECT_EQ(grid->GetFooter()->width(), view()->width());
+    EXPECT_GT(grid->GetFooter()->y(), view()->geometry().bottom());
+    header->moveSection(1, 0);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(sheet->grab().save(QStringLiteral("screenshots/OrderListFooter.png")));
+}
+
+TEST_F(GridWorld, TheIndicatorNumbersTheRowsShownAndMarksTheFocusedOne) {
+    openOrders();
+    QHeaderView* indicator = view()->verticalHeader();
+    EXPECT_EQ(indicator->objectName(), QStringLiteral("GridIndicator"));
+    // Numbered by the position shown, whatever the order of the records.
+    view()->sortByColumn(3, Qt::DescendingOrder); // amount: records 2, 3, 1
+    QStringList numbers;
+    for (int row = 0; row < 3; ++row)
+        numbers << view()->model()->headerData(row, Qt::Vertical).toString();
+    EXPECT_EQ(joined(numbers), QStringLiteral("1|2|3"));
+    EXPECT_GE(indicator->width(), indicator->fontMetrics().horizontalAdvance(PPDataSetCFormatEQGrid::fXHCaption) + 5);
+    // The focused row's cell in the indicator colour, the others not.
+    view()->setCurrentIndex(view()->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    const QImage painted = indicator->grab().toImage();
+    const auto colourOf = [&](int row) {
+        return painted.pixelColor(painted.width() / 2, indicator->sectionViewportPosition(row) + 1).rgb();
+    };
+    EXPECT_EQ(colourOf(1), QColor(255, 198, 100).rgb());
+    EXPECT_NE(colourOf(0), QColor(255, 198, 100).rgb());
+    EXPECT_NE(colourOf(2), QColor(255, 198, 100).rgb());
+}
+
+TEST_F(GridWorld, HeaderAutoHeightWrapsLongTitlesWithinTheirColumns) {
+    openOrders();
+    const auto withTitles = [](const char* autoHeight) {
+        return QStringLiteral(
+                   "<FORMAT STYLE='STRINGGRID'%1><OBJECT TYPE='COL' CODE='ecode' WIDTH='60' "
+                   "LABEL='一个很长很长的订单号标题'/><OBJECT TYPE='COL' CODE='amount' LABEL='金额'/></FORMAT>")
+            .arg(autoHeight ? QStringLiteral(" HEADERAUTOHEIGHT='%1'").arg(QString::fromLatin1(autoHeight))
+                            : QString());
+    };
+    const auto height = [&](const char* autoHeight) {
+        grid->SetFormatStr(withTitles(autoHeight));
+        QCoreApplication::processEvents();
+        return view()->horizontalHeader()->height();
+    };
+    const int oneLine = height(nullptr);
+    struct Case {
+        const char* autoHeight;
+        bool taller;
+    } cases[] = {{"TRUE", true}, {" true ", true}, {"", false}, {"NO", false}, {"FALSE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoHeight);
+        EXPECT_EQ(height(c.autoHeight) > oneLine, c.taller);
+        EXPECT_EQ(grid->HeaderAutoHeight, c.taller);
+    }
+    // A wrapped title needs less height once its column is wider.
+    const int wrapped = height("TRUE");
+    view()->horizontalHeader()->resizeSection(0, 600);
+    QCoreApplication::processEvents();
+    EXPECT_LT(view()->horizontalHeader()->height(), wrapped);
+}
+
+TEST_F(GridWorld, GroupsByAColumnCollapseExpandAndAreNeverSelected) {
+    openOrders();
+    QAbstractItemModel* rows = view()->model();
+    // The group rows' texts and the records under them, in the order shown.
+    const auto shown = [&] {
+        QStringList out;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            out << (grid->IsGroupRow(row) ? grid->GetGroupText(row) : rows->index(row, 0).data().toString().right(1));
+        return joined(out);
+    };
+    const auto groupRowOf = [&](const QString& text) {
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (grid->GetGroupText(row) == text)
+                return row;
+        return -1;
+    };
+    const QString audited = QStringLiteral("状态 : 审 (1)");
+    const QString fresh = QStringLiteral("状态 : 新 (2)");
+    // Through the header's menu, on the status's title: the groups start collapsed.
+    QHeaderView* header = view()->horizontalHeader();
+    emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(4) + 5, 5));
+    auto* group = grid->GridPopupMenu->findChild<QAction*>(QStringLiteral("GroupItem"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->isEnabled());
+    group->trigger();
+    grid->GridPopupMenu->close();
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(grid->IsGroupRow(0) && grid->IsGroupRow(1));
+    EXPECT_GE(groupRowOf(audited), 0);
+    EXPECT_GE(groupRowOf(fresh), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int rows;
+    } steps[] = {
+        {"every group expanded", [&] { grid->ChangeFullExpand(true); }, 5},
+        {"the new orders' group collapsed by a click", [&] { clickCell(groupRowOf(fresh), 1); }, 3},
+        {"expanded again", [&] { grid->ToggleGroup(groupRowOf(fresh)); }, 5},
+        {"every group collapsed", [&] { grid->ChangeFullExpand(false); }, 2},
+        {"kept expanded", [&] { grid->AlwaysExpandGroup(true); }, 5},
+        {"a kept group does not collapse", [&] { grid->ToggleGroup(groupRowOf(fresh)); }, 5},
+        {"nor do all", [&] { grid->ChangeFullExpand(false); }, 5},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(rows->rowCount(), step.rows) << step.what << ": " << s(shown());
+    }
+    // The group rows are no records: selecting everything selects the three orders.
+    view()->selectAll();
+    EXPECT_EQ(orders->GetSelectedRecNo().split(QLatin1Char('~')).size(), 3);
+    EXPECT_FALSE(rows->flags(rows->index(groupRowOf(fresh), 0)) & Qt::ItemIsSelectable);
+    orders->SetSelectedRecNo(QStringLiteral("3~1"));
+    EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("3~1"));
+    EXPECT_EQ(grid->GetViewRecordIndexes().size(), 3);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(sheet->grab().save(QStringLiteral("screenshots/OrderListGroups.png")));
+
+    // The stored view gives the groups and their expansion back.
+    grid->AlwaysExpandGroup(false);
+    grid->ChangeFullExpand(true);
+    const QString stored = grid->GetFormatStr();
+    grid->SetGroupColumn(QString());
+    EXPECT_EQ(rows->rowCount(), 3);
+    grid->RestoreView(stored);
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    EXPECT_EQ(rows->rowCount(), 5);
+    // Made editable the rows lose their groups, unless the view is kept on editing.
+    grid->KeepViewOnEdit = true;
+    grid->SetReadOnly(false);
+    EXPECT_EQ(grid->GetGroupColumn(), QStringLiteral("estatus"));
+    grid->SetReadOnly(true);
+    grid->KeepViewOnEdit = false;
+    grid->SetReadOnly(false);
+    EXPECT_EQ(grid->GetGroupColumn(), QString());
+    EXPECT_EQ(rows->rowCount(), 3);
+    EXPECT_FALSE(grid->IsGroupRow(0));
 }
 
 TEST_F(GridWorld, SelectedRowsAnswerWithIDsValuesAndRecordNumbers) {

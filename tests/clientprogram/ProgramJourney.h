@@ -176,7 +176,7 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner() && orderListPage())
+            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups())
             logOff();
         heartbeat_.stop();
     }
@@ -746,6 +746,109 @@ private:
         check(statuses.mid(0, 3) == (QStringList{QStringLiteral("审"), QStringLiteral("审"), QStringLiteral("审")}),
               QStringLiteral("statuses after the audit ") + statuses.join(QLatin1Char(' ')));
         picture(PPMDIForm, QStringLiteral("audited"));
+        return end();
+    }
+
+    // Keys on the order list page: the list is browsed, not typed into (its data set stays
+    // read-only), so Enter opens no editor and leaves the focus where it is, while Down moves the
+    // focused row, which the indicator column marks in its colour; the footer sums the amounts
+    // under their column.
+    bool orderListEntry() {
+        begin(QStringLiteral("order list entry"));
+        QTableView* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
+                view = tabs->currentWidget()->findChild<QTableView*>();
+        }
+        check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
+        if (!view)
+            return end();
+        QAbstractItemModel* model = view->model();
+        QHeaderView* header = view->horizontalHeader();
+        int code = -1;
+        for (int column = 0; column < header->count(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("订单号"))
+                code = column;
+        check(code >= 0 && model->rowCount() > 1, QStringLiteral("no column 订单号 or too few rows"));
+        if (code < 0 || model->rowCount() < 2)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(model->index(0, code));
+        settle();
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            QTest::keyClick(view, Qt::Key_Return, modifiers);
+            settle();
+            check(view->currentIndex() == model->index(0, code) && !view->findChild<QLineEdit*>(),
+                  QStringLiteral("Enter moved to row %1, column %2 or opened an editor")
+                      .arg(view->currentIndex().row() + 1)
+                      .arg(view->currentIndex().column()));
+        }
+        QTest::keyClick(view, Qt::Key_Down);
+        settle();
+        check(view->currentIndex().row() == 1,
+              QStringLiteral("Down reached row %1").arg(view->currentIndex().row() + 1));
+        QHeaderView* indicator = view->verticalHeader();
+        const QImage painted = indicator->grab().toImage();
+        const QRgb marked = painted.pixelColor(painted.width() / 2, indicator->sectionViewportPosition(1) + 1).rgb();
+        check(marked == QColor(255, 198, 100).rgb(), QStringLiteral("the focused row's indicator is not marked"));
+        QWidget* footer =
+            view->parentWidget() ? view->parentWidget()->findChild<QWidget*>(QStringLiteral("GridFooter")) : nullptr;
+        check(footer && footer->isVisible(), QStringLiteral("no footer with the sum of the amounts"));
+        picture(PPMDIForm, QStringLiteral("keys"));
+        return end();
+    }
+
+    // Groups on the order list page: the header's menu on the status's title groups the orders by
+    // their status (按此列分组(&G)), the groups shown collapsed under their texts; a click on a group
+    // row opens it; 取消分组(&U) shows the rows without groups again.
+    bool orderListGroups() {
+        begin(QStringLiteral("order list groups"));
+        QTableView* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
+                view = tabs->currentWidget()->findChild<QTableView*>();
+        }
+        check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
+        if (!view)
+            return end();
+        QAbstractItemModel* model = view->model();
+        QHeaderView* header = view->horizontalHeader();
+        int status = -1;
+        for (int column = 0; column < header->count(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("状态"))
+                status = column;
+        check(status >= 0, QStringLiteral("no column 状态"));
+        if (status < 0)
+            return end();
+        const int records = model->rowCount();
+        const auto headerItem = [&](Qt::Key letter) {
+            const QPoint title(header->sectionViewportPosition(status) + 10, header->height() / 2);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, title, header->viewport()->mapToGlobal(title));
+            QApplication::sendEvent(header->viewport(), &click);
+            settle();
+            QWidget* menu = QApplication::activePopupWidget();
+            check(menu != nullptr, QStringLiteral("no menu on the column titles"));
+            if (!menu)
+                return;
+            if (letter == Qt::Key_G)
+                picture(menu, QStringLiteral("menu"));
+            QTest::keyClick(menu, letter);
+            settle();
+        };
+        headerItem(Qt::Key_G); // 按此列分组(&G)
+        // Every order has the one status 审 after the audit: one group, collapsed.
+        check(model->rowCount() == 1 && model->index(0, 0).flags() == Qt::ItemIsEnabled,
+              QStringLiteral("%1 rows after grouping").arg(model->rowCount()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(0, 0)).center());
+        settle();
+        check(model->rowCount() == records + 1, QStringLiteral("%1 rows in the opened group").arg(model->rowCount()));
+        picture(PPMDIForm, QStringLiteral("grouped"));
+        headerItem(Qt::Key_U); // 取消分组(&U)
+        check(model->rowCount() == records, QStringLiteral("%1 rows without groups").arg(model->rowCount()));
         return end();
     }
 

@@ -26,6 +26,7 @@
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -293,6 +297,307 @@ private:
     PPDataSetCFormatEQGrid* format_;
 };
 
+// ---- the groups: the sorting proxy's rows, under one group row per value of a column ----
+
+// Without a group column it passes the proxy's rows through one for one (and its changes as they
+// come, so the view keeps its selection and current cell); with one, each distinct text of that
+// column becomes a group row (never selectable) followed, while the group is expanded, by its
+// rows in the proxy's order, and any change of the proxy's rows lays the groups out again.
+class PPDataSetCFormatEQGrid::Groups : public QAbstractTableModel {
+public:
+    explicit Groups(PPDataSetCFormatEQGrid* format) : format_(format) {
+        QSortFilterProxyModel* from = source();
+        connect(from, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                    if (!grouped()) {
+                        emit dataChanged(index(topLeft.row(), topLeft.column()),
+                                         index(bottomRight.row(), bottomRight.column()), roles);
+                    } else if (column_ >= topLeft.column() && column_ <= bottomRight.column()) {
+                        regroup(); // a value of the group column may move its row to another group
+                    } else if (!rows_.empty()) {
+                        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), roles);
+                    }
+                });
+        connect(from, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+        connect(from, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(from, &QAbstractItemModel::modelReset, this, [this] {
+            layOut();
+            endResetModel();
+        });
+        connect(from, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (!grouped())
+                        beginInsertRows(QModelIndex(), first, last);
+                });
+        connect(from, &QAbstractItemModel::rowsInserted, this, [this] {
+            if (grouped())
+                regroup();
+            else
+                endInsertRows();
+        });
+        connect(from, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+            if (!grouped())
+                beginRemoveRows(QModelIndex(), first, last);
+        });
+        connect(from, &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (grouped())
+                regroup();
+            else
+                endRemoveRows();
+        });
+        connect(from, &QAbstractItemModel::columnsAboutToBeInserted, this, [this] { beginResetModel(); });
+        connect(from, &QAbstractItemModel::columnsInserted, this, [this] {
+            layOut();
+            endResetModel();
+        });
+        connect(from, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
+        connect(from, &QAbstractItemModel::columnsRemoved, this, [this] {
+            layOut();
+            endResetModel();
+        });
+        connect(from, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            if (grouped())
+                return;
+            // The view's indexes follow their rows through the proxy's new order.
+            emit layoutAboutToBeChanged();
+            kept_.clear();
+            followed_.clear();
+            for (const QModelIndex& index : persistentIndexList()) {
+                kept_ << index;
+                followed_ << QPersistentModelIndex(source()->index(index.row(), index.column()));
+            }
+        });
+        connect(from, &QAbstractItemModel::layoutChanged, this, [this] {
+            if (grouped()) {
+                regroup();
+                return;
+            }
+            QModelIndexList to;
+            for (const QPersistentModelIndex& index : followed_)
+                to << (index.isValid() ? this->index(index.row(), index.column()) : QModelIndex());
+            changePersistentIndexList(kept_, to);
+            kept_.clear();
+            followed_.clear();
+            emit layoutChanged();
+        });
+    }
+
+    bool grouped() const { return column_ >= 0; }
+    int groupColumn() const { return column_; }
+    // Groups by the column (-1: none); the groups start collapsed unless kept expanded.
+    void setGroupColumn(int column) {
+        if (column == column_)
+            return;
+        beginResetModel();
+        column_ = column;
+        collapsed_.clear();
+        seen_.clear();
+        collapseNew_ = !format_->FullExpanded;
+        layOut();
+        endResetModel();
+    }
+    // Every group expanded (true) or collapsed (false).
+    void expandAll(bool expand) {
+        if (!grouped())
+            return;
+        beginResetModel();
+        collapsed_.clear();
+        if (!expand)
+            for (const Group& group : groups_)
+                collapsed_.insert(group.text);
+        collapseNew_ = !expand;
+        layOut();
+        endResetModel();
+    }
+    void regroup() {
+        beginResetModel();
+        layOut();
+        endResetModel();
+    }
+    // The group of a group row or of a row in a group; -1 without groups.
+    int groupAt(int row) const {
+        return grouped() && row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)].group : -1;
+    }
+    bool isGroupRow(int row) const { return groupAt(row) >= 0 && rows_[size_t(row)].proxyRow < 0; }
+    bool expanded(int group) const {
+        return format_->AlwaysExpanded ||
+               (group >= 0 && group < int(groups_.size()) && !collapsed_.contains(groups_[size_t(group)].text));
+    }
+    // Expands or collapses the group of the row; kept-expanded groups do not collapse.
+    void toggle(int row) {
+        const int group = groupAt(row);
+        if (group < 0 || format_->AlwaysExpanded)
+            return;
+        const QString& text = groups_[size_t(group)].text;
+        beginResetModel();
+        if (!collapsed_.remove(text))
+            collapsed_.insert(text);
+        layOut();
+        endResetModel();
+    }
+    // Expands the group of the proxy row when it is collapsed, so the row shows.
+    void reveal(int proxyRow) {
+        if (!grouped() || proxyRow < 0 || proxyRow >= int(groupOfProxy_.size()) || viewRowOf(proxyRow) >= 0)
+            return;
+        beginResetModel();
+        collapsed_.remove(groups_[size_t(groupOfProxy_[size_t(proxyRow)])].text);
+        layOut();
+        endResetModel();
+    }
+    // The group row's text: the column's caption, its value and the number of its rows.
+    QString groupText(int row) const {
+        const int group = groupAt(row);
+        if (group < 0)
+            return QString();
+        const Group& g = groups_[size_t(group)];
+        const QString caption = source()->headerData(column_, Qt::Horizontal, Qt::DisplayRole).toString();
+        return caption + QStringLiteral(" : ") + g.text + QStringLiteral(" (%1)").arg(g.count);
+    }
+    int proxyRowOf(int row) const {
+        if (!grouped())
+            return row;
+        return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)].proxyRow : -1;
+    }
+    int viewRowOf(int proxyRow) const {
+        if (!grouped())
+            return proxyRow;
+        return proxyRow >= 0 && proxyRow < int(viewOfProxy_.size()) ? viewOfProxy_[size_t(proxyRow)] : -1;
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        if (parent.isValid())
+            return 0;
+        return grouped() ? int(rows_.size()) : source()->rowCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : source()->columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return QVariant();
+        const int proxyRow = proxyRowOf(index.row());
+        if (proxyRow < 0)
+            return QVariant(); // a group row: the view paints its text across the row
+        // In record order the proxy passes rows straight through: the model answers at once.
+        if (format_->inRecordOrder())
+            return format_->model_->data(format_->model_->index(proxyRow, index.column()), role);
+        return source()->data(source()->index(proxyRow, index.column()), role);
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        const int proxyRow = index.isValid() ? proxyRowOf(index.row()) : -1;
+        return proxyRow >= 0 && source()->setData(source()->index(proxyRow, index.column()), value, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const int proxyRow = proxyRowOf(index.row());
+        if (proxyRow < 0)
+            return Qt::ItemIsEnabled;
+        return source()->flags(source()->index(proxyRow, index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical) {
+            if (role != Qt::DisplayRole)
+                return QVariant();
+            return grouped() && isGroupRow(section) ? QVariant(QString()) : QVariant(section + 1);
+        }
+        return source()->headerData(section, orientation, role);
+    }
+    void sort(int column, Qt::SortOrder order) override { source()->sort(column, order); }
+
+private:
+    struct Row {
+        int proxyRow; // -1: the group row
+        int group;
+    };
+    struct Group {
+        QString text;
+        int count = 0;
+        QVector<int> proxyRows;
+    };
+    QSortFilterProxyModel* source() const { return format_->proxy_.get(); }
+    // The groups from the proxy's rows as they are now: ordered by the group column's value (as
+    // its title sorts it), each group's rows in the proxy's order.
+    void layOut() {
+        rows_.clear();
+        groups_.clear();
+        viewOfProxy_.clear();
+        groupOfProxy_.clear();
+        if (!grouped() || column_ >= source()->columnCount())
+            return;
+        const int n = source()->rowCount();
+        viewOfProxy_.assign(size_t(n), -1);
+        groupOfProxy_.assign(size_t(n), -1);
+        QHash<QString, int> byText;
+        QVector<QVariant> keys;
+        for (int proxyRow = 0; proxyRow < n; ++proxyRow) {
+            const QModelIndex cell = source()->index(proxyRow, column_);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            auto found = byText.constFind(text);
+            int group;
+            if (found == byText.constEnd()) {
+                group = int(groups_.size());
+                byText.insert(text, group);
+                groups_.push_back(Group{text, 0, {}});
+                keys << cell.data(Qt::UserRole);
+                // Groups new to the view start collapsed unless every group was last expanded.
+                if (collapseNew_ && !seen_.contains(text))
+                    collapsed_.insert(text);
+                seen_.insert(text);
+            } else {
+                group = found.value();
+            }
+            groups_[size_t(group)].proxyRows << proxyRow;
+            ++groups_[size_t(group)].count;
+            groupOfProxy_[size_t(proxyRow)] = group;
+        }
+        std::vector<int> order(groups_.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        const bool descending = source()->sortColumn() == column_ && source()->sortOrder() == Qt::DescendingOrder;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const QVariant& x = keys[a];
+            const QVariant& y = keys[b];
+            bool xNumber = false, yNumber = false;
+            const double xv = x.toDouble(&xNumber), yv = y.toDouble(&yNumber);
+            const bool less = xNumber && yNumber
+                                  ? xv < yv
+                                  : QString::localeAwareCompare(groups_[size_t(a)].text, groups_[size_t(b)].text) < 0;
+            const bool greater =
+                xNumber && yNumber ? yv < xv
+                                   : QString::localeAwareCompare(groups_[size_t(b)].text, groups_[size_t(a)].text) < 0;
+            return descending ? greater : less;
+        });
+        std::vector<Group> sorted;
+        sorted.reserve(groups_.size());
+        for (int i : order)
+            sorted.push_back(std::move(groups_[size_t(i)]));
+        groups_ = std::move(sorted);
+        for (int group = 0; group < int(groups_.size()); ++group) {
+            rows_.push_back(Row{-1, group});
+            for (int proxyRow : groups_[size_t(group)].proxyRows) {
+                groupOfProxy_[size_t(proxyRow)] = group;
+                if (expanded(group)) {
+                    viewOfProxy_[size_t(proxyRow)] = int(rows_.size());
+                    rows_.push_back(Row{proxyRow, group});
+                }
+            }
+        }
+    }
+
+    PPDataSetCFormatEQGrid* format_;
+    int column_ = -1;
+    bool collapseNew_ = true;
+    std::vector<Row> rows_;
+    std::vector<Group> groups_;
+    std::vector<int> viewOfProxy_;
+    std::vector<int> groupOfProxy_;
+    QSet<QString> collapsed_; // the texts of the collapsed groups
+    QSet<QString> seen_;      // the texts of the groups the view has shown
+    QModelIndexList kept_;
+    QList<QPersistentModelIndex> followed_;
+};
+
 // ---- the view: passes its keys to the format first ----
 
 class PPDataSetCFormatEQGrid::View : public QTableView {
@@ -313,6 +618,30 @@ public:
     }
 
 protected:
+    // Group rows: their text across the whole row, with the mark of an expanded or collapsed group.
+    void paintEvent(QPaintEvent* event) override {
+        QTableView::paintEvent(event);
+        if (!format_ || format_->transposed_ || !format_->groups_->grouped())
+            return;
+        const Groups& groups = *format_->groups_;
+        QPainter painter(viewport());
+        const int first = std::max(rowAt(0), 0);
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = model() ? model()->rowCount() - 1 : -1;
+        for (int row = first; row <= last; ++row) {
+            if (!groups.isGroupRow(row))
+                continue;
+            const QRect line(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+            painter.fillRect(line, palette().color(QPalette::AlternateBase));
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(line.bottomLeft(), line.bottomRight());
+            painter.setPen(palette().color(QPalette::Text));
+            const QString mark = groups.expanded(groups.groupAt(row)) ? QStringLiteral("▾ ") : QStringLiteral("▸ ");
+            painter.drawText(line.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             mark + groups.groupText(row));
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (format_ && format_->viewKeyPress(event->key(), event->modifiers())) {
             event->accept();
@@ -330,6 +659,165 @@ private:
     friend class PPDataSetCFormatEQGrid;
     PPDataSetCFormatEQGrid* format_;
     Delegate* delegate_;
+};
+
+// ---- the headers: the indicator column and the column titles ----
+
+namespace {
+
+// The focused row's indicator colour (red 255, green 198, blue 100).
+const QColor focusedIndicator(255, 198, 100);
+
+// An indicator cell: filled, framed on its left, right and bottom sides, its text centred in the
+// cell shrunk by 3 pixels left and right and 2 top and bottom.
+void paintIndicatorCell(QPainter* painter, const QRect& rect, const QPalette& palette, const QColor& fill,
+                        const QString& text) {
+    painter->fillRect(rect, fill);
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setPen(palette.color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignCenter, text);
+}
+
+} // namespace
+
+// The rows' header as the indicator column: each row's position in the view from 1, the focused
+// row's cell in the indicator colour, wide enough for the highest number, and the caption
+// fXHCaption in the corner above it.
+class PPDataSetCFormatEQGrid::Indicator : public QHeaderView {
+public:
+    Indicator(PPDataSetCFormatEQGrid* format, QWidget* parent) : QHeaderView(Qt::Vertical, parent), format_(format) {
+        setObjectName(QStringLiteral("GridIndicator"));
+        // As the view's own header: a click on a row's number selects the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        // The text's width + 5, and the shrinking of the cell on both sides.
+        const int numbers = metrics.horizontalAdvance(QString::number(std::max(count(), 1))) + 5 + 6;
+        const int caption = metrics.horizontalAdvance(fXHCaption) + 5 + 6;
+        size.setWidth(std::max({size.width(), numbers, caption}));
+        return size;
+    }
+    // Paints the corner above the indicator with the caption.
+    void paintCorner(QWidget* corner) const {
+        QPainter painter(corner);
+        paintIndicatorCell(&painter, corner->rect(), palette(), palette().color(QPalette::Button), fXHCaption);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid())
+            return;
+        const bool focused = format_ && format_->view_ && format_->view_->currentIndex().row() == logicalIndex;
+        // A group row has no number of its own.
+        const bool group = format_ && format_->groups_->isGroupRow(logicalIndex);
+        painter->save();
+        paintIndicatorCell(painter, rect, palette(),
+                           focused && !group ? focusedIndicator : palette().color(QPalette::Button),
+                           group ? QString() : QString::number(visualIndex(logicalIndex) + 1));
+        painter->restore();
+    }
+
+private:
+    friend class PPDataSetCFormatEQGrid;
+    PPDataSetCFormatEQGrid* format_;
+};
+
+// The column titles: centred; with HEADERAUTOHEIGHT they wrap within their column and the header
+// grows to the highest of them.
+class PPDataSetCFormatEQGrid::Titles : public QHeaderView {
+public:
+    explicit Titles(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setObjectName(QStringLiteral("GridTitles"));
+        // As the view's own header: a click on a title sorts.
+        setSectionsClickable(true);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+    void setAutoHeight(bool on) {
+        if (on == autoHeight_)
+            return;
+        autoHeight_ = on;
+        setDefaultAlignment(on ? Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap) : Qt::Alignment(Qt::AlignCenter));
+        relayout();
+    }
+    // The view lays its headers out again, once the events of the moment are done.
+    void relayout() {
+        updateGeometry();
+        if (parentWidget())
+            QMetaObject::invokeMethod(parentWidget(), "updateGeometries", Qt::QueuedConnection);
+    }
+    bool autoHeight() const { return autoHeight_; }
+    QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        if (!autoHeight_ || !model())
+            return size;
+        const QFontMetrics metrics = fontMetrics();
+        // The header's own margins around a line of text.
+        const int margins = std::max(0, size.height() - metrics.height());
+        int highest = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (isSectionHidden(i))
+                continue;
+            const QString text = model()->headerData(i, orientation(), Qt::DisplayRole).toString();
+            const int width = std::max(1, sectionSize(i) - 8);
+            highest = std::max(
+                highest, metrics.boundingRect(QRect(0, 0, width, 100000), int(Qt::AlignCenter | Qt::TextWordWrap), text)
+                             .height());
+        }
+        size.setHeight(std::max(size.height(), highest + margins));
+        return size;
+    }
+
+private:
+    bool autoHeight_ = false;
+};
+
+// ---- the footer: the sums of the rows shown, each under its column ----
+
+class PPDataSetCFormatEQGrid::Footer : public QWidget {
+public:
+    Footer(PPDataSetCFormatEQGrid* format, QWidget* parent) : QWidget(parent), format_(format) {
+        setObjectName(QStringLiteral("GridFooter"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(0, fontMetrics().height() + 10); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!format_ || !format_->view_)
+            return;
+        QTableView* view = format_->view_.get();
+        QHeaderView* header = view->horizontalHeader();
+        // The columns stand where the view's viewport shows them, scrolled as it is.
+        const int origin = view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+        QPainter painter(this);
+        painter.setClipRect(QRect(origin, 0, view->viewport()->width(), height()));
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString text = format_->footerText(column);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(origin + header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                             height());
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(cell.adjusted(1, 2, -2, -3));
+            painter.setPen(palette().color(QPalette::ButtonText));
+            painter.drawText(cell.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+    }
+
+private:
+    friend class PPDataSetCFormatEQGrid;
+    PPDataSetCFormatEQGrid* format_;
 };
 
 // ---- construction and the host ----
@@ -353,10 +841,17 @@ PPDataSetCFormatEQGrid::PPDataSetCFormatEQGrid(PPDomainDataSetSvr* service)
     proxy_->setSortRole(Qt::UserRole);
     proxy_->setSortLocaleAware(true);
     proxy_->setSourceModel(model_.get());
+    groups_ = std::make_unique<Groups>(this);
+    CollapseCaption = translated(QStringLiteral("折叠"));
+    ExpandCaption = translated(QStringLiteral("展开"));
 }
 
 PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
     SetMenu(false);
+    if (footer_) {
+        footer_->format_ = nullptr;
+        footer_.reset();
+    }
     if (view_) {
         view_->format_ = nullptr;
         view_.reset();
@@ -365,6 +860,10 @@ PPDataSetCFormatEQGrid::~PPDataSetCFormatEQGrid() {
 
 QTableView* PPDataSetCFormatEQGrid::GetGridView() const {
     return view_.get();
+}
+
+QWidget* PPDataSetCFormatEQGrid::GetFooter() const {
+    return footer_.get();
 }
 
 QString PPDataSetCFormatEQGrid::translated(const QString& label) const {
@@ -437,8 +936,13 @@ void PPDataSetCFormatEQGrid::LoadFormat() {
     DataRowHeight = rowHeight.isEmpty() ? 0 : PCTools::StrToInt(rowHeight);
     sortable_ = qv::upTrim(root.Attributes(QStringLiteral("SORTABLE"))) != QLatin1String("FALSE");
     SetControlParent(GetControl());
-    if (PCDataSet* dataSet = GetDataSource(); dataSet && dataSet->GetHasData())
+    if (PCDataSet* dataSet = GetDataSource(); dataSet && dataSet->GetHasData()) {
+        // Columns made over rows already there take their fields' display formats at once, not
+        // only after the next retrieve.
+        if (tableOpen())
+            SetDefaultFormat(table());
         updateCellColorByRetrieve();
+    }
 }
 
 void PPDataSetCFormatEQGrid::updateCellColor(QVField* field) {
@@ -484,6 +988,18 @@ void PPDataSetCFormatEQGrid::applyViewSettings() {
         titles->setSectionResizeMode(QHeaderView::Stretch);
     else
         titles->setSectionResizeMode(QHeaderView::Interactive);
+    if (auto* wrapping = dynamic_cast<Titles*>(titles))
+        wrapping->setAutoHeight(HeaderAutoHeight);
+}
+
+bool PPDataSetCFormatEQGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The corner above the indicator shows its caption.
+    if (event->type() == QEvent::Paint && view_ && watched->parent() == view_.get())
+        if (auto* indicator = dynamic_cast<Indicator*>(view_->verticalHeader())) {
+            indicator->paintCorner(static_cast<QWidget*>(watched));
+            return true;
+        }
+    return PPDataSetCFormat::eventFilter(watched, event);
 }
 
 QString PPDataSetCFormatEQGrid::RecordMessage() {
@@ -516,11 +1032,20 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         rebuildColumns();
         auto* view = new View(this, control);
         view_.reset(view);
-        QAbstractItemModel* shown = proxy_.get();
+        QAbstractItemModel* shown = groups_.get();
         if (transposed_) {
             transpose_ = std::make_unique<QTransposeProxyModel>();
             transpose_->setSourceModel(proxy_.get());
             shown = transpose_.get();
+        }
+        // A list gets the painted indicator column and titles that may wrap; cards keep the
+        // view's own headers, their fields standing as rows.
+        if (!transposed_) {
+            auto* indicator = new Indicator(this, view);
+            view->setVerticalHeader(indicator);
+            view->setHorizontalHeader(new Titles(view));
+            if (auto* corner = view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+                corner->installEventFilter(this);
         }
         // Rows of one height: the view never measures a row's content, however many there are.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -545,6 +1070,9 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
                          }));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                          PPUserAction([this](const QModelIndex& current) {
+                             // The indicator marks the focused row.
+                             if (view_)
+                                 view_->verticalHeader()->viewport()->update();
                              viewCurrentChanged(current);
                              DisplayReocrdMessage();
                          }));
@@ -552,6 +1080,13 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         titles->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(titles, &QWidget::customContextMenuRequested, this,
                          PPUserAction([this, titles](const QPoint& pos) {
+                             menuColumn_ = titles->logicalIndexAt(pos);
+                             if (groupItem_)
+                                 groupItem_->setEnabled(menuColumn_ >= 0);
+                             if (ungroupItem_)
+                                 ungroupItem_->setEnabled(!groupCode_.isEmpty());
+                             if (expandItem_)
+                                 expandItem_->setEnabled(!groupCode_.isEmpty() && !AlwaysExpanded);
                              if (GridPopupMenu && !GridPopupMenu->isEmpty())
                                  GridPopupMenu->popup(titles->mapToGlobal(pos));
                          }));
@@ -559,9 +1094,33 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
         QObject::connect(view, &QWidget::customContextMenuRequested, this, PPUserAction([this](const QPoint& pos) {
                              EventEditMenuPopup(view_->viewport()->mapToGlobal(pos));
                          }));
+        // The footer follows the columns as they are resized, moved and scrolled, and adds up
+        // again whenever the rows shown or their values change.
+        footer_.reset(new Footer(this, control));
+        const auto repaintFooter = [this] {
+            if (footer_)
+                footer_->update();
+        };
+        QObject::connect(titles, &QHeaderView::sectionResized, footer_.get(), repaintFooter);
+        // Wrapped titles take the height their new widths need.
+        QObject::connect(titles, &QHeaderView::sectionResized, view, [titles] {
+            if (auto* wrapping = dynamic_cast<Titles*>(titles); wrapping && wrapping->autoHeight())
+                wrapping->relayout();
+        });
+        QObject::connect(titles, &QHeaderView::sectionMoved, footer_.get(), repaintFooter);
+        QObject::connect(titles, &QHeaderView::geometriesChanged, footer_.get(), repaintFooter);
+        QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, footer_.get(), repaintFooter);
+        const auto resum = [this] { sumsChanged(); };
+        QObject::connect(proxy_.get(), &QAbstractItemModel::modelReset, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::layoutChanged, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::rowsInserted, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::rowsRemoved, footer_.get(), resum);
+        QObject::connect(proxy_.get(), &QAbstractItemModel::dataChanged, footer_.get(), resum);
         applyColumns();
     } else if (view_->parentWidget() != control) {
         view_->setParent(control);
+        if (footer_)
+            footer_->setParent(control);
     }
     if (!control->layout()) {
         auto* layout = new QVBoxLayout(control);
@@ -569,7 +1128,11 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     }
     if (control->layout()->indexOf(view_.get()) < 0)
         control->layout()->addWidget(view_.get());
+    if (footer_ && control->layout()->indexOf(footer_.get()) < 0)
+        control->layout()->addWidget(footer_.get());
     view_->show();
+    if (footer_)
+        footer_->setVisible(hasSums());
     applyViewSettings();
     DisplayReocrdMessage();
     SetReadOnly(GetDataSetSvr() ? GetDataSetSvr()->GetReadOnly() : true);
@@ -593,6 +1156,9 @@ void PPDataSetCFormatEQGrid::applyReadOnly() {
         view_->setSelectionBehavior(rowSelection_ ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     // Titles sort a browsed list; an editable one drops the view's own order, so rows stay
     // where the data set puts them.
+    // Made editable, the rows lose their groups, unless the editing package keeps the view.
+    if (!GetReadOnly() && !KeepViewOnEdit && !groupCode_.isEmpty())
+        SetGroupColumn(QString());
     if (!transposed_) {
         const bool sorting = sortable_ && GetReadOnly();
         if (!sorting || !view_->isSortingEnabled()) {
@@ -679,6 +1245,7 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
         column.field = field ? field->index() : -1;
         const QString name = qv::upTrim(column.layout.code);
         const bool status = name == QLatin1String("ESTATUS") || name == QLatin1String("XSTATUS");
+        column.status = status;
         column.expression = !status && !attribute(column.layout.code, "EXPRESSION").isEmpty();
         // Numbers stand right; names of statuses and formula texts are texts.
         column.numeric = field && qvft::isNumber(field->type()) && !column.expression && !status;
@@ -691,6 +1258,12 @@ void PPDataSetCFormatEQGrid::rebuildColumns() {
     }
     filterColumn_ = filterCode_.isEmpty() ? -1 : columnIndex(filterCode_);
     model_->endReset();
+    // The groups stay by their column's code; a format without that column shows none.
+    const int grouped = groupCode_.isEmpty() ? -1 : columnIndex(groupCode_);
+    if (grouped < 0)
+        groupCode_.clear();
+    if (!transposed_)
+        groups_->setGroupColumn(grouped);
     applyColumns();
 }
 
@@ -706,6 +1279,11 @@ void PPDataSetCFormatEQGrid::applyColumns() {
         if (columns_[i].layout.width > 0 && !transposed_)
             titles->resizeSection(i, columns_[i].layout.width);
     }
+    // Once the footer has its place under the view (also on a page not shown yet).
+    if (footer_ && footer_->parentWidget() && footer_->parentWidget()->layout() &&
+        footer_->parentWidget()->layout()->indexOf(footer_.get()) >= 0)
+        footer_->setVisible(hasSums());
+    sumsChanged();
 }
 
 void PPDataSetCFormatEQGrid::fillEditableList(const QVector<GridColumn>& columns) {
@@ -765,6 +1343,8 @@ void PPDataSetCFormatEQGrid::followCurrentRecord() {
     const int proxyRow = proxyRowOfRecord(recNo - 1);
     if (proxyRow < 0)
         return;
+    if (!transposed_)
+        groups_->reveal(proxyRow); // the current record's group opens, as the record is focused
     const QModelIndex current = view_->currentIndex();
     if (current.isValid() && proxyRowOf(current) == proxyRow)
         return;
@@ -786,6 +1366,7 @@ void PPDataSetCFormatEQGrid::DataChange(PPDataSetService*, QVField* field) {
         return;
     }
     formulaTexts_.clear();
+    sumsChanged();
     if (field && tableOpen()) {
         // One value of the current record: its row is told, so a sorted view places it again.
         const int record = table()->recNo() - 1;
@@ -816,6 +1397,7 @@ void PPDataSetCFormatEQGrid::FreshData(bool reread) {
         return;
     }
     formulaTexts_.clear();
+    sumsChanged();
     // Values may have changed unheard (while the controls were off): the filter sifts them again.
     if (filterActive())
         sift();
@@ -1136,10 +1718,12 @@ QString PPDataSetCFormatEQGrid::cellText(int row, int column) {
             object->GetFieldText(field, text, true);
         else if (c.dayOnly)
             text = dayText(field);
-        else if (service)
+        else if (object && c.numeric && !object->FieldFormat.isEmpty())
+            object->GetFieldText(field, text, true); // a number by its display format
+        else if (c.status && service)
             service->OnFieldGetText(field, text, true);
         else
-            text = field->asString();
+            text = field->asString(); // what the service gives a column without a formula
     } catch (const std::exception& e) {
         qvWarning(lcECBase, QStringLiteral("no text for column %1: %2").arg(c.layout.code, qv::messageOf(e)));
         text.clear();
@@ -1242,6 +1826,64 @@ bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& tex
     return true;
 }
 
+// ---- the footer's sums ----
+
+void PPDataSetCFormatEQGrid::sumsChanged() {
+    sumsValid_ = false;
+    if (footer_)
+        footer_->update();
+}
+
+bool PPDataSetCFormatEQGrid::hasSums() const {
+    if (transposed_)
+        return false;
+    for (const Column& c : columns_)
+        if (c.layout.object && c.layout.object->GridColumn && c.layout.object->GridColumn->Sum)
+            return true;
+    return false;
+}
+
+const QVector<double>& PPDataSetCFormatEQGrid::footerSums() {
+    if (sumsValid_ && sums_.size() == columns_.size())
+        return sums_;
+    sums_.fill(0.0, columns_.size());
+    sumsValid_ = true;
+    if (!reader_.active())
+        return sums_;
+    // The rows shown: a filter's hidden rows add nothing.
+    const int shown = proxy_->rowCount();
+    for (int column = 0; column < columns_.size(); ++column) {
+        const Column& c = columns_[column];
+        if (!c.numeric || !c.layout.object || !c.layout.object->GridColumn || !c.layout.object->GridColumn->Sum)
+            continue;
+        double total = 0;
+        for (int row = 0; row < shown; ++row) {
+            QVField* field = cellField(recordOfProxyRow(row), column);
+            if (field && !field->isNull())
+                total += field->asFloat();
+        }
+        sums_[column] = total;
+    }
+    return sums_;
+}
+
+QString PPDataSetCFormatEQGrid::footerText(int column) {
+    PPDataSetColumnEQ* object = columnObject(column);
+    if (!object || !object->GridColumn || !object->GridColumn->Sum || columns_[column].field < 0 ||
+        !columns_[column].numeric)
+        return QString();
+    const double sum = footerSums().value(column);
+    QString format = object->GridColumn->SumFormat.trimmed();
+    if (format.isEmpty())
+        format = object->FieldFormat.trimmed();
+    return format.isEmpty() ? QString::number(sum, 'g', 15) : PCTools::FormatFloat(format, sum);
+}
+
+QString PPDataSetCFormatEQGrid::GetFooterText(const QString& code) {
+    const int column = columnIndex(code);
+    return column < 0 ? QString() : footerText(column);
+}
+
 PPDataSetColumnEQ* PPDataSetCFormatEQGrid::columnObject(int column) const {
     return column >= 0 && column < columns_.size() ? columns_[column].layout.object : nullptr;
 }
@@ -1334,13 +1976,13 @@ QVField* PPDataSetCFormatEQGrid::tableField(const QString& code) const {
 // ---- rows, indexes and the selection ----
 
 QAbstractItemModel* PPDataSetCFormatEQGrid::viewModel() const {
-    return transpose_ ? static_cast<QAbstractItemModel*>(transpose_.get()) : proxy_.get();
+    return transpose_ ? static_cast<QAbstractItemModel*>(transpose_.get()) : groups_.get();
 }
 
 int PPDataSetCFormatEQGrid::proxyRowOf(const QModelIndex& index) const {
     if (!index.isValid())
         return -1;
-    return transposed_ ? index.column() : index.row();
+    return transposed_ ? index.column() : groups_->proxyRowOf(index.row());
 }
 
 int PPDataSetCFormatEQGrid::columnOf(const QModelIndex& index) const {
@@ -1350,7 +1992,11 @@ int PPDataSetCFormatEQGrid::columnOf(const QModelIndex& index) const {
 }
 
 QModelIndex PPDataSetCFormatEQGrid::viewIndex(int proxyRow, int column) const {
-    return transposed_ ? viewModel()->index(column, proxyRow) : viewModel()->index(proxyRow, column);
+    if (transposed_)
+        return viewModel()->index(column, proxyRow);
+    // A row of a collapsed group has no place in the view.
+    const int row = groups_->viewRowOf(proxyRow);
+    return row < 0 ? QModelIndex() : viewModel()->index(row, column);
 }
 
 int PPDataSetCFormatEQGrid::recordOfProxyRow(int proxyRow) const {
@@ -1379,11 +2025,14 @@ QVector<int> PPDataSetCFormatEQGrid::selectedProxyRows() const {
     for (const QItemSelectionRange& range : selection) {
         const int first = transposed_ ? range.left() : range.top();
         const int last = transposed_ ? range.right() : range.bottom();
-        for (int r = first; r <= last; ++r)
+        for (int viewRow = first; viewRow <= last; ++viewRow) {
+            // Group rows are no records.
+            const int r = transposed_ ? viewRow : groups_->proxyRowOf(viewRow);
             if (r >= 0 && size_t(r) < seen.size() && !seen[size_t(r)]) {
                 seen[size_t(r)] = true;
                 rows << r;
             }
+        }
     }
     return rows;
 }
@@ -1391,11 +2040,20 @@ QVector<int> PPDataSetCFormatEQGrid::selectedProxyRows() const {
 QItemSelection PPDataSetCFormatEQGrid::selectionOf(QVector<int> proxyRows) const {
     QItemSelection selection;
     const int lastColumn = std::max(int(columns_.size()) - 1, 0);
-    // Neighbouring rows make one range: a long selection stays a few ranges.
+    // Neighbouring rows make one range: a long selection stays a few ranges. Rows of collapsed
+    // groups have no place to be selected.
+    if (!transposed_ && groups_->grouped()) {
+        QVector<int> shown;
+        for (int proxyRow : proxyRows)
+            if (groups_->viewRowOf(proxyRow) >= 0)
+                shown << proxyRow;
+        proxyRows = shown;
+    }
+    const auto placeOf = [this](int proxyRow) { return transposed_ ? proxyRow : groups_->viewRowOf(proxyRow); };
     int i = 0;
     while (i < proxyRows.size()) {
         int j = i;
-        while (j + 1 < proxyRows.size() && proxyRows[j + 1] == proxyRows[j] + 1)
+        while (j + 1 < proxyRows.size() && placeOf(proxyRows[j + 1]) == placeOf(proxyRows[j]) + 1)
             ++j;
         selection.select(viewIndex(proxyRows[i], 0), viewIndex(proxyRows[j], lastColumn));
         i = j + 1;
@@ -1569,6 +2227,12 @@ void PPDataSetCFormatEQGrid::viewClicked(const QModelIndex& index, bool twice) {
     PPDomainDataSetSvr* service = GetDataSetSvr();
     if (!service || !index.isValid())
         return;
+    // A click on a group row expands or collapses its group; it is no record.
+    if (!transposed_ && groups_->isGroupRow(index.row())) {
+        if (!twice)
+            groups_->toggle(index.row());
+        return;
+    }
     QVField* field = tableField(columnCodeAt(index));
     PPRunUserAction([&] {
         if (twice)
@@ -1764,6 +2428,8 @@ QString PPDataSetCFormatEQGrid::viewLayout() {
         }
     }
     layout[QStringLiteral("columns")] = shown;
+    if (!groupCode_.isEmpty())
+        layout[QStringLiteral("group")] = groupCode_;
     if (!filterCode_.isEmpty() && !filterContains_) {
         QJsonObject filter;
         filter[QStringLiteral("code")] = filterCode_;
@@ -1802,6 +2468,7 @@ void PPDataSetCFormatEQGrid::applyViewLayout(const QString& json) {
                                                                                       : Qt::AscendingOrder);
     else if (sort.isEmpty())
         DataSetSort(QString());
+    SetGroupColumn(layout.value(QStringLiteral("group")).toString());
     const QJsonObject filter = layout.value(QStringLiteral("filter")).toObject();
     if (!filter.isEmpty() && columnIndex(filter.value(QStringLiteral("code")).toString()) >= 0)
         SetFilter(filter.value(QStringLiteral("code")).toString() + QLatin1Char('=') +
@@ -1852,12 +2519,72 @@ void PPDataSetCFormatEQGrid::RestoreView(const QString& text) {
 }
 
 void PPDataSetCFormatEQGrid::AlwaysExpandGroup(bool on) {
+    if (AlwaysExpanded == on)
+        return;
     AlwaysExpanded = on;
+    if (alwaysExpandItem_)
+        alwaysExpandItem_->setChecked(on);
+    if (groups_->grouped())
+        groups_->regroup();
 }
 
 void PPDataSetCFormatEQGrid::ChangeFullExpand(bool expand) {
-    // The rows show without groups: every one is shown, whichever way the flag goes.
     FullExpanded = expand;
+    groups_->expandAll(expand);
+    if (expandItem_)
+        expandItem_->setText((expand ? CollapseCaption : ExpandCaption) + QStringLiteral("(&E)"));
+}
+
+void PPDataSetCFormatEQGrid::SetGroupColumn(const QString& code) {
+    const int column = code.trimmed().isEmpty() ? -1 : columnIndex(code);
+    if (column < 0 && !code.trimmed().isEmpty())
+        return;
+    groupCode_ = column < 0 ? QString() : columns_[column].layout.code;
+    if (transposed_)
+        return;
+    groups_->setGroupColumn(column);
+}
+
+QString PPDataSetCFormatEQGrid::GetGroupColumn() const {
+    return groupCode_;
+}
+
+bool PPDataSetCFormatEQGrid::IsGroupRow(int viewRow) const {
+    return !transposed_ && groups_->isGroupRow(viewRow);
+}
+
+QString PPDataSetCFormatEQGrid::GetGroupText(int viewRow) const {
+    return IsGroupRow(viewRow) ? groups_->groupText(viewRow) : QString();
+}
+
+void PPDataSetCFormatEQGrid::ToggleGroup(int viewRow) {
+    if (IsGroupRow(viewRow))
+        groups_->toggle(viewRow);
+}
+
+void PPDataSetCFormatEQGrid::EventFilterMenuClicked(QAction* item) {
+    if (!item)
+        return;
+    ColumnFiltering = item->isChecked();
+    ColumnFiltering = !ColumnFiltering;
+    item->setCheckable(true);
+    item->setChecked(ColumnFiltering);
+}
+
+void PPDataSetCFormatEQGrid::EventAlwaysExpandGroup(QAction* item) {
+    AlwaysExpandGroup(!AlwaysExpanded);
+    if (item) {
+        item->setCheckable(true);
+        item->setChecked(AlwaysExpanded);
+    }
+}
+
+void PPDataSetCFormatEQGrid::EventChangeFullExpand(QAction* item) {
+    if (!item)
+        return;
+    const bool expand = item->text().startsWith(ExpandCaption);
+    ChangeFullExpand(expand);
+    item->setText((expand ? CollapseCaption : ExpandCaption) + QStringLiteral("(&E)"));
 }
 
 void PPDataSetCFormatEQGrid::SetMenu(bool on) {
@@ -1866,6 +2593,7 @@ void PPDataSetCFormatEQGrid::SetMenu(bool on) {
             return;
         GridPopupMenu = std::make_unique<QMenu>();
         AddFilterMenu();
+        addGroupMenu();
         if (EditMenuWanted)
             SetEditMenuStatus(true);
         return;
@@ -1873,7 +2601,39 @@ void PPDataSetCFormatEQGrid::SetMenu(bool on) {
     if (!GridPopupMenu)
         return;
     GridPopupMenu.reset();
+    groupItem_ = ungroupItem_ = expandItem_ = alwaysExpandItem_ = nullptr;
     SetEditMenuStatus(false);
+}
+
+void PPDataSetCFormatEQGrid::addGroupMenu() {
+    // Cards show no groups.
+    if (!GridPopupMenu || transposed_)
+        return;
+    const auto word = [](const char* text) {
+        const QString plain = QString::fromUtf8(text);
+        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
+    };
+    if (!GridPopupMenu->isEmpty())
+        GridPopupMenu->addSeparator();
+    groupItem_ = GridPopupMenu->addAction(word("按此列分组") + QStringLiteral("(&G)"));
+    groupItem_->setObjectName(QStringLiteral("GroupItem"));
+    QObject::connect(groupItem_, &QAction::triggered, this, PPUserAction([this] {
+                         if (menuColumn_ >= 0 && menuColumn_ < columns_.size())
+                             SetGroupColumn(columns_[menuColumn_].layout.code);
+                     }));
+    ungroupItem_ = GridPopupMenu->addAction(word("取消分组") + QStringLiteral("(&U)"));
+    ungroupItem_->setObjectName(QStringLiteral("UngroupItem"));
+    QObject::connect(ungroupItem_, &QAction::triggered, this, PPUserAction([this] { SetGroupColumn(QString()); }));
+    expandItem_ = GridPopupMenu->addAction((FullExpanded ? CollapseCaption : ExpandCaption) + QStringLiteral("(&E)"));
+    expandItem_->setObjectName(QStringLiteral("ExpandItem"));
+    QObject::connect(expandItem_, &QAction::triggered, this,
+                     PPUserAction([this] { EventChangeFullExpand(expandItem_); }));
+    alwaysExpandItem_ = GridPopupMenu->addAction(word("总是展开") + QStringLiteral("(&W)"));
+    alwaysExpandItem_->setObjectName(QStringLiteral("AlwaysExpandItem"));
+    alwaysExpandItem_->setCheckable(true);
+    alwaysExpandItem_->setChecked(AlwaysExpanded);
+    QObject::connect(alwaysExpandItem_, &QAction::triggered, this,
+                     PPUserAction([this] { EventAlwaysExpandGroup(alwaysExpandItem_); }));
 }
 
 void PPDataSetCFormatEQGrid::AddFilterMenu() {

@@ -108,6 +108,21 @@ public:
     QString GetSelectedExpValues(const QString& formula);
     void AlwaysExpandGroup(bool on);
     void ChangeFullExpand(bool expand);
+    // Groups the rows by the column of the code (the header's menu 按此列分组): one group row per
+    // text of the column, ordered by its value, its rows under it while it is expanded; the empty
+    // code (取消分组) shows the rows without groups. A code of no column changes nothing.
+    void SetGroupColumn(const QString& code);
+    QString GetGroupColumn() const;
+    // Rows of the view (counted from 0): whether one is a group row, its text ("状态 : 审 (2)"),
+    // and expanding or collapsing its group (a click on the group row does the same).
+    bool IsGroupRow(int viewRow) const;
+    QString GetGroupText(int viewRow) const;
+    void ToggleGroup(int viewRow);
+    // Toggles meant for menu items: column filtering, keeping groups expanded, and expanding or
+    // collapsing every group by the item's caption (ExpandCaption or CollapseCaption + "(&E)").
+    void EventFilterMenuClicked(QAction* item);
+    void EventAlwaysExpandGroup(QAction* item);
+    void EventChangeFullExpand(QAction* item);
     // The header's menu with the format submenu (while the service has a format path) and, while
     // wanted, the edit menu of the rows; false frees both.
     void SetMenu(bool on);
@@ -145,6 +160,8 @@ public:
     bool HeaderAutoHeight = false;
     bool ColAutoWidth = false;
     int DataRowHeight = 0;
+    QString CollapseCaption;
+    QString ExpandCaption;
     static QString fXHCaption;
     static QString fCaptionRow;
     static QString fCaptionSelect;
@@ -152,6 +169,12 @@ public:
 
     // The view, once a host was given (null before).
     QTableView* GetGridView() const;
+    // The footer strip under the view: the sums of the columns with a SUMARY over the rows shown,
+    // each under its column; shown only while a column has one (null before a host was given).
+    QWidget* GetFooter() const;
+    // The footer's text under the column of the code: its sum by its SUMFORMAT (else the OBJECT's
+    // display format, else the plain number); empty for a column without a sum.
+    QString GetFooterText(const QString& code);
     bool GetSortable() const { return sortable_; }
 
     // The key routine of the view: the service hears the key first; then Enter and Shift+Enter
@@ -163,6 +186,7 @@ public:
     void EventColKeyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A column of the view: the field it shows, its title and width (0: the view's default).
     struct GridColumn {
         QString code;
@@ -184,10 +208,18 @@ private:
     class Model;
     class Proxy;
     class View;
+    class Footer;
+    class Groups;
+    class Indicator;
+    class Titles;
     struct SearchValues;
     friend class Model;
     friend class Proxy;
     friend class View;
+    friend class Footer;
+    friend class Groups;
+    friend class Indicator;
+    friend class Titles;
 
     struct Column {
         GridColumn layout;
@@ -195,6 +227,7 @@ private:
         bool expression = false; // shown through a formula over its record
         bool numeric = false;
         bool dayOnly = false; // a date and time without a display format shows its day
+        bool status = false;  // ESTATUS or XSTATUS: shown by the service's status names
     };
 
     QVTable* table() const;
@@ -266,6 +299,13 @@ private:
     void viewClicked(const QModelIndex& index, bool twice);
     void viewTitleDoubleClicked(int section);
     void viewCurrentChanged(const QModelIndex& current);
+    // The header menu's items that group the rows.
+    void addGroupMenu();
+    // The footer's sums, added up again when next asked for.
+    void sumsChanged();
+    const QVector<double>& footerSums();
+    QString footerText(int column);
+    bool hasSums() const;
     // Row operations through the service.
     int addRow(int index);
     void deleteSelectedRows();
@@ -273,8 +313,18 @@ private:
 
     std::unique_ptr<Model> model_;
     std::unique_ptr<Proxy> proxy_;
+    std::unique_ptr<Groups> groups_; // over the proxy: the rows the view shows
+    QString groupCode_;              // the group column's code, empty without groups
+    int menuColumn_ = -1;            // the column whose title opened the header's menu
+    QAction* groupItem_ = nullptr;   // the header menu's grouping items
+    QAction* ungroupItem_ = nullptr;
+    QAction* expandItem_ = nullptr;
+    QAction* alwaysExpandItem_ = nullptr;
     std::unique_ptr<QTransposeProxyModel> transpose_; // cards only
     PPOwned<View> view_;                              // on the host widget; goes with the format or with the host
+    PPOwned<Footer> footer_;                          // under the view, on the same host
+    QVector<double> sums_;                            // by column; the columns without a sum hold 0
+    bool sumsValid_ = false;
     QVector<Column> columns_;
     QVTable reader_; // the reading cursor over the data set's rows, in its order
     int rows_ = 0;

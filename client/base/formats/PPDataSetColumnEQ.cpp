@@ -115,6 +115,11 @@ void PPDataSetColumnEQ::SetObjParent(QWidget* parent) {
         GridColumn->Tag = Format ? Format->getIndexOfObject(this) : -1;
 }
 
+void PPDataSetColumnEQ::SetFieldFormat(QVTable* dataSet, QVField* field, const QString& displayFormat) {
+    const QString own = DefNode.Attributes(QStringLiteral("FORMAT")).trimmed();
+    PPDataSetColumn::SetFieldFormat(dataSet, field, own.isEmpty() ? displayFormat : own);
+}
+
 void PPDataSetColumnEQ::setField() {
     if (!GridColumn)
         return;

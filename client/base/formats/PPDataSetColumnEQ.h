@@ -54,6 +54,9 @@ public:
     void SetFontSize(int size) override;
     void SetFontColor(const QColor& color) override;
     void SetObjParent(QWidget* parent) override;
+    // The OBJECT's own FORMAT, when it has one, is the display format over the data-set
+    // definition's: the format's author chose it for this view.
+    void SetFieldFormat(QVTable* dataSet, QVField* field, const QString& displayFormat) override;
     void setField() override;
     void SetReadOnly(bool readOnly) override;
     void setRequiredStyle() override;
