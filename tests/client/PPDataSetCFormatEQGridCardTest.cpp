@@ -296,7 +296,7 @@ TEST_F(CardWorld, EnterMovesThroughTheRowsInFormatOrder) {
     const Case cases[] = {
         {0, "ecode", Qt::NoModifier, "memo", 3},      // the read-only row is skipped
         {0, "memo", Qt::NoModifier, "amount", 3},     //
-        {0, "amount", Qt::NoModifier, "amount", 3},   // the last row of a card that is not the last stays
+        {0, "amount", Qt::NoModifier, "memo", 3},     // past the format's last row the view's next cell
         {0, "ecode", Qt::ShiftModifier, "amount", 3}, // back from the first goes round to the last
         {0, "amount", Qt::ShiftModifier, "memo", 3},  //
         {2, "amount", Qt::NoModifier, "ecode", 4},    // the last row of the last card appends a record

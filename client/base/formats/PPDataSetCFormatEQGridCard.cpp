@@ -110,15 +110,13 @@ public:
 
     // The rows or their settings changed: every card is made again.
     void rebuildCards() {
-        for (Card* card : cards_)
-            delete card;
         cards_.clear();
         metricsValid_ = false;
         relayout();
     }
     // The values changed: the cards in sight read them again.
     void refill() {
-        for (Card* card : cards_)
+        for (Card* card : cardList())
             card->dirty = true;
         relayout();
     }
@@ -168,7 +166,7 @@ public:
         relayout();
     }
     Card* cardOf(int record) const {
-        for (Card* card : cards_)
+        for (Card* card : cardList())
             if (card->record == record && card->isVisible())
                 return card;
         return nullptr;
@@ -211,12 +209,12 @@ public:
                     wanted << record;
         // Cards keep their records where they can; the others take the records newly in sight.
         std::vector<Card*> free;
-        for (Card* card : cards_)
+        for (Card* card : cardList())
             if (!wanted.contains(card->record))
                 free.push_back(card);
         for (int record : wanted) {
             Card* card = nullptr;
-            for (Card* kept : cards_)
+            for (Card* kept : cardList())
                 if (kept->record == record)
                     card = kept;
             if (!card) {
@@ -242,7 +240,7 @@ public:
         }
     }
     void showSelection() {
-        for (Card* card : cards_)
+        for (Card* card : cardList())
             if (card->record >= 0)
                 paintSelection(card);
     }
@@ -345,10 +343,48 @@ private:
             if (CardViewRow* row = format_->FocusedRow())
                 object = format_->getObjectByIndex(row->Tag);
             PPRunUserAction([&] { format_->EventColKeyDown(object, key, modifiers); });
+            // An Enter the format left goes to the next cell of the view (the previous with
+            // Shift), on to the next card past the last row, as a browsed list is read.
+            if (key == vkEnter && !(modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+                nextCell(!(modifiers & Qt::ShiftModifier));
+                return true;
+            }
         } else {
             PPRunUserAction([&] { format_->EventViewKeyDown(key, modifiers); });
         }
         return key == 0;
+    }
+    void nextCell(bool forward) {
+        const int record = format_->FocusedRecord();
+        Card* card = cardOf(record);
+        CardViewRow* focused = format_->FocusedRow();
+        if (!card || !focused || card->cells.isEmpty())
+            return;
+        int at = -1;
+        for (int i = 0; i < card->cells.size(); ++i)
+            if (format_->ViewRows()[size_t(card->cells[i].place)].get() == focused)
+                at = i;
+        int nextRecord = record;
+        int next = at + (forward ? 1 : -1);
+        if (next >= card->cells.size()) {
+            if (record + 1 >= format_->RecordCount())
+                return;
+            nextRecord = record + 1;
+            next = 0;
+        } else if (next < 0) {
+            if (record == 0)
+                return;
+            nextRecord = record - 1;
+            next = int(card->cells.size()) - 1;
+        }
+        const int place = card->cells[next].place;
+        if (nextRecord != record)
+            format_->FocusCell(nextRecord, place, true, false);
+        ensureVisible(nextRecord);
+        if (QWidget* editor = editorOf(nextRecord, place)) {
+            editor->setFocus();
+            format_->FocusCell(nextRecord, place, false, false);
+        }
     }
     // The text of an editor into its record.
     void commit(QWidget* editor) {
@@ -356,7 +392,7 @@ private:
             return;
         Card* card = nullptr;
         int place = -1;
-        for (Card* at : cards_)
+        for (Card* at : cardList())
             for (const Cell& cell : at->cells)
                 if (cell.editor == editor) {
                     card = at;
@@ -437,7 +473,7 @@ private:
             case CardViewRow::Editor::Date: {
                 auto* date = new QDateTimeEdit(card);
                 date->setCalendarPopup(true);
-                date->setDisplayFormat(row.WithTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                date->setDisplayFormat(row.WithTime ? QStringLiteral("yyyy-MM-dd HH:mm")
                                                     : QStringLiteral("yyyy-MM-dd"));
                 date->setSpecialValueText(QStringLiteral(" "));
                 date->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
@@ -488,7 +524,7 @@ private:
             card->cells << cell;
         }
         card->setFocusPolicy(Qt::ClickFocus);
-        cards_.push_back(card);
+        cards_.emplace_back(card);
         return card;
     }
     bool shown(const CardViewRow& row) const {
@@ -595,7 +631,15 @@ private:
     }
 
     PPDataSetCFormatEQGridCard* format_;
-    std::vector<Card*> cards_;
+    // The cards made so far, each a child of the viewport, which shows it; the view frees them.
+    std::vector<std::unique_ptr<Card>> cards_;
+    std::vector<Card*> cardList() const {
+        std::vector<Card*> list;
+        list.reserve(cards_.size());
+        for (const auto& card : cards_)
+            list.push_back(card.get());
+        return list;
+    }
     bool metricsValid_ = false;
     bool filling_ = false;
     bool editable_ = false;
