@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -479,6 +480,54 @@ TEST_F(CardWorld, AStoredViewComesBackWithGroupsCollapsed) {
     };
     for (const QString& text : bad)
         EXPECT_NE(errorText([&] { card->RestoreView(text); }), QStringLiteral("<no error>")) << s(text);
+}
+
+TEST_F(CardWorld, TheMenusAddAndDeleteRecordsAsTheServiceAllows) {
+    login("admin", "admin");
+    orders = service("DATA");
+    orders->Retrieve();
+    orders->FormatPath = QStringLiteral("ORDERLIST");
+    open(QStringLiteral("<FORMAT STYLE='CARD' LAYOUT='VERTICAL' WIDTH='200'><OBJECT TYPE='COL' CODE='ecode'/>"
+                        "</FORMAT>"));
+    // The view's menu carries the format submenu while the service has a format path.
+    ASSERT_NE(card->GridPopupMenu, nullptr);
+    EXPECT_NE(card->GridPopupMenu->findChild<QMenu*>(QStringLiteral("FormatMenu")), nullptr);
+    // A browsed list offers no edit menu.
+    card->EventEditMenuPopup(QPoint(10, 10));
+    ASSERT_NE(card->EditMenu, nullptr);
+    EXPECT_FALSE(card->EditMenu->isVisible());
+    editable();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int records;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"append", [this] { card->EventAppendRow(); }, 4, "4"},
+        {"insert", [this] { card->EventInsertRow(); }, 5, nullptr},
+        {"delete", [this] { card->EventDeleteRow(); }, 4, ""},
+        {"delete refused by the flag",
+         [this] {
+             card->SetEnableDelete(false);
+             card->EventDeleteRow();
+         },
+         4, nullptr},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        EXPECT_EQ(table()->recordCount(), c.records) << c.name;
+        if (c.selected) {
+            EXPECT_EQ(orders->GetSelectedRecNo(), QString::fromLatin1(c.selected)) << c.name;
+        }
+    }
+    // The edit menu's items follow the flags.
+    card->SetEnableInert(false);
+    card->EventEditMenuPopup(QPoint(10, 10));
+    EXPECT_TRUE(card->EditMenu->isVisible());
+    EXPECT_FALSE(card->DeleteRowItem->isEnabled());
+    EXPECT_FALSE(card->AppendRowItem->isEnabled());
+    card->EditMenu->close();
 }
 
 TEST_F(CardWorld, BadFormatTextsAreRefused) {
