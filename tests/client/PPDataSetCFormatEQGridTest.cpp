@@ -1,12 +1,11 @@
 // The grid format over the orders of the sample enterprise QVDEMO (SQLite, in process), shown in a
 // page of a sheet: texts of status and coded columns, selection answers, rows added and deleted
 // with the keyboard, the view's own sorting, the events the service passes to its listeners, the
-// card and cross-table formats, and the key-code table both ways.
+// cross-table format, and the key-code table both ways.
 #include "DataSetTestWorld.h"
 
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
-#include "client/base/formats/PPDataSetCFormatEQGridCard.h"
 #include "client/base/formats/PPDataSetCFormatEQGridCrossTable.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/shell/TPPSheet.h"
@@ -1012,23 +1011,6 @@ TEST_F(DataSetWorld, FieldTextsNameStatusesFlagsAndFormulas) {
         orders->OnFieldGetText(c.field, text, false);
         EXPECT_EQ(text, c.text) << c.field->name().toStdString() << c.record;
     }
-}
-
-TEST_F(GridWorld, ACardShowsOneRecordPerCard) {
-    openOrders(orderFormat, "PPDataSetCFormatEQGridCard");
-    ASSERT_NE(qobject_cast<PPDataSetCFormatEQGridCard*>(grid), nullptr);
-    EXPECT_EQ(grid->GetKindCode(), 3);
-    QAbstractItemModel* cards = view()->model();
-    // Fields down, records across; the lacking field's line is hidden.
-    EXPECT_EQ(cards->columnCount(), 3);
-    EXPECT_EQ(cards->headerData(2, Qt::Vertical).toString(), QStringLiteral("客户"));
-    EXPECT_EQ(cards->index(2, 1).data().toString(), QStringLiteral("江南电子厂"));
-    EXPECT_EQ(cards->index(4, 0).data().toString(), QStringLiteral("审"));
-    EXPECT_TRUE(view()->isRowHidden(5));
-    orders->SetSelectedRecNo(QStringLiteral("2~3"));
-    EXPECT_EQ(orders->GetSelectedIDs(), QStringLiteral("2~3"));
-    EXPECT_EQ(grid->getVisibleColumns(), QString());
-    EXPECT_EQ(grid->GetViewRecordIndexes(), (QVector<int>{0, 1, 2}));
 }
 
 TEST_F(GridWorld, ACrossTableShowsTheGeneratedColumns) {

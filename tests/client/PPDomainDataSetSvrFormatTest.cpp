@@ -123,8 +123,10 @@ TEST_F(DataSetWorld, EachStyleGivesItsFormatClassAndKeepsAFormatOfItsKind) {
         {"", " stringgrid ", "PPDataSetCFormatEQGrid", 3, false},
         {"", "Cross", "PPDataSetCFormatEQGridCrossTable", 3, false},
         {"", "CARD", "PPDataSetCFormatEQGridCard", 3, false},
-        {"CARD", "STRINGGRID", "PPDataSetCFormatEQGridCard", 3, true},
-        {"STRINGGRID", "CARD", "PPDataSetCFormatEQGrid", 3, true},
+        // Cards and grids share the host kind but not the format: a switch makes the other.
+        {"CARD", "STRINGGRID", "PPDataSetCFormatEQGrid", 3, false},
+        {"STRINGGRID", "CARD", "PPDataSetCFormatEQGridCard", 3, false},
+        {"CARD", "CARD", "PPDataSetCFormatEQGridCard", 3, true},
         {"CROSS", "STRINGGRID", "PPDataSetCFormatEQGridCrossTable", 3, true},
         {"CROSS", "CROSS", "PPDataSetCFormatEQGridCrossTable", 3, false},
         {"STRINGGRID", "CROSS", "PPDataSetCFormatEQGridCrossTable", 3, false},
@@ -220,7 +222,7 @@ TEST_F(DataSetWorld, AHostOfAKindGetsItsFormatAndAnyHostTheFormatThereIs) {
         EXPECT_EQ(orders->GetControl(), widget.get()) << c.kind;
         // The format text afterwards keeps the format and its host when of its kind.
         PPDataSetFormat* format = orders->GetFormat();
-        orders->SetFormat(formatText(format->GetKindCode() == 0 ? "PANEL" : "CARD"));
+        orders->SetFormat(formatText(format->GetKindCode() == 0 ? "PANEL" : "STRINGGRID"));
         EXPECT_EQ(orders->GetFormat(), format) << c.kind;
         EXPECT_EQ(orders->GetControl(), widget.get()) << c.kind;
         orders->SetControl(nullptr);

@@ -331,6 +331,39 @@ TEST_F(FindWorld, PrintVerbsWithoutPrintFormatsDoNothingAndTheDetailsKeepFollowi
     EXPECT_EQ(user.asked, (QStringList{"sys:数据集不存在格式 P1"}));
 }
 
+// 显示格式 switches the main list between its grid and its cards; the format of the other kind
+// takes the page's host, so the list goes on showing.
+TEST_F(FindWorld, ChoosingAFormatOfAnotherKindKeepsTheListOnItsPage) {
+    exec(action(996, 990, "CARDS",
+                "<ACTION RIGHT=\"FALSE\"><DATASETS><DATASET ERI=\"..BROWSEDS\" TITLE=\"订单\" DEFAULTALIAS=\"DEFAULT\" "
+                "DEFAULTFORMAT=\"LIST\" FORMATS=\"LIST~CARD\"/></DATASETS></ACTION>"));
+    PPDomainFindSvr* find = opened("QVDEMO.ORDER.FIND", "CARDS");
+    ASSERT_NE(find, nullptr);
+    run(find, "FndFresh");
+    PPDomainDataSetSvr* main = find->GetCurDataSetSvr();
+    ASSERT_NE(main, nullptr);
+    QWidget* host = main->GetControl();
+    ASSERT_NE(host, nullptr);
+    const struct {
+        const char* answer;
+        const char* className;
+    } cases[] = {
+        {"卡片", "PPDataSetCFormatEQGridCard"},
+        {"", "PPDataSetCFormatEQGridCard"}, // cancelled: the cards stay
+        {"订单列表", "PPDataSetCFormatEQGrid"},
+    };
+    for (const auto& c : cases) {
+        user.selectAnswer = QString::fromUtf8(c.answer);
+        run(find, "FndSetFormat");
+        auto* format = dynamic_cast<QObject*>(main->GetFormat());
+        ASSERT_NE(format, nullptr) << c.answer;
+        EXPECT_EQ(QString::fromLatin1(format->metaObject()->className()), QString::fromLatin1(c.className)) << c.answer;
+        EXPECT_EQ(main->GetControl(), host) << c.answer;
+        EXPECT_EQ(main->GetFormat()->GetViewRecordIndexes().size(), rows(main)) << c.answer;
+    }
+    EXPECT_EQ(user.asked.filter(QStringLiteral("select:")).size(), 3);
+}
+
 // An opening's error goes to the caller; the service stays unopened and a later opening builds it.
 TEST_F(FindWorld, AnOpeningsErrorGoesToTheCaller) {
     PPDomainFindSvr* find = make();

@@ -15,6 +15,7 @@
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
+#include "client/base/dialogs/TPPWinSelection.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -176,7 +177,7 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups())
+            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderCards())
             logOff();
         heartbeat_.stop();
     }
@@ -849,6 +850,93 @@ private:
         picture(PPMDIForm, QStringLiteral("grouped"));
         headerItem(Qt::Key_U); // 取消分组(&U)
         check(model->rowCount() == records, QStringLiteral("%1 rows without groups").arg(model->rowCount()));
+        return end();
+    }
+
+    // The order list's cards: 视图 → 显示格式(&M) offers the list's formats, 卡片 shows the orders as
+    // cards of 250 pixels side by side (the order number heading each card); Enter in a card moves
+    // from row to row in the order of the format (number, date, amount).
+    bool orderCards() {
+        begin(QStringLiteral("order cards"));
+        QAction* item = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("显示格式(&M)"));
+        if (!item)
+            return end();
+        whenModal<TPPWinSelection>([this](TPPWinSelection* w) {
+            QStringList names;
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                names << w->lb_Items->item(row)->text();
+            check(names == (QStringList{QStringLiteral("订单列表"), QStringLiteral("卡片")}),
+                  QStringLiteral("formats ") + names.join(QLatin1Char(' ')));
+            const int cards = int(names.indexOf(QStringLiteral("卡片")));
+            if (cards >= 0) {
+                const QPoint at = w->lb_Items->visualItemRect(w->lb_Items->item(cards)).center();
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {}, at);
+            }
+            picture(w, QStringLiteral("formats"));
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        QTest::keyClick(PPMDIForm->mn_View, Qt::Key_M);
+        settle();
+        QAbstractScrollArea* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
+                view = tabs->currentWidget()->findChild<QAbstractScrollArea*>(QStringLiteral("CardView"));
+        }
+        check(view != nullptr && view->isVisible(), QStringLiteral("the orders show as no cards"));
+        if (!view)
+            return end();
+        // The cards in sight, left to right.
+        QList<QFrame*> cards;
+        for (QFrame* frame : view->viewport()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            if (frame->isVisible())
+                cards << frame;
+        std::sort(cards.begin(), cards.end(),
+                  [](QFrame* a, QFrame* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
+        check(cards.size() >= 3, QStringLiteral("%1 cards").arg(cards.size()));
+        if (cards.size() < 3)
+            return end();
+        check(cards[0]->width() == 250 && cards[0]->y() == cards[1]->y() && cards[1]->x() > cards[0]->x(),
+              QStringLiteral("cards %1 wide at %2,%3 and %4,%5")
+                  .arg(cards[0]->width())
+                  .arg(cards[0]->x())
+                  .arg(cards[0]->y())
+                  .arg(cards[1]->x())
+                  .arg(cards[1]->y()));
+        // The editors of the first card, top to bottom.
+        QList<QWidget*> editors;
+        for (QWidget* child : cards[0]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(child) || child->focusPolicy() != Qt::NoFocus)
+                editors << child;
+        std::sort(editors.begin(), editors.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        auto* number = editors.isEmpty() ? nullptr : qobject_cast<QLineEdit*>(editors[0]);
+        check(number && number->text() == QStringLiteral("SO202401-0001"),
+              QStringLiteral("first card ") + (number ? number->text() : QStringLiteral("without its number")));
+        if (!number || editors.size() < 3)
+            return end();
+        PPMDIForm->activateWindow();
+        settle();
+        QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(4, number->height() / 2));
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        check(focused == number, QStringLiteral("a click did not focus the order number"));
+        if (focused != number)
+            return end();
+        QTest::keyClick(focused, Qt::Key_Return);
+        settle();
+        focused = QApplication::focusWidget();
+        auto* date = qobject_cast<QDateTimeEdit*>(focused);
+        check(date && date->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) ==
+                          QStringLiteral("2024-01-05 00:00:00"),
+              QStringLiteral("Enter went to ") +
+                  (focused ? QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("nothing")));
+        if (focused)
+            QTest::keyClick(focused, Qt::Key_Return);
+        settle();
+        auto* amount = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        check(amount && amount->text().startsWith(QStringLiteral("80")),
+              QStringLiteral("the second Enter reached ") + (amount ? amount->text() : QStringLiteral("no amount")));
+        picture(PPMDIForm, QStringLiteral("cards"));
         return end();
     }
 

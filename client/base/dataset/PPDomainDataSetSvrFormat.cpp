@@ -39,11 +39,15 @@ QString formatClassOfHost(const QString& kind) {
     return QString();
 }
 
-// Whether the current format, of the kind, can show a text of the style: a grid-hosted format
-// takes a grid or card text, a panel a panel text; a cross table always needs a new one.
-bool keepsFormat(const QString& style, int kind) {
-    if (style == QLatin1String("STRINGGRID") || style == QLatin1String("CARD"))
-        return kind == 3;
+// Whether the current format can show a text of the style: a grid (or a cross table) takes a grid
+// text, cards a card text, a panel a panel text; a cross table always needs a new one. Cards are
+// grid-hosted but no grid, so a list switched between its grid and its cards changes its format.
+bool keepsFormat(const QString& style, PPDataSetFormat* format) {
+    const int kind = format->GetKindCode();
+    if (style == QLatin1String("STRINGGRID"))
+        return kind == 3 && format->IsGridFormat();
+    if (style == QLatin1String("CARD"))
+        return kind == 3 && !format->IsGridFormat();
     if (style == QLatin1String("PANEL"))
         return kind == 0;
     return false;
@@ -63,7 +67,7 @@ void PPDomainDataSetSvr::SetFormat(const QString& text) {
     const PCXML doc(trimmed);
     const QString styleText = doc.DocumentElement().Attributes(QStringLiteral("STYLE"));
     const QString style = qv::upTrim(styleText);
-    if (format_ && !keepsFormat(style, format_->GetKindCode()))
+    if (format_ && !keepsFormat(style, format_))
         dropFormat();
     bool made = false;
     if (!format_) {

@@ -159,7 +159,9 @@ void PPDataSetColumnEQ::updateRecordColor() {
     QVTable* table = Format ? Format->GetDataSet() : nullptr;
     if (!RowColors || !table || !table->active() || table->recNo() < 1)
         return;
-    RowColors->insert(QString::number(table->recNo()), evaluateColors());
+    PPDataSetColumnEQColorOfRow entry = evaluateColors();
+    entry.RecNo = table->recNo();
+    RowColors->insert(QString::number(table->recNo()), entry);
 }
 
 void PPDataSetColumnEQ::updateColor() {

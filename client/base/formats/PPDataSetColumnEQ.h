@@ -6,18 +6,12 @@
 // painting and hints only look entries up. Its subclasses choose the cell editor (a text with an
 // optional prompt button, check box, colour, value list, date, lookup, picture, memo, rich text).
 #include "client/base/formats/PPDataSetColumn.h"
+#include "client/base/formats/PPDataSetColumnEQColorOfRow.h"
 
 #include <QColor>
 #include <QHash>
 
 class PPDataSetCFormatEQGrid;
-
-// The colours and hint of one record (keyed by its number from 1); invalid colours: none.
-struct PPDataSetColumnEQColorOfRow {
-    QColor BackColor;
-    QColor FontColor;
-    QString Hint;
-};
 
 class PPDataSetColumnEQ : public PPDataSetColumn {
     Q_OBJECT

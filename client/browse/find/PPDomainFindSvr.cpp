@@ -212,8 +212,14 @@ void PPDomainFindSvr::exeCommand(PPCommand* command) {
         if (!main || qv::trimStr(main->FORMATS).isEmpty())
             return;
         const QString code = main->PromptForFormat(main->FORMATS);
-        if (!code.isEmpty())
-            main->SetCurFormatCode(code);
+        if (code.isEmpty())
+            return;
+        // A format of another kind (the list's cards for its grid) comes without a host: it
+        // takes the page's.
+        QWidget* host = main->GetControl();
+        main->SetCurFormatCode(code);
+        if (host && main->GetFormat() && main->GetControl() != host)
+            main->SetControl(host);
     } else if (command->IsSameVerb(QStringLiteral("FndColumnFiltering"))) {
         if (TPPFrameDomainFindDataSet* first = frame_ ? frame_->GetDataSetFrame(0) : nullptr)
             first->SetColumnFiltering(!first->GetColumnFiltering());
