@@ -32,15 +32,10 @@ bool named(const XMLNode& child, const char* name) {
     return child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String(name);
 }
 
-// Destroys the set's objects, the last first; each may leave the set by itself as it goes.
-template <typename T> void destroyAll(PCSet<T>& set) {
-    while (set.Count() > 0) {
-        const int last = set.Count() - 1;
-        T* object = set.Items(last);
-        delete object;
-        if (set.Count() > last && set.Objects(last) == object)
-            set.Delete(last);
-    }
+// Destroys the objects, the last first.
+template <typename T> void destroyAll(std::vector<T>& owned) {
+    while (!owned.empty())
+        owned.pop_back();
 }
 
 } // namespace
@@ -55,14 +50,20 @@ PPEditDSMngr::PPEditDSMngr(const QString& eri)
       navigators_(std::make_unique<PCSet<PPEditDSNavigator>>(false)) {}
 
 PPEditDSMngr::~PPEditDSMngr() {
-    destroyAll(*editds_);
-    destroyAll(*browseds_);
+    currentEditds = nullptr;
+    editds_->Clear();
+    destroyAll(ownedEditds_);
+    browseds_->Clear();
+    destroyAll(ownedBrowseds_);
     modifyCondition = nullptr;
     prints_->Clear();
-    destroyAll(*listeners_);
-    destroyAll(*navigators_);
+    destroyAll(ownedListeners_); // each leaves the listener set as it goes
+    listeners_->Clear();
+    navigators_->Clear();
+    destroyAll(ownedNavigators_);
     allds_->Clear();
-    destroyAll(*relations_);
+    relations_->Clear();
+    destroyAll(ownedRelations_);
 }
 
 QString PPEditDSMngr::Translate(const QString& text) const {
@@ -71,6 +72,7 @@ QString PPEditDSMngr::Translate(const QString& text) const {
 
 void PPEditDSMngr::AddListener(PPEditEventListener* listener) {
     listeners_->Add(listener->GetObjectIDStr(), listener);
+    ownedListeners_.push_back(std::make_unique<PPOwned<PPEditEventListener>>(listener));
 }
 
 void PPEditDSMngr::RemoveListener(PPEditEventListener* listener) {
@@ -91,18 +93,18 @@ template <typename F> void PPEditDSMngr::eachListener(F&& call) {
         call(listeners_->Items(i));
 }
 
-PPEditDSEditable* PPEditDSMngr::CreateEditDS(const QString& type, int index, const XMLNode& node) {
+std::unique_ptr<PPEditDSEditable> PPEditDSMngr::CreateEditDS(const QString& type, int index, const XMLNode& node) {
     const QString t = qv::upTrim(type);
     if (t.isEmpty())
-        return new PPEditDSEditable(this, index, node);
+        return std::make_unique<PPEditDSEditable>(this, index, node);
     if (t == QLatin1String("CROSSTABLE"))
-        return new PPEditDSEditableCrossTable(this, index, node);
+        return std::make_unique<PPEditDSEditableCrossTable>(this, index, node);
     if (t == QLatin1String("POSTEDIT"))
-        return new PPEditDSEditablePosEditorPostToTarget(this, index, node);
+        return std::make_unique<PPEditDSEditablePosEditorPostToTarget>(this, index, node);
     if (t == QLatin1String("POSTEDITROW"))
-        return new PPEditDSEditablePosEditorPostRow(this, index, node);
+        return std::make_unique<PPEditDSEditablePosEditorPostRow>(this, index, node);
     if (t == QLatin1String("POSTRETRIEVE"))
-        return new PPEditDSEditablePosEditorRetrieveTarget(this, index, node);
+        return std::make_unique<PPEditDSEditablePosEditorRetrieveTarget>(this, index, node);
     throw Exception(QStringLiteral("未知数据集类型:") + type);
 }
 
@@ -131,14 +133,11 @@ void PPEditDSMngr::LoadDatasets() {
             continue;
         const QString code = child.Attributes(QStringLiteral("CODE"));
         const XMLNode node = GetEditdsNode(code);
-        PPEditDSEditable* dataSet =
+        std::unique_ptr<PPEditDSEditable> made =
             CreateEditDS(qv::trimStr(node.Attributes(QStringLiteral("TYPE"))), editds_->Count(), node);
-        try {
-            dataSet->LoadDef(node);
-        } catch (...) {
-            delete dataSet;
-            throw;
-        }
+        made->LoadDef(node);
+        PPEditDSEditable* dataSet = made.get();
+        ownedEditds_.push_back(std::move(made));
         editds_->Add(code, dataSet);
         allds_->Add(code, dataSet);
         if (PPDomainDataSetSvr* service = dataSet->GetDataSetSvr())
@@ -150,13 +149,10 @@ void PPEditDSMngr::LoadDatasets() {
                 continue;
             const QString code = child.Attributes(QStringLiteral("CODE"));
             const XMLNode node = GetBrowsedsNode(code);
-            auto* dataSet = new PPEditDSBrowse(this, browseds_->Count(), node);
-            try {
-                dataSet->LoadDef(node);
-            } catch (...) {
-                delete dataSet;
-                throw;
-            }
+            auto made = std::make_unique<PPEditDSBrowse>(this, browseds_->Count(), node);
+            made->LoadDef(node);
+            PPEditDSBrowse* dataSet = made.get();
+            ownedBrowseds_.push_back(std::move(made));
             browseds_->Add(code, dataSet);
             allds_->Add(code, dataSet);
         }
@@ -167,8 +163,8 @@ void PPEditDSMngr::LoadDatasets() {
             const QString type = child.Attributes(QStringLiteral("TYPE"));
             if (qv::upTrim(type) != QLatin1String("SUBDETAIL"))
                 throw Exception(QStringLiteral("未知关系类型:") + type);
-            auto* relation = new PPEditDSRelationSubDetail(this, child);
-            relations_->Add(relation->GetObjectIDStr(), relation);
+            ownedRelations_.push_back(std::make_unique<PPEditDSRelationSubDetail>(this, child));
+            relations_->Add(ownedRelations_.back()->GetObjectIDStr(), ownedRelations_.back().get());
         }
 
     PCStringList order;
@@ -182,7 +178,8 @@ void PPEditDSMngr::LoadDatasets() {
         PPEditDS* dataSet = allds_->Find(order[i]);
         if (!dataSet)
             throw Exception(Translate(QStringLiteral("无法创建数据集顺序对象,没有发现数据集")) + order[i]);
-        navigators_->Add(order[i], new PPEditDSNavigator(dataSet));
+        ownedNavigators_.push_back(std::make_unique<PPEditDSNavigator>(dataSet));
+        navigators_->Add(order[i], ownedNavigators_.back().get());
     }
     for (int i = 0; i < allds_->Count(); ++i)
         allds_->Items(i)->InitialKeyOps();

@@ -7,6 +7,8 @@
 // life applies to every data set, editable ones first, then reaches every listener in the order
 // in which they registered. A listener's error ends the step at once; later listeners are not
 // called.
+#include "client/base/kernel/PPOwned.h"
+#include "client/edit/form/PPEditEventListener.h"
 #include "client/edit/form/PPEditStatus.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCSet.h"
@@ -22,7 +24,6 @@ class PPEditDSBrowse;
 class PPEditDSEditable;
 class PPEditDSNavigator;
 class PPEditDSRelationSubDetail;
-class PPEditEventListener;
 class PPEditPrint;
 class PPEditUpdateCondition;
 
@@ -114,7 +115,7 @@ public:
 
 protected:
     // The data set of a TYPE of the EDITDS section; an unknown TYPE raises "未知数据集类型:" + TYPE.
-    virtual PPEditDSEditable* CreateEditDS(const QString& type, int index, const XMLNode& node);
+    virtual std::unique_ptr<PPEditDSEditable> CreateEditDS(const QString& type, int index, const XMLNode& node);
     // Runs the call over every editable, then every browse data set.
     // The target of a navigation takes the focus, at the column when one is given.
     virtual void FocusDataSet(PPEditDS* target, const QString& column);
@@ -131,4 +132,10 @@ private:
     std::unique_ptr<PCSet<PPEditEventListener>> listeners_;
     std::unique_ptr<PCSet<PPEditDSRelationSubDetail>> relations_;
     std::unique_ptr<PCSet<PPEditDSNavigator>> navigators_;
+    // What the sets above name, owned here; a listener may also be destroyed by its maker first.
+    std::vector<std::unique_ptr<PPEditDSEditable>> ownedEditds_;
+    std::vector<std::unique_ptr<PPEditDSBrowse>> ownedBrowseds_;
+    std::vector<std::unique_ptr<PPOwned<PPEditEventListener>>> ownedListeners_;
+    std::vector<std::unique_ptr<PPEditDSNavigator>> ownedNavigators_;
+    std::vector<std::unique_ptr<PPEditDSRelationSubDetail>> ownedRelations_;
 };
