@@ -7,6 +7,7 @@
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPEditDS.h"
+#include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSMngrIReq.h"
 #include "client/edit/form/PPEditEventListener.h"
 #include "core/base/PCXML.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -95,6 +97,61 @@ public:
     void beforeRetrieve() override { ++fetches; }
     int fetches = 0;
 };
+
+inline QVTable* rowsOf(PPEditDSMngr* m, const char* code) {
+    return m->getDSSet()->Find(QString::fromLatin1(code))->GetDataSetSvr()->GetDataSet()->GetDS();
+}
+
+// One command loads the order; the customer's orders follow the header's customer and are
+// fetched only when it changes (whichever way the client reaches the server).
+inline void checkOrderRecordAndCustomerList(NotingMngr* m) {
+    const auto svr = [](PPEditDSMngr* on, const char* code) {
+        return on->getDSSet()->Find(QString::fromLatin1(code))->GetDataSetSvr();
+    };
+    const auto rows = [](PPEditDSMngr* on, const char* code) { return rowsOf(on, code); };
+    QStringList trace;
+    new TraceListener(m, &trace, "t");
+    FetchCounter fetched(svr(m, "CUSTORDERS"));
+    m->RetrieveFormat();
+    EXPECT_EQ(rows(m, "DATA")->recordCount(), 0);
+    EXPECT_EQ(rows(m, "LINES")->recordCount(), 0);
+    EXPECT_EQ(fetched.fetches, 0);
+
+    m->RetrieveRec(QStringLiteral("1"));
+    EXPECT_EQ(trace, QStringList{"t:recLoaded"});
+    m->SetEditStatus(psModify);
+    EXPECT_EQ(column(svr(m, "DATA")->GetDataSet(), "ecode"), QStringList{"SO202401-0001"});
+    EXPECT_EQ(column(svr(m, "LINES")->GetDataSet(), "product"), (QStringList{"螺丝 M6", "螺母 M6"}));
+
+    QVTable* head = rows(m, "DATA");
+    QVTable* lines = rows(m, "LINES");
+    const auto customer = [head](const PCVariant& value) {
+        head->edit();
+        head->fieldByName(u"customerid").setValue(value);
+        head->post();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int fetches;
+        QStringList listed; // the customer's orders, ecode
+    } steps[] = {
+        {"loaded", [] {}, 1, {"SO202401-0001"}},
+        {"through the lines", [lines] { lines->last(), lines->first(); }, 1, {"SO202401-0001"}},
+        {"the same customer again", [&] { customer(PCVariant(1)); }, 1, {"SO202401-0001"}},
+        {"another customer", [&] { customer(PCVariant(2)); }, 2, {"SO202401-0002"}},
+        {"a blank customer", [&] { customer(PCVariant()); }, 2, {}},
+        {"the first one back", [&] { customer(PCVariant(1)); }, 3, {"SO202401-0001"}},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(fetched.fetches, s.fetches) << s.step;
+        EXPECT_EQ(column(svr(m, "CUSTORDERS")->GetDataSet(), "ecode"), s.listed) << s.step;
+    }
+    // A forced fetch goes to the server whatever the values.
+    m->getBrowsedsSet()->Items(0)->RetrieveByRelations(true);
+    EXPECT_EQ(fetched.fetches, 4);
+}
 
 class EditWorld : public DataSetWorld {
 protected:

@@ -94,55 +94,9 @@ TEST_F(EditWorld, TheOrderDefinitionBuildsItsDataSetsInDefinitionOrder) {
     EXPECT_EQ(item->getDataSetSvr(), svr(m, "DATA"));
 }
 
-// One command loads the order; the customer's orders follow the header's customer and are
-// fetched only when it changes.
 class RecordWorld : public EditWorld {
 protected:
-    void loadsTheOrderAndFollowsItsCustomer() {
-        NotingMngr* m = orderMngr();
-        QStringList trace;
-        new TraceListener(m, &trace, "t");
-        FetchCounter fetched(svr(m, "CUSTORDERS"));
-        m->RetrieveFormat();
-        EXPECT_EQ(rows(m, "DATA")->recordCount(), 0);
-        EXPECT_EQ(rows(m, "LINES")->recordCount(), 0);
-        EXPECT_EQ(fetched.fetches, 0);
-
-        m->RetrieveRec(QStringLiteral("1"));
-        EXPECT_EQ(trace, QStringList{"t:recLoaded"});
-        m->SetEditStatus(psModify);
-        EXPECT_EQ(column(svr(m, "DATA")->GetDataSet(), "ecode"), QStringList{"SO202401-0001"});
-        EXPECT_EQ(column(svr(m, "LINES")->GetDataSet(), "product"), (QStringList{"螺丝 M6", "螺母 M6"}));
-
-        QVTable* head = rows(m, "DATA");
-        QVTable* lines = rows(m, "LINES");
-        const auto customer = [head](const PCVariant& value) {
-            head->edit();
-            head->fieldByName(u"customerid").setValue(value);
-            head->post();
-        };
-        const struct {
-            const char* step;
-            std::function<void()> act;
-            int fetches;
-            QStringList listed; // the customer's orders, ecode
-        } steps[] = {
-            {"loaded", [] {}, 1, {"SO202401-0001"}},
-            {"through the lines", [lines] { lines->last(), lines->first(); }, 1, {"SO202401-0001"}},
-            {"the same customer again", [&] { customer(PCVariant(1)); }, 1, {"SO202401-0001"}},
-            {"another customer", [&] { customer(PCVariant(2)); }, 2, {"SO202401-0002"}},
-            {"a blank customer", [&] { customer(PCVariant()); }, 2, {}},
-            {"the first one back", [&] { customer(PCVariant(1)); }, 3, {"SO202401-0001"}},
-        };
-        for (const auto& s : steps) {
-            s.act();
-            EXPECT_EQ(fetched.fetches, s.fetches) << s.step;
-            EXPECT_EQ(column(svr(m, "CUSTORDERS")->GetDataSet(), "ecode"), s.listed) << s.step;
-        }
-        // A forced fetch goes to the server whatever the values.
-        m->getBrowsedsSet()->Items(0)->RetrieveByRelations(true);
-        EXPECT_EQ(fetched.fetches, 4);
-    }
+    void loadsTheOrderAndFollowsItsCustomer() { checkOrderRecordAndCustomerList(orderMngr()); }
 };
 
 TEST_F(RecordWorld, OneCommandLoadsTheOrderAndTheCustomersOrdersFollowOnSQLite) {
