@@ -156,3 +156,22 @@ void PPEnterpriseServer::OpenLinkedEnterprise(const QString& code) {
     if (!server->GetEnterpriseOrNull(code))
         new ASEnterprise(server, code, GetEnterprise()); // the server's from now on
 }
+
+// ---- the edit forms' record ----
+
+QString PPEnterpriseServer::RetrieveRec(const QString& eri, const QString& action, const QString& id) {
+    return GetFacade()->RetrieveRec(eri, action, id);
+}
+
+QString PPEnterpriseServer::SaveEditds(const QString& eri, const QString& action, const QString& clientData,
+                                       bool post) {
+    return GetFacade()->SaveEditds(eri, action, clientData, post);
+}
+
+QString PPEnterpriseServer::beginEdit(const QString& eri, const QString& id) {
+    return GetFacade()->beginEdit(eri, id);
+}
+
+void PPEnterpriseServer::endEdit(const QString& eri, const QString& id) {
+    GetFacade()->endEdit(eri, id);
+}

@@ -70,6 +70,17 @@ public:
     QString GetPath() override;
     void OpenLinkedEnterprise(const QString& code) override;
 
+    // ---- the edit forms' record ----
+    // One record of an edit definition in one call: a values text holding, under each edited
+    // data set's code, that data set's rows as data-set XML.
+    QString RetrieveRec(const QString& eri, const QString& action, const QString& id);
+    // The save packet of an edit form (one value per edited data set) stored; the record as
+    // stored afterwards, in the form RetrieveRec gives.
+    QString SaveEditds(const QString& eri, const QString& action, const QString& clientData, bool post);
+    // The edit lock of a record: the names of the other users editing it, and its release.
+    QString beginEdit(const QString& eri, const QString& id);
+    void endEdit(const QString& eri, const QString& id);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
