@@ -112,9 +112,9 @@ TEST_F(ProgramWorld, ACancelledLoginEndsTheProgramWithNoWindowLeft) {
     EXPECT_EQ(ECMainForm, nullptr);
     EXPECT_EQ(PPSplash, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                             [](QWidget* w) { return w->isVisible(); }));
+    // One list: iterators of two calls' lists would walk different copies.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(windows.cbegin(), windows.cend(), [](QWidget* w) { return w->isVisible(); }));
 }
 
 TEST_F(ProgramWorld, AFailingFirstCommandClosesItsSheetAndTheLoginFails) {
