@@ -26,7 +26,7 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // With the customer lookup's three attributes, the rights manager's five, the order's record
     // operations and invoice data set the browser's order list, the order list page with its menu and the model
     // designer; the administrators' role holds the ten record operations, the start view and the designer too.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("51"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("52"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("19"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),

@@ -156,3 +156,7 @@ void PPEnterpriseServer::OpenLinkedEnterprise(const QString& code) {
     if (!server->GetEnterpriseOrNull(code))
         new ASEnterprise(server, code, GetEnterprise()); // the server's from now on
 }
+
+QString PPEnterpriseServer::ParseSQL(QString& sql, QString& preSQL, const QString& updateTable) {
+    return GetFacade()->ParseSQL(sql, preSQL, updateTable);
+}

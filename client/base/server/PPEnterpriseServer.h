@@ -70,6 +70,11 @@ public:
     QString GetPath() override;
     void OpenLinkedEnterprise(const QString& code) override;
 
+    // The model designer's statement analysis: the statement (and pre-statement) run by the
+    // server, answered as the SQL document of its columns and base tables; an administrator's
+    // right. Both texts are handed back as the server leaves them.
+    QString ParseSQL(QString& sql, QString& preSQL, const QString& updateTable);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
