@@ -37,8 +37,10 @@
 #include "client/browse/browser/PPImageItem.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
+#include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/model/designer/PPDomainModelItem.h"
+#include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "client/model/designer/PPDomainModelSvr.h"
 #include "client/model/designer/TPPFrameDomainModel.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
@@ -74,6 +76,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -177,7 +180,8 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderCards())
+            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderCards() &&
+            designerDataSet())
             logOff();
         heartbeat_.stop();
     }
@@ -937,6 +941,120 @@ private:
         check(amount && amount->text().startsWith(QStringLiteral("80")),
               QStringLiteral("the second Enter reached ") + (amount ? amount->text() : QStringLiteral("no amount")));
         picture(PPMDIForm, QStringLiteral("cards"));
+        return end();
+    }
+
+    // Back in the model designer (home board 模型管理), the order data set DESIGNDS below ORDER
+    // opens on its page: "刷新(&F)" shows its columns, "解析SQL(&P)" asks and, after Yes, has the
+    // server describe the statement, and "刷新(&F)" lists the parsed columns with the names the
+    // designer knows; the format CARD is loaded by typing its code and laid out with "修改位置";
+    // each of the three tabs is pictured.
+    bool designerDataSet() {
+        begin(QStringLiteral("designer data set"));
+        // The browser's page comes forward by its tab, then 视图 → 首页 shows the board.
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
+        QLabel* button = nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get());
+                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
+                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return end();
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
+        if (!designer || !designer->isVisible())
+            return end();
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == QStringLiteral("DESIGNDS"))
+                node = *it;
+        check(node && node->text(0) == QStringLiteral("DESIGNDS(订单设计数据集)"),
+              QStringLiteral("no data set DESIGNDS"));
+        if (!node)
+            return end();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemDataSet* frame = item ? item->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
+        if (!frame || !frame->isVisible())
+            return end();
+        QTabBar* tabs = frame->PageControl1->tabBar();
+        check(tabs->tabText(0) == QStringLiteral("基本信息") && tabs->tabText(1) == QStringLiteral("格式") &&
+                  tabs->tabText(2) == QStringLiteral("内容定义"),
+              QStringLiteral("tabs ") + tabs->tabText(0) + QLatin1Char(' ') + tabs->tabText(1));
+        const auto showTab = [&](int index) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+            settle();
+        };
+        const auto codes = [frame] {
+            QStringList out;
+            for (int r = 1; r < frame->StringGridColumn->RowCount(); ++r)
+                out << frame->StringGridColumn->Cells(4, r) + QLatin1Char('=') + frame->StringGridColumn->Cells(5, r);
+            return out.join(QLatin1Char(' '));
+        };
+        showTab(0);
+        QTest::mouseClick(frame->Button3, Qt::LeftButton);
+        settle();
+        check(codes().startsWith(QStringLiteral("orderid=ID ecode=订单号")), QStringLiteral("loaded ") + codes());
+        // The question is the server's own message box; Yes with its letter.
+        whenModal<QMessageBox>([this](QMessageBox* box) {
+            check(box->text() == QStringLiteral("是否解析SQL"), QStringLiteral("asked ") + box->text());
+            picture(box, QStringLiteral("question"));
+            QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier);
+        });
+        QTest::mouseClick(frame->bt_Generate, Qt::LeftButton);
+        settle();
+        QTest::mouseClick(frame->Button3, Qt::LeftButton);
+        settle();
+        check(codes() == QStringLiteral("orderid= ecode=代码 orderdate= amount= estatus=状态 lineno= product= qty="),
+              QStringLiteral("parsed ") + codes());
+        check(frame->StringGridColumn->Cells(1, 3) == QStringLiteral("11"),
+              QStringLiteral("orderdate's type ") + frame->StringGridColumn->Cells(1, 3));
+        picture(PPMDIForm, QStringLiteral("base"));
+
+        showTab(1);
+        frame->ed_FormatCode->setFocus();
+        QTest::keyClicks(frame->ed_FormatCode, QStringLiteral("CARD"));
+        settle();
+        check(frame->ed_FormatName->text() == QStringLiteral("订单卡片"),
+              QStringLiteral("format ") + frame->ed_FormatName->text());
+        QTest::mouseClick(frame->bt_ModifyPosition, Qt::LeftButton);
+        settle();
+        check(frame->StringGrid_FormatPanel->Cells(3, 3) == QStringLiteral("170") &&
+                  frame->StringGrid_FormatPanel->Cells(7, 4) == QStringLiteral("25,25"),
+              QStringLiteral("laid out at ") + frame->StringGrid_FormatPanel->Cells(3, 3));
+        check(frame->PageControl2->currentWidget() == frame->TabSheet4, QStringLiteral("the panel page is not shown"));
+        picture(PPMDIForm, QStringLiteral("formats"));
+
+        showTab(2);
+        check(frame->Memo_DefContent->toPlainText().contains(QStringLiteral("ecode=\"DESIGNDS\"")),
+              QStringLiteral("the definition is not shown"));
+        picture(PPMDIForm, QStringLiteral("definition"));
         return end();
     }
 

@@ -27,7 +27,8 @@ protected:
         EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "order list",
                                       "rights manager", "user lookup", "lookup columns", "rights manager closed",
                                       "closing from the menu", "model designer", "order list page", "order list layout",
-                                      "order list audit", "order list entry", "order list groups", "order cards", "log off"}));
+                                      "order list audit", "order list entry", "order list groups", "order cards",
+                                      "designer data set", "log off"}));
     }
 
     JourneyFolders folders;

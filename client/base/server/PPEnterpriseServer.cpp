@@ -175,3 +175,7 @@ QString PPEnterpriseServer::beginEdit(const QString& eri, const QString& id) {
 void PPEnterpriseServer::endEdit(const QString& eri, const QString& id) {
     GetFacade()->endEdit(eri, id);
 }
+
+QString PPEnterpriseServer::ParseSQL(QString& sql, QString& preSQL, const QString& updateTable) {
+    return GetFacade()->ParseSQL(sql, preSQL, updateTable);
+}

@@ -80,6 +80,10 @@ public:
     // The edit lock of a record: the names of the other users editing it, and its release.
     QString beginEdit(const QString& eri, const QString& id);
     void endEdit(const QString& eri, const QString& id);
+    // The model designer's statement analysis: the statement (and pre-statement) run by the
+    // server, answered as the SQL document of its columns and base tables; an administrator's
+    // right. Both texts are handed back as the server leaves them.
+    QString ParseSQL(QString& sql, QString& preSQL, const QString& updateTable);
 
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
