@@ -9,6 +9,8 @@
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSetCommand.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSetCross.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemFolder.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
@@ -117,7 +119,11 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemGraphView>(this, parent, node);
     if (kind == QLatin1String("DATASET"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSet>(this, parent, node);
-    // The command lists, reports, task lists, web pages and the message history have no item class in
+    if (kind == QLatin1String("DATASETCOMMAND"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCommand>(this, parent, node);
+    if (kind == QLatin1String("DATASETCROSS"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCross>(this, parent, node);
+    // The reports, task lists, web pages and the message history have no item class in
     // this client yet: they are skipped like a type it does not know.
     return nullptr;
 }
