@@ -156,3 +156,7 @@ void PPEnterpriseServer::OpenLinkedEnterprise(const QString& code) {
     if (!server->GetEnterpriseOrNull(code))
         new ASEnterprise(server, code, GetEnterprise()); // the server's from now on
 }
+
+QString PPEnterpriseServer::GetTaskList(const QString& eri, const QString& action, const QString& params) {
+    return GetFacade()->GetTaskList(eri, action, params);
+}

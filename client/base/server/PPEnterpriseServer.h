@@ -70,6 +70,10 @@ public:
     QString GetPath() override;
     void OpenLinkedEnterprise(const QString& code) override;
 
+    // The rows of a task list: the data-set text the server gathers from the TASKLIST of the
+    // view's action, with the parameter text given to every task (empty: the tasks' own).
+    QString GetTaskList(const QString& eri, const QString& action, const QString& params);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 

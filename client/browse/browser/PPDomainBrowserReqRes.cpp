@@ -14,6 +14,7 @@
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemFolder.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
@@ -123,7 +124,9 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCommand>(this, parent, node);
     if (kind == QLatin1String("DATASETCROSS"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCross>(this, parent, node);
-    // The reports, task lists, web pages and the message history have no item class in
+    if (kind == QLatin1String("TASK"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemTaskList>(this, parent, node);
+    // The reports, web pages and the message history have no item class in
     // this client yet: they are skipped like a type it does not know.
     return nullptr;
 }
