@@ -122,8 +122,11 @@ QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
             appendWrapped(att, "MEMO", q->AsString(QStringLiteral("attributememo")));
         setAttributes(att, *q, attributeAttributes, false);
 
+        // In the order they were made: a stored-back definition lists its actions as it did before,
+        // whatever order the database happens to keep the rewritten rows in.
         actions.SQL = QStringLiteral("SELECT actionid,ecode,estatus,ename,actiondef,createby,createtime,modifyby,"
-                                     "modifytime,actionmemo,actionright FROM s_action WHERE s_action.attributeid = ?");
+                                     "modifytime,actionmemo,actionright FROM s_action WHERE s_action.attributeid = ? "
+                                     "ORDER BY actionid");
         actions.Params = {q->FieldByName(QStringLiteral("attid"))};
         actions.Open();
         const XMLNode actionsNode = att.AddChild(QStringLiteral("ACTIONS"));

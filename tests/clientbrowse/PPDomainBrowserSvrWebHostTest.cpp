@@ -21,6 +21,8 @@
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
+#include "client/browse/find/PPDomainFindSvr.h"
+#include "client/browse/find/TPPFrameDomainFind.h"
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
 #include "tests/ScopedEnvironment.h"
@@ -125,6 +127,49 @@ TEST_P(BrowserWebHostTest, TheOrderListRetrievesWhatItsBarSaysThroughTheHost) {
     ASSERT_EQ(rows->GetDS()->recordCount(), 1);
     EXPECT_EQ(rows->GetDS()->fieldByName(u"ecode").asString(), QStringLiteral("SO202401-0002"));
     EXPECT_EQ(rows->GetDS()->fieldByName(u"customername").asString(), QStringLiteral("江南电子厂"));
+    sheet.reset();
+    window.reset();
+    rights->LogOff(manager);
+}
+
+// The sample's order find page through the host: the orders, and the lines of the current one.
+TEST_P(BrowserWebHostTest, TheOrderFindPageFollowsTheCurrentOrderThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    PPEntity* order = manager->GetEntity(QStringLiteral("ORDER"));
+    auto window = std::make_unique<TPPSheet>();
+    auto sheet = std::make_unique<PPDomainSheetSvr>(order, QStringLiteral("SHEET"), window.get());
+    sheet->MetaDataMngr = manager;
+    auto* find = qobject_cast<PPDomainFindSvr*>(PPClassRegistry::find(QStringLiteral("PPDomainFindSvr"))(
+        order, QStringLiteral("QUERY"), static_cast<PPSheetHost*>(sheet.get())));
+    ASSERT_NE(find, nullptr);
+    for (const char* verb : {"FndOpen", "FndFresh"}) {
+        PPCommand command(QStringLiteral("QVDEMO.ORDER.QUERY"), QStringLiteral("DEFAULT"), QLatin1String(verb));
+        PPDataPack packet(dptCommand);
+        find->DoCommand(&command, &packet);
+    }
+    ASSERT_EQ(find->GetDataSetCount(), 2) << user.asked.join(QLatin1Char('\n')).toStdString();
+    PCDataSet* orders = find->GetCurDataSetSvr()->GetDataSet();
+    ASSERT_TRUE(orders->GetDS() && orders->GetDS()->active()) << user.asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(orders->GetDS()->recordCount(), 3);
+    const auto products = [find] {
+        QStringList shown;
+        QVTable* lines = find->GetDataSetSvr(1)->GetDataSet()->GetDS();
+        for (int row = 1; lines && lines->active() && row <= lines->recordCount(); ++row) {
+            lines->setRecNo(row);
+            shown << lines->fieldByName(u"product").asString();
+        }
+        return shown;
+    };
+    for (const QStringList& expected : {QStringList{"螺丝 M6", "螺母 M6"}, QStringList{"电源模块"}}) {
+        EXPECT_EQ(products(), expected);
+        orders->GetDS()->next();
+    }
     sheet.reset();
     window.reset();
     rights->LogOff(manager);

@@ -406,6 +406,17 @@ TEST_F(FindWorld, ColumnFilteringSwitchesAndTheRequirementIsTheFindERI) {
     run(find, "FndColumnFiltering");
     EXPECT_FALSE(first->GetColumnFiltering());
     EXPECT_FALSE(find->GetFrame()->GetDataSetFrame(1)->GetColumnFiltering());
+    // Once the grid shows its format, the verb switches the format's option, which the grid and
+    // the stored layout follow.
+    run(find, "FndFresh");
+    auto* grid = dynamic_cast<PPDataSetCFormatEQGrid*>(find->GetDataSetSvr(0)->GetFormat());
+    ASSERT_NE(grid, nullptr);
+    const bool before = grid->GetColumnFiltering();
+    run(find, "FndColumnFiltering");
+    EXPECT_EQ(grid->GetColumnFiltering(), !before);
+    EXPECT_EQ(first->GetColumnFiltering(), !before);
+    run(find, "FndColumnFiltering");
+    EXPECT_EQ(grid->GetColumnFiltering(), before);
 
     const struct {
         const char* eri;
@@ -469,6 +480,27 @@ TEST_F(FindWorld, PageActiveShowsTheFindMenuAndTheMainDataSetsOwnAndPageDeactive
         EXPECT_EQ(page->ExeService, nullptr);
         EXPECT_EQ(page->EnvService, nullptr);
         EXPECT_FALSE(own && own->Attached);
+    }
+}
+
+// A page closed while it is active takes its menus with it: none of them still runs the service
+// that went.
+TEST_F(FindWorld, APageClosedWhileActiveLeavesNoMenuOnTheServiceThatWent) {
+    auto* menus = qobject_cast<PPDomainMenuAndToolBarSvr*>(pp->MenuAndToolBarSvr);
+    ASSERT_NE(menus, nullptr);
+    PPDomainFindSvr* find = opened("QVDEMO.ORDER.MENUFIND");
+    ASSERT_NE(find, nullptr);
+    find->PageActive();
+    PPDomainMenuAndToolBarIReq* page =
+        menus->GetMTBRequirement(QStringLiteral("_PP.FND.REQMTB"), QStringLiteral("DEFAULT"));
+    PPDomainMenuAndToolBarIReq* own =
+        menus->GetMTBRequirement(QStringLiteral("_PP.FND.ORDERS"), QStringLiteral("DEFAULT"));
+    ASSERT_TRUE(page && own && page->Attached && own->Attached);
+    delete find;
+    for (PPDomainMenuAndToolBarIReq* menu : {page, own}) {
+        EXPECT_FALSE(menu->Attached);
+        EXPECT_NE(menu->ExeService, static_cast<PPService*>(find));
+        EXPECT_NE(menu->EnvService, static_cast<PPService*>(find));
     }
 }
 
@@ -587,4 +619,59 @@ TEST_F(FindWorld, FndOrderSortsTheMainDataSetThroughTheSortWindow) {
     QTest::qWait(10);
     EXPECT_FALSE(opened);
     EXPECT_TRUE(user.asked.isEmpty()) << user.asked.join(QLatin1Char('|')).toStdString();
+}
+
+// The record service tells every page what it changed: the find page's data sets of that entity
+// take it at once (no 刷新 needed), the main grid's cursor stays on the user's order where the
+// order is still there, and the lines follow the order the cursor is on.
+TEST_F(FindWorld, TheRecordServicesPacketsUpdateTheRowsAndTheLinesFollowTheCurrentOrder) {
+    PPDomainFindSvr* find = opened();
+    ASSERT_NE(find, nullptr);
+    PPDomainDataSetSvr* orders = find->GetDataSetSvr(1);
+    PPDomainDataSetSvr* lines = find->GetDataSetSvr(2);
+    const struct {
+        PPDataPackType type;
+        const char* source;
+        QStringList ids, statuses;
+        const char* current; // the main grid's order afterwards
+        QStringList products;
+    } cases[] = {
+        {dptStatus, "QVDEMO.ORDER.DATAOP", {"1", "2", "3"}, {"7", "7", "1"}, "2", {"电源模块"}},
+        {dptDeleted, "QVDEMO.ORDER.DATA", {"1", "3"}, {"7", "1"}, "3", {"Cable 2m", "Adapter", "Box"}},
+        {dptStatus, "QVDEMO.CUSTOMER.DATA", {"1", "2", "3"}, {"7", "1", "1"}, "2", {"电源模块"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        run(find, "FndFresh");
+        QVTable* main = orders->GetDataSet()->GetDS();
+        main->next();
+        ASSERT_EQ(column(lines->GetDataSet(), "product"), QStringList{"电源模块"});
+        PPDataPack packet(c.type);
+        packet.SetSource(nullptr, QLatin1String(c.source), QString());
+        packet.SetIDsOfERI(QLatin1String(c.source), QStringLiteral("2"));
+        packet.SetPropOfIDs(QLatin1String(c.source), {QStringLiteral("2")}, QStringLiteral("estatus"),
+                            QStringLiteral("7"));
+        sheet->BroadcastMsg(&packet);
+        EXPECT_EQ(main->fieldByName(QStringLiteral("orderid")).asString(), QLatin1String(c.current));
+        EXPECT_EQ(column(lines->GetDataSet(), "product"), c.products);
+        EXPECT_FALSE(orders->GetControlsDisabled());
+        // Read last: reading walks the main cursor, which the lines follow.
+        EXPECT_EQ(column(orders->GetDataSet(), "orderid"), c.ids);
+        EXPECT_EQ(column(orders->GetDataSet(), "estatus"), c.statuses);
+    }
+}
+
+// The sample's order find page: the orders above their lines, which follow the current order.
+TEST_F(FindWorld, TheSamplesOrderFindPageShowsTheLinesOfTheCurrentOrder) {
+    PPDomainFindSvr* find = opened("QVDEMO.ORDER.QUERY");
+    ASSERT_NE(find, nullptr);
+    ASSERT_EQ(find->GetDataSetCount(), 2);
+    EXPECT_EQ(find->GetFrame()->GetSplitterCount(), 1);
+    run(find, "FndFresh", "QVDEMO.ORDER.QUERY");
+    EXPECT_EQ(rows(find->GetCurDataSetSvr()), 3);
+    QVTable* main = find->GetCurDataSetSvr()->GetDataSet()->GetDS();
+    for (const QStringList& products : {QStringList{"螺丝 M6", "螺母 M6"}, QStringList{"电源模块"}}) {
+        EXPECT_EQ(column(find->GetDataSetSvr(1)->GetDataSet(), "product"), products);
+        main->next();
+    }
 }

@@ -6,12 +6,16 @@
 // its user lookup with a user chosen by typing and the lookup's columns, the rights manager closed,
 // the period closing from the 工具 menu, the model designer from the home board's button with SALES
 // and ORDER expanded, the order list from 对象 with its layout stored and restored and its rows
-// audited, the log-off from the menu. Each step checks what a user
+// audited, the order find page from the home board with its lines following the current order,
+// the log-off from the menu. Each step checks what a user
 // would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
 // event loop was blocked during each step. Used by the journey test and the responsiveness
 // benchmark; it knows nothing of either, and reports each step's failures as texts.
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/conditions/PPDataSetCondEditor.h"
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCond_Col.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
@@ -39,6 +43,7 @@
 #include "client/browse/browser/PPParamMngr.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
+#include "client/browse/find/TPPFrameDomainFind.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "client/model/designer/PPDomainModelSvr.h"
@@ -76,6 +81,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -181,7 +187,7 @@ public:
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderCards() &&
-            designerDataSet())
+            designerDataSet() && orderFindPage())
             logOff();
         heartbeat_.stop();
     }
@@ -742,6 +748,12 @@ private:
         QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(audit).center());
         settle();
         errors.start(50);
+        // The record service told the page what it audited: the rows show it before any 刷新.
+        QStringList told;
+        for (int row = 0; row < 3 && row < model->rowCount(); ++row)
+            told << model->index(row, status).data().toString();
+        check(told == (QStringList{QStringLiteral("审"), QStringLiteral("审"), QStringLiteral("审")}),
+              QStringLiteral("statuses right after the audit ") + told.join(QLatin1Char(' ')));
         if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")))
             QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
         settle();
@@ -941,6 +953,120 @@ private:
         check(amount && amount->text().startsWith(QStringLiteral("80")),
               QStringLiteral("the second Enter reached ") + (amount ? amount->text() : QStringLiteral("no amount")));
         picture(PPMDIForm, QStringLiteral("cards"));
+        return end();
+    }
+
+    // The home board's button "订单查询" opens the order find page: the orders above their lines,
+    // two grids with a splitter between; 检索 with a condition (订单号 不包含 "0003") fills the
+    // orders, and a click on the second order fills the lines with its own.
+    bool orderFindPage() {
+        begin(QStringLiteral("order find page"));
+        // The board is on the browser's page, which its tab brings to the front again.
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        check(view != nullptr, QStringLiteral("no browser page"));
+        if (!view)
+            return end();
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(view->GetResFrame()))
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        auto* board = qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem());
+        QLabel* button = nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get());
+                    b && b->GetImageName() == QStringLiteral("BoardFind.png"))
+                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        check(button && button->isVisible(), QStringLiteral("no 订单查询 button on the home board"));
+        if (!button)
+            return end();
+        picture(PPMDIForm, QStringLiteral("board"));
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        TPPFrameDomainFind* frame = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单查询"))
+                frame = tabs->currentWidget()->findChild<TPPFrameDomainFind*>();
+        }
+        check(frame && frame->isVisible(), QStringLiteral("no page 订单查询"));
+        if (!frame || !frame->isVisible())
+            return end();
+        TPPFrameDomainFindDataSet* ordersFrame =
+            frame->findChild<TPPFrameDomainFindDataSet*>(QStringLiteral("DSFrame0"));
+        TPPFrameDomainFindDataSet* linesFrame =
+            frame->findChild<TPPFrameDomainFindDataSet*>(QStringLiteral("DSFrame1"));
+        auto* splitter = frame->findChild<QSplitter*>(QStringLiteral("DSSplitter0"));
+        check(ordersFrame && linesFrame && splitter && splitter->isVisible(),
+              QStringLiteral("the page shows no two grids with a splitter"));
+        if (!ordersFrame || !linesFrame)
+            return end();
+        QAction* retrieve = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("检索(&Q)"));
+        if (!retrieve)
+            return end();
+        bool asked = false;
+        whenModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+            asked = true;
+            PPDataSetCondEditor* e = dialog->Editor();
+            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
+            e->PageControl1->setCurrentWidget(e->TabSheet2);
+            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
+            check(row != nullptr, QStringLiteral("no condition row"));
+            if (!row) {
+                dialog->cxButton4->click();
+                return;
+            }
+            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(QStringLiteral("订单号")));
+            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(QStringLiteral("不包含")));
+            row->ed_Value->setFocus();
+            QTest::keyClicks(row->ed_Value, QStringLiteral("0003"));
+            picture(dialog, QStringLiteral("condition"));
+            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
+        });
+        QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                          PPMDIForm->mn_View->actionGeometry(retrieve).center());
+        settle();
+        check(asked, QStringLiteral("检索 asked for no condition"));
+        auto* orders = ordersFrame->fStringGrid->findChild<QTableView*>();
+        auto* lines = linesFrame->fStringGrid->findChild<QTableView*>();
+        check(orders && lines, QStringLiteral("the grids show no lists"));
+        if (!orders || !lines)
+            return end();
+        // The grid's shown column of that caption, and its texts.
+        const auto texts = [](QTableView* grid, const QString& caption) {
+            QStringList found;
+            QAbstractItemModel* model = grid->model();
+            for (int column = 0; model && column < model->columnCount(); ++column)
+                if (!grid->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == caption)
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        found << model->index(row, column).data().toString();
+            return found;
+        };
+        check(texts(orders, QStringLiteral("订单号")) == (QStringList{"SO202401-0001", "SO202401-0002"}),
+              QStringLiteral("orders ") + texts(orders, QStringLiteral("订单号")).join(QLatin1Char(' ')));
+        check(texts(lines, QStringLiteral("产品")) == (QStringList{"螺丝 M6", "螺母 M6"}),
+              QStringLiteral("lines of the first order ") +
+                  texts(lines, QStringLiteral("产品")).join(QLatin1Char(' ')));
+        if (orders->model()->rowCount() < 2)
+            return end();
+        const QModelIndex second = orders->model()->index(1, orders->horizontalHeader()->logicalIndex(0));
+        QTest::mouseClick(orders->viewport(), Qt::LeftButton, {}, orders->visualRect(second).center());
+        settle();
+        check(texts(lines, QStringLiteral("产品")) == QStringList{"电源模块"},
+              QStringLiteral("lines of the second order ") +
+                  texts(lines, QStringLiteral("产品")).join(QLatin1Char(' ')));
+        picture(PPMDIForm);
         return end();
     }
 

@@ -24,11 +24,26 @@ protected:
                 << step.name.toStdString() << ": " << step.failures.join(QStringLiteral("; ")).toStdString() << " ("
                 << step.picture.toStdString() << ")";
         }
-        EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "order list",
-                                      "rights manager", "user lookup", "lookup columns", "rights manager closed",
-                                      "closing from the menu", "model designer", "order list page", "order list layout",
-                                      "order list audit", "order list entry", "order list groups", "order cards",
-                                      "designer data set", "log off"}));
+        EXPECT_EQ(taken, (QStringList{"login",
+                                      "period closing",
+                                      "main window",
+                                      "browser page",
+                                      "order list",
+                                      "rights manager",
+                                      "user lookup",
+                                      "lookup columns",
+                                      "rights manager closed",
+                                      "closing from the menu",
+                                      "model designer",
+                                      "order list page",
+                                      "order list layout",
+                                      "order list audit",
+                                      "order list entry",
+                                      "order list groups",
+                                      "order cards",
+                                      "designer data set",
+                                      "order find page",
+                                      "log off"}));
     }
 
     JourneyFolders folders;

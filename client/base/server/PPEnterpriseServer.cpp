@@ -179,3 +179,7 @@ void PPEnterpriseServer::endEdit(const QString& eri, const QString& id) {
 QString PPEnterpriseServer::ParseSQL(QString& sql, QString& preSQL, const QString& updateTable) {
     return GetFacade()->ParseSQL(sql, preSQL, updateTable);
 }
+
+QString PPEnterpriseServer::GetTaskList(const QString& eri, const QString& action, const QString& params) {
+    return GetFacade()->GetTaskList(eri, action, params);
+}

@@ -85,6 +85,10 @@ public:
     // right. Both texts are handed back as the server leaves them.
     QString ParseSQL(QString& sql, QString& preSQL, const QString& updateTable);
 
+    // The rows of a task list: the data-set text the server gathers from the TASKLIST of the
+    // view's action, with the parameter text given to every task (empty: the tasks' own).
+    QString GetTaskList(const QString& eri, const QString& action, const QString& params);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 

@@ -9,9 +9,12 @@
 #include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSetCommand.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSetCross.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemFolder.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
@@ -117,7 +120,13 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemGraphView>(this, parent, node);
     if (kind == QLatin1String("DATASET"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSet>(this, parent, node);
-    // The command lists, reports, task lists, web pages and the message history have no item class in
+    if (kind == QLatin1String("DATASETCOMMAND"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCommand>(this, parent, node);
+    if (kind == QLatin1String("DATASETCROSS"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCross>(this, parent, node);
+    if (kind == QLatin1String("TASK"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemTaskList>(this, parent, node);
+    // The reports, web pages and the message history have no item class in
     // this client yet: they are skipped like a type it does not know.
     return nullptr;
 }

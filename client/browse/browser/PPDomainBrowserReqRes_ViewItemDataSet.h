@@ -84,11 +84,11 @@ public:
 
     // The service, made on first use; an error of its making leaves none and passes on.
     PPDomainDataSetSvr* GetDataSetSvr();
-    void CreateDataSetSvr();
+    virtual void CreateDataSetSvr();
     // The current record reported to the menus while the item is visible.
-    void RecordChange();
-    void ReFresh();
-    void ResRetrieve();
+    virtual void RecordChange();
+    virtual void ReFresh();
+    virtual void ResRetrieve();
 
     // What the definition says, as read.
     QString GetERI() const { return eri_; }

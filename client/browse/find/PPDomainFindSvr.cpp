@@ -107,6 +107,9 @@ PPDomainFindSvr::PPDomainFindSvr(PPEntity* entity, const QString& code, void* sh
 }
 
 PPDomainFindSvr::~PPDomainFindSvr() {
+    // A page closed while it is the active one leaves no menu behind that would still run this
+    // service's verbs.
+    PageDeactive();
     frame_.reset();
     if (tabSheet_ && sheet_)
         sheet_->CloseTabSheet(tabSheet_);
@@ -304,6 +307,51 @@ void PPDomainFindSvr::PrepareSelectedIDs(PPDataPack* packet) {
     if (node && main && !node.Attributes(QStringLiteral("MENUERI")).isEmpty() &&
         !node.Attributes(QStringLiteral("MENUACTION")).isEmpty())
         packet->SetIDsOfERI(findERI_, main->GetSelectedIDs());
+}
+
+void PPDomainFindSvr::BroadcastMsg(PPDataPack* packet) {
+    if (!packet)
+        return;
+    const QString source = qv::upTrim(PCTools::EntityERI(packet->SourceERI));
+    const auto update = [&](PPDomainDataSetSvr* service) {
+        if (!service || !service->GetEntity() || qv::upTrim(service->GetEntity()->GetERI()) != source ||
+            !service->GetHasData())
+            return;
+        // The packet walks the rows; the user's row is put back, and the one change it made is
+        // told once, when the controls come on again.
+        service->DisableControls();
+        try {
+            QVWalkGuard keep(service->GetDataSet()->GetDS());
+            packet->UpdateDS(service, false);
+        } catch (...) {
+            service->EnableControls();
+            throw;
+        }
+        service->EnableControls();
+    };
+    // The main data set last; when the record its cursor is on is another one afterwards (its own
+    // went), the details follow the new one, taking back what the packet did to them.
+    for (int i = 0; i < GetDataSetCount(); ++i)
+        if (i != mainIndex_)
+            update(GetDataSetSvr(i));
+    PPDomainDataSetSvr* main = GetCurDataSetSvr();
+    if (!main)
+        return;
+    const auto currentID = [main]() -> QString {
+        PCDataSet* data = main->GetDataSet();
+        QVTable* table = data ? data->GetDS() : nullptr;
+        if (!table || !table->active() || table->recordCount() == 0)
+            return QString();
+        QVField* key = table->findField(data->GetIDCols());
+        return key ? key->asString() : QString();
+    };
+    const QString before = currentID();
+    {
+        BusyMark busy(busy_);
+        update(main);
+    }
+    if (currentID() != before)
+        MaindsRecChanged();
 }
 
 bool PPDomainFindSvr::HasRequirement(const QString& eri) {

@@ -46,8 +46,9 @@ class PPDomainFindSvr : public PPServiceVisible {
 public:
     // sheet: the PPDomainSheetSvr the page opens in ("没有页面" without one).
     PPDomainFindSvr(PPEntity* entity, const QString& code, void* sheet);
-    // The page frame first (its grids let go of their data sets), then the tab sheet, then the
-    // data-set services from the last to the first, then the listeners.
+    // The page's menus are hidden first, then the page frame goes (its grids let go of their data
+    // sets), then the tab sheet, then the data-set services from the last to the first, then the
+    // listeners.
     ~PPDomainFindSvr() override;
 
     // Builds the page from the DATASETS of the action (the action's own before the attribute's);
@@ -63,7 +64,10 @@ public:
     // The find ERI, both trimmed and upper-cased; the service holds no requirements.
     bool HasRequirement(const QString& eri) override;
     bool CanClose() override { return true; }
-    void BroadcastMsg(PPDataPack*) override {}
+    // A record service's packet about the entity of a data set that has rows updates those rows
+    // (status, deletion, a reread), as the browser's lists do; the details go last but the main
+    // data set, whose cursor stays on its row and whose change the details follow once.
+    void BroadcastMsg(PPDataPack* packet) override;
 
     int GetDataSetCount() const { return static_cast<int>(dataSets_.size()); }
     // None when the index is out of range.

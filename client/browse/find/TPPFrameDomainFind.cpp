@@ -1,6 +1,7 @@
 #include "client/browse/find/TPPFrameDomainFind.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
 
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -39,6 +40,19 @@ void TPPFrameDomainFindDataSet::BindDataSetSvr(PPDomainDataSetSvr* service) {
     if (service)
         service->SetControl(fStringGrid);
     service_ = service;
+}
+
+void TPPFrameDomainFindDataSet::SetColumnFiltering(bool on) {
+    if (auto* grid = service_ ? dynamic_cast<PPDataSetCFormatEQGrid*>(service_->GetFormat()) : nullptr)
+        grid->SetColumnFiltering(on);
+    else
+        columnFiltering_ = on;
+}
+
+bool TPPFrameDomainFindDataSet::GetColumnFiltering() const {
+    if (auto* grid = service_ ? dynamic_cast<PPDataSetCFormatEQGrid*>(service_->GetFormat()) : nullptr)
+        return grid->GetColumnFiltering();
+    return columnFiltering_;
 }
 
 TPPFrameDomainFind::TPPFrameDomainFind(QWidget* parent) : QFrame(parent), layout_(fillingLayout(this)) {

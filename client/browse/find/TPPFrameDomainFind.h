@@ -26,9 +26,10 @@ public:
     // Kept, not shown.
     void SetTitle(const QString& title) { title_ = title; }
     QString GetTitle() const { return title_; }
-    // The grid view's column filtering, off by default.
-    void SetColumnFiltering(bool on) { columnFiltering_ = on; }
-    bool GetColumnFiltering() const { return columnFiltering_; }
+    // The grid view's column filtering, off by default: the option of the service's grid format
+    // once it shows one, the frame's own before.
+    void SetColumnFiltering(bool on);
+    bool GetColumnFiltering() const;
 
     QFrame* Panel1;
     QWidget* fStringGrid; // the host of the data-set service's grid format
