@@ -255,6 +255,9 @@ TEST_F(PanelWorld, EnterWalksTheDocumentOrderAndTheArrowsTheGeometry) {
     }
     format->GetEditor(QStringLiteral("ecode"))->setFocus();
     QTest::keyClick(format->GetEditor(QStringLiteral("ecode")), Qt::Key_Return);
+    // Entering the value list drops its list down.
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QApplication::activePopupWidget()->close();
     EXPECT_EQ(format->GetActiveColName(), QStringLiteral("estatus"));
 }
 

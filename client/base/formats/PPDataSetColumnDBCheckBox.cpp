@@ -59,8 +59,6 @@ QWidget* PPDataSetColumnDBCheckBox::CreateControl() {
     box->setText(DefNode.Attributes(QStringLiteral("LABLE")));
     box->setLayoutDirection(Qt::LeftToRight);
     box->setTristate(!grayed_.isEmpty());
-    box->setAutoFillBackground(true);
-    PPDataSetFieldLink::paint(box, QPalette::Window, PPDataSetFieldLink::startColor(Editable));
     readOnly_ = !Editable;
     link_->OnDataChange = [this] { show(); };
     link_->Watch(box, true);

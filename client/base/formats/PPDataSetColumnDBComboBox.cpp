@@ -85,7 +85,7 @@ QWidget* PPDataSetColumnDBComboBox::CreateControl() {
     Control.reset(box);
     setField();
     box->clear();
-    PPDataSetFieldLink::paint(box, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(box, Editable);
     QString list;
     if (qv::upTrim(Code) == QLatin1String("ESTATUS")) {
         list = PCTools::StatusNameList();

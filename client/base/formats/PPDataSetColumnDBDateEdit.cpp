@@ -38,7 +38,7 @@ QWidget* PPDataSetColumnDBDateEdit::CreateControl() {
     edit->setMinimumDateTime(emptyValue());
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDisplayFormat(withTime_ ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
-    PPDataSetFieldLink::paint(edit, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(edit, Editable);
     edit->setReadOnly(!Editable);
     link_->OnDataChange = [this] {
         if (QDateTimeEdit* e = GetDateEdit()) {

@@ -30,7 +30,7 @@ QWidget* PPDataSetColumnDBEdit::CreateControl() {
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     if (qv::upTrim(DefNode.Attributes(QStringLiteral("PASSWORD"))) == QLatin1String("TRUE"))
         edit->setEchoMode(QLineEdit::Password);
-    PPDataSetFieldLink::paint(edit, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(edit, Editable);
     edit->setReadOnly(!Editable);
     link_->OnDataChange = [this] {
         if (QLineEdit* e = GetEdit()) {

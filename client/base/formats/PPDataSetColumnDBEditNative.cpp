@@ -47,7 +47,7 @@ QWidget* PPDataSetColumnDBEditNative::CreateControl() {
     // the barcode window.
     edit->setReadOnly(!Editable);
     if (!Editable)
-        PPDataSetFieldLink::paint(edit, QPalette::Base, PPFrame::styleReadOnlyCol().Color);
+        PPDataSetFieldLink::paintStart(edit, false);
     edit->installEventFilter(this);
     Control.reset(edit);
     setField();
@@ -172,7 +172,7 @@ void PPDataSetColumnDBEditNative::SetReadOnly(bool readOnly) {
     if (QLineEdit* edit = GetEdit()) {
         edit->setReadOnly(readOnly);
         if (readOnly)
-            PPDataSetFieldLink::paint(edit, QPalette::Base, PPFrame::styleReadOnlyCol().Color);
+            PPDataSetFieldLink::paintStart(edit, false);
     }
 }
 

@@ -64,7 +64,7 @@ QWidget* PPDataSetColumnDBLookupBox::CreateControl() {
         FillList();
         return true;
     };
-    PPDataSetFieldLink::paint(box, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(box, Editable);
     readOnly_ = !Editable;
     link_->OnDataChange = [this] { show(); };
     link_->Watch(box);

@@ -38,7 +38,7 @@ QWidget* PPDataSetColumnDBMemo::CreateControl() {
     memo->setTabChangesFocus(true);
     ScrollBarText = DefNode.Attributes(QStringLiteral("SCROLLBAR")).trimmed();
     applyScrollBars(memo, ScrollBarText);
-    PPDataSetFieldLink::paint(memo, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(memo, Editable);
     memo->setReadOnly(!Editable);
     link_->OnDataChange = [this] {
         if (QPlainTextEdit* m = GetMemo()) {

@@ -31,7 +31,7 @@ QWidget* PPDataSetColumnDBRich::CreateControl() {
     rich->setTabChangesFocus(true);
     ScrollBarText = DefNode.Attributes(QStringLiteral("SCROLLBAR")).trimmed();
     PPDataSetColumnDBMemo::applyScrollBars(rich, ScrollBarText);
-    PPDataSetFieldLink::paint(rich, QPalette::Base, PPDataSetFieldLink::startColor(Editable));
+    PPDataSetFieldLink::paintStart(rich, Editable);
     rich->setReadOnly(!Editable);
     link_->OnDataChange = [this] {
         if (QTextEdit* r = GetRich()) {

@@ -15,6 +15,14 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace {
+
+bool transient(Qt::FocusReason reason) {
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
 PPDataSetFieldLink::PPDataSetFieldLink(PPDataSetColumn* column) : QObject(column), column_(column) {
     if (auto* panel = qobject_cast<PPDataSetCFormatPanel*>(column->Format))
         connect(panel, &PPDataSetCFormatPanel::recordChanged, this, [this](QVField* field) {
@@ -122,8 +130,11 @@ void PPDataSetFieldLink::setFontSize(QWidget* widget, int size) {
     widget->setFont(font);
 }
 
-QColor PPDataSetFieldLink::startColor(bool editable) {
-    return (editable ? PPFrame::styleNormal() : PPFrame::styleReadOnlyCol()).Color;
+void PPDataSetFieldLink::paintStart(QWidget* widget, bool editable) {
+    const TPPEditStyle style = editable ? PPFrame::styleNormal() : PPFrame::styleReadOnlyCol();
+    paint(widget, QPalette::Base, style.Color);
+    // The style's text colour, so the text reads on the style's background whatever the theme.
+    paint(widget, QPalette::Text, style.TextColor.isValid() ? style.TextColor : QColor(Qt::black));
 }
 
 unsigned short PPDataSetFieldLink::keyCodeOf(int qtKey) {
@@ -147,12 +158,17 @@ bool PPDataSetFieldLink::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             break;
         }
+        // A drop-down of the editor's own, or another window, taking the focus for a while and
+        // giving it back neither leaves nor enters the editor.
         case QEvent::FocusIn:
-            column_->OnColEnter(watched);
+            if (!transient(static_cast<QFocusEvent*>(event)->reason()))
+                column_->OnColEnter(watched);
             break;
         case QEvent::FocusOut:
-            UpdateData();
-            column_->OnColExit(watched);
+            if (!transient(static_cast<QFocusEvent*>(event)->reason())) {
+                UpdateData();
+                column_->OnColExit(watched);
+            }
             break;
         case QEvent::MouseButtonDblClick:
             column_->OnColDblClicked(watched);

@@ -53,8 +53,8 @@ public:
     static void paint(QWidget* widget, int role, const QColor& color);
     // The widget's font in points; 0 or less leaves it.
     static void setFontSize(QWidget* widget, int size);
-    // The shared colour of an editor at its creation: normal when editable, else read-only.
-    static QColor startColor(bool editable);
+    // The editor's background and text in the shared style: normal when editable, else read-only.
+    static void paintStart(QWidget* widget, bool editable);
 
     // The Windows key code of a Qt key (Enter for both Enter keys, Tab for Shift+Tab).
     static unsigned short keyCodeOf(int qtKey);

@@ -107,6 +107,9 @@ PPDomainFindSvr::PPDomainFindSvr(PPEntity* entity, const QString& code, void* sh
 }
 
 PPDomainFindSvr::~PPDomainFindSvr() {
+    // Shown menus leave with the page: their commands must not find a service that is gone.
+    if (Active)
+        PPRunUserAction([this] { PageDeactive(); });
     frame_.reset();
     if (tabSheet_ && sheet_)
         sheet_->CloseTabSheet(tabSheet_);
