@@ -48,8 +48,9 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     EXPECT_EQ(root.Attributes(QStringLiteral("ename")), QStringLiteral("销售订单"));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")), XMLNode()); // no designer parts
     // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG, DATAOP,
-    // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY
-    EXPECT_EQ(root.ChildCount(), 22);
+    // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY, HEADPANEL,
+    // HEADPANELSVR
+    EXPECT_EQ(root.ChildCount(), 24);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -104,7 +105,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 22);
+    ASSERT_EQ(atts.ChildCount(), 24);
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))

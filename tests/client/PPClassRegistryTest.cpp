@@ -18,7 +18,8 @@ PPAttribute* makeOther(PPEntity*, const QString&, void*) {
 }
 
 TEST(PPClassRegistryTest, ListsEveryClassTheLibraryMakesByName) {
-    // The classes the library made by name when one table of its factory listed them all.
+    // The classes the library made by name when one table of its factory listed them all, and the
+    // record panel's page.
     const QStringList expected = {
         QStringLiteral("PPDomainAppSvr"),
         QStringLiteral("PPDomainAttendeeIReq"),
@@ -31,6 +32,7 @@ TEST(PPClassRegistryTest, ListsEveryClassTheLibraryMakesByName) {
         QStringLiteral("PPDomainMenuAndToolBarReqGMC"),
         QStringLiteral("PPDomainMenuAndToolBarReqLMC"),
         QStringLiteral("PPDomainMenuAndToolBarSvr"),
+        QStringLiteral("PPDomainPanelSvr"),
         QStringLiteral("PPDomainRightSvr"),
         QStringLiteral("PPDomainSheetSvr"),
     };

@@ -472,26 +472,31 @@ TEST_F(DataSetWorld, ThePanelFormatShowsTheCurrentOrderAndWritesWhatIsTyped) {
     orders->SetReadOnly(false);
     auto panel = host("TPanel", "panel");
     panel->resize(420, 220);
-    orders->SetFormat(QStringLiteral("<FORMAT CODE='ORDERPANEL' STYLE='PANEL'>"
-                                     "<OBJECT TYPE='COL' CODE='ecode' LABEL='订单号' READONLY=' true '/>"
-                                     "<OBJECT TYPE='COL' CODE='orderdate' LABEL='订单日期'/>"
-                                     "<OBJECT TYPE='COL' CODE='customername' LABEL='客户名称'/>"
-                                     "<OBJECT TYPE='COL' CODE='amount' LABEL='金额'/>"
-                                     "<OBJECT TYPE='COL' CODE='memo' LABEL='备注'/>"
-                                     "<OBJECT TYPE='TEXT' LABEL='说明'/></FORMAT>"));
+    orders->SetFormat(QStringLiteral(
+        "<FORMAT CODE='ORDERPANEL' STYLE='PANEL' WIDTH='420' HEIGHT='220'>"
+        "<OBJECT TYPE='COL' CODE='ecode' LABEL='订单号' READONLY=' true ' VISIBLE='TRUE' X='90' Y='10' WIDTH='150' "
+        "HEIGHT='32'/>"
+        "<OBJECT TYPE='COL' CODE='orderdate' LABEL='订单日期' VISIBLE='TRUE' X='90' Y='50' WIDTH='150' HEIGHT='32'/>"
+        "<OBJECT TYPE='COL' CODE='customername' LABEL='客户名称' VISIBLE='TRUE' X='90' Y='90' WIDTH='150' HEIGHT='32'/>"
+        "<OBJECT TYPE='COL' CODE='amount' LABEL='金额' VISIBLE='TRUE' X='90' Y='130' WIDTH='150' HEIGHT='32'/>"
+        "<OBJECT TYPE='COL' CODE='memo' LABEL='备注' VISIBLE='TRUE' X='90' Y='170' WIDTH='300' HEIGHT='32'/>"
+        "<OBJECT TYPE='TEXT' LABEL='订单号' VISIBLE='TRUE' X='10' Y='14' WIDTH='70' HEIGHT='32'/></FORMAT>"));
     orders->SetControl(panel.get());
     auto* format = dynamic_cast<PPDataSetCFormatPanel*>(orders->GetFormat());
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->GetEditableColsList()->GetSeparatorString(),
               QStringLiteral("orderdate~customername~amount~memo"));
+    const auto editor = [&](const char* code) {
+        return qobject_cast<QLineEdit*>(format->GetEditor(QString::fromLatin1(code)));
+    };
     const auto shown = [&] {
         QStringList texts;
         for (const char* code : {"ecode", "amount", "memo"})
-            texts << format->GetEditor(QString::fromLatin1(code))->text();
+            texts << editor(code)->text();
         return texts.join(QLatin1Char('|'));
     };
     EXPECT_EQ(shown(), QStringLiteral("SO202401-0001|80|首单"));
-    EXPECT_EQ(format->GetEditor(QStringLiteral("customername"))->text(),
+    EXPECT_EQ(editor("customername")->text(),
               orders->GetDataSet()->getFieldValue(QStringLiteral("customername")).toString());
 
     // Moving through the service shows the record and selects it alone.
@@ -505,28 +510,31 @@ TEST_F(DataSetWorld, ThePanelFormatShowsTheCurrentOrderAndWritesWhatIsTyped) {
     EXPECT_EQ(orders->GetSelectedRecNo(), QStringLiteral("2"));
 
     // What is typed reaches the record on Enter; pending input is taken over by a row operation.
-    QLineEdit* memo = format->GetEditor(QStringLiteral("memo"));
+    QLineEdit* memo = editor("memo");
     QTest::keyClicks(memo, QStringLiteral("urgent"));
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("memo")).toString(), QStringLiteral("urgent"));
-    QTest::keyClicks(format->GetEditor(QStringLiteral("amount")), QStringLiteral("5"));
+    QTest::keyClicks(editor("amount"), QStringLiteral("5"));
     orders->DeleteRow(9);
     EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("amount")).toString(), QStringLiteral("8505"));
 
-    // A refused value is shown to the user and the editor shows the field's value again.
+    // A refused value is shown to the user and the editor shows the field's value again. The row
+    // operation left the record in edit (the panel edits it again after posting): posted here, so
+    // that the refused value's own edit shows.
+    orders->GetDataSet()->endEdit();
     RefusingListener refusing(orders, QString());
     refusing.refuse = true;
     market.messages.clear();
     QTest::keyClicks(memo, QStringLiteral("!"));
     QTest::keyClick(memo, Qt::Key_Return);
     refusing.refuse = false;
-    EXPECT_EQ(market.messages, QStringList{QStringLiteral("不能修改")});
+    EXPECT_EQ(market.messages, QStringList{QStringLiteral("输入错误:不能修改")});
     EXPECT_EQ(memo->text(), QStringLiteral("urgent"));
     EXPECT_FALSE(orders->GetDataSet()->GetDS()->editing());
     EXPECT_EQ(orders->GetDataSet()->getFieldValue(QStringLiteral("memo")).toString(), QStringLiteral("urgent"));
 
     // Read-only as the service and the column say.
-    EXPECT_TRUE(format->GetEditor(QStringLiteral("ecode"))->isReadOnly());
+    EXPECT_TRUE(editor("ecode")->isReadOnly());
     EXPECT_FALSE(memo->isReadOnly());
     orders->SetReadOnly(true);
     EXPECT_TRUE(memo->isReadOnly());
@@ -537,18 +545,22 @@ TEST_F(DataSetWorld, ThePanelFormatShowsTheCurrentOrderAndWritesWhatIsTyped) {
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(panel->grab().save(QStringLiteral("screenshots/OrderPanelFormat.png")));
 
-    // Unbound the editors leave the host; a new format text on a host makes them again.
+    // Unbound the editors leave the host and live on; bound again they are back on it; a new
+    // format text makes new ones.
     QPointer<QLineEdit> gone = memo;
     orders->SetControl(nullptr);
-    EXPECT_TRUE(gone.isNull());
-    EXPECT_EQ(format->GetEditor(QStringLiteral("memo")), nullptr);
+    ASSERT_FALSE(gone.isNull());
+    EXPECT_EQ(memo->parentWidget(), nullptr);
     orders->SetControl(panel.get());
+    EXPECT_EQ(memo->parentWidget(), panel.get());
+    EXPECT_TRUE(memo->isVisibleTo(panel.get()));
     orders->SetFormat(QStringLiteral("<FORMAT STYLE='PANEL'><OBJECT TYPE='COL' CODE='amount'/></FORMAT>"));
+    EXPECT_TRUE(gone.isNull());
     EXPECT_EQ(orders->GetFormat(), format);
     EXPECT_EQ(format->GetEditor(QStringLiteral("memo")), nullptr);
-    EXPECT_EQ(format->GetEditor(QStringLiteral("amount"))->text(), QStringLiteral("80"));
+    EXPECT_EQ(editor("amount")->text(), QStringLiteral("80"));
     // A panel replaced by a grid takes its editors with it.
-    QPointer<QLineEdit> amount = format->GetEditor(QStringLiteral("amount"));
+    QPointer<QLineEdit> amount = editor("amount");
     orders->SetFormat(formatText("STRINGGRID"));
     EXPECT_TRUE(amount.isNull());
 }

@@ -3,7 +3,7 @@
 #include "ClientTestWorld.h"
 #include "tests/LocalHttpServer.h"
 
-#include "client/base/dialogs/TPPRFIDReader.h"
+#include "client/base/formats/TPPRFIDReader.h"
 #include "core/base/PCStringList.h"
 
 #include <QLabel>

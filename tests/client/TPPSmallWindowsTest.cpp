@@ -2,11 +2,11 @@
 // input, the prompt for a value, the selection list, the date picker and the barcode overlay.
 #include "UserTestWorld.h"
 
-#include "client/base/dialogs/TPPBarcodeWin.h"
 #include "client/base/dialogs/TPPDataTimePicker.h"
 #include "client/base/dialogs/TPPLineInputWin.h"
 #include "client/base/dialogs/TPPPromptForValue.h"
 #include "client/base/dialogs/TPPWinSelection.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>

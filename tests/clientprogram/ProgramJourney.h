@@ -6,7 +6,8 @@
 // its user lookup with a user chosen by typing and the lookup's columns, the rights manager closed,
 // the period closing from the 工具 menu, the model designer from the home board's button with SALES
 // and ORDER expanded, the order list from 对象 with its layout stored and restored and its rows
-// audited, the order find page from the home board with its lines following the current order,
+// audited, an order's head opened from the list in its panel and typed into, the order list's
+// cards, the order find page from the home board with its lines following the current order,
 // the log-off from the menu. Each step checks what a user
 // would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
@@ -60,11 +61,14 @@
 #include "tests/WebHostProcess.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -76,6 +80,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -186,8 +191,8 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderCards() &&
-            designerDataSet() && orderFindPage())
+            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderHeadPanel() &&
+            orderCards() && designerDataSet() && orderFindPage())
             logOff();
         heartbeat_.stop();
     }
@@ -869,11 +874,119 @@ private:
         return end();
     }
 
+    // A double click on the first order of the order list page opens its head on a page of its
+    // own in the head's panel format: the date typed in its year and Enter to the next editor,
+    // Enter again to the status list, a status picked in the list's drop-down with Up and Enter,
+    // the lock box ticked with the space bar, Down to the memo below it and a line typed there.
+    bool orderHeadPanel() {
+        begin(QStringLiteral("order head panel"));
+        QTableView* view = nullptr;
+        QTabWidget* tabs = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>())
+            for (int i = 0; i < sheet->PageControl1->count(); ++i)
+                if (sheet->PageControl1->tabText(i) == QStringLiteral("订单列表")) {
+                    tabs = sheet->PageControl1;
+                    view = sheet->PageControl1->widget(i)->findChild<QTableView*>();
+                }
+        check(view && view->model() && view->model()->rowCount() > 0, QStringLiteral("no order list with orders"));
+        if (!view || !view->model() || view->model()->rowCount() == 0)
+            return end();
+        // The order number's column, as the user sees it.
+        int number = -1;
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            if (!view->isColumnHidden(column) &&
+                view->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("订单号"))
+                number = column;
+        check(number >= 0, QStringLiteral("no column 订单号"));
+        if (number < 0)
+            return end();
+        const QModelIndex first = view->model()->index(0, number);
+        const QString order = first.data().toString();
+        // A double click as the mouse makes it: the first click, then the second.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+        settle();
+        QWidget* page = tabs->currentWidget();
+        check(tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单单头"),
+              QStringLiteral("page ") + tabs->tabText(tabs->currentIndex()));
+        QWidget* panel = page ? page->findChild<QWidget*>(QStringLiteral("qvRecordPanel")) : nullptr;
+        check(panel && panel->isVisible(), QStringLiteral("no panel of the order's head"));
+        if (!panel)
+            return end();
+        auto* code = panel->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* date = panel->findChild<QDateTimeEdit*>();
+        auto* lock = panel->findChild<QCheckBox*>();
+        auto* memo = panel->findChild<QPlainTextEdit*>();
+        QComboBox* status = nullptr;
+        for (QComboBox* box : panel->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (box->count() > 1)
+                status = box;
+        check(code && date && lock && memo && status, QStringLiteral("the head's editors are missing"));
+        if (!code || !date || !lock || !memo || !status)
+            return end();
+        check(code->text() == order, QStringLiteral("order ") + code->text() + QStringLiteral(" for ") + order);
+        check(lock->text() == QStringLiteral("锁定"), QStringLiteral("check box ") + lock->text());
+        // The date: its year typed, Enter writes it and moves on, Enter again to the status list.
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+        settle();
+        check(focusIn(date), QStringLiteral("the date editor is not focused"));
+        date->setSelectedSection(QDateTimeEdit::YearSection);
+        type(QStringLiteral("2026"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        check(date->date().year() == 2026, QStringLiteral("date ") + date->date().toString(Qt::ISODate));
+        check(!focusIn(date), QStringLiteral("Enter did not leave the date editor"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        // Entering the status list drops it down; Up and Enter pick the status before.
+        const QString before = status->currentText();
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            picture(PPMDIForm, QStringLiteral("status list"));
+            // The keys go to the list in the drop-down, as the keyboard sends them.
+            QWidget* list = popup->findChild<QAbstractItemView*>();
+            QTest::keyClick(list ? list : popup, Qt::Key_Up);
+            QTest::keyClick(list ? list : popup, Qt::Key_Return);
+        } else {
+            check(focusIn(status), QStringLiteral("Enter did not reach the status list"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        settle();
+        check(focusIn(status), QStringLiteral("the status list lost the focus"));
+        check(!status->currentText().isEmpty() && status->currentText() != before,
+              QStringLiteral("status ") + before + QStringLiteral(" → ") + status->currentText());
+        // Tab to the lock box, the space bar ticks it, Down goes to the memo below it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        check(focusIn(lock), QStringLiteral("Tab did not reach the lock box"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        check(lock->isChecked(), QStringLiteral("the lock box is not ticked"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        settle();
+        check(focusIn(memo), QStringLiteral("Down did not reach the memo"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        type(QStringLiteral(" call first"));
+        settle();
+        check(memo->toPlainText().endsWith(QStringLiteral(" call first")),
+              QStringLiteral("memo ") + memo->toPlainText());
+        picture(PPMDIForm, QStringLiteral("typed"));
+        return end();
+    }
+
     // The order list's cards: 视图 → 显示格式(&M) offers the list's formats, 卡片 shows the orders as
     // cards of 250 pixels side by side (the order number heading each card); Enter in a card moves
     // from row to row in the order of the format (number, date, amount).
     bool orderCards() {
         begin(QStringLiteral("order cards"));
+        // The list's page comes to the front again by its tab.
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
         QAction* item = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("显示格式(&M)"));
         if (!item)
             return end();

@@ -2,226 +2,173 @@
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/formats/PPDataSetCObjectText.h"
-#include "client/base/kernel/PPMarketplace.h"
-#include "client/base/kernel/QVECLogging.h"
+#include "client/base/formats/PPDataSetColumnDBCheckBox.h"
+#include "client/base/formats/PPDataSetColumnDBColorEdit.h"
+#include "client/base/formats/PPDataSetColumnDBComboBox.h"
+#include "client/base/formats/PPDataSetColumnDBDateEdit.h"
+#include "client/base/formats/PPDataSetColumnDBEdit.h"
+#include "client/base/formats/PPDataSetColumnDBEditNative.h"
+#include "client/base/formats/PPDataSetColumnDBEditRFID.h"
+#include "client/base/formats/PPDataSetColumnDBImage.h"
+#include "client/base/formats/PPDataSetColumnDBLookupBox.h"
+#include "client/base/formats/PPDataSetColumnDBMemo.h"
+#include "client/base/formats/PPDataSetColumnDBRich.h"
+#include "client/base/formats/PPDataSetFieldLink.h"
+#include "client/base/kernel/PPException.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
-#include "platform/Exception.h"
+#include "core/tools/PCTools.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
-#include <QApplication>
-#include <QFormLayout>
-#include <QLabel>
+#include <QEvent>
 #include <QLayout>
-#include <QLineEdit>
-#include <QVBoxLayout>
+#include <QWidget>
 
 PPDataSetCFormatPanel::PPDataSetCFormatPanel(PPDomainDataSetSvr* service) : PPDataSetCFormat(service) {}
 
-PPDataSetCObject* PPDataSetCFormatPanel::CreateObjectByType(const QString& type, const XMLNode& node) {
-    if (qv::upTrim(type) == QLatin1String("TEXT"))
-        return PPDataSetCObject::make<PPDataSetCObjectText>(this, node);
-    return PPDataSetCFormat::CreateObjectByType(type, node);
-}
-
 PPDataSetCFormatPanel::~PPDataSetCFormatPanel() {
-    dropForm();
+    SetControl(nullptr);
+    // The editors go while the panel is whole: their last events find it.
+    UnLoadFormat();
 }
 
-void PPDataSetCFormatPanel::SetFormatStr(const QString& text) {
-    PPDataSetCFormat::SetFormatStr(text);
-    // The editors walk the editable columns of TYPE "COL" in format order.
-    PCStringList* editable = GetEditableColsList();
-    editable->Clear();
-    PCStringList* columns = GetColumnList();
-    for (int i = 0; i < columns->Count(); ++i) {
-        auto* object = columns->ObjectAt<PPDataSetCObject>(i);
-        const QString code = object ? object->Code.trimmed() : QString();
-        if (!code.isEmpty() && object->ObjType == QLatin1String("COL") && object->Editable)
-            editable->AddObject(code, object);
+PPDataSetCObject* PPDataSetCFormatPanel::CreateObjectByType(const QString& type, const XMLNode& node) {
+    const QString kind = qv::upTrim(type);
+    if (kind == QLatin1String("COL")) {
+        const QString code = node.Attributes(QStringLiteral("CODE"));
+        PCDataSet* dataSet = GetDataSource();
+        const QString dataType = dataSet ? dataSet->GetColAtt(code, QStringLiteral("DATATYPE")) : QString();
+        if (dataType.isEmpty())
+            throw PPException(QStringLiteral("必须指定列的数据类型") + code, nullptr);
+        if (PCTools::StrToInt(dataType.trimmed()) == 11)
+            return PPDataSetCObject::make<PPDataSetColumnDBDateEdit>(this, node);
+        return PPDataSetCObject::make<PPDataSetColumnDBEdit>(this, node);
     }
-    if (GetControl())
-        buildForm();
+    if (kind == QLatin1String("NATCOL"))
+        return PPDataSetCObject::make<PPDataSetColumnDBEditNative>(this, node);
+    if (kind == QLatin1String("TEXT"))
+        return PPDataSetCObject::make<PPDataSetCObjectText>(this, node);
+    if (kind == QLatin1String("MEMO"))
+        return PPDataSetCObject::make<PPDataSetColumnDBMemo>(this, node);
+    if (kind == QLatin1String("RICH"))
+        return PPDataSetCObject::make<PPDataSetColumnDBRich>(this, node);
+    if (kind == QLatin1String("DL"))
+        return PPDataSetCObject::make<PPDataSetColumnDBComboBox>(this, node);
+    if (kind == QLatin1String("CBX"))
+        return PPDataSetCObject::make<PPDataSetColumnDBCheckBox>(this, node);
+    if (kind == QLatin1String("DT"))
+        return PPDataSetCObject::make<PPDataSetColumnDBDateEdit>(this, node);
+    if (kind == QLatin1String("IMG"))
+        return PPDataSetCObject::make<PPDataSetColumnDBImage>(this, node);
+    if (kind == QLatin1String("COLOR"))
+        return PPDataSetCObject::make<PPDataSetColumnDBColorEdit>(this, node);
+    if (kind == QLatin1String("LOOKUP"))
+        return PPDataSetCObject::make<PPDataSetColumnDBLookupBox>(this, node);
+    if (kind == QLatin1String("RFID"))
+        return PPDataSetCObject::make<PPDataSetColumnDBEditRFID>(this, node);
+    throw PPException(QStringLiteral("错误控件类型") + node.XML(), nullptr);
+}
+
+void PPDataSetCFormatPanel::LoadFormat() {
+    PPDataSetCFormat::LoadFormat();
+    // The columns take over their fields' texts at once when the data is there already.
+    if (QVTable* t = table(); t && t->active())
+        SetDefaultFormat(t);
+    LoadCurFormat();
+}
+
+void PPDataSetCFormatPanel::LoadCurFormat() {
+    QWidget* host = GetControl();
+    if (!host || GetFormatDoc()->DocumentElement().isNull())
+        return;
+    SetControlParent(host);
+    // Every control at its bounds, stretched by the host's extra width.
+    Resize();
+    if (PPDomainDataSetSvr* service = GetDataSetSvr())
+        SetReadOnly(service->GetReadOnly());
 }
 
 void PPDataSetCFormatPanel::SetControl(QWidget* control) {
-    if (control == GetControl() && form_)
+    if (control) {
+        if (QWidget* old = GetControl(); old && old != control) {
+            old->removeEventFilter(this);
+            SetControlParent(nullptr);
+        }
+        PPDataSetCFormat::SetControl(control);
+        control->installEventFilter(this);
+        LoadCurFormat();
+        if (const int height = FormatRect.Bottom - FormatRect.Top; height > 0)
+            control->setFixedHeight(height);
         return;
-    dropForm();
-    PPDataSetCFormat::SetControl(control);
-    if (!control)
-        return;
-    if (GetDataSetSvr())
-        PPDataSetCFormat::SetReadOnly(GetDataSetSvr()->GetReadOnly());
-    buildForm();
+    }
+    if (QWidget* host = GetControl()) {
+        host->removeEventFilter(this);
+        QLayout* layout = host->layout();
+        const bool wasEnabled = layout && layout->isEnabled();
+        if (layout)
+            layout->setEnabled(false);
+        SetControlParent(nullptr);
+        if (layout && wasEnabled)
+            layout->setEnabled(true);
+    } else {
+        SetControlParent(nullptr);
+    }
+    PPDataSetCFormat::SetControl(nullptr);
 }
 
-void PPDataSetCFormatPanel::buildForm() {
-    dropForm();
-    QWidget* host = GetControl();
-    if (!host)
-        return;
-    auto* form = new QWidget(host);
-    form->setObjectName(QStringLiteral("qvPanelForm"));
-    auto* layout = new QFormLayout(form);
-    const QString eri = GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString();
-    for (const XMLNode& child : ColumnObjects(GetFormatDoc())) {
-        const QString code = child.Attributes(QStringLiteral("CODE")).trimmed();
-        if (code.isEmpty())
-            continue;
-        QString caption = child.Attributes(QStringLiteral("LABEL"));
-        if (caption.trimmed().isEmpty())
-            caption = code;
-        else if (Marketplace)
-            caption = Marketplace->Translate(caption, eri);
-        auto* edit = new QLineEdit(form);
-        edit->setObjectName(code);
-        layout->addRow(new QLabel(caption, form), edit);
-        Editor editor{code, qv::upTrim(child.Attributes(QStringLiteral("READONLY"))) != QLatin1String("TRUE"), edit};
-        editors_.push_back(editor);
-        connect(edit, &QLineEdit::editingFinished, this, PPUserAction([this, editor] {
-                    if (showing_ || !editor.edit)
-                        return;
-                    try {
-                        writeBack(editor);
-                    } catch (const std::exception& e) {
-                        qvWarning(lcECBase, QStringLiteral("a typed value was refused: %1").arg(qv::messageOf(e)));
-                        showRecord(editor.code);
-                        if (Marketplace)
-                            Marketplace->MessageBoxA(qv::messageOf(e), 0);
-                    }
-                }));
-    }
-    if (!host->layout()) {
-        auto* hostLayout = new QVBoxLayout(host);
-        hostLayout->setContentsMargins(0, 0, 0, 0);
-    }
-    host->layout()->addWidget(form);
-    form_.reset(form);
-    applyReadOnly();
-    form->setEnabled(getEnabled());
-    form->show();
-    showRecord();
-}
-
-void PPDataSetCFormatPanel::dropForm() {
-    editors_.clear();
-    form_.reset();
+bool PPDataSetCFormatPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GetControl() && event->type() == QEvent::Resize)
+        Resize();
+    return PPDataSetCFormat::eventFilter(watched, event);
 }
 
 QVTable* PPDataSetCFormatPanel::table() const {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    return service && service->GetDataSet() ? service->GetDataSet()->GetDS() : nullptr;
+    return GetDataSet();
 }
 
-bool PPDataSetCFormatPanel::hasRecord() const {
-    QVTable* t = table();
-    return t && t->active() && t->recordCount() > 0 && !t->eof();
-}
-
-void PPDataSetCFormatPanel::showRecord(const QString& code) {
-    const bool record = hasRecord();
-    showing_ = true;
-    for (const Editor& editor : editors_) {
-        if (!editor.edit || (!code.isEmpty() && editor.code.compare(code, Qt::CaseInsensitive) != 0))
-            continue;
-        QVField* field = record ? table()->findField(editor.code) : nullptr;
-        editor.edit->setText(field ? field->asString() : QString());
-    }
-    showing_ = false;
-}
-
-void PPDataSetCFormatPanel::writeBack(const Editor& editor) {
-    if (!editor.edit || !editor.edit->isModified())
-        return;
-    editor.edit->setModified(false);
-    if (!hasRecord() || !GetDataSetSvr())
-        return;
-    QVTable* t = table();
-    const bool editing = t->editing();
-    try {
-        GetDataSetSvr()->GetDataSet()->setFieldValueStr(editor.code, editor.edit->text());
-    } catch (...) {
-        // A refused value leaves no edit behind that it opened.
-        if (!editing && t->editing())
-            t->cancel();
-        throw;
-    }
-}
-
-void PPDataSetCFormatPanel::applyReadOnly() {
-    for (const Editor& editor : editors_)
-        if (editor.edit)
-            editor.edit->setReadOnly(GetReadOnly() || !editor.editable);
-}
-
-void PPDataSetCFormatPanel::FreshData(bool) {
-    showRecord();
-}
-
-void PPDataSetCFormatPanel::DataChange(PPDataSetService*, QVField* field) {
-    showRecord(field ? field->name() : QString());
+void PPDataSetCFormatPanel::DataChange(PPDataSetService* service, QVField* field) {
+    PPDataSetCFormat::DataChange(service, field);
+    emit recordChanged(field);
 }
 
 void PPDataSetCFormatPanel::DataContentChange() {
-    showRecord();
+    PPDataSetCFormat::DataContentChange();
+    emit recordChanged(nullptr);
 }
 
+void PPDataSetCFormatPanel::FreshData(bool) {}
+
 void PPDataSetCFormatPanel::AcceptText() {
-    if (GetReadOnly())
+    PPDomainDataSetSvr* service = GetDataSetSvr();
+    QVTable* t = table();
+    if (GetReadOnly() || !service || !service->GetHasData() || !t)
         return;
-    for (const Editor& editor : std::vector<Editor>(editors_))
-        writeBack(editor);
+    // What was typed and not yet written belongs to the record being posted.
+    PCStringList* columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i)
+        if (auto* object = columns->ObjectAt<PPDataSetCObject>(i))
+            for (auto* link : object->findChildren<PPDataSetFieldLink*>(QString(), Qt::FindDirectChildrenOnly))
+                link->UpdateData();
+    if (!t->editing())
+        return;
+    t->post();
+    t->edit();
 }
 
 void PPDataSetCFormatPanel::SetReadOnly(bool readOnly) {
     PPDataSetCFormat::SetReadOnly(readOnly);
-    applyReadOnly();
+    PCStringList* columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i)
+        if (auto* column = dynamic_cast<PPDataSetColumn*>(columns->ObjectAt<PPDataSetCObject>(i)))
+            column->SetReadOnly(readOnly || !column->Editable);
 }
 
-void PPDataSetCFormatPanel::setEnabled(bool enabled) {
-    PPDataSetCFormat::setEnabled(enabled);
-    if (form_)
-        form_->setEnabled(enabled);
-}
-
-QLineEdit* PPDataSetCFormatPanel::GetEditor(const QString& code) const {
-    for (const Editor& editor : editors_)
-        if (editor.code.compare(qv::trimStr(code), Qt::CaseInsensitive) == 0)
-            return editor.edit.data();
-    return nullptr;
-}
-
-void PPDataSetCFormatPanel::SetActiveColName(const QString& code) {
-    activeCol_ = qv::trimStr(code);
-    if (QLineEdit* edit = GetEditor(activeCol_))
-        edit->setFocus();
-}
-
-QString PPDataSetCFormatPanel::GetActiveColName() {
-    const QWidget* focused = QApplication::focusWidget();
-    for (const Editor& editor : editors_)
-        if (editor.edit && editor.edit == focused)
-            return editor.code;
-    return activeCol_;
-}
-
-bool PPDataSetCFormatPanel::GetFocus() {
-    const QWidget* focused = QApplication::focusWidget();
-    return form_ && focused && form_->isAncestorOf(focused);
-}
-
-void PPDataSetCFormatPanel::SetFocus(bool focus) {
-    if (!focus || editors_.empty())
-        return;
-    QLineEdit* edit = GetEditor(activeCol_);
-    if (!edit && GetEditableColsList()->Count() > 0)
-        edit = GetEditor(GetEditableColsList()->Strings(0));
-    if (edit)
-        edit->setFocus();
+QWidget* PPDataSetCFormatPanel::GetEditor(const QString& code) const {
+    PPDataSetColumn* column = GetColByName(code);
+    return column ? column->GetControl() : nullptr;
 }
 
 void PPDataSetCFormatPanel::ScrollToRec(int recNo) {
@@ -258,10 +205,87 @@ void PPDataSetCFormatPanel::SetSelectedRecNo(const QString& recNos) {
     const PCStringList items(recNos, QStringLiteral("~"));
     if (items.Count() == 0)
         return;
-    bool ok = false;
-    const int recNo = qv::trimStr(items.Strings(0)).toInt(&ok);
-    if (ok && recNo >= 1 && recNo <= table()->recordCount())
+    const int recNo = PCTools::StrToInt(items.Strings(0));
+    if (recNo <= table()->recordCount())
         table()->setRecNo(recNo);
+}
+
+void PPDataSetCFormatPanel::EventColKeyDown(PPDataSetCObject* object, unsigned short& key,
+                                            Qt::KeyboardModifiers shift) {
+    if (!object || !object->GetIsColumn())
+        return;
+    PPDataSetCFormat::EventColKeyDown(object, key, shift);
+    if (!IsCaredKey(key))
+        return;
+    PCStringList* ring = GetEditableColsList();
+    int i = -1;
+    for (int j = 0; j < ring->Count() && i < 0; ++j)
+        if (ring->Strings(j).compare(object->Code, Qt::CaseInsensitive) == 0)
+            i = j;
+    if (i < 0)
+        return;
+    const bool withShift = shift.testFlag(Qt::ShiftModifier);
+    const bool forward = key == 40 || (key == 13 && !withShift);
+    const bool backward = key == 38 || (key == 13 && withShift);
+    QString target;
+    const int last = ring->Count() - 1;
+    if (forward) {
+        if (i == last) {
+            bool wrap = true;
+            if (PPDomainDataSetSvr* service = GetDataSetSvr())
+                service->FocusLose(true, wrap);
+            if (wrap)
+                target = ring->Strings(0);
+        } else if (key == 40) {
+            target = findNeigbor(i, true);
+            if (target.isEmpty())
+                target = ring->Strings(i + 1);
+        } else {
+            target = ring->Strings(i + 1);
+        }
+        key = 0;
+    } else if (backward) {
+        if (i == 0) {
+            bool wrap = true;
+            if (PPDomainDataSetSvr* service = GetDataSetSvr())
+                service->FocusLose(false, wrap);
+            if (wrap)
+                target = ring->Strings(last);
+        } else if (key == 38) {
+            target = findNeigbor(i, false);
+            if (target.isEmpty())
+                target = ring->Strings(i - 1);
+        } else {
+            target = ring->Strings(i - 1);
+        }
+        key = 0;
+    }
+    if (!target.isEmpty())
+        SetActiveColName(target);
+}
+
+QString PPDataSetCFormatPanel::findNeigbor(int position, bool downwards) {
+    PCStringList* ring = GetEditableColsList();
+    const auto objectAt = [ring](int j) { return ring->ObjectAt<PPDataSetCObject>(j); };
+    PPDataSetCObject* current = position >= 0 && position < ring->Count() ? objectAt(position) : nullptr;
+    if (!current)
+        return QString();
+    const int c = current->OrgRect.Left;
+    const int step = downwards ? 1 : -1;
+    for (int j = position + step; j >= 0 && j < ring->Count(); j += step) {
+        PPDataSetCObject* candidate = objectAt(j);
+        if (!candidate)
+            continue;
+        const int l = candidate->OrgRect.Left;
+        const int r = candidate->OrgRect.Right;
+        if (!((l - 20 < c && c < l + 20) || (l < c && c < r)))
+            continue;
+        for (int k = j; k >= 0 && k < ring->Count(); k += step)
+            if (PPDataSetCObject* o = objectAt(k); o && o->Editable)
+                return o->Code;
+        return QString();
+    }
+    return QString();
 }
 
 namespace {

@@ -109,7 +109,8 @@ PPDomainFindSvr::PPDomainFindSvr(PPEntity* entity, const QString& code, void* sh
 PPDomainFindSvr::~PPDomainFindSvr() {
     // A page closed while it is the active one leaves no menu behind that would still run this
     // service's verbs.
-    PageDeactive();
+    if (Active)
+        PPRunUserAction([this] { PageDeactive(); });
     frame_.reset();
     if (tabSheet_ && sheet_)
         sheet_->CloseTabSheet(tabSheet_);

@@ -1,4 +1,4 @@
-#include "client/base/dialogs/TPPRFIDReader.h"
+#include "client/base/formats/TPPRFIDReader.h"
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"

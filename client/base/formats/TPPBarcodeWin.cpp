@@ -1,4 +1,4 @@
-#include "client/base/dialogs/TPPBarcodeWin.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 
 #include <QEvent>
 #include <QKeyEvent>
