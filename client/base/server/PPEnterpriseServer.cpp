@@ -156,3 +156,11 @@ void PPEnterpriseServer::OpenLinkedEnterprise(const QString& code) {
     if (!server->GetEnterpriseOrNull(code))
         new ASEnterprise(server, code, GetEnterprise()); // the server's from now on
 }
+
+QString PPEnterpriseServer::GetCachedReportFilePath(const QString& fileName) {
+    ASEnterprise* enterprise = GetEnterprise();
+    auto* cache = dynamic_cast<ASSysCache*>(enterprise->getCache());
+    if (!cache)
+        throw Exception(QStringLiteral("服务器文件不存在") + fileName);
+    return cache->getCachedReportFilePath(fileName);
+}

@@ -70,6 +70,10 @@ public:
     QString GetPath() override;
     void OpenLinkedEnterprise(const QString& code) override;
 
+    // The local path of a document template in the enterprise's report folder, as its definition
+    // cache finds it ("服务器文件不存在" + path for a file missing there or a name leading out).
+    QString GetCachedReportFilePath(const QString& fileName);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
