@@ -27,7 +27,7 @@ protected:
         EXPECT_EQ(taken, (QStringList{"login", "period closing", "main window", "browser page", "order list",
                                       "rights manager", "user lookup", "lookup columns", "rights manager closed",
                                       "closing from the menu", "model designer", "order list page", "order list layout",
-                                      "order list audit", "log off"}));
+                                      "order list audit", "order list preview", "log off"}));
     }
 
     JourneyFolders folders;
