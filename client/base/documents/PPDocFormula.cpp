@@ -28,10 +28,8 @@ PPDocFormula::~PPDocFormula() {
 }
 
 void PPDocFormula::UnLoad() {
-    delete page_;
-    page_ = nullptr;
-    delete operator_;
-    operator_ = nullptr;
+    page_.reset();
+    operator_.reset();
     prepared_ = false;
 }
 
@@ -64,8 +62,8 @@ void PPDocFormula::SetFormat(const QString& documentFormat, QWidget* control) {
         } else if (style == QLatin1String("EXCEL")) {
             unsupported();
         } else {
-            page_ = CreateNoFormatPage();
-            operator_ = CreateNoFormatOperator();
+            page_.reset(CreateNoFormatPage());
+            operator_.reset(CreateNoFormatOperator());
         }
     } catch (...) {
         UnLoad();
@@ -88,7 +86,7 @@ void PPDocFormula::loadTemplate(const XMLNode& format, QWidget*) {
     const QString kind = qv::trimStr(templatePath_).toLower();
     if (kind.endsWith(QLatin1String("vts"))) {
         // The output goes into a book of the operator's own: no host sheet is handed over here.
-        operator_ = new PPDocOperator_FomulaOne(this, nullptr, templatePath_);
+        operator_ = std::make_unique<PPDocOperator_FomulaOne>(this, nullptr, templatePath_);
     } else {
         // Cell and automation templates have no operator in this client.
         unsupported();

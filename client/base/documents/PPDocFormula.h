@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class PPDocOperator;
 class PPDocPage;
 class PPDomainDataSetSvr;
@@ -39,8 +41,8 @@ public:
     void SetFormat(const QString& documentFormat, QWidget* control) override;
     QString GetFormatCode() const { return formatCode_; }
     QString GetTemplatePath() const { return templatePath_; }
-    PPDocOperator* GetOperator() const { return operator_; }
-    PPDocPage* getPageFormat() const { return page_; }
+    PPDocOperator* GetOperator() const { return operator_.get(); }
+    PPDocPage* getPageFormat() const { return page_.get(); }
     // Fills the operator's sheet: unprotected, in its fill mode, after pending events are
     // handled, the operator's PrepareDoc and the page's Fill; the fill mode ends and the sheet is
     // protected again also when the fill fails. Nothing happens when nothing is loaded.
@@ -65,9 +67,9 @@ protected:
 private:
     void loadTemplate(const XMLNode& format, QWidget* control);
 
-    PPDocOperator* operator_ = nullptr;     // owned
+    std::unique_ptr<PPDocOperator> operator_;
     PPDomainDataSetSvr* service_ = nullptr; // not owned
-    PPDocPage* page_ = nullptr;             // owned
+    std::unique_ptr<PPDocPage> page_;
     QString formatCode_;
     QString templatePath_;
     QString visibleCols_;
