@@ -294,3 +294,6 @@ insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo
 insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (451, 2, 'HEADPANELSVR', '订单单头页面', '<ATTRIBUTE TYPE="PS" PROGID="PPDomainPanelSvr"/>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 update s_attribute set attributedef = replace(attributedef, '</COMMANDS></ATTRIBUTE>', '<CMD CODE="HEAD" VERB="PnlOpen" DOMAIN="QVDEMO.ORDER.HEADPANEL" ACTION="DEFAULT" NAME="单头"/></COMMANDS></ATTRIBUTE>') where attributeid = 433;
 update s_attribute set attributedef = replace(attributedef, 'MENUACTION="DEFAULT"/>', 'MENUACTION="DEFAULT" DOUBLECLICKCMD="HEAD"/>') where attributeid = 432;
+-- The order list page previews and saves its rows as the generated sheet of the list's format
+-- LIST (打印预览 and 另存 of the find page's menu).
+update s_attribute set attributedef = replace(attributedef, 'MENUERI="..LISTMENU"', 'PRINTFORMATS="LIST" MENUERI="..LISTMENU"') where attributeid = 432;

@@ -26,9 +26,12 @@ QString topFolderOf(const QString& path, const QString& root) {
 ASSysCacheServer::ASSysCacheServer(ASEnterprise* enterprise) : ASSysCache(enterprise) {}
 
 QString ASSysCacheServer::getFilePath(const QString& folder, const QString& fileName) {
-    const QString root = enterprise_->GetPath();
-    const QString shown = root + folder + QLatin1Char('/') + fileName;
-    const QString path = ASEnterprise::ConfinedPath(root, folder + QLatin1Char('/') + fileName);
+    // The name stays inside the folder it serves (the report templates, say): not only "..", a
+    // drive or an absolute name but also a link in the folder leading elsewhere in the enterprise
+    // (into its attachments) is refused as a missing file.
+    const QString base = enterprise_->GetPath() + folder + QLatin1Char('/');
+    const QString shown = base + fileName;
+    const QString path = ASEnterprise::ConfinedPath(base, fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         PCException::raise(kClassName, shown, QStringLiteral("服务器文件不存在") + shown);
     return path;

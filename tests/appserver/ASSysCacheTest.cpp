@@ -273,6 +273,23 @@ TEST_P(ASSysCacheTest, ServerFilesStayInsideTheEnterpriseFolder) {
     EXPECT_TRUE(errorText([&] {
                     cache->getCachedReportFilePath(QStringLiteral("../../etc/passwd"));
                 }).startsWith(QStringLiteral("服务器文件不存在")));
+
+    // A template name stays inside the report folder: names and links leading elsewhere in the
+    // enterprise (its attachments, its temporary files) or out of it are missing files there.
+    const QString reports = root + QStringLiteral("rpt/");
+    const QString notReports[] = {
+        QStringLiteral("../data/t_order.pic/f1_a.jpg"),
+        QStringLiteral("..\\temp\\x.txt"),
+        root + QStringLiteral("data/t_order.pic/f1_a.jpg"),
+        QStringLiteral("/etc/passwd"),
+        QStringLiteral("attachments/t_order.pic/f1_a.jpg"),
+        QStringLiteral("x.txt"),
+        QStringLiteral("link.txt"),
+    };
+    for (const QString& name : notReports)
+        EXPECT_EQ(errorText([&] { cache->getCachedReportFilePath(name); }),
+                  QStringLiteral("服务器文件不存在") + reports + name)
+            << name.toStdString();
 }
 
 TEST_P(ASSysCacheTest, RestAnswersAndClientTextsCarryNoLinkedPasswords) {

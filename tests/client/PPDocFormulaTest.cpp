@@ -1,115 +1,84 @@
 // Printing, previewing, saving and mailing the order list of the sample enterprise QVDEMO
-// (SQLite, in process): the document of its rows, a grid that shows some rows in its own order,
-// the files the document writes, the mail editor filled by the service and the mail settings.
+// (SQLite, in process): the document of its rows with its definitions, the generated sheet, a
+// grid that shows some rows in its own order, the files the document writes, the mail editor
+// filled by the service and the mail settings.
 #include "DataSetTestWorld.h"
 
 #include "client/base/documents/PPDocFormula.h"
+#include "client/base/documents/PPDocOperator.h"
+#include "client/base/documents/PPDocOperator_FomulaOneNoFormat.h"
+#include "client/base/documents/PPDocPage.h"
 #include "client/base/documents/PPDocPrinting.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPServerLink.h"
 #include "client/base/mail/TPPMailEditor.h"
 #include "client/base/mail/TPPMailSeter.h"
+#include "client/base/shell/TPPMDIForm.h"
 #include "core/base/PCValueList.h"
+#include "core/base/XMLNode.h"
 #include "platform/QVSettings.h"
+#include "wrappers/QVImport/QVWorkbook.h"
+#include "wrappers/QVImport/QVXlsxReader.h"
+#include "wrappers/QVImport/QVXlsxWriter.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
-
-#include <map>
-
-#include <zlib.h>
 
 namespace {
 
-// The entries of a zip package by name, inflated; a damaged entry fails the test.
-std::map<QString, QByteArray> unzip(const QByteArray& zip) {
-    std::map<QString, QByteArray> out;
-    auto u16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
-    auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
-    qsizetype at = 0;
-    while (at + 30 <= zip.size() && u32(at) == 0x04034b50) {
-        const quint16 method = u16(at + 8);
-        const quint32 crc = u32(at + 14), packed = u32(at + 18), size = u32(at + 22);
-        const quint16 nameLength = u16(at + 26), extra = u16(at + 28);
-        const QString name = QString::fromUtf8(zip.mid(at + 30, nameLength));
-        const QByteArray data = zip.mid(at + 30 + nameLength + extra, packed);
-        QByteArray plain(qsizetype(size), Qt::Uninitialized);
-        if (method == 8) {
-            z_stream zs{};
-            EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-            zs.avail_in = uInt(data.size());
-            zs.next_out = reinterpret_cast<Bytef*>(plain.data());
-            zs.avail_out = uInt(plain.size());
-            EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END) << name.toStdString();
-            inflateEnd(&zs);
-        } else {
-            plain = data;
-        }
-        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size())), crc)
-            << name.toStdString();
-        out[name] = plain;
-        at += 30 + nameLength + extra + packed;
+// The texts of a book's rows, row 1 first, every row as wide as the book.
+QList<QStringList> rowsOf(const QVWorkbook& book) {
+    QList<QStringList> out;
+    for (int r = 1; r <= book.lastRow(); ++r) {
+        QStringList texts;
+        for (int c = 1; c <= book.lastColumn(); ++c)
+            texts << book.text(c, r);
+        out << texts;
     }
-    EXPECT_GT(at, 0) << "not a zip package";
     return out;
 }
 
-// The rows of the first worksheet of a workbook file (texts of inline cells), and whether the
-// sheet is protected.
+// The rows of a workbook file and whether its sheet is protected.
 struct Sheet {
     QList<QStringList> rows;
     bool isProtected = false;
 };
 
 Sheet readWorkbook(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    const std::map<QString, QByteArray> parts = unzip(file.readAll());
-    for (const auto& [name, xml] : parts) {
-        QXmlStreamReader reader(xml);
-        while (!reader.atEnd())
-            reader.readNext();
-        EXPECT_FALSE(reader.hasError()) << name.toStdString() << ": " << reader.errorString().toStdString();
-    }
-    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
-        EXPECT_EQ(parts.count(QString::fromLatin1(part)), 1u) << part;
-    const auto sheet = parts.find(QStringLiteral("xl/worksheets/sheet1.xml"));
-    if (sheet == parts.end()) {
-        ADD_FAILURE() << "no worksheet";
-        return {};
-    }
-    const QString xml = QString::fromUtf8(sheet->second);
-    Sheet out;
-    out.isProtected = xml.contains(QLatin1String("<sheetProtection sheet=\"1\""));
-    static const QRegularExpression row(QStringLiteral("<row [^>]*>(.*?)</row>"));
-    static const QRegularExpression cell(QStringLiteral("<t xml:space=\"preserve\">(.*?)</t>"));
-    for (auto r = row.globalMatch(xml); r.hasNext();) {
-        QStringList texts;
-        const QString rowXml = r.next().captured(1);
-        for (auto c = cell.globalMatch(rowXml); c.hasNext();)
-            texts << c.next()
-                         .captured(1)
-                         .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                         .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        out.rows << texts;
-    }
-    return out;
+    QVWorkbook book;
+    EXPECT_EQ(errorText([&] { QVXlsxReader::load(path, book); }), QStringLiteral("<no error>")) << path.toStdString();
+    return {rowsOf(book), book.isProtected()};
 }
 
-QList<QStringList> tableOf(const PPDocTable& table) {
-    return QList<QStringList>{table.headers} + table.rows;
+// Works the modal window of class T once it shows, as onModal does; events handled before it
+// shows (a document's fill lets the main window handle them) wait for it.
+template <typename T> void whenShown(std::function<void(T*)> action, const QString& picture, int triesLeft = 500) {
+    QTimer::singleShot(10, [action = std::move(action), picture, triesLeft]() mutable {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window) {
+            if (triesLeft > 0)
+                whenShown<T>(std::move(action), picture, triesLeft - 1);
+            else
+                ADD_FAILURE() << "the window did not show";
+            return;
+        }
+        action(window);
+        if (!picture.isEmpty()) {
+            QDir().mkpath(QStringLiteral("screenshots"));
+            EXPECT_TRUE(window->grab().save(QStringLiteral("screenshots/") + picture));
+        }
+    });
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -117,37 +86,108 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Prints and previews into PDF files of a temporary folder and keeps each sheet it was handed,
-// noting "print:true", "print:false" or "preview".
-class PdfPrinting : public PPDocPrinting {
+// Prints into PDF files of a temporary folder and previews nothing; keeps the rows and the set
+// column widths (0: the default) of each book it was handed, noting "print:true", "print:false"
+// or "preview".
+class BookPrinting : public PPDocPrinting {
 public:
-    PdfPrinting() { previous_ = PPDocPrinting::install(this); }
-    ~PdfPrinting() override { PPDocPrinting::install(previous_); }
+    BookPrinting() { previous_ = PPDocPrinting::install(this); }
+    ~BookPrinting() override { PPDocPrinting::install(previous_); }
 
-    void print(const PPDocTable& table, const Paint& paint, bool prompt) override {
-        toPdf(table, paint, prompt ? "print:true" : "print:false");
-    }
-    void preview(const PPDocTable& table, const Paint& paint) override { toPdf(table, paint, "preview"); }
-
-    QStringList calls;
-    QList<PPDocTable> tables;
-    QStringList pdfs;
-    std::function<void()> onOutput; // looks at the world while the pages are printed
-
-private:
-    void toPdf(const PPDocTable& table, const Paint& paint, const char* call) {
-        calls << QString::fromLatin1(call);
-        if (onOutput)
-            onOutput();
-        tables << table;
+    void printBook(const QVWorkbook& book, bool prompt) override {
+        note(book, prompt ? "print:true" : "print:false");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         pdfs << folder_.filePath(QStringLiteral("%1.pdf").arg(pdfs.size()));
         printer.setOutputFileName(pdfs.last());
-        paint(&printer);
+        PPDocPrinting::printPages(book, printer);
+    }
+    void previewBook(QVWorkbook& book) override { note(book, "preview"); }
+    void setupBook(QVWorkbook&) override {}
+
+    QStringList calls;
+    QList<QList<QStringList>> sheets;
+    QList<QList<int>> widths;
+    QStringList pdfs;
+    std::function<void()> onOutput; // looks at the world while the pages are printed
+
+private:
+    void note(const QVWorkbook& book, const char* call) {
+        calls << QString::fromLatin1(call);
+        if (onOutput)
+            onOutput();
+        sheets << rowsOf(book);
+        QList<int> set;
+        for (int c = 1; c <= book.lastColumn(); ++c)
+            set << (book.hasCustomWidth(c) ? book.columnWidth(c) : 0);
+        widths << set;
     }
     QTemporaryDir folder_;
     PPDocPrinting* previous_;
+};
+
+// An operator that notes the calls of a fill ("SetDocProtected:false", "beginFill", ...) and keeps
+// the texts and widths exactly as they were handed to it.
+class RecordingOperator : public PPDocOperator {
+public:
+    RecordingOperator(QObject* document, QStringList* log) : PPDocOperator(document), log_(log) {}
+    QString GetCells(int, int) override { return QString(); }
+    void SetCells(int col, int row, const QString& text) override {
+        while (cells.size() < row)
+            cells << QStringList();
+        QStringList& line = cells[row - 1];
+        while (line.size() < col)
+            line << QString();
+        line[col - 1] = text;
+    }
+    void SetColumnWidth(int col, int width) override { widths[col] = width; }
+    void SetDocProtected(bool on) override { *log_ << QStringLiteral("SetDocProtected:%1").arg(on ? "true" : "false"); }
+    void beginFill() override { *log_ << QStringLiteral("beginFill"); }
+    void endFill() override { *log_ << QStringLiteral("endFill"); }
+    void PrepareDoc() override { *log_ << QStringLiteral("PrepareDoc"); }
+    void SaveAs(QString&) override { *log_ << QStringLiteral("SaveAs"); }
+    void PastClipboard(int, int) override {}
+    void PrintPreview() override {}
+    void Print(bool) override {}
+    void AddRowPageBreak(int) override {}
+    void PrepareRange(PPDocRange*) override {}
+    int GetRowHeight(int) override { return 0; }
+
+    QList<QStringList> cells; // row 1 first
+    QMap<int, int> widths;    // by column
+
+private:
+    QStringList* log_;
+};
+
+// A page that notes its fill and fails it with "页面失败".
+class FailingPage : public PPDocPage {
+public:
+    FailingPage(PPDocFormula* document, QStringList* log) : PPDocPage(document), log_(log) {}
+    void Fill() override {
+        *log_ << QStringLiteral("Fill");
+        throw PPException(QStringLiteral("页面失败"), nullptr);
+    }
+
+private:
+    QStringList* log_;
+};
+
+// A document whose generated sheet goes to a recording operator; its page fails when asked to.
+class RecordingDocument : public PPDocFormula {
+public:
+    RecordingDocument(QObject* owner, bool failingPage = false) : PPDocFormula(owner), failing_(failingPage) {}
+    RecordingOperator* recorder() const { return static_cast<RecordingOperator*>(GetOperator()); }
+    QStringList log;
+
+protected:
+    PPDocPage* CreateNoFormatPage() override {
+        return failing_ ? new FailingPage(this, &log) : PPDocFormula::CreateNoFormatPage();
+    }
+    PPDocOperator* CreateNoFormatOperator() override { return new RecordingOperator(this, &log); }
+
+private:
+    bool failing_;
 };
 
 // A grid as the service sees it: the record indexes it shows, in its order, and its visible
@@ -166,12 +206,29 @@ private:
     QString visible_;
 };
 
-// The order list's document definitions: a list of four columns, a spreadsheet and a template.
+// The order list's document definitions: a list of four columns, other generated sheets, a
+// spreadsheet and templates of the report folder.
 const char* const kFormats =
     "<FORMATS><FORMAT CODE=\"LIST\" STYLE=\"STRINGGRID\"><OBJECT TYPE=\"COL\" CODE=\"ecode\" LABEL=\"订单号\"/>"
-    "<OBJECT TYPE=\"COL\" CODE=\"customername\" LABEL=\"客户名称\"/><OBJECT TYPE=\"COL\" CODE=\"amount\"/>"
-    "<OBJECT TYPE=\"COL\" CODE=\"memo\" LABEL=\"备注\"/><OBJECT TYPE=\"BUTTON\" CODE=\"ok\" LABEL=\"确定\"/></FORMAT>"
-    "<FORMAT CODE=\"XLS\" STYLE=\"EXCEL\"/><FORMAT CODE=\"TPL\" STYLE=\"FORMULA\" FILENAME=\"order.vts\"/>"
+    "<OBJECT TYPE=\"COL\" CODE=\"customername\" LABEL=\"客户名称\"/><OBJECT TYPE=\"COL\" CODE=\"amount\" "
+    "LABEL=\"金额\"/><OBJECT TYPE=\"COL\" CODE=\"memo\" LABEL=\"备注\"/><OBJECT TYPE=\"BUTTON\" CODE=\"ok\" "
+    "LABEL=\"确定\"/></FORMAT>"
+    "<FORMAT CODE=\"TWICE\" STYLE=\"CARD\"><OBJECT TYPE=\"COL\" CODE=\"ecode\" LABEL=\"订单号\"/><OBJECT "
+    "TYPE=\"col\" CODE=\"memo\" LABEL=\"小写\"/><OBJECT TYPE=\"COL\" CODE=\" ECODE \" LABEL=\"编号\"/></FORMAT>"
+    "<FORMAT CODE=\"SECRET\" STYLE=\"PANEL\"><OBJECT TYPE=\"COL\" CODE=\"memo\" LABEL=\"备注\" PASSWORD=\"true\"/>"
+    "<OBJECT TYPE=\"COL\" CODE=\"ecode\" LABEL=\"订单号\"/></FORMAT>"
+    "<FORMAT CODE=\"LOWER\" STYLE=\"formula\" FILENAME=\"a.doc\"><OBJECT TYPE=\"COL\" CODE=\"ecode\" "
+    "LABEL=\"订单号\"/></FORMAT>"
+    "<FORMAT CODE=\"BADCOL\" STYLE=\"STRINGGRID\"><OBJECT TYPE=\"COL\" CODE=\"nothing\" LABEL=\"无\"/></FORMAT>"
+    "<FORMAT CODE=\"XLS\" STYLE=\"EXCEL\"/>"
+    "<FORMAT CODE=\"TPL\" STYLE=\"FORMULA\" FILENAME=\" order.VTS \"/>"
+    "<FORMAT CODE=\"DOC\" STYLE=\"FORMULA\" FILENAME=\"a.doc\"/>"
+    "<FORMAT CODE=\"CLL\" STYLE=\"FORMULA\" FILENAME=\"a.cll\"/>"
+    "<FORMAT CODE=\"BYFORMULA\" STYLE=\"FORMULA\" FILENAME=\" {'a.' + 'cll'} \"/>"
+    "<FORMAT CODE=\"OPEN\" STYLE=\"FORMULA\" FILENAME=\"{'a.cll'\"/>"
+    "<FORMAT CODE=\"MISSING\" STYLE=\"FORMULA\" FILENAME=\"none.vts\"/>"
+    "<FORMAT CODE=\"UP\" STYLE=\"FORMULA\" FILENAME=\"../data/x.vts\"/>"
+    "<FORMAT CODE=\"ABSOLUTE\" STYLE=\"FORMULA\" FILENAME=\"/etc/hosts\"/>"
     "</FORMATS>";
 
 class DocumentWorld : public DataSetWorld {
@@ -180,11 +237,11 @@ protected:
         DataSetWorld::SetUp();
         exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, '</RETRIEVE>', "
                             "'</RETRIEVE>%1') where attributeid = 4")
-                 .arg(QString::fromUtf8(kFormats)));
+                 .arg(QString::fromUtf8(kFormats).replace(QLatin1Char('\''), QLatin1String("''"))));
         login("admin", "admin");
         orders = service("DATA");
     }
-    PdfPrinting printing;
+    BookPrinting printing;
     WatchedDataSetSvr* orders = nullptr;
     QTemporaryDir folder;
 };
@@ -200,57 +257,177 @@ const QStringList kThird{QStringLiteral("SO202401-0003"), QStringLiteral("O'Neil
 
 } // namespace
 
-TEST_F(DocumentWorld, TheDocumentLaysOutItsDefinitionsColumns) {
+TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
+    TPPMDIForm form; // the status line
+    Marketplace = &market;
+    const QString reports = PPServerLink::of(QStringLiteral("QVDEMO")).GetPath() + QStringLiteral("rpt/");
+    QDir().mkpath(reports);
+    for (const char* name : {"a.doc", "a.cll"}) {
+        QFile file(reports + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("template");
+    }
+    QVXlsxWriter::save(QVWorkbook(), reports + QStringLiteral("order.VTS"));
     orders->Retrieve();
+
     const struct {
-        const char* format;
-        const char* visible;
-        QList<QStringList> table; // or the error
-        const char* error;
+        const char* code;
+        const char* error;  // or "" when loaded
+        const char* status; // the status line's first panel afterwards
     } cases[] = {
-        // Every COL object in definition order; a missing LABEL reads as the column's NAME.
-        {"list", "", {kHeaders, kFirst, kSecond, kThird}, nullptr},
-        // The visible columns in their order; a code without a COL object gives no column.
-        {" LIST ",
-         "AMOUNT=120~nothing~ecode",
-         {{"金额", "订单号"}, {"80", "SO202401-0001"}, {"850", "SO202401-0002"}, {"180", "SO202401-0003"}},
-         nullptr},
-        {"NONE", "", {}, "错误属性定义"},
-        {"XLS", "", {}, "当前不支持此格式"},
-        {"TPL", "", {}, "当前不支持此格式"},
+        {" list ", "", ""},
+        {"LOWER", "", ""}, // STYLE is compared exactly: "formula" is no template
+        {"", "", ""},      // nothing to load
+        {"NONE", "错误属性定义", ""},
+        {"XLS", "当前不支持此格式", ""},
+        // Templates: the report folder's file is found, its kind chooses the operator; no template
+        // page is made here yet.
+        {"TPL", "当前不支持此格式", "格式文件:order.VTS"},
+        {"DOC", "当前不支持此格式", "格式文件:a.doc"},
+        {"CLL", "当前不支持此格式", "格式文件:a.cll"},
+        {"BYFORMULA", "当前不支持此格式", "格式文件:a.cll"},
+        {"OPEN", "错误格式文件公式{'a.cll'", ""},
+        {"MISSING", "服务器文件不存在{rpt}none.vts", "格式文件:none.vts"},
+        {"UP", "服务器文件不存在{rpt}../data/x.vts", "格式文件:../data/x.vts"},
+        {"ABSOLUTE", "服务器文件不存在{rpt}/etc/hosts", "格式文件:/etc/hosts"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        form.ShowStatusMsg(0, QString());
         PPDocFormula document(orders);
         document.SetDataSetSvr(orders);
-        document.setVisibleCols(QString::fromUtf8(c.visible));
-        const QString error = errorText([&] {
-            document.SetFormat(QString::fromLatin1(c.format), nullptr);
-            document.PrepareDoc();
-        });
-        if (c.error) {
-            EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.format;
-            EXPECT_FALSE(document.IsLoaded()) << c.format;
-            continue;
+        // A loaded definition is dropped by the next one, also by one that fails.
+        document.SetFormat(QStringLiteral("LIST"), nullptr);
+        ASSERT_NE(document.GetOperator(), nullptr);
+        const QString error = errorText([&] { document.SetFormat(QString::fromLatin1(c.code), nullptr); });
+        const bool loaded = !*c.error && *c.code;
+        EXPECT_EQ(error, *c.error ? QString::fromUtf8(c.error).replace(QStringLiteral("{rpt}"), reports)
+                                  : QStringLiteral("<no error>"));
+        EXPECT_EQ(document.GetOperator() != nullptr, loaded);
+        EXPECT_EQ(document.getPageFormat() != nullptr, loaded);
+        if (loaded) {
+            EXPECT_NE(qobject_cast<PPDocOperator_FomulaOneNoFormat*>(document.GetOperator()), nullptr);
         }
-        EXPECT_EQ(error, QStringLiteral("<no error>")) << c.format;
-        EXPECT_EQ(tableOf(document.GetTable()), c.table) << c.format;
+        EXPECT_EQ(form.GetStatusText(0), QString::fromUtf8(c.status));
+        // A new service leaves the document empty.
+        document.SetFormat(QStringLiteral("LIST"), nullptr);
+        document.SetDataSetSvr(orders);
+        EXPECT_EQ(document.GetOperator(), nullptr);
+        EXPECT_EQ(document.getPageFormat(), nullptr);
     }
+}
 
-    // A display text beginning with "=" is written as text; a new service unloads the definition.
+TEST_F(DocumentWorld, TheGeneratedSheetWritesTheLabelsAndTheRowsDisplayTexts) {
+    orders->Retrieve();
     orders->SetReadOnly(false);
     PCDataSet* data = orders->GetDataSet();
-    data->GetDS()->first();
+    data->GetDS()->setRecNo(3);
     data->beginEdit();
     data->setFieldValue(QStringLiteral("memo"), QStringLiteral("=1+1"));
     data->endEdit();
-    PPDocFormula document(orders);
+    data->GetDS()->setRecNo(2);
+    auto* watching = new WatchingFormat(orders);
+    orders->SetCurFormat(watching);
+    watching->log.clear();
+    WatchedDataSetSvr* unread = service("DATA");
+    const QStringList third{"SO202401-0003", "O'Neil Trading", "180", "'=1+1"};
+
+    const struct {
+        const char* what;
+        PPDomainDataSetSvr* service;
+        const char* format;
+        const char* visible;
+        QList<QStringList> cells;
+        QMap<int, int> widths;
+    } cases[] = {
+        {"every COL in element order", orders, "LIST", "", {kHeaders, kFirst, kSecond, third}, {}},
+        {"the visible columns in their order, with their widths",
+         orders,
+         "LIST",
+         "AMOUNT=120~nothing~ ecode ~memo= 40 ",
+         {{"金额", "订单号", "备注"},
+          {"80", "SO202401-0001", "首单"},
+          {"850", "SO202401-0002", ""},
+          {"180", "SO202401-0003", "'=1+1"}},
+         {{1, 120}, {3, 40}}},
+        {"two COLs of one code both print; TYPE is compared exactly",
+         orders,
+         "TWICE",
+         "ecode=50~memo",
+         {{"订单号", "编号"},
+          {"SO202401-0001", "SO202401-0001"},
+          {"SO202401-0002", "SO202401-0002"},
+          {"SO202401-0003", "SO202401-0003"}},
+         {{1, 50}, {2, 50}}},
+        {"a password column is masked",
+         orders,
+         "SECRET",
+         "",
+         {{"备注", "订单号"}, {"**", "SO202401-0001"}, {"", "SO202401-0002"}, {"****", "SO202401-0003"}},
+         {}},
+        {"no records: the header alone", unread, "LIST", "", {kHeaders}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDocument document(c.service);
+        document.SetDataSetSvr(c.service);
+        document.setVisibleCols(QString::fromUtf8(c.visible));
+        document.SetFormat(QString::fromLatin1(c.format), nullptr);
+        EXPECT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("<no error>"));
+        EXPECT_EQ(document.recorder()->cells, c.cells);
+        EXPECT_EQ(document.recorder()->widths, c.widths);
+    }
+    // The service's own cursor, rows and listeners did not move.
+    EXPECT_EQ(data->GetDS()->recNo(), 2);
+    EXPECT_EQ(data->GetDS()->recordCount(), 3);
+    EXPECT_EQ(watching->log, QStringList());
+    EXPECT_FALSE(data->GetDS()->controlsDisabled());
+}
+
+TEST_F(DocumentWorld, TheFillRunsInTheOperatorsFillModeAndEndsItAlsoAfterAnError) {
+    orders->Retrieve();
+    const PCSet<PPAttribute>* live = orders->GetEntity()->getAttributes();
+    const int services = live->Count();
+    const QStringList around{"SetDocProtected:false", "beginFill", "FreshMDIForm", "PrepareDoc"};
+    const QStringList after{"endFill", "SetDocProtected:true"};
+    const struct {
+        const char* what;
+        const char* format;
+        const char* visible;
+        bool failingPage;
+        const char* error;
+        QStringList filled; // what the page leaves in the log
+    } cases[] = {
+        {"a fill", "LIST", "", false, "<no error>", {}},
+        {"a page that fails", "LIST", "", true, "页面失败", {"Fill"}},
+        {"a width that is no integer", "LIST", "ecode=abc", false, "'abc' is not a valid integer value", {}},
+        {"a CODE naming no field", "BADCOL", "", false, "Field 'nothing' not found", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDocument document(orders, c.failingPage);
+        document.SetDataSetSvr(orders);
+        document.setVisibleCols(QString::fromLatin1(c.visible));
+        document.SetFormat(QString::fromLatin1(c.format), nullptr);
+        document.log.clear();
+        // Handled when the document lets the main window handle its pending events.
+        QMetaObject::invokeMethod(
+            qApp, [&document] { document.log << QStringLiteral("FreshMDIForm"); }, Qt::QueuedConnection);
+        EXPECT_EQ(errorText([&] { document.PrepareDoc(); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(document.log, around + c.filled + after);
+        // The service copy is gone, the controls are on.
+        EXPECT_EQ(live->Count(), services);
+        EXPECT_FALSE(orders->GetDataSet()->GetDS()->controlsDisabled());
+    }
+
+    // A save prepares the sheet and protects it once more before the operator saves it.
+    RecordingDocument document(orders);
     document.SetDataSetSvr(orders);
-    document.setVisibleCols(QStringLiteral("memo"));
     document.SetFormat(QStringLiteral("LIST"), nullptr);
-    document.PrepareDoc();
-    EXPECT_EQ(document.GetTable().rows.first(), QStringList{QStringLiteral("'=1+1")});
-    document.SetDataSetSvr(orders);
-    EXPECT_FALSE(document.IsLoaded());
+    QString name;
+    document.SaveAs(name);
+    EXPECT_EQ(document.log.mid(document.log.size() - 3),
+              (QStringList{"SetDocProtected:true", "SetDocProtected:true", "SaveAs"}));
 }
 
 TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
@@ -269,7 +446,9 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
                            orders->GetDataSet()->GetDS()->controlsDisabled() ? "off" : "on");
     };
 
-    const QString saved = folder.filePath(QStringLiteral("shown.xlsx"));
+    // A save asks for the file: the user names a workbook without its ".xls".
+    const QString saved = folder.filePath(QStringLiteral("shown.xls"));
+    user.saveAnswer = folder.filePath(QStringLiteral("shown"));
     const struct {
         const char* what;
         std::function<void()> run;
@@ -280,7 +459,7 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
         {"preview", [&] { orders->PrintPreview(QStringLiteral("LIST")); }, "preview"},
         {"save",
          [&] {
-             QString name = saved;
+             QString name;
              orders->SaveAs(QStringLiteral("LIST"), name, QStringLiteral("unused"));
          },
          nullptr},
@@ -293,7 +472,8 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
     };
     for (const auto& c : cases) {
         printing.calls.clear();
-        printing.tables.clear();
+        printing.sheets.clear();
+        printing.widths.clear();
         // Events switched off before are on afterwards; the controls are on again.
         orders->setEventEnabled(false);
         c.run();
@@ -306,15 +486,16 @@ TEST_F(DocumentWorld, AGridPrintsPreviewsAndSavesOnlyItsShownRowsInShownOrder) {
             continue;
         }
         if (!c.call) {
-            const Sheet sheet = readWorkbook(saved);
-            EXPECT_EQ(sheet.rows, shown) << c.what;
-            EXPECT_TRUE(sheet.isProtected);
+            EXPECT_EQ(readWorkbook(saved).rows, shown) << c.what;
             continue;
         }
         ASSERT_EQ(printing.calls, QStringList{QString::fromLatin1(c.call)}) << c.what;
-        EXPECT_EQ(tableOf(printing.tables.first()), shown) << c.what;
-        EXPECT_EQ(printing.tables.first().widths, (QList<int>{90, 120})) << c.what;
-        EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF")) << c.what;
+        EXPECT_EQ(printing.sheets.first(), shown) << c.what;
+        // The widths of the visible columns, in the book's unit.
+        EXPECT_EQ(printing.widths.first(), (QList<int>{90 * 35, 120 * 35})) << c.what;
+        if (QLatin1String(c.call).startsWith(QLatin1String("print"))) {
+            EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF")) << c.what;
+        }
     }
     EXPECT_EQ(during, QStringList(3, QStringLiteral("events off, controls off")));
 }
@@ -369,7 +550,8 @@ TEST_F(DocumentWorld, TheListsGridPrintsPreviewsAndSavesWhatTheUserSorted) {
          },
          {kHeaders, kThird, kSecond, kFirst}},
     };
-    const QString saved = folder.filePath(QStringLiteral("grid.xlsx"));
+    const QString saved = folder.filePath(QStringLiteral("grid.xls"));
+    user.saveAnswer = saved;
     const struct {
         const char* what;
         std::function<void()> run;
@@ -380,7 +562,7 @@ TEST_F(DocumentWorld, TheListsGridPrintsPreviewsAndSavesWhatTheUserSorted) {
         {"preview", [&] { orders->PrintPreview(QStringLiteral("LIST")); }, "preview"},
         {"save",
          [&] {
-             QString name = saved;
+             QString name;
              orders->SaveAs(QStringLiteral("LIST"), name, QString());
          },
          nullptr},
@@ -392,13 +574,12 @@ TEST_F(DocumentWorld, TheListsGridPrintsPreviewsAndSavesWhatTheUserSorted) {
         for (const auto& o : outputs) {
             SCOPED_TRACE(std::string(a.what) + " / " + o.what);
             printing.calls.clear();
-            printing.tables.clear();
+            printing.sheets.clear();
             QFile::remove(saved);
             o.run();
             if (o.call) {
                 ASSERT_EQ(printing.calls, QStringList{QString::fromLatin1(o.call)});
-                EXPECT_EQ(tableOf(printing.tables.first()), a.shown);
-                EXPECT_TRUE(fileBytes(printing.pdfs.last()).startsWith("%PDF"));
+                EXPECT_EQ(printing.sheets.first(), a.shown);
             } else {
                 EXPECT_EQ(readWorkbook(saved).rows, a.shown);
             }
@@ -425,61 +606,55 @@ TEST_F(DocumentWorld, AnotherFormatPrintsAllRowsAndNothingIsMadeWithoutRowsOrCod
     orders->SetCurFormat(new PPDataSetCFormat(orders));
     orders->PrintPreview(QStringLiteral("LIST"));
     ASSERT_EQ(printing.calls, QStringList{QStringLiteral("preview")});
-    EXPECT_EQ(tableOf(printing.tables.first()), (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
+    EXPECT_EQ(printing.sheets.first(), (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
     EXPECT_TRUE(orders->getEventEnabled());
 
     // Saved as shown, a format that is no grid keeps its controls and events as they are, and
     // the events are on afterwards.
     orders->setEventEnabled(false);
     orders->GetDataSet()->GetDS()->disableControls();
-    name = folder.filePath(QStringLiteral("all.xlsx"));
+    name.clear();
+    user.saveAnswer = folder.filePath(QStringLiteral("all.xls"));
     orders->SaveAs(QStringLiteral("LIST"), name, QString());
+    name = user.saveAnswer;
     EXPECT_EQ(readWorkbook(name).rows, (QList<QStringList>{kHeaders, kFirst, kSecond, kThird}));
     EXPECT_TRUE(orders->getEventEnabled());
     EXPECT_TRUE(orders->GetDataSet()->GetDS()->controlsDisabled());
     orders->GetDataSet()->GetDS()->enableControls();
 }
 
-TEST_F(DocumentWorld, SavingChoosesTheFormByTheNamesExtension) {
+TEST_F(DocumentWorld, SavingAsksForTheWorkbookAndWritesNothingUnasked) {
     orders->Retrieve();
+    const QList<QStringList> all{kHeaders, kFirst, kSecond, kThird};
     const struct {
-        const char* name;
-        const char* written; // the name the call gives back
-        const char* begins;  // the file's first bytes
-        const char* holds;   // and a text it holds
+        const char* given;   // the name the caller hands over
+        const char* answer;  // the user's choice in the dialog, or none (not asked, or cancelled)
+        const char* written; // the file that holds the rows, or none
     } cases[] = {
-        {"list.pdf", "list.pdf", "%PDF", ""},
-        {"list.csv", "list.csv", "\xEF\xBB\xBF订单号,客户名称,金额,备注\r\n",
-         "SO202401-0003,O'Neil Trading,180,加急\r\n"},
-        {"list.HTML", "list.HTML", "<html>", "<td>O'Neil Trading</td>"},
-        {"list.xlsx", "list.xlsx", "PK", ""},
-        {"list.xls", "list.xls.xlsx", "PK", ""},
+        // A name handed over is not written to, and nobody is asked.
+        {"given.xls", nullptr, nullptr},    {"", "", nullptr}, // cancelled
+        {"", "chosen", "chosen.xls"},                          // ".xls" appended
+        {"", "LIST.XLS", "LIST.XLS"},                          // kept as chosen
+        {"", "list.xlsx", "list.xlsx.xls"},                    // any other ending gets ".xls"
     };
     for (const auto& c : cases) {
-        QString name = folder.filePath(QString::fromUtf8(c.name));
+        SCOPED_TRACE(std::string(c.given) + " / " + (c.answer ? c.answer : "-"));
+        user.asked.clear();
+        user.saveAnswer = c.answer && *c.answer ? folder.filePath(QString::fromUtf8(c.answer)) : QString();
+        QString name = *c.given ? folder.filePath(QString::fromUtf8(c.given)) : QString();
+        const QString before = name;
         orders->SaveAs(QStringLiteral("LIST"), name);
-        EXPECT_EQ(name, folder.filePath(QString::fromUtf8(c.written))) << c.name;
-        const QByteArray bytes = fileBytes(name);
-        EXPECT_TRUE(bytes.startsWith(QByteArray(c.begins))) << c.name;
-        EXPECT_TRUE(bytes.contains(QByteArray(c.holds))) << c.name;
-        if (name.endsWith(QLatin1String(".xlsx"))) {
-            const Sheet sheet = readWorkbook(name);
-            EXPECT_EQ(sheet.rows, (QList<QStringList>{kHeaders, kFirst, kSecond, kThird})) << c.name;
-            EXPECT_TRUE(sheet.isProtected) << c.name;
+        EXPECT_EQ(name, before);
+        EXPECT_EQ(user.asked, *c.given
+                                  ? QStringList()
+                                  : QStringList{QStringLiteral("save:将当前内容另存为::Excel 电子表格文件(*.xls)")});
+        if (c.written) {
+            EXPECT_EQ(readWorkbook(folder.filePath(QString::fromUtf8(c.written))).rows, all);
         }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), c.written ? 1 : 0);
+        for (const QString& file : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(file));
     }
-
-    // Without a name the user is asked; cancelled, nothing is written and the name stays empty.
-    QString name;
-    orders->SaveAs(QStringLiteral("LIST"), name);
-    EXPECT_TRUE(name.isEmpty());
-    ASSERT_EQ(user.asked.size(), 1);
-    EXPECT_TRUE(user.asked.first().startsWith(QStringLiteral("save:将当前内容另存为:")))
-        << user.asked.first().toStdString();
-    user.saveAnswer = folder.filePath(QStringLiteral("chosen"));
-    orders->SaveAs(QStringLiteral("LIST"), name);
-    EXPECT_EQ(name, folder.filePath(QStringLiteral("chosen.xlsx")));
-    EXPECT_TRUE(QFile::exists(name));
 }
 
 TEST_F(DocumentWorld, MailToFillsTheEditorWithTheListAsAttachment) {
@@ -499,7 +674,7 @@ TEST_F(DocumentWorld, MailToFillsTheEditorWithTheListAsAttachment) {
         QStringList boxes;
         bool shown = false;
         if (!c.error)
-            onModal<TPPMailEditor>(
+            whenShown<TPPMailEditor>(
                 [&](TPPMailEditor* editor) {
                     shown = true;
                     boxes = QStringList{editor->windowTitle(),         editor->GetMDMCode(),

@@ -21,6 +21,7 @@
 #include "core/base/PCCommand.h"
 #include "core/base/PCCommands.h"
 #include "platform/QVDateTime.h"
+#include "wrappers/QVImport/QVWorkbook.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -77,12 +78,14 @@ class NotingPrinting : public PPDocPrinting {
 public:
     NotingPrinting() { previous_ = PPDocPrinting::install(this); }
     ~NotingPrinting() override { PPDocPrinting::install(previous_); }
-    void print(const PPDocTable& table, const Paint&, bool prompt) override {
-        QStringList cells = table.headers;
-        for (const QStringList& row : table.rows)
-            cells << row;
+    void printBook(const QVWorkbook& book, bool prompt) override {
+        QStringList cells;
+        for (int r = 1; r <= book.lastRow(); ++r)
+            for (int c = 1; c <= book.lastColumn(); ++c)
+                cells << book.text(c, r);
         printed << cells.join(QLatin1Char('|')) + (prompt ? QStringLiteral(" (dialog)") : QString());
     }
+    void setupBook(QVWorkbook&) override {}
     QStringList printed;
 
 private:

@@ -17,6 +17,8 @@
 #include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "core/base/PCValueList.h"
+#include "wrappers/QVImport/QVWorkbook.h"
+#include "wrappers/QVImport/QVXlsxReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -662,8 +664,8 @@ TEST_F(LookupWindowWorld, SaveAsWritesTheRowsShownToTheFileTheUserNames) {
         QStringList codes; // the rows written
     };
     const Case cases[] = {
-        {"all rows", "", "all.csv", {"C001", "C002", "C003"}},
-        {"the rows the search leaves", "2", "shown.csv", {"C002"}},
+        {"all rows", "", "all.xls", {"C001", "C002", "C003"}},
+        {"the rows the search leaves", "2", "shown.xls", {"C002"}},
         {"cancelled", "", "", {}},
     };
     for (const Case& c : cases) {
@@ -679,14 +681,12 @@ TEST_F(LookupWindowWorld, SaveAsWritesTheRowsShownToTheFileTheUserNames) {
         EXPECT_EQ(user.asked.filter(QStringLiteral("save:")).size(), 1);
         if (!*c.file)
             continue;
-        QFile file(user.saveAnswer);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        ASSERT_FALSE(lines.isEmpty());
-        lines.removeFirst(); // the column labels
+        // A workbook: the column labels, then the rows.
+        QVWorkbook book;
+        ASSERT_EQ(errorText([&] { QVXlsxReader::load(user.saveAnswer, book); }), QStringLiteral("<no error>"));
         QStringList codes;
-        for (const QString& line : lines)
-            codes << line.section(QLatin1Char(','), 0, 0);
+        for (int row = 2; row <= book.lastRow(); ++row)
+            codes << book.text(1, row);
         EXPECT_EQ(codes, c.codes);
     }
 }

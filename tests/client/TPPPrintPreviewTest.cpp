@@ -66,6 +66,38 @@ TEST_F(PreviewWorld, ZoomSizesThePanelInTheScrollBox) {
     EXPECT_EQ(preview.GetCurPage(), 2);
 }
 
+// The page is sized against the scroll box as the window shows it and as it is resized, the zoom
+// kept; a zoom text still being typed leaves the page as it is.
+TEST_F(PreviewWorld, ThePageFollowsTheWindowsSize) {
+    preview.SetBook(&book);
+    const struct {
+        QSize window;
+        const char* zoom;
+        int percent; // of the scroll box's size
+    } cases[] = {
+        {QSize(900, 640), "100%", 100},
+        {QSize(700, 500), "100%", 100},
+        {QSize(800, 600), "50%", 50},
+        {QSize(640, 480), "abc", 50},
+    };
+    QRect last;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        preview.ComboBoxEx1->setEditText(QString::fromLatin1(c.zoom));
+        preview.resize(c.window);
+        preview.show();
+        QApplication::processEvents();
+        const QSize box = preview.ScrollBox1->size();
+        if (QLatin1String(c.zoom) == QLatin1String("abc")) {
+            EXPECT_EQ(preview.GetPanel()->geometry(), last);
+            continue;
+        }
+        EXPECT_GT(box.height(), 200);
+        EXPECT_EQ(preview.GetPanel()->size(), QSize(c.percent * box.width() / 100, c.percent * box.height() / 100));
+        last = preview.GetPanel()->geometry();
+    }
+}
+
 TEST_F(PreviewWorld, PagesForwardAndBack) {
     open(&book);
     EXPECT_EQ(preview.windowTitle(), QStringLiteral("PPPrintPreview"));

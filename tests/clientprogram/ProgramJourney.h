@@ -21,6 +21,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/dialogs/TPPWinSelection.h"
+#include "client/base/documents/TPPPrintPreview.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -59,6 +60,7 @@
 #include "samples/SampleInstallation.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
+#include "wrappers/QVImport/QVWorkbook.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -191,8 +193,8 @@ public:
     void run() {
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
-            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderHeadPanel() &&
-            orderCards() && designerDataSet() && orderFindPage())
+            modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
+            orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage())
             logOff();
         heartbeat_.stop();
     }
@@ -871,6 +873,68 @@ private:
         picture(PPMDIForm, QStringLiteral("grouped"));
         headerItem(Qt::Key_U); // 取消分组(&U)
         check(model->rowCount() == records, QStringLiteral("%1 rows without groups").arg(model->rowCount()));
+        return end();
+    }
+
+    // 打印预览 on the 文件 menu of the order list page shows the list as the user sorted it: after a
+    // click on the amount's title the preview's sheet holds the labels of the shown text columns
+    // and the shown orders in the shown order; the window is closed again.
+    bool orderListPreview() {
+        begin(QStringLiteral("order list preview"));
+        QTableView* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
+                view = tabs->currentWidget()->findChild<QTableView*>();
+        }
+        check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
+        if (!view)
+            return end();
+        QHeaderView* header = view->horizontalHeader();
+        QAbstractItemModel* model = view->model();
+        int amount = -1, code = -1;
+        for (int column = 0; column < header->count(); ++column) {
+            const QString caption = model->headerData(column, Qt::Horizontal).toString();
+            if (caption == QStringLiteral("金额(元)"))
+                amount = column;
+            if (caption == QStringLiteral("订单号"))
+                code = column;
+        }
+        check(amount >= 0 && code >= 0, QStringLiteral("no columns 金额(元) and 订单号"));
+        if (amount < 0 || code < 0)
+            return end();
+        const QPoint title(header->sectionViewportPosition(amount) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+        settle();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, code).data().toString();
+
+        QStringList titles, previewed;
+        bool opened = false;
+        whenModal<TPPPrintPreview>([&](TPPPrintPreview* preview) {
+            opened = true;
+            if (QVWorkbook* book = preview->GetBook()) {
+                for (int col = 1; col <= book->lastColumn(); ++col)
+                    titles << book->text(col, 1);
+                for (int row = 2; row <= book->lastRow(); ++row)
+                    previewed << book->text(1, row);
+            }
+            preview->resize(900, 640);
+            settle();
+            picture(preview);
+            preview->close();
+        });
+        if (!openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("打印预览(&V)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_V);
+        settle();
+        check(opened, QStringLiteral("no preview window"));
+        // The sheet's columns are the format's text columns (COL), under their labels.
+        check(titles.join(QLatin1Char(' ')) == QStringLiteral("订单号 订单日期 金额"),
+              QStringLiteral("titles ") + titles.join(QLatin1Char(' ')));
+        check(!shown.isEmpty() && previewed == shown, QStringLiteral("previewed ") + previewed.join(QLatin1Char(' ')) +
+                                                          QStringLiteral(", shown ") + shown.join(QLatin1Char(' ')));
         return end();
     }
 

@@ -40,6 +40,7 @@ protected:
                                       "order list audit",
                                       "order list entry",
                                       "order list groups",
+                                      "order list preview",
                                       "order head panel",
                                       "order cards",
                                       "designer data set",

@@ -1,28 +1,21 @@
 #pragma once
 // The printed document of one data-set service: a document definition (a FORMAT of the data
-// set's FORMATS, found by its CODE) laid out as one sheet, a header row of the column labels and
-// a row per record, which is printed, previewed, saved or written as a spreadsheet. The service
-// makes one per print, preview, save or mail attachment and deletes it afterwards; it never owns
-// the service. Template documents (STYLE "FORMULA") are not made here yet.
+// set's FORMATS, found by its CODE) read into a spreadsheet operator and a page kind, which fill,
+// print, preview, save and write the sheet. A STYLE other than "FORMULA" and "EXCEL" (the display
+// format styles among them, compared exactly) is a generated sheet: one header row of the labels
+// and one row per record. The service makes one per print, preview, save or mail attachment and
+// deletes it afterwards; it never owns the service.
 #include "client/base/kernel/PPDataSetDocument.h"
 #include "core/base/PCObject.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 
+#include <memory>
+
+class PPDocOperator;
+class PPDocPage;
 class PPDomainDataSetSvr;
-class QPagedPaintDevice;
-
-// The prepared sheet: the header row and the data rows as written, and the column widths
-// (0: the default width).
-struct PPDocTable {
-    QStringList headers;
-    QList<int> widths;
-    QList<QStringList> rows;
-    // The sheet is protected against editing (set when it was prepared).
-    bool isProtected = false;
-};
+class XMLNode;
 
 class PPDocFormula : public PCObject, public PPDataSetDocument {
     Q_OBJECT
@@ -39,44 +32,46 @@ public:
     // in this order. Empty: every column of the definition.
     void setVisibleCols(const QString& codes) override { visibleCols_ = codes; }
     QString getVisibleCols() const { return visibleCols_; }
-    // Loads the definition of the code (trimmed). Nothing is loaded for an empty code or without a
-    // service. "错误属性定义" for a code that names no definition, "当前不支持此格式" for a
-    // spreadsheet (STYLE "EXCEL") or template (STYLE "FORMULA") definition. The control is not used.
+    // Loads the definition of the code (trimmed): its operator and page. Nothing is loaded for an
+    // empty code or without a service. "错误属性定义" for a code that names no definition,
+    // "当前不支持此格式" for STYLE "EXCEL", a template whose kind has no operator here, and any
+    // template page (not made here yet); a template's FILENAME "{formula}" is evaluated by the
+    // service, shown as "格式文件:" in the status line and found in the report folder. After any
+    // error the document is empty again.
     void SetFormat(const QString& documentFormat, QWidget* control) override;
     QString GetFormatCode() const { return formatCode_; }
-    bool IsLoaded() const { return loaded_; }
-    // Fills the sheet from the service's rows: the header row of the labels, then each record's
-    // display texts (one beginning with "=" gets a "'" in front, so no sheet reads it as a
-    // formula). "错误格式代码" when the definition is gone.
+    QString GetTemplatePath() const { return templatePath_; }
+    PPDocOperator* GetOperator() const { return operator_.get(); }
+    PPDocPage* getPageFormat() const { return page_.get(); }
+    // Fills the operator's sheet: unprotected, in its fill mode, after pending events are
+    // handled, the operator's PrepareDoc and the page's Fill; the fill mode ends and the sheet is
+    // protected again also when the fill fails. Nothing happens when nothing is loaded.
     void PrepareDoc();
-    // Prepares the sheet and prints it; true shows the print dialog first.
+    // PrepareDoc, then the operator's printing; true shows the print dialog first.
     void Print(bool prompt) override;
     void PrintPreview() override;
-    // Prepares the sheet, protects it and saves it. The extension chooses the form: ".pdf" a
-    // printed PDF, ".csv" comma-separated UTF-8 text, ".htm"/".html" an HTML table, ".xlsx" a
-    // workbook whose sheet is protected; any other name gets ".xlsx" appended and the argument
-    // becomes the name written. An empty name asks the user for one (cancelled: nothing written,
-    // the argument unchanged).
+    // PrepareDoc, the sheet protected, then the operator's save (which decides whether it asks
+    // for the file and may change the name).
     void SaveAs(QString& fileName) override;
-    // Writes the sheet as a workbook (.xlsx) under exactly that name; a sheet not prepared yet is
-    // prepared first.
+    // The operator writes its sheet under the name; a document not prepared yet is prepared
+    // first, so a mailed attachment carries its rows.
     void WriteToExcel(const QString& fileName) override;
-    // Drops the loaded definition and the prepared sheet.
+    // Deletes the page, then the operator.
     void UnLoad();
 
-    // The sheet as last prepared.
-    const PPDocTable& GetTable() const { return table_; }
-    // Draws the prepared sheet as a table onto the device, page after page.
-    void PaintTo(QPagedPaintDevice* device) const;
-    // The prepared sheet as an HTML document and as CSV text.
-    QString ToHtml() const;
-    QString ToCsv() const;
+protected:
+    // The generated sheet's page and operator; a test puts recording ones in their place.
+    virtual PPDocPage* CreateNoFormatPage();
+    virtual PPDocOperator* CreateNoFormatOperator();
 
 private:
+    void loadTemplate(const XMLNode& format, QWidget* control);
+
+    std::unique_ptr<PPDocOperator> operator_;
     PPDomainDataSetSvr* service_ = nullptr; // not owned
+    std::unique_ptr<PPDocPage> page_;
     QString formatCode_;
+    QString templatePath_;
     QString visibleCols_;
-    PPDocTable table_;
-    bool loaded_ = false;
     bool prepared_ = false;
 };

@@ -1,14 +1,12 @@
 #include "client/base/documents/PPDocOperator.h"
 
 #include "client/base/documents/PPDocPrinting.h"
-#include "client/base/documents/TPPPrintPreview.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 #include "wrappers/QVImport/QVSheetPainter.h"
 #include "wrappers/QVImport/QVWorkbook.h"
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
-#include <QApplication>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -81,9 +79,7 @@ void PPDocOperator::WriteBook(const QVWorkbook& book, const QString& path, int f
 }
 
 void PPDocOperator::PreviewBook(QVWorkbook& book) {
-    TPPPrintPreview preview(QApplication::activeWindow());
-    preview.SetBook(&book);
-    preview.exec();
+    PPDocPrinting::current().previewBook(book);
 }
 
 void PPDocOperator::PrintBook(const QVWorkbook& book, bool showDialog) {

@@ -69,3 +69,7 @@ void PPDocOperator_FomulaOneNoFormat::SaveAs(QString& path) {
         name += QStringLiteral(".xls");
     QVXlsxWriter::save(sheet, name);
 }
+
+void PPDocOperator_FomulaOneNoFormat::WriteToExcel(const QString& path) {
+    QVXlsxWriter::save(book(), path);
+}

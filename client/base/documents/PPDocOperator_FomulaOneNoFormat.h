@@ -32,7 +32,9 @@ public:
     void AddRowPageBreak(int) override {}
     void PrepareRange(PPDocRange*) override {}
     void PastClipboard(int, int) override {}
-    void WriteToExcel(const QString&) override {}
+    // Writes the book as an ".xls" workbook (a workbook package under that name) at the path, so
+    // that a list mailed as an attachment carries its rows.
+    void WriteToExcel(const QString& path) override;
     int GetRowHeight(int) override { return 0; }
 
 private:

@@ -1,6 +1,6 @@
 #include "client/base/documents/PPDocPrinting.h"
 
-#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/documents/TPPPrintPreview.h"
 
 #include "wrappers/QVImport/QVSheetPainter.h"
 #include "wrappers/QVImport/QVWorkbook.h"
@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace {
@@ -20,22 +19,10 @@ PPDocPrinting* installed = nullptr;
 
 PPDocPrinting::~PPDocPrinting() = default;
 
-void PPDocPrinting::print(const PPDocTable&, const Paint& paint, bool prompt) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (prompt) {
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
-    paint(&printer);
-}
-
-void PPDocPrinting::preview(const PPDocTable&, const Paint& paint) {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     PPUserAction([&paint](QPrinter* p) { paint(p); }));
-    dialog.exec();
+void PPDocPrinting::previewBook(QVWorkbook& book) {
+    TPPPrintPreview preview(QApplication::activeWindow());
+    preview.SetBook(&book);
+    preview.exec();
 }
 
 namespace {

@@ -1,27 +1,16 @@
 #pragma once
 // Where a document's pages go: the printer, the print dialog, the page set-up and the preview
 // window. The one in use is the desktop's (Qt's default printer, its print and page set-up dialogs
-// and its preview window, modal); tests install one that prints into a PDF file and keeps the
-// sheet it was handed.
-#include <functional>
-
+// and the operators' modal preview window); tests install one that keeps the book it was handed.
 class QPrinter;
 class QVWorkbook;
-struct PPDocTable;
 
 class PPDocPrinting {
 public:
-    // Draws the document onto the printer.
-    using Paint = std::function<void(QPrinter*)>;
-
     virtual ~PPDocPrinting();
 
-    // Prints the sheet; with prompt the print dialog comes first and a cancelled dialog prints
-    // nothing.
-    virtual void print(const PPDocTable& table, const Paint& paint, bool prompt);
-    // Shows the sheet in the modal preview window.
-    virtual void preview(const PPDocTable& table, const Paint& paint);
-
+    // Shows the book in the modal preview window (TPPPrintPreview) over the active window.
+    virtual void previewBook(QVWorkbook& book);
     // Prints the book's pages (the pages of its page renderer, on its paper); with prompt the
     // print dialog comes first and a cancelled dialog prints nothing.
     virtual void printBook(const QVWorkbook& book, bool prompt);

@@ -138,10 +138,22 @@ void TPPPrintPreview::closeEvent(QCloseEvent* event) {
 
 void TPPPrintPreview::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    PaintPage(panel_);
+    // The scroll box has its laid-out size only now: the page is sized to the zoom against it.
+    fitPage();
 }
 
 void TPPPrintPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FormResize();
+    if (isVisible())
+        fitPage();
+}
+
+void TPPPrintPreview::fitPage() {
+    try {
+        ComboBoxEx1Change();
+    } catch (const Exception&) {
+        // A zoom text still being typed keeps the page as it is; it is refused when chosen.
+        PaintPage(panel_);
+    }
 }

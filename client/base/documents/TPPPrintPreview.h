@@ -49,6 +49,8 @@ protected:
 
 private:
     void FormClose();
+    // The page panel sized to the zoom against the scroll box as it is now, and drawn.
+    void fitPage();
 
     QVWorkbook* book_ = nullptr; // not owned
     qint16 curPage_ = 1;

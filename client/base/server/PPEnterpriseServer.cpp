@@ -183,3 +183,11 @@ QString PPEnterpriseServer::ParseSQL(QString& sql, QString& preSQL, const QStrin
 QString PPEnterpriseServer::GetTaskList(const QString& eri, const QString& action, const QString& params) {
     return GetFacade()->GetTaskList(eri, action, params);
 }
+
+QString PPEnterpriseServer::GetCachedReportFilePath(const QString& fileName) {
+    ASEnterprise* enterprise = GetEnterprise();
+    auto* cache = dynamic_cast<ASSysCache*>(enterprise->getCache());
+    if (!cache)
+        throw Exception(QStringLiteral("服务器文件不存在") + fileName);
+    return cache->getCachedReportFilePath(fileName);
+}

@@ -89,6 +89,10 @@ public:
     // view's action, with the parameter text given to every task (empty: the tasks' own).
     QString GetTaskList(const QString& eri, const QString& action, const QString& params);
 
+    // The local path of a document template in the enterprise's report folder, as its definition
+    // cache finds it ("服务器文件不存在" + path for a file missing there or a name leading out).
+    QString GetCachedReportFilePath(const QString& fileName);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
