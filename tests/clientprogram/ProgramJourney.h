@@ -944,6 +944,9 @@ private:
     // the lock box ticked with the space bar, Down to the memo below it and a line typed there.
     bool orderHeadPanel() {
         begin(QStringLiteral("order head panel"));
+        // The main window has the keyboard again once the window before this step is gone.
+        PPMDIForm->activateWindow();
+        settle();
         QTableView* view = nullptr;
         QTabWidget* tabs = nullptr;
         for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>())
