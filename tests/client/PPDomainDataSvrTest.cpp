@@ -351,7 +351,8 @@ TEST_P(RecordWorldSQLite, ANewVersionOfTheFirstIDOnlyAndOnlyWhereTheDefinitionHa
 TEST_P(RecordWorldSQLite, InvoicesPrintTheFirstPrintWhoseConditionHolds) {
     open("admin", "admin");
     NotingPrinting printing;
-    const QString large = QStringLiteral("订单号|订单日期|金额|备注|SO202401-0002|2024-01-12 00:00:00|850|");
+    // A date without a display format prints as its day, as the list shows it.
+    const QString large = QStringLiteral("订单号|订单日期|金额|备注|SO202401-0002|2024-01-12|850|");
     const QString normal = QStringLiteral("订单号|金额|SO202401-0003|180");
     const struct {
         const char* ids;

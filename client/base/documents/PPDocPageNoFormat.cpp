@@ -10,6 +10,8 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -43,7 +45,19 @@ bool isColumnObject(const XMLNode& node) {
 struct Output {
     QVField* field;
     bool masked;
+    bool day = false; // a date shown as its day
 };
+
+QString dayOf(const QVField& field) {
+    if (qvft::isDateTime(field.type()))
+        return qv::fromSerial(field.asFloat()).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString text = field.asString();
+    try {
+        return qv::fromSerial(PCTools::StringToDateTime(text)).toString(QStringLiteral("yyyy-MM-dd"));
+    } catch (const Exception&) {
+        return text;
+    }
+}
 
 // Switches the copy's controls back on when the rows are written or an error leaves.
 class ControlsOff {
@@ -99,9 +113,20 @@ void PPDocPageNoFormat::Fill() {
     int col = 1;
     auto addColumn = [&](const XMLNode& object) {
         sheet->SetCells(col, 1, object.Attributes(QStringLiteral("LABEL")));
-        if (hasRows)
-            outputs.push_back({&rows->fieldByName(qv::trimStr(object.Attributes(QStringLiteral("CODE")))),
-                               qv::upTrim(object.Attributes(QStringLiteral("PASSWORD"))) == QLatin1String("TRUE")});
+        if (hasRows) {
+            QVField& field = rows->fieldByName(qv::trimStr(object.Attributes(QStringLiteral("CODE"))));
+            // A date without a display format prints as its day, as the list shows it; numbers
+            // stay numbers in the book (the sheet's own cells format them).
+            QString pattern = object.Attributes(QStringLiteral("FORMAT")).trimmed();
+            if (pattern.isEmpty())
+                pattern = from->GetColAtt(field.name(), QStringLiteral("FORMAT")).trimmed();
+            const bool date =
+                qvft::isDateTime(field.type()) ||
+                from->GetColAtt(field.name(), QStringLiteral("DATATYPE")).trimmed() == QLatin1String("11");
+            outputs.push_back({&field,
+                               qv::upTrim(object.Attributes(QStringLiteral("PASSWORD"))) == QLatin1String("TRUE"),
+                               date && pattern.isEmpty()});
+        }
         ++col;
     };
     if (visible.empty()) {
@@ -127,6 +152,8 @@ void PPDocPageNoFormat::Fill() {
         int c = 1;
         for (const Output& out : outputs) {
             QString text = out.field->text(true);
+            if (!out.field->isNull() && out.day)
+                text = dayOf(*out.field);
             if (out.masked && !text.isEmpty())
                 text = QString(text.size(), QLatin1Char('*'));
             else if (text.startsWith(QLatin1Char('=')))
