@@ -300,6 +300,8 @@ TEST_F(PanelWorld, CheckBoxesAndValueListsMapTheirValues) {
               true);
     auto* status = column<PPDataSetColumnDBComboBox>("estatus");
     ASSERT_NE(status, nullptr);
+    // The rows were there before the format: the list shows the record's status by its name.
+    EXPECT_EQ(status->GetComboBox()->currentText(), PCTools::StatusName(field("estatus").toInt()));
     const PCStringList names(PCTools::StatusNameList(), QStringLiteral("~"));
     ASSERT_GT(names.Count(), 1);
     EXPECT_EQ(status->GetComboBox()->count(), names.Count());

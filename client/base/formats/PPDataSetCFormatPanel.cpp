@@ -75,9 +75,14 @@ PPDataSetCObject* PPDataSetCFormatPanel::CreateObjectByType(const QString& type,
 void PPDataSetCFormatPanel::LoadFormat() {
     PPDataSetCFormat::LoadFormat();
     // The columns take over their fields' texts at once when the data is there already.
-    if (QVTable* t = table(); t && t->active())
+    QVTable* t = table();
+    if (t && t->active())
         SetDefaultFormat(t);
     LoadCurFormat();
+    // Editors filled before their fields had the columns' text handlers show the fields' texts
+    // now (a status list its names, not its codes).
+    if (t && t->active())
+        emit recordChanged(nullptr);
 }
 
 void PPDataSetCFormatPanel::LoadCurFormat() {
