@@ -157,8 +157,10 @@ void PPDomainModelSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     if (command->IsSameVerb(QStringLiteral("MdlSave"))) {
         if (CurrentItem)
             CurrentItem->Save();
+        showCaptions();
     } else if (command->IsSameVerb(QStringLiteral("MdlSaveAll"))) {
         SaveAll();
+        showCaptions();
     } else if (command->IsSameVerb(QStringLiteral("MdlFresh"))) {
         if (CurrentItem)
             FreshTreeItem(CurrentItem);
@@ -270,6 +272,16 @@ int PPDomainModelSvr::tabOf(PPDomainModelItem* item) const {
         if (tabItem(i) == item)
             return i;
     return -1;
+}
+
+void PPDomainModelSvr::showCaptions() {
+    if (!Frame)
+        return;
+    for (int i = 0; i < Frame->TabSet1->count(); ++i)
+        if (PPDomainModelItem* item = tabItem(i))
+            Frame->TabSet1->setTabText(i, item->GetCaption());
+    if (CurrentItem)
+        Frame->Panel2->setText(CurrentItem->GetTitle());
 }
 
 PPDomainModelItem* PPDomainModelSvr::tabItem(int index) const {
@@ -569,8 +581,10 @@ void PPDomainModelSvr::ActionList1Execute(QAction* a) {
         }
     } else if (a == f->saveitem) {
         item->Save();
+        showCaptions();
     } else if (a == f->saveallitem) {
         item->SaveAll();
+        showCaptions();
     } else if (a == f->checkIn || a == f->checkOut) {
         if (auto* package = qobject_cast<PPDomainModelItemPackage*>(item); package && item->ItemType == mitPackage)
             package->CheckInOut(a == f->checkOut);
