@@ -21,6 +21,7 @@
 #include "client/model/designer/PPDomainModelItemPackage.h"
 #include "client/model/designer/PPDomainModelItemRole.h"
 #include "client/model/designer/TPPDomainModelTools.h"
+#include "client/model/designer/TPPEntityImportExporter.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -178,6 +179,9 @@ void PPDomainModelSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     } else if (command->IsSameVerb(QStringLiteral("MdlTools"))) {
         TPPDomainModelTools tools(Frame.get(), EnterpriseCode);
         tools.exec();
+    } else if (command->IsSameVerb(QStringLiteral("MdlImpExp"))) {
+        TPPEntityImportExporter window(Frame.get(), EnterpriseCode);
+        window.exec();
     } else if (command->IsSameVerb(QStringLiteral("MdlTest"))) {
         ExeTestCommand();
     }
