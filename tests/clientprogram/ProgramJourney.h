@@ -50,6 +50,7 @@
 #include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "client/model/designer/PPDomainModelItemEdit.h"
 #include "client/model/designer/PPDomainModelSvr.h"
+#include "client/model/designer/TPPEntityImportExporter.h"
 #include "client/model/designer/TPPFrameDomainModel.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemEdit.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
@@ -1481,6 +1482,34 @@ private:
         picture(PPMDIForm, QStringLiteral("action"));
         popupOn(action->Node, designer->deleteitem);
         check(edit->SubItemCount() == before, QStringLiteral("the action was not deleted"));
+        // The designer's menu opens the entity import and export window on its export list.
+        QMenu* holder = nullptr;
+        QAction* impExp = nullptr;
+        for (QAction* top : PPMDIForm->menuBar()->actions())
+            if (QMenu* m = top->menu())
+                for (QAction* a : m->actions())
+                    if (a->text() == QStringLiteral("实体导入导出(&I)")) {
+                        holder = m;
+                        impExp = a;
+                    }
+        check(impExp != nullptr, QStringLiteral("no 实体导入导出(&I) in the menus"));
+        if (!impExp)
+            return end();
+        const qsizetype amp = holder->title().indexOf(QLatin1Char('&'));
+        const QChar letter = amp >= 0 ? holder->title().at(amp + 1).toUpper() : QChar();
+        if (QAction* item = openMenu(Qt::Key(letter.unicode()), holder, impExp->text())) {
+            bool shown = false;
+            whenModal<TPPEntityImportExporter>([&](TPPEntityImportExporter* window) {
+                shown = true;
+                check(window->cxPageControl1->currentIndex() == 1 && window->clb_Exp->topLevelItemCount() > 0,
+                      QStringLiteral("the export list is empty"));
+                picture(window, QStringLiteral("import-export"));
+                QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+            });
+            QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(item).center());
+            settle();
+            check(shown, QStringLiteral("the import and export window did not show"));
+        }
         return end();
     }
 
