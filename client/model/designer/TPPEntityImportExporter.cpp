@@ -342,7 +342,8 @@ QString TPPEntityImportExporter::exchangeText(const QStringList& codes) const {
 
 void TPPEntityImportExporter::ExportEntities() {
     const QString name = QVUserInteraction::current().saveFileName(QString(), QString(), QString());
-    if (name.isNull())
+    // A cancelled dialog answers nothing at all.
+    if (name.isEmpty())
         return;
     if (qv::trimStr(name).isEmpty())
         throw Exception(QStringLiteral("必须提供文件名"));
