@@ -284,6 +284,7 @@ TEST_F(ModelSvrTest, ThePopupsActionsFollowTheKind) {
     PPDomainModelItem* order = child(sales, QStringLiteral("ORDER"));
     ASSERT_TRUE(sales && order && order->SubItemCount() > 0);
     PPDomainModelItem* attribute = order->SubItem(0);
+    ASSERT_EQ(attribute->ItemType, mitDataSet);
     TPPFrameDomainModel* f = svr->Frame.get();
     const auto on = [&](PPDomainModelItem* item) {
         svr->SetPopupNode(item->Node);
@@ -305,7 +306,8 @@ TEST_F(ModelSvrTest, ThePopupsActionsFollowTheKind) {
                 "closeitem closeallitem freshitem"},
         {order, "activeitem expanditem expandallitem attributeitme newattribute newdataset newattedit closeitem "
                 "closeallitem freshitem"},
-        {attribute, "activeitem expanditem expandallitem closeitem closeallitem freshitem"},
+        // The order's first attribute is a data set: deletable, with no actions of the designer's making.
+        {attribute, "activeitem expanditem expandallitem closeitem closeallitem freshitem deleteitem"},
     };
     for (const auto& c : cases) {
         QStringList want = QString::fromLatin1(c.enabled).split(QLatin1Char(' '));

@@ -48,8 +48,11 @@
 #include "client/browse/find/TPPFrameDomainFind.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
+#include "client/model/designer/PPDomainModelItemEdit.h"
 #include "client/model/designer/PPDomainModelSvr.h"
+#include "client/model/designer/TPPEntityImportExporter.h"
 #include "client/model/designer/TPPFrameDomainModel.h"
+#include "client/model/designer/TPPFrameDomainModelViewItemEdit.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
@@ -78,6 +81,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -194,7 +198,7 @@ public:
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
-            orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage())
+            orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems())
             logOff();
         heartbeat_.stop();
     }
@@ -1362,6 +1366,188 @@ private:
               QStringLiteral("the definition is not shown"));
         picture(PPMDIForm, QStringLiteral("definition"));
         return end();
+    }
+
+    // In the model designer (home board 模型管理) the order's edit form ORDER.EDIT opens on the
+    // edit-attribute page: the code DATA typed shows its data set, a new data set JOURNEY is made
+    // from it, two columns go into its editable list and "更新" writes them; the popup saves the
+    // form. Below it an action is made from the popup, typed, saved and deleted again.
+    bool designerItems() {
+        begin(QStringLiteral("designer items"));
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return end();
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == QStringLiteral("EDIT") && item->Parent &&
+                item->Parent->GetCode() == QStringLiteral("ORDER"))
+                node = *it;
+        check(node && node->text(0) == QStringLiteral("EDIT(订单编辑)"), QStringLiteral("no edit attribute EDIT"));
+        if (!node)
+            return end();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* edit = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemEdit* frame = edit ? edit->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the edit attribute's page did not show"));
+        if (!frame || !frame->isVisible())
+            return end();
+        QLineEdit* code = frame->cb_EditDSCode->lineEdit();
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("DATA"));
+        settle();
+        check(frame->ed_EditDSERI->text() == QStringLiteral(".ORDER.EDITHEAD"),
+              QStringLiteral("DATA shows ") + frame->ed_EditDSERI->text());
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, QStringLiteral("JOURNEY"));
+        QTest::mouseClick(frame->Button1, Qt::LeftButton);
+        settle();
+        check(bool(frame->GetEditDSNode(QStringLiteral("JOURNEY"))), QStringLiteral("JOURNEY was not made"));
+        QListWidget* source = frame->lb_EditSourceCol;
+        const auto rowAt = [source](int row) { return source->visualItemRect(source->item(row)).center(); };
+        const QString first = source->count() > 1 ? source->item(0)->text() : QString();
+        const QString second = source->count() > 1 ? source->item(1)->text() : QString();
+        check(!first.isEmpty(), QStringLiteral("no columns to choose from"));
+        if (first.isEmpty())
+            return end();
+        QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, rowAt(0));
+        QTest::mouseClick(source->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(1));
+        QTest::mouseClick(frame->Button5, Qt::LeftButton);
+        QTest::mouseClick(frame->Button3, Qt::LeftButton);
+        settle();
+        QStringList editable;
+        for (int i = 0; i < frame->lb_EditDestCol->count(); ++i)
+            editable << frame->lb_EditDestCol->item(i)->text();
+        check(editable.mid(editable.size() - 2) == QStringList{first, second},
+              QStringLiteral("editable ") + editable.join(QLatin1Char('~')));
+        check(frame->Memo_Edit->toPlainText().contains(editable.join(QLatin1Char('~'))),
+              QStringLiteral("the data set's text does not show the columns"));
+        check(edit->GetModified(), QStringLiteral("the edit attribute is not modified"));
+        picture(PPMDIForm, QStringLiteral("edit"));
+        PPDomainModelSvr* svr = edit->Svr;
+        // The popup of a node, and one of its entries clicked.
+        const auto popupOn = [&](QTreeWidgetItem* at, QAction* action, QMenu* sub = nullptr) {
+            tree->scrollToItem(at);
+            const QPoint where = tree->visualItemRect(at).center();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+            QApplication::sendEvent(tree->viewport(), &menuEvent);
+            settle();
+            QMenu* menu = designer->PopupMenu1;
+            check(menu->isVisible(), QStringLiteral("no popup menu"));
+            if (sub) {
+                // The submenu opens with its letter, as a user's keyboard does it.
+                QTest::keyClick(menu, Qt::Key_N);
+                settle();
+                check(sub->isVisible(), QStringLiteral("the submenu did not open"));
+                menu = sub;
+            }
+            check(action->isEnabled(), action->text() + QStringLiteral(" is off"));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            settle();
+        };
+        popupOn(node, designer->saveitem);
+        check(!edit->GetModified(), QStringLiteral("the edit attribute was not saved"));
+        QMenu* create = nullptr;
+        for (QAction* a : designer->PopupMenu1->actions())
+            if (a->menu() && a->text() == QStringLiteral("新建(&N)"))
+                create = a->menu();
+        check(create != nullptr, QStringLiteral("no 新建(&N) in the popup"));
+        if (!create)
+            return end();
+        const int before = edit->SubItemCount();
+        popupOn(node, designer->newaction, create);
+        PPDomainModelItem* action = edit->SubItemCount() > before ? edit->SubItem(before) : nullptr;
+        check(action && svr->CurrentItem == action, QStringLiteral("no new action opened"));
+        TPPFrameDomainModelViewItemMemo* page = nullptr;
+        for (auto* p : designer->Panel1->findChildren<TPPFrameDomainModelViewItemMemo*>())
+            if (p->isVisible())
+                page = p;
+        check(page && page->Memo1->toPlainText().contains(QStringLiteral("ename=\"新建活动\"")),
+              QStringLiteral("the action's template is not shown"));
+        if (!action || !page)
+            return end();
+        page->Memo1->setFocus();
+        QTest::keyClick(page->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->Memo1, QStringLiteral("<ACTION ecode=\"JOURNEY\" ename=\"Journey\" actionid=\"\"><DEF>"
+                                                     "<ACTION DISABLECMDS=\"\"/></DEF><MEMO/></ACTION>"));
+        settle();
+        popupOn(action->Node, designer->saveitem);
+        check(!action->ID.isEmpty() && action->Node && action->Node->text(0) == QStringLiteral("JOURNEY(Journey)"),
+              QStringLiteral("the action was not stored"));
+        check(designer->Panel2->text().endsWith(QStringLiteral(".JOURNEY[Journey]")),
+              QStringLiteral("title ") + designer->Panel2->text());
+        picture(PPMDIForm, QStringLiteral("action"));
+        popupOn(action->Node, designer->deleteitem);
+        check(edit->SubItemCount() == before, QStringLiteral("the action was not deleted"));
+        // The designer's menu opens the entity import and export window on its export list.
+        QMenu* holder = nullptr;
+        QAction* impExp = nullptr;
+        for (QAction* top : PPMDIForm->menuBar()->actions())
+            if (QMenu* m = top->menu())
+                for (QAction* a : m->actions())
+                    if (a->text() == QStringLiteral("实体导入导出(&I)")) {
+                        holder = m;
+                        impExp = a;
+                    }
+        check(impExp != nullptr, QStringLiteral("no 实体导入导出(&I) in the menus"));
+        if (!impExp)
+            return end();
+        const qsizetype amp = holder->title().indexOf(QLatin1Char('&'));
+        const QChar letter = amp >= 0 ? holder->title().at(amp + 1).toUpper() : QChar();
+        if (QAction* item = openMenu(Qt::Key(letter.unicode()), holder, impExp->text())) {
+            bool shown = false;
+            whenModal<TPPEntityImportExporter>([&](TPPEntityImportExporter* window) {
+                shown = true;
+                check(window->cxPageControl1->currentIndex() == 1 && window->clb_Exp->topLevelItemCount() > 0,
+                      QStringLiteral("the export list is empty"));
+                picture(window, QStringLiteral("import-export"));
+                QTest::mouseClick(window->cxButton2, Qt::LeftButton);
+            });
+            QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(item).center());
+            settle();
+            check(shown, QStringLiteral("the import and export window did not show"));
+        }
+        return end();
+    }
+
+    // The designer's page brought forward by the 模型管理 button of the home board; null when it
+    // does not come.
+    TPPFrameDomainModel* designerFromTheBoard() {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
+        QLabel* button = nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get());
+                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
+                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return nullptr;
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
+        return designer && designer->isVisible() ? designer : nullptr;
     }
 
     // ---- the means ----

@@ -7,7 +7,14 @@
 #include "platform/QVText.h"
 
 PPDomainModelItemAction::PPDomainModelItemAction(PPDomainModelSvr* svr, const QString& id, PPDomainModelItem* parent)
-    : PPDomainModelItem(svr, id, parent) {}
+    : PPDomainModelItem(svr, id, parent) {
+    if (!ID.isEmpty())
+        return;
+    XML->LoadFromXML(QStringLiteral("<ACTION ecode=\"###\" ename=\"新建活动\" actionid=\"\" workflowdefid=\"\" "
+                                    "createby=\"ADMIN\" createtime=\"2003-1-1\" modifyby=\"ADMIN\" "
+                                    "modifytime=\"2003-1-1\" estatus=\"1\"><DEF><ACTION DISABLECMDS=\"\" "
+                                    "INSTCOMMAND=\"\" FLOW=\"\" REFENTITY=\"\"/></DEF><MEMO/></ACTION>"));
+}
 
 QString PPDomainModelItemAction::GetCaption() {
     return CodeNameCaption(QStringLiteral("[新建活动]"));

@@ -12,7 +12,10 @@
 #include <QTreeWidgetItem>
 
 PPDomainModelItemDataSet::PPDomainModelItemDataSet(PPDomainModelSvr* svr, const QString& id, PPDomainModelItem* parent)
-    : PPDomainModelItemAttribute(svr, id, parent) {}
+    : PPDomainModelItemAttribute(svr, id, parent) {
+    if (ID.isEmpty())
+        XML->LoadFromXML(DataSetTemplate());
+}
 
 PPDomainModelItemDataSet::~PPDomainModelItemDataSet() {
     ClosePage();
@@ -25,10 +28,6 @@ bool PPDomainModelItemDataSet::GetModified() {
 void PPDomainModelItemDataSet::SetModified(bool modified) {
     if (frame_)
         frame_->Memo_DefContent->document()->setModified(modified);
-}
-
-bool PPDomainModelItemDataSet::GetReadOnly() {
-    return Parent && Parent->GetReadOnly();
 }
 
 void PPDomainModelItemDataSet::FreshView() {
@@ -59,21 +58,8 @@ void PPDomainModelItemDataSet::SetActive(bool active) {
     PPDomainModelItem::SetActive(active);
 }
 
-bool PPDomainModelItemDataSet::Save() {
-    if (!GetModified() || GetReadOnly() || !Parent || !frame_)
-        return false;
-    const QString text = frame_->Memo_DefContent->toPlainText();
-    { const PCXML check(text); }
-    QString id = ID;
-    PPEnterpriseServer::of(EnterpriseCode()).GetFacade()->SetAttDefInfo(Parent->ID, id, text, Parent->GetCode());
-    const bool wasNew = qv::trimStr(ID).isEmpty();
-    XML->LoadFromXML(text);
-    if (wasNew) {
-        SetID(id);
-        XML->DocumentElement().SetAttribute(QStringLiteral("attributeid"), ID);
-    }
-    FreshView();
-    return true;
+QString PPDomainModelItemDataSet::DefinitionText() {
+    return frame_ ? frame_->Memo_DefContent->toPlainText() : XML->GetXMLStringList()->Text();
 }
 
 void PPDomainModelItemDataSet::ClosePage() {

@@ -14,16 +14,19 @@ public:
 
     bool GetModified() override;
     void SetModified(bool modified) override;
-    // The entity's answer: under versioning only its holder may change what is below it.
-    bool GetReadOnly() override;
+    // A data set holds no actions of its own making; it may go with those the server lists below it.
+    bool CanAddSubItem(PPDomainModelItemType) override { return false; }
+    bool CanDelete() override { return !GetReadOnly(); }
     // The definition memo shows XML, its modified mark cleared, the frame read-only as the item.
     void FreshView() override;
     void SetActive(bool active) override;
-    bool Save() override;
     void ClosePage() override;
 
     // The page, made on the first activation; null before and after it is closed.
     TPPFrameDomainModelViewItemDataSet* Frame() const { return frame_.get(); }
+
+protected:
+    QString DefinitionText() override;
 
 private:
     PPOwned<TPPFrameDomainModelViewItemDataSet> frame_;

@@ -21,6 +21,7 @@
 #include "client/model/designer/PPDomainModelItemPackage.h"
 #include "client/model/designer/PPDomainModelItemRole.h"
 #include "client/model/designer/TPPDomainModelTools.h"
+#include "client/model/designer/TPPEntityImportExporter.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -157,8 +158,10 @@ void PPDomainModelSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     if (command->IsSameVerb(QStringLiteral("MdlSave"))) {
         if (CurrentItem)
             CurrentItem->Save();
+        showCaptions();
     } else if (command->IsSameVerb(QStringLiteral("MdlSaveAll"))) {
         SaveAll();
+        showCaptions();
     } else if (command->IsSameVerb(QStringLiteral("MdlFresh"))) {
         if (CurrentItem)
             FreshTreeItem(CurrentItem);
@@ -176,6 +179,9 @@ void PPDomainModelSvr::ExeCommand(PPCommand* command, PPDataPack*) {
     } else if (command->IsSameVerb(QStringLiteral("MdlTools"))) {
         TPPDomainModelTools tools(Frame.get(), EnterpriseCode);
         tools.exec();
+    } else if (command->IsSameVerb(QStringLiteral("MdlImpExp"))) {
+        TPPEntityImportExporter window(Frame.get(), EnterpriseCode);
+        window.exec();
     } else if (command->IsSameVerb(QStringLiteral("MdlTest"))) {
         ExeTestCommand();
     }
@@ -270,6 +276,16 @@ int PPDomainModelSvr::tabOf(PPDomainModelItem* item) const {
         if (tabItem(i) == item)
             return i;
     return -1;
+}
+
+void PPDomainModelSvr::showCaptions() {
+    if (!Frame)
+        return;
+    for (int i = 0; i < Frame->TabSet1->count(); ++i)
+        if (PPDomainModelItem* item = tabItem(i))
+            Frame->TabSet1->setTabText(i, item->GetCaption());
+    if (CurrentItem)
+        Frame->Panel2->setText(CurrentItem->GetTitle());
 }
 
 PPDomainModelItem* PPDomainModelSvr::tabItem(int index) const {
@@ -569,8 +585,10 @@ void PPDomainModelSvr::ActionList1Execute(QAction* a) {
         }
     } else if (a == f->saveitem) {
         item->Save();
+        showCaptions();
     } else if (a == f->saveallitem) {
         item->SaveAll();
+        showCaptions();
     } else if (a == f->checkIn || a == f->checkOut) {
         if (auto* package = qobject_cast<PPDomainModelItemPackage*>(item); package && item->ItemType == mitPackage)
             package->CheckInOut(a == f->checkOut);

@@ -88,6 +88,8 @@ private:
     int tabOf(PPDomainModelItem* item) const;
     PPDomainModelItem* tabItem(int index) const;
     void showPopup(const QPoint& at);
+    // The tabs and the title bar show the items as they are now: a save can give a new code.
+    void showCaptions();
 
     QPointer<PPDomainSheetSvr> sheet_; // not owned
     QPointer<QWidget> tabSheet_;
