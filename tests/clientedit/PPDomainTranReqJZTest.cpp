@@ -1,6 +1,7 @@
 // Posting and un-posting through the processing service: the service hands each command to the
 // requirement of its ERI and refuses everything while a run is under way; the requirement sends
 // one TRANJZ batch, lists the server's lines numbered and tells the open pages of the new states.
+#include "tests/client/DataSetTestWorld.h"
 #include "tests/client/ServiceTestWorld.h"
 #include "tests/client/UserTestWorld.h"
 
@@ -206,8 +207,9 @@ TEST_F(PPDomainTranReqJZTest, ARunBySelectionSendsOneTRANJZBatchAndTellsThePages
         run(QStringLiteral("DEMO.ORDER.JZ"), QString::fromUtf8(c.verb), QStringLiteral("7~8"));
         EXPECT_EQ(r->asked.join(QLatin1Char('|')), QString::fromUtf8(c.asked)) << c.verb << c.editors;
         EXPECT_EQ(market.messages.isEmpty(), !*c.editors || qv::upTrim(c.verb) != "TRNPROCESS") << c.verb;
-        if (!market.messages.isEmpty())
+        if (!market.messages.isEmpty()) {
             EXPECT_EQ(market.messages[0], QStringLiteral("数据正在被李四编辑,是否继续?"));
+        }
         if (*c.sent) {
             ASSERT_EQ(r->batches.size(), 1) << c.verb;
             EXPECT_EQ(r->batches[0], (QStringList{"DEMO", "TRUE", "FALSE", "1", "TRANJZ", "DEMO.ORDER.POST", "DEFAULT",
@@ -253,8 +255,9 @@ TEST_F(PPDomainTranReqJZTest, TheServersLinesAreNumberedByPositionWithTheElapsed
             EXPECT_EQ(lines[0], QStringLiteral(" 1.m1"));
             EXPECT_EQ(lines[8], QStringLiteral(" 9.m9"));
             EXPECT_EQ(lines[11], QStringLiteral("12.m12"));
-            if (lines.size() == 13)
+            if (lines.size() == 13) {
                 EXPECT_EQ(lines[12], QStringLiteral("13.") + elapsed);
+            }
         } else {
             QStringList expected = c.lines;
             if (!qv::trimStr(elapsed).isEmpty())
@@ -329,4 +332,57 @@ TEST_F(PPDomainTranReqJZTest, TheDateRangeRunsSendTheDaysWithTheTimeAsFractionAn
         EXPECT_EQ(r->batches[0][9], QStringLiteral("1000")) << c.name;
     }
     EXPECT_TRUE(r->packets.isEmpty());
+}
+
+namespace {
+
+// The sample enterprise on SQLite: the list's 过账 and 反过账 of the order's posting requirement
+// through the processing service, against the real posting service and stock ledger.
+class TranSampleWorld : public DataSetWorld {
+protected:
+    QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
+    void run(PPDomainTranSvr* svr, const char* verb, const char* ids) {
+        PPCommand command(QStringLiteral("QVDEMO.ORDER.TRANREQ"), QStringLiteral("POST"), QString::fromLatin1(verb));
+        PPDataPack packet(dptCommand);
+        packet.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER"), QString::fromLatin1(ids));
+        svr->ExeCommand(&command, &packet);
+    }
+};
+
+} // namespace
+
+TEST_F(TranSampleWorld, TheSelectedOrdersArePostedIntoTheLedgerAndTakenBackInOneRunEach) {
+    ASSERT_NE(login("admin", "admin"), nullptr);
+    PPEntity* order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
+    auto svr = std::make_unique<PPDomainTranSvr>(order, QStringLiteral("TRANSVR"), nullptr);
+    const struct {
+        const char* verb;
+        const char* states;     // estatus of orders 2 and 3 afterwards
+        const char* ledgerRows; // ledger rows (one per order line) of orders 2 and 3 afterwards
+        const char* sounds;
+    } steps[] = {
+        {"TrnProcess", "2~2", "4", "beep"},
+        {"TrnUnprocess", "1~1", "0", "beep"},
+    };
+    for (const auto& s : steps) {
+        user.asked.clear(), user.sounds.clear();
+        run(svr.get(), s.verb, "2~3");
+        EXPECT_EQ(value(QStringLiteral("select estatus from t_order where orderid = 2")) + QLatin1Char('~') +
+                      value(QStringLiteral("select estatus from t_order where orderid = 3")),
+                  QString::fromLatin1(s.states))
+            << s.verb << user.asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(value(QStringLiteral("select count(*) from t_stockline where entityid = 2 and ywid in (2, 3)")),
+                  QString::fromLatin1(s.ledgerRows))
+            << s.verb;
+        EXPECT_EQ(user.sounds.join(QLatin1Char('|')), QString::fromLatin1(s.sounds)) << s.verb;
+        auto* r = qobject_cast<PPDomainTranReqJZ*>(svr->GetRequirement(QStringLiteral("QVDEMO.ORDER.TRANREQ")));
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->GetFrame(), nullptr);
+        const QStringList lines = r->GetFrame()->GetInfoList();
+        EXPECT_FALSE(lines.isEmpty()) << s.verb;
+        if (!lines.isEmpty()) {
+            EXPECT_TRUE(lines[0].trimmed().startsWith(QStringLiteral("1."))) << lines[0].toStdString();
+        }
+        EXPECT_FALSE(r->GetProcessing());
+    }
 }
