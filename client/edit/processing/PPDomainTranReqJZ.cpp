@@ -267,8 +267,8 @@ void PPDomainTranReqJZ::ShowMessageInFrame(const QString& text) {
     const int width = int(QString::number(items.size()).size()) + 1;
     for (int i = 0; i < items.size(); ++i)
         if (!qv::trimStr(items[i]).isEmpty())
-            frame_->lb_InfoList->addItem(
-                (QString::number(i + 1) + QLatin1Char('.')).rightJustified(width, QLatin1Char(' ')) + items[i]);
+            frame_->AddInfoLine((QString::number(i + 1) + QLatin1Char('.')).rightJustified(width, QLatin1Char(' ')) +
+                                items[i]);
     if (frame_->GetPanel())
         frame_->SetActive(true);
 }

@@ -4,8 +4,10 @@
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidgetItem>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -50,6 +52,11 @@ QStringList TPPFrameInPanel_TranByDate::GetInfoList() const {
     for (int i = 0; i < lb_InfoList->count(); ++i)
         lines << lb_InfoList->item(i)->text();
     return lines;
+}
+
+void TPPFrameInPanel_TranByDate::AddInfoLine(const QString& line) {
+    auto* item = new QListWidgetItem(line, lb_InfoList);
+    item->setForeground(QColor(Qt::black));
 }
 
 void TPPFrameInPanel_TranByDate::ShowDateRange(bool visible) {

@@ -27,6 +27,8 @@ public:
     int GetMaxError() const;
     void SetMaxError(int value);
     QStringList GetInfoList() const;
+    // A line of the information list, dark on its white ground whatever the skin's colours.
+    void AddInfoLine(const QString& line);
     // Shows or hides the date-range group with its controls.
     void ShowDateRange(bool visible);
 
