@@ -297,3 +297,13 @@ update s_attribute set attributedef = replace(attributedef, 'MENUACTION="DEFAULT
 -- The order list page previews and saves its rows as the generated sheet of the list's format
 -- LIST (打印预览 and 另存 of the find page's menu).
 update s_attribute set attributedef = replace(attributedef, 'MENUERI="..LISTMENU"', 'PRINTFORMATS="LIST" MENUERI="..LISTMENU"') where attributeid = 432;
+-- Posting from the order list: the processing service TRANSVR of each sheet hands 过账 and 反过账
+-- of the list's menu to the posting requirement TRANREQ, whose action POST posts the selected
+-- orders through the posting definition ORDER.POST (and the stock ledger) in one server batch;
+-- the server's lines show in the sheet's bottom panel.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (440, 2, 'TRANSVR', '订单处理服务', '<ATTRIBUTE TYPE="PS" PROGID="PPDomainTranSvr"/>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (441, 2, 'TRANREQ', '订单过账处理', '<ATTRIBUTE TYPE="PS" PROGID="PPDomainTranReqJZ" SVRERI=".ORDER.TRANSVR"/>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (55, 441, 'POST', '订单过账', '<ACTION RIGHT="TRUE" DISABLECMDS=""><TRANMNGR ERI=".ORDER.POST" ACTION="DEFAULT"/><PROCESS CAPTION="过账" TITLE="订单过账"/><UNPROCESS CAPTION="反过账" TITLE="订单反过账"/></ACTION>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_roleaction (roleid, actionid) values (1, 55), (2, 55);
+update s_attribute set attributedef = replace(attributedef, '</COMMANDS></ATTRIBUTE>', '<CMD CODE="TRNPROCESS" VERB="TrnProcess" DOMAIN="QVDEMO.ORDER.TRANREQ" ACTION="POST" NAME="过账"/><CMD CODE="TRNUNPROCESS" VERB="TrnUnprocess" DOMAIN="QVDEMO.ORDER.TRANREQ" ACTION="POST" NAME="反过账"/></COMMANDS></ATTRIBUTE>') where attributeid = 433;
+update s_action set actiondef = replace(actiondef, '<ITEM COMMAND="JZ"/></GROUP>', '<ITEM COMMAND="JZ"/><ITEM COMMAND="-"/><ITEM COMMAND="TRNPROCESS"/><ITEM COMMAND="TRNUNPROCESS"/></GROUP>') where actionid = 52;

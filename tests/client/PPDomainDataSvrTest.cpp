@@ -530,7 +530,7 @@ TEST_P(RecordWorldSQLite, ATaskOpensTheEditPageOfItsRecord) {
                        "'', '', 'admin', '2024-01-02', 'admin', '2024-01-02', 1)"));
     exec(QStringLiteral(
         "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, "
-        "createby, createtime, modifyby, modifytime, estatus) values (440, 43, 'TASKDS', '任务', '<ATTRIBUTE "
+        "createby, createtime, modifyby, modifytime, estatus) values (9440, 43, 'TASKDS', '任务', '<ATTRIBUTE "
         "TYPE=\"DS\" PROGID=\"PPDOMAINDATASETSVR\"><RETRIEVE><SQL>select orderid, orderid as tranid, ''order'' as "
         "s_entity_ecode, ''EDIT'' as editatt from t_order</SQL><IDCOLS>orderid</IDCOLS><UPDATE TABLE=\"t_order\" "
         "WHERECOL=\"orderid\"/><COLUMNS><COL CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\" "

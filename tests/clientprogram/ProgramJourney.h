@@ -46,6 +46,7 @@
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "client/model/designer/PPDomainModelItemEdit.h"
@@ -198,7 +199,8 @@ public:
         heartbeat_.start();
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
-            orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems())
+            orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
+            orderPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1548,6 +1550,79 @@ private:
         auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
         check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
         return designer && designer->isVisible() ? designer : nullptr;
+    }
+
+    // Posting from the order list: back on its page and in its list format, two orders selected,
+    // 编辑 → 过账 posts them in one server run; the sheet's bottom panel shows the posting frame
+    // with the server's numbered lines.
+    bool orderPosting() {
+        begin(QStringLiteral("order posting"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        // The cards of the earlier step give way to the list again.
+        if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("显示格式(&M)"))) {
+            whenModal<TPPWinSelection>([](TPPWinSelection* w) {
+                for (int row = 0; row < w->lb_Items->count(); ++row)
+                    if (w->lb_Items->item(row)->text() == QStringLiteral("订单列表"))
+                        QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                          w->lb_Items->visualItemRect(w->lb_Items->item(row)).center());
+                QTest::keyClick(w->lb_Items, Qt::Key_Return);
+            });
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_M);
+            settle();
+        }
+        TPPSheet* onSheet = nullptr;
+        QTableView* view = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表")) {
+                for (QTableView* shown : tabs->currentWidget()->findChildren<QTableView*>())
+                    if (shown->isVisible())
+                        view = shown;
+                onSheet = sheet;
+            }
+        }
+        check(view && view->model()->rowCount() >= 3, QStringLiteral("the order list shows no list"));
+        if (!view || view->model()->rowCount() < 3) {
+            picture(PPMDIForm, QStringLiteral("no list"));
+            return end();
+        }
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        settle();
+        QAction* post = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("过账"));
+        if (!post)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(post).center());
+        settle();
+        auto* frame = onSheet ? onSheet->findChild<TPPFrameInPanel_TranByDate*>() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the bottom panel shows no posting frame"));
+        if (!frame)
+            return end();
+        const QStringList lines = frame->GetInfoList();
+        check(!lines.isEmpty() && lines[0].trimmed().startsWith(QStringLiteral("1.")),
+              QStringLiteral("lines ") + lines.join(QLatin1Char('|')));
+        check(frame->GetCaption() == QStringLiteral("过账"), QStringLiteral("caption ") + frame->GetCaption());
+        check(frame->lb_InfoList->isEnabled(), QStringLiteral("the lines are greyed out"));
+        picture(PPMDIForm, QStringLiteral("posted"));
+        return end();
     }
 
     // ---- the means ----

@@ -46,6 +46,7 @@ protected:
                                       "designer data set",
                                       "order find page",
                                       "designer items",
+                                      "order posting",
                                       "log off"}));
     }
 

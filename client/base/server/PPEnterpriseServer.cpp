@@ -191,3 +191,16 @@ QString PPEnterpriseServer::GetCachedReportFilePath(const QString& fileName) {
         throw Exception(QStringLiteral("服务器文件不存在") + fileName);
     return cache->getCachedReportFilePath(fileName);
 }
+
+QString PPEnterpriseServer::isEditing(const QString& eri, const QString& idList) {
+    return GetFacade()->isEditing(eri, idList);
+}
+
+int PPEnterpriseServer::GetStatus(const QString& eri, const QString& id) {
+    return GetFacade()->GetStatus(eri, id);
+}
+
+QString PPEnterpriseServer::SetFieldValueSvr(const QString& eri, const QString& action, const QString& ids,
+                                             const QString& value) {
+    return GetFacade()->SetFieldValueSvr(eri, action, ids, value);
+}

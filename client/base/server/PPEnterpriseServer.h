@@ -93,6 +93,15 @@ public:
     // cache finds it ("服务器文件不存在" + path for a file missing there or a name leading out).
     QString GetCachedReportFilePath(const QString& fileName);
 
+    // ---- records under way and their states ----
+    // The names of the other users editing any of the records ("~"-joined IDs); empty when none.
+    QString isEditing(const QString& eri, const QString& idList);
+    // The record's state (estatus) as the server holds it now.
+    int GetStatus(const QString& eri, const QString& id);
+    // One field of the records set by the action's FIELDVALUE definition; the IDs the server
+    // updated, "~"-joined.
+    QString SetFieldValueSvr(const QString& eri, const QString& action, const QString& ids, const QString& value);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 

@@ -63,7 +63,7 @@ void PPDomainFieldValueSetSvr::SetFieldValue(const QString& eri, const QString& 
 
 QString PPDomainFieldValueSetSvr::ServerSetFieldValue(const QString& eri, const QString& actionCode, const QString& ids,
                                                       const QString& value) {
-    return PPEnterpriseServer::of(eri).GetFacade()->SetFieldValueSvr(eri, actionCode, ids, value);
+    return PPEnterpriseServer::of(eri).SetFieldValueSvr(eri, actionCode, ids, value);
 }
 
 namespace {
