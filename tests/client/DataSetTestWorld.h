@@ -100,6 +100,19 @@ inline QStringList column(PCDataSet* dataSet, const char* field) {
     return out;
 }
 
+// A field's text on a record of the data set (its cursor left there), and a text written to the
+// field of a record through one edit of the data set.
+inline QString storedText(PCDataSet* dataSet, int recNo, const char* field) {
+    dataSet->GetDS()->setRecNo(recNo);
+    return dataSet->GetDS()->fieldByName(QString::fromLatin1(field)).asString();
+}
+inline void storeText(PCDataSet* dataSet, int recNo, const char* field, const QString& value) {
+    dataSet->GetDS()->setRecNo(recNo);
+    dataSet->beginEdit();
+    dataSet->setFieldValueStr(QString::fromLatin1(field), value);
+    dataSet->endEdit();
+}
+
 // The sample enterprise on a database of the engine, the presentation files and a loaded
 // marketplace; tests log in as they need.
 class DataSetWorld : public ::testing::Test {

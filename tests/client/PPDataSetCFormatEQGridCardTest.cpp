@@ -68,15 +68,9 @@ protected:
         return dynamic_cast<PPDataSetColumnEQCardRow*>(card->GetColByName(QString::fromLatin1(code)));
     }
     QVTable* table() { return orders->GetDataSet()->GetDS(); }
-    QString stored(int recNo, const char* field) {
-        table()->setRecNo(recNo);
-        return table()->fieldByName(QString::fromLatin1(field)).asString();
-    }
+    QString stored(int recNo, const char* field) { return storedText(orders->GetDataSet(), recNo, field); }
     void store(int recNo, const char* field, const QString& value) {
-        table()->setRecNo(recNo);
-        orders->GetDataSet()->beginEdit();
-        orders->GetDataSet()->setFieldValueStr(QString::fromLatin1(field), value);
-        orders->GetDataSet()->endEdit();
+        storeText(orders->GetDataSet(), recNo, field, value);
     }
     // The edit package's order: the edit right first, then the writable list.
     void editable() {

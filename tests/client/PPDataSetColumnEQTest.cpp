@@ -62,15 +62,9 @@ protected:
         return -1;
     }
     QVTable* table() { return orders->GetDataSet()->GetDS(); }
-    QString stored(int recNo, const char* field) {
-        table()->setRecNo(recNo);
-        return table()->fieldByName(QString::fromLatin1(field)).asString();
-    }
+    QString stored(int recNo, const char* field) { return storedText(orders->GetDataSet(), recNo, field); }
     void store(int recNo, const char* field, const QString& value) {
-        table()->setRecNo(recNo);
-        orders->GetDataSet()->beginEdit();
-        orders->GetDataSet()->setFieldValueStr(QString::fromLatin1(field), value);
-        orders->GetDataSet()->endEdit();
+        storeText(orders->GetDataSet(), recNo, field, value);
     }
     void editable() {
         orders->SetReadOnly(false);

@@ -5,15 +5,20 @@
 #include "client/base/formats/PPDataSetCObjectText.h"
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/formats/PPDataSetPlainColumn.h"
+#include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"
+#include "platform/Exception.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <QAction>
 #include <QLayout>
+#include <QMenu>
 
 #include <cmath>
 #include <vector>
@@ -449,4 +454,127 @@ void PPDataSetCFormat::setForeColor(const QColor& color) {
         if (object && object->FColorExp.trimmed().isEmpty() && !qobject_cast<PPDataSetCObjectText*>(object))
             object->SetFontColor(color);
     }
+}
+
+QString PPDataSetCFormat::translated(const QString& label) const {
+    if (!Marketplace)
+        return label;
+    return Marketplace->Translate(label, service_ ? service_->GetERI() : QString());
+}
+
+void PPDataSetCFormat::restoreDefaultView() {
+    if (service_)
+        service_->RestoreDefaultFormat();
+}
+
+void PPDataSetCFormat::saveDefaultView() {
+    if (service_)
+        service_->SaveDefaultFormat();
+}
+
+void PPDataSetCFormat::restorePromptedView() {
+    if (!service_)
+        return;
+    QString text;
+    service_->PromptSaveFormat(text);
+    if (!text.trimmed().isEmpty())
+        RestoreView(text);
+}
+
+void PPDataSetCFormat::savePromptedView() {
+    if (!service_)
+        return;
+    QString text = GetFormatStr();
+    service_->PromptSaveFormat(text);
+}
+
+void PPDataSetCFormat::addFormatMenu(QMenu* popup) {
+    if (!popup || !service_ || service_->FormatPath.trimmed().isEmpty())
+        return;
+    // The menu's words go through the translation without the service's ERI.
+    const auto word = [](const char* text) {
+        const QString plain = QString::fromUtf8(text);
+        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
+    };
+    QMenu* formats = popup->addMenu(word("格式") + QStringLiteral("(&F)"));
+    formats->setObjectName(QStringLiteral("FormatMenu"));
+    QObject::connect(formats->addAction(word("默认格式") + QStringLiteral("(&L)")), &QAction::triggered, this,
+                     PPUserAction([this] { restoreDefaultView(); }));
+    QObject::connect(formats->addAction(word("存储默认") + QStringLiteral("(&S)")), &QAction::triggered, this,
+                     PPUserAction([this] { saveDefaultView(); }));
+    formats->addSeparator();
+    QObject::connect(formats->addAction(word("恢复") + QStringLiteral("(&R)")), &QAction::triggered, this,
+                     PPUserAction([this] { restorePromptedView(); }));
+    QObject::connect(formats->addAction(word("存储") + QStringLiteral("(&X)")), &QAction::triggered, this,
+                     PPUserAction([this] { savePromptedView(); }));
+}
+
+std::unique_ptr<QMenu> PPDataSetCFormat::createRowEditMenu(QAction*& insertItem, QAction*& appendItem,
+                                                           QAction*& deleteItem, std::function<void()> insertRow,
+                                                           std::function<void()> appendRow,
+                                                           std::function<void()> deleteRow) {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("EditMenu"));
+    const auto item = [this, &menu](const char* text, const char* accelerator, std::function<void()> run) {
+        const QString word = translated(QString::fromUtf8(text));
+        QAction* action = menu->addAction(word + QString::fromLatin1(accelerator));
+        action->setToolTip(word);
+        QObject::connect(action, &QAction::triggered, this, PPUserAction(std::move(run)));
+        return action;
+    };
+    insertItem = item("插入行", "(&I)", std::move(insertRow));
+    appendItem = item("添加行", "(&A)", std::move(appendRow));
+    deleteItem = item("删除行", "(&D)", std::move(deleteRow));
+    return menu;
+}
+
+void PPDataSetCFormat::popupRowEditMenu(QMenu* menu, QAction* insertItem, QAction* appendItem, QAction* deleteItem,
+                                        bool insertEnabled, bool deleteEnabled, const QPoint& globalPos) {
+    if (GetReadOnly() || !menu || !service_)
+        return;
+    deleteItem->setEnabled(deleteEnabled);
+    appendItem->setEnabled(insertEnabled);
+    insertItem->setEnabled(insertEnabled);
+    menu->popup(globalPos);
+}
+
+XMLNode PPDataSetCFormat::storedViewElement() {
+    const XMLNode root = formatDoc_->DocumentElement();
+    for (XMLNode child = root.FirstChild(); !child.isNull(); child = child.NextSibling())
+        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("GRID"))
+            return child;
+    return root.AddChild(QStringLiteral("GRID"));
+}
+
+QString PPDataSetCFormat::objectDataType(const XMLNode& node) {
+    if (!GetControl())
+        throw PPException(QStringLiteral("必须首先设置控件才能创建列"), nullptr);
+    const QString code = node.Attributes(QStringLiteral("CODE")).trimmed();
+    PCDataSet* definition = GetDataSource();
+    const XMLNode column = definition ? definition->GetColNode(code) : XMLNode();
+    if (column.isNull())
+        return QString();
+    const QString dataType = column.Attributes(QStringLiteral("DATATYPE")).trimmed();
+    if (dataType.isEmpty())
+        throw PPException(QStringLiteral("(*必须指定列的数据类型*)") + (service_ ? service_->GetERI() : QString()) +
+                              QStringLiteral(" : ") + code,
+                          nullptr);
+    return dataType;
+}
+
+bool PPDataSetCFormat::postFieldEdit(QVTable* table, QVField* field, const std::function<void()>& write) {
+    try {
+        write();
+        if (table->editing())
+            table->post();
+    } catch (const std::exception& e) {
+        if (table->editing())
+            table->cancel();
+        if (service_)
+            PPRunUserAction([&] { service_->FieldDataError(field, 0, qv::messageOf(e)); });
+        return false;
+    }
+    if (service_)
+        service_->FieldDataSuccess(field);
+    return true;
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class PCDataSet;
@@ -27,6 +28,9 @@ class PCXML;
 class PPDataSetCFormatColorChangeMonitor;
 class PPDataSetColumn;
 class PPDomainDataSetSvr;
+class QAction;
+class QMenu;
+class QPoint;
 class QVField;
 class QVTable;
 
@@ -165,6 +169,43 @@ public:
     QString EditableCondition;
     QPointer<QWidget> KeyEditor; // the edit control of the column that last reported a key
     QColor ForeColor;            // from setForeColor; invalid: none
+
+protected:
+    // The label in the user's language, for the service's ERI; as it is without a marketplace.
+    QString translated(const QString& label) const;
+
+    // ---- what the grid-hosted formats' menus share ----
+    // The stored views: the service's default format back or stored again; a format text the
+    // service's prompt gives restored (a blank one changes nothing), or this format's text, with
+    // its stored view, handed to that prompt. Nothing without a service.
+    void restoreDefaultView();
+    void saveDefaultView();
+    void restorePromptedView();
+    void savePromptedView();
+    // The submenu 格式 (its items running the four above) on the popup, while the service has a
+    // format path; nothing without a popup.
+    void addFormatMenu(QMenu* popup);
+    // A fresh edit menu of the rows, 插入行, 添加行 and 删除行 running the three actions, each
+    // item handed back.
+    std::unique_ptr<QMenu> createRowEditMenu(QAction*& insertItem, QAction*& appendItem, QAction*& deleteItem,
+                                             std::function<void()> insertRow, std::function<void()> appendRow,
+                                             std::function<void()> deleteRow);
+    // The edit menu at the screen position, its items enabled by the flags; nothing while the
+    // format is read-only, without the menu or without a service.
+    void popupRowEditMenu(QMenu* menu, QAction* insertItem, QAction* appendItem, QAction* deleteItem,
+                          bool insertEnabled, bool deleteEnabled, const QPoint& globalPos);
+    // The element under the format document's root that holds the stored view (GRID, any case),
+    // added when there is none yet.
+    XMLNode storedViewElement();
+    // The DATATYPE of the OBJECT's field in the data-set definition, empty when the definition does
+    // not name the field. Before a host is bound it raises "必须首先设置控件才能创建列"; a field the
+    // definition names without a DATATYPE raises "(*必须指定列的数据类型*)" with the service's ERI,
+    // " : " and the code.
+    QString objectDataType(const XMLNode& node);
+    // One typed value into a field: the write (which moves to the record and begins the edit) is
+    // posted; when it throws, the edit is cancelled, the service hears the field's data error and
+    // the answer is false. The service hears the field's success otherwise.
+    bool postFieldEdit(QVTable* table, QVField* field, const std::function<void()>& write);
 
 private:
     PPDomainDataSetSvr* service_; // not owned

@@ -866,12 +866,6 @@ QWidget* PPDataSetCFormatEQGrid::GetFooter() const {
     return footer_.get();
 }
 
-QString PPDataSetCFormatEQGrid::translated(const QString& label) const {
-    if (!Marketplace)
-        return label;
-    return Marketplace->Translate(label, GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString());
-}
-
 void PPDataSetCFormatEQGrid::SetFormatStr(const QString& text) {
     PPDataSetCFormat::SetFormatStr(text);
     // An empty text unloads the columns; the document keeps its previous content.
@@ -888,20 +882,7 @@ void PPDataSetCFormatEQGrid::SetFormatStr(const QString& text) {
 }
 
 PPDataSetCObject* PPDataSetCFormatEQGrid::CreateObjectByType(const QString& type, const XMLNode& node) {
-    if (!GetControl())
-        throw PPException(QStringLiteral("必须首先设置控件才能创建列"), nullptr);
-    const QString code = node.Attributes(QStringLiteral("CODE")).trimmed();
-    PCDataSet* definition = GetDataSource();
-    const XMLNode column = definition ? definition->GetColNode(code) : XMLNode();
-    QString dataType;
-    if (!column.isNull()) {
-        dataType = column.Attributes(QStringLiteral("DATATYPE")).trimmed();
-        if (dataType.isEmpty())
-            throw PPException(QStringLiteral("(*必须指定列的数据类型*)") +
-                                  (GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString()) + QStringLiteral(" : ") +
-                                  code,
-                              nullptr);
-    }
+    const QString dataType = objectDataType(node);
     const QString kind = qv::upTrim(type);
     if (kind == QLatin1String("DL"))
         return PPDataSetCObject::make<PPDataSetColumnEQComboBox>(this, node);
@@ -1801,29 +1782,17 @@ bool PPDataSetCFormatEQGrid::cellEditable(int column) const {
 bool PPDataSetCFormatEQGrid::setCellText(int row, int column, const QString& text) {
     if (!cellEditable(column) || row >= rows_)
         return false;
-    PPDomainDataSetSvr* service = GetDataSetSvr();
     QVTable* t = table();
     QVField* field = t->field(columns_[column].field);
     PPDataSetColumnEQ* object = columns_[column].layout.object;
-    try {
+    return postFieldEdit(t, field, [&] {
         t->setRecNo(row + 1);
         t->edit();
         if (object && object->MapsText())
             object->SetFieldText(field, text); // a name typed stores its code
         else
             field->setAsString(text);
-        if (t->editing())
-            t->post();
-    } catch (const std::exception& e) {
-        if (t->editing())
-            t->cancel();
-        if (service)
-            PPRunUserAction([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
-        return false;
-    }
-    if (service)
-        service->FieldDataSuccess(field);
-    return true;
+    });
 }
 
 // ---- the footer's sums ----
@@ -2481,14 +2450,7 @@ QString PPDataSetCFormatEQGrid::GetFormatStr() {
     if (text.trimmed().isEmpty() || !view_)
         return text;
     const XMLNode root = GetFormatDoc()->DocumentElement();
-    XMLNode grid;
-    for (XMLNode child = root.FirstChild(); !child.isNull(); child = child.NextSibling())
-        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("GRID")) {
-            grid = child;
-            break;
-        }
-    if (grid.isNull())
-        grid = root.AddChild(QStringLiteral("GRID"));
+    XMLNode grid = storedViewElement();
     const auto flag = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
     grid.SetAttribute(QStringLiteral("COLFILTER"), flag(ColumnFiltering));
     grid.SetAttribute(QStringLiteral("ALWAYSEXPAND"), flag(AlwaysExpanded));
@@ -2637,39 +2599,13 @@ void PPDataSetCFormatEQGrid::addGroupMenu() {
 }
 
 void PPDataSetCFormatEQGrid::AddFilterMenu() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!GridPopupMenu || !service || service->FormatPath.trimmed().isEmpty())
-        return;
-    const auto word = [](const char* text) {
-        const QString plain = QString::fromUtf8(text);
-        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
-    };
-    QMenu* formats = GridPopupMenu->addMenu(word("格式") + QStringLiteral("(&F)"));
-    formats->setObjectName(QStringLiteral("FormatMenu"));
-    QObject::connect(formats->addAction(word("默认格式") + QStringLiteral("(&L)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventRestoreDefaultView(); }));
-    QObject::connect(formats->addAction(word("存储默认") + QStringLiteral("(&S)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventSaveDefaultView(); }));
-    formats->addSeparator();
-    QObject::connect(formats->addAction(word("恢复") + QStringLiteral("(&R)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventRestoreView(); }));
-    QObject::connect(formats->addAction(word("存储") + QStringLiteral("(&X)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventSaveView(); }));
+    addFormatMenu(GridPopupMenu.get());
 }
 
 void PPDataSetCFormatEQGrid::CreateEditMenu() {
-    EditMenu = std::make_unique<QMenu>();
-    EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    const auto item = [this](const char* text, const char* accelerator, std::function<void()> run) {
-        const QString word = translated(QString::fromUtf8(text));
-        QAction* action = EditMenu->addAction(word + QString::fromLatin1(accelerator));
-        action->setToolTip(word);
-        QObject::connect(action, &QAction::triggered, this, PPUserAction(std::move(run)));
-        return action;
-    };
-    InsertRowItem = item("插入行", "(&I)", [this] { EventInsertRow(); });
-    AppendRowItem = item("添加行", "(&A)", [this] { EventAppendRow(); });
-    DeleteRowItem = item("删除行", "(&D)", [this] { EventDeleteRow(); });
+    EditMenu = createRowEditMenu(
+        InsertRowItem, AppendRowItem, DeleteRowItem, [this] { EventInsertRow(); }, [this] { EventAppendRow(); },
+        [this] { EventDeleteRow(); });
 }
 
 void PPDataSetCFormatEQGrid::SetEditMenuStatus(bool on) {
@@ -2686,41 +2622,24 @@ void PPDataSetCFormatEQGrid::SetEditMenuStatus(bool on) {
 }
 
 void PPDataSetCFormatEQGrid::EventEditMenuPopup(const QPoint& globalPos) {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (GetReadOnly() || !EditMenu || !service)
-        return;
-    DeleteRowItem->setEnabled(deleteEnabled_);
-    AppendRowItem->setEnabled(insertEnabled_);
-    InsertRowItem->setEnabled(insertEnabled_);
-    EditMenu->popup(globalPos);
+    popupRowEditMenu(EditMenu.get(), InsertRowItem, AppendRowItem, DeleteRowItem, insertEnabled_, deleteEnabled_,
+                     globalPos);
 }
 
 void PPDataSetCFormatEQGrid::EventRestoreDefaultView() {
-    if (PPDomainDataSetSvr* service = GetDataSetSvr())
-        service->RestoreDefaultFormat();
+    restoreDefaultView();
 }
 
 void PPDataSetCFormatEQGrid::EventSaveDefaultView() {
-    if (PPDomainDataSetSvr* service = GetDataSetSvr())
-        service->SaveDefaultFormat();
+    saveDefaultView();
 }
 
 void PPDataSetCFormatEQGrid::EventRestoreView() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!service)
-        return;
-    QString text;
-    service->PromptSaveFormat(text);
-    if (!text.trimmed().isEmpty())
-        RestoreView(text);
+    restorePromptedView();
 }
 
 void PPDataSetCFormatEQGrid::EventSaveView() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!service)
-        return;
-    QString text = GetFormatStr();
-    service->PromptSaveFormat(text);
+    savePromptedView();
 }
 
 void PPDataSetCFormatEQGrid::EventInsertRow() {

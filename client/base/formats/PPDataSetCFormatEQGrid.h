@@ -201,8 +201,6 @@ protected:
     void setTransposed(bool on) { transposed_ = on; }
     // The format text as set, without the stored view.
     QString formatText() { return PPDataSetCFormat::GetFormatStr(); }
-    // A LABEL translated with the service's ERI.
-    QString translated(const QString& label) const;
 
 private:
     class Model;

@@ -692,12 +692,6 @@ PPDataSetCFormatEQGridCard::~PPDataSetCFormatEQGridCard() {
     PPDataSetCFormat::UnLoadFormat();
 }
 
-QString PPDataSetCFormatEQGridCard::translated(const QString& label) const {
-    if (!Marketplace)
-        return label;
-    return Marketplace->Translate(label, GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString());
-}
-
 QVTable* PPDataSetCFormatEQGridCard::table() const {
     return GetDataSet();
 }
@@ -726,20 +720,7 @@ void PPDataSetCFormatEQGridCard::SetFormatStr(const QString& text) {
 }
 
 PPDataSetCObject* PPDataSetCFormatEQGridCard::CreateObjectByType(const QString& type, const XMLNode& node) {
-    if (!GetControl())
-        throw PPException(QStringLiteral("必须首先设置控件才能创建列"), nullptr);
-    const QString code = node.Attributes(QStringLiteral("CODE")).trimmed();
-    PCDataSet* definition = GetDataSource();
-    const XMLNode column = definition ? definition->GetColNode(code) : XMLNode();
-    QString dataType;
-    if (!column.isNull()) {
-        dataType = column.Attributes(QStringLiteral("DATATYPE")).trimmed();
-        if (dataType.isEmpty())
-            throw PPException(QStringLiteral("(*必须指定列的数据类型*)") +
-                                  (GetDataSetSvr() ? GetDataSetSvr()->GetERI() : QString()) + QStringLiteral(" : ") +
-                                  code,
-                              nullptr);
-    }
+    const QString dataType = objectDataType(node);
     // The date test comes first: a DATATYPE that is no number fails whatever the TYPE.
     const bool date = !dataType.isEmpty() && PCTools::StrToInt(dataType) == 11;
     rows_.push_back(std::make_unique<CardViewRow>());
@@ -951,13 +932,12 @@ bool PPDataSetCFormatEQGridCard::EditableRow(const CardViewRow& row) const {
 bool PPDataSetCFormatEQGridCard::SetCellText(int recordIndex, const CardViewRow& row, const QString& text) {
     if (!EditableRow(row) || recordIndex < 0 || recordIndex >= rows_count_)
         return false;
-    PPDomainDataSetSvr* service = GetDataSetSvr();
     QVTable* t = table();
     QVField* field = t->findField(row.FieldName.trimmed());
     PPDataSetColumnEQCardRow* object = RowObject(row);
     if (!field || !object)
         return false;
-    try {
+    return postFieldEdit(t, field, [&] {
         if (t->recNo() != recordIndex + 1)
             t->setRecNo(recordIndex + 1);
         t->edit();
@@ -967,18 +947,7 @@ bool PPDataSetCFormatEQGridCard::SetCellText(int recordIndex, const CardViewRow&
             field->clear();
         else
             field->setAsString(text);
-        if (t->editing())
-            t->post();
-    } catch (const std::exception& e) {
-        if (t->editing())
-            t->cancel();
-        if (service)
-            PPRunUserAction([&] { service->FieldDataError(field, 0, qv::messageOf(e)); });
-        return false;
-    }
-    if (service)
-        service->FieldDataSuccess(field);
-    return true;
+    });
 }
 
 void PPDataSetCFormatEQGridCard::OnDrawCell(int recordIndex, const CardViewRow& row, QColor& back, QColor& font) const {
@@ -1404,14 +1373,7 @@ QString PPDataSetCFormatEQGridCard::GetFormatStr() {
     if (text.trimmed().isEmpty() || !view_)
         return text;
     const XMLNode root = GetFormatDoc()->DocumentElement();
-    XMLNode grid;
-    for (XMLNode child = root.FirstChild(); !child.isNull(); child = child.NextSibling())
-        if (child.IsElement() && qv::upTrim(child.NodeName()) == QLatin1String("GRID")) {
-            grid = child;
-            break;
-        }
-    if (grid.isNull())
-        grid = root.AddChild(QStringLiteral("GRID"));
+    XMLNode grid = storedViewElement();
     QJsonObject layout;
     QJsonArray shown;
     for (int place : rowOrder_)
@@ -1470,39 +1432,13 @@ void PPDataSetCFormatEQGridCard::SetMenu(bool on) {
 }
 
 void PPDataSetCFormatEQGridCard::AddFilterMenu() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!GridPopupMenu || !service || service->FormatPath.trimmed().isEmpty())
-        return;
-    const auto word = [](const char* text) {
-        const QString plain = QString::fromUtf8(text);
-        return Marketplace ? Marketplace->Translate(plain, QString()) : plain;
-    };
-    QMenu* formats = GridPopupMenu->addMenu(word("格式") + QStringLiteral("(&F)"));
-    formats->setObjectName(QStringLiteral("FormatMenu"));
-    QObject::connect(formats->addAction(word("默认格式") + QStringLiteral("(&L)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventRestoreDefaultView(); }));
-    QObject::connect(formats->addAction(word("存储默认") + QStringLiteral("(&S)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventSaveDefaultView(); }));
-    formats->addSeparator();
-    QObject::connect(formats->addAction(word("恢复") + QStringLiteral("(&R)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventRestoreView(); }));
-    QObject::connect(formats->addAction(word("存储") + QStringLiteral("(&X)")), &QAction::triggered, this,
-                     PPUserAction([this] { EventSaveView(); }));
+    addFormatMenu(GridPopupMenu.get());
 }
 
 void PPDataSetCFormatEQGridCard::CreateEditMenu() {
-    EditMenu = std::make_unique<QMenu>();
-    EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    const auto item = [this](const char* text, const char* accelerator, std::function<void()> run) {
-        const QString word = translated(QString::fromUtf8(text));
-        QAction* action = EditMenu->addAction(word + QString::fromLatin1(accelerator));
-        action->setToolTip(word);
-        QObject::connect(action, &QAction::triggered, this, PPUserAction(std::move(run)));
-        return action;
-    };
-    InsertRowItem = item("插入行", "(&I)", [this] { EventInsertRow(); });
-    AppendRowItem = item("添加行", "(&A)", [this] { EventAppendRow(); });
-    DeleteRowItem = item("删除行", "(&D)", [this] { EventDeleteRow(); });
+    EditMenu = createRowEditMenu(
+        InsertRowItem, AppendRowItem, DeleteRowItem, [this] { EventInsertRow(); }, [this] { EventAppendRow(); },
+        [this] { EventDeleteRow(); });
 }
 
 void PPDataSetCFormatEQGridCard::SetEditMenuStatus(bool on) {
@@ -1519,41 +1455,24 @@ void PPDataSetCFormatEQGridCard::SetEditMenuStatus(bool on) {
 }
 
 void PPDataSetCFormatEQGridCard::EventEditMenuPopup(const QPoint& globalPos) {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (GetReadOnly() || !EditMenu || !service)
-        return;
-    DeleteRowItem->setEnabled(deleteEnabled_);
-    AppendRowItem->setEnabled(insertEnabled_);
-    InsertRowItem->setEnabled(insertEnabled_);
-    EditMenu->popup(globalPos);
+    popupRowEditMenu(EditMenu.get(), InsertRowItem, AppendRowItem, DeleteRowItem, insertEnabled_, deleteEnabled_,
+                     globalPos);
 }
 
 void PPDataSetCFormatEQGridCard::EventRestoreDefaultView() {
-    if (PPDomainDataSetSvr* service = GetDataSetSvr())
-        service->RestoreDefaultFormat();
+    restoreDefaultView();
 }
 
 void PPDataSetCFormatEQGridCard::EventSaveDefaultView() {
-    if (PPDomainDataSetSvr* service = GetDataSetSvr())
-        service->SaveDefaultFormat();
+    saveDefaultView();
 }
 
 void PPDataSetCFormatEQGridCard::EventRestoreView() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!service)
-        return;
-    QString text;
-    service->PromptSaveFormat(text);
-    if (!text.trimmed().isEmpty())
-        RestoreView(text);
+    restorePromptedView();
 }
 
 void PPDataSetCFormatEQGridCard::EventSaveView() {
-    PPDomainDataSetSvr* service = GetDataSetSvr();
-    if (!service)
-        return;
-    QString text = GetFormatStr();
-    service->PromptSaveFormat(text);
+    savePromptedView();
 }
 
 namespace {

@@ -197,7 +197,6 @@ private:
     int addRow(int index);
     void deleteSelectedRows();
     QString selectedTexts(const QString& fieldName);
-    QString translated(const QString& label) const;
     int rowPlaceOf(const QString& code) const;
 
     std::vector<std::unique_ptr<CardViewRow>> rows_; // the view's rows, in format order
