@@ -1,0 +1,185 @@
+// The edit form's service on the sample's order, in process on SQLite: the host it lives on,
+// a new order saved in one command, a stored one taken into modify under the edit mark, changed
+// and saved, and a record another user edits.
+#include "EditTestWorld.h"
+
+#include "appserver/db/ASDBConnection.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditDSEditable.h"
+#include "client/edit/form/TTPPFrameDomainEditMutiPlain.h"
+#include "core/data/PCDataSet.h"
+
+#include <QPointer>
+
+namespace {
+
+class EditSvrWorld : public EditWorld {
+protected:
+    void SetUp() override {
+        // The server keeps edit marks only where the enterprise asks for them.
+        enterpriseAttributes = QStringLiteral(" EDITLOG='TRUE'");
+        EditWorld::SetUp();
+    }
+    void TearDown() override {
+        svr.reset();
+        EditWorld::TearDown();
+    }
+    PPDomainEditSvr* open(void* parent = nullptr) {
+        svr = std::make_unique<PPDomainEditSvr>(order, QStringLiteral("EDITSVR"), parent);
+        svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+        return svr.get();
+    }
+    QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
+    QVTable* rowsOf(int i) { return svr->getDSEditableByIndex(i)->GetDataSet(); }
+    void set(int i, const char* field, const QString& text) {
+        QVTable* rows = rowsOf(i);
+        rows->edit();
+        rows->fieldByName(QString::fromLatin1(field)).setAsString(text);
+        rows->post();
+    }
+    QString openMarks(const char* order) {
+        return value(QStringLiteral("select count(*) from s_editlog where tranid = %1 and endtime is null")
+                         .arg(QString::fromLatin1(order)));
+    }
+
+    std::unique_ptr<PPDomainEditSvr> svr;
+};
+
+} // namespace
+
+TEST_F(EditSvrWorld, TheServiceUsesTheHostItIsGivenAndFreesOnlyWhatItMade) {
+    TTPPFrameDomainEditMutiPlain givenFrame;
+    QWidget givenPage;
+    struct {
+        const char* host;
+        void* parent;
+        bool ownFrame; // the service made a plain frame of its own
+    } cases[] = {
+        {"nothing", nullptr, true},
+        {"a plain frame", static_cast<QObject*>(&givenFrame), false},
+        {"a page", static_cast<QObject*>(&givenPage), false},
+    };
+    for (const auto& c : cases) {
+        PPDomainEditSvr* s = open(c.parent);
+        QPointer<QWidget> frame = s->GetRequirement()->GetFrame();
+        ASSERT_TRUE(frame) << c.host;
+        QPointer<QWidget> host = c.parent ? static_cast<QWidget*>(static_cast<QObject*>(c.parent)) : s->GetPlainFrame();
+        ASSERT_TRUE(host) << c.host;
+        EXPECT_EQ(frame->parentWidget(), host.data()) << c.host;
+        EXPECT_EQ(s->GetEditStatus(), psNone) << c.host;
+        EXPECT_EQ(s->GetCaption(), QStringLiteral("订单编辑[") + s->GetCaption().section(u'[', 1)) << c.host;
+        svr.reset();
+        // The requirement's frame goes with the requirement; a given host stays.
+        EXPECT_FALSE(frame) << c.host;
+        EXPECT_EQ(bool(host), !c.ownFrame) << c.host;
+    }
+    EXPECT_EQ(givenFrame.findChildren<QWidget*>().size(), 0);
+    EXPECT_EQ(givenPage.findChildren<QWidget*>().size(), 0);
+}
+
+TEST_F(EditSvrWorld, ANewOrderIsSavedInOneCommandAndShownInViewWithItsNewID) {
+    PPDomainEditSvr* s = open();
+    const QString before = value(QStringLiteral("select count(*) from t_order"));
+    ASSERT_EQ(s->NewRec(true), 1);
+    EXPECT_EQ(s->GetEditStatus(), psNew);
+    EXPECT_EQ(s->GetCurID(), QString());
+    ASSERT_EQ(rowsOf(0)->recordCount(), 1);
+    set(0, "orderdate", QStringLiteral("2026-12-01"));
+    set(0, "customerid", QStringLiteral("2"));
+    ASSERT_GE(rowsOf(1)->recordCount(), 1);
+    set(1, "product", QStringLiteral("垫圈 M6"));
+    set(1, "qty", QStringLiteral("7"));
+
+    s->SaveRec(false);
+    EXPECT_EQ(s->GetEditStatus(), psView);
+    const QString id = s->GetCurID();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_order")).toInt(), before.toInt() + 1);
+    EXPECT_EQ(value(QStringLiteral("select customerid from t_order where orderid = ") + id), QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("select product from t_orderline where orderid = ") + id),
+              QStringLiteral("垫圈 M6"));
+    EXPECT_FALSE(s->isSaving);
+}
+
+TEST_F(EditSvrWorld, AModifiedOrderHoldsTheEditMarkUntilItIsSaved) {
+    PPDomainEditSvr* s = open();
+    s->OpenRec(QStringLiteral("2~1"), false);
+    EXPECT_EQ(s->GetEditStatus(), psView);
+    EXPECT_EQ(s->GetCurID(), QStringLiteral("2"));
+    EXPECT_EQ(openMarks("2"), QStringLiteral("0"));
+
+    s->ModifyRec();
+    EXPECT_EQ(s->GetEditStatus(), psModify);
+    EXPECT_EQ(openMarks("2"), QStringLiteral("1"));
+    QVTable* lines = rowsOf(1);
+    lines->first();
+    lines->edit();
+    lines->fieldByName(u"qty").setValue(PCVariant(42));
+    lines->post();
+
+    s->SaveRec(false);
+    EXPECT_EQ(s->GetEditStatus(), psView);
+    EXPECT_EQ(openMarks("2"), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline where orderid = 2 and qty = 42")),
+              QStringLiteral("1"));
+}
+
+TEST_F(EditSvrWorld, AnUnchangedModifiedOrderIsNotSentAndLetsTheMarkGo) {
+    PPDomainEditSvr* s = open();
+    s->OpenRec(QStringLiteral("2"), false);
+    s->ModifyRec();
+    ASSERT_EQ(openMarks("2"), QStringLiteral("1"));
+    const QString stamp = value(QStringLiteral("select modifytime from t_order where orderid = 2"));
+    s->SaveRec(false);
+    EXPECT_EQ(s->GetEditStatus(), psView);
+    EXPECT_EQ(openMarks("2"), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select modifytime from t_order where orderid = 2")), stamp);
+}
+
+TEST_F(EditSvrWorld, ARecordAnotherUserEditsAsksWhetherToGoOn) {
+    PPDomainEditSvr* s = open();
+    s->OpenRec(QStringLiteral("2"), false);
+    exec(QStringLiteral("insert into s_editlog (attributeid, employeeid, begintime, endtime, tranid, ecode) "
+                        "select attributeid, 2, '2026-12-01 08:00:00', null, 2, 'SO202401-0002' from s_attribute "
+                        "where entityid = 2 and ecode = 'DATA'"));
+    struct {
+        const char* answer;
+        int box;
+        PPEditStatus status;
+    } cases[] = {
+        {"no", 7, psView},
+        {"yes", 6, psModify},
+    };
+    for (const auto& c : cases) {
+        market.messages.clear();
+        market.boxAnswers = {c.box};
+        s->ModifyRec();
+        EXPECT_EQ(s->GetEditStatus(), c.status) << c.answer;
+        EXPECT_EQ(market.messages, QStringList{QStringLiteral("数据正在被张三编辑,是否继续?")}) << c.answer;
+    }
+    // Going on writes no mark of this user's: the other user's stays the only one.
+    EXPECT_EQ(openMarks("2"), QStringLiteral("1"));
+}
+
+TEST_F(EditSvrWorld, OpeningWithModifyWantedFollowsTheDefinitionAndTheRecordStatus) {
+    PPDomainEditSvr* s = open();
+    struct {
+        const char* ids;
+        bool tryModify;
+        PPEditStatus status;
+        const char* marks; // open edit marks of the order afterwards
+    } cases[] = {
+        {"2", false, psView, "0"},
+        {"2", true, psModify, "1"},
+        // An audited order may not change: it stays in view (the mark of order 2 goes on leaving it).
+        {"1", true, psView, "0"},
+        // An order the server does not find leaves the form empty.
+        {"999999", true, psNone, "0"},
+    };
+    for (const auto& c : cases) {
+        s->OpenRec(QString::fromLatin1(c.ids), c.tryModify);
+        EXPECT_EQ(s->GetEditStatus(), c.status) << c.ids << c.tryModify;
+        EXPECT_EQ(openMarks("2").toStdString(), c.marks) << c.ids << c.tryModify;
+    }
+}
