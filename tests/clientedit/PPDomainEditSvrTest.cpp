@@ -183,3 +183,29 @@ TEST_F(EditSvrWorld, OpeningWithModifyWantedFollowsTheDefinitionAndTheRecordStat
         EXPECT_EQ(openMarks("2").toStdString(), c.marks) << c.ids << c.tryModify;
     }
 }
+
+TEST_F(EditSvrWorld, ANewOrderFromContentTakesItsRowsTrimmedAndKeepsAnEmptyRowWhereNoneCame) {
+    struct {
+        const char* content;
+        QStringList products; // the lines' products afterwards
+        int headRows;
+    } cases[] = {
+        {"<RESULTS><LINES><REC product=' 垫圈 M6 ' qty='3'/><REC product='螺栓 M8' qty=' '/><OTHER product='x'/>"
+         "</LINES></RESULTS>",
+         {"垫圈 M6", "螺栓 M8"},
+         1},
+        // A data set element without rows empties it.
+        {"<RESULTS><LINES/></RESULTS>", {}, 1},
+    };
+    PPDomainEditSvr* s = open();
+    for (const auto& c : cases) {
+        s->NewRecWithContent(QString::fromUtf8(c.content));
+        EXPECT_EQ(s->GetEditStatus(), psNew) << c.content;
+        EXPECT_EQ(rowsOf(0)->recordCount(), c.headRows) << c.content;
+        QStringList products;
+        QVTable* lines = rowsOf(1);
+        for (lines->first(); !lines->eof(); lines->next())
+            products << lines->fieldByName(u"product").asString();
+        EXPECT_EQ(products, c.products) << c.content;
+    }
+}
