@@ -209,3 +209,78 @@ TEST_F(EditSvrWorld, ANewOrderFromContentTakesItsRowsTrimmedAndKeepsAnEmptyRowWh
         EXPECT_EQ(products, c.products) << c.content;
     }
 }
+
+namespace {
+
+// The order's lines with a save rule of the test's, stricter than the server's own check (above
+// zero): every line needs a quantity above one.
+class SaveRuleWorld : public EditSvrWorld {
+protected:
+    void SetUp() override {
+        enterpriseAttributes = QStringLiteral(" EDITLOG='TRUE'");
+        DataSetWorld::SetUp();
+        if (IsSkipped())
+            return;
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, "
+                            "'<REFCOLS><COL COLCODE=\"headid\"', '<PRSAVERULES><item EXPRESSION=\"qty > 1\" "
+                            "MESSAGE=\"行{lineno}数量错误\" EACH=\"TRUE\" %1/></PRSAVERULES>"
+                            "<REFCOLS><COL COLCODE=\"headid\"') where attributeid = 7")
+                 .arg(QString::fromLatin1(confirm)));
+        enter();
+    }
+    const char* confirm = "";
+};
+
+class ConfirmedSaveRuleWorld : public SaveRuleWorld {
+protected:
+    ConfirmedSaveRuleWorld() { confirm = "CONFIRM=\"TRUE\""; }
+};
+
+// Order 3 (two lines) in modify with a quantity of 1 typed into its second line.
+void breakTheSecondLine(PPDomainEditSvr* s, QVTable* lines) {
+    s->OpenRec(QStringLiteral("3"), false);
+    s->ModifyRec();
+    lines->first();
+    lines->next();
+    lines->edit();
+    lines->fieldByName(u"qty").setValue(PCVariant(1));
+    lines->post();
+}
+
+} // namespace
+
+TEST_F(SaveRuleWorld, ABrokenRuleShowsItsMessageFilledFromTheRowAndKeepsTheRecordInModify) {
+    PPDomainEditSvr* s = open();
+    breakTheSecondLine(s, rowsOf(1));
+    ASSERT_EQ(s->GetEditStatus(), psModify);
+    EXPECT_EQ(failure([&] { s->SaveRec(false); }), QStringLiteral("行2数量错误"));
+    EXPECT_EQ(s->GetEditStatus(), psModify);
+    EXPECT_EQ(rowsOf(1)->fieldByName(u"qty").asString(), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select qty from t_orderline where orderid = 3 and lineno = 2")).toDouble(), 5.0);
+}
+
+TEST_F(ConfirmedSaveRuleWorld, AConfirmedRuleAsksAndSavesOnYesOrEndsQuietlyOnNo) {
+    // The order's third line has a quantity of 1 as well: with Yes the walk goes on to it.
+    struct {
+        const char* answer;
+        QList<int> boxes;
+        QStringList asked;
+        PPEditStatus status;
+        double stored; // the second line's quantity in the database
+    } cases[] = {
+        {"no", {7}, {"行2数量错误"}, psModify, 5.0},
+        {"yes", {6, 6}, {"行2数量错误", "行3数量错误"}, psView, 1.0},
+    };
+    PPDomainEditSvr* s = open();
+    breakTheSecondLine(s, rowsOf(1));
+    for (const auto& c : cases) {
+        market.messages.clear();
+        market.boxAnswers = c.boxes;
+        EXPECT_EQ(failure([&] { s->SaveRec(false); }), QStringLiteral("<no error>")) << c.answer;
+        EXPECT_EQ(market.messages, c.asked) << c.answer;
+        EXPECT_EQ(s->GetEditStatus(), c.status) << c.answer;
+        EXPECT_EQ(value(QStringLiteral("select qty from t_orderline where orderid = 3 and lineno = 2")).toDouble(),
+                  c.stored)
+            << c.answer;
+    }
+}

@@ -1,6 +1,7 @@
 #include "client/edit/form/PPDomainEditIReq.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSBrowse.h"
@@ -15,6 +16,7 @@
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
+#include "platform/Exception.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -121,6 +123,46 @@ void PPDomainEditIReq::BeforeSave() {
                 rows->deleteRecord();
             else
                 rows->next();
+        }
+    }
+}
+
+void PPDomainEditIReq::Verify() {
+    PCSet<PPEditDSEditable>* set = manager_->getEditdsSet();
+    for (int i = 0; i < set->Count(); ++i) {
+        PPEditDSEditable* dataSet = set->Items(i);
+        PPDomainDataSetSvr* service = dataSet->GetDataSetSvr();
+        const XMLNode rules = PCXML::getSubNodeByPath(dataSet->GetDefNode(), QStringLiteral("PRSAVERULES"));
+        if (rules.isNull() || !service)
+            continue;
+        for (XMLNode item = rules.FirstChild(); item; item = item.NextSibling()) {
+            if (!item.IsElement() || qv::upTrim(item.NodeName()) != QLatin1String("ITEM"))
+                continue;
+            const QString expression = qv::trimStr(item.Attributes(QStringLiteral("EXPRESSION")));
+            QString message = qv::trimStr(item.Attributes(QStringLiteral("MESSAGE")));
+            if (message.isEmpty())
+                message = expression;
+            const bool confirm = qv::upTrim(item.Attributes(QStringLiteral("CONFIRM"))) == QLatin1String("TRUE");
+            const bool each = qv::upTrim(item.Attributes(QStringLiteral("EACH"))) == QLatin1String("TRUE");
+            const auto broken = [&] {
+                const QString text = service->ReplaceSysValue(message);
+                if (confirm && Marketplace->MessageBoxA(text, 4) == 6)
+                    return;
+                if (confirm)
+                    if (PPDomainEditSvr* svr = editSvr())
+                        svr->raiseSaveError = false;
+                throw Exception(text);
+            };
+            QVTable* rows = dataSet->GetDataSet();
+            if (each) {
+                if (!rows || !rows->active())
+                    continue;
+                for (rows->first(); !rows->eof(); rows->next())
+                    if (!service->GetValues(expression).toBool())
+                        broken();
+            } else if (!service->GetValues(expression).toBool()) {
+                broken();
+            }
         }
     }
 }

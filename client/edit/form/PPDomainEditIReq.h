@@ -35,6 +35,10 @@ public:
     // requirement without a manager.
     virtual void Open();
     virtual void SetEditStatus(PPEditStatus status);
+    // The PRSAVERULES of every editable data set: each ITEM's EXPRESSION must hold (on every row
+    // with EACH, else on the current one); a broken rule raises its MESSAGE filled from the row,
+    // or with CONFIRM asks whether to save anyway (No ends the save without a message).
+    virtual void Verify();
     virtual void Idle();
     // The record saved in one server command (the id is not used: the packet carries the rows),
     // then the saved data sets reloaded from the answer. Errors go to the caller with the data

@@ -13,16 +13,16 @@ PPDomainEditReqMutiDouble::PPDomainEditReqMutiDouble(PPEntity* entity, const QSt
 PPDomainEditReqMutiDouble::~PPDomainEditReqMutiDouble() {
     // The data sets let go of their hosts first, then the frame goes with them.
     DropManager();
-    delete frame_.data();
+    frame_.reset();
 }
 
 void PPDomainEditReqMutiDouble::CreateFrame() {
     if (!frame_)
-        frame_ = new TPPFrameDomainEditMutiDoubleLayout;
+        frame_.reset(new TPPFrameDomainEditMutiDoubleLayout);
 }
 
 QWidget* PPDomainEditReqMutiDouble::GetFrame() {
-    return frame_.data();
+    return frame_.get();
 }
 
 void PPDomainEditReqMutiDouble::Open() {

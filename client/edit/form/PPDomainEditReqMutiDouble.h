@@ -3,7 +3,7 @@
 // above the other data sets, each bound to its own host before the formats are read.
 #include "client/edit/form/PPDomainEditIReq.h"
 
-#include <QPointer>
+#include "client/base/kernel/PPOwned.h"
 
 class TPPFrameDomainEditMutiDoubleLayout;
 
@@ -21,6 +21,6 @@ public:
     void BeforeRecDeleted() {}
 
 private:
-    // Owned here until a host takes it as its child; then the host frees it.
-    QPointer<TPPFrameDomainEditMutiDoubleLayout> frame_;
+    // Also when a host has taken it as its child: the requirement goes before its host.
+    PPOwned<TPPFrameDomainEditMutiDoubleLayout> frame_;
 };

@@ -48,7 +48,8 @@ PPDomainEditSvr::PPDomainEditSvr(PPEntity* entity, const QString& code, void* pa
     : PPServiceVisible(entity, code, sheetOf(parent)) {
     auto* host = static_cast<QObject*>(parent);
     if (!host) {
-        plainFrame_ = new TTPPFrameDomainEditMutiPlain;
+        ownPlainFrame_.reset(new TTPPFrameDomainEditMutiPlain);
+        plainFrame_ = ownPlainFrame_.get();
         ownsPlainFrame_ = true;
         ownsTabSheet_ = false;
     } else if (auto* plain = qobject_cast<TTPPFrameDomainEditMutiPlain*>(host)) {
@@ -81,8 +82,7 @@ PPDomainEditSvr::~PPDomainEditSvr() {
             sheetService_->CloseTabSheet(tabSheet_);
         SetParentControl(nullptr);
         tabSheet_ = nullptr;
-        if (ownsPlainFrame_)
-            delete plainFrame_.data();
+        ownPlainFrame_.reset();
     } catch (const Exception& error) {
         if (Marketplace)
             Marketplace->LogException(error);
@@ -425,6 +425,7 @@ void PPDomainEditSvr::SaveRec(bool post) {
                 svr->GetDataSet()->SetFilter(QString());
         }
         requirement_->BeforeSave();
+        requirement_->Verify();
         requirement_->SaveRec(GetCurID(), post);
         isSaving = false;
         RedirectEvents(true);

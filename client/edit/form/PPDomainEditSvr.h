@@ -5,6 +5,7 @@
 // go on). The host comes as the parameter of its maker, always a QObject: a sheet service (the
 // service opens its own tab page there and closes it again), a given page widget or plain frame
 // (used, never freed), or nothing (the service makes a plain frame of its own and frees it).
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/kernel/PPService.h"
 #include "client/edit/form/PPEditStatus.h"
 
@@ -99,6 +100,7 @@ private:
 
     QPointer<QWidget> plainFrame_;
     bool ownsPlainFrame_ = false;
+    PPOwned<QWidget> ownPlainFrame_; // the plain frame the service made itself
     QString caption_;
     PPDomainEditIReq* requirement_ = nullptr; // owned by the service's requirements
     QPointer<QWidget> tabSheet_;
