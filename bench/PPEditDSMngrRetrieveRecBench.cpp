@@ -12,7 +12,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/server/PPEnterpriseServer.h"
-#include "client/edit/form/PPDomainEditIReq.h"
+#include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "core/base/PCValueList.h"
@@ -52,7 +52,7 @@ void BM_RetrieveRecIntoTheManagerAgainstBareDataSets(benchmark::State& state) {
     auto* enterpriseManager = new BenchEnterprise(&market);
     enterpriseManager->Logined(QStringLiteral("QVDEMO"), session);
     PPEntity* order = enterpriseManager->GetEntity(QStringLiteral("ORDER"));
-    PPDomainEditIReq requirement(order, QStringLiteral("EDIT"), nullptr);
+    PPDomainEditReqMutiDouble requirement(order, QStringLiteral("EDIT"), nullptr);
     requirement.Open();
     PPEditDSMngr* manager = requirement.getEditDSMngr();
     manager->RetrieveFormat();

@@ -15,6 +15,7 @@
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/Exception.h"
+#include "platform/QVTable.h"
 #include "platform/QVText.h"
 
 namespace {
@@ -202,6 +203,11 @@ void ASEditSvr::RestoreDS(const QString& packet) {
         rows->SetXMLData(values.GetValueByIndex(i));
         rows->setUpdatedNullField(nullFields);
         rows->SetFilter(QString());
+        // The columns a form lets its user type are marked read-only in the rows it sends; the
+        // server still writes its numbers and references into every column.
+        if (QVTable* table = rows->GetDS(); table && table->active())
+            for (int f = 0; f < table->fieldCount(); ++f)
+                table->field(f)->setReadOnly(false);
     }
 }
 

@@ -130,9 +130,9 @@ protected:
         constr_ = constr;
         profile.writeHomeFile(
             QStringLiteral("SET/QV.XML"),
-            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'><PR DEPLOY='D'/></ENTERPRISE>"
+            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'%3><PR DEPLOY='D'/></ENTERPRISE>"
                            "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
-                .arg(profile.home() + QStringLiteral("ent"), constr.toHtmlEscaped()));
+                .arg(profile.home() + QStringLiteral("ent"), constr.toHtmlEscaped(), enterpriseAttributes));
         copyPresentationFiles(profile);
         ASSERT_EQ(market.Load(), 1);
         pp = market.GetPresentationMngr();
@@ -162,4 +162,6 @@ protected:
     std::unique_ptr<TestDatabase> database;
     std::vector<std::unique_ptr<WatchedDataSetSvr>> services;
     QString constr_;
+    // More attributes of the enterprise's element (e.g. " EDITLOG='TRUE'"), set before SetUp.
+    QString enterpriseAttributes;
 };

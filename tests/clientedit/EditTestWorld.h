@@ -5,7 +5,7 @@
 #include "DataSetTestWorld.h"
 
 #include "client/base/dataset/PPDataSetEventListener.h"
-#include "client/edit/form/PPDomainEditIReq.h"
+#include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPEditDS.h"
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSMngrIReq.h"
@@ -165,7 +165,7 @@ protected:
     void enter() {
         login("admin", "admin");
         order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
-        requirement = std::make_unique<PPDomainEditIReq>(order, QStringLiteral("EDIT"), nullptr);
+        requirement = std::make_unique<PPDomainEditReqMutiDouble>(order, QStringLiteral("EDIT"), nullptr);
     }
     void TearDown() override {
         managers.clear();

@@ -39,7 +39,8 @@ TEST_P(EditWebHostTest, OneCommandLoadsTheOrderAndTheCustomersOrdersFollowThroug
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker());
     {
-        PPDomainEditIReq requirement(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDIT"), nullptr);
+        PPDomainEditReqMutiDouble requirement(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDIT"),
+                                              nullptr);
         NotingMngr m(&requirement);
         checkOrderRecordAndCustomerList(&m);
     }

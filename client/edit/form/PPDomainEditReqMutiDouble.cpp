@@ -1,0 +1,45 @@
+#include "client/edit/form/PPDomainEditReqMutiDouble.h"
+
+#include "client/base/kernel/PPClassRegistry.h"
+#include "client/edit/form/PPEditDS.h"
+#include "client/edit/form/PPEditDSEditable.h"
+#include "client/edit/form/PPEditDSMngr.h"
+#include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
+#include "core/base/PCSet.h"
+
+PPDomainEditReqMutiDouble::PPDomainEditReqMutiDouble(PPEntity* entity, const QString& code, void* owner)
+    : PPDomainEditIReq(entity, code, owner) {}
+
+PPDomainEditReqMutiDouble::~PPDomainEditReqMutiDouble() {
+    // The data sets let go of their hosts first, then the frame goes with them.
+    DropManager();
+    frame_.reset();
+}
+
+void PPDomainEditReqMutiDouble::CreateFrame() {
+    if (!frame_)
+        frame_.reset(new TPPFrameDomainEditMutiDoubleLayout);
+}
+
+QWidget* PPDomainEditReqMutiDouble::GetFrame() {
+    return frame_.get();
+}
+
+void PPDomainEditReqMutiDouble::Open() {
+    PPDomainEditIReq::Open();
+    PCSet<PPEditDS>* all = getEditDSMngr()->getDSSet();
+    // Data set 0 of the editable ones first, on a panel; then the rest in the manager's order.
+    PPEditDS* main = GetEditdsCount() ? getEditDSMngr()->getEditdsSet()->Items(0) : nullptr;
+    if (main)
+        main->SetControl(frame_->AddHost(main->GetCaption(), true));
+    for (int i = 0; i < all->Count(); ++i)
+        if (PPEditDS* ds = all->Items(i); ds != main)
+            ds->SetControl(frame_->AddHost(ds->GetCaption(), false));
+}
+
+namespace {
+
+const PPClassRegistration registration({"PPDomainEditReqMutiDouble", "PPDomainEditReqDouble", "PPDomainEditReqSingle"},
+                                       PPMakeWithParam<PPDomainEditReqMutiDouble>);
+
+} // namespace
