@@ -16,6 +16,7 @@
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemReport.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTextFile.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
@@ -127,10 +128,12 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCross>(this, parent, node);
     if (kind == QLatin1String("REPORT"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemReport>(this, parent, node);
+    if (kind == QLatin1String("MSGHIS"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemTextFile>(this, parent, node);
     if (kind == QLatin1String("TASK"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemTaskList>(this, parent, node);
-    // Web pages and the message history have no item class in this client
-    // yet: they are skipped like a type it does not know.
+    // Web pages have no item class in this client yet: they are skipped like a
+    // type it does not know.
     return nullptr;
 }
 
