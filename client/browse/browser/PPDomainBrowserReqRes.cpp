@@ -18,6 +18,7 @@
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTextFile.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemWebPage.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
@@ -130,10 +131,10 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemReport>(this, parent, node);
     if (kind == QLatin1String("MSGHIS"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemTextFile>(this, parent, node);
+    if (kind == QLatin1String("WEBPAGE"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemWebPage>(this, parent, node);
     if (kind == QLatin1String("TASK"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemTaskList>(this, parent, node);
-    // Web pages have no item class in this client yet: they are skipped like a
-    // type it does not know.
     return nullptr;
 }
 
