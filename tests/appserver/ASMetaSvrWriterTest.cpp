@@ -131,7 +131,7 @@ TEST_P(ASMetaSvrWriterTest, DesignerFormStoredBackGivesTheSameDefinition) {
     EXPECT_EQ(stored.value, QString());
     const QString after = meta(admin, "GetEntityDef", {{"asEntityCode", "ORDER"}}).value;
     EXPECT_EQ(withoutAudit(after), withoutAudit(before));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("19"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("20"));
 
     // A changed name reaches the definition cache, which let go of the entity.
     QString renamed = before;
@@ -240,7 +240,7 @@ TEST_P(ASMetaSvrWriterTest, VersionRaises) {
         EXPECT_EQ(value(QStringLiteral("select typecurver from s_entity where entityid = 1")), QLatin1String(c.raised));
     }
     // Only the entity's own instant contents go.
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_reportinstance")), QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_reportinstance")), QStringLiteral("4"));
     conn->ExeSQL(QStringLiteral("update s_entity set typecurver = '6.x' where entityid = 1"));
     EXPECT_EQ(errorOf([&] { svc.UpdateEntityVersion(QStringLiteral("1")); }), QStringLiteral("'x' 不是有效的整数"));
     EXPECT_EQ(errorOf([&] { svc.UpdateEntityVersion(QStringLiteral("99")); }),
@@ -345,7 +345,7 @@ TEST_P(ASMetaSvrWriterTest, VerbsThatWriteTheModelNeedTheAdministrativeRight) {
     };
     for (const auto& [verb, params] : verbs)
         EXPECT_EQ(meta(clerk, verb, params).error, QStringLiteral("无权限执行此命令")) << verb;
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("29"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("30"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where checkoutby is not null")), QStringLiteral("0"));
     // The maintenance account counts as an administrator here.
     EXPECT_EQ(meta(keeper, "DeleteActionDef", {{"asActionID", "7"}}).error, QString());

@@ -26,9 +26,9 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // With the customer lookup's three attributes, the rights manager's five, the order's record
     // operations and invoice data set the browser's order list, the order list page with its menu and the model
     // designer, the edit form's list of the customer's orders, the designer's own order data set, the order find
-    // page and the order head's panel with its page; the administrators' role holds the ten record operations,
-    // the start view and the designer too.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("56"));
+    // page, the order head's panel with its page, and the report entity's list and the order report; the
+    // administrators' role holds the ten record operations, the start view and the designer too.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("58"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("19"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
@@ -69,7 +69,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 8);
+    EXPECT_EQ(con->Query()->RecordCount(), 9);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.
@@ -117,7 +117,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 29);
+    EXPECT_EQ(con->Query()->RecordCount(), 30);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 
