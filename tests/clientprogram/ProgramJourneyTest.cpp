@@ -45,6 +45,7 @@ protected:
                                       "order cards",
                                       "designer data set",
                                       "order find page",
+                                      "browser report and messages",
                                       "log off"}));
     }
 
