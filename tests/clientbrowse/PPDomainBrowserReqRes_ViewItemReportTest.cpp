@@ -13,6 +13,8 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 
+#include <QTableView>
+
 namespace {
 
 QString reportView(const char* eri, const char* action) {
@@ -39,7 +41,13 @@ protected:
     std::vector<std::pair<QString, QString>> views() const override {
         return {{QStringLiteral("RPTS"), reportView(".ORDER.ORDERRPT", "DEFAULT")},
                 {QStringLiteral("NODS"), reportView(".ORDER.ORDERRPT", "NODS")},
-                {QStringLiteral("NOACTION"), reportView(".ORDER.ORDERRPT", "MISSING")}};
+                {QStringLiteral("NOACTION"), reportView(".ORDER.ORDERRPT", "MISSING")},
+                {QStringLiteral("SWITCH"),
+                 QStringLiteral("<ITEM TYPE=\"FOLDER\"><ITEM TYPE=\"FOLDER\" LABEL=\"组\"><ITEM TYPE=\"DATASET\" "
+                                "ID=\"ORDERS\" LABEL=\"订单\" ERI=\".ORDER.BRSLIST\" ALIASES=\"DEFAULT\" "
+                                "FORMATES=\"LIST\" PATH=\"O\" PARAMS=\"custcode=&apos;&apos;\"/><ITEM TYPE=\"REPORT\" "
+                                "ID=\"RPT\" LABEL=\"报表\" ERI=\".ORDER.ORDERRPT\" ACTION=\"DEFAULT\" "
+                                "PATH=\"P1\"/></ITEM></ITEM>")}};
     }
     void prepare() override {
         exec(QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionright, "
@@ -146,5 +154,26 @@ TEST_F(ReportItemTest, AReportWhoseActionHasNoDataSetFailsItsList) {
         EXPECT_TRUE(market.GetErrorLog()->Text().contains(QStringLiteral("错误报表定义")))
             << market.GetErrorLog()->Text().toStdString();
         EXPECT_NE(report(service), nullptr);
+    }
+}
+
+// The page's grid area holds the grid of the list shown, not the grid of the list shown before.
+TEST_F(ReportItemTest, OnlyTheShownListsGridIsVisibleInThePage) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("SWITCH"));
+    ASSERT_NE(service, nullptr);
+    window->show();
+    QWidget* host = resourceOf(service)->GetResFrame()->cxGrid1;
+    const auto visibleGrids = [host] {
+        QStringList shown;
+        for (QTableView* grid : host->findChildren<QTableView*>())
+            if (grid->isVisible() && grid->model() && grid->model()->columnCount() > 0)
+                shown << grid->model()->headerData(0, Qt::Horizontal).toString();
+        return shown;
+    };
+    for (const char* id : {"ORDERS", "RPT", "ORDERS"}) {
+        SCOPED_TRACE(id);
+        focus(service, id);
+        run(service, QStringLiteral("BrsReFresh"), QStringLiteral("SWITCH"));
+        EXPECT_EQ(visibleGrids().size(), 1) << visibleGrids().join(' ').toStdString();
     }
 }
