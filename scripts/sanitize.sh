@@ -27,7 +27,7 @@ only=("$@")
 SERVER_PROGRAMS="QVPlatformTests|QVPCBaseTests|QVASBaseTests|QVWebTests|QVLayerTests"
 CLIENT_PROGRAMS="QVPCBaseGuiTests|QVDevicesTests|QVECBaseTests|QVEC70Tests"
 # The programs that show the embedded browser, under Xvfb.
-BROWSER_PROGRAMS="QVECBrowserTests|QVDeviceWebTests"
+BROWSER_PROGRAMS="QVECBrowserTests|QVDeviceWebTests|QVECBrowseWebTests"
 
 REPORTS=$(mktemp -d /tmp/qv-sanitize.XXXXXX)
 status=0

@@ -341,7 +341,7 @@ TEST_P(ASDataSetSvrSample, EachUserKeepsFormatsAndAliases) {
     facade->DeleteLoginFormat(eri, aliasID);
     EXPECT_EQ(PCXML(facade->GetLoginFormat(eri, "1", path)).DocumentElement().ChildCount(), 0);
     EXPECT_EQ(PCXML(facade->GetLoginAlias(eri, "1", path)).DocumentElement().ChildCount(), 0);
-    EXPECT_EQ(conn->GetValue("select count(*) from s_reportinstance"), "1");
+    EXPECT_EQ(conn->GetValue("select count(*) from s_reportinstance"), "3"); // with the sample's two reports
 }
 
 // A filter text a client sends reaches the statement in no request form unless it is a plain

@@ -381,8 +381,9 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
             EXPECT_EQ(order.Attributes(QStringLiteral("ERI")), QStringLiteral(".ORDER.BROWSEDS"));
         }
         if (code == QLatin1String("SYSTEM")) {
-            // MODEL's report data set, then the workflow entities WFFLOW and WORKFLOWINST and the MESSAGE entity.
-            ASSERT_EQ(package.ChildCount(), 4);
+            // MODEL's report data set, then the workflow entities WFFLOW and WORKFLOWINST, the MESSAGE entity and
+            // the REPORT entity.
+            ASSERT_EQ(package.ChildCount(), 5);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("TYPE")), QStringLiteral("REPT"));
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("ERI")), QStringLiteral(".MODEL.REPTDS"));
         }

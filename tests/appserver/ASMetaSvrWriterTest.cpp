@@ -240,7 +240,7 @@ TEST_P(ASMetaSvrWriterTest, VersionRaises) {
         EXPECT_EQ(value(QStringLiteral("select typecurver from s_entity where entityid = 1")), QLatin1String(c.raised));
     }
     // Only the entity's own instant contents go.
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_reportinstance")), QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_reportinstance")), QStringLiteral("4"));
     conn->ExeSQL(QStringLiteral("update s_entity set typecurver = '6.x' where entityid = 1"));
     EXPECT_EQ(errorOf([&] { svc.UpdateEntityVersion(QStringLiteral("1")); }), QStringLiteral("'x' 不是有效的整数"));
     EXPECT_EQ(errorOf([&] { svc.UpdateEntityVersion(QStringLiteral("99")); }),

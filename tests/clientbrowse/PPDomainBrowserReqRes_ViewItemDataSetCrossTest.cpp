@@ -65,8 +65,9 @@ TEST_F(CrossItemTest, ARefreshShowsTheRowsAsTheirCrossTable) {
         EXPECT_EQ(fields(orders).contains(QStringLiteral("ecode")), !c.crossed)
             << fields(orders).join(' ').toStdString();
         EXPECT_FALSE(orders->GetControlsDisabled());
-        if (c.crossed)
+        if (c.crossed) {
             EXPECT_EQ(column(orders->GetDataSet(), "custcode"), (QStringList{"C001", "C002", "C003"}));
+        }
     }
 }
 

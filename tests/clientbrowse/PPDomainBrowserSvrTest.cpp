@@ -164,8 +164,8 @@ TEST_F(BrowserSvrTest, TheStartViewOpensItsGroupsWithTheHomeBoardCurrent) {
     ASSERT_EQ(top.size(), 2u);
     auto* sales = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(top[1].get());
     ASSERT_NE(sales, nullptr);
-    EXPECT_EQ(nodes(sales->GetTree()),
-              (QStringList{"销售管理+", "-看板+", "--销售看板", "-订单+", "--订单列表", "--订单明细", "--订单命令"}));
+    EXPECT_EQ(nodes(sales->GetTree()), (QStringList{"销售管理+", "-看板+", "--销售看板", "-订单+", "--订单列表",
+                                                    "--订单明细", "--订单命令", "--订单报表", "--消息记录"}));
     auto* start = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(top[0].get());
     EXPECT_EQ(nodes(start->GetTree()), (QStringList{"开始+", "-首页"}));
     EXPECT_EQ(start->GetTree()->currentItem()->text(0), QStringLiteral("首页"));

@@ -200,7 +200,7 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting())
+            orderPosting() && browserReportAndMessages())
             logOff();
         heartbeat_.stop();
     }
@@ -1622,6 +1622,80 @@ private:
         check(frame->GetCaption() == QStringLiteral("过账"), QStringLiteral("caption ") + frame->GetCaption());
         check(frame->lb_InfoList->isEnabled(), QStringLiteral("the lines are greyed out"));
         picture(PPMDIForm, QStringLiteral("posted"));
+        return end();
+    }
+
+    // The browser's page again by its tab: 订单报表 in the sales group's tree lists the order
+    // report's stored reports in the grid; 消息记录 shows the message history, an empty box the
+    // user cannot type into.
+    bool browserReportAndMessages() {
+        begin(QStringLiteral("browser report and messages"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return end();
+        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
+        settle();
+        const auto choose = [&](const QString& label) {
+            const QList<QTreeWidgetItem*> found =
+                sales->GetTree()->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+            check(found.size() == 1, QStringLiteral("no ") + label + QStringLiteral(" in the tree"));
+            if (found.size() != 1)
+                return false;
+            sales->GetTree()->scrollToItem(found.first());
+            QTest::mouseClick(sales->GetTree()->viewport(), Qt::LeftButton, {},
+                              sales->GetTree()->visualItemRect(found.first()).center());
+            settle();
+            return true;
+        };
+        if (!choose(QStringLiteral("订单报表")))
+            return end();
+        auto* reports = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
+        check(reports && reports->GetID() == QStringLiteral("ORDERRPT"),
+              QStringLiteral("shown: ") + (view->GetCurItem() ? view->GetCurItem()->GetID() : QString()));
+        // A list shows its rows once asked for them: 视图 → 刷新.
+        QAction* refresh = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)"));
+        if (!refresh)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {}, PPMDIForm->mn_View->actionGeometry(refresh).center());
+        settle();
+        // The visible grid with the reports' name column, and its names.
+        QStringList names;
+        bool shownGrid = false;
+        for (QTableView* grid : view->GetResFrame()->cxGrid1->findChildren<QTableView*>()) {
+            QAbstractItemModel* model = grid->isVisible() ? grid->model() : nullptr;
+            for (int column = 0; model && column < model->columnCount(); ++column)
+                if (!grid->isColumnHidden(column) &&
+                    model->headerData(column, Qt::Horizontal).toString() == "报表名称") {
+                    shownGrid = true;
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        names << model->index(row, column).data().toString();
+                }
+        }
+        check(shownGrid && names == (QStringList{"订单金额汇总", "客户订单明细"}),
+              QStringLiteral("reports: ") + names.join(' '));
+        picture(PPMDIForm, QStringLiteral("reports"));
+        if (!choose(QStringLiteral("消息记录")))
+            return end();
+        auto* memo = view->GetResFrame()->Panel_Graph->findChild<QPlainTextEdit*>(QStringLiteral("MessageMemo"));
+        check(memo && memo->isVisible() && memo->isReadOnly() && memo->toPlainText().isEmpty(),
+              QStringLiteral("no empty read-only message history"));
+        picture(PPMDIForm, QStringLiteral("messages"));
         return end();
     }
 

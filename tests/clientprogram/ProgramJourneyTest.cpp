@@ -47,6 +47,7 @@ protected:
                                       "order find page",
                                       "designer items",
                                       "order posting",
+                                      "browser report and messages",
                                       "log off"}));
     }
 

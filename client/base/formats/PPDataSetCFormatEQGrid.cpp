@@ -1002,8 +1002,15 @@ void PPDataSetCFormatEQGrid::SetControl(QWidget* control) {
     PPDataSetCFormat::SetControl(control);
     // Each binding builds the menus afresh: a second one leaves the edit menu to the edit package.
     SetMenu(false);
-    if (!control)
+    if (!control) {
+        // Unbound, the grid leaves its host, which another service's grid may use now: it stays
+        // in the host's layout, hidden, and shows again when bound to it once more.
+        if (view_)
+            view_->hide();
+        if (footer_)
+            footer_->hide();
         return;
+    }
     SetMenu(true);
     // The column objects are made once there is a host to make them for.
     if (GetColumnList()->Count() == 0 && !formatText().trimmed().isEmpty())

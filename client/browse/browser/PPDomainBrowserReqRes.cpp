@@ -13,9 +13,12 @@
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSetCross.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemFolder.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemGraphView.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemReport.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTextFile.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTreeView.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemWebPage.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
@@ -124,10 +127,14 @@ PPDomainBrowserReqRes::CreateNodeByType(const QString& type, const XMLNode& node
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCommand>(this, parent, node);
     if (kind == QLatin1String("DATASETCROSS"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemDataSetCross>(this, parent, node);
+    if (kind == QLatin1String("REPORT"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemReport>(this, parent, node);
+    if (kind == QLatin1String("MSGHIS"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemTextFile>(this, parent, node);
+    if (kind == QLatin1String("WEBPAGE"))
+        return std::make_unique<PPDomainBrowserReqRes_ViewItemWebPage>(this, parent, node);
     if (kind == QLatin1String("TASK"))
         return std::make_unique<PPDomainBrowserReqRes_ViewItemTaskList>(this, parent, node);
-    // The reports, web pages and the message history have no item class in
-    // this client yet: they are skipped like a type it does not know.
     return nullptr;
 }
 

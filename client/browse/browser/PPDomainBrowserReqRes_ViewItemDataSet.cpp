@@ -299,6 +299,16 @@ void PPDomainBrowserReqRes_ViewItemDataSet::showMenus(bool show) {
     }
 }
 
+void PPDomainBrowserReqRes_ViewItemDataSet::adoptService(std::unique_ptr<PPDomainDataSetSvr> service) {
+    service_ = std::move(service);
+    listener_ = std::make_unique<PPDomainBrowserDataSetEventListener>(this);
+}
+
+void PPDomainBrowserReqRes_ViewItemDataSet::attachListener() {
+    if (listener_ && service_)
+        listener_->setDataSetSvr(service_.get());
+}
+
 void PPDomainBrowserReqRes_ViewItemDataSet::reportRecord(int panel) {
     PPDataPack packet(dptEnvironment);
     packet.SetSource(requirement_->GetBrowserSvr(), GetRefERI(), GetRefAction());

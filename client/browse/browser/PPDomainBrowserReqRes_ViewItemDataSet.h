@@ -113,6 +113,12 @@ public:
     XMLNode GetDetailNode() const { return detail_; }
     PCSet<PPViewItemTimer>* GetTimers() const { return timers_.get(); }
 
+protected:
+    // For items that make their service another way: the item takes the service and makes its
+    // listener, which follows the service once attachListener is called.
+    void adoptService(std::unique_ptr<PPDomainDataSetSvr> service);
+    void attachListener();
+
 private:
     // The current record reported to the menus; without an open data set the status panel clears.
     void reportRecord(int panel);
