@@ -297,3 +297,8 @@ update s_attribute set attributedef = replace(attributedef, 'MENUACTION="DEFAULT
 -- The order list page previews and saves its rows as the generated sheet of the list's format
 -- LIST (打印预览 and 另存 of the find page's menu).
 update s_attribute set attributedef = replace(attributedef, 'MENUERI="..LISTMENU"', 'PRINTFORMATS="LIST" MENUERI="..LISTMENU"') where attributeid = 432;
+-- The order list also prints through the workbook template orderlist.vts of the report folder:
+-- 打印预览 offers 订单列表 (the generated sheet) and 订单报表 (the template: a title with the
+-- page number, one row per order with its serial number, a footer with the page's sum).
+update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="REPORT" NAME="订单报表" STYLE="FORMULA" FILENAME="orderlist.vts"><PAGE WIDTH="A1:E1" TITLE="A1:E2" FOOTER="A4:E4" PAGETYPE="PRINTER"><DETAIL RANGE="A3:E3"/></PAGE></FORMAT></FORMATS>') where attributeid = 6;
+update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"', 'PRINTFORMATS="LIST~REPORT"') where attributeid = 432;

@@ -45,6 +45,7 @@ protected:
                                       "order cards",
                                       "designer data set",
                                       "order find page",
+                                      "order list template",
                                       "log off"}));
     }
 
