@@ -103,6 +103,16 @@ void SampleInstallation::writePictures(const QString& home, bool replace) {
     }
 }
 
+void SampleInstallation::writeReportFiles(const QString& enterpriseFolder, bool replace) {
+    const QString source = sourceFolder() + QStringLiteral("rpt/");
+    for (const QString& name : filesOf(QStringLiteral("rpt"), {QStringLiteral("*.vts")})) {
+        const QString target = enterpriseFolder + QStringLiteral("rpt/") + name;
+        if (!replace && QFileInfo::exists(target))
+            continue;
+        writeFile(target, readFile(source + name));
+    }
+}
+
 void SampleInstallation::writeClientFiles(const QString& home, bool replace) {
     writePresentationFiles(home, replace);
     writePictures(home, replace);
@@ -169,6 +179,17 @@ void SampleInstallation::setUp(const QString& enterpriseCode, bool replace, void
     if (ensureDatabase(
             qv::trimStr(market->getEnterpriseDeployNode(enterpriseCode).Attributes(QStringLiteral("CONSTR"))), replace))
         tell(report, QStringLiteral("sample enterprise ") + enterpriseCode + QStringLiteral(" created"));
+    // The enterprise's folder comes from its metadata, which the database now holds. An enterprise
+    // without a PATH of its own moves to the user's folder once the desktop client's login window
+    // shows: the templates go to both places, so that a host and the in-process server find them.
+    const QString folder = enterprise->GetPath();
+    writeReportFiles(folder, replace);
+    const bool userFolder = market->UseUserFolder;
+    market->UseUserFolder = !userFolder;
+    const QString other = enterprise->GetPath();
+    market->UseUserFolder = userFolder;
+    if (other != folder)
+        writeReportFiles(other, replace);
 }
 
 void SampleInstallation::setUpWebClient(const QString& enterpriseCode, const QString& address, bool replace,

@@ -2,7 +2,7 @@
 // The sample installation's files, written by one set-up for the run command, the desktop program
 // and the tests: the deploy file, the client's presentation definitions (kept in UTF-8 under
 // samples/XML/, installed in the client's code page, as the program reads them) and the pictures
-// of its windows (samples/pic/).
+// of its windows (samples/pic/); the enterprise's report templates (samples/rpt/).
 #include <QByteArray>
 #include <QString>
 
@@ -18,6 +18,9 @@ public:
     static void writePictures(const QString& home, bool replace = true);
     // Both of the above.
     static void writeClientFiles(const QString& home, bool replace);
+    // Copies the report templates (samples/rpt/) into rpt/ of the enterprise's folder (ending with
+    // "/"), where the server serves them; a template already there is kept unless replace is true.
+    static void writeReportFiles(const QString& enterpriseFolder, bool replace = true);
 
     // The deploy file of the run installation (the sample's, its web server on the client's
     // deployment) when the installation has none; false when one was there already.

@@ -280,9 +280,9 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
         {"", "", ""},      // nothing to load
         {"NONE", "错误属性定义", ""},
         {"XLS", "当前不支持此格式", ""},
-        // Templates: the report folder's file is found, its kind chooses the operator; no template
-        // page is made here yet.
-        {"TPL", "当前不支持此格式", "格式文件:order.VTS"},
+        // Templates: the report folder's file is found, its kind chooses the operator; a template
+        // page needs its PAGE element with WIDTH.
+        {"TPL", "错误页面范围定义", "格式文件:order.VTS"},
         {"DOC", "当前不支持此格式", "格式文件:a.doc"},
         {"CLL", "当前不支持此格式", "格式文件:a.cll"},
         {"BYFORMULA", "当前不支持此格式", "格式文件:a.cll"},

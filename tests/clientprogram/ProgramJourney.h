@@ -200,7 +200,7 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting() && browserReportAndMessages())
+            orderPosting() && browserReportAndMessages() && orderListTemplate())
             logOff();
         heartbeat_.stop();
     }
@@ -918,6 +918,7 @@ private:
 
         QStringList titles, previewed;
         bool opened = false;
+        choosePrintFormat(QStringLiteral("订单列表"));
         whenModal<TPPPrintPreview>([&](TPPPrintPreview* preview) {
             opened = true;
             if (QVWorkbook* book = preview->GetBook()) {
@@ -1696,6 +1697,80 @@ private:
         check(memo && memo->isVisible() && memo->isReadOnly() && memo->toPlainText().isEmpty(),
               QStringLiteral("no empty read-only message history"));
         picture(PPMDIForm, QStringLiteral("messages"));
+        return end();
+    }
+
+    // The print formats of the order list page are offered by name when it has more than one;
+    // the one of the name is chosen with a click and Enter.
+    void choosePrintFormat(const QString& name) {
+        whenModal<TPPWinSelection>([this, name](TPPWinSelection* w) {
+            QStringList names;
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                names << w->lb_Items->item(row)->text();
+            check(names == (QStringList{QStringLiteral("订单列表"), QStringLiteral("订单报表")}),
+                  QStringLiteral("print formats ") + names.join(QLatin1Char(' ')));
+            const int at = int(names.indexOf(name));
+            if (at >= 0) {
+                const QPoint point = w->lb_Items->visualItemRect(w->lb_Items->item(at)).center();
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {}, point);
+            }
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+    }
+
+    // 打印预览 of the order list page through its template 订单报表 (the report folder's
+    // orderlist.vts): the preview shows the template's title and column heads, one row per order
+    // with its serial number and the footer with the page's sum of the amounts.
+    bool orderListTemplate() {
+        begin(QStringLiteral("order list template"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        QList<QStringList> rows;
+        bool opened = false;
+        choosePrintFormat(QStringLiteral("订单报表"));
+        whenModal<TPPPrintPreview>([&](TPPPrintPreview* preview) {
+            opened = true;
+            if (QVWorkbook* book = preview->GetBook())
+                for (int row = 1; row <= book->lastRow(); ++row) {
+                    QStringList texts;
+                    for (int col = 1; col <= 5; ++col)
+                        texts << book->text(col, row);
+                    rows << texts;
+                }
+            preview->resize(900, 640);
+            settle();
+            picture(preview);
+            preview->close();
+        });
+        if (!openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("打印预览(&V)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_V);
+        settle();
+        check(opened, QStringLiteral("no preview window"));
+        check(rows.size() >= 4, QStringLiteral("%1 rows previewed").arg(rows.size()));
+        if (rows.size() < 4)
+            return end();
+        check(rows[0].first() == QStringLiteral("订单报表") && rows[0].last() == QStringLiteral("第1页"),
+              QStringLiteral("title ") + rows[0].join(QLatin1Char(' ')));
+        check(rows[1].join(QLatin1Char(' ')) == QStringLiteral("序号 订单号 订单日期 金额(元) 备注"),
+              QStringLiteral("heads ") + rows[1].join(QLatin1Char(' ')));
+        // The orders follow, numbered from 1; the footer sums their amounts.
+        double sum = 0;
+        int orders = 0;
+        for (int r = 2; r < rows.size() && rows[r][1].startsWith(QStringLiteral("SO")); ++r, ++orders) {
+            check(rows[r][0] == QString::number(orders + 1),
+                  QStringLiteral("serial ") + rows[r].join(QLatin1Char(' ')));
+            sum += rows[r][3].toDouble();
+        }
+        check(orders > 0, QStringLiteral("no orders previewed"));
+        const QStringList footer = rows.value(2 + orders);
+        check(footer.value(1) == QStringLiteral("本页合计") && qAbs(footer.value(3).toDouble() - sum) < 0.005,
+              QStringLiteral("footer ") + footer.join(QLatin1Char(' ')) + QStringLiteral(", sum %1").arg(sum));
         return end();
     }
 

@@ -48,6 +48,7 @@ protected:
                                       "designer items",
                                       "order posting",
                                       "browser report and messages",
+                                      "order list template",
                                       "log off"}));
     }
 

@@ -4,6 +4,7 @@
 #include "client/base/documents/PPDocOperator.h"
 #include "client/base/documents/PPDocOperator_FomulaOne.h"
 #include "client/base/documents/PPDocOperator_FomulaOneNoFormat.h"
+#include "client/base/documents/PPDocPageFormat.h"
 #include "client/base/documents/PPDocPageNoFormat.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -91,8 +92,13 @@ void PPDocFormula::loadTemplate(const XMLNode& format, QWidget*) {
         // Cell and automation templates have no operator in this client.
         unsupported();
     }
-    // Template pages are not made here yet.
-    unsupported();
+    XMLNode page;
+    for (XMLNode c = format.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement() && c.NodeName() == QLatin1String("PAGE")) {
+            page = c;
+            break;
+        }
+    page_ = std::make_unique<PPDocPageFormat>(this, page);
 }
 
 void PPDocFormula::PrepareDoc() {

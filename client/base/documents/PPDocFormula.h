@@ -34,10 +34,10 @@ public:
     QString getVisibleCols() const { return visibleCols_; }
     // Loads the definition of the code (trimmed): its operator and page. Nothing is loaded for an
     // empty code or without a service. "错误属性定义" for a code that names no definition,
-    // "当前不支持此格式" for STYLE "EXCEL", a template whose kind has no operator here, and any
-    // template page (not made here yet); a template's FILENAME "{formula}" is evaluated by the
-    // service, shown as "格式文件:" in the status line and found in the report folder. After any
-    // error the document is empty again.
+    // "当前不支持此格式" for STYLE "EXCEL", and a template whose kind has no operator here; a
+    // template's page reads the definition's PAGE element at once (its errors pass on); a template's FILENAME
+    // "{formula}" is evaluated by the service, shown as "格式文件:" in the status line and found in the report folder.
+    // After any error the document is empty again.
     void SetFormat(const QString& documentFormat, QWidget* control) override;
     QString GetFormatCode() const { return formatCode_; }
     QString GetTemplatePath() const { return templatePath_; }

@@ -321,3 +321,7 @@ int PPDocOperator_FomulaOne::GetColumnWidth(int col) {
 void PPDocOperator_FomulaOne::CopyRange(const QRect& source, const QRect& destination) {
     output().copyRange(source, destination);
 }
+
+void PPDocOperator_FomulaOne::setPrintArea(const QRect& area) {
+    output().setPrintArea(area);
+}

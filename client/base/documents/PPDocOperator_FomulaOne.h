@@ -60,6 +60,8 @@ public:
     int GetColumnWidth(int col) override;
     void SetPictureBorderAndPos(float& x1, float& y1, float& x2, float& y2, bool border, int bottomRow) override;
     void CopyRange(const QRect& source, const QRect& destination) override;
+    // The output book prints this block only.
+    void setPrintArea(const QRect& area) override;
 
     // Reads a template file into the book, as the constructor checks it.
     static void ReadTemplate(const QString& path, QVWorkbook& book);

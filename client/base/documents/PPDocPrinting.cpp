@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -51,6 +53,14 @@ void PPDocPrinting::printPages(const QVWorkbook& book, QPrinter& printer) {
     // The renderer places the margins itself: the whole paper is its page.
     printer.setFullPage(true);
     QVSheetPainter(book).print(printer);
+}
+
+QSize PPDocPrinting::defaultPageTwips() {
+    QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
+    if (!size.isValid())
+        size = QPageSize(QPageSize::A4);
+    const QSizeF inches = size.size(QPageSize::Inch);
+    return QSize(int(inches.width() * 1440), int(inches.height() * 1440));
 }
 
 void PPDocPrinting::setupBook(QVWorkbook& book) {
