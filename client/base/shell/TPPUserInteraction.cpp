@@ -191,7 +191,7 @@ TPPUserInteraction::~TPPUserInteraction() = default;
 
 void TPPUserInteraction::playSound(const QString& path) {
     if (!sound_)
-        sound_.reset(new QSoundEffect(QCoreApplication::instance()));
+        sound_ = new QSoundEffect(QCoreApplication::instance());
     sound_->stop();
     sound_->setSource(QUrl::fromLocalFile(path));
     sound_->play();

@@ -2,8 +2,9 @@
 // The client's side of the user-interaction seam: message boxes, line input, selection lists
 // the prompt for a value and system messages as modal Qt windows. The program installs it once the application
 // object exists; the default seam (log only) stays in use where no window can be shown.
-#include "client/base/kernel/PPOwned.h"
 #include "core/gui/QVUserInteraction.h"
+
+#include <QPointer>
 
 class QMessageBox;
 class QSoundEffect;
@@ -44,7 +45,8 @@ public:
     ~TPPUserInteraction() override;
 
 private:
-    // Made on the first sound as a child of the application, which may go first (the program's
-    // interaction lives to the end of the process).
-    PPOwned<QSoundEffect> sound_;
+    // Made on the first sound as a child of the application, which destroys it. The program's
+    // interaction is a static that outlives the application (and Qt Multimedia's own caches at
+    // the end of the process), so it never destroys the effect itself.
+    QPointer<QSoundEffect> sound_;
 };
