@@ -440,15 +440,7 @@ private:
                               PPMDIForm->mn_View->actionGeometry(home).center());
             settle();
         }
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
-        QLabel* button = nullptr;
-        if (board)
-            for (const auto& element : board->GetBoard()->GetItems())
-                if (auto* b = qobject_cast<PPImageButton*>(element.get());
-                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
-                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
         check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
         if (!button)
             return end();
@@ -667,12 +659,8 @@ private:
         errors.start(50);
         QTest::keyClick(PPMDIForm->mn_Object, Qt::Key_D);
         settle();
-        QTableView* view = nullptr;
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* tabs = sheet->PageControl1;
-            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
-                view = tabs->currentWidget()->findChild<QTableView*>();
-        }
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = listPage ? listPage->findChild<QTableView*>() : nullptr;
         check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
         if (!view)
             return end();
@@ -785,12 +773,8 @@ private:
     // under their column.
     bool orderListEntry() {
         begin(QStringLiteral("order list entry"));
-        QTableView* view = nullptr;
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* tabs = sheet->PageControl1;
-            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
-                view = tabs->currentWidget()->findChild<QTableView*>();
-        }
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = listPage ? listPage->findChild<QTableView*>() : nullptr;
         check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
         if (!view)
             return end();
@@ -836,12 +820,8 @@ private:
     // row opens it; 取消分组(&U) shows the rows without groups again.
     bool orderListGroups() {
         begin(QStringLiteral("order list groups"));
-        QTableView* view = nullptr;
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* tabs = sheet->PageControl1;
-            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
-                view = tabs->currentWidget()->findChild<QTableView*>();
-        }
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = listPage ? listPage->findChild<QTableView*>() : nullptr;
         check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
         if (!view)
             return end();
@@ -887,12 +867,8 @@ private:
     // and the shown orders in the shown order; the window is closed again.
     bool orderListPreview() {
         begin(QStringLiteral("order list preview"));
-        QTableView* view = nullptr;
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* tabs = sheet->PageControl1;
-            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("订单列表"))
-                view = tabs->currentWidget()->findChild<QTableView*>();
-        }
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = listPage ? listPage->findChild<QTableView*>() : nullptr;
         check(view != nullptr, QStringLiteral("no page 订单列表 with a list"));
         if (!view)
             return end();
@@ -1166,13 +1142,7 @@ private:
                               PPMDIForm->mn_View->actionGeometry(home).center());
             settle();
         }
-        auto* board = qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem());
-        QLabel* button = nullptr;
-        if (board)
-            for (const auto& element : board->GetBoard()->GetItems())
-                if (auto* b = qobject_cast<PPImageButton*>(element.get());
-                    b && b->GetImageName() == QStringLiteral("BoardFind.png"))
-                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        QLabel* button = boardButton(QStringLiteral("BoardFind.png"));
         check(button && button->isVisible(), QStringLiteral("no 订单查询 button on the home board"));
         if (!button)
             return end();
@@ -1278,15 +1248,7 @@ private:
                               PPMDIForm->mn_View->actionGeometry(home).center());
             settle();
         }
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
-        QLabel* button = nullptr;
-        if (board)
-            for (const auto& element : board->GetBoard()->GetItems())
-                if (auto* b = qobject_cast<PPImageButton*>(element.get());
-                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
-                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
         check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
         if (!button)
             return end();
@@ -1532,15 +1494,7 @@ private:
                               PPMDIForm->mn_View->actionGeometry(home).center());
             settle();
         }
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
-        QLabel* button = nullptr;
-        if (board)
-            for (const auto& element : board->GetBoard()->GetItems())
-                if (auto* b = qobject_cast<PPImageButton*>(element.get());
-                    b && b->GetImageName() == QStringLiteral("BoardModel.png"))
-                    button = b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
         check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
         if (!button)
             return nullptr;
@@ -1775,6 +1729,29 @@ private:
     }
 
     // ---- the means ----
+
+    // The home board's picture button of the image, as the board shows it now (its active picture
+    // while the mouse is over it); null when the board or the button is not there.
+    QLabel* boardButton(const QString& image) {
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get()); b && b->GetImageName() == image)
+                    return b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        return nullptr;
+    }
+
+    // The page in front on a sheet of the main window when its tab reads the title; else null.
+    QWidget* currentPage(const QString& title) {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == title)
+                return tabs->currentWidget();
+        }
+        return nullptr;
+    }
 
     void begin(const QString& name) {
         Step step;
