@@ -779,11 +779,7 @@ private:
         if (!view)
             return end();
         QAbstractItemModel* model = view->model();
-        QHeaderView* header = view->horizontalHeader();
-        int code = -1;
-        for (int column = 0; column < header->count(); ++column)
-            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("订单号"))
-                code = column;
+        const int code = columnTitled(view, QStringLiteral("订单号"));
         check(code >= 0 && model->rowCount() > 1, QStringLiteral("no column 订单号 or too few rows"));
         if (code < 0 || model->rowCount() < 2)
             return end();
@@ -827,10 +823,7 @@ private:
             return end();
         QAbstractItemModel* model = view->model();
         QHeaderView* header = view->horizontalHeader();
-        int status = -1;
-        for (int column = 0; column < header->count(); ++column)
-            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("状态"))
-                status = column;
+        const int status = columnTitled(view, QStringLiteral("状态"));
         check(status >= 0, QStringLiteral("no column 状态"));
         if (status < 0)
             return end();
@@ -942,11 +935,7 @@ private:
         if (!view || !view->model() || view->model()->rowCount() == 0)
             return end();
         // The order number's column, as the user sees it.
-        int number = -1;
-        for (int column = 0; column < view->model()->columnCount(); ++column)
-            if (!view->isColumnHidden(column) &&
-                view->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("订单号"))
-                number = column;
+        const int number = columnTitled(view, QStringLiteral("订单号"));
         check(number >= 0, QStringLiteral("no column 订单号"));
         if (number < 0)
             return end();
@@ -1741,6 +1730,16 @@ private:
                 if (auto* b = qobject_cast<PPImageButton*>(element.get()); b && b->GetImageName() == image)
                     return b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
         return nullptr;
+    }
+
+    // The last shown column of the view whose title reads the text; -1 when there is none.
+    static int columnTitled(QTableView* view, const QString& title) {
+        int found = -1;
+        QAbstractItemModel* model = view->model();
+        for (int column = 0; model && column < model->columnCount(); ++column)
+            if (!view->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == title)
+                found = column;
+        return found;
     }
 
     // The page in front on a sheet of the main window when its tab reads the title; else null.

@@ -2,8 +2,12 @@
 
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
+#include "client/browse/browser/PPDomainBrowserSvr.h"
+#include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVText.h"
+
+#include <QFrame>
 
 PPDomainBrowserReqRes_ViewItem::PPDomainBrowserReqRes_ViewItem(PPDomainBrowserReqRes* requirement,
                                                                PPDomainBrowserReqRes_ViewItem* parent,
@@ -65,4 +69,34 @@ void PPDomainBrowserReqRes_ViewItem::BroadcastMsg(PPDataPack* packet) {
 QString PPDomainBrowserReqRes_ViewItem::GetFullERI(const QString& eri) const {
     const QString text = qv::upTrim(eri);
     return text.isEmpty() ? text : PCTools::GetFullERI(refERI_, text);
+}
+
+QFrame* PPDomainBrowserReqRes_ViewItem::makePicturePanel(const QString& namePrefix) {
+    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
+    auto* panel = new QFrame(frame->Panel_Graph);
+    panel->setObjectName(namePrefix + GetObjectIDStr());
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->hide();
+    panel->setGeometry(frame->Panel_Graph->rect());
+    return panel;
+}
+
+void PPDomainBrowserReqRes_ViewItem::showPicturePanel(QWidget* panel, bool visible) {
+    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
+    if (visible) {
+        if (PPDomainBrowserSvr* service = requirement_->GetBrowserSvr())
+            service->SetTabCaption(GetLabel());
+        if (frame->Panel_Graph->isHidden())
+            frame->Panel_Graph->show();
+        frame->cxGrid1->hide();
+        if (panel) {
+            panel->setGeometry(frame->Panel_Graph->rect());
+            panel->show();
+        }
+    } else {
+        if (!frame->Panel_Graph->isHidden())
+            frame->Panel_Graph->hide();
+        if (panel)
+            panel->hide();
+    }
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 class PCStringList;
+class QFrame;
+class QWidget;
 class PPCommand;
 class PPDataPack;
 class PPDomainBrowserReqRes;
@@ -66,6 +68,12 @@ public:
 
 protected:
     void addSubItem(std::unique_ptr<PPDomainBrowserReqRes_ViewItem> item);
+    // A hidden frame of the item's own in the page's picture area, named by the prefix and the
+    // item's ID; the caller owns it.
+    QFrame* makePicturePanel(const QString& namePrefix);
+    // Shows the panel in the picture area in place of the grid (the tab named after the item),
+    // or hides the area and the panel.
+    void showPicturePanel(QWidget* panel, bool visible);
 
     PPDomainBrowserReqRes* requirement_;     // not owned
     PPDomainBrowserReqRes_ViewItem* parent_; // not owned; null for a root

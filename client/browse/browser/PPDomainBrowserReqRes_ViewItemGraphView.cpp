@@ -20,12 +20,7 @@ PPDomainBrowserReqRes_ViewItemGraphView::PPDomainBrowserReqRes_ViewItemGraphView
 }
 
 void PPDomainBrowserReqRes_ViewItemGraphView::makeBoard() {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    panel_.reset(new QFrame(frame->Panel_Graph));
-    panel_->setObjectName(QStringLiteral("GraphPanel") + GetObjectIDStr());
-    panel_->setFrameShape(QFrame::NoFrame);
-    panel_->hide();
-    panel_->setGeometry(frame->Panel_Graph->rect());
+    panel_.reset(makePicturePanel(QStringLiteral("GraphPanel")));
     board_ = std::make_unique<PPImageButtons>(panel_.get(), node_);
     board_->OnImageItemClicked = [this](QObject* sender) { ImageItemClicked(sender); };
 }
@@ -36,23 +31,9 @@ PPDomainBrowserReqRes_ViewItemGraphView::~PPDomainBrowserReqRes_ViewItemGraphVie
 }
 
 void PPDomainBrowserReqRes_ViewItemGraphView::SetVisible(bool visible) {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    if (visible) {
-        if (PPDomainBrowserSvr* service = requirement_->GetBrowserSvr())
-            service->SetTabCaption(GetLabel());
-        if (frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->show();
-        frame->cxGrid1->hide();
-        if (!panel_)
-            makeBoard();
-        panel_->setGeometry(frame->Panel_Graph->rect());
-        panel_->show();
-    } else {
-        if (!frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->hide();
-        if (panel_)
-            panel_->hide();
-    }
+    if (visible && !panel_)
+        makeBoard();
+    showPicturePanel(panel_.get(), visible);
     PPDomainBrowserReqRes_ViewItem::SetVisible(visible);
 }
 

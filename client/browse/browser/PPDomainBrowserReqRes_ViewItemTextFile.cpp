@@ -12,12 +12,7 @@ PPDomainBrowserReqRes_ViewItemTextFile::PPDomainBrowserReqRes_ViewItemTextFile(P
                                                                                PPDomainBrowserReqRes_ViewItem* parent,
                                                                                const XMLNode& node)
     : PPDomainBrowserReqRes_ViewItem(requirement, parent, node) {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    panel_.reset(new QFrame(frame->Panel_Graph));
-    panel_->setObjectName(QStringLiteral("MessagePanel") + GetObjectIDStr());
-    panel_->setFrameShape(QFrame::NoFrame);
-    panel_->hide();
-    panel_->setGeometry(frame->Panel_Graph->rect());
+    panel_.reset(makePicturePanel(QStringLiteral("MessagePanel")));
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     memo_.reset(new QPlainTextEdit(panel_.get()));
@@ -37,20 +32,7 @@ PPDomainBrowserReqRes_ViewItemTextFile::~PPDomainBrowserReqRes_ViewItemTextFile(
 }
 
 void PPDomainBrowserReqRes_ViewItemTextFile::SetVisible(bool visible) {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    if (visible) {
-        if (PPDomainBrowserSvr* service = requirement_->GetBrowserSvr())
-            service->SetTabCaption(GetLabel());
-        if (frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->show();
-        frame->cxGrid1->hide();
-        panel_->setGeometry(frame->Panel_Graph->rect());
-        panel_->show();
-    } else {
-        if (!frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->hide();
-        panel_->hide();
-    }
+    showPicturePanel(panel_.get(), visible);
     PPDomainBrowserReqRes_ViewItem::SetVisible(visible);
 }
 

@@ -31,12 +31,7 @@ PPDomainBrowserReqRes_ViewItemWebPage::PPDomainBrowserReqRes_ViewItemWebPage(PPD
                                                                              PPDomainBrowserReqRes_ViewItem* parent,
                                                                              const XMLNode& node)
     : PPDomainBrowserReqRes_ViewItem(requirement, parent, node) {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    panel_.reset(new QFrame(frame->Panel_Graph));
-    panel_->setObjectName(QStringLiteral("WebPanel") + GetObjectIDStr());
-    panel_->setFrameShape(QFrame::NoFrame);
-    panel_->hide();
-    panel_->setGeometry(frame->Panel_Graph->rect());
+    panel_.reset(makePicturePanel(QStringLiteral("WebPanel")));
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     SetVisible(false);
@@ -111,34 +106,21 @@ QString PPDomainBrowserReqRes_ViewItemWebPage::ComputeAddress() {
 }
 
 void PPDomainBrowserReqRes_ViewItemWebPage::SetVisible(bool visible) {
-    TPPFrameDomainBrowserRes* frame = requirement_->GetResFrame();
-    if (visible) {
-        if (PPDomainBrowserSvr* service = requirement_->GetBrowserSvr())
-            service->SetTabCaption(GetLabel());
-        if (frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->show();
-        frame->cxGrid1->hide();
-        panel_->setGeometry(frame->Panel_Graph->rect());
-        panel_->show();
-        if (!loaded_) {
-            // A first showing that fails is not tried again.
-            loaded_ = true;
-            if (!page_)
-                makePage();
-            if (service_)
-                service_->Retrieve();
-            const QString address = qv::trimStr(ComputeAddress());
-            if (IsWebAddress(address)) {
-                address_ = address;
-                page_->WebBrowser1->load(QUrl(address));
-            } else if (!address.isEmpty()) {
-                qvWarning(lcECBase, QStringLiteral("a web page item opens only http and https pages: ") + address);
-            }
+    showPicturePanel(panel_.get(), visible);
+    if (visible && !loaded_) {
+        // A first showing that fails is not tried again.
+        loaded_ = true;
+        if (!page_)
+            makePage();
+        if (service_)
+            service_->Retrieve();
+        const QString address = qv::trimStr(ComputeAddress());
+        if (IsWebAddress(address)) {
+            address_ = address;
+            page_->WebBrowser1->load(QUrl(address));
+        } else if (!address.isEmpty()) {
+            qvWarning(lcECBase, QStringLiteral("a web page item opens only http and https pages: ") + address);
         }
-    } else {
-        if (!frame->Panel_Graph->isHidden())
-            frame->Panel_Graph->hide();
-        panel_->hide();
     }
     PPDomainBrowserReqRes_ViewItem::SetVisible(visible);
 }
