@@ -61,9 +61,13 @@ QStringList tickedCodes(const QTreeWidget* list) {
     return out;
 }
 
+// Each column as wide as its widest text (the code with its check box, the full dates), at
+// least 100 pixels.
 void widths(QTreeWidget* list) {
-    for (int c = 0; c < list->columnCount(); ++c)
-        list->setColumnWidth(c, 100);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
+        list->setColumnWidth(c, std::max(100, list->columnWidth(c)));
+    }
 }
 
 // The ENTITY children of the element, in document order.
