@@ -935,7 +935,7 @@ void PPDataSetCFormatEQGrid::updateCellColor(QVField* field) {
     QVTable* t = table();
     if (!service || !service->GetHasData() || !t || t->recNo() < 1)
         return;
-    const QString key = QString::number(t->recNo());
+    const int key = t->recNo();
     PCStringList* objects = GetObjectList();
     for (int i = objects->Count() - 1; i >= 0; --i) {
         auto* object = objects->ObjectAt<PPDataSetCObject>(i);

@@ -40,7 +40,7 @@ PPDataSetColumnEQ::PPDataSetColumnEQ(PPDataSetCFormat* format, const XMLNode& no
         HeaderFontSize = format->HeaderFontSize;
     Password = qv::upTrim(DefNode.Attributes(QStringLiteral("PASSWORD"))) == QLatin1String("TRUE");
     if (!BColorExp.isEmpty() || !FColorExp.isEmpty() || !HintExp.isEmpty())
-        RowColors = std::make_unique<QHash<QString, PPDataSetColumnEQColorOfRow>>();
+        RowColors = std::make_unique<QHash<int, PPDataSetColumnEQColorOfRow>>();
     if (!hasColumn)
         return;
     column_ = std::make_unique<ViewColumn>();
@@ -161,7 +161,7 @@ void PPDataSetColumnEQ::updateRecordColor() {
         return;
     PPDataSetColumnEQColorOfRow entry = evaluateColors();
     entry.RecNo = table->recNo();
-    RowColors->insert(QString::number(table->recNo()), entry);
+    RowColors->insert(table->recNo(), entry);
 }
 
 void PPDataSetColumnEQ::updateColor() {
@@ -169,7 +169,7 @@ void PPDataSetColumnEQ::updateColor() {
     if (!RowColors || !table || !table->active() || table->recNo() < 1)
         return;
     // Only the current record's entry is made again.
-    RowColors->remove(QString::number(table->recNo()));
+    RowColors->remove(table->recNo());
     updateRecordColor();
 }
 
@@ -181,7 +181,7 @@ void PPDataSetColumnEQ::clearRecordColors() {
 void PPDataSetColumnEQ::GetRowColors(int recNo, QColor& backColor, QColor& fontColor) const {
     if (!RowColors)
         return;
-    const auto entry = RowColors->constFind(QString::number(recNo));
+    const auto entry = RowColors->constFind(recNo);
     if (entry == RowColors->constEnd())
         return;
     backColor = entry->BackColor;
@@ -191,7 +191,7 @@ void PPDataSetColumnEQ::GetRowColors(int recNo, QColor& backColor, QColor& fontC
 void PPDataSetColumnEQ::GetCellHint(int recordIndex, QString& hint) const {
     if (!RowColors || HintExp.trimmed().isEmpty() || recordIndex < 0)
         return;
-    const auto entry = RowColors->constFind(QString::number(recordIndex + 1));
+    const auto entry = RowColors->constFind(recordIndex + 1);
     if (entry != RowColors->constEnd() && !entry->Hint.trimmed().isEmpty())
         hint = entry->Hint;
 }

@@ -75,7 +75,7 @@ public:
     int HeaderFontSize = 0;
     bool Password = false;
     // The per-record colours and hints; only with a BCOLOREXP, FCOLOREXP or HINTEXP.
-    std::unique_ptr<QHash<QString, PPDataSetColumnEQColorOfRow>> RowColors;
+    std::unique_ptr<QHash<int, PPDataSetColumnEQColorOfRow>> RowColors;
     // How often the colour formulas were evaluated (every record once per colour pass).
     int ColorEvaluations = 0;
 

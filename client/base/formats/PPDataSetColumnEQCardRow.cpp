@@ -29,7 +29,7 @@ PPDataSetColumnEQCardRow::PPDataSetColumnEQCardRow(PPDataSetCFormat* format, Vie
         CardRow->LineCount = RowCount;
     Password = qv::upTrim(DefNode.Attributes(QStringLiteral("PASSWORD"))) == QLatin1String("TRUE");
     if (!BColorExp.isEmpty() || !FColorExp.isEmpty() || !HintExp.isEmpty())
-        RowColors = std::make_unique<QHash<QString, PPDataSetColumnEQColorOfRow>>();
+        RowColors = std::make_unique<QHash<int, PPDataSetColumnEQColorOfRow>>();
     if (!CardRow)
         return;
     PPDomainDataSetSvr* service = format ? format->GetDataSetSvr() : nullptr;
@@ -159,7 +159,7 @@ void PPDataSetColumnEQCardRow::updateRecordColor() {
     const QColor back = colorOf(BColorExp);
     const QColor font = colorOf(FColorExp);
     const QString hint = HintExp.isEmpty() ? QString() : VariantToString(service->GetValues(HintExp));
-    const QString key = QString::number(recNo);
+    const int key = recNo;
     if (!RowColors->contains(key))
         RowColors->insert(key, PPDataSetColumnEQColorOfRow(recNo, hint, font, back));
 }
@@ -168,7 +168,7 @@ void PPDataSetColumnEQCardRow::updateColor() {
     QVTable* table = Format ? Format->GetDataSet() : nullptr;
     if (!RowColors || !table)
         return;
-    RowColors->remove(QString::number(table->recNo()));
+    RowColors->remove(table->recNo());
     updateRecordColor();
 }
 
@@ -180,7 +180,7 @@ void PPDataSetColumnEQCardRow::clearRecordColors() {
 void PPDataSetColumnEQCardRow::GetRowColors(int recNo, QColor& backColor, QColor& fontColor) const {
     if (!RowColors)
         return;
-    const auto entry = RowColors->constFind(QString::number(recNo));
+    const auto entry = RowColors->constFind(recNo);
     if (entry == RowColors->constEnd())
         return;
     // An entry without a colour leaves the caller's.
@@ -193,7 +193,7 @@ void PPDataSetColumnEQCardRow::GetRowColors(int recNo, QColor& backColor, QColor
 void PPDataSetColumnEQCardRow::GetCellHint(int recordIndex, QString& hint) const {
     if (!RowColors || HintExp.trimmed().isEmpty() || recordIndex < 0)
         return;
-    const auto entry = RowColors->constFind(QString::number(recordIndex + 1));
+    const auto entry = RowColors->constFind(recordIndex + 1);
     if (entry != RowColors->constEnd() && !entry->Hint.trimmed().isEmpty())
         hint = entry->Hint;
 }

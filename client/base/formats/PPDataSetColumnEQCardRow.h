@@ -60,7 +60,7 @@ public:
     bool Password = false;
     // The per-record colours and hints by record number; only with a BCOLOREXP, FCOLOREXP or
     // HINTEXP. An entry stays until it is taken out: a second one for its record is not kept.
-    std::unique_ptr<QHash<QString, PPDataSetColumnEQColorOfRow>> RowColors;
+    std::unique_ptr<QHash<int, PPDataSetColumnEQColorOfRow>> RowColors;
 
 protected:
     PPDataSetCFormatEQGridCard* card() const;
