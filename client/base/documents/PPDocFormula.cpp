@@ -2,6 +2,7 @@
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/documents/PPDocOperator.h"
+#include "client/base/documents/PPDocOperator_Cell.h"
 #include "client/base/documents/PPDocOperator_FomulaOne.h"
 #include "client/base/documents/PPDocOperator_FomulaOneNoFormat.h"
 #include "client/base/documents/PPDocPageFormat.h"
@@ -88,8 +89,10 @@ void PPDocFormula::loadTemplate(const XMLNode& format, QWidget*) {
     if (kind.endsWith(QLatin1String("vts"))) {
         // The output goes into a book of the operator's own: no host sheet is handed over here.
         operator_ = std::make_unique<PPDocOperator_FomulaOne>(this, nullptr, templatePath_);
+    } else if (kind.endsWith(QLatin1String("cll"))) {
+        operator_ = std::make_unique<PPDocOperator_Cell>(this, nullptr, templatePath_);
     } else {
-        // Cell and automation templates have no operator in this client.
+        // Workbook-automation templates have no operator in this client.
         unsupported();
     }
     XMLNode page;
