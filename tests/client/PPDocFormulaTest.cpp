@@ -298,6 +298,7 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
         // Cell and workbook templates are read when they are workbook packages; a binary ".xls"
         // is not.
         {"CELLBOOK", "错误页面范围定义", "格式文件:order.cll"},
+        {"WORKBOOK", "错误页面范围定义", "格式文件:order.xlsx"},
         {"OLDXLS", "当前不支持此格式", "格式文件:a.xls"},
     };
     for (const auto& c : cases) {
@@ -324,6 +325,13 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
         EXPECT_EQ(document.GetOperator(), nullptr);
         EXPECT_EQ(document.getPageFormat(), nullptr);
     }
+    // A workbook template cannot be shown in a host window.
+    QWidget host;
+    PPDocFormula document(orders);
+    document.SetDataSetSvr(orders);
+    EXPECT_EQ(errorText([&] { document.SetFormat(QStringLiteral("WORKBOOK"), &host); }),
+              QStringLiteral("当前不支持此格式"));
+    EXPECT_EQ(document.GetOperator(), nullptr);
 }
 
 TEST_F(DocumentWorld, TheGeneratedSheetWritesTheLabelsAndTheRowsDisplayTexts) {
