@@ -229,6 +229,9 @@ const char* const kFormats =
     "<FORMAT CODE=\"MISSING\" STYLE=\"FORMULA\" FILENAME=\"none.vts\"/>"
     "<FORMAT CODE=\"UP\" STYLE=\"FORMULA\" FILENAME=\"../data/x.vts\"/>"
     "<FORMAT CODE=\"ABSOLUTE\" STYLE=\"FORMULA\" FILENAME=\"/etc/hosts\"/>"
+    "<FORMAT CODE=\"CELLBOOK\" STYLE=\"FORMULA\" FILENAME=\"order.cll\"/>"
+    "<FORMAT CODE=\"WORKBOOK\" STYLE=\"FORMULA\" FILENAME=\"order.xlsx\"/>"
+    "<FORMAT CODE=\"OLDXLS\" STYLE=\"FORMULA\" FILENAME=\"a.xls\"/>"
     "</FORMATS>";
 
 class DocumentWorld : public DataSetWorld {
@@ -262,12 +265,14 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
     Marketplace = &market;
     const QString reports = PPServerLink::of(QStringLiteral("QVDEMO")).GetPath() + QStringLiteral("rpt/");
     QDir().mkpath(reports);
-    for (const char* name : {"a.doc", "a.cll"}) {
+    for (const char* name : {"a.doc", "a.cll", "a.xls"}) {
         QFile file(reports + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("template");
     }
     QVXlsxWriter::save(QVWorkbook(), reports + QStringLiteral("order.VTS"));
+    QVXlsxWriter::save(QVWorkbook(), reports + QStringLiteral("order.cll"));
+    QVXlsxWriter::save(QVWorkbook(), reports + QStringLiteral("order.xlsx"));
     orders->Retrieve();
 
     const struct {
@@ -290,6 +295,11 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
         {"MISSING", "服务器文件不存在{rpt}none.vts", "格式文件:none.vts"},
         {"UP", "服务器文件不存在{rpt}../data/x.vts", "格式文件:../data/x.vts"},
         {"ABSOLUTE", "服务器文件不存在{rpt}/etc/hosts", "格式文件:/etc/hosts"},
+        // Cell and workbook templates are read when they are workbook packages; a binary ".xls"
+        // is not.
+        {"CELLBOOK", "错误页面范围定义", "格式文件:order.cll"},
+        {"WORKBOOK", "错误页面范围定义", "格式文件:order.xlsx"},
+        {"OLDXLS", "当前不支持此格式", "格式文件:a.xls"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -315,6 +325,13 @@ TEST_F(DocumentWorld, TheDefinitionChoosesTheSheetOrIsRefused) {
         EXPECT_EQ(document.GetOperator(), nullptr);
         EXPECT_EQ(document.getPageFormat(), nullptr);
     }
+    // A workbook template cannot be shown in a host window.
+    QWidget host;
+    PPDocFormula document(orders);
+    document.SetDataSetSvr(orders);
+    EXPECT_EQ(errorText([&] { document.SetFormat(QStringLiteral("WORKBOOK"), &host); }),
+              QStringLiteral("当前不支持此格式"));
+    EXPECT_EQ(document.GetOperator(), nullptr);
 }
 
 TEST_F(DocumentWorld, TheGeneratedSheetWritesTheLabelsAndTheRowsDisplayTexts) {

@@ -32,6 +32,7 @@ QVWorkbook everything() {
     title.fontName = QStringLiteral("宋体");
     QVCellFormat boxed;
     boxed.border = true;
+    boxed.numFmt = 4; // "#,##0.00": the number type a cell sheet fills by
     book.setText(1, 1, QStringLiteral("订单 <&> \"x\""));
     book.setCellFormat(1, 1, book.addFormat(title));
     book.setNumber(2, 2, 12.5);

@@ -22,6 +22,10 @@ struct QVCellFormat {
     bool italic = false;
     Align align = General;
     bool border = false; // a thin line on all four sides
+    // The package's built-in number format (0 general, 1-4 and 37-40 numbers, 5-8 currency, 9 and
+    // 10 percent, 11 and 48 scientific, 14-17 and 22 dates, 18-21 and 45-47 times, 49 text);
+    // formats of the package's own codes read as 0. Values are still shown as stored.
+    int numFmt = 0;
 
     bool operator==(const QVCellFormat& other) const = default;
 };

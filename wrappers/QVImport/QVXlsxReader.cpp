@@ -132,6 +132,9 @@ QStringList sharedStrings(const Parts& parts, const QString& name) {
     return out;
 }
 
+// Number formats from this id on are the package's own codes, which the book does not keep.
+constexpr int kFirstCustomNumFmt = 164;
+
 // The book's format index of each cell format of the styles part.
 QList<int> formatsOf(const Parts& parts, const QString& name, QVWorkbook& book) {
     QList<int> out;
@@ -175,6 +178,8 @@ QList<int> formatsOf(const Parts& parts, const QString& name, QVWorkbook& book) 
                        : align == QLatin1String("center") ? QVCellFormat::Center
                        : align == QLatin1String("right")  ? QVCellFormat::Right
                                                           : QVCellFormat::General;
+        const int numFmt = attribute(xf, "numFmtId").as_int();
+        format.numFmt = numFmt > 0 && numFmt < kFirstCustomNumFmt ? numFmt : 0;
         out << book.addFormat(format);
     }
     return out;

@@ -126,11 +126,13 @@ QByteArray stylesXml(const QVWorkbook& book) {
     for (qsizetype i = 0; i < book.formats().size(); ++i) {
         const QVCellFormat& f = book.formats().at(i);
         pugi::xml_node xf = xfs.append_child("xf");
-        xf.append_attribute("numFmtId") = 0;
+        xf.append_attribute("numFmtId") = f.numFmt;
         xf.append_attribute("fontId") = fontOf.at(i);
         xf.append_attribute("fillId") = 0;
         xf.append_attribute("borderId") = f.border ? 1 : 0;
         xf.append_attribute("xfId") = 0;
+        if (f.numFmt != 0)
+            xf.append_attribute("applyNumberFormat") = 1;
         if (fontOf.at(i) != 0)
             xf.append_attribute("applyFont") = 1;
         if (f.border)

@@ -2,6 +2,8 @@
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/documents/PPDocOperator.h"
+#include "client/base/documents/PPDocOperator_Cell.h"
+#include "client/base/documents/PPDocOperator_Excel.h"
 #include "client/base/documents/PPDocOperator_FomulaOne.h"
 #include "client/base/documents/PPDocOperator_FomulaOneNoFormat.h"
 #include "client/base/documents/PPDocPageFormat.h"
@@ -72,7 +74,7 @@ void PPDocFormula::SetFormat(const QString& documentFormat, QWidget* control) {
     }
 }
 
-void PPDocFormula::loadTemplate(const XMLNode& format, QWidget*) {
+void PPDocFormula::loadTemplate(const XMLNode& format, QWidget* control) {
     QString fileName = qv::trimStr(format.Attributes(QStringLiteral("FILENAME")));
     if (fileName.startsWith(QLatin1Char('{'))) {
         // The name is the value of the formula between the braces; without the closing brace the
@@ -88,8 +90,14 @@ void PPDocFormula::loadTemplate(const XMLNode& format, QWidget*) {
     if (kind.endsWith(QLatin1String("vts"))) {
         // The output goes into a book of the operator's own: no host sheet is handed over here.
         operator_ = std::make_unique<PPDocOperator_FomulaOne>(this, nullptr, templatePath_);
+    } else if (kind.endsWith(QLatin1String("cll"))) {
+        operator_ = std::make_unique<PPDocOperator_Cell>(this, nullptr, templatePath_);
+    } else if (kind.endsWith(QLatin1String("xls")) || kind.endsWith(QLatin1String("xlsx"))) {
+        // A workbook template fills a sheet of its own; it cannot be shown in a host window.
+        if (control)
+            unsupported();
+        operator_ = std::make_unique<PPDocOperator_Excel>(this, nullptr, templatePath_);
     } else {
-        // Cell and automation templates have no operator in this client.
         unsupported();
     }
     XMLNode page;
