@@ -1,12 +1,15 @@
 // Task lists of the browser over the sample's orders: the rows the server gathers from the
 // TASKLIST of the list's view action, reloaded by a refresh with the last retrieval's
-// parameters, the task verbs that open nothing, and the selected IDs with their TRANID values.
+// parameters, the task verbs that open nothing, the selected IDs with their TRANID values, and a
+// task's order opened in the order form the list names.
 #include "BrowserTestWorld.h"
+#include "TaskListSample.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
+#include "client/edit/form/PPDomainEditSvr.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 
@@ -20,26 +23,33 @@ protected:
                                 "ERI=\"..VIEW\" ACTION=\"TASKVIEW\"/></ITEM></ITEM>")},
                 // The tasks come first in the action, the list that shows them after: orders of
                 // at least 150.
-                {QStringLiteral("TASKVIEW"),
-                 QStringLiteral("<TASKLIST ERI=\".ORDER.TASKS\"><TASK FLOWERI=\".ORDER.EDIT\" PARAMS=\"MINAMT=100 + "
-                                "50\"> 大额 </TASK></TASKLIST><ITEM TYPE=\"TASK\" ID=\"TASKS\" LABEL=\"任务\" "
-                                "ERI=\".ORDER.TASKS\" FORMATES=\"LIST\" PATH=\"T\"/>")}};
+                {QStringLiteral("TASKVIEW"), taskListViewAction()},
+                {QStringLiteral("TOPEN"),
+                 QStringLiteral("<ITEM TYPE=\"FOLDER\"><ITEM TYPE=\"FOLDER\" LABEL=\"组\"><ITEM TYPE=\"LINK\" "
+                                "ERI=\"..VIEW\" ACTION=\"TASKOPEN\"/></ITEM></ITEM>")},
+                // The same tasks, whose orders open in the order form.
+                {QStringLiteral("TASKOPEN"),
+                 taskListViewAction(QStringLiteral(" OPENERI=\".order.edit\" OPENACTION=\"view\""))}};
     }
     void prepare() override {
+        exec(taskListAttributeSQL());
+        // The order form served by the edit service, made by its class name.
         exec(QStringLiteral(
             "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, "
-            "createby, createtime, modifyby, modifytime, estatus) values (995, 2, 'TASKS', '任务', '<ATTRIBUTE "
-            "TYPE=\"DS\" PROGID=\"PPDOMAINDATASETSVR\"><RETRIEVE><SQL>select orderid, orderid as tranid, ecode, "
-            "amount, :SM as sm from t_order where amount &gt;= :MINAMT order by orderid</SQL><IDCOLS>orderid</IDCOLS>"
-            "<COLUMNS><COL CODE=\"orderid\" DBNAME=\"t_order.orderid\" DATATYPE=\"3\" NAME=\"ID\"/><COL CODE=\"ecode\" "
-            "DBNAME=\"t_order.ecode\" DATATYPE=\"1\" NAME=\"订单号\"/><COL CODE=\"amount\" DBNAME=\"t_order.amount\" "
-            "DATATYPE=\"6\" NAME=\"金额\"/></COLUMNS><PARAMS><PARAM CODE=\"MINAMT\" DATATYPE=\"6\"/><PARAM "
-            "CODE=\"SM\" DATATYPE=\"1\"/><PARAM CODE=\"TABLE\" DATATYPE=\"1\"/><PARAM CODE=\"ID\" DATATYPE=\"1\"/>"
-            "<PARAM CODE=\"ATTID\" DATATYPE=\"1\"/></PARAMS></RETRIEVE><ALIASES><ALIAS CODE=\"\" NAME=\"全部\"/>"
-            "</ALIASES><FORMATS><FORMAT CODE=\"LIST\" STYLE=\"STRINGGRID\"><OBJECT TYPE=\"COL\" CODE=\"ecode\" "
-            "LABEL=\"订单号\"/><OBJECT TYPE=\"COL\" CODE=\"sm\" LABEL=\"任务\"/></FORMAT></FORMATS></ATTRIBUTE>', '', "
-            "'6.1', 'admin', "
-            "'2024-01-02 09:00:00', 'admin', '2024-01-02 09:00:00', 1)"));
+            "createby, createtime, modifyby, modifytime, estatus) values (996, 2, 'EDITSVR', '订单编辑页面', "
+            "'<ATTRIBUTE TYPE=\"PS\" PROGID=\"PPDomainEditSvr\"/>', '', '6.1', 'admin', '2024-01-02 09:00:00', "
+            "'admin', '2024-01-02 09:00:00', 1)"));
+        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, 'SVRERI=\"\"', "
+                            "'SVRERI=\".ORDER.EDITSVR\"') where attributeid = 7"));
+    }
+    // The order forms made so far.
+    std::vector<PPDomainEditSvr*> forms() {
+        std::vector<PPDomainEditSvr*> out;
+        PCSet<PPAttribute>* live = market.GetEntityByERI(QStringLiteral("QVDEMO.ORDER"))->getAttributes();
+        for (int i = 0; i < live->Count(); ++i)
+            if (auto* form = qobject_cast<PPDomainEditSvr*>(live->Items(i)))
+                out.push_back(form);
+        return out;
     }
     PPDomainBrowserReqRes_ViewItemTaskList* tasks(PPDomainBrowserSvr* service) {
         return qobject_cast<PPDomainBrowserReqRes_ViewItemTaskList*>(
@@ -95,4 +105,45 @@ TEST_F(TaskListTest, TheTaskVerbsOpenNothingAndTheSelectionCarriesTheTranIDs) {
     EXPECT_EQ(packet.SourceAction, QStringLiteral("TASKVIEW"));
     EXPECT_EQ(packet.GetIDsOfERI(list->GetRefERI()), QStringLiteral("2~3"));
     EXPECT_EQ(packet.GetIDsOfERI(QStringLiteral("TRANID")), QStringLiteral("2~3"));
+}
+
+TEST_F(TaskListTest, OpeningATasksRecordShowsItsOrderInTheFormTheListNames) {
+    struct {
+        const char* what;
+        const char* view;
+        const char* tranIDs;
+        const char* opened; // the ID the form shows; null: no form made
+    } cases[] = {
+        {"no task selected", "TOPEN", "", nullptr},
+        {"blanks only", "TOPEN", "  ", nullptr},
+        {"a list that names no form", "TLIST", "2", nullptr},
+        {"the first of the task's records", "TOPEN", "3~2", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PPDomainBrowserSvr* service = opened(QLatin1String(c.view));
+        ASSERT_NE(service, nullptr);
+        PPDomainBrowserReqRes_ViewItemTaskList* list = tasks(service);
+        ASSERT_NE(list, nullptr);
+        const int pages = window->PageControl1->count();
+        PPCommand command(kView, QLatin1String(c.view), QStringLiteral("BrsOpenRec"));
+        PPDataPack packet(dptCommand);
+        packet.SetIDsOfERI(QStringLiteral("TRANID"), QLatin1String(c.tranIDs));
+        EXPECT_EQ(errorText([&] { list->ExeCommand(&command, &packet); }), QStringLiteral("<no error>"));
+        const std::vector<PPDomainEditSvr*> made = forms();
+        if (!c.opened) {
+            EXPECT_TRUE(made.empty());
+            EXPECT_EQ(window->PageControl1->count(), pages);
+            continue;
+        }
+        ASSERT_EQ(made.size(), 1u);
+        PPDomainEditSvr* form = made.front();
+        EXPECT_TRUE(form->HasReqAction(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("VIEW")));
+        EXPECT_EQ(form->GetCurID(), QLatin1String(c.opened));
+        EXPECT_NE(form->GetEditStatus(), psNone);
+        // On a page of its own in the browser's sheet.
+        EXPECT_EQ(window->PageControl1->count(), pages + 1);
+        ASSERT_NE(form->GetTabSheet(), nullptr);
+        EXPECT_GE(window->PageControl1->indexOf(form->GetTabSheet()), 0);
+    }
 }

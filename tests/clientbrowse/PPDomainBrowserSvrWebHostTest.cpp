@@ -2,7 +2,9 @@
 // client's view comes from the host's browser service, cut to the user's rights there.
 #include "tests/client/UserTestWorld.h"
 
+#include "TaskListSample.h"
 #include "WebHostWorld.h"
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
@@ -17,6 +19,8 @@
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItem.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
+#include "client/browse/browser/PPDomainBrowserReqRes_ViewItemTaskList.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
@@ -170,6 +174,75 @@ TEST_P(BrowserWebHostTest, TheOrderFindPageFollowsTheCurrentOrderThroughTheHost)
         EXPECT_EQ(products(), expected);
         orders->GetDS()->next();
     }
+    sheet.reset();
+    window.reset();
+    rights->LogOff(manager);
+}
+
+// A task list of the start view's attribute through the host: its rows come from the host's
+// browser service, and a refresh reads them again with the list's parameters.
+TEST_P(BrowserWebHostTest, ATaskListReloadsThroughTheHost) {
+    {
+        ASDBConnection db(nullptr, this->db->connectionText(), 0, 0);
+        db.ExeSQL(taskListAttributeSQL());
+        db.ExeSQL(
+            QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionright, "
+                           "estatus) values (900, 48, 'TASKVIEW', 'TASKVIEW', '<ACTION RIGHT=\"TRUE\">%1</ACTION>', "
+                           "'1', 1)")
+                .arg(taskListViewAction()));
+        // The view opened is a folder linking to the task list's action, as a view's root is an item.
+        db.ExeSQL(
+            QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionright, "
+                           "estatus) values (901, 48, 'TLIST', 'TLIST', '<ACTION RIGHT=\"TRUE\"><ITEM "
+                           "TYPE=\"FOLDER\"><ITEM TYPE=\"FOLDER\" LABEL=\"组\"><ITEM TYPE=\"LINK\" ERI=\"..VIEW\" "
+                           "ACTION=\"TASKVIEW\"/></ITEM></ITEM></ACTION>', '1', 1)"));
+        for (const char* action : {"900", "901"})
+            db.ExeSQL(QStringLiteral("insert into s_roleaction (roleid, actionid) values (1, %1)")
+                          .arg(QLatin1String(action)));
+    }
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    auto window = std::make_unique<TPPSheet>();
+    auto sheet = std::make_unique<PPDomainSheetSvr>(manager->GetEntity(QStringLiteral("ENTERPRISE")),
+                                                    QStringLiteral("SHEET"), window.get());
+    sheet->MetaDataMngr = manager;
+    auto* service = qobject_cast<PPDomainBrowserSvr*>(PPClassRegistry::find(QStringLiteral("PPDomainBrowserSvr"))(
+        market.GetEntityByERI(QStringLiteral("_PP.BWR.SVRBWR")), QStringLiteral("SVRBWR"),
+        static_cast<PPSheetHost*>(sheet.get())));
+    ASSERT_NE(service, nullptr);
+    const auto run = [service](const char* verb) {
+        PPCommand command(QStringLiteral("QVDEMO.ENTERPRISE.VIEW"), QStringLiteral("TLIST"), QLatin1String(verb));
+        PPDataPack packet(dptCommand);
+        service->DoCommand(&command, &packet);
+    };
+    run("BrsOpenView");
+    auto* view = qobject_cast<PPDomainBrowserReqRes*>(service->GetCurReq());
+    ASSERT_NE(view, nullptr) << user.asked.join(QLatin1Char('\n')).toStdString();
+    auto* list =
+        qobject_cast<PPDomainBrowserReqRes_ViewItemTaskList*>(view->GetRoot()->FindItemByID(QStringLiteral("TASKS")));
+    ASSERT_NE(list, nullptr);
+    service->FocusItemByID(QStringLiteral("TASKS"));
+    const auto rows = [list] {
+        QStringList shown;
+        QVTable* data = list->GetService()->GetDataSet()->GetDS();
+        for (int row = 1; data && data->active() && row <= data->recordCount(); ++row) {
+            data->setRecNo(row);
+            shown << data->fieldByName(u"orderid").asString() + QLatin1Char(':') + data->fieldByName(u"sm").asString();
+        }
+        return shown;
+    };
+    run("BrsReFresh");
+    EXPECT_EQ(rows(), (QStringList{"2:大额", "3:大额"})) << user.asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(list->GetService()->GetReadOnly());
+    ASDBConnection(nullptr, db->connectionText(), 0, 0)
+        .ExeSQL(QStringLiteral("update t_order set amount = 90 where orderid = 3"));
+    run("BrsReFresh");
+    EXPECT_EQ(rows(), QStringList{"2:大额"});
     sheet.reset();
     window.reset();
     rights->LogOff(manager);

@@ -403,3 +403,20 @@ TEST_F(EditFrameTest, CreateAndStoreTheMemo) {
         codes += c.IsElement() && c.Attributes(QStringLiteral("CODE")) == QStringLiteral("HEAD2");
     EXPECT_EQ(codes, 1);
 }
+
+// The memo shows the shown data set one element a line, indented by depth, and storing that text
+// unchanged leaves the data set as it was.
+TEST_F(EditFrameTest, TheMemoShowsTheDataSetIndentedAndStoresItAsItWas) {
+    ScriptedUserInstalled user;
+    openEdit();
+    frame->cb_EditDSCode->setEditText(QStringLiteral("DATA"));
+    const QString before = data().XML();
+    const QStringList lines = frame->Memo_Edit->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 3) << frame->Memo_Edit->toPlainText().toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("<DATASET CODE=\"DATA\""))) << lines.first().toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("</DATASET>"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  <EDITABLECOLS>orderdate~customerid~memo</EDITABLECOLS>")))
+        << frame->Memo_Edit->toPlainText().toStdString();
+    frame->Button4->click();
+    EXPECT_EQ(data().XML(), before);
+}

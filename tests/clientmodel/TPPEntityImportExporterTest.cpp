@@ -1,6 +1,7 @@
 // The designer's entity import and export window on the sample enterprise: entities written to an
 // exchange file and read back from it, the file's rows beside the enterprise's, scripts run
 // through the server, the lists' orders, and the refusals that leave files and lists alone.
+#include "tests/clientmodel/CloudTestWorld.h"
 #include "tests/clientmodel/ModelTestWorld.h"
 
 #include "appserver/facade/ASAppServer.h"
@@ -20,6 +21,28 @@
 
 namespace {
 
+QString failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QStringList column(const QTreeWidget* list, int c) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+void tick(QTreeWidget* list, const QStringList& codes) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, codes.contains(list->topLevelItem(i)->text(0)) ? Qt::Checked
+                                                                                               : Qt::Unchecked);
+}
+
 class ImportExportTest : public ModelWorld {
 protected:
     void SetUp() override {
@@ -29,25 +52,6 @@ protected:
     void TearDown() override {
         window.reset();
         ModelWorld::TearDown();
-    }
-    static QString failure(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.message();
-        }
-        return QString();
-    }
-    static QStringList column(const QTreeWidget* list, int c) {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(c);
-        return out;
-    }
-    static void tick(QTreeWidget* list, const QStringList& codes) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            list->topLevelItem(i)->setCheckState(0, codes.contains(list->topLevelItem(i)->text(0)) ? Qt::Checked
-                                                                                                   : Qt::Unchecked);
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     // The exchange file of the entities, as the window writes it.
@@ -72,6 +76,44 @@ protected:
     ScriptedUserInstalled user;
     QTemporaryDir dir;
     std::unique_ptr<TPPEntityImportExporter> window;
+};
+
+// The window of an enterprise with development-cloud settings, opened by the test once the
+// cloud's answer is set.
+template <class World> class CloudWindowTest : public World {
+protected:
+    void TearDown() override {
+        window.reset();
+        World::TearDown();
+    }
+    void open() { window = std::make_unique<TPPEntityImportExporter>(nullptr, QStringLiteral("QVDEMO")); }
+    // The cloud answers every call with these versions of ORDER and CUSTOMER.
+    void versions() {
+        this->cloud.answer(
+            QStringLiteral(R"({"result":"ok","returnvalue":"{\"ORDER\":\"6.1\",\"CUSTOMER\":\" 7 \"}"})"));
+    }
+    // Of the export list, the cloud column of the row of the code.
+    QString cloudColumn(const char* code) const {
+        for (int i = 0; i < window->clb_Exp->topLevelItemCount(); ++i)
+            if (window->clb_Exp->topLevelItem(i)->text(0) == QLatin1String(code))
+                return window->clb_Exp->topLevelItem(i)->text(3);
+        return QStringLiteral("<no row>");
+    }
+
+    ScriptedUserInstalled user;
+    std::unique_ptr<TPPEntityImportExporter> window;
+};
+
+using CloudExportTest = CloudWindowTest<SrpWorld>;
+// The cloud takes whole definitions; the small entity UPL is sent, as the test server takes form
+// bodies of a few kilobytes only.
+using CloudFullExportTest = CloudWindowTest<SrpFullWorld>;
+
+// The same window opened by a sales clerk, who holds no administrative right.
+class ClerkImportExportTest : public ImportExportTest {
+protected:
+    const char* user() const override { return "zhangsan"; }
+    const char* password() const override { return "1234"; }
 };
 
 } // namespace
@@ -241,4 +283,85 @@ TEST_F(ImportExportTest, HeaderClicksSortTheLists) {
     window->clb_Imp->topLevelItem(0)->setText(3, QStringLiteral("x"));
     EXPECT_FALSE(failure([&] { window->clb_ImpColumnClick(3); }).isEmpty());
     EXPECT_EQ(column(window->clb_Imp, 0), (QStringList{"B", "A", "C"}));
+}
+
+// The server refuses a clerk's import and script: nothing is stored, no notice claims success,
+// and the import list keeps its rows.
+TEST_F(ClerkImportExportTest, AClerksImportAndScriptStoreNothing) {
+    const QString file = path("clerk.xml");
+    exchange(file, QStringLiteral("<ENTERPRISE><ENTITY ecode=\"ORDER\" ename=\"职员改的\"/></ENTERPRISE>"));
+    window->ed_ImpFileName->setText(file);
+    window->ListImportFile();
+    ASSERT_EQ(window->clb_Imp->topLevelItemCount(), 1);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"import",
+         [&] {
+             tick(window->clb_Imp, {QStringLiteral("ORDER")});
+             window->ImportEntities();
+         }},
+        {"script",
+         [&] {
+             window->cxMemo1->setPlainText(QStringLiteral("update s_entity set ename = '职员改的' where entityid = 2"));
+             window->ExecuteSQL();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(failure(c.call), QStringLiteral("无权限执行此命令"));
+        EXPECT_EQ(one(QStringLiteral("select ename from s_entity where entityid = 2")), QStringLiteral("销售订单"));
+        EXPECT_TRUE(market.messages.isEmpty()) << market.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(window->clb_Imp->topLevelItemCount(), 1);
+    }
+}
+
+// The export list shows the cloud's version beside each entity's, "*" before those that differ
+// (also where the cloud has none); "开发同步" sends the ticked codes alone when the cloud reloads
+// them itself, and never shows the cloud's key.
+TEST_F(CloudExportTest, TheListShowsTheCloudsVersionsAndTheSyncSendsTheTickedCodes) {
+    versions();
+    open();
+    EXPECT_TRUE(window->btDevUpgrade->isEnabled());
+    const struct {
+        const char* code;
+        const char* shown;
+    } rows[] = {{"ORDER", "6.1"}, {"CUSTOMER", "* 7 "}, {"MODEL", "*"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(cloudColumn(r.code), QLatin1String(r.shown)) << r.code;
+    tick(window->clb_Exp, {QStringLiteral("ORDER"), QStringLiteral("CUSTOMER")});
+    window->btDevUpgrade->click();
+    ASSERT_FALSE(cloud.codes().isEmpty());
+    EXPECT_EQ(cloud.codes().last(), QStringLiteral("ORDER,CUSTOMER"));
+    EXPECT_EQ(market.messages, QStringList{QStringLiteral("数据导出完毕,共导出 2个实体到开发云")});
+    EXPECT_FALSE(user.asked.join(QLatin1Char('|')).contains(QStringLiteral("secret")));
+}
+
+// Without reloading by the cloud, "开发同步" sends the exchange document of the ticked entities.
+TEST_F(CloudFullExportTest, TheSyncSendsTheExchangeDocument) {
+    versions();
+    open();
+    tick(window->clb_Exp, {QStringLiteral("UPL")});
+    window->btDevUpgradeClick();
+    ASSERT_FALSE(cloud.codes().isEmpty());
+    const PCXML sent(cloud.codes().last());
+    EXPECT_EQ(sent.DocumentElement().NodeName(), QStringLiteral("ENTERPRISE"));
+    QStringList codes;
+    for (XMLNode e = sent.DocumentElement().FirstChild(); e; e = e.NextSibling())
+        if (e.IsElement())
+            codes << e.Attributes(QStringLiteral("ecode"));
+    EXPECT_EQ(codes, QStringList{QStringLiteral("UPL")});
+}
+
+// A version list that is no JSON fails the listing with its text, and the list keeps its rows.
+TEST_F(CloudExportTest, AnAnswerThatIsNoJSONFailsTheListing) {
+    versions();
+    open();
+    const int rows = window->clb_Exp->topLevelItemCount();
+    ASSERT_GT(rows, 2);
+    cloud.answer(QStringLiteral(R"({"result":"ok","returnvalue":"版本<列表>"})"));
+    EXPECT_EQ(failure([&] { window->ListEntities(); }), QStringLiteral("错误参数格式版本<列表>"));
+    EXPECT_EQ(window->clb_Exp->topLevelItemCount(), rows);
+    EXPECT_EQ(cloudColumn("ORDER"), QStringLiteral("6.1"));
 }

@@ -3,12 +3,18 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPException.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "client/base/shell/PPDomainGlobleCommandSvr.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
+#include "core/tools/PCTools.h"
+#include "platform/QVText.h"
 
 namespace {
 
@@ -17,6 +23,13 @@ const QString kMenuAction = QStringLiteral("TASK");
 constexpr int kMenuOrder = 1;
 
 } // namespace
+
+PPDomainBrowserReqRes_ViewItemTaskList::PPDomainBrowserReqRes_ViewItemTaskList(PPDomainBrowserReqRes* requirement,
+                                                                               PPDomainBrowserReqRes_ViewItem* parent,
+                                                                               const XMLNode& node)
+    : PPDomainBrowserReqRes_ViewItemDataSet(requirement, parent, node),
+      openERI_(GetFullERI(node.Attributes(QStringLiteral("OPENERI")))),
+      openAction_(qv::upTrim(node.Attributes(QStringLiteral("OPENACTION")))) {}
 
 void PPDomainBrowserReqRes_ViewItemTaskList::showTaskMenu(bool show) {
     PPDomainMenuAndToolBarSvr* m = PPDomainMenuAndToolBarSvr::current();
@@ -59,14 +72,30 @@ void PPDomainBrowserReqRes_ViewItemTaskList::ExeCommand(PPCommand* command, PPDa
         load(params->GetParamsStr());
     } else if (command->IsSameVerb(QStringLiteral("BrsReFresh"))) {
         load(params->GetParamsStr());
+    } else if (command->IsSameVerb(QStringLiteral("BrsOpenRec"))) {
+        openRecord(packet);
     } else if (command->IsSameVerb(QStringLiteral("BrsInstInfo")) ||
-               command->IsSameVerb(QStringLiteral("BrsOpenTask")) ||
-               command->IsSameVerb(QStringLiteral("BrsOpenRec"))) {
-        // Nothing yet: which entity, action and parameter open a task's record (its "TRANID"
-        // IDs) is not settled, so no record opens.
+               command->IsSameVerb(QStringLiteral("BrsOpenTask"))) {
+        // A task's flow information has no window of its own, so these show nothing.
     } else {
         PPDomainBrowserReqRes_ViewItemDataSet::ExeCommand(command, packet);
     }
+}
+
+void PPDomainBrowserReqRes_ViewItemTaskList::openRecord(PPDataPack* packet) {
+    const QString ids = packet ? qv::trimStr(packet->GetIDsOfERI(QStringLiteral("TRANID"))) : QString();
+    if (ids.isEmpty() || openERI_.isEmpty())
+        return;
+    PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
+    auto* global = pp ? qobject_cast<PPDomainGlobleCommandSvr*>(pp->GlobleCommandSvr) : nullptr;
+    if (!global)
+        throw PPException(QStringLiteral("全局命令服务不存在"), nullptr);
+    // The edit form finds the record's IDs under its entity; the command opens on the browser's
+    // sheet, as the browser service is the packet's source.
+    PPDataPack open(dptCommand);
+    open.SetSource(GetRequirement() ? GetRequirement()->GetBrowserSvr() : nullptr, GetRefERI(), GetRefAction());
+    open.SetIDsOfERI(PCTools::EntityERI(openERI_), ids);
+    global->ExeCommand(openERI_, QStringLiteral("EdtOpen"), openAction_, &open);
 }
 
 void PPDomainBrowserReqRes_ViewItemTaskList::PrepareSelectedIDs(PPDataPack* packet) {

@@ -333,15 +333,15 @@ void TPPEntityImportExporter::ListEntities() {
     widths(clb_Exp);
 }
 
-QString TPPEntityImportExporter::exchangeText(const QStringList& codes) const {
-    PCXML doc(QStringLiteral("<ENTERPRISE/>"));
+std::unique_ptr<PCXML> TPPEntityImportExporter::exchangeDocument(const QStringList& codes) const {
+    auto doc = std::make_unique<PCXML>(QStringLiteral("<ENTERPRISE/>"));
     ASAppServer* facade = PPEnterpriseServer::of(enterpriseCode_).GetFacade();
     for (int i = 0; i < codes.size(); ++i) {
-        PCXML::AddNode(doc.DocumentElement(), facade->getEntityDef(eriOf(codes.at(i))));
+        PCXML::AddNode(doc->DocumentElement(), facade->getEntityDef(eriOf(codes.at(i))));
         progress(i * 100 / int(codes.size()));
     }
     progress(100);
-    return doc.documentText();
+    return doc;
 }
 
 void TPPEntityImportExporter::ExportEntities() {
@@ -355,8 +355,7 @@ void TPPEntityImportExporter::ExportEntities() {
         Marketplace->MessageBoxA(QStringLiteral("是否覆盖文件") + name, 4) == 7)
         return;
     const QStringList codes = tickedCodes(clb_Exp);
-    PCXML doc(exchangeText(codes));
-    doc.SaveToFile(name);
+    exchangeDocument(codes)->SaveToFile(name);
     notice(QStringLiteral("数据导出完毕,共导出 ") + QString::number(codes.size()) + QStringLiteral("个实体到文件") +
            name);
 }
@@ -365,7 +364,8 @@ void TPPEntityImportExporter::btDevUpgradeClick() {
     if (!Marketplace || !Marketplace->hasSrp(enterpriseCode_))
         return;
     const QStringList codes = tickedCodes(clb_Exp);
-    const QString text = Marketplace->reloadSrp(enterpriseCode_) ? codes.join(QLatin1Char(',')) : exchangeText(codes);
+    const QString text = Marketplace->reloadSrp(enterpriseCode_) ? codes.join(QLatin1Char(','))
+                                                                 : exchangeDocument(codes)->documentText();
     Marketplace->HttpCallSrpUpdateMeta(enterpriseCode_, text, true);
     notice(QStringLiteral("数据导出完毕,共导出 ") + QString::number(codes.size()) + QStringLiteral("个实体到开发云"));
 }

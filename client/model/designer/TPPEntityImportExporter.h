@@ -6,6 +6,9 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class PCXML;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -61,8 +64,9 @@ public:
 
 private:
     QString eriOf(const QString& code) const;
-    // The exchange document of the ticked rows of the export list, the progress shown on the way.
-    QString exchangeText(const QStringList& codes) const;
+    // The exchange document of the entities of the codes, the progress shown on the way; the file
+    // is written from it as it stands, the cloud sent its text.
+    std::unique_ptr<PCXML> exchangeDocument(const QStringList& codes) const;
     void sortList(QTreeWidget* list);
 
     QString enterpriseCode_;

@@ -24,9 +24,41 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <pugixml.hpp>
+
+#include <string>
+
 namespace {
 
 const QString kEditDS = QStringLiteral("DEF.ATTRIBUTE.DATASETS.EDITDS");
+
+// The data set's markup one element a line, indented by its depth, for the person who edits it.
+// Texts stay inside their elements. A node holding a text of white space alone keeps the markup
+// as it stands: the reader drops such a text, which the indented copy would put beside others.
+QString indentedXML(const XMLNode& node) {
+    bool blankText = false;
+    struct Find : pugi::xml_tree_walker {
+        bool& found;
+        explicit Find(bool& f) : found(f) {}
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+                const std::string text = n.value();
+                found = found || text.find_first_not_of(" \t\r\n") == std::string::npos;
+            }
+            return !found;
+        }
+    } find(blankText);
+    pugi::xml_node raw = node.node();
+    raw.traverse(find);
+    if (blankText)
+        return node.XML();
+    struct Collect : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } out;
+    raw.print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return XMLNode::fromUtf8(out.text.c_str()).trimmed();
+}
 
 // The "~" list of a text, each piece trimmed, empty pieces left out.
 QStringList pieces(const QString& text) {
@@ -247,7 +279,7 @@ void TPPFrameDomainModelViewItemEdit::LoadEditds(const QString& code) {
     const XMLNode ds = GetEditDSNode(code);
     if (!ds)
         throw Exception(QStringLiteral("数据集节点不存在"));
-    Memo_Edit->setPlainText(ds.XML());
+    Memo_Edit->setPlainText(indentedXML(ds));
     ed_EditDSERI->setText(ds.Attributes(QStringLiteral("ERI")));
     ed_EditDSAlias->setText(ds.Attributes(QStringLiteral("ALIAS")));
     ed_EditDSFormat->setText(ds.Attributes(QStringLiteral("FORMAT")));
@@ -278,7 +310,7 @@ void TPPFrameDomainModelViewItemEdit::UpdateEditds() {
     ds.SetAttribute(QStringLiteral("FORMAT"), qv::trimStr(ed_EditDSFormat->text()));
     childOrNew(ds, QStringLiteral("EDITABLECOLS")).SetText(rows(lb_EditDestCol).join(QLatin1Char('~')));
     childOrNew(ds, QStringLiteral("REQUIREDCOLS")).SetText(rows(lb_RequiredDestCol).join(QLatin1Char('~')));
-    Memo_Edit->setPlainText(ds.XML());
+    Memo_Edit->setPlainText(indentedXML(ds));
     showChanged();
 }
 
