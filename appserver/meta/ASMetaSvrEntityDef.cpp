@@ -108,7 +108,9 @@ QString ASMetaSvr::buildEntityDef(const QString& argument, bool designer) {
                        "s_attribute.modifytime as modifytime, s_attribute.estatus as estatus, "
                        "s_attribute.attributememo as attributememo "
                        "from s_attribute, s_entity "
-                       "where ( s_entity.entityid = s_attribute.entityid ) and ( s_entity.ecode = ? )"),
+                       "where ( s_entity.entityid = s_attribute.entityid ) and ( s_entity.ecode = ? ) "
+                       // As with the actions below: rewritten rows keep their place in the definition.
+                       "order by s_attribute.attributeid"),
         {PCVariant(code)});
     if (q->RecordCount() == 0)
         fail(QStringLiteral("无法查询属性定义,数据库中无此记录:(") + argument + QLatin1Char(')'));
