@@ -5,6 +5,9 @@
 
 #include "client/base/documents/PPCellID.h"
 #include "client/base/documents/PPDocCell.h"
+#include "client/base/documents/PPDocCellBarCode.h"
+#include "client/base/documents/PPDocCellCross.h"
+#include "client/base/documents/PPDocCellPicture.h"
 #include "client/base/documents/PPDocCellUnknow.h"
 #include "client/base/documents/PPDocFormula.h"
 #include "client/base/documents/PPDocOperator_FomulaOne.h"
@@ -14,10 +17,16 @@
 #include "client/base/documents/PPDocViewBlock.h"
 #include "client/base/documents/PPDocViewGroup.h"
 #include "client/base/kernel/PPServerLink.h"
+#include "core/gui/QVUserInteraction.h"
 #include "wrappers/QVImport/QVWorkbook.h"
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
 #include <QDir>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -44,6 +53,28 @@ void writeTemplate(const QString& path, const QList<QStringList>& rows) {
     }
     QVXlsxWriter::save(book, path);
 }
+
+// A clipboard in memory: what the cells put there is read back by the operator's paste, and the
+// formats it was offered in are noted.
+class MemoryClipboard : public QVUserInteraction {
+public:
+    MemoryClipboard() { previous_ = install(this); }
+    ~MemoryClipboard() override { install(previous_); }
+    bool setClipboard(QMimeData* data) override {
+        board.reset(data);
+        formats << data->formats().value(0);
+        return true;
+    }
+    void clearClipboard() override { board.reset(); }
+    QString clipboardText() override { return board ? board->text() : QString(); }
+    QImage clipboardImage() override { return board ? qvariant_cast<QImage>(board->imageData()) : QImage(); }
+
+    std::unique_ptr<QMimeData> board;
+    QStringList formats;
+
+private:
+    QVUserInteraction* previous_;
+};
 
 class TemplateDocumentWorld : public DataSetWorld {
 protected:
@@ -279,4 +310,183 @@ TEST_F(TemplateDocumentWorld, AViewOfNoSubDataSetFailsTheFill) {
     document.SetDataSetSvr(orders);
     document.SetFormat(QStringLiteral("T0"), nullptr);
     EXPECT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("错误数据集代码,不存在子数据集NOSUCH"));
+}
+
+TEST_F(TemplateDocumentWorld, TheKindOfAMarkedCellTakesItsBodyApart) {
+    enum Kind { Expression, Cross, BarCode, Picture };
+    const struct {
+        const char* text;
+        Kind kind;
+        const char* body;
+        bool repeat;
+        const char* crossFormula; // of the first column, for cross-table cells
+    } cases[] = {
+        {"~'#[ecode]+[memo]", BarCode, "[ecode]+[memo]", false, ""},
+        {"@#[ecode]+'x'", BarCode, "[ecode]+'x'", true, ""},
+        {"~#", BarCode, "", false, ""},
+        {"~$[memo]~HEIGHT=3", Picture, "[memo]", false, ""},
+        // The "@" rule belongs to expression and barcode cells only.
+        {"@$[memo]", Picture, "[memo]", false, ""},
+        {"~^SUMX(AMOUNT, 'A')", Cross, "SUMX(AMOUNT, 'A')", false, "SUMX('AMOUNT',1,'A')"},
+        {"~'^SUMX( amount )~SPACE=2", Cross, "SUMX( amount )", false, "SUMX('amount',1)"},
+        {"~^CrossValue(\"amount\", estatus)", Cross, "CrossValue(\"amount\", estatus)", false,
+         "CrossValue('amount',1,'estatus')"},
+        {"~^crossexp(AMOUNT, 'F(:index)+:index')", Cross, "crossexp(AMOUNT, 'F(:index)+:index')", false, "F(1)+1"},
+        {"~%[ecode]", Expression, "%[ecode]", false, ""},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append({QStringLiteral("<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" DETAIL=\"A2:B2\"/>"),
+                            {{"t"}, {"", QString::fromUtf8(c.text)}}});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PPDocFormula document(orders);
+        document.SetDataSetSvr(orders);
+        document.SetFormat(QStringLiteral("T%1").arg(i++), nullptr);
+        auto* page = qobject_cast<PPDocPageFormat*>(document.getPageFormat());
+        ASSERT_NE(page, nullptr);
+        const auto& cells = qobject_cast<PPDocViewBlock*>(page->GetRootView())->GetDetail()->GetCells();
+        ASSERT_EQ(cells.size(), 1u);
+        PPDocCell* cell = cells.front().get();
+        const Kind kind = dynamic_cast<PPDocCellCross*>(cell)     ? Cross
+                          : dynamic_cast<PPDocCellBarCode*>(cell) ? BarCode
+                          : dynamic_cast<PPDocCellPicture*>(cell) ? Picture
+                          : dynamic_cast<PPDocCellUnknow*>(cell)  ? Expression
+                                                                  : Kind(-1);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(cell->GetBody(), QString::fromUtf8(c.body));
+        EXPECT_EQ(cell->GetRepeat(), c.repeat);
+        if (auto* cross = dynamic_cast<PPDocCellCross*>(cell)) {
+            EXPECT_EQ(cross->FormulaOf(1), QString::fromUtf8(c.crossFormula));
+        }
+    }
+}
+
+TEST_F(TemplateDocumentWorld, BarcodeAndPictureCellsPasteTheirPicturesInPlaceOfTheirMarkup) {
+    QTemporaryDir folder;
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    const QString jpg = folder.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(photo.save(jpg, "JPEG"));
+    const struct {
+        QString text;
+        int pictures;
+        int shape;     // of the pictures: 1 wider than tall, 0 square, -1 not checked
+        QRectF anchor; // of the first picture, when not null: corners in columns and rows from 0
+        const char* error;
+    } cases[] = {
+        {"~#[ecode]+'x,1,2,40,3'", 3, 1, {}, ""},
+        // A QR code on the template's book, though the type goes to the vector barcode unchanged.
+        {"~#[ecode]+'x,2,3,80,-1'", 3, 0, {}, ""},
+        // A repeated value leaves the cell without a picture.
+        {"@#'SO'+'x,1,2,40'", 1, 1, {}, ""},
+        {"~'#[ecode]+'x'", 3, 1, {}, ""},
+        // No value, no drawing: the parameters are not even read.
+        {"~#''", 0, -1, {}, ""},
+        {"~#", 0, -1, {}, "List index out of bounds (0)"},
+        {"~#[ecode]", 0, -1, {}, "List index out of bounds (1)"},
+        {"~#[ecode]+'x,wide'", 0, -1, {}, "'wide' is not a valid integer value"},
+        {"~$'0.jpg'", 0, -1, {}, ""},
+        {"~$''", 0, -1, {}, ""},
+        {"~$'" + folder.filePath(QStringLiteral("none.jpg")) + "'", 0, -1, {}, ""},
+        // At its own size from the top left of the cell (column B, row 1) ...
+        // (its right edge -1: 450 twips into the column)
+        {"~$'" + jpg + "'~HEIGHT=3", 3, 1, QRectF(QPointF(1, 0), QPointF(-1, 1)), ""},
+        // ... or where the width and height put it.
+        {"~$'" + jpg + ",3,2'", 3, -1, QRectF(QPointF(2, 1), QPointF(3, 2)), ""},
+        {"~$'" + jpg + ",x'", 0, -1, {}, "'x' is not a valid integer value"},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append(
+            {QStringLiteral("<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" DETAIL=\"A2:B2\"/>"), {{"t"}, {"~[ecode]", c.text}}});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        MemoryClipboard clipboard;
+        PPDocFormula document(orders);
+        document.SetDataSetSvr(orders);
+        document.SetFormat(QStringLiteral("T%1").arg(i++), nullptr);
+        EXPECT_EQ(errorText([&] { document.PrepareDoc(); }),
+                  *c.error ? QString::fromUtf8(c.error) : QStringLiteral("<no error>"));
+        if (*c.error)
+            continue;
+        QVWorkbook* book = qobject_cast<PPDocOperator_FomulaOne*>(document.GetOperator())->GetOutputBook();
+        // The details start at the top: the pictures, not their markup, stand in column B.
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_EQ(book->text(1, row), QStringLiteral("SO202401-000%1").arg(row));
+            EXPECT_EQ(book->text(2, row), QString());
+        }
+        ASSERT_EQ(book->pictures().size(), c.pictures);
+        for (const QVPicture& picture : book->pictures()) {
+            const QImage image = QImage::fromData(picture.data);
+            ASSERT_FALSE(image.isNull());
+            if (c.shape == 1) {
+                EXPECT_GT(image.width(), image.height());
+            } else if (c.shape == 0) {
+                EXPECT_EQ(image.width(), image.height());
+            }
+        }
+        if (!c.anchor.isNull() && c.pictures > 0) {
+            const QVPicture& first = book->pictures().first();
+            EXPECT_DOUBLE_EQ(first.x1, c.anchor.left());
+            EXPECT_DOUBLE_EQ(first.y1, c.anchor.top());
+            const double right = c.anchor.right() >= 0 ? c.anchor.right() : 1 + 450.0 / book->columnWidthTwips(2);
+            EXPECT_NEAR(first.x2, right, 0.01);
+            EXPECT_NEAR(first.y2, c.anchor.bottom(), 0.01);
+        }
+        // Barcodes reach the clipboard as vector pictures, as they always have.
+        if (c.text.contains(QLatin1Char('#')) && c.pictures > 0) {
+            EXPECT_TRUE(clipboard.formats.contains(QStringLiteral("image/svg+xml")));
+        }
+    }
+}
+
+TEST_F(TemplateDocumentWorld, ACrossTableCellWritesOneValueForEachColumnOfItsField) {
+    // The orders by customer across their status: customer 1 has one audited order (7) of 80,
+    // customers 2 and 3 one order each in status 1.
+    const QString page = QStringLiteral("<PAGE WIDTH=\"A1:E1\" TYPE=\"BLOCK\" DETAIL=\"A2:E2\">"
+                                        "<CROSSTABLE ROWIDFIELDS=\"customerid\" COLIDFIELDS=\"estatus\" "
+                                        "VALUEFIELDS=\"amount\" ROWSORT=\"customerid\" COLSORT=\"estatus\"/></PAGE>");
+    const struct {
+        const char* cell;
+        QList<QStringList> detail; // columns A to E of the three detail rows
+    } cases[] = {
+        {"~^CrossValue(amount)", {{"1", "", "80", "k", ""}, {"2", "850", "", "k", ""}, {"3", "180", "", "k", ""}}},
+        // Two columns apart: the template cell is copied to the second place before its value.
+        {"~^CrossValue(amount)~SPACE=2",
+         {{"1", "", "c", "80", ""}, {"2", "850", "c", "", ""}, {"3", "180", "c", "", ""}}},
+        // Written as text: the sheet keeps "1", not the number 1.
+        {"~'^CrossValue(amount, 'estatus')",
+         {{"1", "1", "7", "k", ""}, {"2", "1", "7", "k", ""}, {"3", "1", "7", "k", ""}}},
+        {"~^CrossExp(amount, ':index * 10')",
+         {{"1", "10", "20", "k", ""}, {"2", "10", "20", "k", ""}, {"3", "10", "20", "k", ""}}},
+        // No column of that field: the copied markup stays.
+        {"~^CrossValue(memo)",
+         {{"1", "~^CrossValue(memo)", "c", "k", ""},
+          {"2", "~^CrossValue(memo)", "c", "k", ""},
+          {"3", "~^CrossValue(memo)", "c", "k", ""}}},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append({page, {{}, {"~[customerid]", c.cell, "c", "k"}}});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        PPDocFormula document(orders);
+        document.SetDataSetSvr(orders);
+        document.SetFormat(QStringLiteral("T%1").arg(i++), nullptr);
+        EXPECT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("<no error>"));
+        QVWorkbook* book = qobject_cast<PPDocOperator_FomulaOne*>(document.GetOperator())->GetOutputBook();
+        QList<QStringList> rows = rowsOf(*book);
+        ASSERT_EQ(rows.size(), 3);
+        for (QStringList& row : rows)
+            while (row.size() < 5)
+                row << QString();
+        EXPECT_EQ(rows, c.detail);
+    }
 }
