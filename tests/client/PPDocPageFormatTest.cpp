@@ -490,3 +490,155 @@ TEST_F(TemplateDocumentWorld, ACrossTableCellWritesOneValueForEachColumnOfItsFie
         EXPECT_EQ(rows, c.detail);
     }
 }
+
+namespace {
+
+// The rows of the filled document and its page breaks, or the error of the fill.
+struct Filled {
+    QList<QStringList> rows;
+    QList<int> breaks;
+    QRect printArea;
+};
+
+Filled fillOf(PPDomainDataSetSvr* orders, const QString& code) {
+    PPDocFormula document(orders);
+    document.SetDataSetSvr(orders);
+    document.SetFormat(code, nullptr);
+    EXPECT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("<no error>"));
+    QVWorkbook* book = qobject_cast<PPDocOperator_FomulaOne*>(document.GetOperator())->GetOutputBook();
+    return {rowsOf(*book), QList<int>(book->rowPageBreaks().begin(), book->rowPageBreaks().end()), book->printArea()};
+}
+
+} // namespace
+
+TEST_F(TemplateDocumentWorld, GroupsWriteHeadersSummariesEmptyRowsAndPageBreaks) {
+    // Grouped by status: the orders 2 and 3 (status 1), then order 1 (status 7).
+    const QString page = QStringLiteral("<PAGE WIDTH=\"A1:B1\" GROUPBY=\"estatus\" %1><GROUP HEADER=\"A1:B1\" "
+                                        "SUMARY=\"A3:B3\" %2><DETAIL RANGE=\"A2:B2\" %3/></GROUP></PAGE>");
+    const QList<QStringList> rows{{"H", "~[estatus]"}, {"~[ecode]", "~[XH]"}, {"S", "~[estatus]"}};
+    const QStringList h1{"H", "1"}, s1{"S", "1"}, h7{"H", "7"}, s7{"S", "7"}, blank{"", ""};
+    const QStringList o2{"SO202401-0002", "1"}, o3{"SO202401-0003", "2"}, o1{"SO202401-0001", "1"};
+    const struct {
+        const char* name;
+        QString page;
+        QList<QStringList> rows;
+        QList<int> breaks;
+    } cases[] = {
+        {"empty rows up to five a group",
+         page.arg("NOPAGE=\"TRUE\"", "ROWPERGROUP=\"5\" FILLPAGE=\"TRUE\"", ""),
+         {h1, o2, o3, blank, blank, blank, s1, h7, o1, blank, blank, blank, blank, s7},
+         {}},
+        // A page ends after each detail row of a group, also before its summary.
+        {"one row a group and page",
+         page.arg("PAGETYPE=\"DEF,200\"", "ROWPERGROUP=\"1\"", ""),
+         {h1, o2, o3, s1, h7, o1, s7},
+         {3, 4, 7}},
+        {"five rows a group without filling",
+         page.arg("PAGETYPE=\"DEF,200\"", "ROWPERGROUP=\"5\"", ""),
+         {h1, o2, o3, s1, h7, o1, s7},
+         {}},
+        // Every group but the last ends its page.
+        {"a page a group",
+         page.arg("PAGETYPE=\"DEF,200\"", "BREAKPAGE=\" true \"", ""),
+         {h1, o2, o3, s1, h7, o1, s7},
+         {5}},
+        {"details not counted",
+         page.arg("NOPAGE=\"TRUE\"", "", "XH=\"false\""),
+         {h1, {"SO202401-0002", "0"}, {"SO202401-0003", "0"}, s1, h7, {"SO202401-0001", "0"}, s7},
+         {}},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append({c.page, rows});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Filled filled = fillOf(orders, QStringLiteral("T%1").arg(i++));
+        EXPECT_EQ(filled.rows, c.rows);
+        EXPECT_EQ(filled.breaks, c.breaks);
+    }
+}
+
+TEST_F(TemplateDocumentWorld, ARepeatedValueIsBlankedExceptAtAPageOrGroupStart) {
+    const struct {
+        const char* name;
+        QString page;
+        QList<QStringList> rows; // of the template
+        QStringList column;      // column B of the filled rows
+    } cases[] = {
+        // Status 7, 1, 1 in record order.
+        {"one page",
+         "<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" DETAIL=\"A1:B1\" NOPAGE=\"TRUE\"/>",
+         {{"~[ecode]", "@[estatus]"}},
+         {"7", "1", ""}},
+        // Two records a page: the second page starts with its value again.
+        {"two pages",
+         "<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" TITLE=\"A1:B1\" FOOTER=\"A3:B3\" PAGETYPE=\"DEF,20\" DETAIL=\"A2:B2\"/>",
+         {{"T", "t"}, {"~[ecode]", "@[estatus]"}, {"F", "f"}},
+         {"t", "7", "1", "f", "", "t", "1", "f"}},
+        // The same value for every order: each group's first detail writes it.
+        {"groups",
+         "<PAGE WIDTH=\"A1:B1\" GROUPBY=\"estatus\" NOPAGE=\"TRUE\"><GROUP><DETAIL RANGE=\"A1:B1\"/></GROUP></PAGE>",
+         {{"~[ecode]", "@1"}},
+         {"1", "", "1"}},
+        {"no repeat rule",
+         "<PAGE WIDTH=\"A1:B1\" GROUPBY=\"estatus\" NOPAGE=\"TRUE\"><GROUP><DETAIL RANGE=\"A1:B1\"/></GROUP></PAGE>",
+         {{"~[ecode]", "~1"}},
+         {"1", "1", "1"}},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append({c.page, c.rows});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Filled filled = fillOf(orders, QStringLiteral("T%1").arg(i++));
+        QStringList column;
+        for (const QStringList& row : filled.rows)
+            column << row.value(1);
+        EXPECT_EQ(column, c.column);
+    }
+}
+
+TEST_F(TemplateDocumentWorld, CoversAreFilledInTheRealPassAndABackCoverThatDoesNotFitIsLeftOut) {
+    const QString page = QStringLiteral("<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" TITLE=\"A2:B2\" COVER=\"A1:B1\" "
+                                        "DETAIL=\"A4:B4\" FOOTER=\"A5:B5\" BACKCOVER=\"A6:B6\" PAGETYPE=\"DEF,%1\"/>");
+    // The output starts at the cover's row; the title comes first on page 1. Row 3 is the empty
+    // row between the cover and its page break.
+    const QList<QStringList> rows{{"封面", "~[PAGECOUNT]"},  {"T", "~[PAGENO]"}, {},
+                                  {"~[ecode]", "~[PAGENO]"}, {"F", "~[PAGENO]"}, {"封底", "~[PAGECOUNT]"}};
+    const QStringList t1{"T", "1"}, cover{"封面", "1"}, empty{"", ""}, f1{"F", "1"}, back{"封底", "1"};
+    const QStringList o1{"SO202401-0001", "1"}, o2{"SO202401-0002", "1"};
+    const struct {
+        const char* name;
+        int millimetres;
+        QList<QStringList> rows;
+        QList<int> breaks;
+        int lastRow; // of the print area
+    } cases[] = {
+        {"all on one page", 40, {t1, cover, empty, o1, o2, {"SO202401-0003", "1"}, f1, back}, {4, 10}, 9},
+        // The counting pass paginated without the cover: one page, though the cover pushes the
+        // last order to a second one.
+        {"the cover takes room",
+         25,
+         {t1, cover, empty, o1, o2, f1, empty, {"T", "2"}, {"SO202401-0003", "2"}, {"F", "2"}, back},
+         {4, 8, 13},
+         12},
+        // The last footer ends the page; the back cover is not placed, nor the footer again.
+        {"no room for the back cover", 30, {t1, cover, empty, o1, o2, {"SO202401-0003", "1"}, f1}, {4, 9}, 8},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append({page.arg(c.millimetres), rows});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Filled filled = fillOf(orders, QStringLiteral("T%1").arg(i++));
+        EXPECT_EQ(filled.rows, c.rows);
+        EXPECT_EQ(filled.breaks, c.breaks);
+        EXPECT_EQ(filled.printArea, QRect(QPoint(1, 1), QPoint(2, c.lastRow)));
+    }
+}
