@@ -18,6 +18,7 @@
 #include "client/base/documents/PPDocViewGroup.h"
 #include "client/base/kernel/PPServerLink.h"
 #include "core/gui/QVUserInteraction.h"
+#include "samples/SampleInstallation.h"
 #include "wrappers/QVImport/QVWorkbook.h"
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
@@ -640,5 +641,77 @@ TEST_F(TemplateDocumentWorld, CoversAreFilledInTheRealPassAndABackCoverThatDoesN
         EXPECT_EQ(filled.rows, c.rows);
         EXPECT_EQ(filled.breaks, c.breaks);
         EXPECT_EQ(filled.printArea, QRect(QPoint(1, 1), QPoint(2, c.lastRow)));
+    }
+}
+
+TEST_F(TemplateDocumentWorld, TheSampleInvoicePrintsTheOrdersGroupedByStatus) {
+    SampleInstallation::writeReportFiles(PPServerLink::of(QStringLiteral("QVDEMO")).GetPath());
+    login("admin", "admin");
+    PPDomainDataSetSvr* orders = service("BROWSEDS");
+    orders->Retrieve();
+    MemoryClipboard clipboard;
+    PPDocFormula document(orders);
+    document.SetDataSetSvr(orders);
+    document.SetFormat(QStringLiteral("INVOICE"), nullptr);
+    ASSERT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("<no error>"));
+    QVWorkbook* book = qobject_cast<PPDocOperator_FomulaOne*>(document.GetOperator())->GetOutputBook();
+    auto* page = qobject_cast<PPDocPageFormat*>(document.getPageFormat());
+    ASSERT_NE(page, nullptr);
+
+    const QStringList blank{"", "", "", "", "", ""};
+    // Status 1: orders 2 and 3 and an empty row; status 7: order 1 and two empty rows.
+    const QList<QStringList> rows{{"销售订单单据", "", "", "", "页码", "1"},
+                                  {"序号", "订单号", "状态", "金额", "条码", "二维码"},
+                                  {"状态", "1", "", "", "", ""},
+                                  {"1", "SO202401-0002", "1", "850", "", ""},
+                                  {"2", "SO202401-0003", "", "180", "", ""},
+                                  blank,
+                                  {"小计", "", "1", "", "", ""},
+                                  {"状态", "7", "", "", "", ""},
+                                  {"1", "SO202401-0001", "7", "80", "", ""},
+                                  blank,
+                                  blank,
+                                  {"小计", "", "7", "", "", ""},
+                                  {"本页合计", "", "", "1110", "页数", "1"}};
+    QList<QStringList> filled;
+    for (int r = 1; r <= book->lastRow(); ++r) {
+        QStringList texts;
+        for (int c = 1; c <= 6; ++c)
+            texts << book->text(c, r);
+        filled << texts;
+    }
+    EXPECT_EQ(filled, rows);
+    EXPECT_TRUE(book->rowPageBreaks().empty());
+    EXPECT_EQ(book->printArea(), QRect(QPoint(1, 1), QPoint(6, 13)));
+    for (int r : {4, 5, 6, 9, 10, 11})
+        EXPECT_EQ(book->rowHeight(r), 900) << r;
+
+    // A barcode and a QR code of each order, at the top left of columns E and F of its row.
+    const struct {
+        double x1, y1;
+        bool square;
+    } pictures[] = {{4, 3, false}, {5, 3, true}, {4, 4, false}, {5, 4, true}, {4, 8, false}, {5, 8, true}};
+    ASSERT_EQ(book->pictures().size(), qsizetype(std::size(pictures)));
+    for (size_t i = 0; i < std::size(pictures); ++i) {
+        SCOPED_TRACE(i);
+        const QVPicture& picture = book->pictures().at(qsizetype(i));
+        EXPECT_DOUBLE_EQ(picture.x1, pictures[i].x1);
+        EXPECT_DOUBLE_EQ(picture.y1, pictures[i].y1);
+        const QImage image = QImage::fromData(picture.data);
+        EXPECT_EQ(image.width() == image.height(), pictures[i].square);
+    }
+
+    // Each order number opens its order.
+    const struct {
+        const char* key;
+        const char* id;
+    } links[] = {{"2,4", "2"}, {"2,5", "3"}, {"2,9", "1"}};
+    EXPECT_EQ(page->GetCellIDs().Count(), int(std::size(links)));
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.key);
+        PPCellID* id = page->GetCellIDs().Find(QString::fromLatin1(link.key));
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(id->GetID(), QString::fromLatin1(link.id));
+        EXPECT_EQ(id->GetERI(), QStringLiteral("QVDEMO.ORDER.EDIT"));
     }
 }

@@ -174,6 +174,7 @@ void PPDocOperator_FomulaOne::PastPictureClipboard(float col, float row, float w
 void PPDocOperator_FomulaOne::PastPicture(int col, int row, const QImage& image) {
     QVWorkbook& book = output();
     QVPicture picture;
+    picture.border = false;
     QBuffer buffer(&picture.data);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");

@@ -44,7 +44,7 @@ public:
     // clipboard's picture at the cell.
     void PastClipboard(int col, int row) override;
     void PastPictureClipboard(float col, float row, float width, float height) override;
-    // The picture at the top left of the cell, at its own size (a pixel 15 twips).
+    // The picture at the top left of the cell, at its own size (a pixel 15 twips), without a frame.
     void PastPicture(int col, int row, const QImage& image);
     void PrintPreview() override;
     // Without the print dialog the page set-up comes first.
