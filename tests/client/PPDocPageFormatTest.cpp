@@ -2,6 +2,7 @@
 // page definition read from the document definition, the markup of the template's cells, the
 // report tokens of the views and the filled, paginated output sheet.
 #include "DataSetTestWorld.h"
+#include "SheetTestSupport.h"
 
 #include "client/base/documents/PPCellID.h"
 #include "client/base/documents/PPDocCell.h"
@@ -714,4 +715,36 @@ TEST_F(TemplateDocumentWorld, TheSampleInvoicePrintsTheOrdersGroupedByStatus) {
         EXPECT_EQ(id->GetID(), QString::fromLatin1(link.id));
         EXPECT_EQ(id->GetERI(), QStringLiteral("QVDEMO.ORDER.EDIT"));
     }
+}
+
+// The printed invoice is compared with its reference picture at 150 by 212 pixels a page: at most
+// one pixel in two hundred may differ in grey by more than a quarter of the scale.
+TEST_F(TemplateDocumentWorld, TheSampleInvoicePrintsAsItsReferencePicture) {
+    SampleInstallation::writeReportFiles(PPServerLink::of(QStringLiteral("QVDEMO")).GetPath());
+    login("admin", "admin");
+    PPDomainDataSetSvr* orders = service("BROWSEDS");
+    orders->Retrieve();
+    MemoryClipboard clipboard;
+    PdfBookPrinting printing;
+    PPDocFormula document(orders);
+    document.SetDataSetSvr(orders);
+    document.SetFormat(QStringLiteral("INVOICE"), nullptr);
+    ASSERT_EQ(errorText([&] { document.Print(false); }), QStringLiteral("<no error>"));
+    ASSERT_EQ(printing.pdfs.size(), 1);
+    const QList<QImage> pages = pdfPages(printing.pdfs.first());
+    // Three orders fill one page: it is the first and the last.
+    ASSERT_EQ(pages.size(), 1);
+    const QImage printed = pages.first();
+    const QString name = QStringLiteral("invoice-page1.png");
+    const QImage reference(QStringLiteral(QV_SOURCE_DIR "/tests/fixtures/documents/") + name);
+    const QString written = QDir::temp().filePath(name);
+    ASSERT_FALSE(reference.isNull()) << "no reference picture; this run's page is " << written.toStdString()
+                                     << (printed.save(written) ? "" : " (not written)");
+    ASSERT_EQ(reference.size(), printed.size());
+    qint64 differing = 0;
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            differing += std::abs(qGray(printed.pixel(x, y)) - qGray(reference.pixel(x, y))) > 64;
+    EXPECT_LE(differing, printed.width() * printed.height() / 200)
+        << "this run's page is " << written.toStdString() << (printed.save(written) ? "" : " (not written)");
 }
