@@ -748,3 +748,61 @@ TEST_F(TemplateDocumentWorld, TheSampleInvoicePrintsAsItsReferencePicture) {
     EXPECT_LE(differing, printed.width() * printed.height() / 200)
         << "this run's page is " << written.toStdString() << (printed.save(written) ? "" : " (not written)");
 }
+
+TEST_F(TemplateDocumentWorld, AnExpressionCellSetsItsRowHeightAndLinksItsRecord) {
+    // Orders 1, 2 and 3 in record order; HEIGHT gives -500, 0 and 500 twips.
+    const struct {
+        const char* cell;
+        QStringList column; // column B of the three rows
+        QList<int> heights; // of the three rows
+        QStringList links;  // "key=ERI:ID" of the page's cell links
+    } cases[] = {
+        {"~[ecode]~HEIGHT=[orderid] * 500 - 1000",
+         {"SO202401-0001", "SO202401-0002", "SO202401-0003"},
+         {300, 300, 500},
+         {}},
+        // The height is set also where the repeat rule blanks the value.
+        {"@1~HEIGHT=[orderid] * 500 - 1000", {"1", "", ""}, {300, 300, 500}, {}},
+        {"~[ecode]~ERI=SALEORDER~ID=[orderid]",
+         {"SO202401-0001", "SO202401-0002", "SO202401-0003"},
+         {300, 300, 300},
+         {"2,1=QVDEMO.SALEORDER.EDIT:1", "2,2=QVDEMO.SALEORDER.EDIT:2", "2,3=QVDEMO.SALEORDER.EDIT:3"}},
+        {"~[ecode]~ERI=.SALEORDER.VIEW~ID=[orderid]",
+         {"SO202401-0001", "SO202401-0002", "SO202401-0003"},
+         {300, 300, 300},
+         {"2,1=QVDEMO.SALEORDER.VIEW:1", "2,2=QVDEMO.SALEORDER.VIEW:2", "2,3=QVDEMO.SALEORDER.VIEW:3"}},
+        // Without an ID no link is made; a repeated value makes none either.
+        {"~[ecode]~ERI=SALEORDER", {"SO202401-0001", "SO202401-0002", "SO202401-0003"}, {300, 300, 300}, {}},
+        {"@1~ERI=ORDER~ID=[orderid]", {"1", "", ""}, {300, 300, 300}, {"2,1=QVDEMO.ORDER.EDIT:1"}},
+    };
+    QList<Definition> definitions;
+    for (const auto& c : cases)
+        definitions.append(
+            {QStringLiteral("<PAGE WIDTH=\"A1:B1\" TYPE=\"BLOCK\" DETAIL=\"A1:B1\"/>"), {{"~[ecode]", c.cell}}});
+    PPDomainDataSetSvr* orders = ordersWith(definitions);
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        PPDocFormula document(orders);
+        document.SetDataSetSvr(orders);
+        document.SetFormat(QStringLiteral("T%1").arg(i++), nullptr);
+        ASSERT_EQ(errorText([&] { document.PrepareDoc(); }), QStringLiteral("<no error>"));
+        QVWorkbook* book = qobject_cast<PPDocOperator_FomulaOne*>(document.GetOperator())->GetOutputBook();
+        QStringList column;
+        QList<int> heights;
+        for (int row = 1; row <= 3; ++row) {
+            column << book->text(2, row);
+            heights << book->rowHeight(row);
+        }
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(heights, c.heights);
+        auto* page = qobject_cast<PPDocPageFormat*>(document.getPageFormat());
+        QStringList links;
+        for (int k = 0; k < page->GetCellIDs().Count(); ++k) {
+            PPCellID* link = page->GetCellIDs().Items(k);
+            links << page->GetCellIDs().Strings(k) + QLatin1Char('=') + link->GetERI() + QLatin1Char(':') +
+                         link->GetID();
+        }
+        EXPECT_EQ(links, c.links);
+    }
+}
