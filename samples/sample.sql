@@ -323,3 +323,10 @@ update s_action set actiondef = replace(actiondef, '<CMD ORIGINAL="BrsReFresh" V
 -- page number, one row per order with its serial number, a footer with the page's sum).
 update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="REPORT" NAME="订单报表" STYLE="FORMULA" FILENAME="orderlist.vts"><PAGE WIDTH="A1:E1" TITLE="A1:E2" FOOTER="A4:E4" PAGETYPE="PRINTER"><DETAIL RANGE="A3:E3"/></PAGE></FORMAT></FORMATS>') where attributeid = 6;
 update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"', 'PRINTFORMATS="LIST~REPORT"') where attributeid = 432;
+-- ... and as order invoices through the template order.vts (订单单据): the orders grouped by
+-- status, each group under its header and filled up to three rows before its summary; a row per
+-- order with its serial number, its number linked to the order, its status once per group, its
+-- amount, its barcode and its QR code; the page number in the title, the page's sum and the page
+-- count in the footer.
+update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="INVOICE" NAME="订单单据" STYLE="FORMULA" FILENAME="order.vts"><PAGE WIDTH="A1:F1" TITLE="A1:F2" FOOTER="A6:F6" PAGETYPE="PRINTER" GROUPBY="estatus"><GROUP HEADER="A3:F3" SUMARY="A5:F5" ROWPERGROUP="3" FILLPAGE="TRUE"><DETAIL RANGE="A4:F4"/></GROUP></PAGE></FORMAT></FORMATS>') where attributeid = 6;
+update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST~REPORT"', 'PRINTFORMATS="LIST~REPORT~INVOICE"') where attributeid = 432;

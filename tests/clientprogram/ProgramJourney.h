@@ -200,7 +200,7 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting() && browserReportAndMessages() && orderListTemplate())
+            orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice())
             logOff();
         heartbeat_.stop();
     }
@@ -1650,7 +1650,8 @@ private:
             QStringList names;
             for (int row = 0; row < w->lb_Items->count(); ++row)
                 names << w->lb_Items->item(row)->text();
-            check(names == (QStringList{QStringLiteral("订单列表"), QStringLiteral("订单报表")}),
+            check(names ==
+                      (QStringList{QStringLiteral("订单列表"), QStringLiteral("订单报表"), QStringLiteral("订单单据")}),
                   QStringLiteral("print formats ") + names.join(QLatin1Char(' ')));
             const int at = int(names.indexOf(name));
             if (at >= 0) {
@@ -1713,6 +1714,66 @@ private:
         check(orders > 0, QStringLiteral("no orders previewed"));
         const QStringList footer = rows.value(2 + orders);
         check(footer.value(1) == QStringLiteral("本页合计") && qAbs(footer.value(3).toDouble() - sum) < 0.005,
+              QStringLiteral("footer ") + footer.join(QLatin1Char(' ')) + QStringLiteral(", sum %1").arg(sum));
+        return end();
+    }
+
+    // 打印预览 of the order list page as invoices (订单单据, the report folder's order.vts): the
+    // orders grouped by status, each group under its header, filled up to three rows before its
+    // summary; each order numbered within its group, with its barcode and QR code; the footer with
+    // the page's sum.
+    bool orderInvoice() {
+        begin(QStringLiteral("order invoice"));
+        QList<QStringList> rows;
+        int pictures = 0;
+        bool opened = false;
+        choosePrintFormat(QStringLiteral("订单单据"));
+        whenModal<TPPPrintPreview>([&](TPPPrintPreview* preview) {
+            opened = true;
+            if (QVWorkbook* book = preview->GetBook()) {
+                for (int row = 1; row <= book->lastRow(); ++row) {
+                    QStringList texts;
+                    for (int col = 1; col <= 6; ++col)
+                        texts << book->text(col, row);
+                    rows << texts;
+                }
+                pictures = int(book->pictures().size());
+            }
+            preview->resize(900, 640);
+            settle();
+            picture(preview);
+            preview->close();
+        });
+        if (!openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("打印预览(&V)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_V);
+        settle();
+        check(opened, QStringLiteral("no preview window"));
+        check(rows.size() >= 7, QStringLiteral("%1 rows previewed").arg(rows.size()));
+        if (rows.size() < 7)
+            return end();
+        check(rows[0].first() == QStringLiteral("销售订单单据") && rows[0].last() == QStringLiteral("1"),
+              QStringLiteral("title ") + rows[0].join(QLatin1Char(' ')));
+        check(rows[1].join(QLatin1Char(' ')) == QStringLiteral("序号 订单号 状态 金额 条码 二维码"),
+              QStringLiteral("heads ") + rows[1].join(QLatin1Char(' ')));
+        // Every group opens with its status; its orders are numbered from 1.
+        int orders = 0, groups = 0, serial = 0;
+        double sum = 0;
+        for (const QStringList& row : rows) {
+            if (row[0] == QStringLiteral("状态")) {
+                ++groups;
+                serial = 0;
+            } else if (row[1].startsWith(QStringLiteral("SO"))) {
+                ++orders;
+                check(row[0] == QString::number(++serial), QStringLiteral("serial ") + row.join(QLatin1Char(' ')));
+                check(row[4].isEmpty() && row[5].isEmpty(), QStringLiteral("markup ") + row.join(QLatin1Char(' ')));
+                sum += row[3].toDouble();
+            }
+        }
+        check(groups > 0 && orders > 0, QStringLiteral("%1 groups, %2 orders").arg(groups).arg(orders));
+        check(pictures == 2 * orders, QStringLiteral("%1 pictures for %2 orders").arg(pictures).arg(orders));
+        const QStringList footer = rows.last();
+        check(footer[0] == QStringLiteral("本页合计") && qAbs(footer[3].toDouble() - sum) < 0.005,
               QStringLiteral("footer ") + footer.join(QLatin1Char(' ')) + QStringLiteral(", sum %1").arg(sum));
         return end();
     }

@@ -143,8 +143,12 @@ int PPDocOperator_FomulaOne::PageHeightByDesign() {
 void PPDocOperator_FomulaOne::PastClipboard(int col, int row) {
     QVWorkbook& book = output();
     const QString text = QVUserInteraction::current().clipboardText();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        const QImage image = QVUserInteraction::current().clipboardImage();
+        if (!image.isNull())
+            PastPicture(col, row, image);
         return;
+    }
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -160,12 +164,17 @@ void PPDocOperator_FomulaOne::PastClipboard(int col, int row) {
 }
 
 void PPDocOperator_FomulaOne::PastPictureClipboard(float col, float row, float width, float height) {
-    QVWorkbook& book = output();
     const QImage image = QVUserInteraction::current().clipboardImage();
     if (image.isNull())
         return;
-    // Pasted at the top left of the cell, at its own size.
+    PastPicture(int(col), int(row), image);
+    SetPictureBorderAndPos(col, row, width, height, false, 0);
+}
+
+void PPDocOperator_FomulaOne::PastPicture(int col, int row, const QImage& image) {
+    QVWorkbook& book = output();
     QVPicture picture;
+    picture.border = false;
     QBuffer buffer(&picture.data);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
@@ -196,7 +205,6 @@ void PPDocOperator_FomulaOne::PastPictureClipboard(float col, float row, float w
     picture.x2 = x;
     picture.y2 = y;
     book.pictures().append(picture);
-    SetPictureBorderAndPos(col, row, width, height, false, 0);
 }
 
 int PPDocOperator_FomulaOne::heightBetween(double a, double b) const {

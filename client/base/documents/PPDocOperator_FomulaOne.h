@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QImage;
+
 class PPDocOperator_FomulaOne : public PPDocOperator {
     Q_OBJECT
 
@@ -38,9 +40,12 @@ public:
     // The printable height of one page of the template's set-up at full scale (paper less
     // margins), in twips; 0 when its first 1,000 rows do not fill a page.
     int PageHeightByDesign() override;
-    // Tab-separated lines of the clipboard's text into the cells from there.
+    // Tab-separated lines of the clipboard's text into the cells from there; without a text, the
+    // clipboard's picture at the cell.
     void PastClipboard(int col, int row) override;
     void PastPictureClipboard(float col, float row, float width, float height) override;
+    // The picture at the top left of the cell, at its own size (a pixel 15 twips), without a frame.
+    void PastPicture(int col, int row, const QImage& image);
     void PrintPreview() override;
     // Without the print dialog the page set-up comes first.
     void Print(bool showDialog) override;

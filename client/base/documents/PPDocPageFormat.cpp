@@ -175,6 +175,7 @@ void PPDocPageFormat::Fill() {
     PPDocOperator* sheet = GetDocument()->GetOperator();
     rootView_->PrepareData();
     bodyComplete_ = false;
+    lastFooterPlaced_ = false;
     PaintOff paintOff(sheet);
     resetPass();
 
@@ -197,11 +198,16 @@ void PPDocPageFormat::Fill() {
     if (hasHeight(footer_)) {
         rootView_->EndPage(false, true);
         footer_->Fill(false);
+        lastFooterPlaced_ = true;
     }
     if (hasHeight(backCover_)) {
+        // A back cover that found no room was not placed: no empty page after it.
+        const int before = curRow_;
         backCover_->Fill(false);
-        ++curRow_;
-        sheet->AddRowPageBreak(curRow_);
+        if (curRow_ != before) {
+            ++curRow_;
+            sheet->AddRowPageBreak(curRow_);
+        }
     }
     sheet->setPrintArea(QRect(QPoint(firstCol_, firstRow_), QPoint(rightCol_, curRow_ - 1)));
     sheet->SetDocProtected(true);
@@ -211,7 +217,9 @@ void PPDocPageFormat::PlaceRange(PPDocRange* range) {
     PPDocOperator* sheet = GetDocument()->GetOperator();
     if (paged_) {
         if (!(usedHeight_ + range->GetHeight() < availHeight_ && !rootView_->NeedPageBreak())) {
-            if (footer_ && pageNo_ > 0) {
+            // A back cover that does not fit ends the page after the last footer without
+            // repeating it.
+            if (footer_ && pageNo_ > 0 && !lastFooterPlaced_) {
                 rootView_->EndPage(counting_, false);
                 // The footer speaks of the page that ends: the last record placed on it.
                 QVTable* rows = rootView_->GetDataSet() ? rootView_->GetDataSet()->GetDS() : nullptr;

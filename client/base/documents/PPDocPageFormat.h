@@ -80,5 +80,7 @@ private:
     bool paged_ = true;
     bool repeatTitle_ = true;
     bool bodyComplete_ = false;
+    // The last footer is out: a page end after it adds no second footer.
+    bool lastFooterPlaced_ = false;
     PCSet<PPCellID> cellIDs_{true};
 };

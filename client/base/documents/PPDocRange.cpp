@@ -1,5 +1,8 @@
 #include "client/base/documents/PPDocRange.h"
 
+#include "client/base/documents/PPDocCellBarCode.h"
+#include "client/base/documents/PPDocCellCross.h"
+#include "client/base/documents/PPDocCellPicture.h"
 #include "client/base/documents/PPDocCellUnknow.h"
 #include "client/base/documents/PPDocFormula.h"
 #include "client/base/documents/PPDocOperator.h"
@@ -81,10 +84,17 @@ void PPDocRange::scanCells() {
             const qsizetype tilde = rest.indexOf(QLatin1Char('~'));
             const QString body = tilde < 0 ? rest : rest.left(tilde);
             const QString options = tilde < 0 ? QString() : rest.mid(tilde + 1);
-            if (kind.isNull())
-                cells_.push_back(std::make_unique<PPDocCellUnknow>(this, c - firstCol, r - firstTemplateRow_, body,
-                                                                   repeat, options, asText));
-            // Barcode, picture and cross-table cells keep their markup in the output for now.
+            const int colOffset = c - firstCol;
+            const int rowOffset = r - firstTemplateRow_;
+            if (kind == QLatin1Char('^'))
+                cells_.push_back(std::make_unique<PPDocCellCross>(this, colOffset, rowOffset, body, options, asText));
+            else if (kind == QLatin1Char('#'))
+                cells_.push_back(std::make_unique<PPDocCellBarCode>(this, colOffset, rowOffset, body, repeat, options));
+            else if (kind == QLatin1Char('$'))
+                cells_.push_back(std::make_unique<PPDocCellPicture>(this, colOffset, rowOffset, body, options));
+            else
+                cells_.push_back(
+                    std::make_unique<PPDocCellUnknow>(this, colOffset, rowOffset, body, repeat, options, asText));
         }
     }
 }

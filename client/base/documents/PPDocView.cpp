@@ -16,6 +16,7 @@
 #include "client/base/server/PPEnterpriseServer.h"
 #include "core/base/PCVariantConvert.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetCrossTableMngr.h"
 #include "core/data/PCDataSetParams.h"
 #include "core/formula/PCExpression.h"
 #include "core/session/PCLoginSession.h"
@@ -83,8 +84,30 @@ void PPDocView::PrepareData() {
     dataSet_ = GetRootDataSetSvr()->GetDataSet()->GetSubDS(dataSetPath_);
     if (!dataSet_)
         throw PPException(QStringLiteral("错误数据集代码,不存在子数据集") + dataSetPath_, nullptr);
+    if (const XMLNode cross = crossTableElement()) {
+        // The rows as read, for this one fill of the cross table that replaces them.
+        PCDataSet rows(dataSet_->getAttDef());
+        rows.SetXMLData(dataSet_->GetXMLData());
+        PCDataSetCrossTableMngr* manager = dataSet_->ConvertToCrossTable(dataSet_, cross);
+        manager->SourceDS = &rows;
+        try {
+            manager->UpdateDataFrom(QString());
+        } catch (...) {
+            manager->SourceDS = nullptr;
+            throw;
+        }
+        manager->SourceDS = nullptr;
+    }
     for (int i = 0; i < childViews_.Count(); ++i)
         childViews_.Items(i)->PrepareData();
+}
+
+XMLNode PPDocView::crossTableElement() const {
+    if (element_)
+        for (XMLNode c = element_.FirstChild(); c; c = c.NextSibling())
+            if (c.IsElement() && qv::upTrim(c.NodeName()) == QLatin1String("CROSSTABLE"))
+                return c;
+    return XMLNode();
 }
 
 PCVariant PPDocView::GetValues(const QString& formula) {

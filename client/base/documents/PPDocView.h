@@ -70,6 +70,8 @@ public:
 protected:
     // The definition of the current printed page.
     PPDocPageDef* currentPageDef() const;
+    // The view's CROSSTABLE child: its data set is read as that cross table.
+    XMLNode crossTableElement() const;
 
     std::unique_ptr<PPDomainDataSetSvr> serviceCopy_;
     PCSet<PPDocPageDef> pageDefs_{true};
