@@ -443,6 +443,7 @@ TEST_F(LayoutWorld, TwoFormsInOneProcessHaveFramesOfTheirOwnNames) {
 }
 
 TEST_F(LayoutWorld, WithoutALayoutEachDataSetGetsItsPage) {
+    setLayout(QString());
     // A second list of the customer's orders in cards, 240 wide beside the first one's 300.
     PCAttributeDef* list = order->GetAttDefByCode(QStringLiteral("CUSTORDERS"));
     const XMLNode formats = list->getSubDefNode(QStringLiteral("FORMATS"));
@@ -538,17 +539,39 @@ TEST_F(LayoutWorld, HidingTheHistoryBringsTheViewPageOfTheFirstListForward) {
     EXPECT_EQ(form()->PageView->currentIndex(), 1);
 }
 
-TEST_F(LayoutWorld, TheLaidOutOrderShowsItsHeaderAboveItsLines) {
-    setLayout(QString::fromUtf8(kOrderLayout));
+TEST_F(LayoutWorld, TheSamplesOrderFormShowsItsHeaderAboveItsLinesAndTheCustomersOrdersBeside) {
     open();
-    svr->OpenRec(QStringLiteral("3"), false);
-    svr->Idle();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(tabTexts(form()->PageEdit), (QStringList{"单据", "其他"}));
+    TPPFrameDomainEditMutiDoubleLayout* f = form();
+    EXPECT_EQ(tabTexts(f->PageEdit), QStringList{"订单"});
+    EXPECT_EQ(tabTexts(f->PageView), QStringList{"历史"});
+    EXPECT_EQ(f->Panel4->width(), 300);
     auto* split = static_cast<LayoutItemVertical*>(req()->GetEditRoot()->GetChild(0))->GetFrame();
+    EXPECT_EQ(split->gb_Top->height(), split->height() * 30 / 100);
     EXPECT_TRUE(split->gb_Top->isAncestorOf(svr->getEditDataSetByIndex(0)->GetControl()));
     EXPECT_TRUE(split->gb_Bottom->isAncestorOf(svr->getEditDataSetByIndex(1)->GetControl()));
-    EXPECT_TRUE(form()->MainHost()->isHidden());
+    EXPECT_TRUE(f->MainHost()->isHidden());
+    QTabWidget* history = static_cast<LayoutItemTabs*>(req()->GetViewRoot()->GetChild(0))->GetFrame()->PageEdit;
+    EXPECT_TRUE(history->isAncestorOf(svr->getBrowseDataSetByIndex(0)->GetControl()));
+
+    // The customer's orders show once the order has a customer.
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QStringList tabs;
+        const char* status;
+    } steps[] = {
+        {"a new order", [&] { svr->NewRec(true); }, {}, ""},
+        {"its customer chosen", [&] { setField(0, "customerid", QStringLiteral("2")); }, {"本客户的订单"}, ""},
+        {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {}, ""},
+        {"order 3 viewed", [&] { svr->OpenRec(QStringLiteral("3"), false); }, {"本客户的订单"}, "停用"},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(tabTexts(history), s.tabs) << s.step;
+        EXPECT_EQ(f->Label2->text(), QString::fromUtf8(s.status)) << s.step;
+    }
+    svr->Idle();
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(svr->GetPlainFrame()->grab().save(QStringLiteral("screenshots/OrderEditLayout.png")));
 }

@@ -4,6 +4,7 @@
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRecordOperations.h"
@@ -48,6 +49,18 @@ constexpr int kMenuOrder = 99;
 
 QString translated(const QString& text, const QString& eri) {
     return Marketplace ? Marketplace->Translate(text, eri) : text;
+}
+
+// The page's menu, when the installation defines it: an installation without it shows none.
+PPDomainMenuAndToolBarSvr* pageMenus() {
+    try {
+        PPEntity* entity = Marketplace ? Marketplace->GetEntityByERI(kMenuERI) : nullptr;
+        if (!entity || !entity->GetAttDefByCode(kMenuERI))
+            return nullptr;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    return PPDomainMenuAndToolBarSvr::current();
 }
 
 } // namespace
@@ -259,13 +272,13 @@ void PPDomainEditReqMutiDouble::OnNewRec(bool addRow) {
 
 void PPDomainEditReqMutiDouble::OnPageActive() {
     auto* service = editSvr();
-    if (PPDomainMenuAndToolBarSvr* menus = PPDomainMenuAndToolBarSvr::current(); menus && service)
+    if (PPDomainMenuAndToolBarSvr* menus = pageMenus(); menus && service)
         menus->ShowMenuAndToolBar(kMenuERI, kMenuName, service, service, kMenuOrder);
 }
 
 void PPDomainEditReqMutiDouble::OnPageDeactive() {
     auto* service = editSvr();
-    if (PPDomainMenuAndToolBarSvr* menus = PPDomainMenuAndToolBarSvr::current(); menus && service)
+    if (PPDomainMenuAndToolBarSvr* menus = pageMenus(); menus && service)
         menus->HideMenuAndToolBar(kMenuERI, kMenuName, service, service);
 }
 
