@@ -77,33 +77,28 @@ void LayoutItemLegacy::SetParent(QWidget* parent) {
 void LayoutItemLegacy::AddDataSetPage(QTabWidget* pages, bool edit, const QString& caption, int index) {
     PPDomainDataSetSvr* service =
         edit ? GetRequirement()->GetEditdsByIndex(index) : GetRequirement()->GetBrowsedsByIndex(index);
-    auto* sheet = new QWidget(OwnerFrame());
+    // The page goes again when its data set cannot be shown (the page control lets go of it).
+    auto sheet = std::make_unique<QWidget>(OwnerFrame());
     sheet->setObjectName(NextFrameName());
-    sheets_ << sheet;
-    pages->addTab(sheet, translated(caption, GetRequirement()->GetERI()));
-    try {
-        PPDataSetFormat* format = service ? service->GetFormat() : nullptr;
-        if (!format)
-            throw Exception(translated(QStringLiteral("必须首先制定格式类型"), QString()));
-        std::unique_ptr<LayoutItem> item;
-        switch (format->GetKindCode()) {
-        case 0:
-            item = std::make_unique<LayoutItemSinglePanel>(GetRequirement(), index, edit);
-            break;
-        case 3:
-            item = std::make_unique<LayoutItemSingleGrid>(GetRequirement(), index, edit);
-            break;
-        default:
-            throw Exception(translated(QStringLiteral("错误格式类型"), QString()));
-        }
-        item->SetClient(true);
-        item->SetParent(sheet);
-        AddChild(std::move(item));
-    } catch (...) {
-        sheets_.removeAll(sheet);
-        delete sheet;
-        throw;
+    pages->addTab(sheet.get(), translated(caption, GetRequirement()->GetERI()));
+    PPDataSetFormat* format = service ? service->GetFormat() : nullptr;
+    if (!format)
+        throw Exception(translated(QStringLiteral("必须首先制定格式类型"), QString()));
+    std::unique_ptr<LayoutItem> item;
+    switch (format->GetKindCode()) {
+    case 0:
+        item = std::make_unique<LayoutItemSinglePanel>(GetRequirement(), index, edit);
+        break;
+    case 3:
+        item = std::make_unique<LayoutItemSingleGrid>(GetRequirement(), index, edit);
+        break;
+    default:
+        throw Exception(translated(QStringLiteral("错误格式类型"), QString()));
     }
+    item->SetClient(true);
+    item->SetParent(sheet.get());
+    AddChild(std::move(item));
+    sheets_ << sheet.release();
 }
 
 bool LayoutItemLegacy::focusDS(PPDomainDataSetSvr* service) {

@@ -47,10 +47,14 @@ void TPPFrameDomainEditMutiVertical::SetSplitterVisible(bool visible) {
 }
 
 void TPPFrameDomainEditMutiVertical::fix(bool first, int size) {
+    // A stretch set anew asks the whole form to lay itself out again: only when it changes.
+    if (first != firstFixed_ || !stretchSet_) {
+        cxSplitter1->setStretchFactor(0, first ? 0 : 1);
+        cxSplitter1->setStretchFactor(1, first ? 1 : 0);
+        stretchSet_ = true;
+    }
     firstFixed_ = first;
     size_ = size;
-    cxSplitter1->setStretchFactor(0, first ? 0 : 1);
-    cxSplitter1->setStretchFactor(1, first ? 1 : 0);
     pending_ = true;
     apply();
 }
@@ -61,7 +65,9 @@ void TPPFrameDomainEditMutiVertical::apply() {
     if (total <= 0)
         return;
     const int fixed = qBound(0, size_, total);
-    cxSplitter1->setSizes(firstFixed_ ? QList<int>{fixed, total - fixed} : QList<int>{total - fixed, fixed});
+    const QList<int> sizes = firstFixed_ ? QList<int>{fixed, total - fixed} : QList<int>{total - fixed, fixed};
+    if (cxSplitter1->sizes() != sizes)
+        cxSplitter1->setSizes(sizes);
     pending_ = false;
 }
 

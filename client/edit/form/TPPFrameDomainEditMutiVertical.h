@@ -32,5 +32,6 @@ private:
     bool firstFixed_ = true;
     int size_ = 185;
     bool pending_ = true;
+    bool stretchSet_ = false;
     bool splitterVisible_ = true;
 };
