@@ -395,6 +395,17 @@ TEST_F(LayoutWorld, TheLayoutIsRedoneOnceAtTheNextIdleAfterResizes) {
     EXPECT_EQ(split->gb_Top->height(), 100);
 }
 
+TEST_F(LayoutWorld, ANewRecordBringsTheFirstEditPageForward) {
+    setLayout(QString::fromUtf8(kOrderLayout));
+    open();
+    svr->OpenRec(QStringLiteral("3"), false);
+    form()->PageEdit->setCurrentIndex(1);
+    svr->OpenRec(QStringLiteral("2"), false);
+    EXPECT_EQ(form()->PageEdit->currentIndex(), 1);
+    svr->NewRec(true);
+    EXPECT_EQ(form()->PageEdit->currentIndex(), 0);
+}
+
 TEST_F(LayoutWorld, TheLabelsNameTheRecordsStatus) {
     order->GetAttDefByCode(QStringLiteral("DATA"))
         ->getSubDefNodeExt(QStringLiteral("FIELDSEXP.XSTATUS"))
