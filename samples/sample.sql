@@ -330,3 +330,8 @@ update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"
 -- count in the footer.
 update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="INVOICE" NAME="订单单据" STYLE="FORMULA" FILENAME="order.vts"><PAGE WIDTH="A1:F1" TITLE="A1:F2" FOOTER="A6:F6" PAGETYPE="PRINTER" GROUPBY="estatus"><GROUP HEADER="A3:F3" SUMARY="A5:F5" ROWPERGROUP="3" FILLPAGE="TRUE"><DETAIL RANGE="A4:F4"/></GROUP></PAGE></FORMAT></FORMATS>') where attributeid = 6;
 update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST~REPORT"', 'PRINTFORMATS="LIST~REPORT~INVOICE"') where attributeid = 432;
+-- The order form laid out: the header above the lines on the page 订单 (30 % and 70 % of its
+-- height), and on the right, 300 wide, the customer's other orders, shown once the order has a
+-- customer. The order's extended status is named on the form: 启用 or 停用.
+update s_attribute set attributedef = replace(attributedef, '<IDPARAMCODE EDIT="orderid" BROWSE="orderid"/></DATASETS>', '<IDPARAMCODE EDIT="orderid" BROWSE="orderid"/><LAYOUT><EDLAYOUT TYPE="PAGE"><LAYOUT TYPE="VERTICAL" TABCAPTION="订单"><LAYOUT TYPE="PANEL" DSTYPE="EDIT" DSINDEX="1" HEIGHT="%30"/><LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="2" HEIGHT="%70" CAPTION="明细"/></LAYOUT></EDLAYOUT><BRLAYOUT TYPE="PAGE" WIDTH="300"><LAYOUT TYPE="TABS" TABCAPTION="历史"><LAYOUT TYPE="GRID" DSINDEX="1" TABCAPTION="本客户的订单"/><SUBITEMVISIBLE DSCODE="DATA" FIELDS="customerid" EXPRESSION="ISNULL(customerid, 0) &gt; 0" ITEMINDEX="1"/></LAYOUT></BRLAYOUT></LAYOUT></DATASETS>') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '</FIELDSEXP>', '<XSTATUS EXPRESSION="0=启用~1=停用"/></FIELDSEXP>') where attributeid = 4;

@@ -5,7 +5,17 @@
 
 #include "WebHostWorld.h"
 #include "appserver/market/ASMarketplace.h"
+#include "client/edit/form/LayoutItem.h"
+#include "client/edit/form/LayoutItemTabs.h"
+#include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditDSEditable.h"
+#include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
+#include "client/edit/form/TPPFrameDomainEditMutiTabs.h"
+#include "core/tools/PCTools.h"
 #include "tests/ScopedEnvironment.h"
+
+#include <QLabel>
+#include <QTabWidget>
 
 namespace {
 
@@ -43,6 +53,38 @@ TEST_P(EditWebHostTest, OneCommandLoadsTheOrderAndTheCustomersOrdersFollowThroug
                                               nullptr);
         NotingMngr m(&requirement);
         checkOrderRecordAndCustomerList(&m);
+    }
+    rights->LogOff(manager);
+}
+
+TEST_P(EditWebHostTest, TheLaidOutOrderFormOpensThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    {
+        PPDomainEditSvr svr(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDITSVR"), nullptr);
+        svr.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+        svr.OpenRec(QStringLiteral("3"), false);
+        auto* requirement = static_cast<PPDomainEditReqMutiDouble*>(svr.GetRequirement());
+        TPPFrameDomainEditMutiDoubleLayout* form = requirement->GetLayoutFrame();
+        const auto texts = [](QTabWidget* tabs) {
+            QStringList out;
+            for (int i = 0; i < tabs->count(); ++i)
+                out << tabs->tabText(i);
+            return out;
+        };
+        EXPECT_EQ(texts(form->PageEdit), QStringList{"订单"});
+        EXPECT_EQ(texts(form->PageView), QStringList{"历史"});
+        QTabWidget* history =
+            static_cast<LayoutItemTabs*>(requirement->GetViewRoot()->GetChild(0))->GetFrame()->PageEdit;
+        EXPECT_EQ(texts(history), QStringList{"本客户的订单"});
+        EXPECT_EQ(form->Label1->text(), PCTools::StatusName(1));
+        EXPECT_EQ(form->Label2->text(), QStringLiteral("停用"));
+        EXPECT_EQ(svr.getDSEditableByIndex(1)->GetDataSet()->recordCount(), 3);
     }
     rights->LogOff(manager);
 }

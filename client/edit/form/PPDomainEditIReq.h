@@ -40,6 +40,9 @@ public:
     // or with CONFIRM asks whether to save anyway (No ends the save without a message).
     virtual void Verify();
     virtual void Idle();
+    // The owning service's page came to the front or left it.
+    virtual void OnPageActive() {}
+    virtual void OnPageDeactive() {}
     // The record saved in one server command (the id is not used: the packet carries the rows),
     // then the saved data sets reloaded from the answer. Errors go to the caller with the data
     // sets as they stood.

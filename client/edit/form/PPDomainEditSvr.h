@@ -35,8 +35,8 @@ public:
     // and "EdtSavePost"; a command of another service binds the requirement it names first.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
     void Idle() override;
-    void PageActive() override {}
-    void PageDeactive() override {}
+    void PageActive() override;
+    void PageDeactive() override;
     void Resize() override;
     bool HasRequirement(const QString& eri) override;
     bool HasReqAction(const QString& eri, const QString& actionCode) override;
