@@ -424,8 +424,7 @@ void PPDomainEditSvr::SaveRec(bool post) {
             if (!svr->GetDataSet()->GetFilter().isEmpty())
                 svr->GetDataSet()->SetFilter(QString());
         }
-        requirement_->BeforeSave();
-        requirement_->Verify();
+        Verify();
         requirement_->SaveRec(GetCurID(), post);
         isSaving = false;
         RedirectEvents(true);

@@ -22,6 +22,9 @@ class PPEditDSBrowse;
 class PPEditDSEditable;
 class PPEditDSMngr;
 class PPDataSetEventListener;
+class PCValueList;
+class QVField;
+class XMLNode;
 
 class PPDomainEditSvr : public PPServiceVisible {
     Q_OBJECT
@@ -112,4 +115,69 @@ private:
     std::vector<std::unique_ptr<PPDataSetEventListener>> fieldMonitors_;
     QPointer<PPDomainSheetSvr> sheetService_;
     QString lockedKey_; // the key the edit mark was taken under
+
+    // ---- field changes, lookups and checks ----
+public:
+    // The chain every changed field of an editable data set runs, in this order: repeat check,
+    // lookup check, first-value lookup, rules, computed columns, the requirement's hook, the
+    // service's success note, the field command, the field checks, the dependent columns. A field
+    // already being handled further up is not handled again; the row is put back after each of
+    // the first six steps; an error leaving the outermost change marks the manager's failure.
+    void OnFieldChange(QVField* field);
+    // The NOTIFYS groups of the data set whose COL is the field: each NOTIFY column goes through
+    // the chain, on the current row or (ROW "ALL") on every row whose column is not empty.
+    void NotifyChanges(QVField* field, int index);
+    void NotifyChange(const XMLNode& element);
+    // The field changes running now, nested ones included; one count for the whole process.
+    static int fieldChangeDepth();
+    // The typed code of a lookup column looked up without a window: a match fills the columns
+    // and rows its ATTENDEE names (1), no match clears them (unless KEEPINVALID), sounds, tells
+    // the status line and answers -1. An emptied code clears the filled columns and is accepted.
+    int CheckAttendee(int index, QVField* field);
+    // The query parameters (CODECOL children, then ATTCODE: the column's text) and the value
+    // requests (DATACOL, DATASET without LOCALPARAM) of the column's ATTENDEE element; a REQUIRED
+    // parameter without a value raises "输入不完全:" + MESSAGE before any query.
+    void PrepareAttendeeParams(int index, QVField* field, PCValueList* params, QString& eri, QString& action,
+                               PCValueList* values, QString& attCode, bool& autoFresh, bool& multiSelect,
+                               bool& autoRetrieve, QString& selectionExpression, bool flag);
+    // Completed by the lookup-window and form-verb work; nothing yet.
+    virtual void CheckFirstValueAttendee(int index, const QString& fieldName);
+    virtual void FieldCommand(int index, const QString& fieldName);
+    // DISTINCTCOLS: a duplicate value is refused ("NO") or reported.
+    void CheckRepeat(int ds, QVField* field);
+    // RULES RULE: a forced rule clears the field and raises its message; another one shows it.
+    void CheckRules(int ds, QVField* field);
+    // COMPUTERS: the formulas the field takes part in, the values pasted as literals (texts and
+    // dates quoted, numbers with "."), the result written to DESTCOL or used as a row count.
+    void CheckCompute(int ds, QVField* field);
+    // FIELDS: a filled last row may add the next row (recNo then names it) or leave the data set.
+    void CheckFields(int ds, QVField* field, int& recNo);
+    // The record's check before it is sent: the closing date (new records), the requirement's
+    // pre-save step, rows where rows are needed, required columns and ITEM rules on every row,
+    // then the requirement's save rules. The first failure raises its message.
+    void Verify();
+    // The DEFAULTVALUE formulas of the columns written into a new row.
+    void SetRowDefaultValue(int ds);
+    // The wave file the node's attribute names in the installation's picture folder, or the
+    // warning sound when it names none that exists.
+    static void playSound(const XMLNode& node, const QString& attribute);
+    const QStringList& GetFieldChangesInProgress() const { return fieldChangesInProgress_; }
+    PPDomainDataSetSvr* GetPendingFocusDataSet() const { return pendingFocusDataSet_; }
+    QString GetPendingFocusColumn() const { return pendingFocusColumn_; }
+
+private:
+    void runFieldChange(QVField* field);
+    // The position of the editable data set whose rows hold the field; -1 for none.
+    int dataSetIndexOf(const QVField* field) const;
+    // The editable data set of a 1-based DSINDEX text; "数据集序号错误:" + text when none.
+    int dataSetIndexOfText(const QString& dsIndex) const;
+    XMLNode editDSChild(int index, const char* name) const;
+    XMLNode attendeeNode(int index, const QString& column) const;
+    static QString fieldKey(int index, const QString& column);
+    void fillFromAttendee(const XMLNode& attendee, int index, PCValueList* values, const QString& eri,
+                          const QString& action);
+    void fillColumn(const XMLNode& child, PCValueList* values);
+    void fillRows(const XMLNode& child, int index, PCValueList* values, const QString& eri, const QString& action);
+    void clearAttendee(const XMLNode& attendee, int index, QVField* field);
+    int reportAttendee(const XMLNode& attendee, int index, QVField* field);
 };
