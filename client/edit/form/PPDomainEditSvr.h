@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class PPDomainDataSetSvr;
@@ -23,6 +24,7 @@ class PPEditDSEditable;
 class PPEditDSMngr;
 class PPDataSetEventListener;
 class PCValueList;
+class PPDataSetService;
 class QVField;
 class XMLNode;
 
@@ -38,8 +40,8 @@ public:
     // and "EdtSavePost"; a command of another service binds the requirement it names first.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
     void Idle() override;
-    void PageActive() override {}
-    void PageDeactive() override {}
+    void PageActive() override;
+    void PageDeactive() override;
     void Resize() override;
     bool HasRequirement(const QString& eri) override;
     bool HasReqAction(const QString& eri, const QString& actionCode) override;
@@ -180,4 +182,47 @@ private:
     void fillRows(const XMLNode& child, int index, PCValueList* values, const QString& eri, const QString& action);
     void clearAttendee(const XMLNode& attendee, int index, QVField* field);
     int reportAttendee(const XMLNode& attendee, int index, QVField* field);
+
+    // ---- commands ----
+public:
+    // Without a requirement, or with the command's environment flag off, disabled; then by the
+    // verb: "EdtSave" in new and modify, "Edtfresh" in modify and view, the print and save-as
+    // verbs in view, copy and export with a record, previous and next with a neighbour, the
+    // history verbs with history rows; the others stay enabled.
+    void UpdCommand(PPCommand* command) override;
+    // The neighbouring records of the entity's current list (the one its browser shows last) in
+    // the order the list shows them; rows repeating the current ID count once. Empty without a
+    // list, with a closed or non-grid list, at the list's ends. With moveList the list stays on
+    // the answer's row.
+    QString getRelativeIDPre(bool moveList);
+    QString getRelativeIDNext(bool moveList);
+    // Previous, "=", next; the list left where it was.
+    QString getRelativeID();
+    // The data sets' answers, then in new and modify with changes the question
+    // "(*是否保存数据*):" + caption: Yes saves, No drops the changes and releases the edit mark,
+    // Cancel keeps the record and its mark (0). An error is shown: -1.
+    int CanCloseAnswer();
+    bool CanClose() override { return CanCloseAnswer() > 0; }
+    // False only when the definition's CLOSABLE reads "FALSE".
+    bool Closable() override;
+    // The record shown again from the server (from modify only when it may be left).
+    void Fresh();
+    // Each COMPUTERALL of DATASETS.EDITDS.COMPUTERALLS: its FIELDS run again on every row of
+    // SOURCEDS, computing into DESTDS.
+    void ReComputer();
+    // The named fields ("~"-joined) of the data set run their change on every row.
+    void NotifyAllRowChange(int index, const QString& fields);
+    // Called after every command the service runs.
+    std::function<void(PPCommand*, PPDataPack*)> onAfterCommand;
+    PPDataSetService* GetListDataSet() const { return listDataSet_; }
+
+private:
+    void runVerb(PPCommand* command, PPDataPack* packet);
+    // The list for previous and next, when it is still open, shown in a grid and has data.
+    PPDomainDataSetSvr* neighbourList() const;
+    QString relativeID(bool forward, bool moveList);
+    bool historyHasData() const;
+    // The MENU node's menu (ERI, action) of the definition; false without one.
+    bool definitionMenu(QString& eri, QString& action) const;
+    PPDataSetService* listDataSet_ = nullptr; // the entity's current list when a command came in
 };
