@@ -68,7 +68,7 @@ private:
 class FieldChangeWorld : public EditWorld {
 protected:
     void SetUp() override {
-        DataSetWorld::SetUp();
+        start(engine);
         if (IsSkipped())
             return;
         for (const QString& sql : definitionChanges)
@@ -127,7 +127,10 @@ protected:
             rows->post();
     }
     QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
+    // A new order whose typed customer code is looked up, its amounts computed, then saved.
+    void saveALookedUpOrder();
 
+    TestEngine engine = TestEngine::SQLite;
     QStringList definitionChanges;
     StatusFrame frame;
     decltype(PPMetaDataMngrPP::MDIFrmSvr) mdiService = nullptr;
@@ -165,12 +168,11 @@ TEST_F(FieldChangeWorld, ATypedCustomerCodeFillsTheCustomerOrIsClearedAndReporte
         EXPECT_EQ(text(0, "custcode"), QString::fromUtf8(c.code)) << c.typed;
         EXPECT_EQ(frame.status, c.status) << c.typed;
         EXPECT_EQ(s->steps.contains(QStringLiteral("first:0:custcode")), c.chainGoesOn) << c.typed;
-        // A rejected code sounds the lookup's error sound from the picture folder.
+        // A rejected code sounds the lookup's error sound.
         EXPECT_EQ(user.sounds.size(), c.status.isEmpty() ? 0 : 1) << c.typed;
         if (!c.status.isEmpty()) {
-            EXPECT_TRUE(user.sounds.value(0).endsWith(QStringLiteral("InputError.wav")) ||
-                        user.sounds.value(0) == QStringLiteral("beep"))
-                << user.sounds.join(u',').toStdString();
+            // This world's picture folder holds no sounds: the wave file's absence beeps.
+            EXPECT_EQ(user.sounds.value(0), QStringLiteral("beep"));
         }
         EXPECT_EQ(PPDomainEditSvr::fieldChangeDepth(), 0) << c.typed;
         EXPECT_TRUE(s->GetFieldChangesInProgress().isEmpty()) << c.typed;
@@ -178,6 +180,10 @@ TEST_F(FieldChangeWorld, ATypedCustomerCodeFillsTheCustomerOrIsClearedAndReporte
 }
 
 TEST_F(FieldChangeWorld, TheOrderWithALookedUpCustomerIsSavedWithoutTheJoinedColumns) {
+    saveALookedUpOrder();
+}
+
+void FieldChangeWorld::saveALookedUpOrder() {
     NotingEditSvr* s = newOrder({{"垫圈 M6", "4"}});
     set(0, "custcode", QStringLiteral("C002"));
     s->SaveRec(false);
@@ -485,4 +491,69 @@ TEST_F(BlankCaptionWorld, ARequiredColumnOfADataSetWithoutCaptionNamesItsNumber)
     set(1, "product", QStringLiteral("垫圈"));
     EXPECT_EQ(failure([&] { s->SaveRec(false); }), QStringLiteral("必须输入数据:2中的数量"));
     EXPECT_EQ(rowsOf(1)->recNo(), 3);
+}
+
+class FieldChangeWorldPG : public FieldChangeWorld {
+protected:
+    void SetUp() override {
+        engine = TestEngine::PostgreSQL;
+        FieldChangeWorld::SetUp();
+    }
+};
+
+TEST_F(FieldChangeWorldPG, TheOrderWithALookedUpCustomerIsSavedOnPostgreSQL) {
+    saveALookedUpOrder();
+}
+
+TEST_F(FieldChangeWorld, ASoundIsPlayedOnlyFromThePictureFolder) {
+    profile.writeHomeFile(QStringLiteral("pic/Ding.wav"), QStringLiteral("RIFF"));
+    profile.writeHomeFile(QStringLiteral("secret.wav"), QStringLiteral("RIFF"));
+    const QString ding = QStringLiteral("play:") + profile.home() + QStringLiteral("pic/Ding.wav");
+    const struct {
+        QString sound;
+        QString heard;
+    } cases[] = {
+        {QStringLiteral("Ding.wav"), ding},
+        {QStringLiteral(" Ding.wav "), ding},
+        {QStringLiteral("Nope.wav"), QStringLiteral("beep")},
+        {QStringLiteral(" "), QStringLiteral("beep")},
+        {QStringLiteral("../secret.wav"), QStringLiteral("beep")},
+        {profile.home() + QStringLiteral("secret.wav"), QStringLiteral("beep")},
+    };
+    for (const auto& c : cases) {
+        user.sounds.clear();
+        const PCXML doc(QStringLiteral("<ATTENDEE ERRSOUND=\"%1\"/>").arg(c.sound.toHtmlEscaped()));
+        PPDomainEditSvr::playSound(doc.DocumentElement(), QStringLiteral("ERRSOUND"));
+        EXPECT_EQ(user.sounds, QStringList{c.heard}) << c.sound.toStdString();
+    }
+    user.sounds.clear();
+    PPDomainEditSvr::playSound(XMLNode(), QStringLiteral("ERRSOUND"));
+    EXPECT_EQ(user.sounds, QStringList{"beep"});
+}
+
+class RowCountWorld : public FieldChangeWorld {
+protected:
+    void SetUp() override {
+        // The head's memo, read as a number, is how many lines the order needs at least.
+        change(QStringLiteral("<COMPUTERS><COMPUTER DESTCOL=\"amount\"><SOURCECOL COLCODE=\"amount\""),
+               QStringLiteral("<COMPUTERS><COMPUTER ADDROWDS=\"2\"><SOURCECOL COLCODE=\"memo\" DSINDEX=\"1\" "
+                              "CODE=\"n\" VALUE=\"memo\" TYPE=\"6\"/><EXPRESSION>:n</EXPRESSION></COMPUTER>"
+                              "<COMPUTER DESTCOL=\"amount\"><SOURCECOL COLCODE=\"amount\""));
+        FieldChangeWorld::SetUp();
+    }
+};
+
+TEST_F(RowCountWorld, AComputedRowCountAddsLinesAndNeverRemovesThem) {
+    NotingEditSvr* s = newOrder({{"螺丝 M6", "2"}});
+    const struct {
+        const char* memo;
+        int lines;
+    } cases[] = {{"4", 4}, {"2", 4}, {"x", 4}, {"5.9", 5}};
+    for (const auto& c : cases) {
+        set(0, "memo", QString::fromLatin1(c.memo));
+        EXPECT_EQ(rowsOf(1)->recordCount(), c.lines) << c.memo;
+        EXPECT_EQ(text(1, "product"), QStringLiteral("螺丝 M6")) << c.memo; // on the first line
+    }
+    EXPECT_EQ(s->GetPendingFocusDataSet(), s->getEditDataSetByIndex(1));
+    EXPECT_EQ(s->GetPendingFocusColumn(), QStringLiteral("product"));
 }

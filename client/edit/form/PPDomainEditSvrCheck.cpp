@@ -6,6 +6,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "client/base/shell/PPDomainMDIFrmSvr.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
@@ -422,8 +423,9 @@ void PPDomainEditSvr::playSound(const XMLNode& node, const QString& attributeNam
     const QString name = node ? qv::trimStr(node.Attributes(attributeName)) : QString();
     QString path;
     if (!name.isEmpty()) {
-        // Only a file inside the picture folder; a name leading out of it counts as none.
-        path = PPEnterpriseServer::ConfinedPathIn(PCTools::GetPathOf(QStringLiteral("PIC")), name);
+        // Only a file inside the picture folder (the installation's "PIC", whatever the case of
+        // its name); a name leading out of it counts as none.
+        path = PPEnterpriseServer::ConfinedPathIn(PPDomainMDIFrmSvr::PictureFolder(), name);
         if (!path.isEmpty() && !QFileInfo(path).isFile())
             path.clear();
     }
