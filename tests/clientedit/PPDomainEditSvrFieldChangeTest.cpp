@@ -557,3 +557,39 @@ TEST_F(RowCountWorld, AComputedRowCountAddsLinesAndNeverRemovesThem) {
     EXPECT_EQ(s->GetPendingFocusDataSet(), s->getEditDataSetByIndex(1));
     EXPECT_EQ(s->GetPendingFocusColumn(), QStringLiteral("product"));
 }
+
+class LastLineWorld : public FieldChangeWorld {
+protected:
+    void SetUp() override {
+        // A quantity typed on the last, complete line adds the next line.
+        change(QStringLiteral("<RULES><RULE CODE=\"qty\""),
+               QStringLiteral("<FIELDS><FIELD CODE=\"qty\" FOCUSEMPTY=\"TRUE\" LASTNEWREC=\"TRUE\"/></FIELDS>"
+                              "<RULES><RULE CODE=\"qty\""));
+        FieldChangeWorld::SetUp();
+    }
+};
+
+TEST_F(LastLineWorld, AQuantityOnTheLastCompleteLineAddsTheNextAndMovesThere) {
+    newOrder();
+    ASSERT_EQ(rowsOf(1)->recordCount(), 1);
+    const struct {
+        const char* line;
+        int row;
+        const char* product; // typed before the quantity; empty: none
+        int lines;
+        int rowAfter;
+    } cases[] = {
+        {"the last line, complete", 1, "螺丝 M6", 2, 2},
+        {"the last line without product", 2, "", 2, 2},
+        {"a line before the last", 1, "", 2, 1},
+        {"the new last line, completed", 2, "螺母 M6", 3, 3},
+    };
+    for (const auto& c : cases) {
+        rowsOf(1)->setRecNo(c.row);
+        if (*c.product)
+            set(1, "product", QString::fromUtf8(c.product));
+        set(1, "qty", QStringLiteral("5"));
+        EXPECT_EQ(rowsOf(1)->recordCount(), c.lines) << c.line;
+        EXPECT_EQ(rowsOf(1)->recNo(), c.rowAfter) << c.line;
+    }
+}
