@@ -442,12 +442,13 @@ TEST_P(ASMetaSvrWriterTest, ARestReadAfterTheDefinitionChangedUsesTheNewOne) {
         EXPECT_FALSE(rows[0].isMember("ordercode"));
     }
 
-    const QString old =
-        QStringLiteral("select orderid, ecode, orderdate, customerid, amount, memo, estatus, lockstatus");
+    const QString old = QStringLiteral("select t_order.orderid, t_order.ecode, t_order.orderdate, t_order.customerid, "
+                                       "t_order.amount, t_order.memo, t_order.estatus, t_order.lockstatus");
     QString text = meta(admin, "GetEntityDef", {{"asEntityCode", "ORDER"}}).value;
     ASSERT_EQ(text.count(old), 1);
-    text.replace(old, QStringLiteral("select orderid, ecode as ordercode, ecode, orderdate, customerid, amount, memo, "
-                                     "estatus, lockstatus"));
+    text.replace(old, QStringLiteral("select t_order.orderid, t_order.ecode as ordercode, t_order.ecode, "
+                                     "t_order.orderdate, t_order.customerid, t_order.amount, t_order.memo, "
+                                     "t_order.estatus, t_order.lockstatus"));
     text.replace(QStringLiteral("typecurver=\"6.1\""), QStringLiteral("typecurver=\"6.2\""));
     ASSERT_EQ(meta(admin, "SetEntityDef", {{"asERI", "QVDEMO.ORDER"}, {"asDef", text}}).error, QString());
     const Json::Value rows = header();

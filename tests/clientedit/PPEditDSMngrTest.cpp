@@ -65,7 +65,8 @@ TEST_F(EditWorld, TheOrderDefinitionBuildsItsDataSetsInDefinitionOrder) {
         const char* required;
         const char* lookups;
     } cases[] = {
-        {"DATA", "订单", "HEAD", false, "orderdate~customerid~memo", "orderdate~customerid", "customerid"},
+        {"DATA", "订单", "HEAD", false, "orderdate~custcode~customerid~memo", "orderdate~customerid",
+         "custcode~customerid"},
         {"LINES", "明细", "LINES", true, "product~qty~price", "product~qty", "attachname"},
         {"CUSTORDERS", "本客户的订单", "LIST", true, nullptr, nullptr, nullptr},
     };

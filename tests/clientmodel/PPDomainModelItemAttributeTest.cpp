@@ -271,9 +271,9 @@ protected:
     TPPFrameDomainModelViewItemEdit* frame = nullptr;
 };
 
-const QStringList kHeadColumns = {"orderid",  "ecode",      "orderdate",  "customerid",  "amount",
-                                  "memo",     "estatus",    "lockstatus", "closestatus", "xstatus",
-                                  "createby", "createtime", "modifyby",   "modifytime"};
+const QStringList kHeadColumns = {"orderid",  "ecode",      "orderdate",   "customerid", "amount",   "memo",
+                                  "estatus",  "lockstatus", "closestatus", "xstatus",    "createby", "createtime",
+                                  "modifyby", "modifytime", "custcode",    "custname"};
 
 } // namespace
 
@@ -288,20 +288,21 @@ TEST_F(EditFrameTest, MovedColumnsAreWrittenByTheUpdate) {
     EXPECT_EQ(frame->ed_EditDSERI->text(), QStringLiteral(".ORDER.EDITHEAD"));
     EXPECT_EQ(frame->ed_EditDSFormat->text(), QStringLiteral("HEAD"));
     EXPECT_EQ(frame->ed_DSParams->text(), QStringLiteral("orderid"));
-    EXPECT_EQ(rows(frame->lb_EditDestCol), (QStringList{"orderdate", "customerid", "memo"}));
+    EXPECT_EQ(rows(frame->lb_EditDestCol), (QStringList{"orderdate", "custcode", "customerid", "memo"}));
     QStringList others = kHeadColumns;
-    for (const char* c : {"orderdate", "customerid", "memo"})
+    for (const char* c : {"orderdate", "custcode", "customerid", "memo"})
         others.removeAll(QLatin1String(c));
     EXPECT_EQ(rows(frame->lb_EditSourceCol), others);
     EXPECT_EQ(rows(frame->lb_RequiredDestCol), (QStringList{"orderdate", "customerid"}));
     frame->lb_EditSourceCol->item(1)->setSelected(true); // ecode
     frame->lb_EditSourceCol->item(2)->setSelected(true); // amount
     frame->Button5->click();
-    EXPECT_EQ(rows(frame->lb_EditDestCol), (QStringList{"orderdate", "customerid", "memo", "ecode", "amount"}));
+    EXPECT_EQ(rows(frame->lb_EditDestCol),
+              (QStringList{"orderdate", "custcode", "customerid", "memo", "ecode", "amount"}));
     EXPECT_FALSE(rows(frame->lb_EditSourceCol).contains(QStringLiteral("ecode")));
     frame->Button3->click();
     EXPECT_EQ(data().FindNode(QStringLiteral("EDITABLECOLS")).Text(),
-              QStringLiteral("orderdate~customerid~memo~ecode~amount"));
+              QStringLiteral("orderdate~custcode~customerid~memo~ecode~amount"));
     EXPECT_TRUE(item->GetModified());
     EXPECT_TRUE(frame->PPFrameDomainModelViewItemMemo1->Memo1->toPlainText().contains(QStringLiteral("~ecode~amount")));
     EXPECT_TRUE(frame->Memo_Edit->toPlainText().contains(QStringLiteral("~ecode~amount")));
@@ -382,7 +383,8 @@ TEST_F(EditFrameTest, CreateAndStoreTheMemo) {
     const XMLNode made = frame->GetEditDSNode(QStringLiteral("HEAD2"));
     ASSERT_TRUE(made);
     EXPECT_EQ(made.Attributes(QStringLiteral("ERI")), QStringLiteral(".ORDER.EDITHEAD"));
-    EXPECT_EQ(made.FindNode(QStringLiteral("EDITABLECOLS")).Text(), QStringLiteral("orderdate~customerid~memo"));
+    EXPECT_EQ(made.FindNode(QStringLiteral("EDITABLECOLS")).Text(),
+              QStringLiteral("orderdate~custcode~customerid~memo"));
     EXPECT_EQ(made.FindNode(QStringLiteral("AUTONOCOL")).FirstChild().Attributes(QStringLiteral("FORMAT")),
               QStringLiteral("[_SN('id')]"));
     EXPECT_EQ(frame->cb_EditDSCode->count(), 2);

@@ -12,6 +12,7 @@
 class PPDomainDataSetSvr;
 class PPDomainEditSvr;
 class PPEditDSMngr;
+class QVField;
 class QWidget;
 
 class PPDomainEditIReq : public PPRequirement {
@@ -73,4 +74,16 @@ private:
     std::unique_ptr<PPEditDSMngr> manager_;
     bool saveAndNew_ = false;
     bool modifyAtOnce_ = false;
+
+    // ---- field changes ----
+public:
+    // Called in every field change of an editable data set after the computed columns; nothing
+    // here.
+    virtual void OnFieldChange(int index, QVField* field) {
+        Q_UNUSED(index);
+        Q_UNUSED(field);
+    }
+    // The form's page came to the front or left it; nothing here.
+    virtual void OnPageActive() {}
+    virtual void OnPageDeactive() {}
 };

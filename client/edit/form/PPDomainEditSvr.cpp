@@ -252,8 +252,9 @@ void PPDomainEditSvr::SetEditStatus(PPEditStatus status) {
         } else if (before == psModify && status == psView) {
             endModify();
         }
-        hasPrevious = false;
-        hasNext = false;
+        const QString around = getRelativeID();
+        hasPrevious = !around.section(QLatin1Char('='), 0, 0).isEmpty();
+        hasNext = !around.section(QLatin1Char('='), 1).isEmpty();
     } catch (...) {
         editStatus_ = before;
         try {
@@ -424,8 +425,7 @@ void PPDomainEditSvr::SaveRec(bool post) {
             if (!svr->GetDataSet()->GetFilter().isEmpty())
                 svr->GetDataSet()->SetFilter(QString());
         }
-        requirement_->BeforeSave();
-        requirement_->Verify();
+        Verify();
         requirement_->SaveRec(GetCurID(), post);
         isSaving = false;
         RedirectEvents(true);
@@ -462,26 +462,14 @@ void PPDomainEditSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
             throw PPException(QStringLiteral("错误命令格式"), nullptr);
         if (!HasReqAction(domain, action))
             OpenReq(domain, action);
+        // Previous and next walk the list the entity's browser shows last.
+        listDataSet_ = requirement_ ? requirement_->GetEntity()->getCurDataSetSvr() : nullptr;
     }
     if (!requirement_)
         throw PPException(QStringLiteral("错误命令格式"), nullptr);
-    if (command->IsSameVerb(QStringLiteral("EdtNew"))) {
-        if (!getEditDSMngr()->newEnabled)
-            throw Exception(QStringLiteral("当前状态不允许新建记录"));
-        NewRec(true);
-    } else if (command->IsSameVerb(QStringLiteral("EdtOpen"))) {
-        OpenRec(packet ? packet->GetIDsOfERI(requirement_->GetEntity()->GetERI()) : QString(), true);
-    } else if (command->IsSameVerb(QStringLiteral("EdtModify"))) {
-        ModifyRec();
-    } else if (command->IsSameVerb(QStringLiteral("EdtSave"))) {
-        SaveRec(false);
-        if (requirement_->GetSaveAndNew())
-            NewRec(true);
-    } else if (command->IsSameVerb(QStringLiteral("EdtSavePost"))) {
-        SaveRec(true);
-    } else {
-        getEditDSMngr()->ExeCommand(command);
-    }
+    runVerb(command, packet);
+    if (onAfterCommand)
+        onAfterCommand(command, packet);
     if (!Active && ownsTabSheet_ && tabSheet_ && sheetService_)
         sheetService_->SetActivePage(tabSheet_);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class PPDomainDataSetSvr;
@@ -22,6 +23,10 @@ class PPEditDSBrowse;
 class PPEditDSEditable;
 class PPEditDSMngr;
 class PPDataSetEventListener;
+class PCValueList;
+class PPDataSetService;
+class QVField;
+class XMLNode;
 
 class PPDomainEditSvr : public PPServiceVisible {
     Q_OBJECT
@@ -112,4 +117,112 @@ private:
     std::vector<std::unique_ptr<PPDataSetEventListener>> fieldMonitors_;
     QPointer<PPDomainSheetSvr> sheetService_;
     QString lockedKey_; // the key the edit mark was taken under
+
+    // ---- field changes, lookups and checks ----
+public:
+    // The chain every changed field of an editable data set runs, in this order: repeat check,
+    // lookup check, first-value lookup, rules, computed columns, the requirement's hook, the
+    // service's success note, the field command, the field checks, the dependent columns. A field
+    // already being handled further up is not handled again; the row is put back after each of
+    // the first six steps; an error leaving the outermost change marks the manager's failure.
+    void OnFieldChange(QVField* field);
+    // The NOTIFYS groups of the data set whose COL is the field: each NOTIFY column goes through
+    // the chain, on the current row or (ROW "ALL") on every row whose column is not empty.
+    void NotifyChanges(QVField* field, int index);
+    void NotifyChange(const XMLNode& element);
+    // The field changes running now, nested ones included; one count for the whole process.
+    static int fieldChangeDepth();
+    // The typed code of a lookup column looked up without a window: a match fills the columns
+    // and rows its ATTENDEE names (1), no match clears them (unless KEEPINVALID), sounds, tells
+    // the status line and answers -1. An emptied code clears the filled columns and is accepted.
+    int CheckAttendee(int index, QVField* field);
+    // The query parameters (CODECOL children, then ATTCODE: the column's text) and the value
+    // requests (DATACOL, DATASET without LOCALPARAM) of the column's ATTENDEE element; a REQUIRED
+    // parameter without a value raises "输入不完全:" + MESSAGE before any query.
+    void PrepareAttendeeParams(int index, QVField* field, PCValueList* params, QString& eri, QString& action,
+                               PCValueList* values, QString& attCode, bool& autoFresh, bool& multiSelect,
+                               bool& autoRetrieve, QString& selectionExpression, bool flag);
+    // Completed by the lookup-window and form-verb work; nothing yet.
+    virtual void CheckFirstValueAttendee(int index, const QString& fieldName);
+    virtual void FieldCommand(int index, const QString& fieldName);
+    // DISTINCTCOLS: a duplicate value is refused ("NO") or reported.
+    void CheckRepeat(int ds, QVField* field);
+    // RULES RULE: a forced rule clears the field and raises its message; another one shows it.
+    void CheckRules(int ds, QVField* field);
+    // COMPUTERS: the formulas the field takes part in, the values pasted as literals (texts and
+    // dates quoted, numbers with "."), the result written to DESTCOL or used as a row count.
+    void CheckCompute(int ds, QVField* field);
+    // FIELDS: a filled last row may add the next row (recNo then names it) or leave the data set.
+    void CheckFields(int ds, QVField* field, int& recNo);
+    // The record's check before it is sent: the closing date (new records), the requirement's
+    // pre-save step, rows where rows are needed, required columns and ITEM rules on every row,
+    // then the requirement's save rules. The first failure raises its message.
+    void Verify();
+    // The DEFAULTVALUE formulas of the columns written into a new row.
+    void SetRowDefaultValue(int ds);
+    // The wave file the node's attribute names in the installation's picture folder, or the
+    // warning sound when it names none that exists.
+    static void playSound(const XMLNode& node, const QString& attribute);
+    const QStringList& GetFieldChangesInProgress() const { return fieldChangesInProgress_; }
+    PPDomainDataSetSvr* GetPendingFocusDataSet() const { return pendingFocusDataSet_; }
+    QString GetPendingFocusColumn() const { return pendingFocusColumn_; }
+
+private:
+    void runFieldChange(QVField* field);
+    // The position of the editable data set whose rows hold the field; -1 for none.
+    int dataSetIndexOf(const QVField* field) const;
+    // The editable data set of a 1-based DSINDEX text; "数据集序号错误:" + text when none.
+    int dataSetIndexOfText(const QString& dsIndex) const;
+    XMLNode editDSChild(int index, const char* name) const;
+    XMLNode attendeeNode(int index, const QString& column) const;
+    static QString fieldKey(int index, const QString& column);
+    void fillFromAttendee(const XMLNode& attendee, int index, PCValueList* values, const QString& eri,
+                          const QString& action);
+    void fillColumn(const XMLNode& child, PCValueList* values);
+    void fillRows(const XMLNode& child, int index, PCValueList* values, const QString& eri, const QString& action);
+    void clearAttendee(const XMLNode& attendee, int index, QVField* field);
+    int reportAttendee(const XMLNode& attendee, int index, QVField* field);
+
+    // ---- commands ----
+public:
+    // Without a requirement, or with the command's environment flag off, disabled; then by the
+    // verb: "EdtSave" in new and modify, "Edtfresh" in modify and view, the print and save-as
+    // verbs in view, copy and export with a record, previous and next with a neighbour, the
+    // history verbs with history rows; the others stay enabled.
+    void UpdCommand(PPCommand* command) override;
+    // The neighbouring records of the entity's current list (the one its browser shows last) in
+    // the order the list shows them; rows repeating the current ID count once. Empty without a
+    // list, with a closed or non-grid list, at the list's ends. With moveList the list stays on
+    // the answer's row.
+    QString getRelativeIDPre(bool moveList);
+    QString getRelativeIDNext(bool moveList);
+    // Previous, "=", next; the list left where it was.
+    QString getRelativeID();
+    // The data sets' answers, then in new and modify with changes the question
+    // "(*是否保存数据*):" + caption: Yes saves, No drops the changes and releases the edit mark,
+    // Cancel keeps the record and its mark (0). An error is shown: -1.
+    int CanCloseAnswer();
+    bool CanClose() override { return CanCloseAnswer() > 0; }
+    // False only when the definition's CLOSABLE reads "FALSE".
+    bool Closable() override;
+    // The record shown again from the server (from modify only when it may be left).
+    void Fresh();
+    // Each COMPUTERALL of DATASETS.EDITDS.COMPUTERALLS: its FIELDS run again on every row of
+    // SOURCEDS, computing into DESTDS.
+    void ReComputer();
+    // The named fields ("~"-joined) of the data set run their change on every row.
+    void NotifyAllRowChange(int index, const QString& fields);
+    // Called after every command the service runs.
+    std::function<void(PPCommand*, PPDataPack*)> onAfterCommand;
+    PPDataSetService* GetListDataSet() const { return listDataSet_; }
+
+private:
+    void runVerb(PPCommand* command, PPDataPack* packet);
+    // The list for previous and next, when it is still open, shown in a grid and has data.
+    PPDomainDataSetSvr* neighbourList() const;
+    QString relativeID(bool forward, bool moveList);
+    bool historyHasData() const;
+    // The MENU node's menu (ERI, action) of the definition; false without one.
+    bool definitionMenu(QString& eri, QString& action) const;
+    PPDataSetService* listDataSet_ = nullptr; // the entity's current list when a command came in
 };
