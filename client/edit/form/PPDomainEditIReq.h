@@ -83,7 +83,4 @@ public:
         Q_UNUSED(index);
         Q_UNUSED(field);
     }
-    // The form's page came to the front or left it; nothing here.
-    virtual void OnPageActive() {}
-    virtual void OnPageDeactive() {}
 };

@@ -488,16 +488,6 @@ void PPDomainEditSvr::Idle() {
         requirement_->Idle();
 }
 
-void PPDomainEditSvr::PageActive() {
-    if (requirement_)
-        requirement_->OnPageActive();
-}
-
-void PPDomainEditSvr::PageDeactive() {
-    if (requirement_)
-        requirement_->OnPageDeactive();
-}
-
 void PPDomainEditSvr::Resize() {
     if (requirement_)
         requirement_->Resize();
