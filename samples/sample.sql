@@ -323,3 +323,11 @@ update s_action set actiondef = replace(actiondef, '<CMD ORIGINAL="BrsReFresh" V
 -- page number, one row per order with its serial number, a footer with the page's sum).
 update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="REPORT" NAME="订单报表" STYLE="FORMULA" FILENAME="orderlist.vts"><PAGE WIDTH="A1:E1" TITLE="A1:E2" FOOTER="A4:E4" PAGETYPE="PRINTER"><DETAIL RANGE="A3:E3"/></PAGE></FORMAT></FORMATS>') where attributeid = 6;
 update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"', 'PRINTFORMATS="LIST~REPORT"') where attributeid = 432;
+-- The bookkeeper (role SALES) posts by date range: after the login the start view opens and the
+-- order's posting requirement shows its frame with the date range in the sheet's bottom panel.
+insert into s_employee (employeeid, ecode, ename, loginpassword, loginstatus, longinfirstcommand, dataareaid) values (20, 'kuaiji', '王会计', '$pbkdf2-sha256$120000$ND4edZ5BwK6BF+/JiHMXQg==$dpgNkU8OtiwchXabqP9jdeXvI8vEKWsRGMkD2jxF7CU=', '1', '<COMMANDS><CMD VERB="BrsOpenView" PARAM="" DOMAIN=".ENTERPRISE.VIEW" ACTION=""/><CMD VERB="TrnProcessWin" PARAM="" DOMAIN=".ORDER.TRANREQ" ACTION="POST"/></COMMANDS>', null);
+insert into s_employeerole (roleid, employeeid) values (2, 20);
+-- Posting runs the order's posting definition with its action DEFAULT: a user other than the
+-- administrator posts only with this right (the bookkeeper and the sales role).
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (32, 311, 'DEFAULT', '过账运行', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_roleaction (roleid, actionid) values (1, 32), (2, 32);
