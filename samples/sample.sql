@@ -327,6 +327,15 @@ update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"
 -- order's posting requirement shows its frame with the date range in the sheet's bottom panel.
 insert into s_employee (employeeid, ecode, ename, loginpassword, loginstatus, longinfirstcommand, dataareaid) values (20, 'kuaiji', '王会计', '$pbkdf2-sha256$120000$ND4edZ5BwK6BF+/JiHMXQg==$dpgNkU8OtiwchXabqP9jdeXvI8vEKWsRGMkD2jxF7CU=', '1', '<COMMANDS><CMD VERB="BrsOpenView" PARAM="" DOMAIN=".ENTERPRISE.VIEW" ACTION=""/><CMD VERB="TrnProcessWin" PARAM="" DOMAIN=".ORDER.TRANREQ" ACTION="POST"/></COMMANDS>', null);
 insert into s_employeerole (roleid, employeeid) values (2, 20);
+-- Setting the memo of the selected orders from a list of choices: 编辑 → 设置备注 of the order
+-- list runs "FvsSet" of the field-value service SETMEMO (its own service: the global command
+-- service finds it through SVRERI); the server writes the chosen literal into the memo of each
+-- order through the order's data set.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (1080, 2, 'SETMEMO', '订单备注设置', '<ATTRIBUTE TYPE="PS" PROGID="PPDomainFieldValueSetSvr" SVRERI=".ORDER.SETMEMO"/>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (31, 1080, 'MEMO', '设置备注', '<ACTION RIGHT="TRUE" DISABLECMDS=""><FIELDVALUE TITLE="选择订单备注" OPTIONS="''加急''=加急~''已核对''=已核对~''''=清除备注" DSERI=".ORDER.DATA" DSALIAS="" CODE="V"><FIELD CODE="memo" VALUE=":V"/></FIELDVALUE></ACTION>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+insert into s_roleaction (roleid, actionid) values (1, 31), (2, 31);
+update s_attribute set attributedef = replace(attributedef, '</COMMANDS></ATTRIBUTE>', '<CMD CODE="FVSMEMO" VERB="FvsSet" DOMAIN="QVDEMO.ORDER.SETMEMO" ACTION="MEMO" NAME="设置备注"/></COMMANDS></ATTRIBUTE>') where attributeid = 433;
+update s_action set actiondef = replace(actiondef, '<ITEM COMMAND="TRNUNPROCESS"/></GROUP>', '<ITEM COMMAND="TRNUNPROCESS"/><ITEM COMMAND="-"/><ITEM COMMAND="FVSMEMO"/></GROUP>') where actionid = 52;
 -- Posting runs the order's posting definition with its action DEFAULT: a user other than the
 -- administrator posts only with this right (the bookkeeper and the sales role).
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (32, 311, 'DEFAULT', '过账运行', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);

@@ -201,7 +201,7 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting() && browserReportAndMessages() && orderListTemplate() && bookkeeperPosting())
+            orderPosting() && browserReportAndMessages() && orderListTemplate() && orderMemo() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1715,6 +1715,61 @@ private:
         const QStringList footer = rows.value(2 + orders);
         check(footer.value(1) == QStringLiteral("本页合计") && qAbs(footer.value(3).toDouble() - sum) < 0.005,
               QStringLiteral("footer ") + footer.join(QLatin1Char(' ')) + QStringLiteral(", sum %1").arg(sum));
+        return end();
+    }
+
+    // 编辑 → 设置备注 on the order list: two orders selected, the choice of memos in the selection
+    // window, 已核对 clicked and Enter; the server sets the memo of both and the count is shown.
+    bool orderMemo() {
+        begin(QStringLiteral("order memo"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = nullptr;
+        if (listPage)
+            for (QTableView* shown : listPage->findChildren<QTableView*>())
+                if (shown->isVisible())
+                    view = shown;
+        check(view && view->model()->rowCount() >= 3, QStringLiteral("the order list shows no list"));
+        if (!view || view->model()->rowCount() < 3)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        settle();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("设置备注"));
+        if (!item)
+            return end();
+        QStringList choices;
+        QString told;
+        whenModal<TPPWinSelection>([&](TPPWinSelection* w) {
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                choices << w->lb_Items->item(row)->text();
+            check(w->windowTitle() == QStringLiteral("选择订单备注"), QStringLiteral("title ") + w->windowTitle());
+            const int at = int(choices.indexOf(QStringLiteral("已核对")));
+            if (at >= 0)
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                  w->lb_Items->visualItemRect(w->lb_Items->item(at)).center());
+            picture(w, QStringLiteral("choices"));
+            // The count of the orders the server changed, in a box closed with Enter.
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                picture(box, QStringLiteral("count"));
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        check(choices == (QStringList{"加急", "已核对", "清除备注"}), QStringLiteral("choices ") + choices.join(' '));
+        check(told == QStringLiteral("更新记录数为 2条"), QStringLiteral("told ") + told);
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         return end();
     }
 
