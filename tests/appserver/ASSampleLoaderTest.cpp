@@ -28,10 +28,10 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // designer, the edit form's list of the customer's orders, the designer's own order data set, the order find
     // page and the order head's panel with its page, the order's processing service and posting requirement, and the
     // report entity's list and the order report; the administrators' role holds the ten record operations, the start
-    // view, the designer and the posting too.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("60"));
+    // view, the designer and the posting too; the order's memo setting and the posting definition's run.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("61"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("20"));
+              QStringLiteral("22"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -48,11 +48,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
 
     // Users: hashed passwords only; one user is barred from login.
     con->RetrieveDS(QStringLiteral("select ecode, loginpassword, loginstatus from s_employee order by employeeid"));
-    ASSERT_EQ(q->RecordCount(), 3);
+    ASSERT_EQ(q->RecordCount(), 4);
     for (q->First(); !q->Eof(); q->Next())
         EXPECT_TRUE(q->AsString(1).startsWith(QLatin1String("$pbkdf2-sha256$120000$"))) << q->AsString(0).toStdString();
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_employee where loginstatus = '1'")),
-              QStringLiteral("2"));
+              QStringLiteral("3"));
 
     // Stored definitions are well-formed and name their sub data set.
     const QString def =
@@ -118,7 +118,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 31);
+    EXPECT_EQ(con->Query()->RecordCount(), 33);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

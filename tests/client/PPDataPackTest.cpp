@@ -176,13 +176,29 @@ TEST_F(PPDataPackTest, UpdateDSFollowsThePacketsKind) {
 }
 
 TEST_F(PPDataPackTest, StatusPacketsWriteTheStatusOfListedRecords) {
-    PPDataPack packet(dptStatus);
-    packet.SetIDsOfERI(list->GetERI(), QStringLiteral("2~3~1"));
-    packet.SetPropOfID(list->GetERI(), QStringLiteral("2"), QStringLiteral("estatus"), QStringLiteral(" 7 "));
-    packet.SetPropOfID(list->GetERI(), QStringLiteral("1"), QStringLiteral("estatus"), QStringLiteral("2"));
-    EXPECT_EQ(packet.UpdateDS(list.get(), false), 3);
-    EXPECT_EQ(rows().join(QLatin1Char('|')), QStringLiteral("1:一:2|2:二:7|2:二b:7|3:三:1"));
-    EXPECT_TRUE(list->GetReadOnly());
+    const struct {
+        const char* ids;
+        const char* states; // id=state of the packet's records
+        int result;         // every naming of an ID counts the rows it changed
+        const char* rows;
+    } cases[] = {
+        // an ID without a state (3) changes nothing
+        {"2~3~1", "2= 7 ~1=2", 3, "1:一:2|2:二:7|2:二b:7|3:三:1"},
+        {" 2 ~3~2", "2=7~3=", 4, "1:一:1|2:二:7|2:二b:7|3:三:1"},
+        {"9~1", "9=2~1=7", 1, "1:一:7|2:二:1|2:二b:1|3:三:1"},
+    };
+    for (const auto& c : cases) {
+        freshList();
+        PPDataPack packet(dptStatus);
+        packet.SetIDsOfERI(list->GetERI(), QString::fromUtf8(c.ids));
+        for (const QString& pair : QString::fromUtf8(c.states).split(QLatin1Char('~')))
+            if (!pair.section(QLatin1Char('='), 1).isEmpty())
+                packet.SetPropOfID(list->GetERI(), pair.section(QLatin1Char('='), 0, 0), QStringLiteral("estatus"),
+                                   pair.section(QLatin1Char('='), 1));
+        EXPECT_EQ(packet.UpdateDS(list.get(), false), c.result) << c.ids;
+        EXPECT_EQ(rows().join(QLatin1Char('|')), QString::fromUtf8(c.rows)) << c.ids;
+        EXPECT_TRUE(list->GetReadOnly());
+    }
 }
 
 TEST_F(PPDataPackTest, AChangePacketWithoutRecordsReadsAServiceWithDataAgain) {

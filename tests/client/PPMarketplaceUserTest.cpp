@@ -159,6 +159,10 @@ TEST_F(MarketplaceUserTest, StatusProgressAndTaskTimerOfTheMainWindow) {
     EXPECT_EQ(form.GetStatusText(0), QString());
     market.SetTaskTimer(false);
     EXPECT_FALSE(market.GetTaskTimer());
+    // A task shorter than the timer's tick still leaves its elapsed time, kept once stopped.
+    EXPECT_EQ(market.GetTaskMessage(), QStringLiteral(" 耗时:0 时 0 分 0 秒 "));
+    market.SetTaskTimer(false);
+    EXPECT_EQ(market.GetTaskMessage(), QStringLiteral(" 耗时:0 时 0 分 0 秒 "));
 }
 
 TEST_F(MarketplaceUserTest, SystemInfoOnlyForTheAccessCode) {

@@ -131,15 +131,16 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     QStringList sorted = shown;
     sorted.sort();
     EXPECT_EQ(shown, sorted);
-    EXPECT_EQ(shown.size(), 16); // the order list, its edit form, its ten record operations, its posting and its report
+    // the order list, its edit form, its ten record operations, its posting, its posting definition's run, its memo
+    // setting and its report
+    EXPECT_EQ(shown.size(), 18);
     const QList<QTreeWidgetItem*> audit = w->lv_Rights->findItems(QStringLiteral("订单编辑.审核"), Qt::MatchExactly);
     ASSERT_EQ(audit.size(), 1);
     audit.front()->setCheckState(0, Qt::Unchecked);
     QApplication::processEvents();
-    EXPECT_EQ(
-        node(*w, QStringLiteral("销售订单"))->text(0),
-        QStringLiteral(
-            "销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,结账,订单过账,订单报表)"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
+              QStringLiteral("销售订单(浏览,新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,"
+                             "结账,订单过账,设置备注,订单报表)"));
 
     // The system package revoked from its node.
     rightPress(*w, node(*w, QStringLiteral("系统管理")));
@@ -150,7 +151,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     ASSERT_TRUE(w->cxButton5->isEnabled());
     w->cxButton5->click();
     // The grants of every entity, not only of the one shown.
-    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~40~41~42~43~44~45~46~47~48~49~55~69"));
+    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~31~32~40~41~42~43~44~45~46~47~48~49~55~69"));
 
     // Another window reads it back (its code typed in another case).
     auto again = openRolesTab();
@@ -160,13 +161,12 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     const struct {
         const char* label;
         const char* caption;
-    } captions[] = {
-        {"客户", "客户(全部)"},
-        {"客户选择表", "客户选择表(全部)"},
-        {"销售订单",
-         "销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,结账,订单过账,订单报表)"},
-        {"权限管理", "权限管理"},
-        {"销售管理", "销售管理"}};
+    } captions[] = {{"客户", "客户(全部)"},
+                    {"客户选择表", "客户选择表(全部)"},
+                    {"销售订单", "销售订单(浏览,新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,"
+                                 "保存版本,结账,订单过账,设置备注,订单报表)"},
+                    {"权限管理", "权限管理"},
+                    {"销售管理", "销售管理"}};
     for (const auto& c : captions)
         EXPECT_EQ(node(*again, QString::fromUtf8(c.label))->text(0), QString::fromUtf8(c.caption)) << c.label;
     again->tv_RoleEntitys->setCurrentItem(node(*again, QStringLiteral("销售订单")));
@@ -194,9 +194,9 @@ TEST_F(RolesTabWorld, RightsListPopupGrantsTheEntityShown) {
         EXPECT_TRUE(w->RoleChanged);
     }
     // The orders' grants stay as loaded.
-    EXPECT_EQ(
-        node(*w, QStringLiteral("销售订单"))->text(0),
-        QStringLiteral("销售订单(浏览,新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,订单过账)"));
+    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
+              QStringLiteral("销售订单(浏览,新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,"
+                             "订单过账,设置备注)"));
 }
 
 // Switching to another role while the one shown has changes asks first; Yes saves, No drops.
@@ -229,7 +229,8 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
-        EXPECT_EQ(rightOf(QStringLiteral("1")), QStringLiteral("1~2~3~4~5~6~8~40~41~42~43~44~45~46~47~48~49~50~55~58"));
+        EXPECT_EQ(rightOf(QStringLiteral("1")),
+                  QStringLiteral("1~2~3~4~5~6~8~31~32~40~41~42~43~44~45~46~47~48~49~50~55~58"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);
@@ -323,17 +324,20 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
         }
         groups << entity.Attributes(QStringLiteral("CODE")) + QLatin1Char(':') + atts.join(QLatin1Char(' '));
     }
-    EXPECT_EQ(groups,
-              (QStringList{
-                  QStringLiteral(
-                      "ENTERPRISE:VIEW(DEFAULT=50) DESIGNER(DEFAULT=58) RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
-                  QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
-                  QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
-                                 "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49) TRANREQ(POST=55) "
-                                 "ORDERRPT(DEFAULT=69)")}));
+    EXPECT_EQ(
+        groups,
+        (QStringList{
+            QStringLiteral(
+                "ENTERPRISE:VIEW(DEFAULT=50) DESIGNER(DEFAULT=58) RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
+            QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
+            QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) POST(DEFAULT=32) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
+                           "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49) TRANREQ(POST=55) "
+                           "SETMEMO(MEMO=31) ORDERRPT(DEFAULT=69)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));
-    EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
-              QStringLiteral("销售订单(新增,修改,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,订单过账)"));
+    EXPECT_EQ(
+        node(*w, QStringLiteral("销售订单"))->text(0),
+        QStringLiteral(
+            "销售订单(新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,订单过账,设置备注)"));
     EXPECT_EQ(node(*w, QStringLiteral("客户"))->text(0), QStringLiteral("客户"));
 }

@@ -1,10 +1,13 @@
 // The field-value setting service: made by its name from the base's registry once the edit
 // library is loaded, asking for the value as the action's FIELDVALUE node says, and sending it to
 // the server only when the command and the user give everything.
+#include "tests/client/DataSetTestWorld.h"
 #include "tests/client/ServiceTestWorld.h"
 #include "tests/client/UserTestWorld.h"
 
 #include "client/base/kernel/PPClassRegistry.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
 #include "client/edit/form/PPDomainFieldValueSetSvr.h"
 
 namespace {
@@ -138,3 +141,68 @@ TEST_F(PPDomainFieldValueSetSvrTest, AServerErrorPassesOnWithoutACount) {
     EXPECT_EQ(service->calls.size(), 1);
     EXPECT_TRUE(market.messages.isEmpty());
 }
+
+namespace {
+
+// The sample's memo setting of the orders on each engine, through the real field-value service.
+class FieldValueSampleWorld : public DataSetWorld, public ::testing::WithParamInterface<TestEngine> {
+protected:
+    void SetUp() override { start(GetParam()); }
+    QString memos() {
+        QStringList found;
+        ASDBConnection connection(nullptr, constr_, 0, 0);
+        for (int id = 1; id <= 3; ++id)
+            found << connection.GetValue(
+                QStringLiteral("select coalesce(memo, '') from t_order where orderid = %1").arg(id));
+        return found.join(QLatin1Char('|'));
+    }
+    // 设置备注 of the order list with the IDs selected; the error it passes on, if any.
+    QString setMemo(const char* ids) {
+        PPEntity* order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
+        PPDomainFieldValueSetSvr svr(order, QStringLiteral("SETMEMO"));
+        PPCommand command(QStringLiteral("QVDEMO.ORDER.SETMEMO"), QStringLiteral("MEMO"), QStringLiteral("FvsSet"));
+        PPDataPack packet(dptCommand);
+        packet.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER.SETMEMO"), QString::fromLatin1(ids));
+        try {
+            svr.ExeCommand(&command, &packet);
+        } catch (const std::exception& e) {
+            return qv::messageOf(e);
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+TEST_P(FieldValueSampleWorld, TheChosenMemoIsWrittenAndAUserWithoutTheActionIsRefusedByTheServer) {
+    exec(QStringLiteral("delete from s_roleaction where roleid = 2 and actionid = 31"));
+    const struct {
+        const char* user;
+        const char* password;
+        const char* chosen;
+        const char* error; // contained in the error passed on; empty: none
+        const char* memos; // of orders 1 to 3 afterwards
+        const char* told;
+    } cases[] = {
+        {"admin", "admin", "已核对", "", "已核对||已核对", "更新记录数为 2条"},
+        {"admin", "admin", "清除备注", "", "||", "更新记录数为 2条"},
+        {"zhangsan", "1234", "加急", "无权限", "||", ""},
+    };
+    for (const auto& c : cases) {
+        PPMetaDataMngrCOMP* manager = login(c.user, c.password);
+        ASSERT_NE(manager, nullptr) << c.user;
+        market.messages.clear();
+        user.selectAnswer = QString::fromUtf8(c.chosen);
+        const QString error = setMemo("1~3");
+        if (*c.error) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.user << " " << error.toStdString();
+        } else {
+            EXPECT_EQ(error, QString()) << c.user;
+        }
+        EXPECT_EQ(memos(), QString::fromUtf8(c.memos)) << c.user << c.chosen;
+        EXPECT_EQ(market.messages.join(QLatin1Char('|')), QString::fromUtf8(c.told)) << c.user << c.chosen;
+        market.CloseMDM(manager);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FieldValueSampleWorld, QV_ENGINES);

@@ -336,10 +336,11 @@ TEST_F(PPDomainTranReqJZTest, TheDateRangeRunsSendTheDaysWithTheTimeAsFractionAn
 
 namespace {
 
-// The sample enterprise on SQLite: the list's 过账 and 反过账 of the order's posting requirement
-// through the processing service, against the real posting service and stock ledger.
-class TranSampleWorld : public DataSetWorld {
+// The sample enterprise on each engine: the list's 过账 and 反过账 of the order's posting
+// requirement through the processing service, against the real posting service and stock ledger.
+class TranSampleWorld : public DataSetWorld, public ::testing::WithParamInterface<TestEngine> {
 protected:
+    void SetUp() override { start(GetParam()); }
     QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
     void run(PPDomainTranSvr* svr, const char* verb, const char* ids) {
         PPCommand command(QStringLiteral("QVDEMO.ORDER.TRANREQ"), QStringLiteral("POST"), QString::fromLatin1(verb));
@@ -347,14 +348,32 @@ protected:
         packet.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER"), QString::fromLatin1(ids));
         svr->ExeCommand(&command, &packet);
     }
+    // estatus of the sample's orders 1 to 3, "~"-joined.
+    QString states() {
+        QStringList found;
+        for (int id = 1; id <= 3; ++id)
+            found << value(QStringLiteral("select estatus from t_order where orderid = %1").arg(id));
+        return found.join(QLatin1Char('~'));
+    }
+    QString ledgerRows() {
+        return value(QStringLiteral("select count(*) from t_stockline where entityid = 2 and ywid in (1, 2, 3)"));
+    }
+    std::unique_ptr<PPDomainTranSvr> loggedInService() {
+        if (!login("admin", "admin"))
+            return nullptr;
+        PPEntity* order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
+        return std::make_unique<PPDomainTranSvr>(order, QStringLiteral("TRANSVR"), nullptr);
+    }
+    PPDomainTranReqJZ* requirementOf(PPDomainTranSvr* svr) {
+        return qobject_cast<PPDomainTranReqJZ*>(svr->GetRequirement(QStringLiteral("QVDEMO.ORDER.TRANREQ")));
+    }
 };
 
 } // namespace
 
-TEST_F(TranSampleWorld, TheSelectedOrdersArePostedIntoTheLedgerAndTakenBackInOneRunEach) {
-    ASSERT_NE(login("admin", "admin"), nullptr);
-    PPEntity* order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
-    auto svr = std::make_unique<PPDomainTranSvr>(order, QStringLiteral("TRANSVR"), nullptr);
+TEST_P(TranSampleWorld, TheSelectedOrdersArePostedIntoTheLedgerAndTakenBackInOneRunEach) {
+    auto svr = loggedInService();
+    ASSERT_NE(svr, nullptr);
     const struct {
         const char* verb;
         const char* states;     // estatus of orders 2 and 3 afterwards
@@ -375,7 +394,7 @@ TEST_F(TranSampleWorld, TheSelectedOrdersArePostedIntoTheLedgerAndTakenBackInOne
                   QString::fromLatin1(s.ledgerRows))
             << s.verb;
         EXPECT_EQ(user.sounds.join(QLatin1Char('|')), QString::fromLatin1(s.sounds)) << s.verb;
-        auto* r = qobject_cast<PPDomainTranReqJZ*>(svr->GetRequirement(QStringLiteral("QVDEMO.ORDER.TRANREQ")));
+        PPDomainTranReqJZ* r = requirementOf(svr.get());
         ASSERT_NE(r, nullptr);
         ASSERT_NE(r->GetFrame(), nullptr);
         const QStringList lines = r->GetFrame()->GetInfoList();
@@ -386,3 +405,139 @@ TEST_F(TranSampleWorld, TheSelectedOrdersArePostedIntoTheLedgerAndTakenBackInOne
         EXPECT_FALSE(r->GetProcessing());
     }
 }
+
+// The frame's date range: 查询 counts, 处理 posts or un-posts the orders whose posting day falls
+// in the range (both ends' days included), in one server run each; no status packet follows.
+TEST_P(TranSampleWorld, TheFramesDateRangeCountsPostsAndTakesBackTheOrdersOfItsDays) {
+    auto svr = loggedInService();
+    ASSERT_NE(svr, nullptr);
+    const struct {
+        const char* verb; // shows the frame: posting or un-posting
+        const char* button;
+        QDate begin, end;
+        const char* counted; // the server's count of the range's orders
+        const char* states;  // estatus of orders 1 to 3 afterwards (order 1 starts audited, 7)
+        const char* ledgerRows;
+    } cases[] = {
+        {"TrnProcessWin", "查询", {2024, 1, 1}, {2024, 1, 31}, "范围内共有记录数 3 条。", "7~1~1", "0"},
+        // the end's whole day counts: order 3 is of January 20
+        {"TrnProcessWin", "处理", {2024, 1, 10}, {2024, 1, 20}, "范围内共有记录数 2 条。", "7~2~2", "4"},
+        {"TrnProcessWin", "处理", {2024, 2, 1}, {2024, 2, 29}, "范围内共有记录数 0 条。", "7~2~2", "4"},
+        {"TrnUnprocessWin", "处理", {2024, 1, 1}, {2024, 1, 31}, "范围内共有记录数 3 条。", "7~1~1", "0"},
+        {"TrnProcessWin", "处理", {2024, 1, 1}, {2024, 1, 31}, "范围内共有记录数 3 条。", "2~2~2", "6"},
+    };
+    for (const auto& c : cases) {
+        user.asked.clear(), user.sounds.clear();
+        run(svr.get(), c.verb, "");
+        PPDomainTranReqJZ* r = requirementOf(svr.get());
+        ASSERT_NE(r, nullptr);
+        TPPFrameInPanel_TranByDate* frame = r->GetFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->GroupBox1->isHidden()) << c.verb;
+        frame->SetBeginDate(QDateTime(c.begin, QTime(0, 0)));
+        frame->SetEndDate(QDateTime(c.end, QTime(0, 0)));
+        (QString::fromUtf8(c.button) == QStringLiteral("处理") ? frame->cxButton2 : frame->cxButton1)->click();
+        const QString lines = frame->GetInfoList().join(QLatin1Char('|'));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.counted))) << c.verb << c.button << " " << lines.toStdString();
+        EXPECT_EQ(states(), QString::fromLatin1(c.states)) << c.verb << c.button << " " << lines.toStdString();
+        EXPECT_EQ(ledgerRows(), QString::fromLatin1(c.ledgerRows)) << c.verb << c.button;
+        EXPECT_EQ(user.sounds.join(QLatin1Char('|')), QStringLiteral("beep")) << c.verb << c.button;
+        EXPECT_FALSE(r->GetProcessing());
+    }
+}
+
+namespace {
+
+// A ledger procedure that refuses the second order (order 3) whatever the error allowance, in
+// each engine's own procedure language.
+QString failingProcedure(TestEngine engine) {
+    if (engine == TestEngine::PostgreSQL)
+        return QStringLiteral(
+            "create function qv_failsecond(errorcontinue integer) returns integer language plpgsql as $$\n"
+            "begin\n"
+            "  insert into \"#errormessage\" (titleid, entityid, tranid, msg) select l.stockid, l.entityid, "
+            "l.ywid, '第二张订单不能过账' from t_stockline l where l.ywid = 3;\n"
+            "  if exists (select 1 from \"#errormessage\") then return -1; end if;\n"
+            "  return 0;\n"
+            "end $$");
+    return QStringLiteral("insert into #ERRORMESSAGE (titleid, entityid, tranid, msg) select l.stockid, l.entityid, "
+                          "l.ywid, '第二张订单不能过账' from t_stockline l where l.ywid = 3;\n"
+                          "select case when (select count(*) from #ERRORMESSAGE) > 0 then -1 else 0 end");
+}
+
+} // namespace
+
+// A run the server refuses part-way: one transaction, so neither order is posted and the ledger
+// keeps no row; the server's lines are listed, three beeps, the error shown, no status packet,
+// and the page may close again.
+TEST_P(TranSampleWorld, ARunTheLedgerRefusesOnTheSecondOrderLeavesNeitherOrderPosted) {
+    {
+        ASDBConnection connection(nullptr, constr_, 0, 0);
+        QString def =
+            connection.GetValue(QStringLiteral("select attributedef from s_attribute where attributeid = 314"));
+        ASSERT_TRUE(def.contains(QStringLiteral("BOOKPROC=\"qv_stockbook\"")));
+        def.replace(QStringLiteral("BOOKPROC=\"qv_stockbook\""), QStringLiteral("BOOKPROC=\"qv_failsecond\""));
+        def.replace(QStringLiteral("</PROCESS>"), QStringLiteral("<PROCEDURE CODE=\"qv_failsecond\">") +
+                                                      failingProcedure(GetParam()).toHtmlEscaped() +
+                                                      QStringLiteral("</PROCEDURE></PROCESS>"));
+        connection.ExeSQL(QStringLiteral("update s_attribute set attributedef = ? where attributeid = 314"),
+                          {PCVariant(def)});
+    }
+    auto svr = loggedInService();
+    ASSERT_NE(svr, nullptr);
+    run(svr.get(), "TrnProcess", "2~3");
+    EXPECT_EQ(states(), QStringLiteral("7~1~1"));
+    EXPECT_EQ(ledgerRows(), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_stock where qty <> 0")), QStringLiteral("0"));
+    PPDomainTranReqJZ* r = requirementOf(svr.get());
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->GetFrame(), nullptr);
+    const QString lines = r->GetFrame()->GetInfoList().join(QLatin1Char('|'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("第二张订单不能过账"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("存储过程执行错误!!"))) << lines.toStdString();
+    EXPECT_EQ(user.sounds, (QStringList{"beep", "beep", "beep"}));
+    QStringList shown;
+    for (const QString& a : user.asked)
+        if (a.startsWith(QLatin1String("sys:")))
+            shown << a.mid(4);
+    EXPECT_EQ(shown, QStringList{"处理错误,请查看错误信息"});
+    EXPECT_FALSE(r->GetProcessing());
+    EXPECT_EQ(svr->CanCloseAnswer(), 1);
+}
+
+// The server decides who posts: the sales role posts with the posting definition's right, and
+// without it the run is refused and nothing changes.
+TEST_P(TranSampleWorld, TheServerRefusesASalesUserWithoutThePostingRight) {
+    const struct {
+        bool granted;
+        const char* states;
+        const char* line; // in the frame's lines
+        const char* sounds;
+    } cases[] = {
+        {true, "7~2~2", "成功完成", "beep"},
+        {false, "7~1~1", "无权限执行此命令", "beep|beep|beep"},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("update t_order set estatus = 1 where orderid in (2, 3)"));
+        exec(QStringLiteral("delete from t_stockline"));
+        if (!c.granted)
+            exec(QStringLiteral("delete from s_roleaction where roleid = 2 and actionid = 32"));
+        PPMetaDataMngrCOMP* manager = login("zhangsan", "1234");
+        ASSERT_NE(manager, nullptr);
+        user.sounds.clear();
+        {
+            PPDomainTranSvr svr(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("TRANSVR"), nullptr);
+            run(&svr, "TrnProcess", "2~3");
+            EXPECT_EQ(states(), QString::fromLatin1(c.states)) << c.granted;
+            PPDomainTranReqJZ* r = requirementOf(&svr);
+            ASSERT_NE(r, nullptr);
+            ASSERT_NE(r->GetFrame(), nullptr);
+            const QString lines = r->GetFrame()->GetInfoList().join(QLatin1Char('|'));
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.line))) << c.granted << " " << lines.toStdString();
+            EXPECT_EQ(user.sounds.join(QLatin1Char('|')), QString::fromLatin1(c.sounds)) << c.granted;
+        }
+        market.CloseMDM(manager);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TranSampleWorld, QV_ENGINES);

@@ -30,6 +30,7 @@
 #include "client/base/login/TPPLogin.h"
 #include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/base/rights/TPPRightMngr.h"
+#include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/services/TPPDomainDataSvrJZCL.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
@@ -200,7 +201,8 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice())
+            orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
+            bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1775,6 +1777,153 @@ private:
         const QStringList footer = rows.last();
         check(footer[0] == QStringLiteral("本页合计") && qAbs(footer[3].toDouble() - sum) < 0.005,
               QStringLiteral("footer ") + footer.join(QLatin1Char(' ')) + QStringLiteral(", sum %1").arg(sum));
+        return end();
+    }
+
+    // 编辑 → 设置备注 on the order list: two orders selected, the choice of memos in the selection
+    // window, 已核对 clicked and Enter; the server sets the memo of both and the count is shown.
+    bool orderMemo() {
+        begin(QStringLiteral("order memo"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
+        QTableView* view = nullptr;
+        if (listPage)
+            for (QTableView* shown : listPage->findChildren<QTableView*>())
+                if (shown->isVisible())
+                    view = shown;
+        check(view && view->model()->rowCount() >= 3, QStringLiteral("the order list shows no list"));
+        if (!view || view->model()->rowCount() < 3)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        settle();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("设置备注"));
+        if (!item)
+            return end();
+        QStringList choices;
+        QString told;
+        whenModal<TPPWinSelection>([&](TPPWinSelection* w) {
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                choices << w->lb_Items->item(row)->text();
+            check(w->windowTitle() == QStringLiteral("选择订单备注"), QStringLiteral("title ") + w->windowTitle());
+            const int at = int(choices.indexOf(QStringLiteral("已核对")));
+            if (at >= 0)
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                  w->lb_Items->visualItemRect(w->lb_Items->item(at)).center());
+            picture(w, QStringLiteral("choices"));
+            // The count of the orders the server changed, in a box closed with Enter.
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                picture(box, QStringLiteral("count"));
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        check(choices == (QStringList{"加急", "已核对", "清除备注"}), QStringLiteral("choices ") + choices.join(' '));
+        check(told == QStringLiteral("更新记录数为 2条"), QStringLiteral("told ") + told);
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // The bookkeeper's day: the administrator logs off (文件 → 注销, Yes) and the bookkeeper
+    // logs in through 文件 → 登录(&L); the login's first command shows the order posting frame
+    // with its date range in the sheet's bottom panel; the first days of January 2024 typed as
+    // the range, 处理(&P) posts the orders of the range: the server's numbered lines with the
+    // elapsed time last, and the orders posted.
+    bool bookkeeperPosting() {
+        begin(QStringLiteral("bookkeeper posting"));
+        QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
+        if (!off)
+            return end();
+        whenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
+        settle();
+        check(PPMDIForm->MDIChildCount() == 0, QStringLiteral("the administrator's sheet is still open"));
+        QAction* on = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("登录(&L)"));
+        if (!on)
+            return end();
+        whenModal<TPPLogin>([this](TPPLogin* w) {
+            w->EnterpriseCode->setFocus();
+            QTest::keyClick(w->EnterpriseCode, Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("QVDEMO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("kuaiji"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            check(focusIn(w->UserPass), QStringLiteral("Tab did not reach the password"));
+            type(QStringLiteral("1234"));
+            picture(w, QStringLiteral("login"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_L);
+        settle();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[kuaiji]王会计"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        TPPFrameInPanel_TranByDate* frame = nullptr;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>())
+            if (auto* shown = sheet->findChild<TPPFrameInPanel_TranByDate*>(); shown && shown->isVisible())
+                frame = shown;
+        check(frame && !frame->GroupBox1->isHidden() && frame->dtp_Begin->isVisible(),
+              QStringLiteral("the bottom panel shows no date range"));
+        if (!frame)
+            return end();
+        check(frame->GetCaption() == QStringLiteral("过账"), QStringLiteral("caption ") + frame->GetCaption());
+        check(frame->GetInfoList().join(QLatin1Char('|')).contains(QStringLiteral("选择需要处理数据的日期范围")),
+              QStringLiteral("prompt ") + frame->GetInfoList().join(QLatin1Char('|')));
+        picture(PPMDIForm, QStringLiteral("prompt"));
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        // Each date typed as a user retypes it: the year selected with Shift+Right, then the
+        // digits; each section full moves on to the next.
+        const struct {
+            QDateTimeEdit* box;
+            const char* digits;
+            const char* shown;
+        } dates[] = {{frame->dtp_Begin, "202401010000", "2024-01-01 00:00"},
+                     {frame->dtp_End, "202401310000", "2024-01-31 00:00"}};
+        for (const auto& d : dates) {
+            QTest::mouseClick(d.box, Qt::LeftButton);
+            QTest::keyClick(d.box, Qt::Key_Home);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(d.box, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClicks(d.box, QString::fromLatin1(d.digits));
+            QTest::keyClick(d.box, Qt::Key_Tab);
+            check(d.box->text() == QString::fromLatin1(d.shown), QStringLiteral("typed ") + d.box->text());
+        }
+        QTest::mouseClick(frame->cxButton2, Qt::LeftButton);
+        settle();
+        const QStringList lines = frame->GetInfoList();
+        check(lines.size() >= 3 && lines[0].trimmed().startsWith(QStringLiteral("1.")) &&
+                  lines.join(QLatin1Char('|')).contains(QStringLiteral("范围内共有记录数")),
+              QStringLiteral("lines ") + lines.join(QLatin1Char('|')));
+        check(!lines.isEmpty() && lines.last().contains(QStringLiteral("耗时:")) &&
+                  lines.last().trimmed().startsWith(QString::number(lines.size()) + QLatin1Char('.')),
+              QStringLiteral("the elapsed time is not last: ") + lines.join(QLatin1Char('|')));
+        // The sample's three orders are dated in January 2024.
+        QStringList states;
+        PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
+        for (const char* id : {"1", "2", "3"})
+            states << QString::number(server.GetStatus(QStringLiteral("QVDEMO.ORDER.DATA"), QString::fromLatin1(id)));
+        check(states == (QStringList{"2", "2", "2"}), QStringLiteral("states ") + states.join(QLatin1Char(' ')));
+        picture(PPMDIForm, QStringLiteral("posted"));
         return end();
     }
 

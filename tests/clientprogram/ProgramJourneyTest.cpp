@@ -50,6 +50,8 @@ protected:
                                       "browser report and messages",
                                       "order list template",
                                       "order invoice",
+                                      "order memo",
+                                      "bookkeeper posting",
                                       "log off"}));
     }
 

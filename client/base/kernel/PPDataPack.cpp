@@ -145,28 +145,48 @@ int PPDataPack::UpdateDS(PPDataSetService* service, bool addMissing) {
         QVField* status = target ? target->findField(QStringLiteral("estatus")) : nullptr;
         if (ids.isEmpty() || !key || (Type == dptStatus && !status))
             return 0;
-        int count = 0;
+        // One pass over the rows whatever the number of IDs: each ID with how often the packet
+        // names it (every naming counts a changed row, as the rows are counted per ID) and, for a
+        // status packet, its state; an ID without a state changes nothing.
+        struct Wanted {
+            int times = 0;
+            QString value;
+        };
+        QHash<QString, XMLNode> records; // the packet's record elements by name, the first of each
+        if (Type == dptStatus) {
+            const XMLNode entity = GetERINode(serviceERI);
+            for (XMLNode c = entity.FirstChild(); c; c = c.NextSibling())
+                if (c.IsElement() && !records.contains(c.NodeName()))
+                    records.insert(c.NodeName(), c);
+        }
+        QHash<QString, Wanted> wanted;
         for (const QString& id : ids) {
-            target->first();
-            while (!target->eof()) {
-                if (qv::trimStr(key->asString()) != id) {
-                    target->next();
-                    continue;
-                }
-                if (Type == dptDeleted) {
-                    target->deleteRecord(); // the cursor is on the next record now
-                    ++count;
-                    continue;
-                }
-                const QString value = qv::trimStr(GetPropOfID(serviceERI, id, QStringLiteral("estatus")));
-                if (value.isEmpty())
-                    break;
-                target->edit();
-                status->setAsString(value);
-                target->post();
-                ++count;
-                target->next();
+            Wanted& w = wanted[id];
+            if (w.times++ == 0 && Type == dptStatus) {
+                const XMLNode record = records.value(recordElement(id));
+                w.value = record ? qv::trimStr(record.Attributes(QStringLiteral("estatus"))) : QString();
             }
+        }
+        int count = 0;
+        target->first();
+        while (!target->eof()) {
+            const auto found = wanted.constFind(qv::trimStr(key->asString()));
+            if (found == wanted.cend()) {
+                target->next();
+                continue;
+            }
+            if (Type == dptDeleted) {
+                target->deleteRecord(); // the cursor is on the next record now
+                ++count;
+                continue;
+            }
+            if (!found->value.isEmpty()) {
+                target->edit();
+                status->setAsString(found->value);
+                target->post();
+                count += found->times;
+            }
+            target->next();
         }
         return count;
     }

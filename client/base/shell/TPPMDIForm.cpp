@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <memory>
 
 TPPMDIForm* PPMDIForm = nullptr;
@@ -188,20 +189,32 @@ bool TPPMDIForm::GetTimer() const {
     return Timer1->isActive();
 }
 
+namespace {
+
+QString elapsedText(qint64 s) {
+    return QStringLiteral(" 耗时:%1 时 %2 分 %3 秒 ").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+}
+
+} // namespace
+
 void TPPMDIForm::SetTimer(bool on) {
+    if (!on && Timer1->isActive() && TaskClock.isValid())
+        TaskMessage = elapsedText(std::max<qint64>(ElapsedSeconds, TaskClock.elapsed() / 1000));
     ElapsedSeconds = 0;
     ShowStatusMsg(0, QString());
     if (!on) {
         Timer1->stop();
+        TaskClock.invalidate();
         return;
     }
     TaskMessage.clear();
+    TaskClock.start();
     Timer1->start();
 }
 
 void TPPMDIForm::Timer1Timer() {
     const int s = ++ElapsedSeconds;
-    TaskMessage = QStringLiteral(" 耗时:%1 时 %2 分 %3 秒 ").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+    TaskMessage = elapsedText(s);
     ShowStatusMsg(0, QStringLiteral(" 任务 ") + TaskName + TaskMessage);
 }
 

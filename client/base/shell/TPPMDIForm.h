@@ -9,6 +9,7 @@
 #include "ui_TPPMDIForm.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QList>
@@ -59,6 +60,8 @@ public:
     int ProgressValue() const;
     // The task timer: switching restarts the elapsed seconds and clears panel 0; switching on also
     // clears the task message; each tick shows the task name and the elapsed time in panel 0.
+    // Switching a running timer off leaves the task's whole elapsed time as the task message, so
+    // a task shorter than the one-second tick still reports its time.
     bool GetTimer() const override;
     void SetTimer(bool on) override;
     QString GetTaskName() const override { return TaskName; }
@@ -87,6 +90,8 @@ public:
     QTimer* Timer2;
     // The task timer (1 second).
     QTimer* Timer1;
+    // The time since the task timer was switched on.
+    QElapsedTimer TaskClock;
     QProgressBar* ProgressBar1;
     QLabel* StaticText1;
     TPPEditStyle Style_ReadOnlyCol;

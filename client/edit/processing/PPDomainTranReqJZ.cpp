@@ -24,6 +24,8 @@
 #include "platform/QVDateTime.h"
 #include "platform/QVText.h"
 
+#include <QMap>
+
 namespace {
 
 const char* const kBusy = "任务正在处理中,不能重复启动任务";
@@ -212,10 +214,13 @@ void PPDomainTranReqJZ::broadcast(const QString& status) {
     PPDataPack packet(dptStatus);
     packet.SetSource(static_cast<PPService*>(Owner), GetERI(), ActionCode);
     packet.SetIDsOfERI(GetERI(), selectedIDs_);
-    for (const QString& id : selectedIDs_.split(QLatin1Char('~'))) {
-        const QString value = status == QLatin1String("1") ? QString::number(ServerGetStatus(GetERI(), id)) : status;
-        packet.SetPropOfID(GetERI(), id, QStringLiteral("estatus"), value);
-    }
+    const QStringList ids = selectedIDs_.split(QLatin1Char('~'));
+    // The records grouped by their state, so that a large selection is written in one pass per state.
+    QMap<QString, QStringList> byState;
+    for (const QString& id : ids)
+        byState[status == QLatin1String("1") ? QString::number(ServerGetStatus(GetERI(), id)) : status] << id;
+    for (auto it = byState.cbegin(); it != byState.cend(); ++it)
+        packet.SetPropOfIDs(GetERI(), it.value(), QStringLiteral("estatus"), it.key());
     SendPacket(packet);
 }
 
