@@ -323,3 +323,7 @@ update s_action set actiondef = replace(actiondef, '<CMD ORIGINAL="BrsReFresh" V
 -- page number, one row per order with its serial number, a footer with the page's sum).
 update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="REPORT" NAME="订单报表" STYLE="FORMULA" FILENAME="orderlist.vts"><PAGE WIDTH="A1:E1" TITLE="A1:E2" FOOTER="A4:E4" PAGETYPE="PRINTER"><DETAIL RANGE="A3:E3"/></PAGE></FORMAT></FORMATS>') where attributeid = 6;
 update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"', 'PRINTFORMATS="LIST~REPORT"') where attributeid = 432;
+-- A new order starts from defaults: today's date and the first customer in its head, one piece
+-- on a line, and a line's price taken over from the line above it ("@").
+update s_attribute set attributedef = replace(attributedef, '</DATASETS>', '<DEFAULTCOLVALUES><DATASET CODE="DATA" COLVALUES="orderdate=NOW()~customerid=1"/><DATASET CODE="LINES" COLVALUES="qty=1"/></DEFAULTCOLVALUES></DATASETS>') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE"/>', '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE" DEFAULTVALUE="@"/>') where attributeid = 61;

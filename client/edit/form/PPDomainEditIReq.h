@@ -9,9 +9,11 @@
 
 #include <memory>
 
+class PCValueList;
 class PPDomainDataSetSvr;
 class PPDomainEditSvr;
 class PPEditDSMngr;
+class QVField;
 class QWidget;
 
 class PPDomainEditIReq : public PPRequirement {
@@ -56,6 +58,37 @@ public:
     // parameters and "__NULLVALUE__" + code its emptied large fields.
     QString MakeSavePacket() const;
 
+    // A change of a field of an editable data set (none: the row as a whole).
+    virtual void OnEditdsDataChange(PPDomainDataSetSvr* service, QVField* field) {
+        Q_UNUSED(service);
+        Q_UNUSED(field);
+    }
+    void EditdsDataChange(PPDomainDataSetSvr* service, QVField* field) {
+        if (field)
+            OnEditdsDataChange(service, field);
+    }
+
+    // ---- defaults of a new record ----
+    // The definition's default column values of editable data set i (DEFAULTCOLVALUES of the
+    // action, else of the attribute's DATASETS: the first DATASET of the data set's code, its
+    // COLVALUES "column=expression~…") written into the data set's current row, each evaluated
+    // over that data set.
+    virtual void OnDSNewRow(int i);
+    // A column's value in the last record: for data set 0 the newest record of the history
+    // (browse data set 0), trimmed; empty without one.
+    virtual QString SetLastRecordValue(int i, const QString& column);
+    // The user's own defaults: one login parameter "<ENTITYCODE>_COLVALUE" holding the values
+    // "DS<i+1>_<COLUMN>" and "PRINTFORMAT". Loading an empty parameter keeps what is held.
+    void LoadDefaultColValue();
+    void SaveDefaultColValue();
+    QString GetLocalDefaultColValue(int i, const QString& column) const;
+    void SetLocalDefaultColValue(int i, const QString& column, const QString& value);
+    QString GetDefaultPrintFormat() const;
+    void SetDefaultPrintFormat(const QString& format);
+    // The key of what is kept for this form: the owning service's ERI, "__" and this
+    // requirement's ERI, every "." made "_".
+    QString GetPathName() const;
+
     bool GetLocalMenu() const { return localMenu_; }
     bool GetSaveAndNew() const { return saveAndNew_; }
     bool GetModifyAtOnce() const { return modifyAtOnce_; }
@@ -66,6 +99,9 @@ protected:
     void DropManager() { manager_.reset(); }
 
 private:
+    QString defaultsParamName() const;
+
+    std::unique_ptr<PCValueList> userDefaults_;
     bool localMenu_ = false;
     std::unique_ptr<PPEditDSMngr> manager_;
     bool saveAndNew_ = false;

@@ -19,6 +19,8 @@ public:
     // The data sets read, each placed on the frame.
     void Open() override;
     void BeforeRecDeleted() {}
+    // For a detail data set the row before the current one (untrimmed); the current row stays.
+    QString SetLastRecordValue(int i, const QString& column) override;
 
 private:
     // Also when a host has taken it as its child: the requirement goes before its host.

@@ -18,6 +18,8 @@
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
+#include "client/edit/form/PPEditSvrBrowseDSEventListener.h"
+#include "client/edit/form/PPEditSvrEditDSEventListener.h"
 #include "client/edit/form/TTPPFrameDomainEditMutiPlain.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
@@ -120,10 +122,14 @@ void PPDomainEditSvr::OpenReq(const QString& eri, const QString& action) {
             frame->show();
         }
         SetEditStatus(psNone);
+        for (int i = 0; i < getEditdsCount(); ++i)
+            fieldMonitors_.push_back(std::make_unique<PPEditSvrEditDSEventListener>(this, i));
         RedirectEvents(true);
-        for (int i = 0; i < getBrowsedsCount(); ++i)
+        for (int i = 0; i < getBrowsedsCount(); ++i) {
             if (PPDomainDataSetSvr* svr = getBrowseDataSetByIndex(i))
                 svr->SetReadOnly(true);
+            fieldMonitors_.push_back(std::make_unique<PPEditSvrBrowseDSEventListener>(this, i));
+        }
         PCAttributeDef* def = made->GetAttDef();
         PCActionDef* actionDef = def ? def->GetActionDef(made->ActionCode) : nullptr;
         caption_ = Marketplace->Translate(def ? def->GetAttName() : QString(), eri) + QLatin1Char('[') +
