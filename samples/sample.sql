@@ -323,6 +323,13 @@ update s_action set actiondef = replace(actiondef, '<CMD ORIGINAL="BrsReFresh" V
 -- page number, one row per order with its serial number, a footer with the page's sum).
 update s_attribute set attributedef = replace(attributedef, '</FORMAT></FORMATS>', '</FORMAT><FORMAT CODE="REPORT" NAME="订单报表" STYLE="FORMULA" FILENAME="orderlist.vts"><PAGE WIDTH="A1:E1" TITLE="A1:E2" FOOTER="A4:E4" PAGETYPE="PRINTER"><DETAIL RANGE="A3:E3"/></PAGE></FORMAT></FORMATS>') where attributeid = 6;
 update s_attribute set attributedef = replace(attributedef, 'PRINTFORMATS="LIST"', 'PRINTFORMATS="LIST~REPORT"') where attributeid = 432;
+-- The order form is reached from the order list: 编辑 → 新建(&N) starts a new order and
+-- 编辑 → 打开(&O) opens the selected one (in modify at once, under the edit mark), each on a
+-- page of the edit service SVREDT of the presentation file _PP_EDT.xml; the form's own menu
+-- there carries 修改 and 保存.
+update s_attribute set attributedef = replace(attributedef, 'SVRERI=""', 'SVRERI="_PP.EDT.SVREDT"') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '</COMMANDS></ATTRIBUTE>', '<CMD CODE="EDTNEW" VERB="EdtNew" DOMAIN="QVDEMO.ORDER.EDIT" ACTION="NEW" NAME="新建(&amp;N)"/><CMD CODE="EDTOPEN" VERB="EdtOpen" DOMAIN="QVDEMO.ORDER.EDIT" ACTION="MODIFY" NAME="打开(&amp;O)"/></COMMANDS></ATTRIBUTE>') where attributeid = 433;
+update s_action set actiondef = replace(actiondef, '<MENU><GROUP INDEX="2">', '<MENU><GROUP INDEX="2"><ITEM COMMAND="EDTNEW"/><ITEM COMMAND="EDTOPEN"/><ITEM COMMAND="-"/>') where actionid = 52;
 -- A new order starts from defaults: today's date and the first customer in its head, one piece
 -- on a line, and a line's price taken over from the line above it ("@").
 update s_attribute set attributedef = replace(attributedef, '</DATASETS>', '<DEFAULTCOLVALUES><DATASET CODE="DATA" COLVALUES="orderdate=NOW()~customerid=1"/><DATASET CODE="LINES" COLVALUES="qty=1"/></DEFAULTCOLVALUES></DATASETS>') where attributeid = 7;

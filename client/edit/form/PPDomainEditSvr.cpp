@@ -12,6 +12,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPSheet.h"
 #include "client/edit/form/PPDomainEditIReq.h"
@@ -214,10 +215,17 @@ QString PPDomainEditSvr::GetCurID() {
 void PPDomainEditSvr::IDChanged(bool) {
     if (!requirement_)
         return;
-    // The menus of the page follow the record shown.
+    // The menus of the page follow the record shown, and its status.
     PPDataPack packet(dptEnvironment);
     packet.SetSource(this, requirement_->GetERI(), requirement_->ActionCode);
-    packet.SetIDsOfERI(requirement_->GetERI(), GetCurID());
+    const QString id = qv::trimStr(GetCurID());
+    packet.SetIDsOfERI(requirement_->GetERI(), id);
+    if (!id.isEmpty())
+        if (QVTable* main = getDSEditableByIndex(0)->GetDataSet())
+            if (QVField* status = main->findField(QStringLiteral("estatus")))
+                packet.SetPropOfID(requirement_->GetERI(), id, QStringLiteral("estatus"), status->asString());
+    if (PPDomainMenuAndToolBarSvr* menus = PPDomainMenuAndToolBarSvr::current())
+        menus->EnvServiceIDChange(&packet);
 }
 
 // ---- the edit mark ----

@@ -35,8 +35,6 @@ public:
     // and "EdtSavePost"; a command of another service binds the requirement it names first.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
     void Idle() override;
-    void PageActive() override {}
-    void PageDeactive() override {}
     void Resize() override;
     bool HasRequirement(const QString& eri) override;
     bool HasReqAction(const QString& eri, const QString& actionCode) override;
@@ -84,6 +82,16 @@ public:
     QWidget* GetTabSheet() const { return tabSheet_.data(); }
     QWidget* GetPlainFrame() const { return plainFrame_.data(); }
     QString GetCaption() const { return caption_; }
+
+    // ---- the page's menus ----
+    // The form's own menu "_PP.EDT.REQMTB" (with the definition's LOCALMENU) and the menu its
+    // definition's MENU names, shown while the page is in front and told the record shown; a
+    // form in a plain frame leaves the menus alone.
+    void PageActive() override;
+    void PageDeactive() override;
+    // Without a requirement, or off for the record shown, a command is disabled; 保存 needs a new
+    // or modified record, 修改 a record in view the action may change.
+    void UpdCommand(PPCommand* command) override;
 
     bool raiseSaveError = false;
     bool skipNextLookup = false;
