@@ -212,5 +212,6 @@ void PPDomainEditIReq::SaveRec(const QString&, bool post) {
             dataSet->GetDataSetSvr()->SetXMLData(answer.GetPropValue(dataSet->GetCode()));
     }
     manager_->AfterLoad();
+    FreshBrowseDS();
     manager_->FireAfterSave();
 }

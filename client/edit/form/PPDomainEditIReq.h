@@ -6,6 +6,7 @@
 // from the server's answer. The frame and the layout belong to the concrete requirement.
 #include "client/base/kernel/PPRequirement.h"
 #include "client/edit/form/PPEditStatus.h"
+#include "core/base/XMLNode.h"
 
 #include <memory>
 
@@ -68,6 +69,38 @@ public:
             OnEditdsDataChange(service, field);
     }
 
+    // ---- the definition's look-ups ----
+    // The child of editable data set i's definition element, none when it has none.
+    XMLNode GetDistinctColsNode(int i) const;
+    XMLNode GetComputerColsNode(int i) const;
+    XMLNode GetFieldsColsNode(int i) const;
+    XMLNode GetRoleDefNode(int i) const; // RULES
+    XMLNode GetDeleteDefNode(int i) const;
+    // The ATTENDEE of ATTENDEES whose CODECOL is the column.
+    XMLNode GetAttendeeColsNode(int i, const QString& column) const;
+    // The RULE whose "~"-list CODE holds the column.
+    XMLNode GetRuleDefNode(int i, const QString& column) const;
+    // EXPRESSION and MESSAGE of the first child of RULES whose whole CODE is the column.
+    QString GetColRules(int i, const QString& column) const;
+    QString GetColRulesMsg(int i, const QString& column) const;
+    XMLNode GetReComputerColsNode() const;
+    // The record's PRINT among those of DATASETS.EDITDS (the action's DATASETS, else the
+    // attribute's): the one whose CON holds, or which has a NAME; the user chooses among several
+    // ("选择打印格式"); a PRINT with neither ends the search as the answer. None when none fits.
+    XMLNode GetPrintdsNode();
+    // The first PRINT of DATASETS.BROWSEDS.
+    XMLNode GetHisPrintdsNode() const;
+    // Browse data set i lists the record history: it takes no PARAMSOURCE.
+    bool IsHistoryBrowseds(int i) const;
+    // The history (browse data set 0) of the "~"-joined IDs, given as one parameter "1,2,3";
+    // blank IDs empty it.
+    virtual void OnRetrieveHistory(const QString& ids);
+    // The browse data sets marked SAVEFRESH fetched again.
+    virtual void FreshBrowseDS();
+    // The history newest first: "<update table>.modifytime desc" after the order it had; a
+    // list without an update table keeps its order.
+    virtual void SetBrowseOrder();
+
     // ---- defaults of a new record ----
     // The definition's default column values of editable data set i (DEFAULTCOLVALUES of the
     // action, else of the attribute's DATASETS: the first DATASET of the data set's code, its
@@ -100,6 +133,8 @@ protected:
 
 private:
     QString defaultsParamName() const;
+    XMLNode editdsChild(int i, const QString& name) const;
+    XMLNode dataSetsSection(const QString& section) const;
 
     std::unique_ptr<PCValueList> userDefaults_;
     bool localMenu_ = false;

@@ -112,6 +112,8 @@ void PPDomainEditSvr::OpenReq(const QString& eri, const QString& action) {
         made->SetActionCode(qv::upTrim(action));
         made->Open();
         made->RetrieveFormat();
+        if (made->GetBrowsedsCount() > 0)
+            made->SetBrowseOrder();
         QWidget* host = tabSheet_ ? tabSheet_.data() : plainFrame_.data();
         if (QWidget* frame = made->GetFrame(); frame && host) {
             if (!host->layout()) {
@@ -450,6 +452,7 @@ void PPDomainEditSvr::SaveRec(bool post) {
         packet.DataSetSvr = getEditDataSetByIndex(0);
         if (PPMetaDataMngrCOMP* mdm = Marketplace->GetMetaDataMngrCOMP(requirement_->GetERI()))
             mdm->BroadcastMsg(&packet);
+        refreshHistory(packet);
         IDChanged(true);
     } catch (...) {
         for (int i = 0; i < getEditdsCount(); ++i) {
@@ -463,6 +466,21 @@ void PPDomainEditSvr::SaveRec(bool post) {
         }
         if (raiseSaveError)
             throw;
+    }
+}
+
+void PPDomainEditSvr::refreshHistory(PPDataPack& packet) {
+    if (getBrowsedsCount() == 0)
+        return;
+    PPDomainDataSetSvr* history = getBrowseDataSetByIndex(0);
+    QVTable* rows = history->GetDataSet()->GetDS();
+    if (rows && rows->active()) {
+        PPEditDSBrowse* browse = getDSBrowseByIndex(0);
+        browse->SetEventEnabled(false);
+        auto on = qScopeGuard([browse] { browse->SetEventEnabled(true); });
+        packet.UpdateDS(history, true);
+    } else {
+        history->SetXMLData(getEditDataSetByIndex(0)->GetXMLData());
     }
 }
 

@@ -102,6 +102,9 @@ public:
     bool hasNext = false;
 
 private:
+    // After a save the history (browse data set 0) takes the saved record from the packet, or the
+    // main data set's rows when it was never read.
+    void refreshHistory(PPDataPack& packet);
     // The lock object of the record: the requirement's entity ERI and ".DATA".
     QString lockERI() const;
     void setControlsEnabled(bool on);
