@@ -1,8 +1,9 @@
-// The defaults of a new order on the sample's form, in process on SQLite: the definition's
-// default column values, the user's own defaults kept on the server, "@" for the value of the
-// line above, and the key the form's kept values go under.
+// The defaults of a new order on the sample's form, in process on SQLite (and one save on
+// PostgreSQL): the definition's default column values, the user's own defaults kept on the
+// server, "@" for the value of the line above, and the key the form's kept values go under.
 #include "EditTestWorld.h"
 
+#include "appserver/db/ASDBConnection.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "core/data/PCDataSet.h"
@@ -107,4 +108,40 @@ TEST_F(DefaultsWorld, TheUsersDefaultsAreKeptOnTheServerUnderTheEntitysName) {
             << c.i << c.column;
     EXPECT_EQ(again->GetDefaultPrintFormat(), QStringLiteral("INVOICE"));
     EXPECT_EQ(again->GetPathName(), QStringLiteral("QVDEMO_ORDER_EDITSVR__QVDEMO_ORDER_EDIT"));
+}
+
+namespace {
+
+// The same form over the sample on PostgreSQL.
+class PostgreSQLDefaultsWorld : public DefaultsWorld {
+protected:
+    void SetUp() override {
+        start(TestEngine::PostgreSQL);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        enter();
+    }
+    QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
+};
+
+} // namespace
+
+TEST_F(PostgreSQLDefaultsWorld, ANewOrderFromItsDefaultsIsSavedWithItsLineInOneCommand) {
+    PPDomainEditSvr* s = open();
+    ASSERT_EQ(s->NewRec(true), 1);
+    QVTable* lines = rowsOf(1);
+    lines->first();
+    lines->edit();
+    lines->fieldByName(u"product").setAsString(QStringLiteral("垫圈 M8"));
+    lines->post();
+    s->SaveRec(false);
+    ASSERT_EQ(s->GetEditStatus(), psView);
+    const QString id = s->GetCurID();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select customerid from t_order where orderid = ") + id), QStringLiteral("1"));
+    EXPECT_TRUE(value(QStringLiteral("select orderdate from t_order where orderid = ") + id)
+                    .startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    EXPECT_EQ(value(QStringLiteral("select product from t_orderline where orderid = ") + id),
+              QStringLiteral("垫圈 M8"));
+    EXPECT_EQ(value(QStringLiteral("select qty from t_orderline where orderid = ") + id).toDouble(), 1.0);
 }
