@@ -360,3 +360,14 @@ update s_action set actiondef = replace(actiondef, '<ITEM COMMAND="TRNUNPROCESS"
 -- administrator posts only with this right (the bookkeeper and the sales role).
 insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo, actionright, typeworking, typeclass, typecurver, typedefine, createby, createtime, modifyby, modifytime, estatus) values (32, 311, 'DEFAULT', '过账运行', '<ACTION RIGHT="TRUE" DISABLECMDS=""/>', '', '1', '', '', '6.1', '', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 insert into s_roleaction (roleid, actionid) values (1, 32), (2, 32);
+-- The order form is reached from the order list: 编辑 → 新建(&N) starts a new order and
+-- 编辑 → 打开(&O) opens the selected one (in modify at once, under the edit mark), each on a
+-- page of the edit service SVREDT of the presentation file _PP_EDT.xml; the form's own menu
+-- there carries 修改 and 保存.
+update s_attribute set attributedef = replace(attributedef, 'SVRERI=""', 'SVRERI="_PP.EDT.SVREDT"') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '</COMMANDS></ATTRIBUTE>', '<CMD CODE="EDTNEW" VERB="EdtNew" DOMAIN="QVDEMO.ORDER.EDIT" ACTION="NEW" NAME="新建(&amp;N)"/><CMD CODE="EDTOPEN" VERB="EdtOpen" DOMAIN="QVDEMO.ORDER.EDIT" ACTION="MODIFY" NAME="打开(&amp;O)"/></COMMANDS></ATTRIBUTE>') where attributeid = 433;
+update s_action set actiondef = replace(actiondef, '<MENU><GROUP INDEX="2">', '<MENU><GROUP INDEX="2"><ITEM COMMAND="EDTNEW"/><ITEM COMMAND="EDTOPEN"/><ITEM COMMAND="-"/>') where actionid = 52;
+-- A new order starts from defaults: today's date and the first customer in its head, one piece
+-- on a line, and a line's price taken over from the line above it ("@").
+update s_attribute set attributedef = replace(attributedef, '</DATASETS>', '<DEFAULTCOLVALUES><DATASET CODE="DATA" COLVALUES="orderdate=NOW()~customerid=1"/><DATASET CODE="LINES" COLVALUES="qty=1"/></DEFAULTCOLVALUES></DATASETS>') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE"/>', '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE" DEFAULTVALUE="@"/>') where attributeid = 61;

@@ -564,16 +564,17 @@ TEST_F(LayoutWorld, TheSamplesOrderFormShowsItsHeaderAboveItsLinesAndTheCustomer
     QTabWidget* history = static_cast<LayoutItemTabs*>(req()->GetViewRoot()->GetChild(0))->GetFrame()->PageEdit;
     EXPECT_TRUE(history->isAncestorOf(svr->getBrowseDataSetByIndex(0)->GetControl()));
 
-    // The customer's orders show once the order has a customer.
+    // The customer's orders show once the order has a customer (a new order starts with the
+    // sample's default customer).
     const struct {
         const char* step;
         std::function<void()> act;
         QStringList tabs;
         const char* status;
     } steps[] = {
-        {"a new order", [&] { svr->NewRec(true); }, {}, ""},
-        {"its customer chosen", [&] { setField(0, "customerid", QStringLiteral("2")); }, {"本客户的订单"}, ""},
+        {"a new order", [&] { svr->NewRec(true); }, {"本客户的订单"}, ""},
         {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {}, ""},
+        {"another customer chosen", [&] { setField(0, "customerid", QStringLiteral("2")); }, {"本客户的订单"}, ""},
         {"order 3 viewed", [&] { svr->OpenRec(QStringLiteral("3"), false); }, {"本客户的订单"}, "停用"},
     };
     for (const auto& s : steps) {

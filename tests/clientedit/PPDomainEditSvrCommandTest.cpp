@@ -95,7 +95,8 @@ TEST_F(CommandWorld, EachStateEnablesItsVerbs) {
         QString enabled; // one letter per verb above: y or n
     } states[] = {
         {"none", [] {}, QStringLiteral("nnnnnnyynnny")},
-        {"new", [s] { s->NewRec(true); }, QStringLiteral("ynnnyyyynnny")},
+        // A new order starts with the sample's default customer, whose orders fill the history.
+        {"new", [s] { s->NewRec(true); }, QStringLiteral("ynnnyyyyynny")},
         {"view", [s] { s->OpenRec(QStringLiteral("2"), false); }, QStringLiteral("nyyyyyyyynny")},
         {"modify", [s] { s->ModifyRec(); }, QStringLiteral("yynnyyyyynny")},
     };
@@ -172,7 +173,8 @@ TEST_F(SaveAndNewWorld, SavingStartsTheNextRecordWhenTheDefinitionSaysSo) {
     run(command("EdtSave"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from t_order")).toInt(), count.toInt() + 1);
     EXPECT_EQ(s->GetEditStatus(), psNew);
-    EXPECT_EQ(rowsOf(0)->fieldByName(u"customerid").asString(), QString());
+    // A fresh record: the sample's default customer, not the saved order's.
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"customerid").asString(), QStringLiteral("1"));
 }
 
 TEST_F(CommandWorld, PreviousAndNextWalkTheListAsItIsShownAndCountARepeatedRecordOnce) {

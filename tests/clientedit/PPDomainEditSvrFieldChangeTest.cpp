@@ -446,6 +446,8 @@ TEST_F(FieldChangeWorld, ARecordIsCheckedBeforeItIsSentAndARefusedOneKeepsItsSta
          [&](NotingEditSvr* s) {
              s->getEditDataSetByIndex(1)->AddRow(-1);
              set(1, "product", QStringLiteral("垫圈"));
+             // The sample's default quantity taken away.
+             set(1, "qty", QString());
          },
          QStringLiteral("必须输入数据:明细中的数量")},
         {"without customer", [&](NotingEditSvr*) { set(0, "custcode", QString()); },
@@ -489,6 +491,7 @@ TEST_F(BlankCaptionWorld, ARequiredColumnOfADataSetWithoutCaptionNamesItsNumber)
     set(0, "custcode", QStringLiteral("C001"));
     s->getEditDataSetByIndex(1)->AddRow(-1);
     set(1, "product", QStringLiteral("垫圈"));
+    set(1, "qty", QString());
     EXPECT_EQ(failure([&] { s->SaveRec(false); }), QStringLiteral("必须输入数据:2中的数量"));
     EXPECT_EQ(rowsOf(1)->recNo(), 3);
 }

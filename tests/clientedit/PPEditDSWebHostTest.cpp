@@ -1,6 +1,7 @@
 // The order's data sets through the running web host (a "WS" deployment of QVDEMO) on
 // PostgreSQL: the client logs in there, loads the order in one command and fetches the
-// customer's orders only when the customer changes, as in process.
+// customer's orders only when the customer changes, as in process; the order form saves a new
+// order from its defaults and the user's own defaults are kept there.
 #include "EditTestWorld.h"
 
 #include "WebHostWorld.h"
@@ -85,6 +86,52 @@ TEST_P(EditWebHostTest, TheLaidOutOrderFormOpensThroughTheHost) {
         EXPECT_EQ(form->Label1->text(), PCTools::StatusName(1));
         EXPECT_EQ(form->Label2->text(), QStringLiteral("停用"));
         EXPECT_EQ(svr.getDSEditableByIndex(1)->GetDataSet()->recordCount(), 3);
+    }
+    rights->LogOff(manager);
+}
+
+TEST_P(EditWebHostTest, ANewOrderFromItsDefaultsIsSavedAndReadBackThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    PPEntity* order = manager->GetEntity(QStringLiteral("ORDER"));
+    const auto field = [](PPDomainEditSvr& s, int i, const char* name) {
+        QVTable* rows = s.getDSEditableByIndex(i)->GetDataSet();
+        rows->first();
+        return rows->fieldByName(QString::fromLatin1(name)).asString();
+    };
+    QString id;
+    {
+        PPDomainEditSvr s(order, QStringLiteral("EDITSVR"), nullptr);
+        s.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW"));
+        s.GetRequirement()->SetLocalDefaultColValue(0, QStringLiteral("memo"), QStringLiteral("经主机"));
+        s.GetRequirement()->SaveDefaultColValue();
+        ASSERT_EQ(s.NewRec(true), 1);
+        QVTable* lines = s.getDSEditableByIndex(1)->GetDataSet();
+        lines->first();
+        lines->edit();
+        lines->fieldByName(u"product").setAsString(QStringLiteral("垫圈 M8"));
+        lines->post();
+        s.SaveRec(false);
+        ASSERT_EQ(s.GetEditStatus(), psView);
+        id = s.GetCurID();
+        ASSERT_FALSE(id.isEmpty());
+    }
+    {
+        // A form opened later reads the order back, and the user's defaults with it.
+        PPDomainEditSvr s(order, QStringLiteral("EDITSVR"), nullptr);
+        s.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("VIEW"));
+        s.OpenRec(id, false);
+        ASSERT_EQ(s.GetEditStatus(), psView);
+        EXPECT_EQ(field(s, 0, "memo"), QStringLiteral("经主机"));
+        EXPECT_EQ(field(s, 0, "customerid"), QStringLiteral("1"));
+        EXPECT_EQ(field(s, 1, "product"), QStringLiteral("垫圈 M8"));
+        EXPECT_EQ(field(s, 1, "qty").toDouble(), 1.0);
+        EXPECT_EQ(s.GetRequirement()->GetLocalDefaultColValue(0, QStringLiteral("MEMO")), QStringLiteral("经主机"));
     }
     rights->LogOff(manager);
 }

@@ -17,14 +17,6 @@
 
 namespace {
 
-// Classes of the libraries above the client base, as they will register themselves.
-class TestEditReq : public PPService {
-    Q_OBJECT
-
-public:
-    TestEditReq(PPEntity* entity, const QString& code) : PPService(entity, code, nullptr) {}
-};
-
 class TestFailing : public PPService {
     Q_OBJECT
 
@@ -34,8 +26,6 @@ public:
     }
 };
 
-const PPClassRegistration editReq({"PPDomainEditReqMutiDouble", "PPDomainEditReqDouble", "PPDomainEditReqSingle"},
-                                  PPMakeWithCode<TestEditReq>);
 const PPClassRegistration failing("PPDomainOppSvr", PPMakeWithCode<TestFailing>);
 
 class MarketWorld : public ProgramWorld {
@@ -79,8 +69,9 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
     } cases[] = {
         {" ppdomainmdifrmsvr ", "_PP.MDI.SVRMDI", "PPDomainMDIFrmSvr", "SVRMDI"},
         {" ppdomainfindsvr ", " _pp.mdi.svrfind ", "PPDomainFindSvr", "SVRFIND"},
-        {"PPDomainEditReqSingle", "_PP.MDI.REQ1", "TestEditReq", "REQ1"},
-        {"PPDomainEditReqDouble", "_PP.MDI.REQ2", "TestEditReq", "REQ2"},
+        // The edit library's requirement under each of its names.
+        {"PPDomainEditReqSingle", "_PP.MDI.REQ1", "PPDomainEditReqMutiDouble", "REQ1"},
+        {"PPDomainEditReqDouble", "_PP.MDI.REQ2", "PPDomainEditReqMutiDouble", "REQ2"},
         {"PPDomainBrowserReqRes", "_PP.MDI.REQ3", "PPDomainBrowserReqRes", "REQ3"},
         {"NoSuchClass", "_PP.MDI.SVRX", "", ""},
         {"PPDomainOppSvr", "_PP.MDI.SVRY", "", ""},

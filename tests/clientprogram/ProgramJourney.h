@@ -24,6 +24,7 @@
 #include "client/base/documents/TPPPrintPreview.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPRecordOperations.h"
@@ -32,6 +33,7 @@
 #include "client/base/rights/TPPRightMngr.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/services/TPPDomainDataSvrJZCL.h"
+#include "client/base/shell/TPPFramePanel.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
@@ -47,6 +49,7 @@
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
@@ -79,6 +82,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -100,6 +104,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -202,7 +207,7 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            bookkeeperPosting())
+            orderForm() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1925,6 +1930,326 @@ private:
         check(states == (QStringList{"2", "2", "2"}), QStringLiteral("states ") + states.join(QLatin1Char(' ')));
         picture(PPMDIForm, QStringLiteral("posted"));
         return end();
+    }
+
+    // The order form from the order list: 编辑 → 新建(&N) opens a new order on a page of its own,
+    // the head and a line are typed, and 保存 saves it in one command and shows it in view with
+    // its new number, which the list read again shows; 编辑 → 打开(&O) on that order opens it in
+    // modify at once (its edit mark taken, 保存 on), a new quantity is typed into
+    // its line and saved, 修改 takes the order into modify again; the page closed, the list read
+    // again shows the order's new date.
+    bool orderForm() {
+        begin(QStringLiteral("order form"));
+        if (!orderFormWithoutTheDesignersDataSet())
+            return end();
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        const int before = view->model()->rowCount();
+        // The posting frame of an earlier step leaves the sheet's bottom panel to the form.
+        for (TPPFramePanel* panel : PPMDIForm->findChildren<TPPFramePanel*>())
+            if (panel->isVisible())
+                QTest::mouseClick(panel->SpeedButton1, Qt::LeftButton);
+        settle();
+
+        // A new order.
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        auto* date = head ? head->findChild<QDateTimeEdit*>() : nullptr;
+        auto* memo = head ? head->findChild<QPlainTextEdit*>() : nullptr;
+        auto* number = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(date && memo && number && lines, QStringLiteral("the form shows no head editors or no lines"));
+        if (!date || !memo || !number || !lines)
+            return end();
+        // The defaults: today in the head, one piece on the line.
+        const int pieces = columnTitled(lines, QStringLiteral("数量"));
+        check(date->date() == QDate::currentDate() && pieces >= 0 &&
+                  lines->model()->index(0, pieces).data().toString() == QStringLiteral("1"),
+              QStringLiteral("the new order starts on ") + date->date().toString(Qt::ISODate) +
+                  QStringLiteral(" with a line of ") + lines->model()->index(0, pieces).data().toString());
+        check(lines->model()->rowCount() == 1, QStringLiteral("new lines %1").arg(lines->model()->rowCount()));
+        leaveTheBarcodeWindow();
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        settle();
+        check(focusIn(memo), QStringLiteral("the click did not reach the memo"));
+        type(QStringLiteral("form order"));
+        settle();
+        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Washer M8"));
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("5"));
+        picture(PPMDIForm, QStringLiteral("new"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        const QString created = number->text();
+        check(created.startsWith(QStringLiteral("SO")), QStringLiteral("saved as number ") + created);
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after saving 保存 is still on or 修改 off"));
+        picture(PPMDIForm, QStringLiteral("saved"));
+
+        // The list read again has it; 打开 opens it in modify.
+        view = orderListInFront();
+        if (!view)
+            return end();
+        if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")))
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
+        settle();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        int row = -1;
+        for (int r = 0; code >= 0 && r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, code).data().toString() == created)
+                row = r;
+        check(view->model()->rowCount() == before + 1 && row >= 0,
+              QStringLiteral("the list has %1 orders, %2 before, and no %3")
+                  .arg(view->model()->rowCount())
+                  .arg(before)
+                  .arg(created));
+        if (row < 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(row, code));
+        view->selectionModel()->select(view->model()->index(row, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        page = currentPage(QStringLiteral("订单编辑[修改]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        head = orderFormHead(page);
+        lines = orderFormLines(page);
+        number = head ? head->findChild<QLineEdit*>() : nullptr;
+        date = head ? head->findChild<QDateTimeEdit*>() : nullptr;
+        check(number && number->text() == created && lines && lines->model()->rowCount() == 1 && date,
+              QStringLiteral("the opened form shows ") + (number ? number->text() : QString()));
+        if (!number || !lines || !date)
+            return end();
+        check(editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("the opened order is not in modify"));
+        leaveTheBarcodeWindow();
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("12"));
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+        settle();
+        date->setSelectedSection(QDateTimeEdit::MonthSection);
+        type(QStringLiteral("11"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        const int qty = columnTitled(lines, QStringLiteral("数量"));
+        check(qty >= 0 && lines->model()->index(0, qty).data().toString() == QStringLiteral("12"),
+              QStringLiteral("the saved line shows ") + lines->model()->index(0, qty).data().toString());
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("after saving 保存 is still on"));
+        picture(PPMDIForm, QStringLiteral("modified"));
+        // 修改 takes the shown order into modify again.
+        if (!editMenuItem(QStringLiteral("修改(&M)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_M);
+        settle();
+        check(editMenuItem(QStringLiteral("保存(&S)"), false),
+              QStringLiteral("修改 did not take the order into modify"));
+
+        // The page closed, the list shows the order's new date.
+        const QString saved = date->date().toString(QStringLiteral("yyyy-MM-dd"));
+        QAction* close = nullptr;
+        if (QAction* found = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            close = found;
+        if (!close)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                          PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(QStringLiteral("订单编辑[修改]")), QStringLiteral("the form's page is still open"));
+        view = orderListInFront();
+        if (!view)
+            return end();
+        if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")))
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
+        settle();
+        const int dates = columnTitled(view, QStringLiteral("订单日期"));
+        QString listed;
+        for (int r = 0; code >= 0 && dates >= 0 && r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, code).data().toString() == created)
+                listed = view->model()->index(r, dates).data().toString();
+        check(listed.startsWith(saved),
+              QStringLiteral("the list shows the date ") + listed + QStringLiteral(" for ") + saved);
+        picture(PPMDIForm, QStringLiteral("list"));
+        return end();
+    }
+
+    // ---- the means ----
+
+    // The designer's step left its data set JOURNEY (made from a template whose numbered column
+    // the order's head lacks) in the order form's definition, which no save would pass: in the
+    // model designer the form's text (内容定义) loses that DATASET element and is saved again.
+    bool orderFormWithoutTheDesignersDataSet() {
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return false;
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == QStringLiteral("EDIT") && item->Parent &&
+                item->Parent->GetCode() == QStringLiteral("ORDER"))
+                node = *it;
+        check(node != nullptr, QStringLiteral("no edit attribute EDIT"));
+        if (!node)
+            return false;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* edit = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemEdit* frame = edit ? edit->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the edit attribute's page did not show"));
+        if (!frame)
+            return false;
+        frame->PageControl1->setCurrentWidget(frame->PPFrameDomainModelViewItemMemo1);
+        settle();
+        QPlainTextEdit* text = frame->PPFrameDomainModelViewItemMemo1->Memo1;
+        const QString all = text->toPlainText();
+        const int from = all.indexOf(QStringLiteral("<DATASET CODE=\"JOURNEY\""));
+        if (from < 0)
+            return true;
+        const QString close = QStringLiteral("</DATASET>");
+        const int to = all.indexOf(close, from);
+        check(to > from, QStringLiteral("the data set JOURNEY has no end"));
+        if (to < from)
+            return false;
+        // Selected as a user drags over it, then deleted.
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to + int(close.size()), QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Delete);
+        settle();
+        check(!text->toPlainText().contains(QStringLiteral("JOURNEY")), QStringLiteral("JOURNEY is still there"));
+        tree->scrollToItem(node);
+        const QPoint where = tree->visualItemRect(node).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(tree->viewport(), &menuEvent);
+        settle();
+        QMenu* menu = designer->PopupMenu1;
+        check(menu->isVisible() && designer->saveitem->isEnabled(), QStringLiteral("no 保存 in the popup"));
+        if (!menu->isVisible())
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(designer->saveitem).center());
+        settle();
+        check(!edit->GetModified(), QStringLiteral("the edit attribute was not saved"));
+        return !edit->GetModified();
+    }
+
+    // The order list's page brought to the front by its tab, in its list format; its shown list, or
+    // null (and a failure).
+    QTableView* orderListInFront() {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        QTableView* view = nullptr;
+        if (QWidget* page = currentPage(QStringLiteral("订单列表")))
+            for (QTableView* shown : page->findChildren<QTableView*>())
+                if (shown->isVisible())
+                    view = shown;
+        check(view != nullptr, QStringLiteral("the order list shows no list"));
+        return view;
+    }
+    // The box of the edit form's page with the caption.
+    static QWidget* orderFormBox(QWidget* page, const QString& caption) {
+        for (QGroupBox* box : page->findChildren<QGroupBox*>())
+            if (box->title() == caption)
+                return box;
+        return nullptr;
+    }
+    // The order's head: the panel the form's layout puts above the lines.
+    static QWidget* orderFormHead(QWidget* page) {
+        auto* panel = page->findChild<TPPFrameDomainEditMutiPanel*>();
+        return panel ? panel->PanelDS : nullptr;
+    }
+    static QTableView* orderFormLines(QWidget* page) {
+        QWidget* box = orderFormBox(page, QStringLiteral("明细"));
+        return box ? box->findChild<QTableView*>() : nullptr;
+    }
+    // The page puts the keyboard into its first editor, the order number's scanned-code box,
+    // whose barcode window opens over it: Escape leaves it without writing.
+    void leaveTheBarcodeWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible()) {
+                QTest::keyClick(barcode->Editor, Qt::Key_Escape);
+                settle();
+            }
+        PPMDIForm->activateWindow();
+        settle();
+    }
+    // The text typed into the cell of the row under the column's title, Enter writing it.
+    void typeIntoLine(QTableView* lines, int row, const QString& title, const QString& text) {
+        const int column = columnTitled(lines, title);
+        check(column >= 0, QStringLiteral("no line column ") + title);
+        if (column < 0)
+            return;
+        lines->setFocus();
+        lines->setCurrentIndex(lines->model()->index(row, column));
+        settle();
+        // The first key opens the cell's editor, which takes the rest and Enter.
+        QTest::keyClicks(lines, text.left(1));
+        settle();
+        QWidget* editor = QApplication::focusWidget();
+        if (!editor || editor == lines)
+            for (QLineEdit* shown : lines->viewport()->findChildren<QLineEdit*>())
+                if (shown->isVisible())
+                    editor = shown;
+        if (editor && editor != lines) {
+            QTest::keyClicks(editor, text.mid(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        settle();
+        check(lines->model()->index(row, column).data().toString() == text,
+              QStringLiteral("line ") + title + QStringLiteral(" shows ") +
+                  lines->model()->index(row, column).data().toString());
+    }
+    // The 编辑 menu's item with the text; open: opened with Alt+E (the caller chooses it), else
+    // only looked at. True when it is there and enabled.
+    bool editMenuItem(const QString& text, bool open) {
+        if (open)
+            return openMenu(Qt::Key_E, PPMDIForm->mn_Edit, text) != nullptr;
+        PPMDIForm->activateWindow();
+        settle();
+        QTest::keyClick(PPMDIForm, Qt::Key_E, Qt::AltModifier);
+        settle();
+        bool enabled = false;
+        for (QAction* a : PPMDIForm->mn_Edit->actions())
+            if (a->isVisible() && a->text() == text)
+                enabled = a->isEnabled();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_Escape);
+        settle();
+        return enabled;
     }
 
     // ---- the means ----

@@ -51,6 +51,7 @@ protected:
                                       "order list template",
                                       "order invoice",
                                       "order memo",
+                                      "order form",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -23,7 +23,9 @@
 #include <QScopeGuard>
 
 PPDomainEditIReq::PPDomainEditIReq(PPEntity* entity, const QString& code, void* owner)
-    : PPRequirement(entity, code, owner) {}
+    : PPRequirement(entity, code, owner), userDefaults_(std::make_unique<PCValueList>()) {
+    LoadDefaultColValue();
+}
 
 PPDomainEditIReq::~PPDomainEditIReq() {
     // The data sets leave their controls before the frame of the subclass goes.
@@ -210,5 +212,6 @@ void PPDomainEditIReq::SaveRec(const QString&, bool post) {
             dataSet->GetDataSetSvr()->SetXMLData(answer.GetPropValue(dataSet->GetCode()));
     }
     manager_->AfterLoad();
+    FreshBrowseDS();
     manager_->FireAfterSave();
 }

@@ -6,9 +6,11 @@
 // from the server's answer. The frame and the layout belong to the concrete requirement.
 #include "client/base/kernel/PPRequirement.h"
 #include "client/edit/form/PPEditStatus.h"
+#include "core/base/XMLNode.h"
 
 #include <memory>
 
+class PCValueList;
 class PPDomainDataSetSvr;
 class PPDomainEditSvr;
 class PPEditDSMngr;
@@ -60,6 +62,69 @@ public:
     // parameters and "__NULLVALUE__" + code its emptied large fields.
     QString MakeSavePacket() const;
 
+    // A change of a field of an editable data set (none: the row as a whole).
+    virtual void OnEditdsDataChange(PPDomainDataSetSvr* service, QVField* field) {
+        Q_UNUSED(service);
+        Q_UNUSED(field);
+    }
+    void EditdsDataChange(PPDomainDataSetSvr* service, QVField* field) {
+        if (field)
+            OnEditdsDataChange(service, field);
+    }
+
+    // ---- the definition's look-ups ----
+    // The child of editable data set i's definition element, none when it has none.
+    XMLNode GetDistinctColsNode(int i) const;
+    XMLNode GetComputerColsNode(int i) const;
+    XMLNode GetFieldsColsNode(int i) const;
+    XMLNode GetRoleDefNode(int i) const; // RULES
+    XMLNode GetDeleteDefNode(int i) const;
+    // The ATTENDEE of ATTENDEES whose CODECOL is the column.
+    XMLNode GetAttendeeColsNode(int i, const QString& column) const;
+    // The RULE whose "~"-list CODE holds the column.
+    XMLNode GetRuleDefNode(int i, const QString& column) const;
+    // EXPRESSION and MESSAGE of the first child of RULES whose whole CODE is the column.
+    QString GetColRules(int i, const QString& column) const;
+    QString GetColRulesMsg(int i, const QString& column) const;
+    XMLNode GetReComputerColsNode() const;
+    // The record's PRINT among those of DATASETS.EDITDS (the action's DATASETS, else the
+    // attribute's): the one whose CON holds, or which has a NAME; the user chooses among several
+    // ("选择打印格式"); a PRINT with neither ends the search as the answer. None when none fits.
+    XMLNode GetPrintdsNode();
+    // The first PRINT of DATASETS.BROWSEDS.
+    XMLNode GetHisPrintdsNode() const;
+    // Browse data set i lists the record history: it takes no PARAMSOURCE.
+    bool IsHistoryBrowseds(int i) const;
+    // The history (browse data set 0) of the "~"-joined IDs, given as one parameter "1,2,3";
+    // blank IDs empty it.
+    virtual void OnRetrieveHistory(const QString& ids);
+    // The browse data sets marked SAVEFRESH fetched again.
+    virtual void FreshBrowseDS();
+    // The history newest first: "<update table>.modifytime desc" after the order it had; a
+    // list without an update table keeps its order.
+    virtual void SetBrowseOrder();
+
+    // ---- defaults of a new record ----
+    // The definition's default column values of editable data set i (DEFAULTCOLVALUES of the
+    // action, else of the attribute's DATASETS: the first DATASET of the data set's code, its
+    // COLVALUES "column=expression~…") written into the data set's current row, each evaluated
+    // over that data set.
+    virtual void OnDSNewRow(int i);
+    // A column's value in the last record: for data set 0 the newest record of the history
+    // (browse data set 0), trimmed; empty without one.
+    virtual QString SetLastRecordValue(int i, const QString& column);
+    // The user's own defaults: one login parameter "<ENTITYCODE>_COLVALUE" holding the values
+    // "DS<i+1>_<COLUMN>" and "PRINTFORMAT". Loading an empty parameter keeps what is held.
+    void LoadDefaultColValue();
+    void SaveDefaultColValue();
+    QString GetLocalDefaultColValue(int i, const QString& column) const;
+    void SetLocalDefaultColValue(int i, const QString& column, const QString& value);
+    QString GetDefaultPrintFormat() const;
+    void SetDefaultPrintFormat(const QString& format);
+    // The key of what is kept for this form: the owning service's ERI, "__" and this
+    // requirement's ERI, every "." made "_".
+    QString GetPathName() const;
+
     bool GetLocalMenu() const { return localMenu_; }
     bool GetSaveAndNew() const { return saveAndNew_; }
     bool GetModifyAtOnce() const { return modifyAtOnce_; }
@@ -70,6 +135,11 @@ protected:
     void DropManager() { manager_.reset(); }
 
 private:
+    QString defaultsParamName() const;
+    XMLNode editdsChild(int i, const QString& name) const;
+    XMLNode dataSetsSection(const QString& section) const;
+
+    std::unique_ptr<PCValueList> userDefaults_;
     bool localMenu_ = false;
     std::unique_ptr<PPEditDSMngr> manager_;
     bool saveAndNew_ = false;

@@ -28,6 +28,7 @@
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "core/base/PCSet.h"
 #include "core/base/PCStringList.h"
+#include "core/data/PCDataSet.h"
 #include "core/meta/PCActionDef.h"
 #include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
@@ -36,6 +37,7 @@
 #include "platform/QVText.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 #include <array>
@@ -64,7 +66,6 @@ PPDomainMenuAndToolBarSvr* pageMenus() {
 }
 
 } // namespace
-
 PPDomainEditReqMutiDouble::PPDomainEditReqMutiDouble(PPEntity* entity, const QString& code, void* owner)
     : PPDomainEditIReq(entity, code, owner) {}
 
@@ -280,6 +281,23 @@ void PPDomainEditReqMutiDouble::OnPageDeactive() {
     auto* service = editSvr();
     if (PPDomainMenuAndToolBarSvr* menus = pageMenus(); menus && service)
         menus->HideMenuAndToolBar(kMenuERI, kMenuName, service, service);
+}
+
+QString PPDomainEditReqMutiDouble::SetLastRecordValue(int i, const QString& column) {
+    if (i <= 0)
+        return PPDomainEditIReq::SetLastRecordValue(i, column);
+    PPDomainDataSetSvr* svr = GetEditdsByIndex(i);
+    QVTable* rows = svr->GetDataSet()->GetDS();
+    const int at = rows ? rows->recNo() : 0;
+    svr->DisableControls();
+    auto enable = qScopeGuard([svr] { svr->EnableControls(); });
+    if (!rows || !rows->active() || at <= 1)
+        return QString();
+    rows->prior();
+    const QString value = rows->fieldByName(column).asString();
+    if (rows->recNo() != at && at >= 1)
+        rows->setRecNo(at);
+    return value;
 }
 
 namespace {

@@ -58,6 +58,8 @@ public:
     LayoutItem* GetEditRoot() const { return editRoot_.get(); }
     LayoutItem* GetViewRoot() const { return viewRoot_.get(); }
     LayoutItem* GetFreeRoot() const { return freeRoot_.get(); }
+    // For a detail data set the row before the current one (untrimmed); the current row stays.
+    QString SetLastRecordValue(int i, const QString& column) override;
 
 private:
     // The action's element at the path, else the attribute's.

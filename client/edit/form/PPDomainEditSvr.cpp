@@ -12,12 +12,15 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/kernel/PPRecordOperations.h"
 #include "client/base/server/PPEnterpriseServer.h"
+#include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPSheet.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
+#include "client/edit/form/PPEditSvrBrowseDSEventListener.h"
+#include "client/edit/form/PPEditSvrEditDSEventListener.h"
 #include "client/edit/form/TTPPFrameDomainEditMutiPlain.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
@@ -109,6 +112,8 @@ void PPDomainEditSvr::OpenReq(const QString& eri, const QString& action) {
         made->SetActionCode(qv::upTrim(action));
         made->Open();
         made->RetrieveFormat();
+        if (made->GetBrowsedsCount() > 0)
+            made->SetBrowseOrder();
         QWidget* host = tabSheet_ ? tabSheet_.data() : plainFrame_.data();
         if (QWidget* frame = made->GetFrame(); frame && host) {
             if (!host->layout()) {
@@ -120,10 +125,14 @@ void PPDomainEditSvr::OpenReq(const QString& eri, const QString& action) {
             frame->show();
         }
         SetEditStatus(psNone);
+        for (int i = 0; i < getEditdsCount(); ++i)
+            fieldMonitors_.push_back(std::make_unique<PPEditSvrEditDSEventListener>(this, i));
         RedirectEvents(true);
-        for (int i = 0; i < getBrowsedsCount(); ++i)
+        for (int i = 0; i < getBrowsedsCount(); ++i) {
             if (PPDomainDataSetSvr* svr = getBrowseDataSetByIndex(i))
                 svr->SetReadOnly(true);
+            fieldMonitors_.push_back(std::make_unique<PPEditSvrBrowseDSEventListener>(this, i));
+        }
         PCAttributeDef* def = made->GetAttDef();
         PCActionDef* actionDef = def ? def->GetActionDef(made->ActionCode) : nullptr;
         caption_ = Marketplace->Translate(def ? def->GetAttName() : QString(), eri) + QLatin1Char('[') +
@@ -208,10 +217,17 @@ QString PPDomainEditSvr::GetCurID() {
 void PPDomainEditSvr::IDChanged(bool) {
     if (!requirement_)
         return;
-    // The menus of the page follow the record shown.
+    // The menus of the page follow the record shown, and its status.
     PPDataPack packet(dptEnvironment);
     packet.SetSource(this, requirement_->GetERI(), requirement_->ActionCode);
-    packet.SetIDsOfERI(requirement_->GetERI(), GetCurID());
+    const QString id = qv::trimStr(GetCurID());
+    packet.SetIDsOfERI(requirement_->GetERI(), id);
+    if (!id.isEmpty())
+        if (QVTable* main = getDSEditableByIndex(0)->GetDataSet())
+            if (QVField* status = main->findField(QStringLiteral("estatus")))
+                packet.SetPropOfID(requirement_->GetERI(), id, QStringLiteral("estatus"), status->asString());
+    if (PPDomainMenuAndToolBarSvr* menus = PPDomainMenuAndToolBarSvr::current())
+        menus->EnvServiceIDChange(&packet);
 }
 
 // ---- the edit mark ----
@@ -265,20 +281,11 @@ void PPDomainEditSvr::SetEditStatus(PPEditStatus status) {
     }
 }
 
-int PPDomainEditSvr::CanCloseRec() {
-    if (!requirement_)
-        return 1;
-    const int answer = getEditDSMngr()->CanClose();
-    if (answer > 0 && editStatus_ == psModify)
-        endModify();
-    return answer;
-}
-
 // ---- records ----
 
 void PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
     const QString trimmed = qv::trimStr(ids);
-    if (!requirement_ || trimmed.isEmpty() || CanCloseRec() <= 0)
+    if (!requirement_ || trimmed.isEmpty() || CanCloseAnswer() <= 0)
         return;
     setControlsEnabled(false);
     auto on = qScopeGuard([this] { setControlsEnabled(true); });
@@ -307,7 +314,7 @@ void PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
 }
 
 int PPDomainEditSvr::NewRec(bool fill) {
-    if (!requirement_ || CanCloseRec() < 1)
+    if (!requirement_ || CanCloseAnswer() < 1)
         return -1;
     {
         getEditDSMngr()->SetEventEnabled(false);
@@ -337,7 +344,7 @@ int PPDomainEditSvr::NewRec(bool fill) {
 }
 
 void PPDomainEditSvr::NewRecWithContent(const QString& content) {
-    if (!requirement_ || qv::trimStr(content).isEmpty() || CanCloseRec() <= 0)
+    if (!requirement_ || qv::trimStr(content).isEmpty() || CanCloseAnswer() <= 0)
         return;
     SetEditStatus(psNew);
     setControlsEnabled(false);
@@ -436,6 +443,7 @@ void PPDomainEditSvr::SaveRec(bool post) {
         packet.DataSetSvr = getEditDataSetByIndex(0);
         if (PPMetaDataMngrCOMP* mdm = Marketplace->GetMetaDataMngrCOMP(requirement_->GetERI()))
             mdm->BroadcastMsg(&packet);
+        refreshHistory(packet);
         IDChanged(true);
     } catch (...) {
         for (int i = 0; i < getEditdsCount(); ++i) {
@@ -449,6 +457,21 @@ void PPDomainEditSvr::SaveRec(bool post) {
         }
         if (raiseSaveError)
             throw;
+    }
+}
+
+void PPDomainEditSvr::refreshHistory(PPDataPack& packet) {
+    if (getBrowsedsCount() == 0)
+        return;
+    PPDomainDataSetSvr* history = getBrowseDataSetByIndex(0);
+    QVTable* rows = history->GetDataSet()->GetDS();
+    if (rows && rows->active()) {
+        PPEditDSBrowse* browse = getDSBrowseByIndex(0);
+        browse->SetEventEnabled(false);
+        auto on = qScopeGuard([browse] { browse->SetEventEnabled(true); });
+        packet.UpdateDS(history, true);
+    } else {
+        history->SetXMLData(getEditDataSetByIndex(0)->GetXMLData());
     }
 }
 

@@ -45,8 +45,6 @@ public:
     void Resize() override;
     bool HasRequirement(const QString& eri) override;
     bool HasReqAction(const QString& eri, const QString& actionCode) override;
-    // The data sets' own answers; leaving a modified record releases its edit mark.
-    int CanCloseRec();
     virtual void PromptFromSelection() {}
 
     // The requirement of the attribute ERI for the action, on the host; "无法装载属性对象" when
@@ -99,6 +97,9 @@ public:
     bool hasNext = false;
 
 private:
+    // After a save the history (browse data set 0) takes the saved record from the packet, or the
+    // main data set's rows when it was never read.
+    void refreshHistory(PPDataPack& packet);
     // The lock object of the record: the requirement's entity ERI and ".DATA".
     QString lockERI() const;
     void setControlsEnabled(bool on);

@@ -1,0 +1,94 @@
+#include "client/edit/form/PPEditSvrEditDSEventListener.h"
+
+#include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/edit/form/PPDomainEditIReq.h"
+#include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditDSEditable.h"
+#include "client/edit/form/PPEditDSMngr.h"
+#include "core/base/PCStringList.h"
+#include "core/base/PCVariantConvert.h"
+#include "core/data/PCDataSet.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+const QString kLastRecord = QStringLiteral("@");
+
+void editRow(QVTable* rows) {
+    if (rows->state() != QVTableState::Edit && rows->state() != QVTableState::Insert)
+        rows->edit();
+}
+
+} // namespace
+
+PPEditSvrEditDSEventListener::PPEditSvrEditDSEventListener(PPDomainEditSvr* editSvr, int index)
+    : PPDataSetEventListener(nullptr, QString()), editSvr_(editSvr), index_(index) {
+    editSvr->getDSEditableByIndex(index)->AddListener(this);
+}
+
+void PPEditSvrEditDSEventListener::dataChange(QVField* field) {
+    if (PPDomainEditIReq* requirement = editSvr_->GetRequirement())
+        requirement->EditdsDataChange(getDataSetSvr(), field);
+}
+
+void PPEditSvrEditDSEventListener::onNewRecord() {
+    PPDomainEditIReq* requirement = editSvr_->GetRequirement();
+    const PPEditStatus status = editSvr_->GetEditStatus();
+    if (!requirement || editSvr_->getEditDSMngr()->pasting || status == psNone || status == psView)
+        return;
+    PPDomainDataSetSvr* svr = getDataSetSvr();
+    editSvr_->getEditDSMngr()->SetControlsEnabled(false);
+    svr->setIsBusy(true);
+    // The new row is left in edit state, with the controls back, also when a default fails.
+    auto done = qScopeGuard([this, svr] {
+        svr->setIsBusy(false);
+        editSvr_->getEditDSMngr()->SetControlsEnabled(true);
+        if (QVTable* rows = svr->GetDataSet()->GetDS(); rows && rows->active())
+            editRow(rows);
+    });
+    fillNewRow();
+}
+
+void PPEditSvrEditDSEventListener::fillNewRow() {
+    PPDomainEditIReq* requirement = editSvr_->GetRequirement();
+    PPDomainDataSetSvr* svr = getDataSetSvr();
+    PCDataSet* data = svr->GetDataSet();
+    QVTable* rows = data->GetDS();
+    editRow(rows);
+    // The columns' own defaults.
+    for (int f = 0; f < rows->fieldCount(); ++f) {
+        QVField* field = rows->field(f);
+        const QString expression = qv::trimStr(data->GetColAtt(field->name(), QStringLiteral("DEFAULTVALUE")));
+        if (expression.isEmpty())
+            continue;
+        const QString value = expression == kLastRecord ? requirement->SetLastRecordValue(index_, field->name())
+                                                        : VariantToString(svr->GetValues(expression));
+        editRow(rows);
+        const bool readOnly = field->readOnly();
+        field->setReadOnly(false);
+        auto back = qScopeGuard([field, readOnly] { field->setReadOnly(readOnly); });
+        field->setAsString(value);
+    }
+    // The definition's defaults, then the user's own.
+    requirement->OnDSNewRow(index_);
+    PPEditDSEditable* ds = editSvr_->getDSEditableByIndex(index_);
+    const PCStringList* editable = ds->getEditableCols();
+    for (int c = 0; editable && c < editable->Count(); ++c) {
+        const QString column = qv::trimStr(editable->Strings(c));
+        QString value = requirement->GetLocalDefaultColValue(index_, column);
+        if (value == kLastRecord)
+            value = requirement->SetLastRecordValue(index_, column);
+        if (value.isEmpty())
+            continue;
+        data->beginEdit();
+        rows->fieldByName(column).setAsString(value);
+        data->endEdit();
+    }
+    data->beginEdit();
+    if (const QString focus = qv::trimStr(ds->GetNewRecFocusField()); !focus.isEmpty())
+        svr->SetCol(focus);
+    ds->RenumberRows();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The edit service's listener on one editable data set: a new row of a new or modified record
+// gets its defaults (the columns' DEFAULTVALUE, then the definition's default column values,
+// then the user's own defaults; "@" stands for the last record's value), the focus column and
+// its row number; data changes go to the requirement. The row's ID is left to the server, which
+// links the new lines to their new head.
+#include "client/base/dataset/PPDataSetEventListener.h"
+
+class PPDomainEditSvr;
+
+class PPEditSvrEditDSEventListener : public PPDataSetEventListener {
+    Q_OBJECT
+
+public:
+    // Follows the service of editable data set index; "没有创建数据集" when it has none.
+    PPEditSvrEditDSEventListener(PPDomainEditSvr* editSvr, int index);
+
+    void dataChange(QVField* field) override;
+    // Nothing while a record exchange loads rows, nor with no record or one in view.
+    void onNewRecord() override;
+
+    int GetIndex() const { return index_; }
+
+private:
+    void fillNewRow();
+
+    PPDomainEditSvr* editSvr_; // not owned: the service owns this listener
+    int index_;
+};
