@@ -65,6 +65,7 @@
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
 #include "wrappers/QVImport/QVWorkbook.h"
+#include "wrappers/QVImport/QVXlsxReader.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -77,6 +78,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -200,7 +202,7 @@ public:
         if (login() && mainWindow() && browserPage() && orderList() && rightsManager() && closingFromTheMenu() &&
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
-            orderPosting() && browserReportAndMessages() && orderListTemplate())
+            orderPosting() && browserReportAndMessages() && orderListTemplate() && designerFormatFiles())
             logOff();
         heartbeat_.stop();
     }
@@ -1717,7 +1719,128 @@ private:
         return end();
     }
 
+    // Back on the order data set DESIGNDS in the model designer, the format CARD typed on "格式":
+    // on its page "其它格式" "生成Formula格式文件" asks for a file in the program's own save dialog,
+    // where the name is typed; the sheet of the columns is written there, and "刷新" of "内容定义"
+    // shows the name as the format's FILENAME.
+    bool designerFormatFiles() {
+        begin(QStringLiteral("designer format files"));
+        TPPFrameDomainModelViewItemDataSet* frame = designerPageOf(QStringLiteral("DESIGNDS"));
+        if (!frame)
+            return end();
+        QTabBar* tabs = frame->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        settle();
+        frame->ed_FormatCode->setFocus();
+        frame->ed_FormatCode->lineEdit()->selectAll();
+        QTest::keyClicks(frame->ed_FormatCode, QStringLiteral("CARD"));
+        settle();
+        check(frame->ed_FormatName->text() == QStringLiteral("订单卡片"),
+              QStringLiteral("format ") + frame->ed_FormatName->text());
+        QTabBar* pages = frame->PageControl2->tabBar();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QStringLiteral("其它格式"))
+                QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(i).center());
+        settle();
+        check(frame->PageControl2->currentWidget() == frame->TabSheet6 && frame->Button8->isVisible(),
+              QStringLiteral("the page 其它格式 with its buttons is not shown"));
+        QTemporaryDir folder;
+        const QString typed = folder.filePath(QStringLiteral("card"));
+        const QString written = typed + QStringLiteral(".xls");
+        bool asked = false;
+        whenModal<QFileDialog>([&](QFileDialog* dialog) {
+            asked = true;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            check(name != nullptr, QStringLiteral("no file name in the save dialog"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            settle();
+            picture(dialog, QStringLiteral("dialog"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(frame->Button8, Qt::LeftButton);
+        settle();
+        check(asked, QStringLiteral("no save dialog"));
+        check(QFileInfo::exists(written), QStringLiteral("no sheet written at ") + written);
+        QVWorkbook book;
+        if (QFileInfo::exists(written)) {
+            try {
+                QVXlsxReader::load(written, book);
+            } catch (const std::exception& e) {
+                check(false, QStringLiteral("the sheet does not read back: ") + QString::fromUtf8(e.what()));
+            }
+            check(book.text(2, 5) == QStringLiteral("~[orderid]") && book.text(3, 5) == QStringLiteral("~[ecode]"),
+                  QStringLiteral("sheet cells ") + book.text(2, 5) + QLatin1Char(' ') + book.text(3, 5));
+        }
+        picture(PPMDIForm, QStringLiteral("other-formats"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        settle();
+        QTest::mouseClick(frame->Button1, Qt::LeftButton);
+        settle();
+        check(
+            frame->Memo_DefContent->toPlainText().contains(QStringLiteral("FILENAME=\"") + written + QLatin1Char('"')),
+            QStringLiteral("FILENAME is not shown"));
+        // The memo scrolled to it, as a user finds it there.
+        frame->Memo_DefContent->find(QStringLiteral("FILENAME="));
+        frame->Memo_DefContent->ensureCursorVisible();
+        settle();
+        picture(PPMDIForm, QStringLiteral("definition"));
+        return end();
+    }
+
     // ---- the means ----
+
+    // The page of the data-set item of the code in the model designer, brought back from the home
+    // board's 模型管理 and opened by a click on its node; null (and a failure) when it does not show.
+    TPPFrameDomainModelViewItemDataSet* designerPageOf(const QString& code) {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* sheetPages = sheet->PageControl1;
+            for (int i = 0; i < sheetPages->count(); ++i)
+                if (sheetPages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(sheetPages->tabBar(), Qt::LeftButton, {},
+                                      sheetPages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return nullptr;
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
+        if (!designer || !designer->isVisible())
+            return nullptr;
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == code)
+                node = *it;
+        check(node != nullptr, QStringLiteral("no data set ") + code);
+        if (!node)
+            return nullptr;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemDataSet* frame = item ? item->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
+        return frame && frame->isVisible() ? frame : nullptr;
+    }
 
     // The home board's picture button of the image, as the board shows it now (its active picture
     // while the mouse is over it); null when the board or the button is not there.

@@ -49,6 +49,7 @@ protected:
                                       "order posting",
                                       "browser report and messages",
                                       "order list template",
+                                      "designer format files",
                                       "log off"}));
     }
 
