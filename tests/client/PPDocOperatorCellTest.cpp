@@ -368,9 +368,11 @@ TEST(PPDocOperatorCellTest, TheDesignerWritesATemplateThatReadsBack) {
     sheet.SaveAs(none);
     EXPECT_EQ(none, QString());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("asked.cll"))));
+    EXPECT_EQ(sheet.WrittenFileName(), dir.filePath(QStringLiteral("asked.cll"))); // what the designer keeps
     dialog.answer = dir.filePath(QStringLiteral("bad.doc"));
     dialog.index = 5;
     EXPECT_EQ(errorOf([&] { sheet.SaveAs(none); }), QStringLiteral("错误格式类型,无法保存文件"));
+    EXPECT_EQ(sheet.WrittenFileName(), QString());
 
     dialog.clipboard = QStringLiteral("a\t1\nb\t2\n");
     sheet.PastClipboard(5, 1);

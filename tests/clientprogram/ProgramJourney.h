@@ -69,6 +69,7 @@
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
 #include "wrappers/QVImport/QVWorkbook.h"
+#include "wrappers/QVImport/QVXlsxReader.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -81,6 +82,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -207,7 +209,7 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && bookkeeperPosting())
+            orderForm() && designerFormatFiles() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2097,6 +2099,80 @@ private:
         check(listed.startsWith(saved),
               QStringLiteral("the list shows the date ") + listed + QStringLiteral(" for ") + saved);
         picture(PPMDIForm, QStringLiteral("list"));
+        return end();
+    }
+
+    // Back on the order data set DESIGNDS in the model designer, the format CARD typed on "格式":
+    // on its page "其它格式" "生成Formula格式文件" asks for a file in the program's own save dialog,
+    // where the name is typed; the sheet of the columns is written there, and "刷新" of "内容定义"
+    // shows the name as the format's FILENAME.
+    bool designerFormatFiles() {
+        begin(QStringLiteral("designer format files"));
+        TPPFrameDomainModelViewItemDataSet* frame = designerPageOf(QStringLiteral("DESIGNDS"));
+        if (!frame)
+            return end();
+        QTabBar* tabs = frame->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        settle();
+        frame->ed_FormatCode->setFocus();
+        frame->ed_FormatCode->lineEdit()->selectAll();
+        QTest::keyClicks(frame->ed_FormatCode, QStringLiteral("CARD"));
+        settle();
+        check(frame->ed_FormatName->text() == QStringLiteral("订单卡片"),
+              QStringLiteral("format ") + frame->ed_FormatName->text());
+        QTabBar* pages = frame->PageControl2->tabBar();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QStringLiteral("其它格式"))
+                QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(i).center());
+        settle();
+        check(frame->PageControl2->currentWidget() == frame->TabSheet6 && frame->Button8->isVisible(),
+              QStringLiteral("the page 其它格式 with its buttons is not shown"));
+        QTemporaryDir folder;
+        const QString typed = folder.filePath(QStringLiteral("card"));
+        const QString written = typed + QStringLiteral(".xls");
+        bool asked = false;
+        whenModal<QFileDialog>([&](QFileDialog* dialog) {
+            asked = true;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            check(name != nullptr, QStringLiteral("no file name in the save dialog"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            settle();
+            picture(dialog, QStringLiteral("dialog"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(frame->Button8, Qt::LeftButton);
+        settle();
+        check(asked, QStringLiteral("no save dialog"));
+        check(QFileInfo::exists(written), QStringLiteral("no sheet written at ") + written);
+        QVWorkbook book;
+        if (QFileInfo::exists(written)) {
+            try {
+                QVXlsxReader::load(written, book);
+            } catch (const std::exception& e) {
+                check(false, QStringLiteral("the sheet does not read back: ") + QString::fromUtf8(e.what()));
+            }
+            check(book.text(2, 5) == QStringLiteral("~[orderid]") && book.text(3, 5) == QStringLiteral("~[ecode]"),
+                  QStringLiteral("sheet cells ") + book.text(2, 5) + QLatin1Char(' ') + book.text(3, 5));
+        }
+        picture(PPMDIForm, QStringLiteral("other-formats"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        settle();
+        QTest::mouseClick(frame->Button1, Qt::LeftButton);
+        settle();
+        check(
+            frame->Memo_DefContent->toPlainText().contains(QStringLiteral("FILENAME=\"") + written + QLatin1Char('"')),
+            QStringLiteral("FILENAME is not shown"));
+        // The memo scrolled to it, as a user finds it there.
+        frame->Memo_DefContent->find(QStringLiteral("FILENAME="));
+        frame->Memo_DefContent->ensureCursorVisible();
+        settle();
+        picture(PPMDIForm, QStringLiteral("definition"));
         return end();
     }
 

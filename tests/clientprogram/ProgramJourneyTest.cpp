@@ -52,6 +52,7 @@ protected:
                                       "order invoice",
                                       "order memo",
                                       "order form",
+                                      "designer format files",
                                       "bookkeeper posting",
                                       "log off"}));
     }

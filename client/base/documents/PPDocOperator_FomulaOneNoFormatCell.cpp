@@ -86,6 +86,7 @@ void PPDocOperator_FomulaOneNoFormatCell::PastClipboard(int col, int row) {
 
 void PPDocOperator_FomulaOneNoFormatCell::SaveAs(QString& path) {
     QVWorkbook& sheet = book();
+    written_.clear();
     path = qv::trimStr(path);
     if (!path.isEmpty())
         return;
@@ -94,7 +95,7 @@ void PPDocOperator_FomulaOneNoFormatCell::SaveAs(QString& path) {
         QStringLiteral("将当前内容另存为"), QString(), PPDocOperator_Cell::SaveFilter(), filterIndex));
     if (chosen.isEmpty())
         return;
-    PPDocOperator_Cell::WriteByRules(
+    written_ = PPDocOperator_Cell::WriteByRules(
         sheet, chosen, filterIndex, [this] { RecoverSheetStyle(); }, [this] { SetSheetStyle(); });
 }
 

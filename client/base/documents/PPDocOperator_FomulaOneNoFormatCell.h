@@ -37,6 +37,10 @@ public:
     // With a path (trimmed) nothing is written; without one the dialog asks (the cell template
     // operator's filters and rules). The path comes back trimmed; a chosen name is not returned.
     void SaveAs(QString& path) override;
+    // The file the last SaveAs wrote, as written (its extension added); empty when that SaveAs
+    // wrote none (a path handed in, a cancelled dialog or a refused kind). The designer stores it
+    // in its format.
+    QString WrittenFileName() const { return written_; }
     // Writes the sheet in the editing style under the path, ".cll" appended unless it ends "cll"
     // in any case. The path is not changed.
     void SaveAsSelectStyle(const QString& path);
@@ -54,4 +58,5 @@ private:
     std::unique_ptr<QVWorkbook> book_;
     int rows_ = 1;
     int cols_ = 1;
+    QString written_;
 };

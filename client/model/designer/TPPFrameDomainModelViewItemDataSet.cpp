@@ -1,14 +1,17 @@
 #include "client/model/designer/TPPFrameDomainModelViewItemDataSet.h"
 
+#include "client/base/documents/PPDocOperator_FomulaOneNoFormatCell.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
+#include "core/gui/QVUserInteraction.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -133,6 +136,8 @@ TPPFrameDomainModelViewItemDataSet::TPPFrameDomainModelViewItemDataSet(PPDomainM
     onAction(Button7, &QPushButton::clicked, [this] { Button7Click(); });
     onAction(bt_ModifyPosition, &QPushButton::clicked, [this] { bt_ModifyPositionClick(); });
     onAction(Button6, &QPushButton::clicked, [this] { Button6Click(); });
+    onAction(Button8, &QPushButton::clicked, [this] { Button8Click(); });
+    onAction(Button9, &QPushButton::clicked, [this] { Button9Click(); });
     onAction(TrackBar1, &QSlider::valueChanged, [this] { TrackBar1Change(); });
     // The ruler follows the width the track bar gets as the frame is laid out.
     TrackBar1->installEventFilter(this);
@@ -714,6 +719,70 @@ void TPPFrameDomainModelViewItemDataSet::Button6Click() {
         throw Exception(QStringLiteral("没有发现指定节点"));
     PCXML::ReplaceNode(format, text);
     markModified();
+}
+
+// ---- format files ----
+
+XMLNode TPPFrameDomainModelViewItemDataSet::formatForFiles() const {
+    const QString code = codeTyped();
+    if (code.isEmpty())
+        throw Exception(QStringLiteral("格式代码,名称和类型不能为空"));
+    const XMLNode format = formatExactly(code);
+    if (!format)
+        throw Exception(QStringLiteral("格式不存在,请先建立之"));
+    return format;
+}
+
+void TPPFrameDomainModelViewItemDataSet::Button8Click() {
+    const XMLNode format = formatForFiles();
+    const XMLNode columns = node(kColumns);
+    // One sheet for this click; the stack frees it whatever the save does.
+    PPDocOperator_FomulaOneNoFormatCell sheet(nullptr);
+    int place = 0;
+    for (XMLNode child = columns.FirstChild(); child; child = child.NextSibling(), ++place) {
+        if (qv::upTrim(child.NodeName()) != QLatin1String("COL"))
+            continue;
+        // Rows 4 and 5 are the title row and the detail range a new spreadsheet format names.
+        sheet.SetCells(place + 2, 4, att(child, "NAME"));
+        sheet.SetCells(place + 2, 5, QStringLiteral("~[") + att(child, "CODE") + QLatin1Char(']'));
+    }
+    QString name;
+    sheet.SaveAs(name);
+    if (qv::trimStr(name).isEmpty())
+        name = sheet.WrittenFileName();
+    name = qv::trimStr(name);
+    // The definition memo shows it after "刷新"; the save that stores it is the user's.
+    if (!name.isEmpty())
+        setAtt(format, "FILENAME", name);
+}
+
+QString TPPFrameDomainModelViewItemDataSet::SaveDialog1Execute() const {
+    const QString chosen = QVUserInteraction::current().saveFileName(QStringLiteral("保存Jasper格式文件"), QString(),
+                                                                     QStringLiteral("Jasper格式文件(*.jrxml)"));
+    if (chosen.isEmpty())
+        return QString();
+    QString name = qv::trimStr(chosen);
+    if (name.isEmpty())
+        throw Exception(QStringLiteral("必须提供文件名"));
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".jrxml");
+    return name;
+}
+
+void TPPFrameDomainModelViewItemDataSet::Button9Click() {
+    formatForFiles();
+    const QString fileName = SaveDialog1Execute();
+    if (fileName.isEmpty() || !Marketplace)
+        return;
+    const QString reference =
+        (item_->Parent ? item_->Parent->GetCode() : QString()) + QLatin1Char('.') + item_->GetCode();
+    const QString text = Marketplace->HttpCallSrpExportJasper(item_->EnterpriseCode(), reference, codeTyped());
+    if (qv::trimStr(text).isEmpty())
+        return;
+    // Parsed as every document is, without a DTD or entity expansion, and written only where the
+    // user chose.
+    PCXML report(text);
+    report.SaveToFile(fileName);
 }
 
 void TPPFrameDomainModelViewItemDataSet::TrackBar1Change() {

@@ -49,6 +49,13 @@ public:
     void Button7Click();
     void bt_ModifyPositionClick();
     void Button6Click();
+    // "生成Formula格式文件": a sheet naming each column in row 4 and referring to its data in row 5
+    // (a column's place among the children of COLUMNS gives its sheet column, from 2), saved
+    // where and as the user chooses; the name written becomes the format's FILENAME, unmarked.
+    void Button8Click();
+    // "生成Jasper格式文件": the development cloud's report template of the data set and the format,
+    // saved under the name chosen; without cloud settings nothing is written or shown.
+    void Button9Click();
     void TrackBar1Change();
     void FrameResize();
     // Read-only: the buttons that write the definition are off and the definition memo is locked.
@@ -66,6 +73,12 @@ private:
     // The code typed (trimmed, upper case) and the style typed (the same).
     QString codeTyped() const;
     QString styleTyped() const;
+    // The format of the code typed for the two format files: "格式代码,名称和类型不能为空" for no
+    // code, "格式不存在,请先建立之" for a code of no format (its CODE exactly as stored).
+    XMLNode formatForFiles() const;
+    // The report template's save dialog: the name chosen, ".jrxml" added when it has no extension
+    // of its own; null when cancelled, "必须提供文件名" when only blanks were given.
+    QString SaveDialog1Execute() const;
     void markModified();
 
     PPDomainModelItemDataSet* item_; // owns the frame's life: it frees the frame on closing its page
