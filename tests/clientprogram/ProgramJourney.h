@@ -2178,6 +2178,55 @@ private:
 
     // ---- the means ----
 
+    // The page of the data-set item of the code in the model designer, brought back from the home
+    // board's 模型管理 and opened by a click on its node; null (and a failure) when it does not show.
+    TPPFrameDomainModelViewItemDataSet* designerPageOf(const QString& code) {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* sheetPages = sheet->PageControl1;
+            for (int i = 0; i < sheetPages->count(); ++i)
+                if (sheetPages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(sheetPages->tabBar(), Qt::LeftButton, {},
+                                      sheetPages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return nullptr;
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
+        if (!designer || !designer->isVisible())
+            return nullptr;
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == code)
+                node = *it;
+        check(node != nullptr, QStringLiteral("no data set ") + code);
+        if (!node)
+            return nullptr;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemDataSet* frame = item ? item->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
+        return frame && frame->isVisible() ? frame : nullptr;
+    }
+
+    // ---- the means ----
+
     // The designer's step left its data set JOURNEY (made from a template whose numbered column
     // the order's head lacks) in the order form's definition, which no save would pass: in the
     // model designer the form's text (内容定义) loses that DATASET element and is saved again.
