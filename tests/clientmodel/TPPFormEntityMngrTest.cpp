@@ -375,6 +375,16 @@ TEST_F(EntityMngrTest, DefinitionTextReplacesTheDocument) {
         EXPECT_EQ(w->GetDefinition()->DocumentElement().Attributes(QStringLiteral("CODE")), QLatin1String(c.code));
     }
     EXPECT_EQ(w->ed_EntityCode->text(), QStringLiteral("A")); // until 刷新
+
+    // The text shown, indented, replaces the document by itself.
+    w->GetDefinition()->LoadFromXML(QStringLiteral("<DEFS CODE=\"D\"><TABLES><TABLE CODE=\"T\"><COL CODE=\"a\"/>"
+                                                   "</TABLE></TABLES><MAIN><SQL>select a\nfrom T</SQL></MAIN></DEFS>"));
+    const QString before = w->GetDefinition()->DocumentElement().XML();
+    w->cb_FreshDefXMLClick();
+    EXPECT_GT(w->mem_Def->blockCount(), 6);
+    user.boxAnswers = {6};
+    w->cxButton4Click();
+    EXPECT_EQ(w->GetDefinition()->DocumentElement().XML(), before);
 }
 
 // Tables from the server: a table the database lists is described and shown (every column

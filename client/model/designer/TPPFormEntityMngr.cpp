@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <sstream>
+
 namespace {
 
 const QString kCaption = QStringLiteral("系统信息");
@@ -73,6 +75,8 @@ public:
     QComboBox* combo(const char* name, const QString& label, bool editable = true) {
         auto* c = new QComboBox(parent_);
         c->setEditable(editable);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
         if (editable)
             c->setInsertPolicy(QComboBox::NoInsert);
         return field(name, label, c);
@@ -280,7 +284,12 @@ void TPPFormEntityMngr::cxButton9Click() {
 }
 
 void TPPFormEntityMngr::cb_FreshDefXMLClick() {
-    setMemoText(mem_Def, defs_->documentText());
+    // The declaration, then the document indented by two blanks a level, as it reads best; the
+    // indentation is no content, so replacing the definition from this text keeps the document.
+    std::ostringstream out;
+    defs_->DocumentElement().node().print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    const QString plain = defs_->documentText();
+    setMemoText(mem_Def, plain.left(plain.indexOf(QLatin1Char('\n')) + 1) + QString::fromUtf8(out.str()));
 }
 
 void TPPFormEntityMngr::cxButton4Click() {
@@ -382,9 +391,7 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
     for (int i = 0; i < 4; ++i)
         PartTabs->addTab(buildPartTab(parts[i], *memos[i], *grids[i], *generators[i]),
                          QString::fromUtf8(parts[i].caption));
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 2);
-    split->setStretchFactor(2, 5);
+    split->setSizes({290, 270, 340});
     layout->addWidget(split, 1);
 
     onAction(cxButton34, &QPushButton::clicked, [this] { cxButton34Click(); });
@@ -422,6 +429,7 @@ QWidget* TPPFormEntityMngr::buildPartTab(const PartNames& names, QPlainTextEdit*
     auto* tab = new QWidget;
     auto* layout = new QGridLayout(tab);
     sqlMemo = memo(tab, names.memo);
+    sqlMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(sqlMemo, 0, 0, 5, 1);
     auto addButton = [&](const char* name, const QString& caption, int row) {
         auto* b = new QPushButton(caption, tab);
