@@ -332,7 +332,7 @@ create table t_wizdoc (
     ecode varchar(30),
     ename varchar(100),
     trantime timestamp,
-    customerid integer references t_customer (customerid),
+    customerid integer references t_customer (customerid) on delete set null,
     storeid integer,
     entitytype integer,
     amount numeric(18,2),
