@@ -76,7 +76,7 @@ public:
         auto* c = new QComboBox(parent_);
         c->setEditable(editable);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(12);
+        c->setMinimumContentsLength(8);
         if (editable)
             c->setInsertPolicy(QComboBox::NoInsert);
         return field(name, label, c);
@@ -391,7 +391,7 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
     for (int i = 0; i < 4; ++i)
         PartTabs->addTab(buildPartTab(parts[i], *memos[i], *grids[i], *generators[i]),
                          QString::fromUtf8(parts[i].caption));
-    split->setSizes({290, 270, 340});
+    split->setSizes({240, 240, 420});
     layout->addWidget(split, 1);
 
     onAction(cxButton34, &QPushButton::clicked, [this] { cxButton34Click(); });
@@ -426,25 +426,26 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
 
 QWidget* TPPFormEntityMngr::buildPartTab(const PartNames& names, QPlainTextEdit*& sqlMemo, PPStringGrid*& grid,
                                          QPushButton*& generate) {
+    // The statement over the whole width, its four buttons in a row below it, then the grid.
     auto* tab = new QWidget;
-    auto* layout = new QGridLayout(tab);
+    auto* layout = new QVBoxLayout(tab);
     sqlMemo = memo(tab, names.memo);
     sqlMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(sqlMemo, 0, 0, 5, 1);
-    auto addButton = [&](const char* name, const QString& caption, int row) {
+    layout->addWidget(sqlMemo, 1);
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, tab);
         b->setObjectName(QLatin1String(name));
-        layout->addWidget(b, row, 1);
+        buttons->addWidget(b);
         return b;
     };
-    generate = addButton(names.generate, QStringLiteral("生成(&T)"), 0);
-    addButton(names.parse, QStringLiteral("解析(&A)"), 1);
-    addButton(names.save, QStringLiteral("保存(&S)"), 2);
-    addButton(names.only, QString::fromUtf8(names.onlyCaption), 3);
+    generate = addButton(names.generate, QStringLiteral("生成(&T)"));
+    addButton(names.parse, QStringLiteral("解析(&A)"));
+    addButton(names.save, QStringLiteral("保存(&S)"));
+    addButton(names.only, QString::fromUtf8(names.onlyCaption));
+    layout->addLayout(buttons);
     grid = columnGrid(tab, names.grid);
-    layout->addWidget(grid, 5, 0, 1, 2);
-    layout->setRowStretch(4, 1);
-    layout->setRowStretch(5, 2);
+    layout->addWidget(grid, 1);
     return tab;
 }
 
