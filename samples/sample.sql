@@ -371,3 +371,39 @@ update s_action set actiondef = replace(actiondef, '<MENU><GROUP INDEX="2">', '<
 -- on a line, and a line's price taken over from the line above it ("@").
 update s_attribute set attributedef = replace(attributedef, '</DATASETS>', '<DEFAULTCOLVALUES><DATASET CODE="DATA" COLVALUES="orderdate=NOW()~customerid=1"/><DATASET CODE="LINES" COLVALUES="qty=1"/></DEFAULTCOLVALUES></DATASETS>') where attributeid = 7;
 update s_attribute set attributedef = replace(attributedef, '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE"/>', '<COL CODE="price" DBNAME="t_orderline.price" DATATYPE="6" NAME="单价" GENERATED="FALSE" DEFAULTVALUE="@"/>') where attributeid = 61;
+
+-- A document for the entity wizard: head and lines with declared foreign keys (the lines to the
+-- head, the head to its customer), three documents of entity type 5, and the entity WIZDOC in
+-- SALES that the wizard starts from without attributes.
+create table t_wizdoc (
+    wizdocid integer primary key,
+    ecode varchar(30),
+    ename varchar(100),
+    trantime timestamp,
+    customerid integer references t_customer (customerid) on delete set null,
+    storeid integer,
+    entitytype integer,
+    amount numeric(18,2),
+    tranmemo varchar(200),
+    estatus integer, lockstatus varchar(1), closestatus varchar(1), auditby varchar(100),
+    jzr varchar(100), jzsj timestamp,
+    createby varchar(100), createtime timestamp, modifyby varchar(100), modifytime timestamp
+);
+create table t_wizdocline (
+    wizdoclineid integer primary key,
+    wizdocid integer not null references t_wizdoc (wizdocid),
+    product varchar(100),
+    qty numeric(18,3),
+    price numeric(18,2)
+);
+insert into t_wizdoc (wizdocid, ecode, ename, trantime, customerid, storeid, entitytype, amount, tranmemo, estatus, lockstatus, closestatus, auditby, jzr, jzsj, createby, createtime, modifyby, modifytime) values (1, 'WD0001', '向导单据一', '2024-03-01 10:00:00', 1, 1, 5, 120.00, '', 1, '0', '0', '', '', null, '系统管理员', '2024-03-01 10:00:00', '系统管理员', '2024-03-01 10:00:00');
+insert into t_wizdoc (wizdocid, ecode, ename, trantime, customerid, storeid, entitytype, amount, tranmemo, estatus, lockstatus, closestatus, auditby, jzr, jzsj, createby, createtime, modifyby, modifytime) values (2, 'WD0002', '向导单据二', '2024-03-02 10:00:00', 2, 1, 5, 45.50, '', 1, '0', '0', '', '', null, '系统管理员', '2024-03-02 10:00:00', '系统管理员', '2024-03-02 10:00:00');
+insert into t_wizdoc (wizdocid, ecode, ename, trantime, customerid, storeid, entitytype, amount, tranmemo, estatus, lockstatus, closestatus, auditby, jzr, jzsj, createby, createtime, modifyby, modifytime) values (3, 'WD0003', '向导单据三', '2024-03-03 10:00:00', 1, 2, 5, 300.00, '', 1, '0', '0', '', '', null, '系统管理员', '2024-03-03 10:00:00', '系统管理员', '2024-03-03 10:00:00');
+insert into t_wizdocline (wizdoclineid, wizdocid, product, qty, price) values (1, 1, '螺丝', 10, 2.00);
+insert into t_wizdocline (wizdoclineid, wizdocid, product, qty, price) values (2, 1, '螺母', 20, 5.00);
+insert into t_wizdocline (wizdoclineid, wizdocid, product, qty, price) values (3, 2, '垫片', 13, 3.50);
+insert into t_wizdocline (wizdoclineid, wizdocid, product, qty, price) values (4, 3, '扳手', 6, 50.00);
+insert into s_entity (entityid, packageid, ecode, ename, typecurver, tranmemo, entitydef, entitymemo, createby, createtime, modifyby, modifytime, estatus) values (60, 2, 'WIZDOC', '向导单据', '6.1', 't_wizdoc.wizdocid', '<ENTITY/>', '实体向导的示例单据', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+-- Every entity of the model carries an attribute (the enterprise's full definition asks for one):
+-- WIZDOC's names its two tables, as a posting ledger's does.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (1230, 60, 'DATA', '向导单据数据', '<ATTRIBUTE TYPE="DS" PROGID=""><TABLES MAINTABLE="t_wizdoc"><TABLE CODE="t_wizdoc" IDCOL="wizdocid"/><TABLE CODE="t_wizdocline" IDCOL="wizdoclineid"/></TABLES></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);

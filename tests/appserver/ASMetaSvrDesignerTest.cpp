@@ -372,9 +372,14 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            ASSERT_EQ(package.ChildCount(), 3); // QUOTE, ORDER, the stock ledger STOCK
+            ASSERT_EQ(package.ChildCount(), 4); // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
-            EXPECT_EQ(package.Child(2).Attributes(QStringLiteral("LABEL")), QStringLiteral("库存台账"));
+            // The entities after the packages come in the engine's order.
+            QStringList labels;
+            for (int e = 2; e < package.ChildCount(); ++e)
+                labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
+            labels.sort();
+            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

@@ -27,9 +27,10 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // operations and invoice data set the browser's order list, the order list page with its menu and the model
     // designer, the edit form's list of the customer's orders, the designer's own order data set, the order find
     // page and the order head's panel with its page, the order's processing service and posting requirement, and the
-    // report entity's list and the order report; the administrators' role holds the ten record operations, the start
-    // view, the designer and the posting too; the order's memo setting and the posting definition's run.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("61"));
+    // report entity's list and the order report, the entity wizard's WIZDOC data; the administrators' role holds the
+    // ten record operations, the start view, the designer and the posting too; the order's memo setting and the
+    // posting definition's run.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("62"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("22"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
@@ -70,7 +71,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 9);
+    EXPECT_EQ(con->Query()->RecordCount(), 10);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.

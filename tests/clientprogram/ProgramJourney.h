@@ -13,6 +13,7 @@
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
 // event loop was blocked during each step. Used by the journey test and the responsiveness
 // benchmark; it knows nothing of either, and reports each step's failures as texts.
+#include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/conditions/PPDataSetCondEditor.h"
 #include "client/base/conditions/TPPDataSetCond.h"
@@ -56,6 +57,7 @@
 #include "client/model/designer/PPDomainModelItemEdit.h"
 #include "client/model/designer/PPDomainModelSvr.h"
 #include "client/model/designer/TPPEntityImportExporter.h"
+#include "client/model/designer/TPPFormEntityMngr.h"
 #include "client/model/designer/TPPFrameDomainModel.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemEdit.h"
 #include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
@@ -209,7 +211,7 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && designerFormatFiles() && bookkeeperPosting())
+            orderForm() && designerFormatFiles() && entityWizard() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2173,6 +2175,171 @@ private:
         frame->Memo_DefContent->ensureCursorVisible();
         settle();
         picture(PPMDIForm, QStringLiteral("definition"));
+        return end();
+    }
+
+    // The entity wizard on SALES → WIZDOC (属性(&T) of the designer's popup): the head and line
+    // tables picked from the server's list and described, the lines' reference back to the head
+    // dropped, identity columns and type set, the main and detail statements generated and the
+    // working definition stored in the entity; a picture of each tab visited.
+    bool entityWizard() {
+        begin(QStringLiteral("entity wizard"));
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return end();
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(*it);
+                item && item->GetCode() == QStringLiteral("WIZDOC") && item->Parent &&
+                item->Parent->GetCode() == QStringLiteral("SALES"))
+                node = *it;
+        check(node && node->text(0) == QStringLiteral("WIZDOC(向导单据)"), QStringLiteral("no entity WIZDOC in SALES"));
+        if (!node)
+            return end();
+        PPDomainModelItem* entity = PPDomainModelItem::ItemOf(node);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        // A question of the wizard answered with its button's letter, after a look at its text.
+        const auto answer = [this](const QString& text, bool yes) {
+            whenModal<QMessageBox>([this, text, yes](QMessageBox* box) {
+                check(box->text() == text, QStringLiteral("asked ") + box->text() + QStringLiteral(" for ") + text);
+                QTest::keyClick(box, yes ? Qt::Key_Y : Qt::Key_N, Qt::AltModifier);
+            });
+        };
+        // 选表 with the table picked in the server's list, Yes to its definition.
+        const auto pick = [&](TPPFormEntityMngr* w, const QString& table) {
+            whenModal<TPPWinSelection>([this, table, answer](TPPWinSelection* s) {
+                QListWidgetItem* row = nullptr;
+                for (int i = 0; i < s->lb_Items->count(); ++i)
+                    if (s->lb_Items->item(i)->text() == table)
+                        row = s->lb_Items->item(i);
+                check(row != nullptr, QStringLiteral("the table list has no ") + table);
+                if (row)
+                    QTest::mouseClick(s->lb_Items->viewport(), Qt::LeftButton, {},
+                                      s->lb_Items->visualItemRect(row).center());
+                answer(QStringLiteral("是否创建表定义"), true);
+                QTest::keyClick(s->lb_Items, Qt::Key_Return);
+            });
+            QTest::mouseClick(w->cb_PromptForTable, Qt::LeftButton);
+            settle();
+        };
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        const auto showTab = [](QTabWidget* tabs, const QString& title) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == title)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            settle();
+        };
+        bool shown = false;
+        QString mainSQL, detailSQL;
+        whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
+            shown = true;
+            pick(w, QStringLiteral("t_wizdoc"));
+            QStringList checked;
+            for (int i = 0; i < w->cbl_TableCols->count(); ++i)
+                if (w->cbl_TableCols->item(i)->checkState() == Qt::Checked)
+                    checked << w->cbl_TableCols->item(i)->text();
+            check(checked.size() == w->cbl_TableCols->count() && checked.contains(QStringLiteral("customerid")),
+                  QStringLiteral("columns ") + checked.join(QLatin1Char(' ')));
+            check(w->db_RefAlias->currentText() == QStringLiteral("t_customer") &&
+                      w->db_AttRefTableList->text() == QStringLiteral("t_customer") && w->cbx_RefLeftJoin->isChecked(),
+                  QStringLiteral("reference ") + w->db_RefAlias->currentText());
+            picture(w, QStringLiteral("tables"));
+            typeInto(w->db_IDCol->lineEdit(), QStringLiteral("wizdocid"));
+            QTest::mouseClick(w->cb_SaveTableDef, Qt::LeftButton);
+            settle();
+            pick(w, QStringLiteral("t_wizdocline"));
+            check(w->db_RefAlias->currentText() == QStringLiteral("t_wizdoc"),
+                  QStringLiteral("line reference ") + w->db_RefAlias->currentText());
+            // The reference back to the head would name the head's table twice.
+            answer(QStringLiteral("是否删除引用关系"), true);
+            QTest::mouseClick(w->cb_RefDelete, Qt::LeftButton);
+            settle();
+            check(w->db_RefAlias->count() == 0, QStringLiteral("the line's reference is still listed"));
+            typeInto(w->db_IDCol->lineEdit(), QStringLiteral("wizdoclineid"));
+            QTest::mouseClick(w->cb_SaveTableDef, Qt::LeftButton);
+            settle();
+            typeInto(w->ed_EntityCode, QStringLiteral("wizdoc"));
+            typeInto(w->ed_EntityType, QStringLiteral("5"));
+            QTest::mouseClick(w->cxButton34, Qt::LeftButton);
+            showTab(w->PartTabs, QStringLiteral("主表"));
+            QTest::mouseClick(w->cb_GeneratMainTableSQL, Qt::LeftButton);
+            settle();
+            mainSQL = TPPFormEntityMngr::memoText(w->mem_MainTable);
+            check(mainSQL.contains(QStringLiteral("LEFT OUTER JOIN t_customer  t_customer")) &&
+                      mainSQL.contains(QStringLiteral("( t_wizdoc.entitytype =5 )")),
+                  QStringLiteral("main statement ") + mainSQL);
+            picture(w, QStringLiteral("main"));
+            showTab(w->PartTabs, QStringLiteral("明细"));
+            QTest::mouseClick(w->cxButton12, Qt::LeftButton);
+            settle();
+            detailSQL = TPPFormEntityMngr::memoText(w->mem_Detail);
+            check(detailSQL.contains(QStringLiteral("( t_wizdoc.wizdocid = t_wizdocline.wizdocid)")),
+                  QStringLiteral("detail statement ") + detailSQL);
+            picture(w, QStringLiteral("detail"));
+            QTest::mouseClick(w->cxButton9, Qt::LeftButton);
+            settle();
+            showTab(w->PageControl, QStringLiteral("内容定义结果"));
+            QTest::mouseClick(w->cb_FreshDefXML, Qt::LeftButton);
+            settle();
+            check(w->mem_Def->toPlainText().contains(QStringLiteral("IDCOL=\"wizdoclineid\"")),
+                  QStringLiteral("the definition text lacks the line table"));
+            picture(w, QStringLiteral("definition"));
+            const struct {
+                const char* title;
+                const char* picture;
+            } others[] = {{"参与/计算", "attendees"}, {"记账", "posting"}, {"报表实体", "report"}};
+            for (const auto& tab : others) {
+                showTab(w->PageControl, QString::fromUtf8(tab.title));
+                picture(w, QLatin1String(tab.picture));
+            }
+            showTab(w->PageControl, QStringLiteral("基本信息"));
+            // Stored already: closing without storing again.
+            answer(QStringLiteral("是否保存实体定义"), false);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QAction* attribute = designer->attributeitme;
+        const QPoint where = tree->visualItemRect(node).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(tree->viewport(), &menuEvent);
+        settle();
+        QMenu* menu = designer->PopupMenu1;
+        check(menu->isVisible() && attribute->isEnabled(), QStringLiteral("no 属性(&T) in the popup"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(attribute).center());
+        settle();
+        check(shown, QStringLiteral("the wizard did not show"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("the wizard is still open"));
+        // The stored definition comes back from the server, and both statements run there.
+        entity->LoadDef();
+        const XMLNode defs = entity->XML->GetSubNode(QStringLiteral("DEF.ENTITY.DEFS"));
+        check(defs && defs.Attributes(QStringLiteral("CODE")) == QStringLiteral("WIZDOC") &&
+                  defs.Attributes(QStringLiteral("TYPE")) == QStringLiteral("5"),
+              QStringLiteral("the server gave no stored working definition"));
+        const struct {
+            QString sql;
+            const char* rows;
+        } statements[] = {{mainSQL, "3"}, {detailSQL, "4"}};
+        for (const auto& s : statements) {
+            QString sql = s.sql, pre;
+            try {
+                PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
+                const QString analysis = server.ParseSQL(sql, pre, QString());
+                check(analysis.contains(QStringLiteral("CODE=\"t_customer_ename\"")),
+                      QStringLiteral("analysis ") + analysis.left(200));
+                const QString rows = server.GetFacade()->DBSQLVALUE(QStringLiteral("QVDEMO.ORDER.BROWSEDS"),
+                                                                    QStringLiteral("select count(*) from (") + s.sql +
+                                                                        QStringLiteral(") q"));
+                check(rows == QLatin1String(s.rows), QStringLiteral("rows ") + rows);
+            } catch (const std::exception& e) {
+                check(false, QStringLiteral("the statement failed: ") + qv::messageOf(e));
+            }
+        }
         return end();
     }
 

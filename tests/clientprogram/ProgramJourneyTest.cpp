@@ -53,6 +53,7 @@ protected:
                                       "order memo",
                                       "order form",
                                       "designer format files",
+                                      "entity wizard",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -180,6 +180,22 @@ QString PPEnterpriseServer::ParseSQL(QString& sql, QString& preSQL, const QStrin
     return GetFacade()->ParseSQL(sql, preSQL, updateTable);
 }
 
+QString PPEnterpriseServer::GetTableListOfDB() {
+    return GetFacade()->GetTableListOfDB();
+}
+
+QString PPEnterpriseServer::GetTableInfo(const QString& tableName) {
+    return GetFacade()->GetTableInfo(tableName);
+}
+
+void PPEnterpriseServer::SetTableInfo(const QString& tableName, const QString& content) {
+    GetFacade()->SetTableInfo(tableName, content);
+}
+
+QString PPEnterpriseServer::GetRptPath() {
+    return GetEnterprise()->GetRptPath();
+}
+
 QString PPEnterpriseServer::GetTaskList(const QString& eri, const QString& action, const QString& params) {
     return GetFacade()->GetTaskList(eri, action, params);
 }

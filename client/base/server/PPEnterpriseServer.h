@@ -84,6 +84,14 @@ public:
     // server, answered as the SQL document of its columns and base tables; an administrator's
     // right. Both texts are handed back as the server leaves them.
     QString ParseSQL(QString& sql, QString& preSQL, const QString& updateTable);
+    // The entity wizard's catalogue calls (administrator's rights): the database's table names
+    // joined by "~"; a table's description (TABLE with its COL and REFS); the captions and
+    // choices of a description merged back into the enterprise's table dictionary.
+    QString GetTableListOfDB();
+    QString GetTableInfo(const QString& tableName);
+    void SetTableInfo(const QString& tableName, const QString& content);
+    // The enterprise's report folder, made when missing, with a separator at its end.
+    QString GetRptPath();
 
     // The rows of a task list: the data-set text the server gathers from the TASKLIST of the
     // view's action, with the parameter text given to every task (empty: the tasks' own).

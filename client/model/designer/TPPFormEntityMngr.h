@@ -1,21 +1,186 @@
 #pragma once
-// The entity wizard's window over one entity item, shown modally; until the wizard's own pages
-// arrive it names the entity and closes.
+// The entity wizard: a modal window over one entity item of the designer. It keeps a working
+// definition (root DEFS) of the entity's header, its tables with their references, and the SQL
+// and column records of each of its data sets; 保存 stores it as DEF.ENTITY.DEFS of the entity's
+// definition and saves the item. Every operation is public and works with the window hidden;
+// change handlers run on programmatic changes too. Errors leave a handler through the window
+// guard, which shows them in the system message window.
 #include "client/base/kernel/PPWindow.h"
+#include "core/base/XMLNode.h"
 
 #include <QDialog>
 
+#include <memory>
+
+class PCXML;
 class PPDomainModelItem;
-class QLabel;
+class PPEnterpriseServer;
+class PPStringGrid;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
 
 class TPPFormEntityMngr : public PPWindow<QDialog> {
     Q_OBJECT
 
 public:
     TPPFormEntityMngr(QObject* owner, PPDomainModelItem* entityItem);
+    ~TPPFormEntityMngr() override;
 
     PPDomainModelItem* GetEntityItem() const { return entityItem_; }
+    PCXML* GetDefinition() const { return defs_.get(); }
+    QString GetEnterpriseCode() const { return enterpriseCode_; }
+
+    void FormCreate();
+    // The closing question: true when the window may close.
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    void LoadDefinition();
+    void SaveDefinition();
+
+    // Column records of a COLUMNS element shown in a grid and written back from it.
+    void ColumnsToGrid(const XMLNode& columns, PPStringGrid* grid);
+    void GridToColumns(const XMLNode& columns, PPStringGrid* grid);
+
+    // Tables and references.
+    XMLNode GetTableNode(const QString& tableCode);
+    XMLNode GetRefNode(const QString& tableCode, const QString& alias, bool create);
+    QString GetTableIDCols();
+    void AddTable(const QString& tableCode);
+    void ShowTable(const QString& tableCode);
+    void SaveTableDefinition(const QString& tableCode);
+    void DeleteTableDefinition(const QString& tableCode);
+    void ShowOrCreateTable();
+
+    // The SELECT statement over the tables ("code=idcol" items joined by "~"); line breaks are
+    // single carriage returns.
+    QString GenerateSelectSQL(const QString& tables, const QString& mainTable);
+
+    // The memos' text with carriage returns as line breaks, read and written by one pair.
+    static QString memoText(const QPlainTextEdit* memo);
+    static void setMemoText(QPlainTextEdit* memo, const QString& text);
+
+    // Handlers.
+    void cxButton34Click();
+    void cxButton35Click();
+    void cxButton9Click();
+    void cb_FreshDefXMLClick();
+    void cxButton4Click();
+    void cb_PromptForTableClick();
+    void db_TableNamePropertiesValidate();
+    void cxButton2Click();
+    void cb_SaveTableDefClick();
+    void cb_DeleteTableClick();
+    void cxButton21Click();
+    void cxButton27Click();
+    void db_RefAliasPropertiesChange();
+    void cxButton30Click();
+    void cxButton3Click();
+    void cb_RefUpdateClick();
+    void cb_RefDeleteClick();
+    void cb_GeneratMainTableSQLClick();
+    void cxButton8Click();
+    void cxButton12Click();
+    void cxButton41Click();
+
+    void reject() override;
+
+    QTabWidget* PageControl = nullptr;
+    QTabWidget* PartTabs = nullptr;
+    // 基本信息: header.
+    QLineEdit* ed_EntityCode = nullptr;
+    QLineEdit* ed_EntityName = nullptr;
+    QLineEdit* ed_EntityType = nullptr;
+    QCheckBox* cbx_DoubleEdit = nullptr;
+    QCheckBox* cbx_ShowXStatus = nullptr;
+    QCheckBox* cbx_GenerateTran = nullptr;
+    QCheckBox* cbx_comment = nullptr;
+    QPushButton* cxButton34 = nullptr;
+    QPushButton* cb_Generate = nullptr;
+    QPushButton* cxButton35 = nullptr;
+    QPushButton* cxButton9 = nullptr;
+    // 基本信息: tables.
+    QComboBox* db_TableName = nullptr;
+    QPushButton* cb_PromptForTable = nullptr;
+    QPushButton* cxButton2 = nullptr;
+    QComboBox* db_IDCol = nullptr;
+    QLineEdit* ed_dsname = nullptr;
+    QPushButton* cb_SaveTableDef = nullptr;
+    QPushButton* cb_DeleteTable = nullptr;
+    QPushButton* cxButton21 = nullptr;
+    QPushButton* cxButton27 = nullptr;
+    QListWidget* cbl_TableCols = nullptr;
+    // 基本信息: references.
+    QComboBox* db_RefAlias = nullptr;
+    QPushButton* cxButton30 = nullptr;
+    QPushButton* cxButton3 = nullptr;
+    QComboBox* db_AttColList = nullptr;
+    QLineEdit* db_AttRefTableList = nullptr;
+    QLineEdit* db_AttRefColList = nullptr;
+    QCheckBox* cbx_RefLeftJoin = nullptr;
+    QListWidget* clb_RefCols = nullptr;
+    QPushButton* cb_RefUpdate = nullptr;
+    QPushButton* cb_RefDelete = nullptr;
+    // 基本信息: the parts.
+    QPlainTextEdit* mem_MainTable = nullptr;
+    QPlainTextEdit* mem_SubTable = nullptr;
+    QPlainTextEdit* mem_Detail = nullptr;
+    QPlainTextEdit* mem_sql = nullptr;
+    PPStringGrid* sg_Main = nullptr;
+    PPStringGrid* sg_Sub = nullptr;
+    PPStringGrid* sg_Detail = nullptr;
+    PPStringGrid* sg_ds = nullptr;
+    QPushButton* cb_GeneratMainTableSQL = nullptr;
+    QPushButton* cxButton8 = nullptr;
+    QPushButton* cxButton12 = nullptr;
+    QPushButton* cxButton41 = nullptr;
+    // 参与/计算: the data-set choice.
+    QComboBox* db_DataSet = nullptr;
+    // 报表实体.
+    PPStringGrid* sg_Rpt = nullptr;
+    QPushButton* cxButton6 = nullptr;
+    // 内容定义结果.
+    QPlainTextEdit* mem_Def = nullptr;
+    QPushButton* cb_FreshDefXML = nullptr;
+    QPushButton* cxButton4 = nullptr;
 
 private:
+    void buildForm();
+    QWidget* buildBasicTab();
+    struct PartNames {
+        const char* caption;
+        const char* memo;
+        const char* grid;
+        const char* generate;
+        const char* parse;
+        const char* save;
+        const char* only;
+        const char* onlyCaption;
+    };
+    QWidget* buildPartTab(const PartNames& names, QPlainTextEdit*& memo, PPStringGrid*& grid, QPushButton*& generate);
+    QWidget* buildAttendeeTab();
+    QWidget* buildTranTab();
+    QWidget* buildReportTab();
+    QWidget* buildResultTab();
+
+    PPEnterpriseServer& server() const;
+    // A Yes/No question of the application's message box; only No (or Cancel) declines.
+    static bool confirmed(const QString& text, const QString& caption);
+    void writeHeader();
+    // The table field's text, trimmed.
+    QString currentTable() const;
+    void addDataSetChoice(const QString& code);
+    void clearReferencePanel();
+    // The part tab's generation: tables (positions in the table list), main table position.
+    void generateInto(const QList<int>& positions, int mainPosition, QPlainTextEdit* memo);
+
     PPDomainModelItem* entityItem_;
+    std::unique_ptr<PCXML> defs_;
+    QString enterpriseCode_;
 };
