@@ -19,7 +19,10 @@
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QTabWidget>
 
 namespace {
@@ -333,6 +336,15 @@ TEST_F(ReportWorld, TheSheetLocksAndItsLinkedCellsOpenTheirRecords) {
         if (c.link)
             EXPECT_EQ(frame->actOpenEntity->text(), QStringLiteral("打开连接(&L)"));
     }
+    // A right click selects the cell under the mouse and brings its entries up to date.
+    const QRect linked = sheetView->visualRect(sheetView->model()->index(1, 1));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, linked.center(),
+                            sheetView->viewport()->mapToGlobal(linked.center()));
+    QApplication::sendEvent(sheetView->viewport(), &click);
+    EXPECT_EQ(sheetView->currentColumn(), 1);
+    EXPECT_TRUE(frame->PopupMenu1->isVisible());
+    EXPECT_TRUE(frame->actOpenEntity->isVisible());
+    frame->PopupMenu1->hide();
     sheetView->clearSelection();
     frame->actOpenEntity->setVisible(true);
     frame->actOpenEntityUpdate();

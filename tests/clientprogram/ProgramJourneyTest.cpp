@@ -49,6 +49,7 @@ protected:
                                       "order posting",
                                       "browser report and messages",
                                       "order list template",
+                                      "order report page",
                                       "log off"}));
     }
 

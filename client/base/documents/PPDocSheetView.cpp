@@ -103,7 +103,8 @@ void PPDocSheetView::entryTyped(QTableWidgetItem* item) {
 }
 
 void PPDocSheetView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    // A mouse's menu comes through the viewport, in its coordinates.
+    const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
         setCurrentCell(index.row(), index.column());
     int col = 0;
