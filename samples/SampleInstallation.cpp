@@ -105,7 +105,7 @@ void SampleInstallation::writePictures(const QString& home, bool replace) {
 
 void SampleInstallation::writeReportFiles(const QString& enterpriseFolder, bool replace) {
     const QString source = sourceFolder() + QStringLiteral("rpt/");
-    for (const QString& name : filesOf(QStringLiteral("rpt"), {QStringLiteral("*.vts")})) {
+    for (const QString& name : filesOf(QStringLiteral("rpt"), {QStringLiteral("*.vts"), QStringLiteral("*.cll")})) {
         const QString target = enterpriseFolder + QStringLiteral("rpt/") + name;
         if (!replace && QFileInfo::exists(target))
             continue;

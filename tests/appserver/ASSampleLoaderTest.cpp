@@ -27,10 +27,10 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // operations and invoice data set the browser's order list, the order list page with its menu and the model
     // designer, the edit form's list of the customer's orders, the designer's own order data set, the order find
     // page and the order head's panel with its page, the order's processing service and posting requirement, and the
-    // report entity's list and the order report, the entity wizard's WIZDOC data; the administrators' role holds the
-    // ten record operations, the start view, the designer and the posting too; the order's memo setting and the
-    // posting definition's run.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("62"));
+    // report entity's list and the order report, the order report page's data set, report and service, the entity
+    // wizard's WIZDOC data; the administrators' role holds the ten record operations, the start view, the designer
+    // and the posting too; the order's memo setting and the posting definition's run.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("65"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("22"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
@@ -119,7 +119,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 33);
+    EXPECT_EQ(con->Query()->RecordCount(), 34);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

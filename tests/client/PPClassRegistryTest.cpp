@@ -33,6 +33,7 @@ TEST(PPClassRegistryTest, ListsEveryClassTheLibraryMakesByName) {
         QStringLiteral("PPDomainMenuAndToolBarReqLMC"),
         QStringLiteral("PPDomainMenuAndToolBarSvr"),
         QStringLiteral("PPDomainPanelSvr"),
+        QStringLiteral("PPDomainReportSvr"),
         QStringLiteral("PPDomainRightSvr"),
         QStringLiteral("PPDomainSheetSvr"),
     };

@@ -22,6 +22,7 @@
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/dialogs/TPPSysMessage.h"
 #include "client/base/dialogs/TPPWinSelection.h"
+#include "client/base/documents/PPDocSheetView.h"
 #include "client/base/documents/TPPPrintPreview.h"
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
@@ -34,6 +35,7 @@
 #include "client/base/rights/TPPRightMngr.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/base/services/TPPDomainDataSvrJZCL.h"
+#include "client/base/services/TPPFrameDomainReport.h"
 #include "client/base/shell/TPPFramePanel.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
@@ -106,6 +108,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -211,7 +214,7 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && designerFormatFiles() && entityWizard() && bookkeeperPosting())
+            orderForm() && designerFormatFiles() && entityWizard() && orderReportPage() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2340,6 +2343,96 @@ private:
                 check(false, QStringLiteral("the statement failed: ") + qv::messageOf(e));
             }
         }
+        return end();
+    }
+
+    // 对象 → 订单报表(&B) opens the order report on a page of its own: the condition dialog asks
+    // first (订单号 包含 "SO"), the sheet fills with the first customer's orders beside the
+    // condition panel, 视图 → 下一个(&X) steps to the next customer, and the sheet's popup menu offers
+    // 打开连接(&L) on a linked order number and unlocks and locks the sheet (锁定报表(&L)).
+    bool orderReportPage() {
+        begin(QStringLiteral("order report page"));
+        QAction* item = openMenu(Qt::Key_O, PPMDIForm->mn_Object, QStringLiteral("订单报表(&B)"));
+        if (!item)
+            return end();
+        bool asked = false;
+        whenModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+            asked = true;
+            PPDataSetCondEditor* e = dialog->Editor();
+            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
+            e->PageControl1->setCurrentWidget(e->TabSheet2);
+            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
+            check(row != nullptr, QStringLiteral("no condition row"));
+            if (!row) {
+                dialog->cxButton4->click();
+                return;
+            }
+            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(QStringLiteral("订单号")));
+            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(QStringLiteral("包含")));
+            row->ed_Value->setFocus();
+            QTest::keyClicks(row->ed_Value, QStringLiteral("SO"));
+            picture(dialog, QStringLiteral("condition"));
+            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
+        });
+        QTest::keyClick(PPMDIForm->mn_Object, Qt::Key_B);
+        settle();
+        check(asked, QStringLiteral("订单报表 asked for no condition"));
+        QWidget* page = currentPage(QStringLiteral("订单报表页"));
+        auto* frame = page ? page->findChild<TPPFrameDomainReport*>() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("no page 订单报表页"));
+        if (!frame || !frame->isVisible())
+            return end();
+        check(frame->Cell1->isVisible() && frame->Panel2->isVisible() &&
+                  frame->Panel2->findChild<TPPDataSetCondFrame*>() != nullptr,
+              QStringLiteral("the page shows no sheet beside its condition panel"));
+        const auto cellText = [frame](int col, int row) {
+            QTableWidgetItem* cell = frame->Cell1->item(row - 1, col - 1);
+            return cell ? cell->text() : QString();
+        };
+        const QString first = cellText(1, 2);
+        check(cellText(1, 1) == QStringLiteral("客户") && !first.isEmpty() &&
+                  cellText(2, 2).startsWith(QStringLiteral("SO")),
+              QStringLiteral("the sheet shows ") + cellText(1, 1) + QLatin1Char('/') + first + QLatin1Char('/') +
+                  cellText(2, 2));
+        picture(PPMDIForm, QStringLiteral("sheet"));
+        if (QAction* next = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("下一个(&X)")); next) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(next).center());
+            settle();
+            check(!cellText(1, 2).isEmpty() && cellText(1, 2) != first,
+                  QStringLiteral("下一个 shows ") + cellText(1, 2) + QStringLiteral(" after ") + first);
+        }
+        // The popup menu over the linked order number of the first detail row.
+        const QRect linked = frame->Cell1->visualRect(frame->Cell1->model()->index(1, 1));
+        QTest::mouseClick(frame->Cell1->viewport(), Qt::LeftButton, {}, linked.center());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, linked.center(),
+                                    frame->Cell1->viewport()->mapToGlobal(linked.center()));
+        QApplication::sendEvent(frame->Cell1->viewport(), &menuEvent);
+        settle();
+        check(frame->PopupMenu1->isVisible() && frame->actOpenEntity->isVisible() &&
+                  frame->actOpenEntity->text() == QStringLiteral("打开连接(&L)"),
+              QStringLiteral("the linked cell offers no 打开连接(&L)"));
+        check(frame->actEditableStatus->text() == QStringLiteral("解锁报表(&U)"),
+              QStringLiteral("the filled sheet is not locked: ") + frame->actEditableStatus->text());
+        {
+            QPixmap shot = PPMDIForm->grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(PPMDIForm->mapFromGlobal(frame->PopupMenu1->pos()), frame->PopupMenu1->grab());
+            painter.end();
+            save(shot.toImage(), QStringLiteral("popup"));
+        }
+        frame->PopupMenu1->hide();
+        frame->actEditableStatus->trigger();
+        settle();
+        frame->actEditableStatusUpdate();
+        check(frame->actEditableStatus->text() == QStringLiteral("锁定报表(&L)") &&
+                  frame->Cell1->editTriggers() != QAbstractItemView::NoEditTriggers,
+              QStringLiteral("the sheet did not unlock"));
+        frame->actEditableStatus->trigger();
+        settle();
+        check(frame->Cell1->IsSheetProtect(0) == 1 && frame->Cell1->editTriggers() == QAbstractItemView::NoEditTriggers,
+              QStringLiteral("锁定报表 did not stop typing"));
+        picture(PPMDIForm, QStringLiteral("locked"));
         return end();
     }
 

@@ -54,6 +54,7 @@ protected:
                                       "order form",
                                       "designer format files",
                                       "entity wizard",
+                                      "order report page",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -141,5 +141,11 @@ void TPPDataSetCondFrame::ApplicationEvents1Idle() {
 }
 
 void TPPDataSetCondFrame::Button7Click() {
-    PPRunUserAction([this] { service_->Retrieve(CondEditor->Confirm()); });
+    PPRunUserAction([this] {
+        const QString conditions = CondEditor->Confirm();
+        if (OnConfirm)
+            OnConfirm(conditions);
+        else
+            service_->Retrieve(conditions);
+    });
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 class PPDomainDataSetSvr;
 
@@ -65,8 +66,10 @@ public:
     void SetLoaded(bool loaded);
     // Loads when activated and not loaded; a failure leaves the frame empty and is raised.
     void ApplicationEvents1Idle();
-    // "确定(&O)": retrieves the service with the conditions; a failure is logged and shown.
+    // "确定(&O)": hands the conditions to the OK hook when one is set (a report page retrieves
+    // through it), else retrieves the service with them; a failure is logged and shown.
     void Button7Click();
+    std::function<void(const QString& conditions)> OnConfirm;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include "client/base/documents/PPDocOperator_FomulaOneNoFormat.h"
 #include "client/base/documents/PPDocPageFormat.h"
 #include "client/base/documents/PPDocPageNoFormat.h"
+#include "client/base/documents/PPDocSheetView.h"
 #include "client/base/kernel/PPException.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/server/PPEnterpriseServer.h"
@@ -87,11 +88,14 @@ void PPDocFormula::loadTemplate(const XMLNode& format, QWidget* control) {
         Marketplace->SetStatusMsg(0, QStringLiteral("格式文件:") + fileName);
     templatePath_ = PPEnterpriseServer::of(service_->GetERI()).GetCachedReportFilePath(fileName);
     const QString kind = qv::trimStr(templatePath_).toLower();
+    // A report page's sheet control hands its book over: the operator fills what the page shows.
+    // Any other control leaves the output in a book of the operator's own.
+    auto* sheetView = qobject_cast<PPDocSheetView*>(control);
+    QVWorkbook* host = sheetView ? sheetView->Book() : nullptr;
     if (kind.endsWith(QLatin1String("vts"))) {
-        // The output goes into a book of the operator's own: no host sheet is handed over here.
-        operator_ = std::make_unique<PPDocOperator_FomulaOne>(this, nullptr, templatePath_);
+        operator_ = std::make_unique<PPDocOperator_FomulaOne>(this, host, templatePath_);
     } else if (kind.endsWith(QLatin1String("cll"))) {
-        operator_ = std::make_unique<PPDocOperator_Cell>(this, nullptr, templatePath_);
+        operator_ = std::make_unique<PPDocOperator_Cell>(this, host, templatePath_);
     } else if (kind.endsWith(QLatin1String("xls")) || kind.endsWith(QLatin1String("xlsx"))) {
         // A workbook template fills a sheet of its own; it cannot be shown in a host window.
         if (control)

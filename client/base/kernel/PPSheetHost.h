@@ -5,6 +5,7 @@
 #include "client/base/kernel/PPService.h"
 
 class PPMetaDataMngr;
+class QWidget;
 
 class PPSheetHost : public PPService {
     Q_OBJECT
@@ -20,6 +21,12 @@ public:
     virtual void UnRegisterService(PPService* service) = 0;
     // Queues the service; it is destroyed at the next idle moment, never while it runs a command.
     virtual void CloseService(PPService* service) = 0;
+    // The pages of the sheet for the services that show one (a report page among them): a new
+    // page, its return, and the page the sheet's next idle moment brings to the front. A host
+    // without pages gives none.
+    virtual QWidget* OpenTabSheet() { return nullptr; }
+    virtual void CloseTabSheet(QWidget* tabSheet) { Q_UNUSED(tabSheet); }
+    virtual void SetActivePage(QWidget* tabSheet) { Q_UNUSED(tabSheet); }
 
     // The metadata manager of the enterprise the sheet shows; not owned.
     PPMetaDataMngr* MetaDataMngr = nullptr;

@@ -48,7 +48,7 @@ QIcon pictureOf(QList<QIcon>* list, int index) {
 } // namespace
 
 PPDomainMenuAndToolBarSvr::PPDomainMenuAndToolBarSvr(PPEntity* entity, const QString& code)
-    : PPService(entity, code, nullptr), bars_(std::make_unique<PPBarManager>()) {}
+    : PPMenuAndToolBarHost(entity, code), bars_(std::make_unique<PPBarManager>()) {}
 
 PPDomainMenuAndToolBarSvr* PPDomainMenuAndToolBarSvr::current() {
     PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;

@@ -5,7 +5,7 @@
 // to the services that asked for the menu. Showing and hiding only mark the bars changed; they
 // are rearranged once, at the next idle moment.
 #include "client/base/kernel/PPCommand.h"
-#include "client/base/kernel/PPService.h"
+#include "client/base/kernel/PPMenuAndToolBarHost.h"
 #include "core/base/XMLNode.h"
 
 #include <QPointer>
@@ -17,7 +17,7 @@ class PPBarLinks;
 class PPBarManager;
 class PPDomainMenuAndToolBarIReq;
 
-class PPDomainMenuAndToolBarSvr : public PPService {
+class PPDomainMenuAndToolBarSvr : public PPMenuAndToolBarHost {
     Q_OBJECT
 
 public:
@@ -30,9 +30,10 @@ public:
     // A definition with COMMANDS is prepared itself; one with LINKS prepares each LINK at the
     // index less its position, skipping those served by env itself. "错误菜单属性定义" for a
     // definition with neither.
-    void ShowMenuAndToolBar(const QString& eri, const QString& action, PPService* env, PPService* exe, int index);
+    void ShowMenuAndToolBar(const QString& eri, const QString& action, PPService* env, PPService* exe,
+                            int index) override;
     // The services are not used.
-    void HideMenuAndToolBar(const QString& eri, const QString& action, PPService* env, PPService* exe);
+    void HideMenuAndToolBar(const QString& eri, const QString& action, PPService* env, PPService* exe) override;
     // Creates (and loads) the requirement on first use, attaches the services and the index.
     PPDomainMenuAndToolBarIReq* PrepareMenuAndToolBar(const QString& eri, const QString& action, PPService* env,
                                                       PPService* exe, int index);
@@ -51,7 +52,7 @@ public:
     void InsertBarGroup(PPDomainMenuAndToolBarIReq* requirement, PPBarLinks* links, const XMLNode& node, int level,
                         int toolBarFlag, bool menuFlag);
     // Tells the requirements whose environment service is the packet's source.
-    void EnvServiceIDChange(PPDataPack* packet);
+    void EnvServiceIDChange(PPDataPack* packet) override;
     // The first shown requirement with the command runs it now.
     void ExecuteCommand(const QString& code);
     // The first active requirement with the command queues it for the next idle moment.

@@ -27,8 +27,8 @@ public:
     TPPSheet* GetWindow() const { return window_; }
 
     // A new page on the sheet's page control; its service gives it back with CloseTabSheet.
-    QWidget* OpenTabSheet();
-    void CloseTabSheet(QWidget* tabSheet);
+    QWidget* OpenTabSheet() override;
+    void CloseTabSheet(QWidget* tabSheet) override;
     // The services of the page shown so far leave it, those of the active page come; each inside
     // one update of the main window's bars.
     void SheetBeforeTabChange();
@@ -50,7 +50,7 @@ public:
     int GetServiceCount() const;
     PPAttribute* GetServiceByIndex(int index) const;
     // The page the next idle moment makes the active one.
-    void SetActivePage(QWidget* tabSheet);
+    void SetActivePage(QWidget* tabSheet) override;
     // The close button of the active page: when every service on it is closable and agrees, they
     // leave the page and go at the next idle moment, with their page; the neighbour page (the
     // previous one after the last page) becomes active then. The first page never closes.
