@@ -333,8 +333,9 @@ TEST_F(ReportWorld, TheSheetLocksAndItsLinkedCellsOpenTheirRecords) {
         frame->actOpenEntity->setVisible(!c.link);
         frame->actOpenEntityUpdate();
         EXPECT_EQ(frame->actOpenEntity->isVisible(), c.link);
-        if (c.link)
+        if (c.link) {
             EXPECT_EQ(frame->actOpenEntity->text(), QStringLiteral("打开连接(&L)"));
+        }
     }
     // A right click selects the cell under the mouse and brings its entries up to date.
     const QRect linked = sheetView->visualRect(sheetView->model()->index(1, 1));

@@ -58,7 +58,8 @@ bool TPPFrameInPanel::SetParentPanel(PPPanel* panel) {
         panel_ = nullptr;
     }
     panel_ = panel;
-    panel_->AddFrame(this);
+    if (panel_)
+        panel_->AddFrame(this);
     return true;
 }
 
