@@ -9,6 +9,8 @@
 #include <QKeySequence>
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
 const QString kCommand = QStringLiteral(
@@ -185,5 +187,15 @@ TEST_F(PPCommandTest, TheIdlePassUpdatesVisibleCommandsOnly) {
     req.ExeService = &destroyer;
     QVIdleDispatcher::instance().runIdle();
     EXPECT_EQ(destroyer.updates, 2);
+    EXPECT_TRUE(shown->isEnabled());
+    // A service freed while its menu stays attached is no longer asked.
+    {
+        auto gone = std::make_unique<RecordingService>(order, QStringLiteral("GONE"));
+        req.ExeService = gone.get();
+        req.EnvService = gone.get();
+    }
+    EXPECT_EQ(req.ExeService, nullptr);
+    EXPECT_EQ(req.EnvService, nullptr);
+    QVIdleDispatcher::instance().runIdle();
     EXPECT_TRUE(shown->isEnabled());
 }

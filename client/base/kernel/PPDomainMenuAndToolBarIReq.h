@@ -7,6 +7,7 @@
 #include "core/base/XMLNode.h"
 
 #include <QList>
+#include <QPointer>
 
 class PPCommand;
 class PPDataPack;
@@ -34,7 +35,8 @@ public:
     // flag becomes the executing service's answer.
     virtual void EnvIDChanged(PPDataPack* packet);
 
-    PPService* EnvService = nullptr; // not owned
+    // Not owned: a service freed while its menu is still attached leaves these null, never dangling.
+    QPointer<PPService> EnvService;
     // The commands of the definition in order (children of this object).
     QList<PPCommand*> ActionList;
     // The order value: the lowest index stands first in the menus and on the toolbar.
@@ -43,7 +45,7 @@ public:
     bool Attached = true;
     // Its bar items are visible.
     bool Shown = false;
-    PPService* ExeService = nullptr; // not owned
+    QPointer<PPService> ExeService;
     // The buttons and sub-menu items made for it, in creation order (owned by the menu service).
     QList<QObject*> BarItems;
 
