@@ -480,6 +480,22 @@ TEST_F(PanelWorld, TheBarcodeWindowWritesChangedCodesOnly) {
         window->close();
         orders->SetReadOnly(false);
     }
+    // A column the form shows read-only takes no scanned code, though the keys still move on.
+    orders->GetDataSet()->GetDS()->cancel();
+    orders->ScrollToRec(1);
+    panel(object(QStringLiteral("TYPE='NATCOL' CODE='memo' X='10' Y='10' WIDTH='200' HEIGHT='30'")), true);
+    auto* native = column<PPDataSetColumnDBEditNative>("memo");
+    ASSERT_NE(native, nullptr);
+    native->SetReadOnly(true);
+    native->ShowBarcodeWin();
+    TPPBarcodeWin* window = native->GetBarcodeWin();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Editor->isReadOnly());
+    const QString before = field("memo");
+    window->Editor->setText(QStringLiteral("另一个码"));
+    window->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(field("memo"), before);
+    window->close();
 }
 
 TEST_F(PanelWorld, PicturesRichTextsAndLookups) {
