@@ -215,10 +215,12 @@ TEST_F(LayoutWorld, SplitsGiveTheirPanesTheDefinedSizes) {
         const std::string name = std::string(c.type) + " " + c.first + "/" + c.second;
         EXPECT_EQ(first->isHidden(), c.firstHidden) << name;
         EXPECT_EQ(second->isHidden(), c.secondHidden) << name;
-        if (c.firstPane >= 0)
+        if (c.firstPane >= 0) {
             EXPECT_EQ(extent(first), c.firstPane) << name;
-        if (c.secondPane >= 0)
+        }
+        if (c.secondPane >= 0) {
             EXPECT_EQ(extent(second), c.secondPane) << name;
+        }
         split.reset();
     }
 }
@@ -363,8 +365,9 @@ TEST_F(LayoutWorld, TheDefinitionChoosesTheRootsOfTheForm) {
         } else {
             EXPECT_FALSE(f->cxSplitter3->handle(1)->isVisible()) << c.name;
         }
-        if (c.treeWidth > 0)
+        if (c.treeWidth > 0) {
             EXPECT_EQ(f->Panel5->width(), c.treeWidth) << c.name;
+        }
         // The free layout leaves the main data set off PanelMain.
         EXPECT_EQ(svr->getEditDataSetByIndex(0)->GetControl() == f->MainHost(), c.editPart) << c.name;
     }
