@@ -115,8 +115,9 @@ TEST_F(CellWorld, CellsAreTypedByTheirNumberFormat) {
         ASSERT_NE(host.cell(c.col, 2), nullptr);
         EXPECT_EQ(host.cell(c.col, 2)->type, c.type);
         EXPECT_EQ(host.text(c.col, 2), QString::fromLatin1(c.shown));
-        if (c.type == QVCell::Number)
+        if (c.type == QVCell::Number) {
             EXPECT_DOUBLE_EQ(host.cell(c.col, 2)->number, c.number);
+        }
     }
     // The template's text as it stands.
     EXPECT_EQ(op->GetCells(1, 2), QStringLiteral("  ~[ecode]  "));

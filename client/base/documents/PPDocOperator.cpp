@@ -7,6 +7,7 @@
 #include "wrappers/QVImport/QVWorkbook.h"
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
+#include <QImage>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -84,4 +85,30 @@ void PPDocOperator::PreviewBook(QVWorkbook& book) {
 
 void PPDocOperator::PrintBook(const QVWorkbook& book, bool showDialog) {
     PPDocPrinting::current().printBook(book, showDialog);
+}
+
+void PPDocOperator::SpanPicture(const QVWorkbook& book, QVPicture& picture, const QImage& image) {
+    constexpr int kPixelTwips = 15; // a pasted picture's pixel at 96 dots an inch
+    double x = picture.x1, y = picture.y1;
+    double across = double(image.width()) * kPixelTwips, down = double(image.height()) * kPixelTwips;
+    for (int guard = 0; across > 0 && guard < 1000; ++guard) {
+        const int w = book.columnWidthTwips(int(x) + 1);
+        if (w <= 0 || w >= across) {
+            x += w > 0 ? across / w : 0;
+            break;
+        }
+        across -= w;
+        x += 1;
+    }
+    for (int guard = 0; down > 0 && guard < 1000; ++guard) {
+        const int h = book.rowHeight(int(y) + 1);
+        if (h <= 0 || h >= down) {
+            y += h > 0 ? down / h : 0;
+            break;
+        }
+        down -= h;
+        y += 1;
+    }
+    picture.x2 = x;
+    picture.y2 = y;
 }

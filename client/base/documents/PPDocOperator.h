@@ -15,6 +15,8 @@
 
 class PPDocRange;
 class QVWorkbook;
+struct QVPicture;
+class QImage;
 
 class PPDocOperator : public PCObject {
     Q_OBJECT
@@ -87,6 +89,9 @@ protected:
     // The preview window over the book, modal; the printer (the print dialog first when asked).
     void PreviewBook(QVWorkbook& book);
     static void PrintBook(const QVWorkbook& book, bool showDialog);
+    // The picture's far corner (x2, y2) from its near one (x1, y1): as many of the book's
+    // columns and rows, and parts of the last, as the image's pixels take at 96 dots an inch.
+    static void SpanPicture(const QVWorkbook& book, QVPicture& picture, const QImage& image);
 
 private:
     QObject* document_;

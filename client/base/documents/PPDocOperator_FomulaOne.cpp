@@ -18,12 +18,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int kPixelTwips = 15; // a pasted picture's pixel at 96 dots an inch
-
-} // namespace
-
 PPDocOperator_FomulaOne::PPDocOperator_FomulaOne(QObject* document, QVWorkbook* host, const QString& templatePath)
     : PPDocOperator(document) {
     try {
@@ -182,28 +176,7 @@ void PPDocOperator_FomulaOne::PastPicture(int col, int row, const QImage& image)
     const int c = std::max(1, int(col)), r = std::max(1, int(row));
     picture.x1 = c - 1;
     picture.y1 = r - 1;
-    double x = picture.x1, y = picture.y1;
-    double across = double(image.width()) * kPixelTwips, down = double(image.height()) * kPixelTwips;
-    for (int guard = 0; across > 0 && guard < 1000; ++guard) {
-        const int w = book.columnWidthTwips(int(x) + 1);
-        if (w <= 0 || w >= across) {
-            x += w > 0 ? across / w : 0;
-            break;
-        }
-        across -= w;
-        x += 1;
-    }
-    for (int guard = 0; down > 0 && guard < 1000; ++guard) {
-        const int h = book.rowHeight(int(y) + 1);
-        if (h <= 0 || h >= down) {
-            y += h > 0 ? down / h : 0;
-            break;
-        }
-        down -= h;
-        y += 1;
-    }
-    picture.x2 = x;
-    picture.y2 = y;
+    SpanPicture(book, picture, image);
     book.pictures().append(picture);
 }
 
