@@ -1176,24 +1176,7 @@ private:
         if (!retrieve)
             return end();
         bool asked = false;
-        whenModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
-            asked = true;
-            PPDataSetCondEditor* e = dialog->Editor();
-            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
-            e->PageControl1->setCurrentWidget(e->TabSheet2);
-            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
-            check(row != nullptr, QStringLiteral("no condition row"));
-            if (!row) {
-                dialog->cxButton4->click();
-                return;
-            }
-            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(QStringLiteral("订单号")));
-            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(QStringLiteral("不包含")));
-            row->ed_Value->setFocus();
-            QTest::keyClicks(row->ed_Value, QStringLiteral("0003"));
-            picture(dialog, QStringLiteral("condition"));
-            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
-        });
+        answerConditionWith(QStringLiteral("订单号"), QStringLiteral("不包含"), QStringLiteral("0003"), asked);
         QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
                           PPMDIForm->mn_View->actionGeometry(retrieve).center());
         settle();
@@ -2356,24 +2339,7 @@ private:
         if (!item)
             return end();
         bool asked = false;
-        whenModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
-            asked = true;
-            PPDataSetCondEditor* e = dialog->Editor();
-            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
-            e->PageControl1->setCurrentWidget(e->TabSheet2);
-            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
-            check(row != nullptr, QStringLiteral("no condition row"));
-            if (!row) {
-                dialog->cxButton4->click();
-                return;
-            }
-            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(QStringLiteral("订单号")));
-            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(QStringLiteral("包含")));
-            row->ed_Value->setFocus();
-            QTest::keyClicks(row->ed_Value, QStringLiteral("SO"));
-            picture(dialog, QStringLiteral("condition"));
-            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
-        });
+        answerConditionWith(QStringLiteral("订单号"), QStringLiteral("包含"), QStringLiteral("SO"), asked);
         QTest::keyClick(PPMDIForm->mn_Object, Qt::Key_B);
         settle();
         check(asked, QStringLiteral("订单报表 asked for no condition"));
@@ -2670,6 +2636,29 @@ private:
                 return tabs->currentWidget();
         }
         return nullptr;
+    }
+
+    // The condition dialog the next command asks answered with one row (its column, operator and
+    // typed value) and OK; asked is set when it came.
+    void answerConditionWith(const QString& column, const QString& op, const QString& value, bool& asked) {
+        whenModal<TPPDataSetCond>([this, &asked, column, op, value](TPPDataSetCond* dialog) {
+            asked = true;
+            PPDataSetCondEditor* e = dialog->Editor();
+            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
+            e->PageControl1->setCurrentWidget(e->TabSheet2);
+            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
+            check(row != nullptr, QStringLiteral("no condition row"));
+            if (!row) {
+                dialog->cxButton4->click();
+                return;
+            }
+            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(column));
+            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(op));
+            row->ed_Value->setFocus();
+            QTest::keyClicks(row->ed_Value, value);
+            picture(dialog, QStringLiteral("condition"));
+            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
+        });
     }
 
     void begin(const QString& name) {
