@@ -179,6 +179,23 @@ void SampleInstallation::setUp(const QString& enterpriseCode, bool replace, void
     if (ensureDatabase(
             qv::trimStr(market->getEnterpriseDeployNode(enterpriseCode).Attributes(QStringLiteral("CONSTR"))), replace))
         tell(report, QStringLiteral("sample enterprise ") + enterpriseCode + QStringLiteral(" created"));
+    // The deploy file's other account sets on SQLite databases of their own (the exchange between
+    // account sets has a counterpart to work with) are built from the same sample.
+    const QString ownConnection =
+        qv::trimStr(market->getEnterpriseDeployNode(enterpriseCode).Attributes(QStringLiteral("CONSTR")));
+    for (const QString& code : market->GetAvailableEnterprises().split(QLatin1Char('~'), Qt::SkipEmptyParts)) {
+        QString connection;
+        try {
+            connection = qv::trimStr(market->getEnterpriseDeployNode(code).Attributes(QStringLiteral("CONSTR")));
+        } catch (const Exception&) {
+            continue; // not deployed for this process
+        }
+        if (qv::upTrim(code) == qv::upTrim(enterpriseCode) || connection == ownConnection ||
+            !connection.startsWith(QStringLiteral("Provider=SQLite;"), Qt::CaseInsensitive))
+            continue;
+        if (ensureDatabase(connection, replace))
+            tell(report, QStringLiteral("sample enterprise ") + code + QStringLiteral(" created"));
+    }
     // The enterprise's folder comes from its metadata, which the database now holds. An enterprise
     // without a PATH of its own moves to the user's folder once the desktop client's login window
     // shows: the templates go to both places, so that a host and the in-process server find them.

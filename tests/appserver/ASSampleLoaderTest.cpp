@@ -29,10 +29,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // page and the order head's panel with its page, the order's processing service and posting requirement, and the
     // report entity's list and the order report, the order report page's data set, report and service, the entity
     // wizard's WIZDOC data; the administrators' role holds the ten record operations, the start view, the designer
-    // and the posting too; the order's memo setting and the posting definition's run.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("65"));
+    // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
+    // service and their exchange between account sets, granted to both roles.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("67"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("22"));
+              QStringLiteral("23"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -119,7 +120,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 34);
+    EXPECT_EQ(con->Query()->RecordCount(), 35);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

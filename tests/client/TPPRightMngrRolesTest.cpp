@@ -151,7 +151,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     ASSERT_TRUE(w->cxButton5->isEnabled());
     w->cxButton5->click();
     // The grants of every entity, not only of the one shown.
-    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~31~32~40~41~42~43~44~45~46~47~48~49~55~69"));
+    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~31~32~33~40~41~42~43~44~45~46~47~48~49~55~69"));
 
     // Another window reads it back (its code typed in another case).
     auto again = openRolesTab();
@@ -230,7 +230,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
         EXPECT_EQ(rightOf(QStringLiteral("1")),
-                  QStringLiteral("1~2~3~4~5~6~8~31~32~40~41~42~43~44~45~46~47~48~49~50~55~58"));
+                  QStringLiteral("1~2~3~4~5~6~8~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);
@@ -329,7 +329,7 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
         (QStringList{
             QStringLiteral(
                 "ENTERPRISE:VIEW(DEFAULT=50) DESIGNER(DEFAULT=58) RIGHT(RIGHTMNGR=80,ROLEMNGR=81,DATAAREA=82)"),
-            QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3)"),
+            QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3) IXP(IXP=33)"),
             QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) POST(DEFAULT=32) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
                            "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49) TRANREQ(POST=55) "
                            "SETMEMO(MEMO=31) ORDERRPT(DEFAULT=69)")}));
@@ -339,5 +339,6 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
         node(*w, QStringLiteral("销售订单"))->text(0),
         QStringLiteral(
             "销售订单(新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,订单过账,设置备注)"));
-    EXPECT_EQ(node(*w, QStringLiteral("客户"))->text(0), QStringLiteral("客户"));
+    // and its exchange of customers between account sets under the customers
+    EXPECT_EQ(node(*w, QStringLiteral("客户"))->text(0), QStringLiteral("客户(客户导入导出)"));
 }

@@ -220,3 +220,13 @@ QString PPEnterpriseServer::SetFieldValueSvr(const QString& eri, const QString& 
                                              const QString& value) {
     return GetFacade()->SetFieldValueSvr(eri, action, ids, value);
 }
+
+QString PPEnterpriseServer::GetImportableActions(const QString& eri, const QString& action,
+                                                 const QString& sourceEnterprise) {
+    return GetFacade()->GetImportableActions(eri, action, sourceEnterprise);
+}
+
+QString PPEnterpriseServer::GetExportableActions(const QString& eri, const QString& action,
+                                                 const QString& targetEnterprise) {
+    return GetFacade()->GetExportableActions(eri, action, targetEnterprise);
+}

@@ -110,6 +110,12 @@ public:
     // updated, "~"-joined.
     QString SetFieldValueSvr(const QString& eri, const QString& action, const QString& ids, const QString& value);
 
+    // ---- exchange between account sets ----
+    // The actions of the other account set that fit the ERI's action as a source of an import,
+    // respectively as a target of an export: "~"-separated items entity.attribute.action=text.
+    QString GetImportableActions(const QString& eri, const QString& action, const QString& sourceEnterprise);
+    QString GetExportableActions(const QString& eri, const QString& action, const QString& targetEnterprise);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
