@@ -14,15 +14,6 @@ namespace {
 
 class EnterpriseServerCatalogueTest : public DataSetWorld {};
 
-QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // Each REF of a description as "ALIAS:FK:TABLE:PK:JOIN".
 QStringList refsOf(const QString& description) {
     PCXML doc(description);
