@@ -56,6 +56,8 @@ class EntityMngrTest : public ModelWorld {
 protected:
     void SetUp() override {
         ModelWorld::SetUp();
+        if (IsSkipped())
+            return;
         market.askUser = true;
         svr = opened();
         ASSERT_NE(svr, nullptr);
@@ -942,4 +944,50 @@ TEST_F(EntityMngrParseTest, ParseAndSaveRefuseBadInput) {
     w->cxButton42Click();
     EXPECT_EQ(gridCodes(w->sg_ds).mid(0, 2), (QStringList{"ecode", "ename"}));
     EXPECT_EQ(defs->GetSubNode(QStringLiteral("CUSTDS.TABLES")).Text(), QStringLiteral("t_customer"));
+}
+
+// The same parse and save on PostgreSQL: the codes, their type ordinals and their order as on the
+// embedded database, the caption stored in the table's description there.
+class EntityMngrPostgreSQLTest : public EntityMngrParseTest {
+protected:
+    void SetUp() override {
+        engine = TestEngine::PostgreSQL;
+        EntityMngrParseTest::SetUp();
+    }
+};
+
+TEST_F(EntityMngrPostgreSQLTest, PartsAreParsedAndSavedAlike) {
+    auto w = described();
+    user.boxAnswers = {6};
+    w->cxButton5Click();
+    EXPECT_EQ(gridCodes(w->sg_Main),
+              (QStringList{"estatus",  "closestatus",      "lockstatus",       "ecode",    "ename",      "trantime",
+                           "amount",   "t_customer_ecode", "t_customer_ename", "tranmemo", "auditby",    "jzr",
+                           "jzsj",     "createby",         "createtime",       "modifyby", "modifytime", "entitytype",
+                           "wizdocid", "customerid",       "storeid"}));
+    const XMLNode columns = w->GetDefinition()->GetSubNode(QStringLiteral("MAIN.COLUMNS"));
+    const struct {
+        const char* code;
+        const char* dataType;
+        const char* dbName;
+    } types[] = {{"estatus", "3", "t_wizdoc.estatus"},
+                 {"ecode", "1", "t_wizdoc.ecode"},
+                 {"trantime", "11", "t_wizdoc.trantime"},
+                 {"amount", "8", "t_wizdoc.amount"},
+                 {"t_customer_ename", "1", "t_customer.ename"}};
+    for (const auto& t : types) {
+        const XMLNode col = columnOf(columns, QLatin1String(t.code));
+        EXPECT_EQ(col.Attributes("DATATYPE"), QLatin1String(t.dataType)) << t.code;
+        // The catalogue of this engine names tables and columns in upper case.
+        EXPECT_EQ(col.Attributes("DBNAME").toLower(), QLatin1String(t.dbName)) << t.code;
+    }
+    const int amount = int(gridCodes(w->sg_Main).indexOf(QStringLiteral("amount"))) + 1;
+    w->sg_Main->SetCells(amount, 5, QStringLiteral("金额"));
+    w->cxButton10Click();
+    const PCXML fresh(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetTableInfo(QStringLiteral("t_wizdoc")));
+    QString stored;
+    for (XMLNode col = fresh.DocumentElement().FirstChild(); col; col = col.NextSibling())
+        if (col.Attributes("CODE").toLower() == "amount")
+            stored = col.Attributes("NAME");
+    EXPECT_EQ(stored, QStringLiteral("金额"));
 }
