@@ -29,7 +29,9 @@ const QString kDesigner = QStringLiteral("QVDEMO.ENTERPRISE.DESIGNER");
 class ModelWorld : public DataSetWorld {
 protected:
     void SetUp() override {
-        DataSetWorld::SetUp();
+        start(engine);
+        if (IsSkipped())
+            return;
         prepare();
         ASSERT_NE(login(user(), password()), nullptr);
         enterprise = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ENTERPRISE"));
@@ -43,6 +45,8 @@ protected:
         window.reset();
         DataSetWorld::TearDown();
     }
+    // The database engine of the sample, set before SetUp.
+    TestEngine engine = TestEngine::SQLite;
     // Statements of the test before the login.
     virtual void prepare() {}
     virtual const char* user() const { return "admin"; }

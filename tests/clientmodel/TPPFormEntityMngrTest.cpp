@@ -6,6 +6,7 @@
 #include "appserver/facade/ASAppServer.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/model/designer/PPStringGrid.h"
+#include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -54,6 +56,8 @@ class EntityMngrTest : public ModelWorld {
 protected:
     void SetUp() override {
         ModelWorld::SetUp();
+        if (IsSkipped())
+            return;
         market.askUser = true;
         svr = opened();
         ASSERT_NE(svr, nullptr);
@@ -581,4 +585,409 @@ TEST_F(EntityMngrTest, TheSampleDocumentIsDescribedStoredAndItsStatementsRun) {
         EXPECT_EQ(one(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") q")), QString::number(p.rows))
             << sql.toStdString();
     }
+}
+
+namespace {
+
+// The records of a COLUMNS element as "code:INDEX" in their order.
+QStringList orderOf(const XMLNode& columns) {
+    QStringList out;
+    for (XMLNode col = columns.FirstChild(); col; col = col.NextSibling())
+        out << col.Attributes(QStringLiteral("CODE")) + QLatin1Char(':') + col.Attributes(QStringLiteral("INDEX"));
+    return out;
+}
+
+XMLNode columnOf(const XMLNode& columns, const QString& code) {
+    for (XMLNode col = columns.FirstChild(); col; col = col.NextSibling())
+        if (col.Attributes(QStringLiteral("CODE")) == code)
+            return col;
+    return XMLNode();
+}
+
+// The grid's row 0 (the codes) from column 1 on.
+QStringList gridCodes(PPStringGrid* grid) {
+    QStringList out;
+    for (int c = 1; c < grid->ColCount(); ++c)
+        out << grid->Cells(c, 0);
+    return out;
+}
+
+} // namespace
+
+// The two sample tables described and their identity columns set, the main and detail statements
+// generated into the memos, as a person gets there.
+class EntityMngrParseTest : public EntityMngrTest {
+protected:
+    std::unique_ptr<TPPFormEntityMngr> described() {
+        auto w = wizard();
+        for (const char* table : {"t_wizdoc", "t_wizdocline"}) {
+            user.selectAnswer = QLatin1String(table);
+            user.boxAnswers = {6};
+            w->cb_PromptForTable->click();
+        }
+        user.boxAnswers = {6};
+        w->cb_RefDelete->click();
+        w->db_IDCol->setEditText(QStringLiteral("wizdoclineid"));
+        w->cb_SaveTableDef->click();
+        w->db_TableName->setEditText(QStringLiteral("t_wizdoc"));
+        w->ShowOrCreateTable();
+        w->db_IDCol->setEditText(QStringLiteral("wizdocid"));
+        w->cb_SaveTableDef->click();
+        w->ed_EntityType->setText(QStringLiteral("5"));
+        w->cb_GeneratMainTableSQL->click();
+        w->cxButton12->click();
+        user.asked.clear();
+        return w;
+    }
+};
+
+// The column generator on a hand-made part: order keys (system columns first, the trailing
+// stamps above K, "*id" and hidden boxes last), fixed definitions, earlier values put back,
+// READONLY and REQUIRED computed afresh, captions taken from the table description.
+TEST_F(EntityMngrTest, ColumnGeneratorDefaultsAndOrder) {
+    const auto defsWith = [](int padding) {
+        QString cols = QStringLiteral("<COL CODE=\"amount\" DBNAME=\"H.amount\" DATATYPE=\"8\"/>"
+                                      "<COL CODE=\"estatus\" DBNAME=\"H.estatus\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"modifytime\" DBNAME=\"H.modifytime\" DATATYPE=\"11\"/>"
+                                      "<COL CODE=\"c_ename\" DBNAME=\"C.ename\" DATATYPE=\"1\"/>"
+                                      "<COL CODE=\"hid\" DBNAME=\"H.hid\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"ecode\" DBNAME=\"H.ecode\" DATATYPE=\"1\"/>"
+                                      "<COL CODE=\"commentcount\" DBNAME=\"H.commentcount\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"xstatus\" DBNAME=\"H.xstatus\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"eversion\" DBNAME=\"H.eversion\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"entitytype\" DBNAME=\"H.entitytype\" DATATYPE=\"3\"/>"
+                                      "<COL CODE=\"tranmemo\" DBNAME=\"H.tranmemo\" DATATYPE=\"1\"/>");
+        for (int i = 0; i < padding; ++i)
+            cols += QStringLiteral("<COL CODE=\"x%1\" DBNAME=\"H.x%1\" DATATYPE=\"9\"/>").arg(i);
+        return QStringLiteral("<DEFS><TABLES><TABLE CODE=\"U\"/><TABLE CODE=\"h\" IDCOL=\"hid\"><COL CODE=\"ecode\" "
+                              "NAME=\"单号\" REQUIRED=\"TRUE\"/><COL CODE=\"AMOUNT \" NAME=\"金额\"/></TABLE></TABLES>"
+                              "<MAIN><COLUMNS>%1</COLUMNS></MAIN></DEFS>")
+            .arg(cols);
+    };
+    const QStringList earlier{QStringLiteral("c_ename=NAME.客户~WIDTH.77~VISIBLE.FALSE~REQUIRED.~READONLY.FALSE"),
+                              QStringLiteral("amount=NAME. ~WIDTH.~VISIBLE.~REQUIRED.TRUE~READONLY.TRUE")};
+    const struct {
+        const char* what;
+        int padding; // K = 11 + padding
+        bool tran, comment, xstatus;
+        QStringList saved; // name=value
+        QStringList order;
+        QStringList attributes; // code.ATTRIBUTE=value
+    } cases[] = {
+        {"K = 11, boxes off but 评, nothing saved",
+         0,
+         false,
+         true,
+         false,
+         QStringList(),
+         {"estatus:1", "commentcount:4", "ecode:6", "amount:101", "c_ename:104", "tranmemo:1998", "modifytime:2010",
+          "entitytype:2013", "hid:9999", "xstatus:9999", "eversion:9999"},
+         {"estatus.NAME=审",
+          "estatus.TYPE=CBX",
+          "estatus.EXPRESSION=FALSE=1~GRAY=7~TRUE=2",
+          "estatus.WIDTH=20",
+          "estatus.ALIGNMENT=1",
+          "commentcount.VISIBLE=TRUE",
+          "xstatus.VISIBLE=FALSE",
+          "xstatus.COND=FALSE",
+          "amount.MASK=#,##0.000",
+          "amount.NAME=金额",
+          "amount.REQUIRED=",
+          "amount.READONLY=FALSE",
+          "ecode.REPEAT=FALSE",
+          "ecode.DEFAULTVALUE='新建单据'",
+          "ecode.NAME=单号",
+          "ecode.REQUIRED=TRUE",
+          "c_ename.READONLY=TRUE",
+          "c_ename.REQUIRED=TRUE",
+          "c_ename.WIDTH=120",
+          "modifytime.MASK=9999/99/99;1; ",
+          "modifytime.FORMAT=YYYY/MM/DD HH:MM",
+          "modifytime.NAME=修改时间",
+          "hid.WIDTH=10",
+          "hid.VISIBLE=FALSE",
+          "hid.COND=FALSE",
+          "eversion.WIDTH=120",
+          "eversion.VISIBLE=FALSE",
+          "entitytype.VISIBLE=FALSE",
+          "entitytype.COND=TRUE",
+          "entitytype.WIDTH=10",
+          "tranmemo.NAME=备注"}},
+        {"K = 30, 记账 and ShowXStatus ticked, 评 off, earlier values",
+         19,
+         true,
+         false,
+         true,
+         earlier,
+         {"estatus:1", "xstatus:5", "ecode:6", "c_ename:101", "amount:102", "x0:112", "x18:130", "tranmemo:2017",
+          "modifytime:2029", "entitytype:2032", "hid:9999", "commentcount:9999", "eversion:9999"},
+         {"estatus.NAME=记", "xstatus.VISIBLE=TRUE", "commentcount.COND=FALSE", "c_ename.NAME=客户", "c_ename.WIDTH=77",
+          "c_ename.VISIBLE=FALSE", "c_ename.READONLY=TRUE", "c_ename.REQUIRED=TRUE", "amount.NAME=金额",
+          "amount.REQUIRED=", "amount.READONLY=FALSE", "x0.ALIGNMENT=0", "x0.MASK=", "x0.REQUIRED=FALSE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = wizardOn(defsWith(c.padding));
+        w->cbx_GenerateTran->setChecked(c.tran);
+        w->cbx_comment->setChecked(c.comment);
+        w->cbx_ShowXStatus->setChecked(c.xstatus);
+        PCStringList saved;
+        for (const QString& item : c.saved)
+            saved.SetValue(item.section('=', 0, 0), item.section('=', 1));
+        w->GenerateColumns(QStringLiteral("MAIN"), saved);
+        const XMLNode columns = w->GetDefinition()->GetSubNode(QStringLiteral("MAIN.COLUMNS"));
+        QStringList order = orderOf(columns);
+        // Of the padding columns, the first and the last stand for all.
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [](const QString& s) {
+                                       const QString code = s.section(':', 0, 0);
+                                       return code.startsWith('x') && code != "x0" && code != "x18" &&
+                                              code != "xstatus";
+                                   }),
+                    order.end());
+        EXPECT_EQ(order, c.order);
+        for (const QString& a : c.attributes) {
+            const QString code = a.section('.', 0, 0), rest = a.section('.', 1);
+            EXPECT_EQ(columnOf(columns, code).Attributes(rest.section('=', 0, 0)), rest.section('=', 1))
+                << a.toStdString();
+        }
+    }
+    // No column list: nothing happens; a type that is no number stops with the conversion error.
+    auto w = wizardOn(QStringLiteral("<DEFS><MAIN><COLUMNS><COL CODE=\"a\" DATATYPE=\"\"/></COLUMNS></MAIN></DEFS>"));
+    w->GenerateColumns(QStringLiteral("SUB"), PCStringList());
+    EXPECT_FALSE(w->GetDefinition()->GetSubNode(QStringLiteral("SUB")));
+    EXPECT_FALSE(errorOf([&] { w->GenerateColumns(QStringLiteral("MAIN"), PCStringList()); }).isEmpty());
+}
+
+TEST_F(EntityMngrTest, SystemColumnsAndTableColumns) {
+    const struct {
+        const char* code;
+        bool system;
+    } codes[] = {{"estatus", true},      {" XSTATUS ", true},   {"eversion", true},  {"xh", true},
+                 {"commentcount", true}, {"jzr", true},         {"ecode", false},    {"ename", false},
+                 {"trantime", false},    {"entitytype", false}, {"wizdocid", false}, {"tranmemo", false}};
+    for (const auto& c : codes)
+        EXPECT_EQ(TPPFormEntityMngr::IsSystemColumn(QLatin1String(c.code)), c.system) << c.code;
+    auto w = wizardOn(QStringLiteral("<DEFS><TABLES><TABLE CODE=\"H\"><X CODE=\"a\"/><col CODE=\" A \" N=\"1\"/>"
+                                     "<COL CODE=\"a\" N=\"2\"/></TABLE></TABLES></DEFS>"));
+    EXPECT_EQ(w->GetTableColumnNode(QStringLiteral("h"), QStringLiteral("a ")).Attributes(QStringLiteral("N")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(w->GetTableColumnNode(QStringLiteral("H"), QStringLiteral("b")));
+    EXPECT_FALSE(w->GetTableColumnNode(QStringLiteral("G"), QStringLiteral("a")));
+}
+
+// Captions handed back to a table's description: codes matched trimmed and in any case, the first
+// of two equal codes only, an empty caption clears; the description reaches the server.
+TEST_F(EntityMngrTest, CaptionsAreWrittenBackToTheTable) {
+    auto w = wizardOn(QStringLiteral(
+        "<DEFS><TABLES><TABLE CODE=\"t_wizdoc\"><COL CODE=\"ecode\" NAME=\"old\"/><COL CODE=\"ENAME\" NAME=\"x\"/>"
+        "<COL CODE=\"ename\" NAME=\"second\"/><COL CODE=\"amount\" NAME=\"keep\"/></TABLE></TABLES><MAIN><COLUMNS>"
+        "<COL CODE=\" Ecode \" NAME=\"单号 &amp; &lt;号&gt; &quot;\" VISIBLE=\"TRUE\"/><COL CODE=\"ename\" NAME=\"\" "
+        "VISIBLE=\"FALSE\"/><COL CODE=\"nowhere\" NAME=\"n\"/><OTHER CODE=\"amount\" NAME=\"no\"/></COLUMNS></MAIN>"
+        "</DEFS>"));
+    w->SaveColumnNamesToTable(QStringLiteral("T_WIZDOC"), QStringLiteral("MAIN"));
+    const XMLNode table = w->GetTableNode(QStringLiteral("t_wizdoc"));
+    const QStringList expected{"ecode:单号 & <号> \":TRUE", "ENAME::FALSE", "ename:second:", "amount:keep:"};
+    QStringList got;
+    for (XMLNode col = table.FirstChild(); col; col = col.NextSibling())
+        got << col.Attributes("CODE") + ':' + col.Attributes("NAME") + ':' + col.Attributes("VISIBLE");
+    EXPECT_EQ(got, expected);
+    const PCXML fresh(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetTableInfo(QStringLiteral("t_wizdoc")));
+    XMLNode ecode;
+    for (XMLNode col = fresh.DocumentElement().FirstChild(); col; col = col.NextSibling())
+        if (col.Attributes("CODE") == "ecode")
+            ecode = col;
+    EXPECT_EQ(ecode.Attributes("NAME"), QStringLiteral("单号 & <号> \""));
+
+    const struct {
+        const char* table;
+        const char* part;
+        const char* error;
+    } bad[] = {{"t_gone", "MAIN", "错误定义内容"}, {"t_wizdoc", "SUB", "错误定义内容"}};
+    for (const auto& b : bad)
+        EXPECT_EQ(errorOf([&] { w->SaveColumnNamesToTable(QLatin1String(b.table), QLatin1String(b.part)); }),
+                  QString::fromUtf8(b.error));
+    EXPECT_EQ(errorOf([&] { w->StoreTableDescription(QStringLiteral("t_gone")); }), QStringLiteral("错误表定义"));
+}
+
+// 解析(&A) on 主表 and 明细 of the sample: records in order, the part node rebuilt; a caption and
+// a width changed and saved reach the table's description on the server; a second parse keeps
+// both.
+TEST_F(EntityMngrParseTest, PartsAreParsedSavedAndParsedAgain) {
+    auto w = described();
+    user.boxAnswers = {6, 6};
+    w->cxButton5->click();
+    w->cxButton15->click();
+    EXPECT_EQ(user.asked.value(0), QStringLiteral("box:系统信息:是否解析SQL:4"));
+    EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
+    const QStringList mainCodes = gridCodes(w->sg_Main);
+    EXPECT_EQ(mainCodes.mid(0, 6), (QStringList{"estatus", "closestatus", "lockstatus", "ecode", "ename", "trantime"}));
+    EXPECT_EQ(mainCodes.mid(mainCodes.size() - 5),
+              (QStringList{"modifytime", "entitytype", "wizdocid", "customerid", "storeid"}));
+    const QStringList detailCodes = gridCodes(w->sg_Detail);
+    EXPECT_TRUE(detailCodes.contains(QStringLiteral("t_wizdocline_qty")));
+    EXPECT_TRUE(detailCodes.last().endsWith(QStringLiteral("id")));
+    PCXML* defs = w->GetDefinition();
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("MAIN.TABLES")).Text(), QStringLiteral("t_wizdoc~t_customer"));
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("DETAIL.TABLES")).Text(),
+              QStringLiteral("t_wizdoc~t_customer~t_wizdocline"));
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("MAIN.PRESQL")).Text(), QString());
+    EXPECT_EQ(TPPFormEntityMngr::memoText(w->mem_MainTable), defs->GetSubNode(QStringLiteral("MAIN.SQL")).Text());
+
+    // 金额 as caption of amount, its column widened, saved.
+    const int amount = int(mainCodes.indexOf(QStringLiteral("amount"))) + 1;
+    ASSERT_GT(amount, 0);
+    const QString caption = QStringLiteral("金额 & <含税>");
+    w->sg_Main->SetCells(amount, 5, caption);
+    w->sg_Main->SetColWidths(amount, 88);
+    w->cxButton10->click();
+    EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
+    const PCXML fresh(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetTableInfo(QStringLiteral("t_wizdoc")));
+    QString stored;
+    for (XMLNode col = fresh.DocumentElement().FirstChild(); col; col = col.NextSibling())
+        if (col.Attributes("CODE") == "amount")
+            stored = col.Attributes("NAME");
+    EXPECT_EQ(stored, caption);
+
+    user.boxAnswers = {6};
+    w->cxButton5Click();
+    const XMLNode again = columnOf(defs->GetSubNode(QStringLiteral("MAIN.COLUMNS")), QStringLiteral("amount"));
+    EXPECT_EQ(again.Attributes("NAME"), caption);
+    EXPECT_EQ(again.Attributes("WIDTH"), QStringLiteral("88"));
+    EXPECT_EQ(w->sg_Main->ColWidths(int(gridCodes(w->sg_Main).indexOf("amount")) + 1), 88);
+}
+
+// What stops a parse or a save, with its text; a refused statement and No leave the part alone.
+TEST_F(EntityMngrParseTest, ParseAndSaveRefuseBadInput) {
+    auto w = described();
+    PCXML* defs = w->GetDefinition();
+    const struct {
+        const char* what;
+        QList<int> answers;
+        std::function<void()> step;
+        QString error;
+        bool unchanged;
+    } cases[] = {
+        {"No to the question, even with an empty memo",
+         {7},
+         [&] {
+             w->mem_MainTable->clear();
+             w->cxButton5Click();
+         },
+         QString(),
+         true},
+        {"an empty memo", {6}, [&] { w->cxButton5Click(); }, QStringLiteral("请输入SQL语句"), true},
+        {"a statement the server refuses",
+         {6},
+         [&] {
+             w->mem_MainTable->setPlainText(QStringLiteral("select nothing from t_nowhere"));
+             w->cxButton5Click();
+         },
+         QStringLiteral("*"),
+         true},
+        {"子表 with one table listed",
+         {6},
+         [&] {
+             w->mem_SubTable->setPlainText(QStringLiteral("select 1 as a"));
+             const QSignalBlocker quiet(w->db_TableName);
+             w->db_TableName->removeItem(1);
+             w->cxButton22Click();
+         },
+         QString(),
+         true},
+        {"其他数据集 on the main table", {6}, [&] { w->cxButton42Click(); }, QString(), true},
+        {"明细 without tables",
+         {6},
+         [&] {
+             w->mem_Detail->setPlainText(QStringLiteral("select 1 as a"));
+             w->db_TableName->clear();
+             w->cxButton15Click();
+         },
+         QStringLiteral("*"),
+         true},
+        {"保存(&S) of 主表 never parsed: the statement is kept, no description",
+         {},
+         [&] {
+             w->db_TableName->addItem(QStringLiteral("t_wizdoc"));
+             w->mem_MainTable->setPlainText(QStringLiteral("select 1 as a"));
+             w->cxButton10Click();
+         },
+         QStringLiteral("错误定义内容"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        user.boxAnswers = c.answers;
+        const QString before = defs->DocumentElement().XML();
+        const QString error = errorOf(c.step);
+        if (c.error == QLatin1String("*"))
+            EXPECT_FALSE(error.isEmpty());
+        else
+            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(defs->DocumentElement().XML() == before, c.unchanged);
+    }
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("MAIN.SQL")).Text(), QStringLiteral("select 1 as a"));
+
+    // 其他数据集 with a third table: its code must be a plain name.
+    w->db_TableName->addItem(QStringLiteral("t_wizdocline"));
+    w->db_TableName->addItem(QStringLiteral("t_customer"));
+    w->db_TableName->setEditText(QStringLiteral("t_customer"));
+    w->mem_sql->setPlainText(QStringLiteral("select ecode, ename from t_customer"));
+    for (const char* code : {"", "A.B", "x y"}) {
+        w->ed_dsname->setText(QLatin1String(code));
+        user.boxAnswers = {6};
+        EXPECT_EQ(errorOf([&] { w->cxButton42Click(); }), QStringLiteral("输入不完全")) << code;
+        EXPECT_EQ(errorOf([&] { w->cxButton43Click(); }), QStringLiteral("输入不完全")) << code;
+    }
+    w->ed_dsname->setText(QStringLiteral("CUSTDS"));
+    user.boxAnswers = {6};
+    w->cxButton42Click();
+    EXPECT_EQ(gridCodes(w->sg_ds).mid(0, 2), (QStringList{"ecode", "ename"}));
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("CUSTDS.TABLES")).Text(), QStringLiteral("t_customer"));
+}
+
+// The same parse and save on PostgreSQL: the codes, their type ordinals and their order as on the
+// embedded database, the caption stored in the table's description there.
+class EntityMngrPostgreSQLTest : public EntityMngrParseTest {
+protected:
+    void SetUp() override {
+        engine = TestEngine::PostgreSQL;
+        EntityMngrParseTest::SetUp();
+    }
+};
+
+TEST_F(EntityMngrPostgreSQLTest, PartsAreParsedAndSavedAlike) {
+    auto w = described();
+    user.boxAnswers = {6};
+    w->cxButton5Click();
+    EXPECT_EQ(gridCodes(w->sg_Main),
+              (QStringList{"estatus",  "closestatus",      "lockstatus",       "ecode",    "ename",      "trantime",
+                           "amount",   "t_customer_ecode", "t_customer_ename", "tranmemo", "auditby",    "jzr",
+                           "jzsj",     "createby",         "createtime",       "modifyby", "modifytime", "entitytype",
+                           "wizdocid", "customerid",       "storeid"}));
+    const XMLNode columns = w->GetDefinition()->GetSubNode(QStringLiteral("MAIN.COLUMNS"));
+    const struct {
+        const char* code;
+        const char* dataType;
+        const char* dbName;
+    } types[] = {{"estatus", "3", "t_wizdoc.estatus"},
+                 {"ecode", "1", "t_wizdoc.ecode"},
+                 {"trantime", "11", "t_wizdoc.trantime"},
+                 {"amount", "8", "t_wizdoc.amount"},
+                 {"t_customer_ename", "1", "t_customer.ename"}};
+    for (const auto& t : types) {
+        const XMLNode col = columnOf(columns, QLatin1String(t.code));
+        EXPECT_EQ(col.Attributes("DATATYPE"), QLatin1String(t.dataType)) << t.code;
+        // The catalogue of this engine names tables and columns in upper case.
+        EXPECT_EQ(col.Attributes("DBNAME").toLower(), QLatin1String(t.dbName)) << t.code;
+    }
+    const int amount = int(gridCodes(w->sg_Main).indexOf(QStringLiteral("amount"))) + 1;
+    w->sg_Main->SetCells(amount, 5, QStringLiteral("金额"));
+    w->cxButton10Click();
+    const PCXML fresh(PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetTableInfo(QStringLiteral("t_wizdoc")));
+    QString stored;
+    for (XMLNode col = fresh.DocumentElement().FirstChild(); col; col = col.NextSibling())
+        if (col.Attributes("CODE").toLower() == "amount")
+            stored = col.Attributes("NAME");
+    EXPECT_EQ(stored, QStringLiteral("金额"));
 }

@@ -58,6 +58,7 @@
 #include "client/model/designer/PPDomainModelItemDataSet.h"
 #include "client/model/designer/PPDomainModelItemEdit.h"
 #include "client/model/designer/PPDomainModelSvr.h"
+#include "client/model/designer/PPStringGrid.h"
 #include "client/model/designer/TPPEntityImportExporter.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
 #include "client/model/designer/TPPFrameDomainModel.h"
@@ -65,6 +66,7 @@
 #include "client/model/designer/TPPFrameDomainModelViewItemMemo.h"
 #include "client/program/QVEC70.h"
 #include "client/program/TECMainForm.h"
+#include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVDateTime.h"
@@ -2262,6 +2264,54 @@ private:
                       mainSQL.contains(QStringLiteral("( t_wizdoc.entitytype =5 )")),
                   QStringLiteral("main statement ") + mainSQL);
             picture(w, QStringLiteral("main"));
+            // 解析(&A): the server describes the statement; the grid shows its columns in order.
+            const auto parse = [&](QPushButton* button, PPStringGrid* grid, const QString& what) {
+                answer(QStringLiteral("是否解析SQL"), true);
+                QTest::mouseClick(button, Qt::LeftButton);
+                settle();
+                QStringList codes;
+                for (int c = 1; c < grid->ColCount(); ++c)
+                    codes << grid->Cells(c, 0);
+                check(codes.value(0) == QStringLiteral("estatus") && codes.last().endsWith(QStringLiteral("id")),
+                      what + QStringLiteral(" columns ") + codes.join(QLatin1Char(' ')));
+                return codes;
+            };
+            const QStringList mainCodes = parse(w->cxButton5, w->sg_Main, QStringLiteral("main"));
+            picture(w, QStringLiteral("main-parsed"));
+            // A caption typed into the amount's column and 保存(&S): the table's description on the
+            // server takes it.
+            const int amount = int(mainCodes.indexOf(QStringLiteral("amount"))) + 1;
+            check(amount > 0, QStringLiteral("no amount column"));
+            if (amount > 0) {
+                PPStringGrid* grid = w->sg_Main;
+                const QModelIndex place = grid->model()->index(5, amount);
+                grid->scrollTo(place);
+                settle();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(place).center());
+                settle();
+                auto* editor = grid->viewport()->findChild<QLineEdit*>();
+                check(editor != nullptr, QStringLiteral("the caption cell opens no editor"));
+                if (editor) {
+                    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(editor, QStringLiteral("amount"));
+                    QTest::keyClick(editor, Qt::Key_Return);
+                }
+                settle();
+                picture(w, QStringLiteral("caption"));
+            }
+            QTest::mouseClick(w->cxButton10, Qt::LeftButton);
+            settle();
+            {
+                const PCXML table(
+                    PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetTableInfo(QStringLiteral("t_wizdoc")));
+                QString caption;
+                for (XMLNode col = table.DocumentElement().FirstChild(); col; col = col.NextSibling())
+                    if (col.Attributes(QStringLiteral("CODE")) == QStringLiteral("amount"))
+                        caption = col.Attributes(QStringLiteral("NAME"));
+                check(caption == QStringLiteral("amount"),
+                      QStringLiteral("the stored caption is ") + caption + QStringLiteral(", the cell's ") +
+                          w->sg_Main->Cells(amount, 5) + QStringLiteral(" of enterprise ") + w->GetEnterpriseCode());
+            }
             showTab(w->PartTabs, QStringLiteral("明细"));
             QTest::mouseClick(w->cxButton12, Qt::LeftButton);
             settle();
@@ -2269,6 +2319,8 @@ private:
             check(detailSQL.contains(QStringLiteral("( t_wizdoc.wizdocid = t_wizdocline.wizdocid)")),
                   QStringLiteral("detail statement ") + detailSQL);
             picture(w, QStringLiteral("detail"));
+            parse(w->cxButton15, w->sg_Detail, QStringLiteral("detail"));
+            picture(w, QStringLiteral("detail-parsed"));
             QTest::mouseClick(w->cxButton9, Qt::LeftButton);
             settle();
             showTab(w->PageControl, QStringLiteral("内容定义结果"));

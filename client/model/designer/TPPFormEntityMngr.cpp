@@ -421,6 +421,25 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
     onAction(cxButton8, &QPushButton::clicked, [this] { cxButton8Click(); });
     onAction(cxButton12, &QPushButton::clicked, [this] { cxButton12Click(); });
     onAction(cxButton41, &QPushButton::clicked, [this] { cxButton41Click(); });
+    const struct {
+        const char* name;
+        QPushButton** button;
+        void (TPPFormEntityMngr::*handler)();
+    } parseAndSave[] = {
+        {"cxButton5", &cxButton5, &TPPFormEntityMngr::cxButton5Click},
+        {"cxButton22", &cxButton22, &TPPFormEntityMngr::cxButton22Click},
+        {"cxButton15", &cxButton15, &TPPFormEntityMngr::cxButton15Click},
+        {"cxButton42", &cxButton42, &TPPFormEntityMngr::cxButton42Click},
+        {"cxButton10", &cxButton10, &TPPFormEntityMngr::cxButton10Click},
+        {"cxButton23", &cxButton23, &TPPFormEntityMngr::cxButton23Click},
+        {"cxButton24", &cxButton24, &TPPFormEntityMngr::cxButton24Click},
+        {"cxButton43", &cxButton43, &TPPFormEntityMngr::cxButton43Click},
+    };
+    for (const auto& b : parseAndSave) {
+        *b.button = tab->findChild<QPushButton*>(QLatin1String(b.name));
+        const auto handler = b.handler;
+        onAction(*b.button, &QPushButton::clicked, [this, handler] { (this->*handler)(); });
+    }
     return tab;
 }
 

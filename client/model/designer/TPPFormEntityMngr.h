@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class PCStringList;
 class PCXML;
 class PPDomainModelItem;
 class PPEnterpriseServer;
@@ -89,6 +90,24 @@ public:
     void cxButton12Click();
     void cxButton41Click();
 
+    // Parsing a part's statement on the server into its column records, and their defaults.
+    void ParsePartSQL(const QString& sql, const QString& tableCode, const QString& preSQL, const QString& partCode);
+    void GenerateColumns(const QString& partCode, const PCStringList& saved);
+    static bool IsSystemColumn(const QString& code);
+    XMLNode GetTableColumnNode(const QString& tableCode, const QString& columnCode);
+    // The captions and visibility of a part's columns handed back to its table's description.
+    void SaveColumnNamesToTable(const QString& tableCode, const QString& partCode);
+    void StoreTableDescription(const QString& tableCode);
+    // 解析(&A) and 保存(&S) of the part tabs 主表, 子表, 明细 and 其他数据集.
+    void cxButton5Click();
+    void cxButton22Click();
+    void cxButton15Click();
+    void cxButton42Click();
+    void cxButton10Click();
+    void cxButton23Click();
+    void cxButton24Click();
+    void cxButton43Click();
+
     void reject() override;
 
     QTabWidget* PageControl = nullptr;
@@ -140,6 +159,14 @@ public:
     QPushButton* cxButton8 = nullptr;
     QPushButton* cxButton12 = nullptr;
     QPushButton* cxButton41 = nullptr;
+    QPushButton* cxButton5 = nullptr;
+    QPushButton* cxButton22 = nullptr;
+    QPushButton* cxButton15 = nullptr;
+    QPushButton* cxButton42 = nullptr;
+    QPushButton* cxButton10 = nullptr;
+    QPushButton* cxButton23 = nullptr;
+    QPushButton* cxButton24 = nullptr;
+    QPushButton* cxButton43 = nullptr;
     // 参与/计算: the data-set choice.
     QComboBox* db_DataSet = nullptr;
     // 报表实体.
@@ -179,6 +206,13 @@ private:
     void clearReferencePanel();
     // The part tab's generation: tables (positions in the table list), main table position.
     void generateInto(const QList<int>& positions, int mainPosition, QPlainTextEdit* memo);
+    // The table at a position of the table list; an index error when the list is shorter.
+    QString tableAt(int position) const;
+    // The part code of 其他数据集 (数据集代码), checked as a plain name; empty when the table
+    // chosen is not a further table.
+    QString furtherPart() const;
+    void parseTab(const QString& tableCode, const QString& partCode, QPlainTextEdit* memo, PPStringGrid* grid);
+    void saveTab(const QString& partCode, QPlainTextEdit* memo, PPStringGrid* grid);
 
     PPDomainModelItem* entityItem_;
     std::unique_ptr<PCXML> defs_;
