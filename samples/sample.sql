@@ -407,3 +407,5 @@ insert into s_entity (entityid, packageid, ecode, ename, typecurver, tranmemo, e
 -- Every entity of the model carries an attribute (the enterprise's full definition asks for one):
 -- WIZDOC's names its two tables, as a posting ledger's does.
 insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (1230, 60, 'DATA', '向导单据数据', '<ATTRIBUTE TYPE="DS" PROGID=""><TABLES MAINTABLE="t_wizdoc"><TABLE CODE="t_wizdoc" IDCOL="wizdocid"/><TABLE CODE="t_wizdocline" IDCOL="wizdoclineid"/></TABLES></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
+-- A line deleted from the order form recomputes what its amount takes part in: the head's sum.
+update s_attribute set attributedef = replace(attributedef, '<REQUIREDCOLS>product~qty</REQUIREDCOLS>', '<REQUIREDCOLS>product~qty</REQUIREDCOLS><DELETE COMPUTERCOL="amount"/>') where attributeid = 7;
