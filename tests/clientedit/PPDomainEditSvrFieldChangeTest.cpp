@@ -609,11 +609,19 @@ protected:
         QCoreApplication::processEvents();
         return s;
     }
-    // The head column's editor: a click opens its window, the text replaces the window's, Enter
-    // passes it on.
-    void typeIntoHead(const char* column, const QString& text) {
+    PPDataSetColumnDBEditNative* headEditor(const char* column) {
         auto* format = dynamic_cast<PPDataSetCFormat*>(svr->getEditDataSetByIndex(0)->GetFormat());
-        auto* editor = format ? dynamic_cast<PPDataSetColumnDBEditNative*>(format->GetColByName(column)) : nullptr;
+        return format ? dynamic_cast<PPDataSetColumnDBEditNative*>(format->GetColByName(column)) : nullptr;
+    }
+    // What the head column's editor shows.
+    QString shown(const char* column) {
+        PPDataSetColumnDBEditNative* editor = headEditor(column);
+        return editor && editor->GetEdit() ? editor->GetEdit()->text() : QStringLiteral("<no editor>");
+    }
+    // The head column's editor: a click opens its window, the text replaces the window's, Enter
+    // passes it on; a refused code must not come back when the window is left.
+    void typeIntoHead(const char* column, const QString& text) {
+        PPDataSetColumnDBEditNative* editor = headEditor(column);
         ASSERT_TRUE(editor && editor->GetEdit()) << column;
         QTest::mouseClick(editor->GetEdit(), Qt::LeftButton);
         TPPBarcodeWin* window = editor->GetBarcodeWin();
@@ -622,6 +630,10 @@ protected:
         QTest::keyClick(window->Editor, Qt::Key_Backspace);
         QTest::keyClicks(window->Editor, text);
         QTest::keyClick(window->Editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // A window still up is left with Escape, which writes what it shows when that differs.
+        if (window->isVisible())
+            QTest::keyClick(window->Editor, Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
     QTableView* linesView() {
@@ -677,11 +689,20 @@ TEST_F(TypedFormWorld, ACodeTypedIntoTheHeadIsLookedUpAndReportedWhenUnknown) {
         EXPECT_EQ(text(0, "customerid"), QString::fromUtf8(c.customerid)) << c.typed;
         EXPECT_EQ(text(0, "custname"), QString::fromUtf8(c.name)) << c.typed;
         EXPECT_EQ(text(0, "custcode"), QString::fromUtf8(c.code)) << c.typed;
+        // The editors show what the columns hold.
+        EXPECT_EQ(shown("custcode"), QString::fromUtf8(c.code)) << c.typed;
+        EXPECT_EQ(shown("custname"), QString::fromUtf8(c.name)) << c.typed;
         EXPECT_EQ(frame.status, c.status) << c.typed;
         EXPECT_EQ(user.sounds.size(), c.status.isEmpty() ? 0 : 1) << c.typed;
         EXPECT_EQ(PPDomainEditSvr::fieldChangeDepth(), 0) << c.typed;
         EXPECT_TRUE(svr->GetFieldChangesInProgress().isEmpty()) << c.typed;
     }
+    // The name the lookup fills is shown read-only and takes nothing typed.
+    ASSERT_NE(headEditor("custname"), nullptr);
+    EXPECT_TRUE(headEditor("custname")->GetEdit()->isReadOnly());
+    typeIntoHead("custname", QStringLiteral("Someone"));
+    EXPECT_EQ(text(0, "custname"), QStringLiteral("O'Neil Trading"));
+    EXPECT_EQ(shown("custname"), QStringLiteral("O'Neil Trading"));
 }
 
 TEST_F(TypedFormWorld, TypedLinesComputeTheirAmountsAndTheHeadsSumAlsoAfterADelete) {

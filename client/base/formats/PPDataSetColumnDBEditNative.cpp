@@ -39,7 +39,8 @@ QWidget* PPDataSetColumnDBEditNative::CreateControl() {
             return;
         e->setText(field->text(false));
         e->setModified(false);
-        const bool readOnly = field->table().readOnly();
+        // A column the format shows read-only stays so whatever its rows allow.
+        const bool readOnly = field->table().readOnly() || !Editable || GetReadOnly();
         if (readOnly != e->isReadOnly())
             e->setReadOnly(readOnly);
     };
@@ -111,7 +112,7 @@ void PPDataSetColumnDBEditNative::ShowBarcodeWin() {
     }
     BarcodeWin->resize(qMax(0, edit->width() - 4), qMax(0, edit->height() - 4));
     BarcodeWin->move(edit->mapToGlobal(QPoint(0, 0)));
-    BarcodeWin->Editor->setReadOnly(Format && Format->GetReadOnly());
+    BarcodeWin->Editor->setReadOnly((Format && Format->GetReadOnly()) || !Editable || GetReadOnly());
     BarcodeWin->Editor->setText(edit->text());
     BarcodeWin->show();
     BarcodeWin->raise();
@@ -121,7 +122,7 @@ void PPDataSetColumnDBEditNative::ShowBarcodeWin() {
 
 void PPDataSetColumnDBEditNative::BarcodeKey() {
     QLineEdit* edit = GetEdit();
-    if (!BarcodeWin || !edit || !Format || Format->GetReadOnly())
+    if (!BarcodeWin || !edit || !Format || Format->GetReadOnly() || !Editable || GetReadOnly())
         return;
     const QString scanned = BarcodeWin->Editor->text();
     if (qv::upTrim(scanned) != qv::upTrim(edit->text())) {
@@ -132,6 +133,13 @@ void PPDataSetColumnDBEditNative::BarcodeKey() {
             DataLink->WriteText(scanned);
             dataSet->endEdit();
             DataLink->Refresh();
+            // What the write set off (a refused code cleared, a looked-up one completed) may
+            // have shown the window again with the text from before: it shows the field now, so
+            // leaving it does not write the old text back.
+            if (BarcodeWin->isVisible()) {
+                BarcodeWin->Editor->setText(edit->text());
+                BarcodeWin->Editor->selectAll();
+            }
         }
     }
     unsigned short key = PPDataSetFieldLink::keyCodeOf(BarcodeWin->LastKey);
