@@ -112,7 +112,9 @@ void PPDataSetColumnDBEditNative::ShowBarcodeWin() {
     }
     BarcodeWin->resize(qMax(0, edit->width() - 4), qMax(0, edit->height() - 4));
     BarcodeWin->move(edit->mapToGlobal(QPoint(0, 0)));
-    BarcodeWin->Editor->setReadOnly((Format && Format->GetReadOnly()) || !Editable || GetReadOnly());
+    // A column the form shows read-only (a numbered code, a column outside the editable list)
+    // takes no scanned code either.
+    BarcodeWin->Editor->setReadOnly((Format && Format->GetReadOnly()) || GetReadOnly());
     BarcodeWin->Editor->setText(edit->text());
     BarcodeWin->show();
     BarcodeWin->raise();
@@ -122,8 +124,14 @@ void PPDataSetColumnDBEditNative::ShowBarcodeWin() {
 
 void PPDataSetColumnDBEditNative::BarcodeKey() {
     QLineEdit* edit = GetEdit();
-    if (!BarcodeWin || !edit || !Format || Format->GetReadOnly() || !Editable || GetReadOnly())
+    if (!BarcodeWin || !edit || !Format || Format->GetReadOnly())
         return;
+    if (GetReadOnly()) {
+        // Nothing is written, but the keys still move on.
+        unsigned short key = PPDataSetFieldLink::keyCodeOf(BarcodeWin->LastKey);
+        OnColKeyDown(edit, key, BarcodeWin->LastShift);
+        return;
+    }
     const QString scanned = BarcodeWin->Editor->text();
     if (qv::upTrim(scanned) != qv::upTrim(edit->text())) {
         // Without the field nothing is written.
