@@ -33,22 +33,18 @@ protected:
     }
     void prepare() override {
         exec(taskListAttributeSQL());
-        // The order form served by the edit service, made by its class name.
-        exec(QStringLiteral(
-            "insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, "
-            "createby, createtime, modifyby, modifytime, estatus) values (996, 2, 'EDITSVR', '订单编辑页面', "
-            "'<ATTRIBUTE TYPE=\"PS\" PROGID=\"PPDomainEditSvr\"/>', '', '6.1', 'admin', '2024-01-02 09:00:00', "
-            "'admin', '2024-01-02 09:00:00', 1)"));
-        exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, 'SVRERI=\"\"', "
-                            "'SVRERI=\".ORDER.EDITSVR\"') where attributeid = 7"));
+        // The order form is served by the sample's edit service (_PP.EDT.SVREDT).
     }
-    // The order forms made so far.
+    // The order forms made so far (the edit service lives under its presentation entity).
     std::vector<PPDomainEditSvr*> forms() {
         std::vector<PPDomainEditSvr*> out;
-        PCSet<PPAttribute>* live = market.GetEntityByERI(QStringLiteral("QVDEMO.ORDER"))->getAttributes();
-        for (int i = 0; i < live->Count(); ++i)
-            if (auto* form = qobject_cast<PPDomainEditSvr*>(live->Items(i)))
-                out.push_back(form);
+        for (const char* eri : {"QVDEMO.ORDER", "_PP.EDT"}) {
+            PPEntity* entity = market.GetEntityByERI(QLatin1String(eri));
+            PCSet<PPAttribute>* live = entity ? entity->getAttributes() : nullptr;
+            for (int i = 0; live && i < live->Count(); ++i)
+                if (auto* form = qobject_cast<PPDomainEditSvr*>(live->Items(i)))
+                    out.push_back(form);
+        }
         return out;
     }
     PPDomainBrowserReqRes_ViewItemTaskList* tasks(PPDomainBrowserSvr* service) {
