@@ -4,6 +4,9 @@
 #include "EditTestWorld.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
+#include "client/base/formats/PPDataSetColumnDBEditNative.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 #include "client/base/kernel/PPFrame.h"
 #include "client/base/kernel/PPRecordOperations.h"
 #include "client/edit/form/PPDomainEditSvr.h"
@@ -11,6 +14,10 @@
 #include "core/data/PCDataSet.h"
 #include "platform/QVDateTime.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -53,18 +60,6 @@ public:
     QStringList steps;
 };
 
-// Hands every changed field of an editable data set to the service, as the form's own field
-// monitor does.
-class FieldMonitor : public PPDataSetEventListener {
-public:
-    FieldMonitor(PPDomainDataSetSvr* service, PPDomainEditSvr* edit)
-        : PPDataSetEventListener(service, QString()), edit_(edit) {}
-    void afterFieldChange(QVField* field) override { edit_->OnFieldChange(field); }
-
-private:
-    PPDomainEditSvr* edit_;
-};
-
 class FieldChangeWorld : public EditWorld {
 protected:
     void SetUp() override {
@@ -79,7 +74,6 @@ protected:
         pp->MDIFrmSvr = nullptr;
     }
     void TearDown() override {
-        monitors.clear();
         svr.reset();
         if (pp && mdiService)
             pp->MDIFrmSvr = mdiService;
@@ -92,10 +86,8 @@ protected:
                                  .arg(from, to);
     }
     NotingEditSvr* open() {
-        svr = std::make_unique<NotingEditSvr>(order, QStringLiteral("EDITSVR"), nullptr);
+        svr = std::make_unique<NotingEditSvr>(order, QStringLiteral("EDITSVR"), host);
         svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
-        for (int i = 0; i < svr->getEditdsCount(); ++i)
-            monitors.push_back(std::make_unique<FieldMonitor>(svr->getEditDataSetByIndex(i), svr.get()));
         return svr.get();
     }
     // A new order whose lines hold the given products and quantities, price 2.5 each.
@@ -131,11 +123,11 @@ protected:
     void saveALookedUpOrder();
 
     TestEngine engine = TestEngine::SQLite;
+    QObject* host = nullptr; // the form's page; none: a plain frame of the service's own
     QStringList definitionChanges;
     StatusFrame frame;
     decltype(PPMetaDataMngrPP::MDIFrmSvr) mdiService = nullptr;
     std::unique_ptr<NotingEditSvr> svr;
-    std::vector<std::unique_ptr<FieldMonitor>> monitors;
 };
 
 } // namespace
@@ -464,7 +456,6 @@ TEST_F(FieldChangeWorld, ARecordIsCheckedBeforeItIsSentAndARefusedOneKeepsItsSta
         EXPECT_EQ(value(QStringLiteral("select count(*) from t_order")), count) << c.record;
         // The typed record stays; an empty lines' set gets a row to type into.
         EXPECT_EQ(rowsOf(1)->recordCount(), lines ? lines : 1) << c.record;
-        monitors.clear();
         svr.reset();
     }
     // A day after the closing day is accepted, and a record in modify is not dated at all.
@@ -595,4 +586,149 @@ TEST_F(LastLineWorld, AQuantityOnTheLastCompleteLineAddsTheNextAndMovesThere) {
         EXPECT_EQ(rowsOf(1)->recordCount(), c.lines) << c.line;
         EXPECT_EQ(rowsOf(1)->recNo(), c.rowAfter) << c.line;
     }
+}
+
+namespace {
+
+// The form on a shown page, typed into with the keyboard as a user does: the head's customer code
+// through its scanned-code window, the lines through the grid's cell editors.
+class TypedFormWorld : public FieldChangeWorld {
+protected:
+    void TearDown() override {
+        svr.reset();
+        page.reset();
+        FieldChangeWorld::TearDown();
+    }
+    NotingEditSvr* newShownOrder() {
+        page = std::make_unique<QWidget>();
+        page->resize(780, 620);
+        page->show();
+        host = page.get();
+        NotingEditSvr* s = open();
+        EXPECT_EQ(s->NewRec(true), 1);
+        QCoreApplication::processEvents();
+        return s;
+    }
+    PPDataSetColumnDBEditNative* headEditor(const char* column) {
+        auto* format = dynamic_cast<PPDataSetCFormat*>(svr->getEditDataSetByIndex(0)->GetFormat());
+        return format ? dynamic_cast<PPDataSetColumnDBEditNative*>(format->GetColByName(column)) : nullptr;
+    }
+    // What the head column's editor shows.
+    QString shown(const char* column) {
+        PPDataSetColumnDBEditNative* editor = headEditor(column);
+        return editor && editor->GetEdit() ? editor->GetEdit()->text() : QStringLiteral("<no editor>");
+    }
+    // The head column's editor: a click opens its window, the text replaces the window's, Enter
+    // passes it on; a refused code must not come back when the window is left.
+    void typeIntoHead(const char* column, const QString& text) {
+        PPDataSetColumnDBEditNative* editor = headEditor(column);
+        ASSERT_TRUE(editor && editor->GetEdit()) << column;
+        QTest::mouseClick(editor->GetEdit(), Qt::LeftButton);
+        TPPBarcodeWin* window = editor->GetBarcodeWin();
+        ASSERT_TRUE(window && window->isVisible()) << column;
+        window->Editor->selectAll();
+        QTest::keyClick(window->Editor, Qt::Key_Backspace);
+        QTest::keyClicks(window->Editor, text);
+        QTest::keyClick(window->Editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // A window still up is left with Escape, which writes what it shows when that differs.
+        if (window->isVisible())
+            QTest::keyClick(window->Editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    QTableView* linesView() {
+        auto* grid = dynamic_cast<PPDataSetCFormatEQGrid*>(svr->getEditDataSetByIndex(1)->GetFormat());
+        return grid ? grid->GetGridView() : nullptr;
+    }
+    // The text typed into the line's cell under the title: its first key opens the cell's editor,
+    // which takes the rest and Tab (Enter on the last editable column would add a line).
+    void typeIntoLine(int row, const QString& title, const QString& text) {
+        QTableView* view = linesView();
+        ASSERT_NE(view, nullptr);
+        int column = -1;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
+                column = c;
+        ASSERT_GE(column, 0) << title.toStdString();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, column));
+        QTest::keyClicks(view, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != view) << title.toStdString();
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    double amount(int i) { return rowsOf(i)->fieldByName(u"amount").asFloat(); }
+
+    std::unique_ptr<QWidget> page;
+};
+
+} // namespace
+
+TEST_F(TypedFormWorld, ACodeTypedIntoTheHeadIsLookedUpAndReportedWhenUnknown) {
+    newShownOrder();
+    const QString noCode = QStringLiteral("输入错误,没有对应的代码存在客户:");
+    const struct {
+        const char* typed;
+        const char* customerid;
+        const char* name;
+        const char* code; // left in the column
+        QString status;
+    } cases[] = {
+        {"C002", "2", "江南电子厂", "C002", QString()},
+        {"C999", "", "", "", noCode},
+        {"C003", "3", "O'Neil Trading", "C003", QString()},
+        // Case and blanks make no new code: nothing is looked up again.
+        {" c003 ", "3", "O'Neil Trading", "C003", QString()},
+    };
+    for (const auto& c : cases) {
+        frame.status.clear();
+        user.sounds.clear();
+        typeIntoHead("custcode", QString::fromUtf8(c.typed));
+        EXPECT_EQ(text(0, "customerid"), QString::fromUtf8(c.customerid)) << c.typed;
+        EXPECT_EQ(text(0, "custname"), QString::fromUtf8(c.name)) << c.typed;
+        EXPECT_EQ(text(0, "custcode"), QString::fromUtf8(c.code)) << c.typed;
+        // The editors show what the columns hold.
+        EXPECT_EQ(shown("custcode"), QString::fromUtf8(c.code)) << c.typed;
+        EXPECT_EQ(shown("custname"), QString::fromUtf8(c.name)) << c.typed;
+        EXPECT_EQ(frame.status, c.status) << c.typed;
+        EXPECT_EQ(user.sounds.size(), c.status.isEmpty() ? 0 : 1) << c.typed;
+        EXPECT_EQ(PPDomainEditSvr::fieldChangeDepth(), 0) << c.typed;
+        EXPECT_TRUE(svr->GetFieldChangesInProgress().isEmpty()) << c.typed;
+    }
+    // The name the lookup fills is shown read-only and takes nothing typed.
+    ASSERT_NE(headEditor("custname"), nullptr);
+    EXPECT_TRUE(headEditor("custname")->GetEdit()->isReadOnly());
+    typeIntoHead("custname", QStringLiteral("Someone"));
+    EXPECT_EQ(text(0, "custname"), QStringLiteral("O'Neil Trading"));
+    EXPECT_EQ(shown("custname"), QStringLiteral("O'Neil Trading"));
+}
+
+TEST_F(TypedFormWorld, TypedLinesComputeTheirAmountsAndTheHeadsSumAlsoAfterADelete) {
+    newShownOrder();
+    const struct {
+        int row;
+        const char* title;
+        const char* typed;
+        double lineAmount; // of the typed row
+        double headAmount;
+    } steps[] = {
+        {0, "产品", "Bolt M6", 0, 0}, {0, "单价", "2.5", 2.5, 2.5},     {0, "数量", "4", 10, 10},
+        {0, "数量", "6", 15, 15},     {1, "产品", "Nut M6", 2.5, 17.5}, {1, "数量", "3", 7.5, 22.5},
+    };
+    for (const auto& step : steps) {
+        if (step.row >= rowsOf(1)->recordCount())
+            svr->getEditDataSetByIndex(1)->AddRow(-1);
+        typeIntoLine(step.row, QString::fromUtf8(step.title), QString::fromUtf8(step.typed));
+        EXPECT_EQ(rowsOf(1)->recordCount(), step.row + 1) << step.title << step.typed;
+        rowsOf(1)->setRecNo(step.row + 1);
+        EXPECT_NEAR(amount(1), step.lineAmount, 1e-9) << step.title << step.typed;
+        EXPECT_NEAR(amount(0), step.headAmount, 1e-9) << step.title << step.typed;
+    }
+    // The first line deleted, the head's sum is the remaining line's.
+    rowsOf(1)->first();
+    rowsOf(1)->deleteRecord();
+    EXPECT_EQ(rowsOf(1)->recordCount(), 1);
+    EXPECT_NEAR(amount(0), 7.5, 1e-9);
 }

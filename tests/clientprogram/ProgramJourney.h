@@ -216,7 +216,8 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && designerFormatFiles() && entityWizard() && orderReportPage() && bookkeeperPosting())
+            orderForm() && orderFormLookup() && designerFormatFiles() && entityWizard() && orderReportPage() &&
+            bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2508,6 +2509,129 @@ private:
     // The designer's step left its data set JOURNEY (made from a template whose numbered column
     // the order's head lacks) in the order form's definition, which no save would pass: in the
     // model designer the form's text (内容定义) loses that DATASET element and is saved again.
+    // A new order's customer typed by its code into the head's 客户编号 brings the customer's name
+    // into the read-only 客户名称; an unknown code is cleared and named on the status line; the
+    // line's price and quantity typed compute its 金额; 保存 from the form's 编辑 menu stores the
+    // order with its customer and the head's sum of the lines, which the list read again shows.
+    bool orderFormLookup() {
+        begin(QStringLiteral("order form lookup"));
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        QLineEdit* code = head ? headEditorBeside(head, QStringLiteral("客户编号")) : nullptr;
+        QLineEdit* name = head ? headEditorBeside(head, QStringLiteral("客户名称")) : nullptr;
+        check(code && name && lines, QStringLiteral("the head shows no 客户编号 or 客户名称, or no lines"));
+        if (!code || !name || !lines)
+            return end();
+        check(name->isReadOnly(), QStringLiteral("客户名称 takes typing"));
+        leaveTheBarcodeWindow();
+        const QString unknown = QStringLiteral("输入错误,没有对应的代码存在客户:");
+        const struct {
+            const char* typed;
+            const char* code; // the column afterwards
+            const char* name;
+            int reported; // the status line names the unknown code: 1 yes, -1 not yet, 0 as before
+            const char* picture;
+        } cases[] = {
+            {"C002", "C002", "江南电子厂", -1, "lookup"},
+            {"C999", "", "", 1, "unknown code"},
+            {"C003", "C003", "O'Neil Trading", 0, ""},
+        };
+        for (const auto& c : cases) {
+            scanInto(code, QString::fromUtf8(c.typed));
+            check(code->text() == QString::fromUtf8(c.code) && name->text() == QString::fromUtf8(c.name),
+                  QString::fromUtf8(c.typed) + QStringLiteral(" gave ") + code->text() + QLatin1Char('/') +
+                      name->text());
+            check(c.reported == 0 || PPMDIForm->GetStatusText(0).contains(unknown) == (c.reported > 0),
+                  QString::fromUtf8(c.typed) + QStringLiteral(": status ") + PPMDIForm->GetStatusText(0));
+            if (*c.picture)
+                picture(PPMDIForm, QString::fromUtf8(c.picture));
+        }
+        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Bolt M10"));
+        // Enter on the last editable column would add a line: Tab writes the price.
+        typeIntoLine(lines, 0, QStringLiteral("单价"), QStringLiteral("2.5"), Qt::Key_Tab);
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("4"));
+        const int amount = columnTitled(lines, QStringLiteral("金额"));
+        check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("10"),
+              QStringLiteral("the line's amount shows ") + lines->model()->index(0, amount).data().toString());
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("6"));
+        check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("15"),
+              QStringLiteral("the changed line's amount shows ") + lines->model()->index(0, amount).data().toString());
+        check(lines->model()->rowCount() == 1, QStringLiteral("lines %1").arg(lines->model()->rowCount()));
+        picture(PPMDIForm, QStringLiteral("computed"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        QLineEdit* number = head->findChild<QLineEdit*>();
+        const QString created = number ? number->text() : QString();
+        check(created.startsWith(QStringLiteral("SO")), QStringLiteral("saved as number ") + created);
+        check(code->text() == QStringLiteral("C003") && name->text() == QStringLiteral("O'Neil Trading"),
+              QStringLiteral("the saved order shows ") + code->text() + QLatin1Char('/') + name->text());
+        try {
+            const QString stored = PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
+                                       .GetFacade()
+                                       ->DBSQLVALUE(QStringLiteral("QVDEMO.ORDER.BROWSEDS"),
+                                                    QStringLiteral("select customerid || '/' || amount from t_order "
+                                                                   "where ecode = '") +
+                                                        created + QLatin1Char('\''));
+            check(stored.startsWith(QStringLiteral("3/15")), QStringLiteral("the database holds ") + stored);
+        } catch (const std::exception& e) {
+            check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
+        }
+        picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+    // The head's line edit on the row of the label with the text, right of it; null for none.
+    static QLineEdit* headEditorBeside(QWidget* head, const QString& label) {
+        QLabel* title = nullptr;
+        for (QLabel* l : head->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == label)
+                title = l;
+        if (!title)
+            return nullptr;
+        const QRect at(title->mapTo(head, QPoint(0, 0)), title->size());
+        QLineEdit* found = nullptr;
+        int nearest = 0;
+        for (QLineEdit* e : head->findChildren<QLineEdit*>()) {
+            const QRect r(e->mapTo(head, QPoint(0, 0)), e->size());
+            const int gap = r.left() - at.right();
+            if (e->isVisible() && gap >= 0 && std::abs(r.center().y() - at.center().y()) < at.height() &&
+                (!found || gap < nearest)) {
+                found = e;
+                nearest = gap;
+            }
+        }
+        return found;
+    }
+    // A click on the scanned-code edit opens its window; the text replaces the window's and
+    // Enter writes it.
+    void scanInto(QLineEdit* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+        TPPBarcodeWin* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible())
+                window = barcode;
+        check(window != nullptr, QStringLiteral("the click opened no barcode window"));
+        if (!window)
+            return;
+        window->Editor->selectAll();
+        QTest::keyClick(window->Editor, Qt::Key_Backspace);
+        QTest::keyClicks(window->Editor, text);
+        QTest::keyClick(window->Editor, Qt::Key_Return);
+        settle();
+        leaveTheBarcodeWindow();
+    }
     bool orderFormWithoutTheDesignersDataSet() {
         TPPFrameDomainModel* designer = designerFromTheBoard();
         if (!designer)
@@ -2611,8 +2735,10 @@ private:
         PPMDIForm->activateWindow();
         settle();
     }
-    // The text typed into the cell of the row under the column's title, Enter writing it.
-    void typeIntoLine(QTableView* lines, int row, const QString& title, const QString& text) {
+    // The text typed into the cell of the row under the column's title, Enter (or the given key)
+    // writing it.
+    void typeIntoLine(QTableView* lines, int row, const QString& title, const QString& text,
+                      Qt::Key commit = Qt::Key_Return) {
         const int column = columnTitled(lines, title);
         check(column >= 0, QStringLiteral("no line column ") + title);
         if (column < 0)
@@ -2630,7 +2756,7 @@ private:
                     editor = shown;
         if (editor && editor != lines) {
             QTest::keyClicks(editor, text.mid(1));
-            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClick(editor, commit);
         }
         settle();
         check(lines->model()->index(row, column).data().toString() == text,

@@ -52,6 +52,7 @@ protected:
                                       "order invoice",
                                       "order memo",
                                       "order form",
+                                      "order form lookup",
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",

@@ -39,7 +39,8 @@ QWidget* PPDataSetColumnDBEditNative::CreateControl() {
             return;
         e->setText(field->text(false));
         e->setModified(false);
-        const bool readOnly = field->table().readOnly();
+        // A column the format shows read-only stays so whatever its rows allow.
+        const bool readOnly = field->table().readOnly() || !Editable || GetReadOnly();
         if (readOnly != e->isReadOnly())
             e->setReadOnly(readOnly);
     };
@@ -140,6 +141,13 @@ void PPDataSetColumnDBEditNative::BarcodeKey() {
             DataLink->WriteText(scanned);
             dataSet->endEdit();
             DataLink->Refresh();
+            // What the write set off (a refused code cleared, a looked-up one completed) may
+            // have shown the window again with the text from before: it shows the field now, so
+            // leaving it does not write the old text back.
+            if (BarcodeWin->isVisible()) {
+                BarcodeWin->Editor->setText(edit->text());
+                BarcodeWin->Editor->selectAll();
+            }
         }
     }
     unsigned short key = PPDataSetFieldLink::keyCodeOf(BarcodeWin->LastKey);

@@ -3,7 +3,7 @@
 // the field; entering or clicking it opens the barcode window over it, and what is scanned or
 // typed there is written when the window passes on Tab, Enter, Up, Down or Escape, and only
 // when it differs from the shown text by more than case and blanks. Enter, Up and Down then move
-// on as in the panel. Nothing is written while the format is read-only.
+// on as in the panel. Nothing is written while the format or the column (READONLY) is read-only.
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/formats/PPDataSetFieldLink.h"
 #include "client/base/kernel/PPOwned.h"

@@ -1,13 +1,16 @@
 #include "client/edit/form/PPEditSvrEditDSEventListener.h"
 
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPMarketplace.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCVariantConvert.h"
+#include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "platform/Exception.h"
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
@@ -32,6 +35,31 @@ PPEditSvrEditDSEventListener::PPEditSvrEditDSEventListener(PPDomainEditSvr* edit
 void PPEditSvrEditDSEventListener::dataChange(QVField* field) {
     if (PPDomainEditIReq* requirement = editSvr_->GetRequirement())
         requirement->EditdsDataChange(getDataSetSvr(), field);
+}
+
+void PPEditSvrEditDSEventListener::afterFieldChange(QVField* field) {
+    editSvr_->OnFieldChange(field);
+}
+
+void PPEditSvrEditDSEventListener::afterDeleteRec(const QString&) {
+    PPDomainEditIReq* requirement = editSvr_->GetRequirement();
+    const PPEditStatus status = editSvr_->GetEditStatus();
+    if (!requirement || status == psNone || status == psView)
+        return;
+    const XMLNode definition = requirement->GetDeleteDefNode(index_);
+    if (!definition)
+        return;
+    const PCStringList columns(qv::trimStr(definition.Attributes(QStringLiteral("COMPUTERCOL"))), QStringLiteral("~"));
+    QVTable* rows = getDataSetSvr()->GetDataSet()->GetDS();
+    for (int c = 0; c < columns.Count(); ++c) {
+        const QString column = qv::trimStr(columns.Strings(c));
+        if (column.isEmpty())
+            continue;
+        QVField* field = rows->findField(column);
+        if (!field)
+            throw Exception(Marketplace->Translate(QStringLiteral("列定义不存在"), requirement->GetERI()) + column);
+        editSvr_->CheckCompute(index_, field);
+    }
 }
 
 void PPEditSvrEditDSEventListener::onNewRecord() {

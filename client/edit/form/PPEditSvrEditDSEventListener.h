@@ -2,7 +2,9 @@
 // The edit service's listener on one editable data set: a new row of a new or modified record
 // gets its defaults (the columns' DEFAULTVALUE, then the definition's default column values,
 // then the user's own defaults; "@" stands for the last record's value), the focus column and
-// its row number; data changes go to the requirement. The row's ID is left to the server, which
+// its row number; data changes go to the requirement; every changed field runs the service's
+// field-change chain, and a deleted row recomputes the columns its data set's DELETE definition
+// names (COMPUTERCOL) while the record is new or modified. The row's ID is left to the server, which
 // links the new lines to their new head.
 #include "client/base/dataset/PPDataSetEventListener.h"
 
@@ -16,6 +18,9 @@ public:
     PPEditSvrEditDSEventListener(PPDomainEditSvr* editSvr, int index);
 
     void dataChange(QVField* field) override;
+    void afterFieldChange(QVField* field) override;
+    // "列定义不存在" + the code for a COMPUTERCOL column the data set does not have.
+    void afterDeleteRec(const QString& id) override;
     // Nothing while a record exchange loads rows, nor with no record or one in view.
     void onNewRecord() override;
 
