@@ -125,6 +125,10 @@ TEST_F(RelationWorld, ANewLineTakesTheHeadersKeyAndGoesWithoutAHeader) {
     EXPECT_EQ(lines->fieldByName(u"orderlineid").asString(), QStringLiteral("-1"));
     EXPECT_EQ(lines->recordCount(), 3);
 
+    // A record loaded while editing brings its own lines; none is added to them.
+    m->RetrieveRec(QStringLiteral("1"));
+    EXPECT_EQ(allLines(lines), (QStringList{"1:螺丝 M6", "1:螺母 M6"}));
+
     NotingMngr* empty = orderMngr();
     empty->RetrieveFormat();
     empty->SetEditStatus(psNew);

@@ -127,7 +127,13 @@ void PPEditDSRelationSubDetail::SetDetailFilter(int masterID) {
             return;
         // The row in view stays in view when the new filter still shows it (a check that found
         // a row, or a save that failed, leaves the cursor there).
-        const QString current = rows->GetDS()->active() && !rows->GetDS()->isEmpty() ? rows->GetCurRecID() : QString();
+        QString current;
+        if (QVTable* t = rows->GetDS(); t->active() && !t->isEmpty()) {
+            // Only a row of this master, or one without a key, can stay in view.
+            const QVField& key = t->fieldByName(qv::trimStr(detailKeyField_));
+            if (key.isNull() || key.asString() == QString::number(masterID))
+                current = rows->GetCurRecID();
+        }
         rows->SetFilter(filter);
         if (!qv::trimStr(current).isEmpty() && !rows->GoToID(current))
             rows->GetDS()->first();
@@ -166,7 +172,8 @@ void PPEditDSRelationSubDetail::OnMasterChanged(int masterID) {
         masterRows->active() && (masterRows->recordCount() > 0 || masterRows->state() == QVTableState::Insert);
     // Only a master row just reached gets a first detail row; the same row telling of a change
     // again (its controls coming back on) leaves details emptied on purpose empty.
-    const bool reached = hasRows && followed_ != masterID;
+    // A record being loaded brings its own detail rows: its master row counts as reached.
+    const bool reached = hasRows && followed_ != masterID && !manager_->loading;
     if (hasRows)
         followed_ = masterID;
     else
@@ -176,6 +183,16 @@ void PPEditDSRelationSubDetail::OnMasterChanged(int masterID) {
         detailSvr->AddRow(-1);
         editable->SetNewRowAdded(true);
     }
+}
+
+void PPEditDSRelationSubDetail::OnMasterLoaded() {
+    PCDataSet* rows = rowsOf(master_);
+    if (!rows || !rows->GetHasData()) {
+        followed_.reset();
+        return;
+    }
+    followed_ = MasterCurrentID();
+    SetDetailFilter(*followed_);
 }
 
 void PPEditDSRelationSubDetail::ForgetMasterRow() {

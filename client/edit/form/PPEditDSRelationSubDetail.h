@@ -72,6 +72,9 @@ public:
     // The new detail row takes the master's identifier; without a master row it is deleted.
     virtual void OnDetailAdded(int detailID);
 
+    // A record was loaded: the detail follows the master's current row, which counts as reached
+    // (the record brought its own detail rows).
+    void OnMasterLoaded();
     // A new master row is being made: whatever row it shows next counts as reached.
     void ForgetMasterRow();
     // The data set's row being inserted gets a temporary identifier when its key is the generated
