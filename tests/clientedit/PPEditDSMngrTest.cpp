@@ -405,9 +405,11 @@ TEST_F(EditWorld, ADefinitionErrorReachesTheCallerAndNoManagerIsBuilt) {
         const char* error;
     } cases[] = {
         {QStringLiteral("<DATASETS><EDITDS/></DATASETS>"), "编辑属性定义错误,没有制定编辑参数名称"},
-        {twoAndList().replace(QStringLiteral("<BROWSEDS>"),
-                              QStringLiteral("<RELATIONS><RELATION TYPE='SubDetail'/><RELATION TYPE='TREE'/>"
-                                             "</RELATIONS><BROWSEDS>")),
+        {twoAndList().replace(
+             QStringLiteral("<BROWSEDS>"),
+             QStringLiteral("<RELATIONS><RELATION TYPE='SubDetail' ISEDITOR='TRUE' MASTERTYPE='EDIT' MASTERINDEX='1' "
+                            "DSINDEX='2' RELFIELDS='orderid=orderid'/><RELATION TYPE='TREE'/>"
+                            "</RELATIONS><BROWSEDS>")),
          "未知关系类型:TREE"},
         {twoAndList("ORDER='DATA~NOPE'"), "无法创建数据集顺序对象,没有发现数据集NOPE"},
         {twoAndList().replace(QStringLiteral("ALIAS='DEFAULT' FORMAT='HEAD'"), QStringLiteral("FORMAT='HEAD'")),

@@ -282,6 +282,8 @@ void PPEditDSMngr::OnNewRec(bool addRow) {
 void PPEditDSMngr::RetrieveRec(const QString& id) {
     BeforeLoad();
     const PCValueList answer(PPEnterpriseServer::of(eri_).RetrieveRec(eri_, GetActionCode(), id));
+    loading = true;
+    auto loaded = qScopeGuard([this] { loading = false; });
     for (int i = 0; i < editds_->Count(); ++i) {
         PPEditDSEditable* dataSet = editds_->Items(i);
         PPDomainDataSetSvr* service = dataSet->GetDataSetSvr();
@@ -290,6 +292,10 @@ void PPEditDSMngr::RetrieveRec(const QString& id) {
         service->SetXMLData(answer.GetPropValue(dataSet->GetCode()));
         service->retrieveBlobs();
     }
+    loaded.dismiss();
+    loading = false;
+    for (int i = 0; i < relations_->Count(); ++i)
+        relations_->Items(i)->OnMasterLoaded();
     AfterLoad();
 }
 

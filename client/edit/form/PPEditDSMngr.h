@@ -109,6 +109,7 @@ public:
     bool checkStatus = false; // EDITDS CHECKSTATUS not "FALSE": the record status is checked before modify
     bool newRecInProgress = false;
     bool lookupFilling = false;
+    bool loading = false; // RetrieveRec is putting a record's rows into the data sets
     bool newEnabled = true;
     bool fieldChangeFailed = false;
     PPEditDSEditable* currentEditds = nullptr; // where a column was entered last
