@@ -97,8 +97,9 @@ TEST_P(PrintEntryWorld, ThePrintEntryIsTheOneThatFitsOrTheUsersChoice) {
     user.selectAnswer = QString::fromLatin1(c.answer);
     EXPECT_EQ(attr(r->GetPrintdsNode(), "NAME"), QString::fromLatin1(c.chosen));
     EXPECT_EQ(!user.asked.isEmpty(), c.asked);
-    if (!user.asked.isEmpty())
+    if (!user.asked.isEmpty()) {
         EXPECT_TRUE(user.asked[0].contains(QStringLiteral("选择打印格式"))) << user.asked[0].toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PrintEntryWorld, ::testing::ValuesIn(kPrintCases),

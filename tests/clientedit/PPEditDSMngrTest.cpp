@@ -204,9 +204,10 @@ TEST_F(EditWorld, TheNavigatorsKeysMoveBetweenDataSets) {
             ->keyDown(QString(), key, c.ctrl ? Qt::ControlModifier : Qt::NoModifier, goOn);
         const bool moved = *c.focused != 0;
         EXPECT_EQ(m->focused.size(), moved ? 1 : 0) << c.from << c.key << c.row;
-        if (moved && !m->focused.isEmpty())
+        if (moved && !m->focused.isEmpty()) {
             EXPECT_TRUE(m->focused.first().startsWith(QString::fromLatin1(c.focused) + QLatin1Char(':')))
                 << c.from << c.key << m->focused.first().toStdString();
+        }
         EXPECT_EQ(key, moved ? 0 : c.key) << c.from << c.key;
         EXPECT_EQ(goOn, !moved) << c.from << c.key;
     }

@@ -108,8 +108,9 @@ TEST_F(RelationWorld, AHeaderRowReachedWhileEditingGetsAFirstLineWithItsKey) {
                            lines->fieldByName(u"product").asString();
         EXPECT_EQ(visible, c.visible) << c.name;
         // The line made is new: its own key is temporary too.
-        if (!c.visible.isEmpty())
+        if (!c.visible.isEmpty()) {
             EXPECT_LT(lines->fieldByName(u"orderlineid").asInteger(), 0) << c.name;
+        }
         // Back on order 1 its two lines show again; no line is added to a header that has some.
         head->first();
         EXPECT_EQ(lines->recordCount(), c.saving ? 0 : 2) << c.name;
