@@ -42,13 +42,17 @@ protected:
         exec(QStringLiteral("update s_attribute set attributedef = replace(attributedef, 'SVRERI=\"\"', "
                             "'SVRERI=\".ORDER.EDITSVR\"') where attributeid = 7"));
     }
-    // The order forms made so far.
+    // The order forms made so far, under the order's entity or the presentation's edit service
+    // (which the sample's order form names).
     std::vector<PPDomainEditSvr*> forms() {
         std::vector<PPDomainEditSvr*> out;
-        PCSet<PPAttribute>* live = market.GetEntityByERI(QStringLiteral("QVDEMO.ORDER"))->getAttributes();
-        for (int i = 0; i < live->Count(); ++i)
-            if (auto* form = qobject_cast<PPDomainEditSvr*>(live->Items(i)))
-                out.push_back(form);
+        for (const char* eri : {"QVDEMO.ORDER", "_PP.EDT"}) {
+            PPEntity* entity = market.GetEntityByERI(QLatin1String(eri));
+            PCSet<PPAttribute>* live = entity ? entity->getAttributes() : nullptr;
+            for (int i = 0; live && i < live->Count(); ++i)
+                if (auto* form = qobject_cast<PPDomainEditSvr*>(live->Items(i)))
+                    out.push_back(form);
+        }
         return out;
     }
     PPDomainBrowserReqRes_ViewItemTaskList* tasks(PPDomainBrowserSvr* service) {
