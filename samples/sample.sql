@@ -407,6 +407,8 @@ insert into s_entity (entityid, packageid, ecode, ename, typecurver, tranmemo, e
 -- Every entity of the model carries an attribute (the enterprise's full definition asks for one):
 -- WIZDOC's names its two tables, as a posting ledger's does.
 insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (1230, 60, 'DATA', '向导单据数据', '<ATTRIBUTE TYPE="DS" PROGID=""><TABLES MAINTABLE="t_wizdoc"><TABLE CODE="t_wizdoc" IDCOL="wizdocid"/><TABLE CODE="t_wizdocline" IDCOL="wizdoclineid"/></TABLES></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
--- The order list of the start view shows the order under its cursor in the order form on the
--- right of the list.
+-- The order form's 查看 shows a record without taking it into modify (and so without its edit
+-- mark); the order list of the start view shows the order under its cursor that way in the order
+-- form on the right of the list.
+update s_action set actiondef = replace(actiondef, 'DISABLECMDS="SAVE~DELETE"/>', 'DISABLECMDS="SAVE~DELETE~EDTMODIFY"/>') where actionid = 7;
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LINKER', 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT" ACTION="VIEW"/><LINKER') where actionid = 50;

@@ -23,7 +23,7 @@ const char* const panesView =
     "<ITEM TYPE=\"FOLDER\"><ITEM TYPE=\"FOLDER\" LABEL=\"组\">"
     "<ITEM TYPE=\"DATASET\" ID=\"RIGHT0\" LABEL=\"右\" ERI=\".ORDER.BRSLIST\" ALIASES=\"DEFAULT\" FORMATES=\"LIST\" "
     "PATH=\"R0\">"
-    "<DETAIL SIDE=\"RIGHT\" WIDTH=\"0\" HEIGHT=\"\" PARAMVALUE=\"orderid\" ERI=\".ORDER.EDIT\" ACTION=\"VIEW\"/>"
+    "<DETAIL SIDE=\"RIGHT\" WIDTH=\"0\" HEIGHT=\"\" PARAMVALUE=\"orderid\" ERI=\".ORDER.EDIT\" ACTION=\"MODIFY\"/>"
     "<DETAIL SIDE=\"BOTTOM\" WIDTH=\"100\" PARAMVALUE=\"ecode\" ERI=\".CUSTOMER.EDIT\"/></ITEM>"
     "<ITEM TYPE=\"DATASET\" ID=\"LOWER\" LABEL=\"下\" ERI=\".ORDER.BRSLIST\" ALIASES=\"DEFAULT\" FORMATES=\"LIST\" "
     "PATH=\"LO\">"
@@ -132,6 +132,8 @@ TEST_F(DetailPaneTest, TheSampleOrderListShowsTheOrderUnderItsCursorAtTheNextIdl
     EXPECT_EQ(shown(pane), QStringLiteral("1"));
     service->Idle();
     EXPECT_EQ(shown(pane), QStringLiteral("2"));
+    // The sample's 查看 shows the order without taking it into modify, so no edit mark is held.
+    EXPECT_EQ(form->GetEditStatus(), psView);
     // Another item hides the pane and both panels; coming back shows the same form again.
     service->FocusItemByID(QStringLiteral("HOMEPAGE"));
     EXPECT_FALSE(pane->GetShown());
