@@ -52,6 +52,7 @@ protected:
                                       "order invoice",
                                       "order memo",
                                       "order form",
+                                      "detail pane",
                                       "designer format files",
                                       "entity wizard",
                                       "bookkeeper posting",
