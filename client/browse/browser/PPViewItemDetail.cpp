@@ -83,13 +83,11 @@ void PPViewItemDetail::CreateEditSvr() {
         throw PCException(etError, eri_, kClassName, QStringLiteral("(*错误命令格式,没有指定的服务存在*)") + eri_);
     const QString serviceERI = qv::upTrim(def->GetServiceERI());
     PPEntity* serviceEntity = Marketplace->GetEntityByERI(serviceERI);
-    PPAttribute* made = serviceEntity ? serviceEntity->CreateAtt(PCTools::ERIAttCode(serviceERI), nullptr) : nullptr;
-    auto* service = qobject_cast<PPDomainEditSvr*>(made);
-    if (!service) {
-        delete made;
+    std::unique_ptr<PPAttribute> made(serviceEntity ? serviceEntity->CreateAtt(PCTools::ERIAttCode(serviceERI), nullptr)
+                                                    : nullptr);
+    if (!qobject_cast<PPDomainEditSvr*>(made.get()))
         throw PCException(etError, serviceERI, kClassName, QStringLiteral("无法创建服务对象") + serviceERI);
-    }
-    std::unique_ptr<PPDomainEditSvr> owned(service);
+    std::unique_ptr<PPDomainEditSvr> owned(static_cast<PPDomainEditSvr*>(made.release()));
     owned->OnCommand(eri_, action_, QString(), QString());
     PPDomainBrowserSvr* browser = item_->GetRequirement()->GetBrowserSvr();
     owned->Sheet = browser ? static_cast<PPSheetHost*>(browser->GetSheetSvr()) : nullptr;
