@@ -417,7 +417,7 @@ TEST_F(EditFrameTest, TheMemoShowsTheDataSetIndentedAndStoresItAsItWas) {
     ASSERT_GT(lines.size(), 3) << frame->Memo_Edit->toPlainText().toStdString();
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("<DATASET CODE=\"DATA\""))) << lines.first().toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("</DATASET>"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("  <EDITABLECOLS>orderdate~customerid~memo</EDITABLECOLS>")))
+    EXPECT_TRUE(lines.contains(QStringLiteral("  <EDITABLECOLS>orderdate~custcode~customerid~memo</EDITABLECOLS>")))
         << frame->Memo_Edit->toPlainText().toStdString();
     frame->Button4->click();
     EXPECT_EQ(data().XML(), before);
