@@ -24,9 +24,11 @@
 #include "client/browse/browser/PPDomainBrowserSvr.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
+#include "client/browse/browser/PPViewItemDetail.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/PPDomainFindSvr.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/form/PPDomainEditSvr.h"
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
 #include "tests/ScopedEnvironment.h"
@@ -94,7 +96,7 @@ TEST_P(BrowserWebHostTest, TheStartViewComesThroughTheHost) {
     }
 }
 
-// The sample's order list and its condition bar work the same through the host.
+// The sample's order list, its condition bar and its detail pane work the same through the host.
 TEST_P(BrowserWebHostTest, TheOrderListRetrievesWhatItsBarSaysThroughTheHost) {
     TestMarketplace market;
     ScriptedUserInstalled user;
@@ -131,6 +133,15 @@ TEST_P(BrowserWebHostTest, TheOrderListRetrievesWhatItsBarSaysThroughTheHost) {
     ASSERT_EQ(rows->GetDS()->recordCount(), 1);
     EXPECT_EQ(rows->GetDS()->fieldByName(u"ecode").asString(), QStringLiteral("SO202401-0002"));
     EXPECT_EQ(rows->GetDS()->fieldByName(u"customername").asString(), QStringLiteral("江南电子厂"));
+    // Its detail pane opens the order in the order form at the next idle moment.
+    PPViewItemDetail* pane = list->GetDetail();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetEditSvr(), nullptr) << user.asked.join(QLatin1Char('\n')).toStdString();
+    service->Idle();
+    EXPECT_EQ(pane->GetEditSvr()->GetCurID(), QStringLiteral("2")) << user.asked.join(QLatin1Char('\n')).toStdString();
+    QVTable* head = pane->GetEditSvr()->getEditDataSetByIndex(0)->GetDataSet()->GetDS();
+    ASSERT_TRUE(head && head->active());
+    EXPECT_EQ(head->fieldByName(u"ecode").asString(), QStringLiteral("SO202401-0002"));
     sheet.reset();
     window.reset();
     rights->LogOff(manager);

@@ -49,9 +49,11 @@
 #include "client/browse/browser/PPImageItem.h"
 #include "client/browse/browser/PPNavBar.h"
 #include "client/browse/browser/PPParamMngr.h"
+#include "client/browse/browser/PPViewItemDetail.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
@@ -216,8 +218,8 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && orderFormLookup() && designerFormatFiles() && entityWizard() && orderReportPage() &&
-            bookkeeperPosting())
+            orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() && entityWizard() &&
+            orderReportPage() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2090,6 +2092,85 @@ private:
         check(listed.startsWith(saved),
               QStringLiteral("the list shows the date ") + listed + QStringLiteral(" for ") + saved);
         picture(PPMDIForm, QStringLiteral("list"));
+        return end();
+    }
+
+    // The browser page's 订单列表 with the order form beside it: all orders read through the
+    // condition bar, the form in the right panel shows the first; Down in the list shows the next
+    // order in the form once the program is idle again.
+    bool detailPane() {
+        begin(QStringLiteral("detail pane"));
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return end();
+        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
+        settle();
+        const QList<QTreeWidgetItem*> found =
+            sales->GetTree()->findItems(QStringLiteral("订单列表"), Qt::MatchExactly | Qt::MatchRecursive);
+        check(found.size() == 1, QStringLiteral("no 订单列表 in the tree"));
+        if (found.size() != 1)
+            return end();
+        sales->GetTree()->scrollToItem(found.first());
+        QTest::mouseClick(sales->GetTree()->viewport(), Qt::LeftButton, {},
+                          sales->GetTree()->visualItemRect(found.first()).center());
+        settle();
+        auto* list = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
+        PPViewItemDetail* pane = list ? list->GetDetail() : nullptr;
+        PPDomainEditSvr* form = pane ? pane->GetEditSvr() : nullptr;
+        TPPFrameDomainBrowserRes* frame = view->GetResFrame();
+        check(form && form->GetPlainFrame() && form->GetPlainFrame()->isVisible() &&
+                  form->GetPlainFrame()->parentWidget() == frame->RightPanel,
+              QStringLiteral("the order form is not in the right panel"));
+        TPPFrameViewItemCondition* bar = list ? list->GetConditionBar() : nullptr;
+        TPPDataSetCond_Param* customer =
+            bar ? bar->GetParamMngr()->GetParams()->Find(QStringLiteral("custcode")) : nullptr;
+        if (!form || !customer)
+            return end();
+        // Every order: the customer code emptied, 查询.
+        QTest::mouseClick(customer->MaskEdit1, Qt::LeftButton);
+        customer->MaskEdit1->selectAll();
+        QTest::keyClick(customer->MaskEdit1, Qt::Key_Delete);
+        QTest::mouseClick(bar->cxButton1, Qt::LeftButton);
+        settle();
+        const auto shownCode = [form]() -> QString {
+            QVTable* head = form->getEditdsCount() ? form->getEditDataSetByIndex(0)->GetDataSet()->GetDS() : nullptr;
+            return head && head->active() && !head->isEmpty() ? head->fieldByName(u"ecode").asString() : QString();
+        };
+        check(shownCode() == QStringLiteral("SO202401-0001"),
+              QStringLiteral("the form shows ") + shownCode() + QStringLiteral(" for the first order"));
+        auto* grid = frame->cxGrid1->findChild<QTableView*>();
+        // The sample's three orders and the one the order form saved.
+        check(grid && grid->isVisible() && grid->model() && grid->model()->rowCount() >= 3,
+              QStringLiteral("the grid does not show every order"));
+        if (!grid || !grid->model() || grid->model()->rowCount() < 2)
+            return end();
+        grid->setFocus();
+        if (!grid->currentIndex().isValid())
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+        settle();
+        QTest::keyClick(grid, Qt::Key_Down);
+        settle();
+        check(shownCode() == QStringLiteral("SO202401-0002"),
+              QStringLiteral("after Down the form shows ") + shownCode());
+        check(frame->GetRightWidth() > 0 && frame->RightPanel->width() > 100,
+              QStringLiteral("the right panel is %1 wide").arg(frame->RightPanel->width()));
+        picture(PPMDIForm, QStringLiteral("detail"));
         return end();
     }
 

@@ -53,6 +53,7 @@ protected:
                                       "order memo",
                                       "order form",
                                       "order form lookup",
+                                      "detail pane",
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",

@@ -15,6 +15,7 @@
 #include "client/browse/browser/PPDomainBrowserReqRes.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemRoot.h"
 #include "client/browse/browser/PPDomainBrowserSvr.h"
+#include "client/browse/browser/PPViewItemDetail.h"
 #include "client/browse/browser/PPViewItemTimer.h"
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
@@ -210,15 +211,16 @@ PPDomainBrowserReqRes_ViewItemDataSet::PPDomainBrowserReqRes_ViewItemDataSet(PPD
         } else if (named(child, "DOUBLECLICK")) {
             doubleClick_ = std::make_unique<PCXML>(child.XML());
         } else if (named(child, "DETAIL") && !detailSeen) {
-            // The detail pane is built from it once there is one; until then it shows nothing.
             detail_ = child;
             detailSeen = true;
+            detailPane_ = std::make_unique<PPViewItemDetail>(this, child);
         }
     }
 }
 
 PPDomainBrowserReqRes_ViewItemDataSet::~PPDomainBrowserReqRes_ViewItemDataSet() {
     timers_->FreeAll();
+    detailPane_.reset();
     listener_.reset();
     service_.reset();
     condition_.reset();
@@ -366,7 +368,14 @@ void PPDomainBrowserReqRes_ViewItemDataSet::SetVisible(bool visible) {
         if (service_)
             service_->SetControl(nullptr);
     }
+    if (detailPane_)
+        detailPane_->ShowDetail(visible);
     PPDomainBrowserReqRes_ViewItem::SetVisible(visible);
+}
+
+void PPDomainBrowserReqRes_ViewItemDataSet::Idle() {
+    if (detailPane_)
+        detailPane_->FollowRecord();
 }
 
 bool PPDomainBrowserReqRes_ViewItemDataSet::FocusFirst() {

@@ -15,6 +15,7 @@
 class PCXML;
 class PPDomainDataSetSvr;
 class PPDomainBrowserReqRes_ViewItemDataSet;
+class PPViewItemDetail;
 class PPViewItemTimer;
 class TPPFrameViewItemCondition;
 
@@ -74,7 +75,8 @@ public:
     bool HasView() override { return true; }
     bool FocusFirst() override;
     void SetActive(bool active) override;
-    void Idle() override {}
+    // The detail pane follows the current record.
+    void Idle() override;
     // "无权限执行此命令" for a verb the item's action does not enable, before anything runs.
     void ExeCommand(PPCommand* command, PPDataPack* packet) override;
     void UpdCommand(PPCommand* command) override;
@@ -111,6 +113,7 @@ public:
     PPDomainBrowserReqRes_ViewItemDataSetNavi* GetPre() const { return pre_.get(); }
     PCXML* GetDoubleClick() const { return doubleClick_.get(); }
     XMLNode GetDetailNode() const { return detail_; }
+    PPViewItemDetail* GetDetail() const { return detailPane_.get(); }
     PCSet<PPViewItemTimer>* GetTimers() const { return timers_.get(); }
 
 protected:
@@ -144,5 +147,6 @@ private:
     std::unique_ptr<PPDomainBrowserReqRes_ViewItemDataSetNavi> next_;
     std::unique_ptr<PPDomainBrowserReqRes_ViewItemDataSetNavi> pre_;
     std::unique_ptr<PCXML> doubleClick_;
-    XMLNode detail_; // the first DETAIL child, kept for the detail pane
+    XMLNode detail_; // the first DETAIL child, the detail pane's definition
+    std::unique_ptr<PPViewItemDetail> detailPane_;
 };

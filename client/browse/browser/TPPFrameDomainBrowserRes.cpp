@@ -30,6 +30,15 @@ TPPFrameDomainBrowserRes::TPPFrameDomainBrowserRes(QWidget* parent) : PPWindow(p
     BottomSplitter->setStretchFactor(0, 1);
     BottomSplitter->setStretchFactor(1, 0);
     Panel_Graph->installEventFilter(this);
+    // A panel the user drags keeps the size he left it at.
+    connect(RightSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (!RightPanel->isHidden())
+            rightWidth_ = RightSplitter->sizes().value(1);
+    });
+    connect(BottomSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (!BottomPanel->isHidden())
+            bottomHeight_ = BottomSplitter->sizes().value(1);
+    });
     SetNavBarWidth(navWidth_);
     SetRightWidth(-1);
     SetBottomHeight(-1);

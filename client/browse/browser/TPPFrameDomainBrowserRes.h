@@ -25,7 +25,7 @@ public:
     QWidget* GetTopControl() const { return topControl_; }
     // A negative width hides the right panel; otherwise the panel shows with that width.
     void SetRightWidth(int width);
-    // The right panel's width while shown, else 0.
+    // The right panel's width while shown (as set, or as the user dragged it), else 0.
     int GetRightWidth() const;
     void SetBottomHeight(int height);
     int GetBottomHeight() const;

@@ -283,10 +283,10 @@ void PPDomainEditSvr::SetEditStatus(PPEditStatus status) {
 
 // ---- records ----
 
-void PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
+bool PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
     const QString trimmed = qv::trimStr(ids);
     if (!requirement_ || trimmed.isEmpty() || CanCloseAnswer() <= 0)
-        return;
+        return false;
     setControlsEnabled(false);
     auto on = qScopeGuard([this] { setControlsEnabled(true); });
     const PCStringList list(trimmed, QStringLiteral("~"));
@@ -311,6 +311,7 @@ void PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
     }
     RedirectEvents(true);
     IDChanged(true);
+    return true;
 }
 
 int PPDomainEditSvr::NewRec(bool fill) {

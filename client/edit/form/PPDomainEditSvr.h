@@ -54,8 +54,9 @@ public:
     void createFieldMonitors() {}
     // The record of the first of the "~" IDs, in view, or in modify when asked, allowed by the
     // definition's IMMODIFY, the action's right to "EdtModify" and the record's status; an ID the
-    // server does not find leaves the form empty in the state none.
-    void OpenRec(const QString& ids, bool tryModify);
+    // server does not find leaves the form empty in the state none. False when nothing was read:
+    // no requirement, no ID, or the record shown may not be left.
+    bool OpenRec(const QString& ids, bool tryModify);
     // 1 started, -1 when the open record may not be left.
     int NewRec(bool fill);
     // A new record filled from an XML text: below its root one element per editable data set,
