@@ -1226,14 +1226,7 @@ private:
     bool designerDataSet() {
         begin(QStringLiteral("designer data set"));
         // The browser's page comes forward by its tab, then 视图 → 首页 shows the board.
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* pages = sheet->PageControl1;
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                    settle();
-                }
-        }
+        browserPageInFront();
         if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
             QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
                               PPMDIForm->mn_View->actionGeometry(home).center());
@@ -1472,14 +1465,7 @@ private:
     // The designer's page brought forward by the 模型管理 button of the home board; null when it
     // does not come.
     TPPFrameDomainModel* designerFromTheBoard() {
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* pages = sheet->PageControl1;
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                    settle();
-                }
-        }
+        browserPageInFront();
         if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
             QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
                               PPMDIForm->mn_View->actionGeometry(home).center());
@@ -1576,27 +1562,10 @@ private:
     // user cannot type into.
     bool browserReportAndMessages() {
         begin(QStringLiteral("browser report and messages"));
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* pages = sheet->PageControl1;
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                    settle();
-                }
-        }
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
-        if (view)
-            for (const auto& group : view->GetRoot()->GetSubItems())
-                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
-                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
-                    sales = tree;
-        check(sales != nullptr, QStringLiteral("no sales group"));
+        PPDomainBrowserReqRes* view = nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = salesGroupOpened(view);
         if (!sales)
             return end();
-        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
-        settle();
         const auto choose = [&](const QString& label) {
             const QList<QTreeWidgetItem*> found =
                 sales->GetTree()->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
@@ -2100,27 +2069,10 @@ private:
     // order in the form once the program is idle again.
     bool detailPane() {
         begin(QStringLiteral("detail pane"));
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* pages = sheet->PageControl1;
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                    settle();
-                }
-        }
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
-        if (view)
-            for (const auto& group : view->GetRoot()->GetSubItems())
-                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
-                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
-                    sales = tree;
-        check(sales != nullptr, QStringLiteral("no sales group"));
+        PPDomainBrowserReqRes* view = nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = salesGroupOpened(view);
         if (!sales)
             return end();
-        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
-        settle();
         const QList<QTreeWidgetItem*> found =
             sales->GetTree()->findItems(QStringLiteral("订单列表"), Qt::MatchExactly | Qt::MatchRecursive);
         check(found.size() == 1, QStringLiteral("no 订单列表 in the tree"));
@@ -2537,6 +2489,36 @@ private:
     }
 
     // ---- the means ----
+
+    // The browser's page brought to the front by its tab.
+    void browserPageInFront() {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+    }
+    // The browser's page in front with its group 销售管理 opened; null (and a failure) without it.
+    PPDomainBrowserReqRes_ViewItemTreeView* salesGroupOpened(PPDomainBrowserReqRes*& view) {
+        browserPageInFront();
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return nullptr;
+        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
+        settle();
+        return sales;
+    }
 
     // The page of the data-set item of the code in the model designer, brought back from the home
     // board's 模型管理 and opened by a click on its node; null (and a failure) when it does not show.
