@@ -105,12 +105,16 @@ QByteArray QVZipPackage::write(const QList<Entry>& entries) {
     if (!archive)
         throw fail();
     for (const Entry& entry : entries) {
-        // Each entry's bytes are copied by the source (freed with it).
-        void* copy = malloc(size_t(std::max<qsizetype>(entry.data.size(), 1)));
-        if (!copy)
-            throw fail();
-        memcpy(copy, entry.data.constData(), size_t(entry.data.size()));
-        zip_source_t* data = zip_source_buffer(archive, copy, zip_uint64_t(entry.data.size()), 1);
+        // Each entry's bytes are copied by the source (freed with it); an empty entry has no bytes
+        // to copy, since the source would not free a buffer of no length.
+        void* copy = nullptr;
+        if (!entry.data.isEmpty()) {
+            copy = malloc(size_t(entry.data.size()));
+            if (!copy)
+                throw fail();
+            memcpy(copy, entry.data.constData(), size_t(entry.data.size()));
+        }
+        zip_source_t* data = zip_source_buffer(archive, copy, zip_uint64_t(entry.data.size()), copy ? 1 : 0);
         if (!data) {
             free(copy);
             throw fail();
