@@ -432,3 +432,6 @@ update s_attribute set attributedef = replace(replace(replace(replace(attributed
 -- form on the right of the list.
 update s_action set actiondef = replace(actiondef, 'DISABLECMDS="SAVE~DELETE"/>', 'DISABLECMDS="SAVE~DELETE~EDTMODIFY"/>') where actionid = 7;
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LINKER', 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT" ACTION="VIEW"/><LINKER') where actionid = 50;
+-- The order list's 编辑 menu prints the invoices of the selected orders.
+update s_attribute set attributedef = replace(attributedef, '<CMD CODE="JZ" VERB="DatJZ"', '<CMD CODE="INVOICE" VERB="DatPringInvoice" DOMAIN="QVDEMO.ORDER.DATAOP" ACTION="INVOICE" NAME="打印单据"/><CMD CODE="JZ" VERB="DatJZ"') where attributeid = 433;
+update s_action set actiondef = replace(actiondef, '<ITEM COMMAND="JZ"/>', '<ITEM COMMAND="JZ"/><ITEM COMMAND="INVOICE"/>') where actionid = 52;

@@ -75,8 +75,8 @@ inline QString errorOf(const std::function<void()>& action) {
     return QString();
 }
 
-// The pages of a PDF file rendered at 150 by 212 pixels for each A4 page.
-inline QList<QImage> pdfPages(const QString& path) {
+// The pages of a PDF file rendered at the size given, by default 150 by 212 pixels for each A4 page.
+inline QList<QImage> pdfPages(const QString& path, QSize size = QSize(150, 212)) {
     QFile file(path);
     QList<QImage> out;
     if (!file.open(QIODevice::ReadOnly))
@@ -87,6 +87,6 @@ inline QList<QImage> pdfPages(const QString& path) {
     QPdfDocument document;
     document.load(&buffer);
     for (int i = 0; i < document.pageCount(); ++i)
-        out << document.render(i, QSize(150, 212)).convertToFormat(QImage::Format_RGB32);
+        out << document.render(i, size).convertToFormat(QImage::Format_RGB32);
     return out;
 }

@@ -76,6 +76,7 @@
 #include "samples/SampleInstallation.h"
 #include "tests/ScopedEnvironment.h"
 #include "tests/WebHostProcess.h"
+#include "tests/client/SheetTestSupport.h"
 #include "wrappers/QVImport/QVWorkbook.h"
 #include "wrappers/QVImport/QVXlsxReader.h"
 
@@ -218,8 +219,8 @@ public:
             modelDesigner() && orderListPage() && orderListEntry() && orderListGroups() && orderListPreview() &&
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
-            orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() && entityWizard() &&
-            orderReportPage() && bookkeeperPosting())
+            orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
+            entityWizard() && orderReportPage() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1749,24 +1750,75 @@ private:
         return end();
     }
 
+    // 编辑 → 打印单据 on the order list: two orders selected and "是否打印单据?" answered OK; each
+    // order prints in the format its invoice rule picks (a small order asks 普通单据 or 大额单据,
+    // and the user takes 普通单据), here into PDF files of the test's printing seam.
+    bool orderInvoicePrinting() {
+        begin(QStringLiteral("order invoice printing"));
+        PdfBookPrinting printing;
+        QTableView* view = orderListInFront();
+        check(!view || view->model()->rowCount() >= 2, QStringLiteral("the order list shows too few orders"));
+        if (!view || view->model()->rowCount() < 2)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        settle();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打印单据"));
+        if (!item)
+            return end();
+        QString asked;
+        QStringList offered;
+        // The format choices come only for small orders, so they are answered as they show.
+        QTimer formats;
+        QObject::connect(&formats, &QTimer::timeout, [&]() {
+            auto* w = qobject_cast<TPPWinSelection*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return;
+            QStringList choices;
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                choices << w->lb_Items->item(row)->text();
+            offered << choices.join(QLatin1Char('~'));
+            if (QListWidgetItem* normal = w->lb_Items->item(int(choices.indexOf(QStringLiteral("普通单据")))))
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                  w->lb_Items->visualItemRect(normal).center());
+            if (offered.size() == 1)
+                picture(w, QStringLiteral("format"));
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        formats.start(20);
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            picture(box, QStringLiteral("question"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        formats.stop();
+        check(asked == QStringLiteral("是否打印单据?"), QStringLiteral("asked ") + asked);
+        for (const QString& choices : offered)
+            check(choices == QStringLiteral("普通单据~大额单据"), QStringLiteral("formats ") + choices);
+        // Each order's sheet is set up for its paper before it prints, without the print dialog.
+        check(printing.calls == (QStringList{"setup", "print:false", "setup", "print:false"}),
+              QStringLiteral("printed ") + printing.calls.join(QLatin1Char(' ')));
+        for (int i = 0; i < int(printing.pdfs.size()); ++i) {
+            // The top of the first page, where the order's lines are, as it reads at 150 dpi.
+            const QList<QImage> pages = pdfPages(printing.pdfs[i], QSize(1240, 1754));
+            check(!pages.isEmpty(), QStringLiteral("an empty PDF ") + printing.pdfs[i]);
+            if (!pages.isEmpty())
+                save(pages.first().copy(0, 0, 1240, 360), QStringLiteral("page%1").arg(i + 1));
+        }
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
     // 编辑 → 设置备注 on the order list: two orders selected, the choice of memos in the selection
     // window, 已核对 clicked and Enter; the server sets the memo of both and the count is shown.
     bool orderMemo() {
         begin(QStringLiteral("order memo"));
-        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-            QTabWidget* tabs = sheet->PageControl1;
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
-                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-        }
-        settle();
-        QWidget* listPage = currentPage(QStringLiteral("订单列表"));
-        QTableView* view = nullptr;
-        if (listPage)
-            for (QTableView* shown : listPage->findChildren<QTableView*>())
-                if (shown->isVisible())
-                    view = shown;
-        check(view && view->model()->rowCount() >= 3, QStringLiteral("the order list shows no list"));
+        QTableView* view = orderListInFront();
+        check(!view || view->model()->rowCount() >= 3, QStringLiteral("the order list shows too few orders"));
         if (!view || view->model()->rowCount() < 3)
             return end();
         view->setFocus();

@@ -51,6 +51,7 @@ protected:
                                       "order list template",
                                       "order invoice",
                                       "order memo",
+                                      "order invoice printing",
                                       "order form",
                                       "order form lookup",
                                       "detail pane",
