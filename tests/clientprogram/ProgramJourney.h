@@ -2537,6 +2537,42 @@ private:
         check(frame->Cell1->IsSheetProtect(0) == 1 && frame->Cell1->editTriggers() == QAbstractItemView::NoEditTriggers,
               QStringLiteral("锁定报表 did not stop typing"));
         picture(PPMDIForm, QStringLiteral("locked"));
+
+        // 打开连接 over the order number opens that order in its edit form, on a page of its own;
+        // 关闭页面 brings the report back.
+        const QString number = cellText(2, 2);
+        QApplication::sendEvent(frame->Cell1->viewport(), &menuEvent);
+        settle();
+        check(frame->PopupMenu1->isVisible(), QStringLiteral("no popup over the order number"));
+        if (!frame->PopupMenu1->isVisible())
+            return end();
+        QTest::mouseClick(frame->PopupMenu1, Qt::LeftButton, {},
+                          frame->PopupMenu1->actionGeometry(frame->actOpenEntity).center());
+        settle();
+        QWidget* form = nullptr;
+        QString title;
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>())
+            if (QTabWidget* tabs = sheet->PageControl1; tabs->currentIndex() >= 0) {
+                title = tabs->tabText(tabs->currentIndex());
+                if (title.startsWith(QStringLiteral("订单编辑")))
+                    form = tabs->currentWidget();
+            }
+        check(form != nullptr, QStringLiteral("打开连接 opened no order form; in front: ") + title);
+        if (!form)
+            return end();
+        QWidget* head = orderFormHead(form);
+        auto* shown = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(shown && shown->text() == number, QStringLiteral("the form shows order ") +
+                                                    (shown ? shown->text() : QString()) +
+                                                    QStringLiteral(", the link was ") + number);
+        picture(PPMDIForm, QStringLiteral("linked"));
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面"))) {
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+            settle();
+        }
+        check(currentPage(QStringLiteral("订单报表页")) != nullptr,
+              QStringLiteral("closing the order form did not bring the report back"));
         return end();
     }
 
