@@ -1,9 +1,12 @@
 #include "core/base/XMLNode.h"
 
 #include "core/base/PCStringList.h"
+#include "platform/QVText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -165,6 +168,24 @@ QString XMLNode::NodeName() const {
     if (IsText())
         return QStringLiteral("#text");
     return fromUtf8(node_.name());
+}
+
+bool XMLNode::IsElementNamed(const char* upperName) const {
+    if (!IsElement())
+        return false;
+    std::string_view raw(node_.name());
+    // Other than ASCII: the general comparison, whatever upper-casing makes of it.
+    if (std::any_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return qv::upTrim(NodeName()) == QLatin1String(upperName);
+    // Trimmed as the texts are: every character up to the blank.
+    while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= ' ')
+        raw.remove_prefix(1);
+    while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= ' ')
+        raw.remove_suffix(1);
+    const std::string_view wanted(upperName);
+    return raw.size() == wanted.size() && std::equal(raw.begin(), raw.end(), wanted.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+           });
 }
 
 QString XMLNode::Text() const {

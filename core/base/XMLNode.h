@@ -29,6 +29,10 @@ public:
     bool IsText() const { return node_.type() == pugi::node_pcdata || node_.type() == pugi::node_cdata; }
     // Element name; "#text" for text nodes.
     QString NodeName() const;
+    // Whether this is an element whose name, blanks around it and case ignored, is the given
+    // upper-case ASCII name: as upTrim(NodeName()) == name, but without making a text, for the
+    // walks over a definition's children that run for every row.
+    bool IsElementNamed(const char* upperName) const;
     // The unescaped text of an element without child elements (empty when it has no children).
     // Raises XMLError for an element that holds elements.
     QString Text() const;

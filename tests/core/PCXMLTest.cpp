@@ -306,3 +306,26 @@ TEST(PCXML, AttributeAndChildNamesOfEveryLength) {
         EXPECT_EQ(b.FindNode(name + QLatin1Char('z')), XMLNode());
     }
 }
+
+// The name test of definition walks gives what upper-casing the trimmed name gives.
+TEST(PCXML, ElementNamesCompareTrimmedAndWithoutCase) {
+    PCXML x(QStringLiteral("<R><computer/><SourceCol/><COMPUTERALL/><straße/><x>t</x></R>"));
+    const XMLNode root = x.DocumentElement();
+    const struct {
+        int child;
+        const char* name;
+        bool named;
+    } cases[] = {
+        {0, "COMPUTER", true},  {0, "COMPUTERALL", false}, {1, "SOURCECOL", true}, {2, "COMPUTERALL", true},
+        {2, "COMPUTER", false}, {3, "STRASSE", true},      {3, "STRA", false},     {4, "X", true},
+    };
+    for (const auto& c : cases) {
+        XMLNode node = root.FirstChild();
+        for (int i = 0; i < c.child; ++i)
+            node = node.NextSibling();
+        EXPECT_EQ(node.IsElementNamed(c.name), c.named) << c.child << " " << c.name;
+    }
+    EXPECT_FALSE(
+        root.FirstChild().NextSibling().NextSibling().NextSibling().NextSibling().FirstChild().IsElementNamed("#TEXT"));
+    EXPECT_FALSE(XMLNode().IsElementNamed("R"));
+}

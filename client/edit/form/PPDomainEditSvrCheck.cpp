@@ -32,7 +32,7 @@
 namespace {
 
 bool isElement(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
+    return node.IsElementNamed(name);
 }
 
 QString attribute(const XMLNode& node, const char* name) {

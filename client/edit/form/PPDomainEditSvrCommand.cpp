@@ -15,6 +15,7 @@
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
+#include "client/edit/form/PPEditDSMngrIReq.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
@@ -334,6 +335,7 @@ void PPDomainEditSvr::NotifyAllRowChange(int index, const QString& fields) {
         if (QVField* f = rows->findField(qv::trimStr(names.Strings(i))))
             named.push_back(f);
     const int remembered = rows->recNo();
+    const PPEditDSMngrIReq::NodeMemo memo(qobject_cast<PPEditDSMngrIReq*>(getEditDSMngr()));
     service->DisableControls();
     recomputeAll = true;
     auto back = qScopeGuard([&] {

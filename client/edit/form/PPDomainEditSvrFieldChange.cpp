@@ -19,7 +19,7 @@ namespace {
 int depth = 0;
 
 bool isElement(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
+    return node.IsElementNamed(name);
 }
 
 // Moves the rows back to the noted record when a step left them elsewhere; 0 or less never.

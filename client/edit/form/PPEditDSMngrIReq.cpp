@@ -42,7 +42,26 @@ QString PPEditDSMngrIReq::GetActionCode() const {
     return requirement_->ActionCode;
 }
 
+PPEditDSMngrIReq::NodeMemo::NodeMemo(PPEditDSMngrIReq* manager) : manager_(manager) {
+    if (manager_)
+        ++manager_->memoDepth_;
+}
+
+PPEditDSMngrIReq::NodeMemo::~NodeMemo() {
+    if (manager_ && --manager_->memoDepth_ == 0)
+        manager_->memo_.clear();
+}
+
 XMLNode PPEditDSMngrIReq::dataSetNode(const QString& section, const QString& code) {
+    if (memoDepth_ == 0)
+        return lookUpDataSetNode(section, code);
+    const QString key = section + QLatin1Char('\n') + code;
+    if (const auto found = memo_.constFind(key); found != memo_.constEnd())
+        return found.value();
+    return memo_.insert(key, lookUpDataSetNode(section, code)).value();
+}
+
+XMLNode PPEditDSMngrIReq::lookUpDataSetNode(const QString& section, const QString& code) {
     const XMLNode candidate = findDataSet(PCXML::getSubNodeByPath(GetDatasetsNode(), section), code);
     PCAttributeDef* def = requirement_->GetAttDef();
     if (PCActionDef* action = def ? def->GetActionDef(requirement_->ActionCode) : nullptr) {
