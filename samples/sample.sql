@@ -432,3 +432,6 @@ update s_attribute set attributedef = replace(replace(replace(replace(attributed
 -- form on the right of the list.
 update s_action set actiondef = replace(actiondef, 'DISABLECMDS="SAVE~DELETE"/>', 'DISABLECMDS="SAVE~DELETE~EDTMODIFY"/>') where actionid = 7;
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LINKER', 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT" ACTION="VIEW"/><LINKER') where actionid = 50;
+-- The enterprise entity stands in the package 系统管理, where the designer looks for the start
+-- view that generated entities link their system view into.
+update s_entity set packageid = 3 where entityid = 0;
