@@ -1,6 +1,7 @@
 // The entity wizard's generators on the sample's entity WIZDOC: data sets with their formats and
-// print template (read back through the data-set service and the cell-template operator), and
-// the inputs refused before a stored item goes.
+// print template (read back through the data-set service and the cell-template operator), the
+// data attribute with its actions, the global menu and its links, the system view with its link
+// in the start view, and the inputs refused before a stored item goes.
 #include "tests/clientmodel/ModelTestWorld.h"
 
 #include "appserver/facade/ASAppServer.h"
@@ -439,6 +440,180 @@ TEST_F(GeneratorsTest, PrintFormatAndTemplateCells) {
     }
 }
 
+// DATA: the first two tables, the closing field by the main table's first letter, the comment
+// settings with 评, and its six actions with their disabled commands, each stored.
+TEST_F(GeneratorsTest, DataAttributeAndItsActions) {
+    const struct {
+        const char* tables;
+        bool comment;
+        QStringList tableList;
+        const char* finalize;
+    } cases[] = {
+        {"<TABLE CODE=\"t_a\" IDCOL=\"aid\"/>", false, {"CODE=t_a,IDCOL=aid"}, "t_a.trantime"},
+        {"<TABLE CODE=\"Tx\" IDCOL=\"xid\"/><TABLE CODE=\"nokey\"/>", false, {"CODE=Tx,IDCOL=xid"}, "Tx.trantime"},
+        {"<TABLE CODE=\"H\" IDCOL=\"hid\"/><TABLE CODE=\"D\" IDCOL=\"did\"/><TABLE CODE=\"E\" IDCOL=\"eid\"/>",
+         true,
+         {"CODE=H,IDCOL=hid", "CODE=D,IDCOL=did"},
+         "H.createtime"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables);
+        auto w = wizardOn(QStringLiteral("<DEFS><TABLES>%1</TABLES></DEFS>").arg(QLatin1String(c.tables)));
+        w->cbx_comment->setChecked(c.comment);
+        w->GenerateDataAttribute();
+        PPDomainModelItem* data = item(QStringLiteral("DATA"));
+        ASSERT_NE(data, nullptr);
+        PCXML* def = stored(data);
+        EXPECT_EQ(def->DocumentElement().Attributes("ename"), QStringLiteral("数据定义"));
+        const XMLNode attribute = def->GetSubNode(QStringLiteral("DEF.ATTRIBUTE"));
+        EXPECT_EQ(attribute.Attributes("TYPE"), QStringLiteral("PR"));
+        EXPECT_EQ(attribute.Attributes("SVRERI"), QStringLiteral("_PP.DAT.SVRDAT"));
+        EXPECT_EQ(attribute.FindNode("TABLES").Attributes("MAINTABLE"), c.tableList[0].section(',', 0, 0).mid(5));
+        EXPECT_EQ(childrenOf(attribute.FindNode("TABLES"), "CODE,IDCOL"), c.tableList);
+        EXPECT_EQ(childrenOf(attribute.FindNode("FIELDSEXP"), "EXPRESSION"),
+                  (QStringList{"EXPRESSION=FALSE=1~GRAY=7~TRUE=2", "EXPRESSION=TRUE=1~FALSE=0",
+                               "EXPRESSION=TRUE=1~FALSE=0"}));
+        EXPECT_EQ(childrenOf(attribute, "FIELD,DSERI").filter("FIELD=" + QLatin1String(c.finalize)).size(), 1);
+        EXPECT_EQ(childrenOf(attribute.FindNode("COMMENT"), "VALUE,SET"),
+                  (c.comment
+                       ? QStringList{"VALUE=TRUE,SET=TRUE", "VALUE=点评,同意,不同意,SET=TRUE", "VALUE=24,SET=TRUE"}
+                       : QStringList()));
+    }
+    const struct {
+        const char* code;
+        const char* name;
+        const char* disabled;
+    } actions[] = {
+        {"DEFAULT", "完全控制", ""},
+        {"LOCK", "锁定", "DatUsing~DatStop~DatDelete~DatJZ~DatAudit~DatUnAudit"},
+        {"AUDIT", "审核", "DatLock~DatUnLock~DatUsing~DatStop~DatDelete~DatJZ"},
+        {"DELETE", "删除", "DatLock~DatUnLock~DatUsing~DatStop~DatJZ~DatAudit~DatUnAudit"},
+        {"FINAL", "结账", "DatLock~DatUnLock~DatUsing~DatStop~DatDelete~DatAudit~DatUnAudit"},
+        {"STOP", "启停", "DatLock~DatUnLock~DatDelete~DatJZ~DatAudit~DatUnAudit"},
+    };
+    PPDomainModelItem* data = item(QStringLiteral("DATA"));
+    ASSERT_EQ(data->SubItemCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        PPDomainModelItem* action = data->SubItem(i);
+        EXPECT_EQ(action->GetCode(), QLatin1String(actions[i].code));
+        ASSERT_FALSE(action->ID.isEmpty());
+        const PCXML def(facade()->GetActionDefInfo(action->ID));
+        EXPECT_EQ(def.DocumentElement().Attributes("ename"), QString::fromUtf8(actions[i].name));
+        EXPECT_EQ(def.GetSubNode("DEF.ACTION").Attributes("RIGHT"), QStringLiteral("TRUE"));
+        EXPECT_EQ(def.GetSubNode("DEF.ACTION").Attributes("DISABLECMDS"), QLatin1String(actions[i].disabled));
+    }
+}
+
+// GMTBALL's links with and without 记账; a link added afterwards stands first, an equal link
+// (any case) is updated and moved rather than doubled; the report variant has one link.
+TEST_F(GeneratorsTest, GlobalMenuAndItsLinks) {
+    auto w = wizardOn(QStringLiteral("<DEFS/>"));
+    const auto links = [&] {
+        return childrenOf(item(QStringLiteral("GMTBALL"))->XML->GetSubNode(QStringLiteral("DEF.ATTRIBUTE.LINKS")),
+                          "LINKERI,LINKACTION,ERI,REQUIREIDERI");
+    };
+    const QString dat = QStringLiteral("LINKERI=_PP.DAT.GMTB,LINKACTION=DEFAULT,ERI=..DATA,REQUIREIDERI=..");
+    const QString fnd = QStringLiteral("LINKERI=_PP.FND.GMTB,LINKACTION=DEFAULT,ERI=..FIND,REQUIREIDERI=..");
+    const QString edt = QStringLiteral("LINKERI=_PP.EDT.GMTB,LINKACTION=DEFAULT,ERI=..EDIT,REQUIREIDERI=..");
+    const QString trn = QStringLiteral("LINKERI=_PP.TRN.GMTB,LINKACTION=DEFAULT,ERI=..TRANPP,REQUIREIDERI=..");
+    const struct {
+        const char* what;
+        bool tran;
+        std::function<void()> step;
+        QStringList expected;
+    } cases[] = {
+        {"without posting", false, [&] { w->GenerateMenuAttribute(); }, {dat, fnd, edt}},
+        {"with posting", true, [&] { w->GenerateMenuAttribute(); }, {dat, fnd, edt, trn}},
+        {"the posting link moved first",
+         true,
+         [&] { w->AddGlobalMenuLink("_PP.TRN.GMTB", "DEFAULT", "..TRANPP"); },
+         {trn, dat, fnd, edt}},
+        {"an equal link in another case is updated",
+         true,
+         [&] { w->AddGlobalMenuLink(" _pp.edt.gmtb ", "default", "..EDIT2"); },
+         {"LINKERI= _pp.edt.gmtb ,LINKACTION=default,ERI=..EDIT2,REQUIREIDERI=..", trn, dat, fnd}},
+        {"another action is a new link",
+         true,
+         [&] { w->AddGlobalMenuLink("_PP.DAT.GMTB", "LOCK", "..DATA"); },
+         {"LINKERI=_PP.DAT.GMTB,LINKACTION=LOCK,ERI=..DATA,REQUIREIDERI=..",
+          "LINKERI= _pp.edt.gmtb ,LINKACTION=default,ERI=..EDIT2,REQUIREIDERI=..", trn, dat, fnd}},
+        {"no menu yet: made whole first",
+         true,
+         [&] {
+             svr->DeleteSubItemByCode(entity, QStringLiteral("GMTBALL"));
+             w->AddGlobalMenuLink("_PP.FND.GMTB", "DEFAULT", "..FIND");
+         },
+         {fnd, dat, edt, trn}},
+        {"report entity",
+         false,
+         [&] { w->GenerateReportMenuAttribute(); },
+         {"LINKERI=_PP.RPT.GMTB,LINKACTION=DEFAULT,ERI=..REPT,REQUIREIDERI=.REPORT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->cbx_GenerateTran->setChecked(c.tran);
+        c.step();
+        EXPECT_EQ(links(), c.expected);
+        // What the designer holds is what the server stores.
+        PCXML* def = stored(item(QStringLiteral("GMTBALL")));
+        EXPECT_EQ(
+            childrenOf(def->GetSubNode(QStringLiteral("DEF.ATTRIBUTE.LINKS")), "LINKERI,LINKACTION,ERI,REQUIREIDERI"),
+            c.expected);
+        EXPECT_EQ(def->GetSubNode(QStringLiteral("DEF.ATTRIBUTE")).Attributes("TYPE"), QStringLiteral("PR"));
+    }
+    // A menu without its link list is refused and stays as it is.
+    PPDomainModelItem* menu = item(QStringLiteral("GMTBALL"));
+    const XMLNode attribute = menu->XML->GetSubNode(QStringLiteral("DEF.ATTRIBUTE"));
+    attribute.RemoveChild(attribute.FindNode("LINKS"));
+    EXPECT_EQ(errorOf([&] { w->AddGlobalMenuLink("_PP.DAT.GMTB", "DEFAULT", "..DATA"); }),
+              QStringLiteral("错误定义内容"));
+}
+
+// The package SYSTEM, which holds the enterprise entity, below a package Entitys: the model
+// shape in which the designer finds the enterprise's start view.
+class GeneratorsViewTest : public GeneratorsTest {
+protected:
+    void prepare() override {
+        exec(QStringLiteral("insert into s_package (packageid, s_p_packageid, ecode, ename, estatus) values (90, null, "
+                            "'Entitys', '实体', 1)"));
+        exec(QStringLiteral("update s_package set s_p_packageid = 90 where packageid = 3"));
+    }
+};
+
+// The view's item by its kind; each generation links the view into the enterprise's start view.
+TEST_F(GeneratorsViewTest, ViewKindsAndTheStartViewLink) {
+    auto w = wizardOn(QStringLiteral("<DEFS/>"));
+    const struct {
+        const char* kind;
+        const char* type;
+        const char* eri;
+    } cases[] = {{"dataset", "DATASET", "..BROWSEDS"},
+                 {" DATASET ", "DATASET", "..BROWSEDS"},
+                 {"", "REPORT", "..REPT"},
+                 {"REPORT", "REPORT", "..REPT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        w->GenerateViewAttribute(QStringLiteral("WIZDOC"), QLatin1String(c.kind), QStringLiteral("向导 & <单据>"));
+        PPDomainModelItem* view = item(QStringLiteral("VIEW"));
+        ASSERT_NE(view, nullptr);
+        const XMLNode attribute = stored(view)->GetSubNode(QStringLiteral("DEF.ATTRIBUTE"));
+        EXPECT_EQ(childrenOf(attribute.ParentNode(), "TYPE,PROGID,SVRERI").value(0),
+                  QStringLiteral("TYPE=PR,PROGID=PPDomainBrowserReqRes,SVRERI=_PP.BWR.SVRBWR"));
+        PPDomainModelItem* action = item(QStringLiteral("DEFAULT"), view);
+        ASSERT_NE(action, nullptr);
+        const PCXML def(facade()->GetActionDefInfo(action->ID));
+        EXPECT_EQ(def.DocumentElement().Attributes("ename"), QStringLiteral("完整视图"));
+        const XMLNode shown = def.GetSubNode(QStringLiteral("DEF.ACTION.ITEM"));
+        EXPECT_EQ(shown.Attributes("TYPE"), QLatin1String(c.type));
+        EXPECT_EQ(shown.Attributes("ERI"), QLatin1String(c.eri));
+        EXPECT_EQ(shown.Attributes("LABEL"), QStringLiteral("向导 & <单据>"));
+        EXPECT_EQ(shown.Attributes("MENUERI"), QStringLiteral("..GMTBALL"));
+    }
+    const QString start = facade()->GetActionDefInfo(QStringLiteral("50"));
+    EXPECT_EQ(start.count(QStringLiteral("TYPE=\"LINK\" ERI=\".WIZDOC.VIEW\" ACTION=\"DEFAULT\"")), 4)
+        << start.toStdString();
+}
+
 // Inputs refused before the stored item goes, each with its text: the item stays as stored.
 TEST_F(GeneratorsTest, BadInputLeavesTheStoredItem) {
     auto w = wizardOn(QString::fromUtf8(kPart).arg("select * from H"));
@@ -449,8 +624,11 @@ TEST_F(GeneratorsTest, BadInputLeavesTheStoredItem) {
     };
     const XMLNode main = defs->GetSubNode(QStringLiteral("MAIN"));
     browse(main, QStringLiteral("hid"), QStringLiteral("H"), QStringLiteral("good_Brs.cll"));
+    w->GenerateDataAttribute();
     const QString browseID = item(QStringLiteral("BROWSEDS"))->ID;
+    const QString dataID = item(QStringLiteral("DATA"))->ID;
     const QString storedBrowse = facade()->GetAttDefInfo(browseID);
+    const QString storedData = facade()->GetAttDefInfo(dataID);
     const QString noColumns = defs->GetSubNode(QStringLiteral("MAIN"))
                                   .XML()
                                   .replace(QRegularExpression(QStringLiteral("<COLUMNS>.*</COLUMNS>")), QString());
@@ -485,6 +663,20 @@ TEST_F(GeneratorsTest, BadInputLeavesTheStoredItem) {
          QStringLiteral("非法文件名a\nb_Brs.cll")},
         {"a template with NUL", [&] { browse(main, "hid", "H", QStringLiteral("a") + QChar(0) + "_Brs.cll"); },
          QStringLiteral("非法文件名a") + QChar(0) + "_Brs.cll"},
+        {"data without tables",
+         [&] {
+             w->GetDefinition()->GetSubNode(QStringLiteral("TABLES")).ClearChildren();
+             w->GenerateDataAttribute();
+         },
+         QStringLiteral("错误定义内容")},
+        {"data whose main table is no name",
+         [&] {
+             XMLNode table = w->GetDefinition()->GetNodeByPath(QStringLiteral("TABLES")).AddChild("TABLE");
+             table.SetAttribute("CODE", "t x");
+             table.SetAttribute("IDCOL", "id");
+             w->GenerateDataAttribute();
+         },
+         QStringLiteral("错误表定义t x")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,6 +684,8 @@ TEST_F(GeneratorsTest, BadInputLeavesTheStoredItem) {
         ASSERT_NE(item(QStringLiteral("BROWSEDS")), nullptr);
         EXPECT_EQ(item(QStringLiteral("BROWSEDS"))->ID, browseID);
         EXPECT_EQ(facade()->GetAttDefInfo(browseID), storedBrowse);
+        ASSERT_NE(item(QStringLiteral("DATA")), nullptr);
+        EXPECT_EQ(facade()->GetAttDefInfo(dataID), storedData);
     }
     const QString folder = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath();
     EXPECT_FALSE(QFileInfo::exists(folder + "../up_Brs.cll"));

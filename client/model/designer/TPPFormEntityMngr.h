@@ -118,6 +118,13 @@ public:
     void GeneratePrintFormat(const QString& templateFile, const QString& printFormat, PPDomainModelItem* item);
     void AddGridFormatObjects(const XMLNode& format, const XMLNode& columns, bool editDataSet);
     void AddPanelFormatObjects(const XMLNode& format, const XMLNode& columns, bool editDataSet);
+    void GenerateDataAttribute();
+    PPDomainModelItem* GenerateMenuAttribute();
+    void GenerateReportMenuAttribute();
+    // View kind "DATASET" (any case, blanks around) shows the browse data set, any other the report.
+    void GenerateViewAttribute(const QString& entityCode, const QString& viewKind, const QString& label);
+    // The link stands first in the entity's global menu (made first when there is none).
+    void AddGlobalMenuLink(const QString& linkERI, const QString& linkAction, const QString& eri);
     // 仅生成主/浏览: the main edit and the browse data set of the main table.
     void cxButton38Click();
     QPushButton* cxButton38 = nullptr;

@@ -1,11 +1,14 @@
 // The generators that turn the working definition into the entity's attributes: the data sets
-// with their display and print formats (and the print template in the report folder). Each item is replaced as a whole
-// and stored at once; there is no transaction, so what was stored stays when a later step fails. Every input is checked
-// before the old item is removed, so a refused generation leaves the stored item as it was.
+// with their display and print formats (and the print template in the report folder), the data
+// attribute with its actions, the global menu, the system view and its link in the enterprise's
+// start view. Each item is replaced as a whole and stored at once; there is no transaction, so
+// what was stored stays when a later step fails. Every input is checked before the old item is
+// removed, so a refused generation leaves the stored item as it was.
 #include "client/base/documents/PPDocOperator_FomulaOneNoFormatCell.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/server/PPEnterpriseServer.h"
 #include "client/model/designer/PPDomainModelItem.h"
+#include "client/model/designer/PPDomainModelSvr.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
@@ -16,6 +19,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace {
 
@@ -60,6 +65,10 @@ XMLNode partChild(const XMLNode& part, const char* name) {
     return child;
 }
 
+XMLNode definitionOf(PPDomainModelItem* item, const char* kind) {
+    return item->XML->GetNodeByPath(QStringLiteral("DEF.") + QLatin1String(kind));
+}
+
 // The parent's child of that code replaced by a new item of the kind, its code and name set.
 PPDomainModelItem* replaced(PPDomainModelItem* parent, const QString& code, PPDomainModelItemType type,
                             const QString& name) {
@@ -75,6 +84,19 @@ PPDomainModelItem* replaced(PPDomainModelItem* parent, const QString& code, PPDo
 void setAll(const XMLNode& node, const QList<QPair<const char*, QString>>& attributes) {
     for (const auto& a : attributes)
         node.SetAttribute(QLatin1String(a.first), a.second);
+}
+
+// An action below the item with RIGHT "TRUE", stored and handed to the administrator's role.
+PPDomainModelItem* rightAction(PPDomainModelItem* parent, const QString& code, const QString& name,
+                               const std::function<void(const XMLNode&)>& fill) {
+    PPDomainModelItem* action = replaced(parent, code, mitAction, name);
+    const XMLNode def = definitionOf(action, "ACTION");
+    def.SetAttribute(QStringLiteral("RIGHT"), QStringLiteral("TRUE"));
+    if (fill)
+        fill(def);
+    action->FormatAndSave();
+    action->Svr->AddActionToAdmin(action->RootAtt(QStringLiteral("actionid")));
+    return action;
 }
 
 // The condition a browse data set adds when its parameter has a value, between runs of tabs.
@@ -303,6 +325,157 @@ void TPPFormEntityMngr::AddPanelFormatObjects(const XMLNode& format, const XMLNo
         if (!caption)
             format.SetAttribute(QStringLiteral("HEIGHT"), QString::number(r * kRow + 60));
     }
+}
+
+void TPPFormEntityMngr::GenerateDataAttribute() {
+    const PCStringList tables(GetTableIDCols());
+    if (tables.Count() < 1)
+        throw Exception(kBadDefinition);
+    const QString mainTable = tables.Names(0);
+    checkName(mainTable);
+
+    PPDomainModelItem* data = replaced(entityItem_, QStringLiteral("DATA"), mitAttribute, QStringLiteral("数据定义"));
+    const XMLNode def = definitionOf(data, "ATTRIBUTE");
+    def.SetAttribute(QStringLiteral("TYPE"), QStringLiteral("PR"));
+    def.SetAttribute(QStringLiteral("SVRERI"), QStringLiteral("_PP.DAT.SVRDAT"));
+    const XMLNode tableList = def.AddChild(QStringLiteral("TABLES"));
+    tableList.SetAttribute(QStringLiteral("MAINTABLE"), mainTable);
+    for (int i = 0; i < qMin(2, tables.Count()); ++i)
+        setAll(tableList.AddChild(QStringLiteral("TABLE")),
+               {{"CODE", tables.Names(i)}, {"IDCOL", tables.ValueFromIndex(i)}});
+    const XMLNode fields = def.AddChild(QStringLiteral("FIELDSEXP"));
+    fields.AddChild(QStringLiteral("ESTATUS"))
+        .SetAttribute(QStringLiteral("EXPRESSION"), QStringLiteral("FALSE=1~GRAY=7~TRUE=2"));
+    fields.AddChild(QStringLiteral("LOCKSTATUS"))
+        .SetAttribute(QStringLiteral("EXPRESSION"), QStringLiteral("TRUE=1~FALSE=0"));
+    fields.AddChild(QStringLiteral("CLOSESTATUS"))
+        .SetAttribute(QStringLiteral("EXPRESSION"), QStringLiteral("TRUE=1~FALSE=0"));
+    const bool tran = mainTable.startsWith(QLatin1Char('T'), Qt::CaseInsensitive);
+    setAll(def.AddChild(QStringLiteral("FINALIZE")),
+           {{"FIELD", mainTable + (tran ? QStringLiteral(".trantime") : QStringLiteral(".createtime"))},
+            {"DSERI", QStringLiteral("..BROWSEDS")},
+            {"FORMAT", QStringLiteral("DEFAULT")},
+            {"ALIAS", QStringLiteral("DEFAULT")}});
+    if (cbx_comment->isChecked()) {
+        const XMLNode comment = def.AddChild(QStringLiteral("COMMENT"));
+        setAll(comment.AddChild(QStringLiteral("ENABLE")),
+               {{"VALUE", QStringLiteral("TRUE")}, {"SET", QStringLiteral("TRUE")}});
+        setAll(comment.AddChild(QStringLiteral("RESULT")),
+               {{"VALUE", QStringLiteral("点评,同意,不同意")}, {"SET", QStringLiteral("TRUE")}});
+        setAll(comment.AddChild(QStringLiteral("DEL")),
+               {{"VALUE", QStringLiteral("24")}, {"SET", QStringLiteral("TRUE")}});
+    }
+    data->FormatAndSave();
+
+    const struct {
+        const char* code;
+        const char* name;
+        const char* disabled;
+    } actions[] = {
+        {"DEFAULT", "完全控制", ""},
+        {"LOCK", "锁定", "DatUsing~DatStop~DatDelete~DatJZ~DatAudit~DatUnAudit"},
+        {"AUDIT", "审核", "DatLock~DatUnLock~DatUsing~DatStop~DatDelete~DatJZ"},
+        {"DELETE", "删除", "DatLock~DatUnLock~DatUsing~DatStop~DatJZ~DatAudit~DatUnAudit"},
+        {"FINAL", "结账", "DatLock~DatUnLock~DatUsing~DatStop~DatDelete~DatAudit~DatUnAudit"},
+        {"STOP", "启停", "DatLock~DatUnLock~DatDelete~DatJZ~DatAudit~DatUnAudit"},
+    };
+    for (const auto& a : actions)
+        rightAction(data, QLatin1String(a.code), QString::fromUtf8(a.name), [&](const XMLNode& action) {
+            action.SetAttribute(QStringLiteral("DISABLECMDS"), QLatin1String(a.disabled));
+        });
+}
+
+PPDomainModelItem* TPPFormEntityMngr::GenerateMenuAttribute() {
+    PPDomainModelItem* menu =
+        replaced(entityItem_, QStringLiteral("GMTBALL"), mitAttribute, QStringLiteral("全局菜单定义"));
+    const XMLNode def = definitionOf(menu, "ATTRIBUTE");
+    def.SetAttribute(QStringLiteral("TYPE"), QStringLiteral("PR"));
+    const XMLNode links = def.AddChild(QStringLiteral("LINKS"));
+    QList<QPair<QString, QString>> targets{{QStringLiteral("_PP.DAT.GMTB"), QStringLiteral("..DATA")},
+                                           {QStringLiteral("_PP.FND.GMTB"), QStringLiteral("..FIND")},
+                                           {QStringLiteral("_PP.EDT.GMTB"), QStringLiteral("..EDIT")}};
+    if (cbx_GenerateTran->isChecked())
+        targets.append({QStringLiteral("_PP.TRN.GMTB"), QStringLiteral("..TRANPP")});
+    for (const auto& t : targets)
+        setAll(links.AddChild(QStringLiteral("LINK")), {{"LINKERI", t.first},
+                                                        {"LINKACTION", QStringLiteral("DEFAULT")},
+                                                        {"ERI", t.second},
+                                                        {"REQUIREIDERI", QStringLiteral("..")}});
+    menu->FormatAndSave();
+    return menu;
+}
+
+void TPPFormEntityMngr::GenerateReportMenuAttribute() {
+    PPDomainModelItem* menu =
+        replaced(entityItem_, QStringLiteral("GMTBALL"), mitAttribute, QStringLiteral("全局菜单定义"));
+    const XMLNode def = definitionOf(menu, "ATTRIBUTE");
+    def.SetAttribute(QStringLiteral("TYPE"), QStringLiteral("PR"));
+    setAll(def.AddChild(QStringLiteral("LINKS")).AddChild(QStringLiteral("LINK")),
+           {{"LINKERI", QStringLiteral("_PP.RPT.GMTB")},
+            {"LINKACTION", QStringLiteral("DEFAULT")},
+            {"ERI", QStringLiteral("..REPT")},
+            {"REQUIREIDERI", QStringLiteral(".REPORT")}});
+    menu->FormatAndSave();
+}
+
+void TPPFormEntityMngr::GenerateViewAttribute(const QString& entityCode, const QString& viewKind,
+                                              const QString& label) {
+    PPDomainModelItem* view = replaced(entityItem_, QStringLiteral("VIEW"), mitAttribute, QStringLiteral("系统视图"));
+    setAll(definitionOf(view, "ATTRIBUTE"), {{"TYPE", QStringLiteral("PR")},
+                                             {"PROGID", QStringLiteral("PPDomainBrowserReqRes")},
+                                             {"SVRERI", QStringLiteral("_PP.BWR.SVRBWR")}});
+    view->FormatAndSave();
+    const bool dataSet = sameText(viewKind, QStringLiteral("DATASET"));
+    rightAction(view, QStringLiteral("DEFAULT"), QStringLiteral("完整视图"), [&](const XMLNode& action) {
+        const XMLNode item = action.AddChild(QStringLiteral("ITEM"));
+        if (dataSet)
+            setAll(item, {{"TYPE", QStringLiteral("DATASET")},
+                          {"LABEL", label},
+                          {"ERI", QStringLiteral("..BROWSEDS")},
+                          {"ALIASES", QStringLiteral("DEFAULT")},
+                          {"FORMATES", QStringLiteral("DEFAULT")},
+                          {"DEFAULTALIAS", QStringLiteral("DEFAULT")},
+                          {"DEFAULTFORMAT", QStringLiteral("DEFAULT")},
+                          {"PRINTFORMATS", QStringLiteral("PRINT")},
+                          {"ICON", QStringLiteral("TB_Tran.ico")},
+                          {"MENUERI", QStringLiteral("..GMTBALL")},
+                          {"MENUACTION", QStringLiteral("DEFAULT")},
+                          {"DOUBLECLICKCMD", QStringLiteral("GMTEdtOpen")},
+                          {"PATH", QStringLiteral("VIEW")}});
+        else
+            setAll(item, {{"TYPE", QStringLiteral("REPORT")},
+                          {"LABEL", label},
+                          {"ERI", QStringLiteral("..REPT")},
+                          {"ACTION", QStringLiteral("DEFAULT")},
+                          {"MENUERI", QStringLiteral("..GMTBALL")},
+                          {"MENUACTION", QStringLiteral("DEFAULT")},
+                          {"ICON", QStringLiteral("TB_Report.ICO")},
+                          {"PATH", QStringLiteral("VIEW")},
+                          {"PRINTFORMATS", QStringLiteral("DEFAULT")},
+                          {"DOUBLECLICKCMD", QStringLiteral("RptOpen")}});
+    });
+    entityItem_->Svr->AddLinkViewItemEP(QStringLiteral(".") + entityCode + QStringLiteral(".VIEW"),
+                                        QStringLiteral("DEFAULT"));
+}
+
+void TPPFormEntityMngr::AddGlobalMenuLink(const QString& linkERI, const QString& linkAction, const QString& eri) {
+    PPDomainModelItem* menu = entityItem_->Svr->FindItem(QStringLiteral("GMTBALL"), mitAttribute, entityItem_);
+    if (!menu)
+        menu = GenerateMenuAttribute();
+    const XMLNode links = menu->XML->GetSubNode(QStringLiteral("DEF.ATTRIBUTE.LINKS"));
+    if (!links)
+        throw Exception(kBadDefinition);
+    XMLNode link;
+    for (XMLNode child = links.FirstChild(); child && !link; child = child.NextSibling())
+        if (child.IsElement() && sameText(child.Attributes(QStringLiteral("LINKERI")), linkERI) &&
+            sameText(child.Attributes(QStringLiteral("LINKACTION")), linkAction))
+            link = child;
+    if (!link)
+        link = links.AddChild(QStringLiteral("LINK"));
+    setAll(link,
+           {{"LINKERI", linkERI}, {"LINKACTION", linkAction}, {"ERI", eri}, {"REQUIREIDERI", QStringLiteral("..")}});
+    PCXML::MoveNodeTo(0, link);
+    menu->FormatAndSave();
 }
 
 void TPPFormEntityMngr::cxButton38Click() {
