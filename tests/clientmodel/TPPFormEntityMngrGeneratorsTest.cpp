@@ -127,6 +127,11 @@ protected:
     // 仅生成主/浏览 on the parsed sample, then both data sets read back through the server.
     void mainAndBrowseDataSets() {
         auto w = parsed();
+        user.boxAnswers = {7};
+        w->cxButton38->click();
+        EXPECT_EQ(user.asked.value(0),
+                  QStringLiteral("box:系统信息:是否生成主编辑数据集和浏览数据集,这将删除现有的实体定义内容:4"));
+        EXPECT_EQ(item(QStringLiteral("BROWSEDS")), nullptr);
         user.boxAnswers = {6};
         w->cxButton38->click();
         EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
