@@ -101,7 +101,7 @@ PPDomainModelItem* rightAction(PPDomainModelItem* parent, const QString& code, c
 
 // The condition a browse data set adds when its parameter has a value, between runs of tabs.
 QString addOn(const QString& condition) {
-    return QStringLiteral("\r\n\t\t\t\t\t\t") + condition + QStringLiteral("\r\n\t\t\t\t\t");
+    return QStringLiteral("\t\t\t\t\t\t") + condition + QStringLiteral("\t\t\t\t\t");
 }
 
 } // namespace
