@@ -435,3 +435,6 @@ update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LI
 -- The order list's 编辑 menu prints the invoices of the selected orders.
 update s_attribute set attributedef = replace(attributedef, '<CMD CODE="JZ" VERB="DatJZ"', '<CMD CODE="INVOICE" VERB="DatPringInvoice" DOMAIN="QVDEMO.ORDER.DATAOP" ACTION="INVOICE" NAME="打印单据"/><CMD CODE="JZ" VERB="DatJZ"') where attributeid = 433;
 update s_action set actiondef = replace(actiondef, '<ITEM COMMAND="JZ"/>', '<ITEM COMMAND="JZ"/><ITEM COMMAND="INVOICE"/>') where actionid = 52;
+-- The enterprise entity stands in the package 系统管理, where the designer looks for the start
+-- view that generated entities link their system view into.
+update s_entity set packageid = 3 where entityid = 0;

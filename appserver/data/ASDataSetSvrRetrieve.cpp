@@ -169,9 +169,14 @@ void ASDataSetSvr::openRows(const QString& preSQL, const QString& sql, bool with
     // The pre-statement runs alone before the statement, on every engine.
     if (!qv::trimStr(preSQL).isEmpty())
         dbConnection_->ExeSQL(preSQL);
-    if (withUpdate)
-        dbConnection_->GetRS(sql, dataSet_->UpdateCols, dataSet_->GetUpdateWhere(), *getClientDS());
-    else
+    if (withUpdate) {
+        // WHERECOL "UPD", as the designer writes it, names no column: the rows are then found
+        // again by the update table's columns that are no date, as the data set derives them.
+        QString where = dataSet_->GetUpdateWhere();
+        if (qv::upTrim(where) == QLatin1String("UPD"))
+            where = dataSet_->UpdateNonDateCols;
+        dbConnection_->GetRS(sql, dataSet_->UpdateCols, where, *getClientDS());
+    } else
         dbConnection_->GetRS(sql, QString(), QString(), *getClientDS());
 }
 

@@ -188,6 +188,27 @@ TEST_P(ASDBConnectionUpdate, NewRecordsTakeTheIdentityTheDatabaseGenerated) {
     ASBatchContext::of(conn.get()).setEditDataSet(nullptr);
 }
 
+// A data set whose WHERECOL is the designer's "UPD" reads its rows and finds a changed one again
+// by all its update table's columns that are no date: a row changed behind the client's back is
+// not overwritten, and no other row is touched.
+TEST_P(ASDBConnectionUpdate, TheDesignersUpdMarkComparesTheUpdateColumns) {
+    conn->ExeSQL("update s_attribute set attributedef = replace(attributedef, 'WHERECOL=\"customerid\"', "
+                 "'WHERECOL=\"UPD\"') where attributeid = 1");
+    auto svr = std::make_unique<ASDataSetSvr>(conn.get(), "QVDEMO.CUSTOMER.DATA");
+    ASSERT_EQ(svr->getDataSet()->GetUpdateWhere(), QStringLiteral("UPD"));
+    svr->Retrieve();
+    QVTable& t = *svr->getClientDS();
+    set(t, 1, "ename", "改名");
+    ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get(), ASUpdateStatus::Modified);
+    EXPECT_EQ(customers(), "1:改名:010-88886666~2:江南电子厂:0571-86661234~3:O'Neil Trading:+1-555-0100");
+
+    set(t, 3, "ename", "覆盖");
+    conn->ExeSQL("update t_customer set phone = '1' where customerid = 3");
+    EXPECT_EQ(errorText([&] { ASClientDSUpdate::UpdateClientDS(conn.get(), svr.get(), ASUpdateStatus::Modified); }),
+              "Record not found or changed by another user");
+    EXPECT_EQ(customers(), "1:改名:010-88886666~2:江南电子厂:0571-86661234~3:O'Neil Trading:1");
+}
+
 TEST_P(ASDBConnectionUpdate, CopyingQueries) {
     ASQuery target(conn.get()), source(conn.get());
     EXPECT_EQ(errorText([&] { ASClientDSUpdate::CopyADOQuery(&target, &source); }), "数据集没有打开");

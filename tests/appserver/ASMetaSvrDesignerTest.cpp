@@ -367,7 +367,8 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
     packages.sort();
     EXPECT_EQ(packages, QStringList({QStringLiteral("PACKAGE:BASE"), QStringLiteral("PACKAGE:SALES"),
                                      QStringLiteral("PACKAGE:SYSTEM")}));
-    EXPECT_EQ(top.mid(3), QStringList({QStringLiteral("ENTITY:ENTERPRISE")}));
+    // The enterprise entity stands in SYSTEM: no entity outside a package.
+    EXPECT_EQ(top.mid(3), QStringList());
     for (int i = 0; i < 3; ++i) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
@@ -386,11 +387,18 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
             EXPECT_EQ(order.Attributes(QStringLiteral("ERI")), QStringLiteral(".ORDER.BROWSEDS"));
         }
         if (code == QLatin1String("SYSTEM")) {
-            // MODEL's report data set, then the workflow entities WFFLOW and WORKFLOWINST, the MESSAGE entity and
-            // the REPORT entity.
-            ASSERT_EQ(package.ChildCount(), 5);
-            EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("TYPE")), QStringLiteral("REPT"));
-            EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("ERI")), QStringLiteral(".MODEL.REPTDS"));
+            // MODEL's report data set, then the workflow entities WFFLOW and WORKFLOWINST, the MESSAGE entity,
+            // the REPORT entity and the enterprise entity.
+            // The entities come in the engine's order.
+            ASSERT_EQ(package.ChildCount(), 6);
+            QStringList entries;
+            for (int e = 0; e < package.ChildCount(); ++e)
+                entries << package.Child(e).Attributes(QStringLiteral("CODE")) + QLatin1Char(':') +
+                               package.Child(e).Attributes(QStringLiteral("TYPE")) + QLatin1Char(':') +
+                               package.Child(e).Attributes(QStringLiteral("ERI"));
+            EXPECT_EQ(entries.filter(QStringLiteral(":REPT:.MODEL.REPTDS")).size(), 1)
+                << entries.join(' ').toStdString();
+            EXPECT_EQ(entries.filter(QStringLiteral("ENTERPRISE:")).size(), 1) << entries.join(' ').toStdString();
         }
     }
 }

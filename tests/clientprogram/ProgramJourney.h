@@ -96,6 +96,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -2407,6 +2408,25 @@ private:
             picture(w, QStringLiteral("detail"));
             parse(w->cxButton15, w->sg_Detail, QStringLiteral("detail"));
             picture(w, QStringLiteral("detail-parsed"));
+            // 仅生成主/浏览 on 主表: the main edit and browse data sets join WIZDOC in the tree.
+            // The name typed through the input method, as Chinese text arrives.
+            w->ed_EntityName->setFocus();
+            QTest::keyClick(w->ed_EntityName, Qt::Key_A, Qt::ControlModifier);
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("向导单据"));
+            QApplication::sendEvent(w->ed_EntityName, &typed);
+            check(w->ed_EntityName->text() == QStringLiteral("向导单据"),
+                  QStringLiteral("the entity name reads ") + w->ed_EntityName->text());
+            showTab(w->PartTabs, QStringLiteral("主表"));
+            answer(QStringLiteral("是否生成主编辑数据集和浏览数据集,这将删除现有的实体定义内容"), true);
+            QTest::mouseClick(w->cxButton38, Qt::LeftButton);
+            settle();
+            QStringList generated;
+            for (int i = 0; i < node->childCount(); ++i)
+                generated << node->child(i)->text(0);
+            check(generated.contains(QStringLiteral("EDITDS(主编辑数据集)")) &&
+                      generated.contains(QStringLiteral("BROWSEDS(浏览数据集)")),
+                  QStringLiteral("WIZDOC's children ") + generated.join(QLatin1Char(' ')));
             QTest::mouseClick(w->cxButton9, Qt::LeftButton);
             settle();
             showTab(w->PageControl, QStringLiteral("内容定义结果"));
@@ -2439,6 +2459,10 @@ private:
         settle();
         check(shown, QStringLiteral("the wizard did not show"));
         check(!QApplication::activeModalWidget(), QStringLiteral("the wizard is still open"));
+        // The generated data sets in the designer's tree below WIZDOC, the browse data set's page open.
+        tree->scrollToItem(node);
+        settle();
+        picture(PPMDIForm, QStringLiteral("generated"));
         // The stored definition comes back from the server, and both statements run there.
         entity->LoadDef();
         const XMLNode defs = entity->XML->GetSubNode(QStringLiteral("DEF.ENTITY.DEFS"));

@@ -434,6 +434,7 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
         {"cxButton23", &cxButton23, &TPPFormEntityMngr::cxButton23Click},
         {"cxButton24", &cxButton24, &TPPFormEntityMngr::cxButton24Click},
         {"cxButton43", &cxButton43, &TPPFormEntityMngr::cxButton43Click},
+        {"cxButton38", &cxButton38, &TPPFormEntityMngr::cxButton38Click},
     };
     for (const auto& b : parseAndSave) {
         *b.button = tab->findChild<QPushButton*>(QLatin1String(b.name));

@@ -108,6 +108,27 @@ public:
     void cxButton24Click();
     void cxButton43Click();
 
+    // Generators of the entity's attributes; each replaces its item as a whole and stores it.
+    // Key column: the link column, or the link column, "." and the identity column. Format style
+    // 0 adds a panel, 3 a grid, 2 marks a report data set (no format, no added parameters).
+    PPDomainModelItem* GenerateDataSetAttribute(const XMLNode& part, const QString& code, const QString& name,
+                                                const QString& keyColumn, const QString& tableCode,
+                                                const QString& formatCode, int formatStyle, const QString& templateFile,
+                                                const QString& printFormat, bool editDataSet);
+    void GeneratePrintFormat(const QString& templateFile, const QString& printFormat, PPDomainModelItem* item);
+    void AddGridFormatObjects(const XMLNode& format, const XMLNode& columns, bool editDataSet);
+    void AddPanelFormatObjects(const XMLNode& format, const XMLNode& columns, bool editDataSet);
+    void GenerateDataAttribute();
+    PPDomainModelItem* GenerateMenuAttribute();
+    void GenerateReportMenuAttribute();
+    // View kind "DATASET" (any case, blanks around) shows the browse data set, any other the report.
+    void GenerateViewAttribute(const QString& entityCode, const QString& viewKind, const QString& label);
+    // The link stands first in the entity's global menu (made first when there is none).
+    void AddGlobalMenuLink(const QString& linkERI, const QString& linkAction, const QString& eri);
+    // 仅生成主/浏览: the main edit and the browse data set of the main table.
+    void cxButton38Click();
+    QPushButton* cxButton38 = nullptr;
+
     void reject() override;
 
     QTabWidget* PageControl = nullptr;
