@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "entity wizard lookups",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -168,6 +168,9 @@ void TPPFormEntityMngr::bindAttendeeTab() {
     take(cxButton17, "cxButton17");
     take(mem_AttCal, "mem_AttCal");
     mem_AttCal->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wide enough for the codes of joined columns ("t_customer_ecode").
+    for (QComboBox* box : {db_AttDataCol, db_AttCalTarget, db_AttCalSourceCol})
+        box->setMinimumContentsLength(18);
     // The spin edits start at 1, the lowest value source.
     for (QSpinBox* spin : {sp_AttCodeDSIndex, sp_AttDataDSIndex, sp_AttCalSourceDSIndex})
         spin->setValue(1);
