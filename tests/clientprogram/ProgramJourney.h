@@ -13,6 +13,8 @@
 // the picture is blank or an error window shows. A heartbeat timer measures the longest time the
 // event loop was blocked during each step. Used by the journey test and the responsiveness
 // benchmark; it knows nothing of either, and reports each step's failures as texts.
+#include "appserver/enterprise/ASEnterprise.h"
+#include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/facade/ASAppServer.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/base/conditions/PPDataSetCondEditor.h"
@@ -27,6 +29,7 @@
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/formats/TPPBarcodeWin.h"
+#include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/base/kernel/PPMetaDataMngrCOMP.h"
 #include "client/base/kernel/PPRecordOperations.h"
@@ -70,6 +73,7 @@
 #include "client/program/TECMainForm.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
+#include "core/meta/PCAttributeDef.h"
 #include "core/tools/PCTools.h"
 #include "platform/QVDateTime.h"
 #include "platform/QVTable.h"
@@ -110,6 +114,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -221,7 +226,7 @@ public:
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
-            entityWizard() && orderReportPage() && bookkeeperPosting())
+            entityWizard() && orderReportPage() && entityWizardLookups() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2487,6 +2492,213 @@ private:
             } catch (const std::exception& e) {
                 check(false, QStringLiteral("the statement failed: ") + qv::messageOf(e));
             }
+        }
+        return end();
+    }
+
+    // The entity wizard again on SALES → WIZDOC, tab 参与/计算: on MAINDS the customer column takes
+    // part in the customer lookup (查询 names the entity, the participation value and a reference
+    // parameter picked from the lookup's data set, two fill columns with formulas put in by the
+    // ellipsis), the amount is computed from qty and price; then 双编辑 and 仅生成编辑 store the
+    // edit attribute EDIT with its two actions, read back through the server and the client.
+    bool entityWizardLookups() {
+        begin(QStringLiteral("entity wizard lookups"));
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return end();
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(*it);
+                item && item->GetCode() == QStringLiteral("WIZDOC") && item->Parent &&
+                item->Parent->GetCode() == QStringLiteral("SALES"))
+                node = *it;
+        check(node != nullptr, QStringLiteral("no entity WIZDOC in SALES"));
+        if (!node)
+            return end();
+        PPDomainModelItem* entity = PPDomainModelItem::ItemOf(node);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        const auto answer = [this](const QString& text, bool yes) {
+            whenModal<QMessageBox>([this, text, yes](QMessageBox* box) {
+                check(box->text() == text, QStringLiteral("asked ") + box->text() + QStringLiteral(" for ") + text);
+                QTest::keyClick(box, yes ? Qt::Key_Y : Qt::Key_N, Qt::AltModifier);
+            });
+        };
+        // A pick in the selection window, by a click on its row and Enter.
+        const auto choose = [this](const QString& text) {
+            whenModal<TPPWinSelection>([this, text](TPPWinSelection* s) {
+                QListWidgetItem* row = nullptr;
+                for (int i = 0; i < s->lb_Items->count(); ++i)
+                    if (s->lb_Items->item(i)->text() == text)
+                        row = s->lb_Items->item(i);
+                check(row != nullptr, QStringLiteral("the choice has no ") + text);
+                if (row)
+                    QTest::mouseClick(s->lb_Items->viewport(), Qt::LeftButton, {},
+                                      s->lb_Items->visualItemRect(row).center());
+                QTest::keyClick(s->lb_Items, Qt::Key_Return);
+            });
+        };
+        const auto click = [this](QWidget* button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+        };
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        // The "..." at the end of a formula box.
+        const auto ellipsis = [&](QLineEdit* field) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_End);
+            if (auto* button = field->findChild<QToolButton*>())
+                click(button);
+            else
+                check(false, field->objectName() + QStringLiteral(" has no ellipsis"));
+        };
+        const auto showTab = [this](QTabWidget* tabs, const QString& title) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == title)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            settle();
+        };
+        bool shown = false;
+        whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
+            shown = true;
+            showTab(w->PageControl, QStringLiteral("参与/计算"));
+            w->db_DataSet->setFocus();
+            QTest::keyClick(w->db_DataSet, Qt::Key_Down);
+            settle();
+            check(w->db_DataSet->currentText() == QStringLiteral("MAINDS"),
+                  QStringLiteral("part ") + w->db_DataSet->currentText());
+            choose(QStringLiteral("customerid"));
+            click(w->cxButton29);
+            check(w->db_AttCol->currentText() == QStringLiteral("customerid") &&
+                      w->ed_Attribute->text() == QStringLiteral("ATTENDEE") &&
+                      w->ed_AttAction->text() == QStringLiteral("DEFAULT"),
+                  QStringLiteral("column ") + w->db_AttCol->currentText());
+            typeInto(w->ed_Entity, QStringLiteral("customer"));
+            click(w->cxButton18);
+            check(w->ed_AttEntityName->text() == QStringLiteral("客户"),
+                  QStringLiteral("查询 names ") + w->ed_AttEntityName->text());
+            answer(QStringLiteral("是否创建参与列"), true);
+            click(w->cb_AttUpdate);
+            choose(QStringLiteral("customerid"));
+            click(w->cxButton14);
+            check(w->cbx_AttValue->currentText() == QStringLiteral("customerid"),
+                  QStringLiteral("participation value ") + w->cbx_AttValue->currentText());
+            click(w->cb_AttUpdate);
+            choose(QStringLiteral("ecode"));
+            click(w->cxButton28);
+            check(w->db_AttParamList->currentText() == QStringLiteral("ecode"),
+                  QStringLiteral("parameter ") + w->db_AttParamList->currentText());
+            choose(QStringLiteral("t_customer_ecode"));
+            ellipsis(w->ed_AttCodeExp);
+            click(w->cb_AttRefColUpdate);
+            const struct {
+                const char* column;
+                const char* value;
+            } fills[] = {{"t_customer_ename", "ename"}, {"t_customer_ecode", "ecode"}};
+            for (const auto& f : fills) {
+                choose(QLatin1String(f.column));
+                click(w->cxButton1);
+                choose(QLatin1String(f.value));
+                ellipsis(w->ed_AttFillExp);
+                click(w->cb_AttFillUpdate);
+            }
+            check(w->db_AttDataCol->count() == 2 && w->ed_AttFillExp->text() == QStringLiteral("[ecode]"),
+                  QStringLiteral("fill columns ") + QString::number(w->db_AttDataCol->count()));
+            // The amount from the lines' quantity and price, both of the sub data set.
+            typeInto(w->db_AttCalTarget->lineEdit(), QStringLiteral("amount"));
+            for (const char* source : {"qty", "price"}) {
+                typeInto(w->db_AttCalSourceCol->lineEdit(), QLatin1String(source));
+                w->sp_AttCalSourceDSIndex->setFocus();
+                QTest::keyClick(w->sp_AttCalSourceDSIndex, Qt::Key_Up);
+                typeInto(w->ed_AttCalSourceExp, QLatin1Char('[') + QLatin1String(source) + QLatin1Char(']'));
+                click(w->cb_CalUpdate);
+            }
+            typeInto(w->ed_CalExp, QStringLiteral(" * "));
+            w->ed_CalExp->setCursorPosition(0);
+            choose(QStringLiteral(":C1"));
+            QTest::mouseClick(w->ed_CalExp->findChild<QToolButton*>(), Qt::LeftButton);
+            settle();
+            w->ed_CalExp->end(false);
+            choose(QStringLiteral(":C2"));
+            QTest::mouseClick(w->ed_CalExp->findChild<QToolButton*>(), Qt::LeftButton);
+            settle();
+            check(w->ed_CalExp->text() == QStringLiteral("[:C1] * [:C2]"),
+                  QStringLiteral("value formula ") + w->ed_CalExp->text());
+            click(w->cb_CalUpdate);
+            click(w->cxButton16);
+            const QString memo = w->mem_AttCal->toPlainText();
+            check(memo.contains(QStringLiteral("ENTITYCODE=\"CUSTOMER\"")) &&
+                      memo.contains(QStringLiteral("<COMPUTER DESTCOL=\"amount\">")) &&
+                      memo.contains(QStringLiteral("<EXPRESSION>[:C1] * [:C2]</EXPRESSION>")),
+                  QStringLiteral("memo ") + memo.left(300));
+            picture(w, QStringLiteral("lookups"));
+            // 双编辑 and the entity's name on the basic tab, then 仅生成编辑.
+            showTab(w->PageControl, QStringLiteral("基本信息"));
+            if (!w->cbx_DoubleEdit->isChecked()) {
+                w->cbx_DoubleEdit->setFocus();
+                QTest::keyClick(w->cbx_DoubleEdit, Qt::Key_Space);
+            }
+            check(w->cbx_DoubleEdit->isChecked(), QStringLiteral("双编辑 is not ticked"));
+            // The name comes as typed text (the test keyboard knows Latin keys only).
+            w->ed_EntityName->setFocus();
+            QTest::keyClick(w->ed_EntityName, Qt::Key_A, Qt::ControlModifier);
+            {
+                QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("向导单据"));
+                QApplication::sendEvent(w->ed_EntityName, &typed);
+            }
+            check(w->ed_EntityName->text() == QStringLiteral("向导单据"),
+                  QStringLiteral("entity name ") + w->ed_EntityName->text());
+            click(w->cxButton9);
+            showTab(w->PageControl, QStringLiteral("参与/计算"));
+            answer(QStringLiteral("是否生成编辑属性,这将删除现有的实体定义内容"), true);
+            click(w->cxButton13);
+            answer(QStringLiteral("是否保存实体定义"), false);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QAction* attribute = designer->attributeitme;
+        const QPoint where = tree->visualItemRect(node).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(tree->viewport(), &menuEvent);
+        settle();
+        QMenu* menu = designer->PopupMenu1;
+        check(menu->isVisible() && attribute->isEnabled(), QStringLiteral("no 属性(&T) in the popup"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(attribute).center());
+        settle();
+        check(shown, QStringLiteral("the wizard did not show"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("the wizard is still open"));
+        // The stored edit attribute and its actions, from the server and through the client.
+        PPDomainModelItem* edit = nullptr;
+        for (int i = 0; i < entity->SubItemCount(); ++i)
+            if (entity->SubItem(i)->GetCode() == QStringLiteral("EDIT"))
+                edit = entity->SubItem(i);
+        check(edit && !edit->ID.isEmpty() && edit->SubItemCount() == 2, QStringLiteral("no stored EDIT"));
+        if (!edit)
+            return end();
+        try {
+            ASAppServer* facade = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetFacade();
+            const PCXML stored(facade->GetAttDefInfo(edit->ID));
+            check(stored.GetSubNode(QStringLiteral("DEF.ATTRIBUTE")).Attributes(QStringLiteral("PROGID")) ==
+                      QStringLiteral("PPDomainEditReqDouble"),
+                  QStringLiteral("the stored EDIT is no double edit"));
+            PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
+                .GetEnterprise()
+                ->getCache()
+                ->EntityDefUpdated(QStringLiteral("WIZDOC"), QString());
+            PCAttributeDef* def =
+                Marketplace->GetEntityByERI(QStringLiteral("QVDEMO.WIZDOC"))->GetAttDefByCode(QStringLiteral("EDIT"));
+            const XMLNode attendee = PCXML::getSubNodeByPath(
+                def->GetDefNode(), QStringLiteral("DATASETS.EDITDS.DATASET.ATTENDEES.ATTENDEE"));
+            const QString lookup = PCTools::GetFullERI(def->GetERI(), attendee.Attributes(QStringLiteral("ERI")));
+            check(lookup == QStringLiteral("QVDEMO.CUSTOMER.ATTENDEE"), QStringLiteral("participation ") + lookup);
+            check(def->GetActionDef(QStringLiteral("READ")) != nullptr, QStringLiteral("no READ action"));
+        } catch (const std::exception& e) {
+            check(false, QStringLiteral("the edit attribute failed: ") + qv::messageOf(e));
         }
         return end();
     }

@@ -58,6 +58,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "entity wizard lookups",
                                       "bookkeeper posting",
                                       "log off"}));
     }

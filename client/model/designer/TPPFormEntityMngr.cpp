@@ -325,6 +325,7 @@ void TPPFormEntityMngr::buildForm() {
     PageControl->addTab(buildTranTab(), QStringLiteral("记账"));
     PageControl->addTab(buildReportTab(), QStringLiteral("报表实体"));
     PageControl->addTab(buildResultTab(), QStringLiteral("内容定义结果"));
+    bindAttendeeTab();
 }
 
 QWidget* TPPFormEntityMngr::buildBasicTab() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class PCDataSet;
 class PCStringList;
 class PCXML;
 class PPDomainModelItem;
@@ -128,6 +129,54 @@ public:
     // 仅生成主/浏览: the main edit and the browse data set of the main table.
     void cxButton38Click();
     QPushButton* cxButton38 = nullptr;
+    // Participation (lookup), reference and fill columns of the part chosen on 参与/计算.
+    XMLNode GetAttendeeNode(const QString& partCode, const QString& columnCode, bool create);
+    XMLNode GetSelectedAttendeeNode(bool create);
+    // The lookup's data set named by the action's DATASET, owned by the caller; null when the
+    // attribute, its action or the DATASET cannot be had.
+    std::unique_ptr<PCDataSet> GetActionDataSet(const QString& attributeERI, const QString& actionCode);
+    QString GetPartColumnCodes(const QString& partCode);
+    QString PromptForFillColumns();
+    // The part the tab works on: MAIN, SUB or the chosen data-set code; empty before a choice.
+    QString ChosenPartCode() const;
+    // The text with "[" + pick + "]" put in at the caret; a blank pick changes nothing.
+    static void InsertAtCursor(QLineEdit* edit, const QString& pick);
+    void db_DataSetPropertiesChange();
+    void db_AttColPropertiesChange();
+    void cxButton29Click();
+    void cxButton18Click();
+    void cxButton14Click();
+    void cb_AttUpdateClick();
+    void cb_AttDeleteClick();
+    void db_AttParamListPropertiesChange();
+    void cxButton28Click();
+    void ed_AttCodeExpPropertiesButtonClick();
+    void cb_AttRefColUpdateClick();
+    void cb_AttRefDeleteClick();
+    void db_AttDataColPropertiesChange();
+    void cxButton1Click();
+    void ed_AttFillExpPropertiesButtonClick();
+    void cb_AttFillUpdateClick();
+    void cb_AttFillDeleteClick();
+    // Calculated columns of the chosen part, and the memo of both kinds of definition.
+    XMLNode GetSelectedComputerNode(bool create);
+    void ShowAttCalDefinition();
+    void db_AttCalTargetPropertiesChange();
+    void db_AttCalSourceColPropertiesChange();
+    void cxButton25Click();
+    void cxButton26Click();
+    void cxButton31Click();
+    void ed_CalExpPropertiesButtonClick();
+    void cb_CalUpdateClick();
+    void cb_CalDeleteClick();
+    void cb_CalDeleteSourceClick();
+    void cxButton16Click();
+    void cxButton17Click();
+    // The entity's edit attribute EDIT with its actions DEFAULT and READ, stored at once.
+    void GenerateEditAttribute(const QString& entityName, bool doubleEdit);
+    void FillEditDataSet(const XMLNode& part, const XMLNode& dataSet);
+    // 仅生成编辑.
+    void cxButton13Click();
 
     void reject() override;
 
@@ -190,6 +239,48 @@ public:
     QPushButton* cxButton43 = nullptr;
     // 参与/计算: the data-set choice.
     QComboBox* db_DataSet = nullptr;
+    // 参与/计算: participation, reference and fill columns, calculated columns, the memo.
+    QComboBox* db_AttCol = nullptr;
+    QPushButton* cxButton29 = nullptr;
+    QLineEdit* ed_Entity = nullptr;
+    QLineEdit* ed_AttEntityName = nullptr;
+    QLineEdit* ed_Attribute = nullptr;
+    QPushButton* cxButton18 = nullptr;
+    QLineEdit* ed_AttAction = nullptr;
+    QComboBox* cbx_AttValue = nullptr;
+    QPushButton* cxButton14 = nullptr;
+    QCheckBox* cbx_MutiSelect = nullptr;
+    QCheckBox* cbx_Fresh = nullptr;
+    QPushButton* cb_AttUpdate = nullptr;
+    QPushButton* cb_AttDelete = nullptr;
+    QPushButton* cxButton13 = nullptr;
+    QComboBox* db_AttParamList = nullptr;
+    QPushButton* cxButton28 = nullptr;
+    QSpinBox* sp_AttCodeDSIndex = nullptr;
+    QCheckBox* cbx_AttRequired = nullptr;
+    QLineEdit* ed_AttCodeExp = nullptr;
+    QPushButton* cb_AttRefColUpdate = nullptr;
+    QPushButton* cb_AttRefDelete = nullptr;
+    QComboBox* db_AttDataCol = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QSpinBox* sp_AttDataDSIndex = nullptr;
+    QLineEdit* ed_AttFillExp = nullptr;
+    QPushButton* cb_AttFillUpdate = nullptr;
+    QPushButton* cb_AttFillDelete = nullptr;
+    QComboBox* db_AttCalTarget = nullptr;
+    QPushButton* cxButton25 = nullptr;
+    QComboBox* db_AttCalSourceCol = nullptr;
+    QPushButton* cxButton26 = nullptr;
+    QSpinBox* sp_AttCalSourceDSIndex = nullptr;
+    QLineEdit* ed_AttCalSourceExp = nullptr;
+    QPushButton* cxButton31 = nullptr;
+    QLineEdit* ed_CalExp = nullptr;
+    QPushButton* cb_CalUpdate = nullptr;
+    QPushButton* cb_CalDelete = nullptr;
+    QPushButton* cb_CalDeleteSource = nullptr;
+    QPushButton* cxButton16 = nullptr;
+    QPushButton* cxButton17 = nullptr;
+    QPlainTextEdit* mem_AttCal = nullptr;
     // 报表实体.
     PPStringGrid* sg_Rpt = nullptr;
     QPushButton* cxButton6 = nullptr;
@@ -216,6 +307,8 @@ private:
     QWidget* buildTranTab();
     QWidget* buildReportTab();
     QWidget* buildResultTab();
+    // The controls of 参与/计算 taken by name, their handlers and the formula boxes' ellipses.
+    void bindAttendeeTab();
 
     PPEnterpriseServer& server() const;
     // A Yes/No question of the application's message box; only No (or Cancel) declines.
