@@ -2268,12 +2268,16 @@ private:
         if (!designer)
             return end();
         QTreeWidget* tree = designer->TreeView1;
-        QTreeWidgetItem* node = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
-            if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(*it);
-                item && item->GetCode() == QStringLiteral("WIZDOC") && item->Parent &&
-                item->Parent->GetCode() == QStringLiteral("SALES"))
-                node = *it;
+        // Looked up again after each generation: storing an item may rebuild the tree's nodes.
+        const auto wizdoc = [tree]() -> QTreeWidgetItem* {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(*it);
+                    item && item->GetCode() == QStringLiteral("WIZDOC") && item->Parent &&
+                    item->Parent->GetCode() == QStringLiteral("SALES"))
+                    return *it;
+            return nullptr;
+        };
+        QTreeWidgetItem* node = wizdoc();
         check(node && node->text(0) == QStringLiteral("WIZDOC(向导单据)"), QStringLiteral("no entity WIZDOC in SALES"));
         if (!node)
             return end();
@@ -2427,7 +2431,9 @@ private:
             QTest::mouseClick(w->cxButton38, Qt::LeftButton);
             settle();
             QStringList generated;
-            for (int i = 0; i < node->childCount(); ++i)
+            node = wizdoc();
+            entity = node ? PPDomainModelItem::ItemOf(node) : nullptr;
+            for (int i = 0; node && i < node->childCount(); ++i)
                 generated << node->child(i)->text(0);
             check(generated.contains(QStringLiteral("EDITDS(主编辑数据集)")) &&
                       generated.contains(QStringLiteral("BROWSEDS(浏览数据集)")),
@@ -2469,6 +2475,9 @@ private:
         settle();
         picture(PPMDIForm, QStringLiteral("generated"));
         // The stored definition comes back from the server, and both statements run there.
+        check(entity != nullptr, QStringLiteral("WIZDOC is gone from the tree"));
+        if (!entity)
+            return end();
         entity->LoadDef();
         const XMLNode defs = entity->XML->GetSubNode(QStringLiteral("DEF.ENTITY.DEFS"));
         check(defs && defs.Attributes(QStringLiteral("CODE")) == QStringLiteral("WIZDOC") &&
