@@ -124,3 +124,36 @@ TEST_F(CommandBarWorld, TheCustomersFormOpensItsRecordAndSavesIt) {
     EXPECT_EQ(value(QStringLiteral("select phone from t_customer where customerid = 3")),
               QStringLiteral("+1-555-0199"));
 }
+
+TEST_F(CommandBarWorld, TheChildrenRunInOrderAndAnEmptyIDSkipsOnlyItsOwnChild) {
+    noteCommands();
+    auto* m = defined(QStringLiteral(
+        "<DATASETS><EDITDS><DATASET CODE=\"DATA\" ERI=\".CUSTOMER.EDITDATA\" MAIN=\"TRUE\" ALIAS=\"DEFAULT\" "
+        "FORMAT=\"EDIT\"><EDITCOMMANDS>"
+        "<COMMANDS IDEXP=\"&apos;&apos;\" IDERIEXP=\"&apos;.CUSTOMER&apos;\"><CMD VERB=\"EdtNone\" "
+        "DOMAIN=\".CUSTOMER.EDIT\"/></COMMANDS>"
+        "<COMMANDS IDEXP=\"customerid\" IDERIEXP=\"&apos;.CUSTOMER&apos;\"><CMD VERB=\"EdtOpen\" "
+        "DOMAIN=\".CUSTOMER.EDIT\" ACTION=\"VIEW\"/></COMMANDS>"
+        "<CMDLINK TITLE=\"客户\" URL=\"http://crm.example/c?code={ecode}\"/>"
+        "<CMDLINK TITLE=\"空\" URL=\"{phone}\" WIDTH=\"300\"/>"
+        "<CMDLINK TITLE=\"大\" URL=\"https://crm.example/\" WIDTH=\" 640 \" HEIGHT=\"480\"/>"
+        "<CMDLINK TITLE=\"坏\" URL=\"http://crm.example/\" WIDTH=\"wide\"/>"
+        "<CMDLINK TITLE=\"后\" URL=\"http://crm.example/late\"/>"
+        "</EDITCOMMANDS></DATASET></EDITDS><IDPARAMCODE EDIT=\"customerid\"/></DATASETS>"));
+    m->RetrieveFormat();
+    m->SetEditStatus(psNew);
+    PPEditDS* ds = m->getDSSet()->Items(0);
+    ds->GetDataSetSvr()->AddRow(-1);
+    QVTable* rows = ds->GetDataSet();
+    rows->edit();
+    rows->fieldByName(u"customerid").setAsString(QStringLiteral("4"));
+    rows->fieldByName(u"ecode").setAsString(QStringLiteral("C 1&2"));
+    rows->post();
+    user.asked.clear();
+    EXPECT_EQ(failure([&] { ds->GetCommandBar()->dblClickRecord(rows->findField(QStringLiteral("ename"))); }),
+              QStringLiteral("'wide' is not a valid integer value"));
+    EXPECT_EQ(commands->runs, QStringList{QStringLiteral("QVDEMO.CUSTOMER.EDIT EDTOPEN VIEW 4")});
+    EXPECT_EQ(user.asked.filter(QStringLiteral("web:")),
+              (QStringList{QStringLiteral("web:客户:http://crm.example/c?code=C%201%262:0x0"),
+                           QStringLiteral("web:大:https://crm.example/:480x640")}));
+}

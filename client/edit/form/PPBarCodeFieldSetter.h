@@ -1,20 +1,48 @@
 #pragma once
-// A barcode setter of an editable data set (ATTENDEES/BARCODE): a scanned code split at SEPARATOR into the columns of
-// VALUES. Until it is built it does nothing.
+// A barcode setter of an editable data set (ATTENDEES/BARCODE): a code written into the column COL
+// (a scan) is split at SEPARATOR ("~" when empty) and its parts go into the columns VALUES names
+// (name=position, positions counted from 0); a position beyond the parts (or below 0), or an emptied code,
+// clears its column. The writes land on the same row.
+#include "client/base/dataset/PPDataSetEventListener.h"
 #include "core/base/PCObject.h"
-#include "core/base/XMLNode.h"
+#include "core/base/PCSet.h"
+
+#include <memory>
 
 class PPDomainDataSetSvr;
 
-class PPBarCodeFieldSetter : public PCObject {
+class PPBarCodeFieldSetterFieldValue : public PCObject {
+    Q_OBJECT
+
 public:
-    PPBarCodeFieldSetter(PPDomainDataSetSvr* service, const QString& column, const QString& values,
-                         const QString& separator)
-        : service_(service), column_(column), values_(values), separator_(separator) {}
+    PPBarCodeFieldSetterFieldValue(const QString& fieldName, int position)
+        : PCObject(nullptr, fieldName), fieldName_(fieldName), position_(position) {}
+    QString GetFieldName() const { return fieldName_; }
+    int GetPosition() const { return position_; }
 
 private:
-    PPDomainDataSetSvr* service_; // not owned
+    QString fieldName_;
+    int position_;
+};
+
+class PPBarCodeFieldSetter : public PPDataSetEventListener {
+    Q_OBJECT
+
+public:
+    // A position that is no whole number is the conversion error naming the text.
+    PPBarCodeFieldSetter(PPDomainDataSetSvr* service, const QString& column, const QString& values,
+                         const QString& separator);
+    ~PPBarCodeFieldSetter() override;
+
+    void dataChange(QVField* field) override;
+
+    // The parts of a code: the whole text trimmed, split at every separator, each part trimmed.
+    static QStringList Split(const QString& code, const QString& separator);
+    PCSet<PPBarCodeFieldSetterFieldValue>* GetFieldValues() const { return fieldValues_.get(); }
+
+private:
     QString column_;
-    QString values_;
     QString separator_;
+    PPDomainDataSetSvr* service_; // not owned
+    std::unique_ptr<PCSet<PPBarCodeFieldSetterFieldValue>> fieldValues_;
 };

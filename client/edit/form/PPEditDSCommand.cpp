@@ -53,8 +53,8 @@ void PPEditDSCommand::dblClickRecord(QVField* field) {
 
 bool PPEditDSCommand::runCommands(const XMLNode& child, const QString& field, PPDataPack*& packet,
                                   std::unique_ptr<PPDataPack>& owned) {
-    const PCStringList columns(qv::trimStr(child.Attributes(QStringLiteral("FIELDS"))));
-    if (columns.Count() > 0 && columns.IndexOf(field) < 0)
+    const QString fields = qv::trimStr(child.Attributes(QStringLiteral("FIELDS")));
+    if (!fields.isEmpty() && PCStringList(fields).IndexOf(field) < 0)
         return false;
     PPDomainDataSetSvr* service = getDataSetSvr();
     const QString id = qv::trimStr(VariantToStr(service->GetValues(child.Attributes(QStringLiteral("IDEXP")))));
