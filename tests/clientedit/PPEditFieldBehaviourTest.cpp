@@ -255,3 +255,30 @@ TEST_F(BehaviourWorld, TheFontColourFollowsItsFormulaAfterAFetchAndOnItsWatchedC
     EXPECT_EQ(failure([&] { write(m, "phone", QStringLiteral("nocolour"), false); }),
               QStringLiteral("'nocolour' is not a valid integer value"));
 }
+
+TEST_F(BehaviourWorld, TheSampleOrdersLineTakesAScannedProductAndQuantity) {
+    NotingMngr* m = orderMngr();
+    m->RetrieveFormat();
+    m->RetrieveRec(QStringLiteral("2"));
+    m->SetEditStatus(psModify);
+    QVTable* lines = m->getDSSet()->Find(QStringLiteral("LINES"))->GetDataSet();
+    lines->first();
+    lines->edit();
+    lines->fieldByName(u"barcode").setAsString(QStringLiteral("Hex bolt M8/150"));
+    lines->post();
+    EXPECT_EQ(lines->fieldByName(u"product").asString(), QStringLiteral("Hex bolt M8"));
+    EXPECT_EQ(lines->fieldByName(u"qty").asString(), QStringLiteral("150"));
+}
+
+TEST_F(BehaviourWorld, ANewOrdersFirstLineTakesAScannedProductAndQuantity) {
+    PPDomainEditSvr svr(order, QStringLiteral("EDITSVR"), nullptr);
+    svr.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+    svr.NewRec(true);
+    QVTable* lines = svr.getDSEditableByIndex(1)->GetDataSet();
+    ASSERT_EQ(lines->recordCount(), 1);
+    lines->edit();
+    lines->fieldByName(u"barcode").setAsString(QStringLiteral("Hex bolt M8/150"));
+    lines->post();
+    EXPECT_EQ(lines->fieldByName(u"product").asString(), QStringLiteral("Hex bolt M8"));
+    EXPECT_EQ(lines->fieldByName(u"qty").asString(), QStringLiteral("150"));
+}

@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "order form behaviours",
                                       "bookkeeper posting",
                                       "log off"}));
     }

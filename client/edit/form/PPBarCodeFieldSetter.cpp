@@ -7,6 +7,8 @@
 #include "platform/QVTable.h"
 #include "platform/QVText.h"
 
+#include <QScopeGuard>
+
 PPBarCodeFieldSetter::PPBarCodeFieldSetter(PPDomainDataSetSvr* service, const QString& column, const QString& values,
                                            const QString& separator)
     : PPDataSetEventListener(service, column), column_(column), separator_(separator), service_(service),
@@ -32,8 +34,18 @@ QStringList PPBarCodeFieldSetter::Split(const QString& code, const QString& sepa
 }
 
 void PPBarCodeFieldSetter::dataChange(QVField* field) {
-    if (!field || !service_ || qv::upTrim(field->name()) != qv::upTrim(column_))
+    split(field);
+}
+
+void PPBarCodeFieldSetter::afterFieldChange(QVField* field) {
+    split(field);
+}
+
+void PPBarCodeFieldSetter::split(QVField* field) {
+    if (splitting_ || !field || !service_ || qv::upTrim(field->name()) != qv::upTrim(column_))
         return;
+    splitting_ = true;
+    auto done = qScopeGuard([this] { splitting_ = false; });
     const QString code = qv::trimStr(field->asString());
     const QStringList parts = code.isEmpty() ? QStringList() : Split(code, separator_);
     PCDataSet* data = service_->GetDataSet();

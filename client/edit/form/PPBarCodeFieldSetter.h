@@ -34,15 +34,21 @@ public:
                          const QString& separator);
     ~PPBarCodeFieldSetter() override;
 
+    // A grid's edit reaches the setter as a field change, other writes as a data change too:
+    // either splits the code (a second time gives the same columns).
     void dataChange(QVField* field) override;
+    void afterFieldChange(QVField* field) override;
 
     // The parts of a code: the whole text trimmed, split at every separator, each part trimmed.
     static QStringList Split(const QString& code, const QString& separator);
     PCSet<PPBarCodeFieldSetterFieldValue>* GetFieldValues() const { return fieldValues_.get(); }
 
 private:
+    void split(QVField* field);
+
     QString column_;
     QString separator_;
     PPDomainDataSetSvr* service_; // not owned
     std::unique_ptr<PCSet<PPBarCodeFieldSetterFieldValue>> fieldValues_;
+    bool splitting_ = false; // its own writes are no scans
 };
