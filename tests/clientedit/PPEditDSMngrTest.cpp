@@ -110,6 +110,7 @@ protected:
         start(TestEngine::PostgreSQL);
         if (IsSkipped())
             return;
+        exec(QStringLiteral("update t_order set estatus = 1 where orderid = 1")); // as EditWorld does
         enter();
     }
 };
