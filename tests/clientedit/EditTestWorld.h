@@ -159,6 +159,10 @@ protected:
         DataSetWorld::SetUp();
         if (IsSkipped())
             return;
+        // The order the tests edit is taken out of its audited state unless a test keeps it: the
+        // order form's modify condition keeps an audited order out of modify.
+        if (!keepOrderAudited)
+            exec(QStringLiteral("update t_order set estatus = 1 where orderid = 1"));
         enter();
     }
     // Logged in, with the order's requirement.
@@ -216,6 +220,7 @@ protected:
         return out;
     }
 
+    bool keepOrderAudited = false; // the sample's order 1 stays audited (set before SetUp)
     PPEntity* order = nullptr;
     std::unique_ptr<PPDomainEditIReq> requirement;
     std::vector<std::unique_ptr<PPEditDSMngr>> managers;

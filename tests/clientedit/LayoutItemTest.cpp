@@ -49,6 +49,7 @@ QStringList tabTexts(QTabWidget* tabs) {
 
 class LayoutWorld : public EditWorld {
 protected:
+    LayoutWorld() { keepOrderAudited = true; } // the sample's order 1 is audited
     void TearDown() override {
         svr.reset();
         EditWorld::TearDown();

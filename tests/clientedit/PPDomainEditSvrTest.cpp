@@ -16,6 +16,7 @@ namespace {
 
 class EditSvrWorld : public EditWorld {
 protected:
+    EditSvrWorld() { keepOrderAudited = true; } // the sample's order 1 is audited
     void SetUp() override {
         // The server keeps edit marks only where the enterprise asks for them.
         enterpriseAttributes = QStringLiteral(" EDITLOG='TRUE'");

@@ -67,7 +67,7 @@ TEST_F(EditWorld, TheOrderDefinitionBuildsItsDataSetsInDefinitionOrder) {
     } cases[] = {
         {"DATA", "订单", "HEAD", false, "orderdate~custcode~customerid~memo", "orderdate~customerid",
          "custcode~customerid"},
-        {"LINES", "明细", "LINES", true, "product~qty~price", "product~qty", "attachname"},
+        {"LINES", "明细", "LINES", true, "product~qty~price~barcode", "product~qty", "attachname"},
         {"CUSTORDERS", "本客户的订单", "LIST", true, nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -110,6 +110,7 @@ protected:
         start(TestEngine::PostgreSQL);
         if (IsSkipped())
             return;
+        exec(QStringLiteral("update t_order set estatus = 1 where orderid = 1")); // as EditWorld does
         enter();
     }
 };
@@ -143,7 +144,7 @@ TEST_F(EditWorld, NavigatingMovesInOrderAndWrapsAtBothEnds) {
     } cases[] = {
         {"DATA", true, false, false, "LINES:product"},        {"LINES", true, false, false, "CUSTORDERS:ecode"},
         {"CUSTORDERS", true, false, false, "DATA:orderdate"}, {"DATA", false, false, false, "CUSTORDERS:amount"},
-        {"CUSTORDERS", false, false, false, "LINES:price"},   {"LINES", false, true, false, "DATA:orderdate"},
+        {"CUSTORDERS", false, false, false, "LINES:barcode"}, {"LINES", false, true, false, "DATA:orderdate"},
         {"DATA", false, false, true, "CUSTORDERS:ecode"},
     };
     for (const auto& c : cases) {
@@ -253,7 +254,8 @@ TEST_F(EditWorld, ListenersHearTheStatusInTheirOrder) {
     trace.clear();
     EXPECT_EQ(failure([&] { m->SetEditStatus(psModify); }), QStringLiteral("不允许修改"));
     EXPECT_EQ(trace, QStringList{"a:beforeModify"});
-    EXPECT_EQ(m->editStatus, psModify);
+    // The manager keeps the state it had (none, from the last case).
+    EXPECT_EQ(m->editStatus, psNone);
     EXPECT_TRUE(svr(m, "LINES")->GetReadOnly());
     EXPECT_FALSE(svr(m, "LINES")->GetControlsDisabled());
 }

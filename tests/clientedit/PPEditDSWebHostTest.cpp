@@ -5,6 +5,7 @@
 #include "EditTestWorld.h"
 
 #include "WebHostWorld.h"
+#include "appserver/db/ASDBConnection.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/edit/form/LayoutItem.h"
 #include "client/edit/form/LayoutItemTabs.h"
@@ -41,6 +42,9 @@ protected:
 } // namespace
 
 TEST_P(EditWebHostTest, OneCommandLoadsTheOrderAndTheCustomersOrdersFollowThroughTheHost) {
+    // The order the check takes into modify is not audited: the form's modify condition refuses that.
+    ASDBConnection(nullptr, db->connectionText(), 0, 0)
+        .ExeSQL(QStringLiteral("update t_order set estatus = 1 where orderid = 1"));
     TestMarketplace market;
     ScriptedUserInstalled user;
     ASSERT_EQ(market.Load(), 1);

@@ -226,7 +226,7 @@ public:
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
-            entityWizard() && orderReportPage() && entityWizardLookups() && bookkeeperPosting())
+            entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1867,6 +1867,119 @@ private:
     // with its date range in the sheet's bottom panel; the first days of January 2024 typed as
     // the range, 处理(&P) posts the orders of the range: the server's numbered lines with the
     // elapsed time last, and the orders posted.
+    // The order form's behaviours: 修改 on the audited order is refused with the order's number and
+    // the form stays in view; a double click on the head's customer code opens that customer's own
+    // form; a scanned "product/quantity" on a new line fills its product and quantity.
+    bool orderFormBehaviours() {
+        begin(QStringLiteral("order form behaviours"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        int row = -1;
+        for (int r = 0; code >= 0 && r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, code).data().toString() == QStringLiteral("SO202401-0001"))
+                row = r;
+        check(row >= 0, QStringLiteral("the list has no audited order SO202401-0001"));
+        if (row < 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(row, code));
+        view->selectionModel()->select(view->model()->index(row, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[修改]"));
+        QWidget* head = page ? orderFormHead(page) : nullptr;
+        QLineEdit* customer = head ? headEditorBeside(head, QStringLiteral("客户编号")) : nullptr;
+        check(customer && customer->text() == QStringLiteral("C001"),
+              QStringLiteral("the audited order's form shows no customer C001"));
+        if (!customer)
+            return end();
+        // Opened in view: the audited order is not taken into modify.
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("the audited order opened in modify, or 修改 is off"));
+        QString refusal;
+        QTimer catcher;
+        QObject::connect(&catcher, &QTimer::timeout, [this, &refusal] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (refusal.isEmpty() && modal &&
+                (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                refusal = errorText(modal);
+                picture(modal, QStringLiteral("refusal"));
+                modal->close();
+            }
+        });
+        catcher.start(50);
+        if (editMenuItem(QStringLiteral("修改(&M)"), true))
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_M);
+        QTest::qWaitFor([&refusal] { return !refusal.isEmpty(); }, 3000);
+        catcher.stop();
+        settle();
+        check(refusal.contains(QStringLiteral("不符合修改条件")) && refusal.contains(QStringLiteral("SO202401-0001")),
+              QStringLiteral("the refusal reads ") + refusal);
+        check(currentPage(QStringLiteral("订单编辑[修改]")) == page && !editMenuItem(QStringLiteral("保存(&S)"), false),
+              QStringLiteral("after the refusal the form left the view"));
+        picture(PPMDIForm, QStringLiteral("refused"));
+
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+
+        // The customer code opens the customer's own form.
+        QTest::mouseDClick(customer, Qt::LeftButton, {}, QPoint(10, customer->height() / 2));
+        settle();
+        QWidget* customerPage = currentPage(QStringLiteral("客户编辑[修改]"));
+        check(customerPage != nullptr, QStringLiteral("no page 客户编辑[修改] in front"));
+        if (!customerPage)
+            return end();
+        bool named = false;
+        for (QLineEdit* e : customerPage->findChildren<QLineEdit*>())
+            named = named || (e->isVisible() && e->text() == QStringLiteral("华北贸易有限公司"));
+        check(named, QStringLiteral("the customer's form does not show 华北贸易有限公司"));
+        picture(PPMDIForm, QStringLiteral("customer"));
+
+        // A scanned code on a new order's line.
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        page = currentPage(QStringLiteral("订单编辑[新增]"));
+        QTableView* lines = page ? orderFormLines(page) : nullptr;
+        check(lines != nullptr, QStringLiteral("no new order's lines in front"));
+        if (!lines)
+            return end();
+        leaveTheBarcodeWindow();
+        // Tab writes the code: Enter on the last editable column would add a line.
+        typeIntoLine(lines, 0, QStringLiteral("条码"), QStringLiteral("Hex bolt M8/150"), Qt::Key_Tab);
+        const int product = columnTitled(lines, QStringLiteral("产品"));
+        const int pieces = columnTitled(lines, QStringLiteral("数量"));
+        check(product >= 0 && pieces >= 0 &&
+                  lines->model()->index(0, product).data().toString() == QStringLiteral("Hex bolt M8") &&
+                  lines->model()->index(0, pieces).data().toString() == QStringLiteral("150"),
+              QStringLiteral("the scanned line shows ") + lines->model()->index(0, product).data().toString() +
+                  QLatin1Char('/') + lines->model()->index(0, pieces).data().toString());
+        picture(PPMDIForm, QStringLiteral("barcode"));
+        if (editMenuItem(QStringLiteral("保存(&S)"), true))
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("the scanned order was not saved"));
+        return end();
+    }
+
     bool bookkeeperPosting() {
         begin(QStringLiteral("bookkeeper posting"));
         QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));

@@ -59,6 +59,7 @@ protected:
                                       "entity wizard",
                                       "order report page",
                                       "entity wizard lookups",
+                                      "order form behaviours",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -21,6 +21,7 @@
 #include "client/edit/form/PPEditDSMngr.h"
 #include "client/edit/form/PPEditSvrBrowseDSEventListener.h"
 #include "client/edit/form/PPEditSvrEditDSEventListener.h"
+#include "client/edit/form/PPEditUpdateCondition.h"
 #include "client/edit/form/TTPPFrameDomainEditMutiPlain.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
@@ -305,6 +306,9 @@ bool PPDomainEditSvr::OpenRec(const QString& ids, bool tryModify) {
                 PPRecordOperations* data = pp ? pp->DataSvr : nullptr;
                 allowed = data && data->CanChangeRec(requirement_->GetERI(), GetCurID());
             }
+            // A record the modify condition refuses opens in view without the refusal; 修改 names it.
+            if (allowed && getEditDSMngr()->modifyCondition)
+                allowed = getEditDSMngr()->modifyCondition->Holds();
             if (allowed)
                 SetEditStatus(psModify);
         }
@@ -390,6 +394,10 @@ void PPDomainEditSvr::ModifyRec() {
         return;
     setControlsEnabled(false);
     auto on = qScopeGuard([this] { setControlsEnabled(true); });
+    // The form's own condition speaks first: its refusal says why, the status check only that the
+    // record may not change.
+    if (PPEditUpdateCondition* condition = getEditDSMngr()->modifyCondition)
+        condition->beforeModify();
     if (getEditDSMngr()->checkStatus) {
         PPMetaDataMngrPP* pp = Marketplace->GetPresentationMngr();
         PPRecordOperations* data = pp ? pp->DataSvr : nullptr;

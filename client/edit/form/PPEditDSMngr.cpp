@@ -197,9 +197,17 @@ void PPEditDSMngr::RetrieveFormat() {
 void PPEditDSMngr::SetEditStatus(PPEditStatus status) {
     SetControlsEnabled(false);
     auto on = qScopeGuard([this] { SetControlsEnabled(true); });
+    const PPEditStatus before = editStatus;
     editStatus = status;
-    if (status == psModify)
-        FireBeforeModify();
+    if (status == psModify) {
+        // A refusal (the modify condition) leaves the manager where it was; no data set moved yet.
+        try {
+            FireBeforeModify();
+        } catch (...) {
+            editStatus = before;
+            throw;
+        }
+    }
     for (int i = 0; i < editds_->Count(); ++i)
         editds_->Items(i)->SetEditStatus(status);
     eachListener([status](PPEditEventListener* l) { l->editStatusChanged(status); });
