@@ -432,3 +432,7 @@ update s_attribute set attributedef = replace(replace(replace(replace(attributed
 -- form on the right of the list.
 update s_action set actiondef = replace(actiondef, 'DISABLECMDS="SAVE~DELETE"/>', 'DISABLECMDS="SAVE~DELETE~EDTMODIFY"/>') where actionid = 7;
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LINKER', 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT" ACTION="VIEW"/><LINKER') where actionid = 50;
+-- The order form's lines share their pane with a panel of buttons: 保存 saves a new or changed
+-- order, 新建 starts the next one; both grow, and 新建 moves right, with a tenth of the width the
+-- form has beyond 400 pixels. A second page 网页 shows the order's page, which follows its code.
+update s_attribute set attributedef = replace(attributedef, '<LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="2" HEIGHT="%70" CAPTION="明细"/></LAYOUT></EDLAYOUT>', '<LAYOUT TYPE="VERTICAL" HEIGHT="%70"><LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="2" HEIGHT="%100" CAPTION="明细"/><LAYOUT TYPE="BUTTONPANEL" HEIGHT="64" WIDTH="400" CAPTION="操作"><BUTTON X="10" Y="24" WIDTH="90" HEIGHT="30" CAPTION="保存" VERBS="EdtSave" ENABLESTATUS="NEW~MODIFY" SIZERATIO="0,10"/><BUTTON X="110" Y="24" WIDTH="90" HEIGHT="30" CAPTION="新建" VERBS="EdtNew" ENABLESTATUS="ALL" SIZERATIO="10,10"/></LAYOUT></LAYOUT></LAYOUT><LAYOUT TYPE="WEBPAGE" TABCAPTION="网页" DATASET="DATA" FIELDS="ecode" URL="https://www.example.com/orders?code={ecode}"/></EDLAYOUT>') where attributeid = 7;

@@ -54,6 +54,7 @@
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
@@ -219,7 +220,7 @@ public:
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() && entityWizard() &&
-            orderReportPage() && bookkeeperPosting())
+            orderReportPage() && orderFormButtons() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2485,6 +2486,86 @@ private:
         check(frame->Cell1->IsSheetProtect(0) == 1 && frame->Cell1->editTriggers() == QAbstractItemView::NoEditTriggers,
               QStringLiteral("锁定报表 did not stop typing"));
         picture(PPMDIForm, QStringLiteral("locked"));
+        return end();
+    }
+
+    // The order form's button panel: an order opened from the list, its quantity typed, 保存
+    // saves it and 新建 starts the next order; the page 网页 stands beside the order's page.
+    bool orderFormButtons() {
+        begin(QStringLiteral("order form buttons"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QString opened = view->model()->index(0, code).data().toString();
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[修改]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QPushButton* save = nullptr;
+        QPushButton* next = nullptr;
+        for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("保存"))
+                save = b;
+            if (b->text() == QStringLiteral("新建"))
+                next = b;
+        }
+        check(save && next && save->isVisible() && next->isVisible(),
+              QStringLiteral("the form shows no buttons 保存 and 新建"));
+        if (!save || !next)
+            return end();
+        check(save->isEnabled() && next->isEnabled(), QStringLiteral("保存 or 新建 is off in modify"));
+        check(save->geometry().right() < next->geometry().left() && save->width() >= 90,
+              QStringLiteral("the buttons stand at %1 and %2").arg(save->geometry().x()).arg(next->geometry().x()));
+        auto* pages = page->findChild<TPPFrameDomainEditMutiDoubleLayout*>();
+        bool web = false;
+        for (int i = 0; pages && i < pages->PageEdit->count(); ++i)
+            web = web || pages->PageEdit->tabText(i) == QStringLiteral("网页");
+        check(web, QStringLiteral("the form has no page 网页"));
+        QTableView* lines = orderFormLines(page);
+        check(lines != nullptr, QStringLiteral("the form shows no lines"));
+        if (!lines)
+            return end();
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("9"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle();
+        check(!save->isEnabled() && next->isEnabled() && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after 保存 the order is not shown for viewing"));
+        const int qty = columnTitled(lines, QStringLiteral("数量"));
+        check(qty >= 0 && lines->model()->index(0, qty).data().toString() == QStringLiteral("9"),
+              QStringLiteral("the saved line shows ") + lines->model()->index(0, qty).data().toString());
+        picture(PPMDIForm, QStringLiteral("saved"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        settle();
+        QWidget* head = orderFormHead(page);
+        auto* number = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(save->isEnabled() && number && number->text() != opened && lines->model()->rowCount() == 1,
+              QStringLiteral("新建 did not start a new order: ") + (number ? number->text() : QString()));
+        picture(PPMDIForm, QStringLiteral("new"));
+        // The new order is left unsaved; the page goes without keeping it.
+        whenModal<QMessageBox>([](QMessageBox* box) {
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+        });
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(QStringLiteral("订单编辑[修改]")) && !currentPage(QStringLiteral("订单编辑[新增]")),
+              QStringLiteral("the form's page is still open"));
         return end();
     }
 
