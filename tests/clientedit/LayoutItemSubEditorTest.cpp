@@ -261,3 +261,32 @@ TEST_F(SubEditorWorld, AnIncompleteDefinitionKeepsTheFormFromOpening) {
     for (const auto& c : cases)
         EXPECT_EQ(failure([&] { item(QString::fromUtf8(c.node)); }), c.error) << c.node;
 }
+
+TEST_F(SubEditorWorld, TheSampleCustomerFormListsTheCustomersOrdersAndOpensTheFirst) {
+    PPEntity* customer = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("CUSTOMER"));
+    PPDomainEditSvr form(customer, QStringLiteral("EDITSVR"), nullptr);
+    form.GetPlainFrame()->resize(900, 700);
+    form.OpenReq(QStringLiteral("QVDEMO.CUSTOMER.EDIT"), QStringLiteral("MODIFY"));
+    form.GetPlainFrame()->show();
+    QCoreApplication::processEvents();
+    form.Idle();
+    auto* requirement = static_cast<PPDomainEditReqMutiDouble*>(form.GetRequirement());
+    ASSERT_TRUE(requirement->GetEditRoot());
+    auto* sub = qobject_cast<LayoutItemSubEditor*>(requirement->GetEditRoot()->GetChild(1));
+    ASSERT_NE(sub, nullptr);
+    for (const char* id : {"1", "2"}) {
+        ASSERT_TRUE(form.OpenRec(QString::fromLatin1(id), false)) << id;
+        const QString count =
+            ASDBConnection(nullptr, constr_, 0, 0)
+                .GetValue(
+                    QStringLiteral("select count(*) from t_order where customerid = %1").arg(QString::fromLatin1(id)));
+        EXPECT_EQ(QString::number(listed(sub).size()), count) << id;
+        EXPECT_EQ(sub->GetEditor()->GetEditStatus(), psView) << id;
+        const QString first = sub->GetRelationDS()->GetDataSet()->GetCurRecID();
+        EXPECT_EQ(sub->GetEditor()->GetCurID(), first) << id;
+        EXPECT_EQ(
+            sub->GetEditor()->getEditDataSetByIndex(0)->GetDataSet()->GetDS()->fieldByName(u"customerid").asString(),
+            QString::fromLatin1(id));
+        EXPECT_TRUE(sub->GetFrame()->isVisible()) << id;
+    }
+}

@@ -2513,6 +2513,34 @@ private:
         if (!page)
             return end();
         leaveTheBarcodeWindow();
+        // A double click on the customer code opens the customer's form with an order form of
+        // its own below: the customer's orders, the first one shown.
+        QWidget* orderHead = orderFormHead(page);
+        QLineEdit* customerCode = orderHead ? headEditorBeside(orderHead, QStringLiteral("客户编号")) : nullptr;
+        check(customerCode != nullptr, QStringLiteral("the head shows no 客户编号"));
+        if (customerCode) {
+            QTest::mouseDClick(customerCode, Qt::LeftButton);
+            settle();
+            QWidget* customerPage = currentPage(QStringLiteral("客户编辑[修改]"));
+            check(customerPage != nullptr, QStringLiteral("the double click opened no page 客户编辑[修改]"));
+            if (customerPage) {
+                bool shown = false;
+                for (QLineEdit* e : customerPage->findChildren<QLineEdit*>())
+                    shown = shown || (e->isVisible() && e->text().startsWith(QStringLiteral("SO")));
+                QTableView* customerLines = orderFormLines(customerPage);
+                check(shown && customerLines && customerLines->isVisible() && customerLines->model()->rowCount() > 0,
+                      QStringLiteral("the customer's form shows no order of the customer"));
+                picture(PPMDIForm, QStringLiteral("customer"));
+                if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+                    QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                                      PPMDIForm->mn_Window->actionGeometry(close).center());
+                settle();
+            }
+            page = currentPage(QStringLiteral("订单编辑[修改]"));
+            check(page != nullptr, QStringLiteral("the order's page is not in front again"));
+            if (!page)
+                return end();
+        }
         QPushButton* save = nullptr;
         QPushButton* next = nullptr;
         for (QPushButton* b : page->findChildren<QPushButton*>()) {
