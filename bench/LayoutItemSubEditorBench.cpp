@@ -14,6 +14,7 @@
 #include "client/edit/form/LayoutItemSubEditor.h"
 #include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditDSMngr.h"
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "platform/QVTable.h"
