@@ -18,6 +18,7 @@
 #include "core/data/PCDataSet.h"
 #include "core/data/PCDataSetParams.h"
 #include "platform/QVTable.h"
+#include "samples/SampleInstallation.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -57,7 +58,15 @@ void BM_CustomerFormMovesReReadTheEmbeddedOrdersAgainstBareRetrieves(benchmark::
                   .arg(kFirst));
     const QString session =
         PPEnterpriseServer::of(QStringLiteral("QVDEMO")).Login(QStringLiteral("admin"), QStringLiteral("admin"));
-    BenchClientMarketplace market{QString(), true};
+    // The sample's presentation files, where the embedded form's edit service is defined.
+    const QByteArray oldHome = qgetenv("QV_HOME");
+    qputenv("QV_HOME", home.path().toLocal8Bit());
+    SampleInstallation::writePresentationFiles(home.path() + QLatin1Char('/'));
+    BenchClientMarketplace market{QStringLiteral("PR"), true};
+    if (market.Load() != 1) {
+        state.SkipWithError("presentation not loaded");
+        return;
+    }
     auto* enterpriseManager = new BenchEnterprise(&market);
     enterpriseManager->Logined(QStringLiteral("QVDEMO"), session);
     PPEntity* customer = enterpriseManager->GetEntity(QStringLiteral("CUSTOMER"));
@@ -100,6 +109,7 @@ void BM_CustomerFormMovesReReadTheEmbeddedOrdersAgainstBareRetrieves(benchmark::
     state.counters["listed"] = listed;
     state.counters["bareListed"] = bareListed;
     state.counters["ratio"] = bareTime > 0 ? formTime / bareTime : 0;
+    qputenv("QV_HOME", oldHome);
 }
 
 } // namespace
