@@ -303,7 +303,7 @@ TEST_P(ASMetaSvrWriterTest, ActionsAndAttributesOneAtATime) {
     PCXML att(meta(clerk, "GetAttDefInfo", {{"asAttID", "3"}}).value);
     EXPECT_EQ(att.GetSubNode(QStringLiteral("SUBITEM")).ChildCount(), 4);
     EXPECT_EQ(att.GetSubNode(QStringLiteral("DEF.ATTRIBUTE")).Attributes(QStringLiteral("PROGID")),
-              QStringLiteral("PPEDITSVR"));
+              QStringLiteral("PPDomainEditReqSingle"));
     EXPECT_EQ(meta(admin, "DeleteAttDef", {{"asAttID", "3"}}).error, QStringLiteral("有活动属于属性,不能删除属性定义"));
     for (const char* a : {"1", "2", "3", "9"})
         ASSERT_EQ(meta(admin, "DeleteActionDef", {{"asActionID", a}}).error, QString());

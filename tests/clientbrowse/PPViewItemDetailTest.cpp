@@ -37,7 +37,7 @@ const char* const panesView =
     "<DETAIL SIDE=\"CLIENT\" HEIGHT=\"120\" PARAMVALUE=\"orderid\" ERI=\".ORDER.EDIT\" ACTION=\"VIEW\"/></ITEM>"
     "<ITEM TYPE=\"DATASET\" ID=\"NOSVR\" LABEL=\"错\" ERI=\".ORDER.BRSLIST\" ALIASES=\"DEFAULT\" FORMATES=\"LIST\" "
     "PATH=\"NV\">"
-    "<DETAIL SIDE=\"RIGHT\" PARAMVALUE=\"orderid\" ERI=\".CUSTOMER.EDIT\" ACTION=\"DEFAULT\"/></ITEM>"
+    "<DETAIL SIDE=\"RIGHT\" PARAMVALUE=\"orderid\" ERI=\".CUSTOMER.TRANSVR\" ACTION=\"DEFAULT\"/></ITEM>"
     "<ITEM TYPE=\"DATASET\" ID=\"PLAIN\" LABEL=\"平\" ERI=\".ORDER.BRSLIST\" ALIASES=\"DEFAULT\" FORMATES=\"LIST\" "
     "PATH=\"PL\"/>"
     "</ITEM></ITEM>";
@@ -299,7 +299,7 @@ TEST_F(DetailPaneTest, AFormWithoutServiceFailsEachShowingAndABadSizeFailsTheVie
         user.asked.clear();
         service->FocusItemByID(QStringLiteral("NOSVR"));
         EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")),
-                  QStringList{QStringLiteral("sys:(*错误命令格式,没有指定的服务存在*)QVDEMO.CUSTOMER.EDIT")})
+                  QStringList{QStringLiteral("sys:(*错误命令格式,没有指定的服务存在*)QVDEMO.CUSTOMER.TRANSVR")})
             << showing;
         PPViewItemDetail* pane = item(service, "NOSVR")->GetDetail();
         EXPECT_FALSE(pane->GetCreated()) << showing;
