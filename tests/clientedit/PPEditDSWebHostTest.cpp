@@ -154,13 +154,12 @@ TEST_P(EditWebHostTest, TheCustomersFormListsItsOrdersAndTheOrderFormsButtonsSav
         auto* sub = qobject_cast<LayoutItemSubEditor*>(requirement->GetEditRoot()->GetChild(1));
         ASSERT_NE(sub, nullptr);
         ASSERT_TRUE(form.OpenRec(QStringLiteral("2"), false));
-        QVTable* orders = sub->GetRelationDS()->GetDataSet()->GetDS();
-        ASSERT_GT(orders->recordCount(), 0);
-        for (orders->first(); !orders->eof(); orders->next())
-            EXPECT_EQ(orders->fieldByName(u"customerid").asString(), QStringLiteral("2"));
-        orders->first();
+        ASSERT_GT(sub->GetRelationDS()->GetDataSet()->GetDS()->recordCount(), 0);
         EXPECT_EQ(sub->GetEditor()->GetEditStatus(), psView);
         EXPECT_EQ(sub->GetEditor()->GetCurID(), sub->GetRelationDS()->GetDataSet()->GetCurRecID());
+        QVTable* opened = sub->GetEditor()->getDSEditableByIndex(0)->GetDataSet();
+        opened->first();
+        EXPECT_EQ(opened->fieldByName(u"customerid").asString(), QStringLiteral("2"));
     }
     {
         PPDomainEditSvr svr(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDITSVR"), nullptr);

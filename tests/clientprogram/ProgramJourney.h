@@ -2497,12 +2497,22 @@ private:
         if (!view)
             return end();
         const int code = columnTitled(view, QStringLiteral("订单号"));
+        // The last order that is neither audited nor posted, so that it opens in modify.
+        const int status = columnTitled(view, QStringLiteral("状态"));
+        int row = -1;
+        for (int r = 0; status >= 0 && r < view->model()->rowCount(); ++r)
+            if (const QString s = view->model()->index(r, status).data().toString();
+                s != QStringLiteral("审") && s != QStringLiteral("记"))
+                row = r;
+        check(row >= 0, QStringLiteral("the list shows no order that may change"));
+        if (row < 0)
+            return end();
         view->setFocus();
         view->selectionModel()->clear();
-        view->setCurrentIndex(view->model()->index(0, code));
-        view->selectionModel()->select(view->model()->index(0, code),
+        view->setCurrentIndex(view->model()->index(row, code));
+        view->selectionModel()->select(view->model()->index(row, code),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        const QString opened = view->model()->index(0, code).data().toString();
+        const QString opened = view->model()->index(row, code).data().toString();
         settle();
         if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
             return end();
@@ -2889,8 +2899,11 @@ private:
     }
     // The order's head: the panel the form's layout puts above the lines.
     static QWidget* orderFormHead(QWidget* page) {
-        auto* panel = page->findChild<TPPFrameDomainEditMutiPanel*>();
-        return panel ? panel->PanelDS : nullptr;
+        // The panel with editors: a button panel has the same frame.
+        for (auto* panel : page->findChildren<TPPFrameDomainEditMutiPanel*>())
+            if (panel->PanelDS->findChild<QLineEdit*>())
+                return panel->PanelDS;
+        return nullptr;
     }
     static QTableView* orderFormLines(QWidget* page) {
         QWidget* box = orderFormBox(page, QStringLiteral("明细"));

@@ -29,14 +29,12 @@ PPEditButton::PPEditButton(PPLayoutItemEditButtonPanel* panel, const XMLNode& no
         ratioY_ = PCTools::StrToInt(qv::trimStr(ratio.mid(comma + 1)));
     }
     // Made last: a definition error above leaves nothing behind.
-    button_ = new QPushButton(node.Attributes(QStringLiteral("CAPTION")));
+    button_.reset(new QPushButton(node.Attributes(QStringLiteral("CAPTION"))));
     button_->hide();
-    connect(button_.data(), &QPushButton::clicked, this, [this] { PPRunUserAction([this] { OnClick(); }); });
+    connect(button_.get(), &QPushButton::clicked, this, [this] { PPRunUserAction([this] { OnClick(); }); });
 }
 
-PPEditButton::~PPEditButton() {
-    delete button_.data();
-}
+PPEditButton::~PPEditButton() = default;
 
 void PPEditButton::SetBounds(int left, int top, int width, int height) {
     bounds_ = QRect(left, top, width, height);

@@ -4,9 +4,9 @@
 // (X, Y, WIDTH, HEIGHT of its BUTTON node) that move right and grow by the percentages of
 // SIZERATIO ("moves,grows") of the panel's width beyond the panel's WIDTH. The bounds reach the
 // control only when the panel is resized; until then it keeps the control's own.
+#include "client/base/kernel/PPOwned.h"
 #include "client/edit/form/PPEditEventListener.h"
 
-#include <QPointer>
 #include <QRect>
 
 class PPLayoutItemEditButtonPanel;
@@ -30,7 +30,7 @@ public:
     QRect GetDesignBounds() const { return designBounds_; }
     int GetHorizontalRatio() const { return ratioX_; }
     int GetVerticalRatio() const { return ratioY_; }
-    QPushButton* GetButton() const { return button_.data(); }
+    QPushButton* GetButton() const { return button_.get(); }
     PPLayoutItemEditButtonPanel* GetPanel() const { return panel_; }
 
 private:
@@ -39,5 +39,5 @@ private:
     int ratioX_ = 0;
     int ratioY_ = 0;
     PPLayoutItemEditButtonPanel* panel_; // not owned
-    QPointer<QPushButton> button_;       // owned; its frame may go first
+    PPOwned<QPushButton> button_;        // its frame may go first
 };
