@@ -199,3 +199,18 @@ TEST_F(PPServiceTest, AVisibleServiceResizesOnceForAPendingResize) {
     EXPECT_FALSE(page.Active);
     EXPECT_TRUE(page.Closable());
 }
+
+TEST_F(PPServiceTest, AnEmbeddedServiceIsNeverTheEntitysIndependentOne) {
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("EDIT")), nullptr);
+    auto embedded = std::make_unique<RecordingService>(order, QStringLiteral("EDIT"));
+    EXPECT_FALSE(embedded->Embedded);
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("edit")), embedded.get());
+    embedded->Embedded = true;
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("EDIT")), nullptr);
+    // An independent one made later is found past the embedded one, by code or ERI.
+    RecordingService own(order, QStringLiteral("EDIT"));
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("EDIT")), &own);
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("DEMO.ORDER.EDIT")), &own);
+    embedded.reset();
+    EXPECT_EQ(order->getIndependentService(QStringLiteral("EDIT")), &own);
+}

@@ -111,20 +111,30 @@ TEST_F(LayoutWorld, EachLayoutTypeMakesItsItemAndAnUnknownOneIsRefused) {
     open();
     const struct {
         const char* type;
-        const char* made; // the class, or the error
+        const char* made;            // the class, or the error
+        const char* attributes = ""; // what the type needs to be made
     } cases[] = {
-        {" page ", "LayoutItemPage"},       {"grid", "LayoutItemSingleGrid"},
-        {"Panel", "LayoutItemSinglePanel"}, {"VERTICAL", "LayoutItemVertical"},
-        {"horizon", "LayoutItemHorizon"},   {"ButtonPanel", "PPLayoutItemEditButtonPanel"},
-        {"FRAME", "LayoutItemFrame"},       {"editor", "LayoutItemSubEditor"},
-        {"TABS", "LayoutItemTabs"},         {"webpage", "LayoutItemWebPage"},
-        {"LIST", "错误布局格式类型LIST"},   {"", "错误布局格式类型"},
+        {" page ", "LayoutItemPage"},
+        {"grid", "LayoutItemSingleGrid"},
+        {"Panel", "LayoutItemSinglePanel"},
+        {"VERTICAL", "LayoutItemVertical"},
+        {"horizon", "LayoutItemHorizon"},
+        {"ButtonPanel", "PPLayoutItemEditButtonPanel"},
+        {"FRAME", "LayoutItemFrame"},
+        {"editor", "LayoutItemSubEditor",
+         "ERI='.ORDER.EDIT' ACTION='VIEW' RELATIONDS='CUSTORDERS' IDMAP='customerid=customerid'"},
+        {"TABS", "LayoutItemTabs"},
+        {"webpage", "LayoutItemWebPage", "DATASET='DATA'"},
+        {"LIST", "错误布局格式类型LIST"},
+        {"", "错误布局格式类型"},
     };
     for (const auto& c : cases) {
         QString made;
         const QString error = failure([&] {
-            made = QString::fromLatin1(
-                item(QStringLiteral("<LAYOUT TYPE='%1'/>").arg(QString::fromUtf8(c.type)))->metaObject()->className());
+            made = QString::fromLatin1(item(QStringLiteral("<LAYOUT TYPE='%1' %2/>")
+                                                .arg(QString::fromUtf8(c.type), QString::fromLatin1(c.attributes)))
+                                           ->metaObject()
+                                           ->className());
         });
         EXPECT_EQ(made.isEmpty() ? error : made, QString::fromUtf8(c.made)) << c.type;
     }
@@ -557,7 +567,7 @@ TEST_F(LayoutWorld, HidingTheHistoryBringsTheViewPageOfTheFirstListForward) {
 TEST_F(LayoutWorld, TheSamplesOrderFormShowsItsHeaderAboveItsLinesAndTheCustomersOrdersBeside) {
     open();
     TPPFrameDomainEditMutiDoubleLayout* f = form();
-    EXPECT_EQ(tabTexts(f->PageEdit), QStringList{"订单"});
+    EXPECT_EQ(tabTexts(f->PageEdit), (QStringList{"订单", "网页"}));
     EXPECT_EQ(tabTexts(f->PageView), QStringList{"历史"});
     EXPECT_EQ(f->Panel4->width(), 300);
     auto* split = static_cast<LayoutItemVertical*>(req()->GetEditRoot()->GetChild(0))->GetFrame();

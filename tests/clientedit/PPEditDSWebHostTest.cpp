@@ -1,13 +1,15 @@
 // The order's data sets through the running web host (a "WS" deployment of QVDEMO) on
 // PostgreSQL: the client logs in there, loads the order in one command and fetches the
 // customer's orders only when the customer changes, as in process; the order form saves a new
-// order from its defaults and the user's own defaults are kept there.
+// order from its defaults and the user's own defaults are kept there; the customer's form lists
+// the customer's orders in its embedded order form, and the order form's buttons save.
 #include "EditTestWorld.h"
 
 #include "WebHostWorld.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/market/ASMarketplace.h"
 #include "client/edit/form/LayoutItem.h"
+#include "client/edit/form/LayoutItemSubEditor.h"
 #include "client/edit/form/LayoutItemTabs.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
@@ -17,6 +19,7 @@
 #include "tests/ScopedEnvironment.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -82,7 +85,7 @@ TEST_P(EditWebHostTest, TheLaidOutOrderFormOpensThroughTheHost) {
                 out << tabs->tabText(i);
             return out;
         };
-        EXPECT_EQ(texts(form->PageEdit), QStringList{"订单"});
+        EXPECT_EQ(texts(form->PageEdit), (QStringList{"订单", "网页"}));
         EXPECT_EQ(texts(form->PageView), QStringList{"历史"});
         QTabWidget* history =
             static_cast<LayoutItemTabs*>(requirement->GetViewRoot()->GetChild(0))->GetFrame()->PageEdit;
@@ -136,6 +139,56 @@ TEST_P(EditWebHostTest, ANewOrderFromItsDefaultsIsSavedAndReadBackThroughTheHost
         EXPECT_EQ(field(s, 1, "product"), QStringLiteral("垫圈 M8"));
         EXPECT_EQ(field(s, 1, "qty").toDouble(), 1.0);
         EXPECT_EQ(s.GetRequirement()->GetLocalDefaultColValue(0, QStringLiteral("MEMO")), QStringLiteral("经主机"));
+    }
+    rights->LogOff(manager);
+}
+
+TEST_P(EditWebHostTest, TheCustomersFormListsItsOrdersAndTheOrderFormsButtonsSaveThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    {
+        PPDomainEditSvr form(manager->GetEntity(QStringLiteral("CUSTOMER")), QStringLiteral("EDITSVR"), nullptr);
+        form.OpenReq(QStringLiteral("QVDEMO.CUSTOMER.EDIT"), QStringLiteral("MODIFY"));
+        auto* requirement = static_cast<PPDomainEditReqMutiDouble*>(form.GetRequirement());
+        auto* sub = qobject_cast<LayoutItemSubEditor*>(requirement->GetEditRoot()->GetChild(1));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(form.OpenRec(QStringLiteral("2"), false));
+        ASSERT_GT(sub->GetRelationDS()->GetDataSet()->GetDS()->recordCount(), 0);
+        EXPECT_EQ(sub->GetEditor()->GetEditStatus(), psView);
+        EXPECT_EQ(sub->GetEditor()->GetCurID(), sub->GetRelationDS()->GetDataSet()->GetCurRecID());
+        QVTable* opened = sub->GetEditor()->getDSEditableByIndex(0)->GetDataSet();
+        opened->first();
+        EXPECT_EQ(opened->fieldByName(u"customerid").asString(), QStringLiteral("2"));
+    }
+    {
+        PPDomainEditSvr svr(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDITSVR"), nullptr);
+        svr.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+        QPushButton* save = nullptr;
+        QPushButton* fresh = nullptr;
+        for (QPushButton* b : svr.GetPlainFrame()->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("保存"))
+                save = b;
+            if (b->text() == QStringLiteral("新建"))
+                fresh = b;
+        }
+        ASSERT_TRUE(save && fresh);
+        fresh->click();
+        ASSERT_EQ(svr.GetEditStatus(), psNew);
+        QVTable* lines = svr.getDSEditableByIndex(1)->GetDataSet();
+        lines->first();
+        lines->edit();
+        lines->fieldByName(u"product").setAsString(QStringLiteral("按钮经主机"));
+        lines->post();
+        save->click();
+        EXPECT_EQ(user.asked, QStringList());
+        EXPECT_EQ(svr.GetEditStatus(), psView);
+        EXPECT_FALSE(svr.GetCurID().isEmpty());
+        EXPECT_FALSE(save->isEnabled());
     }
     rights->LogOff(manager);
 }

@@ -57,6 +57,7 @@
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
@@ -226,7 +227,8 @@ public:
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
-            entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() && bookkeeperPosting())
+            entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
+            orderFormButtons() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2934,6 +2936,124 @@ private:
         return end();
     }
 
+    // The order form's button panel: an order opened from the list, its quantity typed, 保存
+    // saves it and 新建 starts the next order; the page 网页 stands beside the order's page.
+    bool orderFormButtons() {
+        begin(QStringLiteral("order form buttons"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        // The last order that is neither audited nor posted, so that it opens in modify.
+        const int status = columnTitled(view, QStringLiteral("状态"));
+        int row = -1;
+        for (int r = 0; status >= 0 && r < view->model()->rowCount(); ++r)
+            if (const QString s = view->model()->index(r, status).data().toString();
+                s != QStringLiteral("审") && s != QStringLiteral("记"))
+                row = r;
+        check(row >= 0, QStringLiteral("the list shows no order that may change"));
+        if (row < 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(row, code));
+        view->selectionModel()->select(view->model()->index(row, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QString opened = view->model()->index(row, code).data().toString();
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[修改]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        // A double click on the customer code opens the customer's form with an order form of
+        // its own below: the customer's orders, the first one shown.
+        QWidget* orderHead = orderFormHead(page);
+        QLineEdit* customerCode = orderHead ? headEditorBeside(orderHead, QStringLiteral("客户编号")) : nullptr;
+        check(customerCode != nullptr, QStringLiteral("the head shows no 客户编号"));
+        if (customerCode) {
+            QTest::mouseDClick(customerCode, Qt::LeftButton);
+            settle();
+            QWidget* customerPage = currentPage(QStringLiteral("客户编辑[修改]"));
+            check(customerPage != nullptr, QStringLiteral("the double click opened no page 客户编辑[修改]"));
+            if (customerPage) {
+                bool shown = false;
+                for (QLineEdit* e : customerPage->findChildren<QLineEdit*>())
+                    shown = shown || (e->isVisible() && e->text().startsWith(QStringLiteral("SO")));
+                QTableView* customerLines = orderFormLines(customerPage);
+                check(shown && customerLines && customerLines->isVisible() && customerLines->model()->rowCount() > 0,
+                      QStringLiteral("the customer's form shows no order of the customer"));
+                picture(PPMDIForm, QStringLiteral("customer"));
+                if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+                    QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                                      PPMDIForm->mn_Window->actionGeometry(close).center());
+                settle();
+            }
+            page = currentPage(QStringLiteral("订单编辑[修改]"));
+            check(page != nullptr, QStringLiteral("the order's page is not in front again"));
+            if (!page)
+                return end();
+        }
+        QPushButton* save = nullptr;
+        QPushButton* next = nullptr;
+        for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("保存"))
+                save = b;
+            if (b->text() == QStringLiteral("新建"))
+                next = b;
+        }
+        check(save && next && save->isVisible() && next->isVisible(),
+              QStringLiteral("the form shows no buttons 保存 and 新建"));
+        if (!save || !next)
+            return end();
+        check(save->isEnabled() && next->isEnabled(), QStringLiteral("保存 or 新建 is off in modify"));
+        check(save->geometry().right() < next->geometry().left() && save->width() >= 90,
+              QStringLiteral("the buttons stand at %1 and %2").arg(save->geometry().x()).arg(next->geometry().x()));
+        auto* pages = page->findChild<TPPFrameDomainEditMutiDoubleLayout*>();
+        bool web = false;
+        for (int i = 0; pages && i < pages->PageEdit->count(); ++i)
+            web = web || pages->PageEdit->tabText(i) == QStringLiteral("网页");
+        check(web, QStringLiteral("the form has no page 网页"));
+        QTableView* lines = orderFormLines(page);
+        check(lines != nullptr, QStringLiteral("the form shows no lines"));
+        if (!lines)
+            return end();
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("9"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle();
+        check(!save->isEnabled() && next->isEnabled() && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after 保存 the order is not shown for viewing"));
+        const int qty = columnTitled(lines, QStringLiteral("数量"));
+        check(qty >= 0 && lines->model()->index(0, qty).data().toString() == QStringLiteral("9"),
+              QStringLiteral("the saved line shows ") + lines->model()->index(0, qty).data().toString());
+        picture(PPMDIForm, QStringLiteral("saved"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        settle();
+        QWidget* head = orderFormHead(page);
+        auto* number = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(save->isEnabled() && number && number->text() != opened && lines->model()->rowCount() == 1,
+              QStringLiteral("新建 did not start a new order: ") + (number ? number->text() : QString()));
+        picture(PPMDIForm, QStringLiteral("new"));
+        // The new order is left unsaved; the page goes without keeping it.
+        whenModal<QMessageBox>([](QMessageBox* box) {
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+        });
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(QStringLiteral("订单编辑[修改]")) && !currentPage(QStringLiteral("订单编辑[新增]")),
+              QStringLiteral("the form's page is still open"));
+        return end();
+    }
+
     // ---- the means ----
 
     // The browser's page brought to the front by its tab.
@@ -3226,8 +3346,11 @@ private:
     }
     // The order's head: the panel the form's layout puts above the lines.
     static QWidget* orderFormHead(QWidget* page) {
-        auto* panel = page->findChild<TPPFrameDomainEditMutiPanel*>();
-        return panel ? panel->PanelDS : nullptr;
+        // The panel with editors: a button panel has the same frame.
+        for (auto* panel : page->findChildren<TPPFrameDomainEditMutiPanel*>())
+            if (panel->PanelDS->findChild<QLineEdit*>())
+                return panel->PanelDS;
+        return nullptr;
     }
     static QTableView* orderFormLines(QWidget* page) {
         QWidget* box = orderFormBox(page, QStringLiteral("明细"));

@@ -60,6 +60,7 @@ protected:
                                       "order report page",
                                       "entity wizard lookups",
                                       "order form behaviours",
+                                      "order form buttons",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -57,7 +57,8 @@ PPAttribute* PPEntity::GetAttByCode(const QString& codeOrERI) const {
 PPService* PPEntity::getIndependentService(const QString& codeOrERI) const {
     const QString code = AttCode(codeOrERI);
     for (int i = 0; i < attributes_->Count(); ++i)
-        if (auto* s = qobject_cast<PPService*>(attributes_->Items(i)); s && qv::upTrim(s->ObjectNo) == code)
+        if (auto* s = qobject_cast<PPService*>(attributes_->Items(i));
+            s && !s->Embedded && qv::upTrim(s->ObjectNo) == code)
             return s;
     return nullptr;
 }

@@ -37,6 +37,7 @@ public:
     PCAttributeDef* GetAttDefByCode(const QString& codeOrERI) const;
     // The first live attribute (or service) of the code; null when none.
     PPAttribute* GetAttByCode(const QString& codeOrERI) const;
+    // The first live service of the code that is not embedded in another form; null when none.
     PPService* getIndependentService(const QString& codeOrERI) const;
     // Makes the attribute of the class its definition names; param goes to the constructor as is.
     PPAttribute* CreateAtt(const QString& codeOrERI, void* param);

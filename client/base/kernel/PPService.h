@@ -59,6 +59,7 @@ public:
     quint8 ServiceOption = 0;
     PPSheetHost* Sheet = nullptr; // not owned
     std::unique_ptr<PCSet<PPRequirement>> Requirements;
+    // Lives inside another service's form: never handed out as the entity's service of its code.
     bool Embedded = false;
     std::unique_ptr<PPActivity> Activity;
     bool Executing = false;
