@@ -432,3 +432,8 @@ update s_attribute set attributedef = replace(replace(replace(replace(attributed
 -- form on the right of the list.
 update s_action set actiondef = replace(actiondef, 'DISABLECMDS="SAVE~DELETE"/>', 'DISABLECMDS="SAVE~DELETE~EDTMODIFY"/>') where actionid = 7;
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><LINKER', 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT" ACTION="VIEW"/><LINKER') where actionid = 50;
+-- The order form prints the order it shows through the order list's data set, retrieved by the
+-- order's ID, as an invoice (订单单据) or a report (订单报表), and the customer's other orders
+-- beside it as the report.
+update s_attribute set attributedef = replace(attributedef, '</POSTSAVE></EDITDS>', '</POSTSAVE><PRINT ERI=".ORDER.BROWSEDS" ALIAS="DEFAULT" FORMATS="INVOICE~REPORT"/></EDITDS>') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '</PARAMSOURCE></DATASET></BROWSEDS>', '</PARAMSOURCE></DATASET><PRINT ERI=".ORDER.BROWSEDS" ALIAS="DEFAULT" FORMATS="REPORT"/></BROWSEDS>') where attributeid = 7;
