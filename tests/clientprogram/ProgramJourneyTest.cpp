@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "order form print and broadcast",
                                       "bookkeeper posting",
                                       "log off"}));
     }
