@@ -159,3 +159,12 @@ TEST_F(BroadcastWorld, ASimpleActivityRefusesModifyOnceItsTaskIsFinished) {
     svr->DoCommand(&view, &ids);
     EXPECT_EQ(dynamic_cast<PPActivityEditSimple*>(svr->Activity.get()), nullptr);
 }
+
+// A new record leaves the focus to the next idle moment, which takes it once.
+TEST_F(BroadcastWorld, TheNextIdleMomentTakesThePendingFocusOnce) {
+    svr->NewRec(true);
+    EXPECT_EQ(svr->GetPendingFocusDataSet(), svr->getEditDataSetByIndex(0));
+    svr->Idle();
+    EXPECT_EQ(svr->GetPendingFocusDataSet(), nullptr);
+    EXPECT_EQ(svr->GetPendingFocusColumn(), QString());
+}

@@ -4,41 +4,14 @@
 // orders, and the history printed by the IDs of its rows. The printing seam keeps what it got.
 #include "EditTestWorld.h"
 
-#include "client/base/documents/PPDocPrinting.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "core/data/PCDataSet.h"
 #include "core/meta/PCAttributeDef.h"
-#include "wrappers/QVImport/QVWorkbook.h"
 
 namespace {
-
-// Notes each document: "print:true|false:" or "preview:" and the order numbers it holds.
-class NotingPrinting : public PPDocPrinting {
-public:
-    NotingPrinting() { previous_ = PPDocPrinting::install(this); }
-    ~NotingPrinting() override { PPDocPrinting::install(previous_); }
-    void printBook(const QVWorkbook& book, bool prompt) override {
-        documents << QStringLiteral("print:") + (prompt ? QStringLiteral("true:") : QStringLiteral("false:")) +
-                         orders(book);
-    }
-    void previewBook(QVWorkbook& book) override { documents << QStringLiteral("preview:") + orders(book); }
-    void setupBook(QVWorkbook&) override {}
-    QStringList documents;
-
-private:
-    static QString orders(const QVWorkbook& book) {
-        QStringList found;
-        for (int r = 1; r <= book.lastRow(); ++r)
-            for (int c = 1; c <= book.lastColumn(); ++c)
-                if (book.text(c, r).startsWith(QStringLiteral("SO")))
-                    found << book.text(c, r);
-        return found.join(QLatin1Char(' '));
-    }
-    PPDocPrinting* previous_;
-};
 
 // The order form with a record print entry and a history print entry of the test's.
 class PrintWorld : public EditWorld {
@@ -65,18 +38,7 @@ protected:
             svr = std::make_unique<PPDomainEditSvr>(order, QStringLiteral("EDITSVR"), nullptr);
             svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
         }
-        PCAttributeDef* def = svr->GetRequirement()->GetAttDef();
-        const auto replace = [def](const char* section, const QString& text) {
-            const XMLNode node = def->getSubDefNode(QString::fromLatin1(section));
-            for (XMLNode p = node.FindNode(QStringLiteral("PRINT")); p; p = node.FindNode(QStringLiteral("PRINT")))
-                node.RemoveChild(p);
-            if (!text.isEmpty()) {
-                const PCXML entry(text);
-                node.AppendCopy(entry.DocumentElement());
-            }
-        };
-        replace("DATASETS.EDITDS", recordPrint);
-        replace("DATASETS.BROWSEDS", historyPrint);
+        replacePrintEntries(svr->GetRequirement()->GetAttDef(), recordPrint, historyPrint);
     }
     void run(const char* verb) {
         PPCommand command(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"), QString::fromLatin1(verb));
@@ -251,4 +213,48 @@ TEST_F(PrintWorld, TheHistoryIsPrintedByTheIDsOfItsRows) {
         run(verb);
     EXPECT_EQ(printing.documents, QStringList{});
     EXPECT_EQ(user.asked, QStringList{});
+}
+
+// A PRINTCOMMAND of the definition is a verb of its own ("PRINT:" + CODE, any case): it prints
+// the record shown in its format, with the print dialog when SHOW says so, and nothing while the
+// form shows no record.
+TEST_F(PrintWorld, APrintCommandPrintsTheRecordShownInItsFormat) {
+    define(QStringLiteral("<PRINT ERI=\".ORDER.BROWSEDS\" ALIAS=\"DEFAULT\" FORMATS=\"LIST\"/>"));
+    const XMLNode datasets = svr->GetRequirement()->GetAttDef()->getSubDefNode(QStringLiteral("DATASETS"));
+    for (const char* element :
+         {"<PRINTCOMMAND CODE=\"SLIP\" ERI=\".ORDER.BROWSEDS\" ALIAS=\"DEFAULT\" FORMATS=\"LIST\" SHOW=\"TRUE\"/>",
+          "<PRINTCOMMAND CODE=\"QUIET\" ERI=\".ORDER.BROWSEDS\" ALIAS=\"DEFAULT\" FORMATS=\"LIST~REPORT\"/>"}) {
+        const PCXML command(QString::fromLatin1(element));
+        datasets.AppendCopy(command.DocumentElement());
+    }
+    // The manager reads its print commands when the requirement opens.
+    svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+    const struct {
+        const char* what;
+        const char* id; // the order shown; none: no record
+        const char* verb;
+        const char* chosen;
+        QStringList asked;
+        QStringList documents;
+    } cases[] = {
+        {"no record", nullptr, "PRINT:SLIP", "", {}, {}},
+        {"with the dialog", "2", " print:slip ", "", {}, {"print:true:SO202401-0002"}},
+        {"chosen",
+         "2",
+         "PRINT:QUIET",
+         "订单列表",
+         {"select:选择显示格式:订单列表~订单报表:fixed"},
+         {"print:false:SO202401-0002"}},
+        {"another verb", "2", "PRINT:OTHER", "", {}, {}},
+    };
+    for (const auto& c : cases) {
+        if (c.id)
+            svr->OpenRec(QString::fromLatin1(c.id), false);
+        user.asked.clear();
+        user.selectAnswer = QString::fromUtf8(c.chosen);
+        printing.documents.clear();
+        run(c.verb);
+        EXPECT_EQ(user.asked, c.asked) << c.what;
+        EXPECT_EQ(printing.documents, c.documents) << c.what;
+    }
 }
