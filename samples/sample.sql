@@ -456,3 +456,8 @@ update s_attribute set attributedef = replace(attributedef, '<LAYOUT TYPE="GRID"
 -- The customer's form shows the customer above an order form of its own: the orders of the
 -- customer listed beside it, the first one opened for viewing, a new order taking the customer.
 update s_attribute set attributedef = replace(attributedef, '<IDPARAMCODE EDIT="customerid" BROWSE="customerid"/></DATASETS>', '<IDPARAMCODE EDIT="customerid" BROWSE="customerid"/><LAYOUT><EDLAYOUT TYPE="VERTICAL"><LAYOUT TYPE="PANEL" DSTYPE="EDIT" DSINDEX="1" HEIGHT="130" CAPTION="客户"/><LAYOUT TYPE="EDITOR" ERI=".ORDER.EDIT" ACTION="MODIFY" RELATIONDS="CUSTORDERS" IDMAP="customerid=customerid" OPENFIRST="TRUE"/></EDLAYOUT></LAYOUT></DATASETS>') where attributeid = 3;
+-- The order form prints the order it shows through the order list's data set, retrieved by the
+-- order's ID, as an invoice (订单单据) or a report (订单报表), and the customer's other orders
+-- beside it as the report.
+update s_attribute set attributedef = replace(attributedef, '</POSTSAVE></EDITDS>', '</POSTSAVE><PRINT ERI=".ORDER.BROWSEDS" ALIAS="DEFAULT" FORMATS="INVOICE~REPORT"/></EDITDS>') where attributeid = 7;
+update s_attribute set attributedef = replace(attributedef, '</PARAMSOURCE></DATASET></BROWSEDS>', '</PARAMSOURCE></DATASET><PRINT ERI=".ORDER.BROWSEDS" ALIAS="DEFAULT" FORMATS="REPORT"/></BROWSEDS>') where attributeid = 7;

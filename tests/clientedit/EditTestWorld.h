@@ -5,13 +5,16 @@
 #include "DataSetTestWorld.h"
 
 #include "client/base/dataset/PPDataSetEventListener.h"
+#include "client/base/documents/PPDocPrinting.h"
 #include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPEditDS.h"
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSMngrIReq.h"
 #include "client/edit/form/PPEditEventListener.h"
 #include "core/base/PCXML.h"
+#include "core/meta/PCAttributeDef.h"
 #include "platform/QVText.h"
+#include "wrappers/QVImport/QVWorkbook.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -227,3 +230,44 @@ protected:
     std::unique_ptr<QWidget> frame;
     std::map<QString, QWidget*> hosts; // by data-set code
 };
+
+// Notes each document: "print:true|false:" or "preview:" and the order numbers it holds.
+class NotingPrinting : public PPDocPrinting {
+public:
+    NotingPrinting() { previous_ = PPDocPrinting::install(this); }
+    ~NotingPrinting() override { PPDocPrinting::install(previous_); }
+    void printBook(const QVWorkbook& book, bool prompt) override {
+        documents << QStringLiteral("print:") + (prompt ? QStringLiteral("true:") : QStringLiteral("false:")) +
+                         orders(book);
+    }
+    void previewBook(QVWorkbook& book) override { documents << QStringLiteral("preview:") + orders(book); }
+    void setupBook(QVWorkbook&) override {}
+    QStringList documents;
+
+private:
+    static QString orders(const QVWorkbook& book) {
+        QStringList found;
+        for (int r = 1; r <= book.lastRow(); ++r)
+            for (int c = 1; c <= book.lastColumn(); ++c)
+                if (book.text(c, r).startsWith(QStringLiteral("SO")))
+                    found << book.text(c, r);
+        return found.join(QLatin1Char(' '));
+    }
+    PPDocPrinting* previous_;
+};
+
+// The definition's record print entry (the PRINT of DATASETS.EDITDS) and history print entry (of
+// DATASETS.BROWSEDS) replaced by the texts (none where a text is empty), in the definition read.
+inline void replacePrintEntries(PCAttributeDef* def, const QString& recordPrint, const QString& historyPrint) {
+    const auto replace = [def](const char* section, const QString& text) {
+        const XMLNode node = def->getSubDefNode(QString::fromLatin1(section));
+        for (XMLNode p = node.FindNode(QStringLiteral("PRINT")); p; p = node.FindNode(QStringLiteral("PRINT")))
+            node.RemoveChild(p);
+        if (!text.isEmpty()) {
+            const PCXML entry(text);
+            node.AppendCopy(entry.DocumentElement());
+        }
+    };
+    replace("DATASETS.EDITDS", recordPrint);
+    replace("DATASETS.BROWSEDS", historyPrint);
+}

@@ -22,10 +22,11 @@ protected:
         EditWorld::TearDown();
     }
     // The order's definition with the text after the head's DATASET element and the one before
-    // the end of EDITDS.
+    // the end of EDITDS, in place of the sample's own print entry.
     PPDomainEditIReq* open(const QString& inHead, const QString& inEditds = QString()) {
-        exec(QStringLiteral("update s_attribute set attributedef = replace(replace(attributedef, '%1', '%1%2'), "
-                            "'</EDITDS>', '%3</EDITDS>') where attributeid = 7")
+        exec(QStringLiteral("update s_attribute set attributedef = replace(replace(replace(attributedef, "
+                            "'<PRINT ERI=\".ORDER.BROWSEDS\" ALIAS=\"DEFAULT\" FORMATS=\"INVOICE~REPORT\"/>', ''), "
+                            "'%1', '%1%2'), '</EDITDS>', '%3</EDITDS>') where attributeid = 7")
                  .arg(QString::fromUtf8(kHead), inHead, inEditds));
         enter();
         svr = std::make_unique<PPDomainEditSvr>(order, QStringLiteral("EDITSVR"), nullptr);

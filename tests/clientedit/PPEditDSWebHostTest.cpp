@@ -8,6 +8,8 @@
 #include "WebHostWorld.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/market/ASMarketplace.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
 #include "client/edit/form/LayoutItem.h"
 #include "client/edit/form/LayoutItemSubEditor.h"
 #include "client/edit/form/LayoutItemTabs.h"
@@ -189,6 +191,40 @@ TEST_P(EditWebHostTest, TheCustomersFormListsItsOrdersAndTheOrderFormsButtonsSav
         EXPECT_EQ(svr.GetEditStatus(), psView);
         EXPECT_FALSE(svr.GetCurID().isEmpty());
         EXPECT_FALSE(save->isEnabled());
+    }
+    rights->LogOff(manager);
+}
+
+// The order form prints the order it shows and its history through the host, and an order
+// deleted elsewhere empties it.
+TEST_P(EditWebHostTest, TheOrderFormPrintsAndFollowsItsOrderThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    NotingPrinting printing;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    {
+        PPDomainEditSvr svr(manager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDITSVR"), nullptr);
+        svr.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+        const QString entry = QStringLiteral("<PRINT ERI=\".ORDER.BROWSEDS\" ALIAS=\"DEFAULT\" FORMATS=\"LIST\"/>");
+        replacePrintEntries(svr.GetRequirement()->GetAttDef(), entry, entry);
+        svr.OpenRec(QStringLiteral("2"), false);
+        for (const char* verb : {"EdtPrintPreview", "EdtPrintHistoryIM"}) {
+            PPCommand command(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"),
+                              QString::fromLatin1(verb));
+            command.EnvService = &svr;
+            PPDataPack none(dptEnvironment);
+            svr.ExeCommand(&command, &none);
+        }
+        EXPECT_EQ(printing.documents, (QStringList{"preview:SO202401-0002", "print:false:SO202401-0002"}));
+        PPDataPack deleted(dptDeleted);
+        deleted.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER"), QStringLiteral("2"));
+        svr.BroadcastMsg(&deleted);
+        EXPECT_EQ(svr.GetEditStatus(), psNone);
+        EXPECT_EQ(svr.GetCurID(), QString());
     }
     rights->LogOff(manager);
 }

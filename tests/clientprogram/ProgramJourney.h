@@ -228,7 +228,7 @@ public:
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
-            orderFormButtons() && bookkeeperPosting())
+            orderFormButtons() && orderFormPrintAndBroadcast() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -1861,6 +1861,132 @@ private:
         check(choices == (QStringList{"加急", "已核对", "清除备注"}), QStringLiteral("choices ") + choices.join(' '));
         check(told == QStringLiteral("更新记录数为 2条"), QStringLiteral("told ") + told);
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // The order form prints the order it shows: 打开 the list's first order (保存 without a
+    // change shows one opened in modify in view), 文件 → 打印预览(&V) offers the order's two
+    // print formats by name and previews it as 订单单据. Then 设置备注 of the list changes that
+    // order elsewhere, and the form, still open on its page, shows the new memo.
+    bool orderFormPrintAndBroadcast() {
+        begin(QStringLiteral("order form print and broadcast"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        const QString number = view->model()->index(0, code).data().toString();
+        const auto selectFirst = [&] {
+            view->setFocus();
+            view->selectionModel()->clear();
+            view->setCurrentIndex(view->model()->index(0, code));
+            view->selectionModel()->select(view->model()->index(0, code),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            settle();
+        };
+        selectFirst();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        const QString caption = QStringLiteral("订单编辑[修改]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QWidget* head = orderFormHead(page);
+        auto* memo = head ? head->findChild<QPlainTextEdit*>() : nullptr;
+        check(memo != nullptr, QStringLiteral("the form shows no memo"));
+        if (!memo)
+            return end();
+        // An order that may be changed opens in modify; an audited one in view already.
+        if (editMenuItem(QStringLiteral("保存(&S)"), false)) {
+            if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+                return end();
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+            settle();
+        }
+
+        QStringList formats, cells;
+        bool opened = false;
+        whenModal<TPPWinSelection>([&](TPPWinSelection* w) {
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                formats << w->lb_Items->item(row)->text();
+            const int at = int(formats.indexOf(QStringLiteral("订单单据")));
+            if (at >= 0)
+                QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                  w->lb_Items->visualItemRect(w->lb_Items->item(at)).center());
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        whenModal<TPPPrintPreview>([&](TPPPrintPreview* preview) {
+            opened = true;
+            if (QVWorkbook* book = preview->GetBook())
+                for (int row = 1; row <= book->lastRow(); ++row)
+                    for (int col = 1; col <= 6; ++col)
+                        cells << book->text(col, row);
+            preview->resize(900, 640);
+            settle();
+            picture(preview);
+            preview->close();
+        });
+        if (!openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("打印预览(&V)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_V);
+        settle();
+        check(formats == (QStringList{QStringLiteral("订单单据"), QStringLiteral("订单报表")}),
+              QStringLiteral("print formats ") + formats.join(QLatin1Char(' ')));
+        check(opened, QStringLiteral("no preview window"));
+        check(cells.contains(QStringLiteral("销售订单单据")) && cells.contains(number),
+              QStringLiteral("previewed ") + cells.join(QLatin1Char(' ')).simplified());
+        int orders = 0;
+        for (const QString& cell : cells)
+            orders += cell.startsWith(QStringLiteral("SO")) ? 1 : 0;
+        check(orders == 1, QStringLiteral("%1 orders previewed").arg(orders));
+
+        // The memo set from the list reaches the open form.
+        const QString before = memo->toPlainText();
+        const QString wanted = before == QStringLiteral("加急") ? QStringLiteral("已核对") : QStringLiteral("加急");
+        view = orderListInFront();
+        if (!view)
+            return end();
+        selectFirst();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("设置备注"));
+        if (!item)
+            return end();
+        QString told;
+        whenModal<TPPWinSelection>([&](TPPWinSelection* w) {
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                if (w->lb_Items->item(row)->text() == wanted)
+                    QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                      w->lb_Items->visualItemRect(w->lb_Items->item(row)).center());
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        check(told == QStringLiteral("更新记录数为 1条"), QStringLiteral("told ") + told);
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == caption && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        check(currentPage(caption) != nullptr, QStringLiteral("the form's page did not come back"));
+        check(memo->toPlainText() == wanted,
+              QStringLiteral("the form shows the memo ") + memo->toPlainText() + QStringLiteral(" for ") + wanted);
+        picture(PPMDIForm, QStringLiteral("followed"));
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         return end();
     }
 

@@ -61,6 +61,7 @@ protected:
                                       "entity wizard lookups",
                                       "order form behaviours",
                                       "order form buttons",
+                                      "order form print and broadcast",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class PCValueList;
+class PPDataPack;
 class PPDomainDataSetSvr;
 class PPDomainEditSvr;
 class PPEditDSMngr;
@@ -46,6 +47,10 @@ public:
     // The owning service's page came to the front or left it.
     virtual void OnPageActive() {}
     virtual void OnPageDeactive() {}
+    // A packet broadcast to the owning service; nothing here.
+    virtual void BroadcastMsg(PPDataPack* pack) { Q_UNUSED(pack); }
+    // The record shown was deleted elsewhere and the form is about to be emptied; nothing here.
+    virtual void BeforeRecDeleted() {}
     // The record saved in one server command (the id is not used: the packet carries the rows),
     // then the saved data sets reloaded from the answer. Errors go to the caller with the data
     // sets as they stood.

@@ -44,10 +44,10 @@ public:
     // The "DOUBLE" menu and toolbar of "_PP.EDT.REQMTB" for the owning service.
     void OnPageActive() override;
     void OnPageDeactive() override;
-    void BeforeRecDeleted() {}
+    void BeforeRecDeleted() override {}
     // "EdtHideHistory" gives browse data set 0 the focus when the view part shows it.
     void ExeCommand(PPCommand* command);
-    void BroadcastMsg(PPDataPack* pack);
+    void BroadcastMsg(PPDataPack* pack) override;
     void OncxPageControl1Change(QObject*) {}
 
     // The item of the element's TYPE (trimmed, any case) for the requirement.

@@ -513,8 +513,10 @@ void PPDomainEditSvr::Idle() {
         const QString column = pendingFocusColumn_;
         pendingFocusDataSet_ = nullptr;
         pendingFocusColumn_.clear();
+        // Tried once: the pending focus is gone even when focusing fails.
         if (!column.isEmpty())
             target->SetCol(column);
+        target->SetFocus();
     }
     if (requirement_)
         requirement_->Idle();

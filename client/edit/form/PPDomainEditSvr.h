@@ -24,6 +24,9 @@ class PPEditDSEditable;
 class PPEditDSMngr;
 class PPDataSetEventListener;
 class PCValueList;
+class PPActivity;
+class PPCommand;
+class PPDataPack;
 class PPDataSetService;
 class QVField;
 class XMLNode;
@@ -227,4 +230,58 @@ private:
     // The MENU node's menu (ERI, action) of the definition; false without one.
     bool definitionMenu(QString& eri, QString& action) const;
     PPDataSetService* listDataSet_ = nullptr; // the entity's current list when a command came in
+
+    // ---- printing ----
+public:
+    // The record shown, in view, through the record print entry (a PRINT of DATASETS.EDITDS): its
+    // data set filled for the record and handed to the document engine in the entry's format (the
+    // user's default print format first; the user picks one of several joined by "~"). With a
+    // PRINTDS inside the entry every row of the first data set fills the second one, whose PRINT
+    // entries print when their CON holds (the first document with the print dialog flag). The
+    // flag: the print dialog first. Nothing happens without a stored record shown in view.
+    void Print(bool prompt);
+    void PrintPreview();
+    void SaveAs();
+    // The print data set of the record print entry, filled for the record shown, and the entry;
+    // none (and an empty node) when there is nothing to print. A missing entry ("没有符合条件的
+    // 打印格式定义") or record ("数据不存在,可能已经被删除") is shown in the system message window.
+    XMLNode PreParePrintDS(std::unique_ptr<PPDomainDataSetSvr>& printDS);
+    // The second level: preview shows the first applying document only; printing prints every
+    // applying one, the first with the print dialog flag. "不存在参数节点" + ID for a PARAM the
+    // second data set lacks.
+    void PrintOrPreviewByPrintDS(bool preview, PPDomainDataSetSvr* first, const XMLNode& printDS);
+    // The history (browse data set 0) through the history print entry (the PRINT of
+    // DATASETS.BROWSEDS), retrieved by the IDs of all its rows. Nothing happens, without a
+    // message, when there is no history or the entry cannot be filled.
+    void HisPrint(bool prompt);
+    void HisPrintPreview();
+    void SaveHisAs();
+    void HisPreParePrintDS(std::unique_ptr<PPDomainDataSetSvr>& printDS);
+
+private:
+    // The print verbs; false for any other verb.
+    bool runPrintVerb(PPCommand* command);
+    // The print data set of a full ERI with its alias and format-list text; "错误ERI" + ERI when
+    // the ERI names no data set.
+    std::unique_ptr<PPDomainDataSetSvr> makePrintDS(const QString& eri, const QString& alias,
+                                                    const QString& formats) const;
+    // The format-list text itself, or the user's choice when it lists several.
+    static QString chooseFormat(PPDomainDataSetSvr* printDS);
+
+    // ---- messages, selection and idle ----
+public:
+    // Another service's packet for the record shown, in view or modify: a changed or re-read
+    // record (types 0, 1, 6 and above) is shown again, a deleted one (2) empties the form (its edit
+    // mark released); the history follows the packet after any reaction. The form's own packets,
+    // packets for other records and a form with a new record are left alone.
+    void BroadcastMsg(PPDataPack* packet) override;
+    // The record shown, as the command's selection of the requirement's entity.
+    void PrepareSelectedIDs(PPDataPack* packet) override;
+    // 0 for a command with REQUIREID while no record is shown; else the workflow activity's answer.
+    bool EnvIDChanged(PPCommand* command, PPDataPack* packet) override;
+    // An action whose TYPE is "SIMPLE" follows its workflow task with the simple edit activity.
+    PPActivity* CreateActivity(const QString& attERI, const QString& actionCode) override;
+    // Takes the change and validation handlers off the editable columns and the after-post and
+    // new-record handlers off the edit data sets' tables, whoever set them.
+    void ClearEvent();
 };

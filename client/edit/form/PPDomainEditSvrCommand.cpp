@@ -82,8 +82,9 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
         const QString id = is("PreRec") ? getRelativeIDPre(true) : getRelativeIDNext(true);
         if (!id.isEmpty())
             OpenRec(id, true);
+    } else if (runPrintVerb(command)) {
     } else {
-        // Printing, copying, templates, mail, default values and updating from a source are the
+        // Copying, templates, mail, default values and updating from a source are the
         // requirement's until the service carries them.
         getEditDSMngr()->ExeCommand(command);
     }

@@ -31,7 +31,7 @@ void PPEditPrint::doCommand(const QString& verb) {
             if (main->GetDataSet()->GetDS() && main->GetDataSet()->GetDS()->active())
                 id = main->GetDataSet()->GetIDs();
     PPEntity* entity = Marketplace->GetEntityByERI(eri_);
-    std::unique_ptr<PPAttribute> made(entity->CreateAtt(eri_, nullptr));
+    std::unique_ptr<PPAttribute> made(entity ? entity->CreateAtt(eri_, nullptr) : nullptr);
     auto* service = qobject_cast<PPDomainDataSetSvr*>(made.get());
     if (!service)
         throw Exception(QStringLiteral("错误ERI") + eri_);
