@@ -227,4 +227,17 @@ private:
     // The MENU node's menu (ERI, action) of the definition; false without one.
     bool definitionMenu(QString& eri, QString& action) const;
     PPDataSetService* listDataSet_ = nullptr; // the entity's current list when a command came in
+
+    // ---- copying records and record templates ----
+public:
+    // The record into the client's copy store for forms of this service and requirement;
+    // "当前状态下无记录可以输出" without a record.
+    void CopyRecord();
+    // A new record (unless the shown one may not be left) filled from the copy.
+    void PastRecord();
+    // The record into a template file the user names ("*.TEM"); "当前状态下无记录可以输出"
+    // without a record. Nothing when the user cancels.
+    void ExportTemplate();
+    // A new record filled from a template file the user picks; the new record keeps its status.
+    void ImportTemplate();
 };
