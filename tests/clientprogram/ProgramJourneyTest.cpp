@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "order form copy and tree",
                                       "bookkeeper posting",
                                       "log off"}));
     }
