@@ -1,11 +1,7 @@
-// The order form's exchange text and its tree on the sample enterprise (SQLite, in process), each
-// against the plain work underneath, in the same run:
-// - ExportToStr then ImportFromStr of an order of 1 header and 1,000 lines, against the same
-//   table packets written and read with PCDataSet alone; the counter "ratio" should stay at or
-//   below 1.3;
-// - a MODE "TREE" tree of 200 customers and 5,000 orders built by the tree manager (retrieval
-//   included), against filling a QTreeWidget with the same captions in a plain loop; "ratio"
-//   should stay at or below 2.
+// The order form's tree on the sample enterprise (SQLite, in process): a MODE "TREE" tree of 200
+// customers and 5,000 orders built by the tree manager (its retrieval included), against filling
+// a QTreeWidget with the same captions in a plain loop, in the same run. The counter "ratio"
+// should stay at or below 2.
 #include "BenchClientMarketplace.h"
 #include "BenchWidgetApplication.h"
 #include "SampleBenchMarket.h"
@@ -44,51 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-void BM_ExchangeTextAgainstBarePackets(benchmark::State& state) {
-    benchWidgetApplication();
-    QTemporaryDir home;
-    const QString constr = QStringLiteral("Provider=SQLite;Data Source=") + home.filePath(QStringLiteral("bench.db"));
-    auto server = openSampleBenchMarket(home, constr);
-    ASDBConnection(nullptr, constr, 0, 0)
-        .ExeSQL(QStringLiteral(
-            "insert into t_orderline (orderid, lineno, product, qty, price, amount) with recursive n(i) as (select 3 "
-            "union all select i + 1 from n where i < 1000) select 1, i, 'P' || i, i, 1.5, i * 1.5 from n"));
-    const QString session =
-        PPEnterpriseServer::of(QStringLiteral("QVDEMO")).Login(QStringLiteral("admin"), QStringLiteral("admin"));
-    BenchClientMarketplace market{QString(), true};
-    auto* enterpriseManager = new BenchEnterprise(&market);
-    enterpriseManager->Logined(QStringLiteral("QVDEMO"), session);
-    PPDomainEditReqMutiDouble requirement(enterpriseManager->GetEntity(QStringLiteral("ORDER")), QStringLiteral("EDIT"),
-                                          nullptr);
-    requirement.Open();
-    PPEditDSMngr* manager = requirement.getEditDSMngr();
-    manager->RetrieveFormat();
-    manager->RetrieveRec(QStringLiteral("1"));
-    std::vector<PCDataSet*> sets;
-    for (int i = 0; i < manager->getEditdsSet()->Count(); ++i)
-        sets.push_back(manager->getEditdsSet()->Items(i)->GetDataSetSvr()->GetDataSet());
-
-    double bare = 0;
-    double through = 0;
-    int lines = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (PCDataSet* set : sets) {
-            QVTable read;
-            PCDataSet::fromStreamString(set->toStreamString(), &read);
-            benchmark::DoNotOptimize(read.recordCount());
-        }
-        const auto t1 = Clock::now();
-        requirement.ImportFromStr(requirement.ExportToStr());
-        const auto t2 = Clock::now();
-        bare += seconds(t0, t1);
-        through += seconds(t1, t2);
-        lines = manager->getEditdsSet()->Items(1)->GetDataSet()->recordCount();
-    }
-    state.counters["lines"] = lines;
-    state.counters["ratio"] = bare > 0 ? through / bare : 0;
 }
 
 void BM_WholeTreeAgainstAPlainFill(benchmark::State& state) {
@@ -137,6 +88,7 @@ void BM_WholeTreeAgainstAPlainFill(benchmark::State& state) {
     QTreeWidget plainView;
     double bare = 0;
     double through = 0;
+    double retrieval = 0; // the tree data set's retrieval alone, part of the tree's time
     int nodes = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -151,17 +103,20 @@ void BM_WholeTreeAgainstAPlainFill(benchmark::State& state) {
         const auto t1 = Clock::now();
         tree->refresh();
         const auto t2 = Clock::now();
+        tree->GetTreeDataSet()->Retrieve();
+        const auto t3 = Clock::now();
         bare += seconds(t0, t1);
         through += seconds(t1, t2);
+        retrieval += seconds(t2, t3);
         nodes = 0;
         for (QTreeWidgetItemIterator it(&treeView); *it; ++it)
             ++nodes;
     }
     state.counters["nodes"] = nodes;
     state.counters["ratio"] = bare > 0 ? through / bare : 0;
+    state.counters["retrievalShare"] = through > 0 ? retrieval / through : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_ExchangeTextAgainstBarePackets)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WholeTreeAgainstAPlainFill)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString defaultRoot =
@@ -170,8 +172,21 @@ QString PPEditTreeMngr::overMain(const QString& formula) const {
     return main && !qv::trimStr(formula).isEmpty() ? main->GetValues(formula).toString() : QString();
 }
 
-QString PPEditTreeMngr::overRow(PPDomainDataSetSvr* service, const QString& formula) const {
-    return qv::trimStr(formula).isEmpty() ? QString() : service->GetValues(formula).toString();
+QString PPEditTreeMngr::overRow(PPDomainDataSetSvr* service, const QString& formula) {
+    if (qv::trimStr(formula).isEmpty())
+        return QString();
+    if (service != treeData_.get() || !rowsOpen())
+        return service->GetValues(formula).toString();
+    // A bare column name gives the column's value, as the formula would; whole trees evaluate
+    // thousands of them.
+    auto found = plainFields_.find(formula);
+    if (found == plainFields_.end()) {
+        const QString name = qv::trimStr(formula);
+        const bool bare =
+            std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+        found = plainFields_.insert(formula, bare && !name.front().isDigit() ? treeRows()->findField(name) : nullptr);
+    }
+    return *found ? (*found)->value().toString() : service->GetValues(formula).toString();
 }
 
 QString PPEditTreeMngr::key(const QString& id, const QString& type) {
@@ -206,8 +221,10 @@ bool PPEditTreeMngr::retrieveRows(PPDomainDataSetSvr* target, bool withParams) {
         }
     }
     target->Retrieve();
-    if (target == treeData_.get())
+    if (target == treeData_.get()) {
         childRowsValid_ = false;
+        plainFields_.clear();
+    }
     return true;
 }
 
@@ -261,10 +278,21 @@ void PPEditTreeMngr::buildFixed(const XMLNode& element, QTreeWidgetItem* parent)
 }
 
 void PPEditTreeMngr::expandAll(QTreeWidgetItem* item) {
-    loadChildren(item);
+    loadAll(item);
+    // The view expands a whole tree in one pass; a subtree is expanded node by node.
+    if (treeView_->topLevelItemCount() == 1 && treeView_->topLevelItem(0) == item) {
+        treeView_->expandAll();
+        return;
+    }
     item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i)
         expandAll(item->child(i));
+}
+
+void PPEditTreeMngr::loadAll(QTreeWidgetItem* item) {
+    loadChildren(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        loadAll(item->child(i));
 }
 
 // ---- the nodes ----
@@ -301,6 +329,8 @@ void PPEditTreeMngr::loadChildren(QTreeWidgetItem* item) {
             delete child;
     QVTable* rows = treeRows();
     PPDomainDataSetSvr* data = treeData_.get();
+    // Added at once: one insertion for the view however many rows there are.
+    QList<QTreeWidgetItem*> children;
     for (const int no : rowsUnder(node->ID, node->TYPE)) {
         rows->setRecNo(no);
         auto child = std::make_unique<PPEditTreeNode>(overRow(data, idExp_), overRow(data, typeExp_), node->ID,
@@ -308,9 +338,10 @@ void PPEditTreeMngr::loadChildren(QTreeWidgetItem* item) {
                                                       overRow(data, selectedIconExp_));
         auto* childItem = new TreeItem(std::move(child), false);
         childItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        item->addChild(childItem);
         setPictures(childItem);
+        children << childItem;
     }
+    item->addChildren(children);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     node->childrenLoaded = true;
 }

@@ -25,6 +25,7 @@ class PCXML;
 class PPDomainDataSetSvr;
 class PPEditTreeFresher;
 class PPEditTreeNode;
+class QVField;
 class QVTable;
 
 class PPEditTreeMngr : public PPEditEventListener {
@@ -77,6 +78,9 @@ private:
     // asked after the rows changed.
     QHash<QString, QVector<int>> childRows_;
     bool childRowsValid_ = false;
+    // The tree rows' fields named by formulas that are a bare column name, read without the
+    // formula machinery; null for the other formulas. Made anew after every retrieval.
+    QHash<QString, QVField*> plainFields_;
     // The tree is being built: the view's handlers stand still.
     bool building_ = false;
 
@@ -86,7 +90,7 @@ private:
     PPDomainDataSetSvr* mainData() const;
     bool mainHasData() const;
     QString overMain(const QString& formula) const;
-    QString overRow(PPDomainDataSetSvr* service, const QString& formula) const;
+    QString overRow(PPDomainDataSetSvr* service, const QString& formula);
     static QString key(const QString& id, const QString& type);
     const QVector<int>& rowsUnder(const QString& id, const QString& type);
     bool retrieveRows(PPDomainDataSetSvr* target, bool withParams);
@@ -94,6 +98,7 @@ private:
     void buildFixed(const XMLNode& element, QTreeWidgetItem* parent);
     void setPictures(QTreeWidgetItem* item);
     void expandAll(QTreeWidgetItem* item);
+    void loadAll(QTreeWidgetItem* item);
     void selectRecordNode();
     QTreeWidgetItem* searchBelow(QTreeWidgetItem* item, const QString& id, const QString& type);
     void refreshRecordNode();
