@@ -112,6 +112,13 @@ TEST_F(TreeWorld, TheRecordsNodeIsFoundBelowItsPathNodeAndAClickOnAnOrderOpensIt
         tree->clickNode(c.item);
         EXPECT_EQ(opened, c.opened) << c.node;
     }
+    // A click of the view opens the record once the click is over.
+    opened.clear();
+    QTreeWidgetItem* order = view->currentItem();
+    emit view->itemClicked(order, 0);
+    EXPECT_EQ(opened, QStringList());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{"2"});
 }
 
 TEST_F(TreeWorld, ARecordTypeDifferingOnlyInCaseStillOpensTheRecord) {

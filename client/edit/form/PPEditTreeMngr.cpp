@@ -20,6 +20,7 @@
 #include "platform/QVText.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -121,10 +122,17 @@ PPEditTreeMngr::PPEditTreeMngr(PPEditDSMngr* manager, const XMLNode& element, QT
 
     if (treeView_) {
         treeView_->setHeaderHidden(true);
-        connect(treeView_, &QTreeWidget::itemClicked, this, PPUserAction([this](QTreeWidgetItem* item) {
-                    if (!building_)
-                        clickNode(item);
-                }));
+        // The record opens once the click is over: opening may rebuild the tree and so delete the
+        // clicked node while the view still reports the click.
+        connect(treeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+            const PPEditTreeNode* node = building_ ? nullptr : nodeOf(item);
+            if (!node || !sameText(node->TYPE, editType_))
+                return;
+            QTimer::singleShot(0, this, PPUserAction([this, id = qv::trimStr(node->ID)] {
+                                   if (openRecord)
+                                       openRecord(id);
+                               }));
+        });
         connect(treeView_, &QTreeWidget::itemExpanded, this, PPUserAction([this](QTreeWidgetItem* item) {
                     if (!building_)
                         loadChildren(item);
