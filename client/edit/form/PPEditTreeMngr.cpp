@@ -333,8 +333,8 @@ void PPEditTreeMngr::loadChildren(QTreeWidgetItem* item) {
     building_ = true;
     auto back = qScopeGuard([this, was] { building_ = was; });
     for (int i = item->childCount() - 1; i >= 0; --i)
-        if (auto* child = static_cast<TreeItem*>(item->child(i)); !child->fixed())
-            delete child;
+        if (!static_cast<TreeItem*>(item->child(i))->fixed())
+            std::unique_ptr<QTreeWidgetItem>(item->takeChild(i)).reset();
     QVTable* rows = treeRows();
     PPDomainDataSetSvr* data = treeData_.get();
     // Added at once: one insertion for the view however many rows there are.
@@ -437,7 +437,10 @@ void PPEditTreeMngr::refreshRecordNode() {
     if (QTreeWidgetItem* old = findNode(id, type)) {
         const bool was = building_;
         building_ = true;
-        delete old;
+        QTreeWidgetItem* parent = old->parent();
+        std::unique_ptr<QTreeWidgetItem>(parent ? parent->takeChild(parent->indexOfChild(old))
+                                                : treeView_->takeTopLevelItem(treeView_->indexOfTopLevelItem(old)))
+            .reset();
         building_ = was;
     }
     if (!fresh->GetHasData() || !rowsOpen())
