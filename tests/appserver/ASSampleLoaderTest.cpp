@@ -30,8 +30,9 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // report entity's list and the order report, the order report page's data set, report and service, the entity
     // wizard's WIZDOC data; the administrators' role holds the ten record operations, the start view, the designer
     // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
-    // service and their exchange between account sets, granted to both roles; the customer's own edit data set.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("68"));
+    // service and their exchange between account sets, granted to both roles; the customer's own edit
+    // data set; the order form's tree.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("69"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("23"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),

@@ -351,11 +351,11 @@ TEST_F(LayoutWorld, TheDefinitionChoosesTheRootsOfTheForm) {
              .arg(QString::fromUtf8(free), QString::fromUtf8(edit), QString::fromUtf8(view)),
          QString(), false, 0, 240, 0},
         {"tree without width", QStringLiteral("<LAYOUT>%1</LAYOUT>").arg(QString::fromUtf8(edit)),
-         QStringLiteral("<TREE WIDTH=' '/>"), true, 1, 0, 130},
+         QStringLiteral("<TREE ERI='.ORDER.TREEDS' ALIAS='DEFAULT' WIDTH=' '/>"), true, 1, 0, 130},
         {"tree of 180", QStringLiteral("<LAYOUT>%1</LAYOUT>").arg(QString::fromUtf8(edit)),
-         QStringLiteral("<TREE WIDTH='180'/>"), true, 1, 0, 180},
+         QStringLiteral("<TREE ERI='.ORDER.TREEDS' ALIAS='DEFAULT' WIDTH='180'/>"), true, 1, 0, 180},
         {"tree of 0", QStringLiteral("<LAYOUT>%1</LAYOUT>").arg(QString::fromUtf8(edit)),
-         QStringLiteral("<TREE WIDTH='0'/>"), true, 1, 0, 0},
+         QStringLiteral("<TREE ERI='.ORDER.TREEDS' ALIAS='DEFAULT' WIDTH='0'/>"), true, 1, 0, 0},
     };
     for (const auto& c : cases) {
         setLayout(c.layout);

@@ -11,6 +11,8 @@
 #include "client/edit/form/PPEditDSEditable.h"
 #include "core/data/PCDataSet.h"
 
+#include <QPointer>
+
 namespace {
 
 // A grid that shows the list's records in an order of the test's.
@@ -135,9 +137,10 @@ TEST_F(CommandWorld, RoutedCommandsBindTheRequirementAndWrongOnesAreRefused) {
         {"no domain", "EdtNew", "", "DEFAULT", QStringLiteral("错误命令格式"), true, "VIEW"},
     };
     for (const auto& c : cases) {
-        PPDomainEditIReq* before = s->GetRequirement();
+        // Watched, not compared by address: a new requirement may take the freed one's place.
+        QPointer<PPDomainEditIReq> before = s->GetRequirement();
         EXPECT_EQ(failure([&] { run(command(c.verb, true, c.domain, c.action), "1"); }), c.error) << c.kind;
-        EXPECT_EQ(s->GetRequirement() == before, c.sameRequirement) << c.kind;
+        EXPECT_EQ(before && s->GetRequirement() == before, c.sameRequirement) << c.kind;
         EXPECT_EQ(s->GetRequirement()->ActionCode, QString::fromLatin1(c.actionAfter)) << c.kind;
     }
     EXPECT_NE(first, nullptr);

@@ -228,7 +228,7 @@ public:
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
-            orderFormButtons() && orderFormPrintAndBroadcast() && bookkeeperPosting())
+            orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3177,6 +3177,92 @@ private:
         settle();
         check(!currentPage(QStringLiteral("订单编辑[修改]")) && !currentPage(QStringLiteral("订单编辑[新增]")),
               QStringLiteral("the form's page is still open"));
+        return end();
+    }
+
+    // The tree beside the order form and copying an order: an order opened from the list shows
+    // the customers under "根"; a customer opened shows its orders and a click on one opens it;
+    // 复制 then 粘贴 make a new order of its lines, which 保存 numbers anew and hangs under its
+    // customer in the tree.
+    bool orderFormCopyAndTree() {
+        begin(QStringLiteral("order form copy and tree"));
+        QTableView* view = orderListInFront();
+        if (!view || view->model()->rowCount() == 0)
+            return end();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[修改]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("cxTreeView1"));
+        check(tree && tree->isVisible(), QStringLiteral("the order form shows no tree"));
+        if (!tree || !tree->isVisible())
+            return end();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        check(root && root->text(0) == QStringLiteral("根") && root->childCount() >= 3 &&
+                  root->child(0)->text(0) == QStringLiteral("华北贸易有限公司"),
+              QStringLiteral("the tree shows ") + (root ? root->text(0) : QString()));
+        if (!root || root->childCount() == 0)
+            return end();
+        QTreeWidgetItem* customer = root->child(0);
+        // Saving rebuilds the tree: the customer is known by its name afterwards.
+        const QString customerName = customer->text(0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer).center());
+        settle();
+        QTest::keyClick(tree, Qt::Key_Right);
+        settle();
+        check(customer->isExpanded() && customer->childCount() >= 1 &&
+                  customer->child(0)->text(0) == QStringLiteral("SO202401-0001"),
+              QStringLiteral("the customer shows %1 orders").arg(customer->childCount()));
+        if (customer->childCount() == 0)
+            return end();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(customer->child(0)).center());
+        settle();
+        QWidget* head = orderFormHead(page);
+        auto* number = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(number && number->text() == QStringLiteral("SO202401-0001"),
+              QStringLiteral("the click opened ") + (number ? number->text() : QString()));
+        picture(PPMDIForm, QStringLiteral("tree"));
+        if (!number)
+            return end();
+
+        // 复制, then 粘贴 into a new order, then 保存.
+        if (!editMenuItem(QStringLiteral("复制(&C)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_C);
+        settle();
+        if (!editMenuItem(QStringLiteral("粘贴(&V)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_V);
+        settle();
+        QTableView* lines = orderFormLines(page);
+        const int product = lines ? columnTitled(lines, QStringLiteral("产品")) : -1;
+        check(lines && lines->model()->rowCount() == 2 && product >= 0 &&
+                  lines->model()->index(0, product).data().toString() == QStringLiteral("螺丝 M6"),
+              QStringLiteral("the pasted order shows %1 lines").arg(lines ? lines->model()->rowCount() : 0));
+        check(editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("the pasted order cannot be saved"));
+        picture(PPMDIForm, QStringLiteral("pasted"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        const QString created = number->text();
+        check(created.startsWith(QStringLiteral("SO")) && created != QStringLiteral("SO202401-0001"),
+              QStringLiteral("the pasted order was saved as ") + created);
+        QTreeWidgetItem* node = tree->currentItem();
+        check(node && node->text(0) == created && node->parent() && node->parent()->text(0) == customerName,
+              QStringLiteral("the tree shows ") + (node ? node->text(0) : QString()) +
+                  QStringLiteral(" for the saved order ") + created);
+        picture(PPMDIForm, QStringLiteral("saved"));
         return end();
     }
 

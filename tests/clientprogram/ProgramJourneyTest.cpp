@@ -62,6 +62,7 @@ protected:
                                       "order form behaviours",
                                       "order form buttons",
                                       "order form print and broadcast",
+                                      "order form copy and tree",
                                       "bookkeeper posting",
                                       "log off"}));
     }

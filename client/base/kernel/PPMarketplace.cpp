@@ -10,6 +10,7 @@
 #include "client/base/kernel/QVECLogging.h"
 #include "core/base/PCException.h"
 #include "core/base/PCStringList.h"
+#include "core/base/PCValueList.h"
 #include "core/base/PCXML.h"
 #include "core/gui/QVUserInteraction.h"
 #include "core/tools/PCTools.h"
@@ -40,8 +41,8 @@ QString sectionElement(const QString& section) {
 
 PPMarketplace::PPMarketplace(QObject* owner, const QString&)
     : PCObject(owner, QStringLiteral("MARKETPLACE")), managers_(std::make_unique<PCStringList>()),
-      errorLog_(std::make_unique<PCStringList>()), timerListeners_(std::make_unique<PCSet<PPTimerListener>>(false)),
-      language_(QStringLiteral("cn")) {
+      errorLog_(std::make_unique<PCStringList>()), copyValues_(std::make_unique<PCValueList>()),
+      timerListeners_(std::make_unique<PCSet<PPTimerListener>>(false)), language_(QStringLiteral("cn")) {
     userPath_ = QVSettings::userProfileFolder() + QStringLiteral("/Quorvane/");
     if (!QDir().mkpath(userPath_))
         PCException::raise(kClassName, userPath_, QStringLiteral("无法创建用户文件路径") + userPath_);

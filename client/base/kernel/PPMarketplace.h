@@ -20,6 +20,7 @@
 class Exception;
 class PCAttributeDef;
 class PCStringList;
+class PCValueList;
 class PPBrowserFocus;
 class PPDataPack;
 class XMLNode;
@@ -205,6 +206,10 @@ public:
     // Set when the model designer opens: from then on the lookups read the definitions anew.
     bool DefinitionsChanged = false;
 
+    // The records copied in edit forms, one entry per form (the form's path name), kept as long
+    // as the client runs; a later copy in the same form replaces the earlier one.
+    PCValueList* GetCopyValues() const { return copyValues_.get(); }
+
 protected:
     PPMetaDataMngrPP* presentationMngr_ = nullptr; // a child; null until Load
 
@@ -231,6 +236,7 @@ private:
     bool ready_ = false;
     std::unique_ptr<PCStringList> managers_; // code -> manager (not owned by the list)
     std::unique_ptr<PCStringList> errorLog_;
+    std::unique_ptr<PCValueList> copyValues_;
     QString userPath_;
     QString settingsFile_;
     std::unique_ptr<PCSet<PPTimerListener>> timerListeners_; // not owning

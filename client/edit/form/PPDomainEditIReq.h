@@ -130,6 +130,26 @@ public:
     // requirement's ERI, every "." made "_".
     QString GetPathName() const;
 
+    // ---- copying records and record templates ----
+    // The record as one text: a values list with one entry per editable data set (its code),
+    // each holding the data set's table packet, also of the data sets that are not saved.
+    QString ExportToStr();
+    // Empties the record and fills the saved editable data sets from such a text, leaving out the
+    // columns a paste does not copy and writing the automatic-number defaults; the controls (and,
+    // unless DATASETS PASTE EVENT is "TRUE", the data-set events) are off meanwhile.
+    // "无法导入空内容" for a blank text.
+    void ImportFromStr(const QString& text);
+    // The copy kept in the marketplace under the path name, for forms of the same service and
+    // requirement only.
+    void CopyRecord();
+    bool CanPast() const;
+    void PastRecord();
+    // A template file: the path name on the first line, the record's text after it (GB18030,
+    // CR LF). Reading refuses an empty file ("文件内容为空，无法导入数据") and one written by
+    // another form ("文件内容不符合要求"); a file that cannot be read or written raises.
+    void ExportTemplate(const QString& fileName);
+    void ImportTemplate(const QString& fileName);
+
     bool GetLocalMenu() const { return localMenu_; }
     bool GetSaveAndNew() const { return saveAndNew_; }
     bool GetModifyAtOnce() const { return modifyAtOnce_; }

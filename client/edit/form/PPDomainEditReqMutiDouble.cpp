@@ -24,6 +24,7 @@
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
+#include "client/edit/form/PPEditTreeMngr.h"
 #include "client/edit/form/PPLayoutItemEditButtonPanel.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "core/base/PCSet.h"
@@ -71,7 +72,9 @@ PPDomainEditReqMutiDouble::PPDomainEditReqMutiDouble(PPEntity* entity, const QSt
 
 PPDomainEditReqMutiDouble::~PPDomainEditReqMutiDouble() {
     // The data sets let go of their controls, the frame leaves its host, then the layouts go
-    // (their frames stay with the requirement's frame) and the frame last.
+    // (their frames stay with the requirement's frame) and the frame last. The tree's nodes go
+    // before all of them.
+    tree_.reset();
     if (frame_) {
         disconnect(frame_->PageEdit, nullptr, nullptr, nullptr);
         DropManager();
@@ -188,6 +191,11 @@ void PPDomainEditReqMutiDouble::Open() {
         viewRoot_->SetParent(frame_->PageView);
     }
     if (const XMLNode tree = layoutNode(QStringLiteral("TREE"))) {
+        tree_.reset(new PPEditTreeMngr(getEditDSMngr(), tree, frame_->cxTreeView1));
+        tree_->openRecord = [this](const QString& id) {
+            if (PPDomainEditSvr* service = editSvr())
+                service->OpenRec(id, false);
+        };
         const QString width = qv::trimStr(tree.Attributes(QStringLiteral("WIDTH")));
         frame_->SetTreeWidth(width.isEmpty() ? 130 : PCTools::StrToInt(width));
     }
@@ -216,6 +224,15 @@ void PPDomainEditReqMutiDouble::Idle() {
         frame_->Resized = false;
     }
     eachRoot([](LayoutItem* root) { root->Idle(); });
+}
+
+PPEditTreeMngr* PPDomainEditReqMutiDouble::GetTree() const {
+    return tree_.get();
+}
+
+void PPDomainEditReqMutiDouble::BeforeRecDeleted() {
+    if (tree_)
+        tree_->beforeRecDeleted();
 }
 
 void PPDomainEditReqMutiDouble::BroadcastMsg(PPDataPack* pack) {

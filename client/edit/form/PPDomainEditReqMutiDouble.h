@@ -15,6 +15,7 @@
 class LayoutItem;
 class PPCommand;
 class PPDataPack;
+class PPEditTreeMngr;
 class TPPFrameDomainEditMutiDoubleLayout;
 
 class PPDomainEditReqMutiDouble : public PPDomainEditIReq {
@@ -44,7 +45,8 @@ public:
     // The "DOUBLE" menu and toolbar of "_PP.EDT.REQMTB" for the owning service.
     void OnPageActive() override;
     void OnPageDeactive() override;
-    void BeforeRecDeleted() override {}
+    // The tree, when the form has one, drops or refreshes the deleted record's node.
+    void BeforeRecDeleted() override;
     // "EdtHideHistory" gives browse data set 0 the focus when the view part shows it.
     void ExeCommand(PPCommand* command);
     void BroadcastMsg(PPDataPack* pack) override;
@@ -58,6 +60,8 @@ public:
     LayoutItem* GetEditRoot() const { return editRoot_.get(); }
     LayoutItem* GetViewRoot() const { return viewRoot_.get(); }
     LayoutItem* GetFreeRoot() const { return freeRoot_.get(); }
+    // The tree beside the form (the definition's TREE); null without one.
+    PPEditTreeMngr* GetTree() const;
     // For a detail data set the row before the current one (untrimmed); the current row stays.
     QString SetLastRecordValue(int i, const QString& column) override;
 
@@ -72,4 +76,6 @@ private:
     std::unique_ptr<LayoutItem> editRoot_;
     std::unique_ptr<LayoutItem> viewRoot_;
     std::unique_ptr<LayoutItem> freeRoot_;
+    // Also one of the manager's listeners: whichever goes first, the other forgets it.
+    PPOwned<PPEditTreeMngr> tree_;
 };

@@ -284,4 +284,16 @@ public:
     // Takes the change and validation handlers off the editable columns and the after-post and
     // new-record handlers off the edit data sets' tables, whoever set them.
     void ClearEvent();
+    // ---- copying records and record templates ----
+public:
+    // The record into the client's copy store for forms of this service and requirement;
+    // "当前状态下无记录可以输出" without a record.
+    void CopyRecord();
+    // A new record (unless the shown one may not be left) filled from the copy.
+    void PastRecord();
+    // The record into a template file the user names ("*.TEM"); "当前状态下无记录可以输出"
+    // without a record. Nothing when the user cancels.
+    void ExportTemplate();
+    // A new record filled from a template file the user picks; the new record keeps its status.
+    void ImportTemplate();
 };

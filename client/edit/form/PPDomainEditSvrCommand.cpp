@@ -78,6 +78,14 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
                     data->clearRecords();
     } else if (is("EdtReComputer")) {
         ReComputer();
+    } else if (is("EdtCopy")) {
+        CopyRecord();
+    } else if (is("EdtPast")) {
+        PastRecord();
+    } else if (is("EdtExport")) {
+        ExportTemplate();
+    } else if (is("EdtImport")) {
+        ImportTemplate();
     } else if (is("PreRec") || is("NextRec")) {
         const QString id = is("PreRec") ? getRelativeIDPre(true) : getRelativeIDNext(true);
         if (!id.isEmpty())
@@ -113,6 +121,8 @@ void PPDomainEditSvr::UpdCommand(PPCommand* command) {
         command->EnabledState = status == psView;
     else if (is("EdtCopy") || is("EdtExport"))
         command->EnabledState = status != psNone;
+    else if (is("EdtPast"))
+        command->EnabledState = requirement_->CanPast();
     else if (is("EdtUpdate"))
         command->EnabledState = (status == psNew || status == psModify) && requirement_->GetAttDef() &&
                                 requirement_->GetAttDef()->getSubDefNode(QStringLiteral("DATASETS.DATASOURCE"));

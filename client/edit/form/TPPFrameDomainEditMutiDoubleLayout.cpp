@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,7 +34,7 @@ TPPFrameDomainEditMutiDoubleLayout::TPPFrameDomainEditMutiDoubleLayout(QWidget* 
     cxSplitter2->setHandleWidth(8);
     cxSplitter2->setChildrenCollapsible(false);
     Panel5 = named(new QWidget, "Panel5");
-    cxTreeView1 = new QTreeView(Panel5);
+    cxTreeView1 = new QTreeWidget(Panel5);
     cxTreeView1->setObjectName(QStringLiteral("cxTreeView1"));
     tight(Panel5)->addWidget(cxTreeView1);
     cxSplitter2->addWidget(Panel5);

@@ -9,7 +9,7 @@
 class QLabel;
 class QSplitter;
 class QTabWidget;
-class QTreeView;
+class QTreeWidget;
 
 class TPPFrameDomainEditMutiDoubleLayout : public QWidget {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     QWidget* Panel4; // the view part
     QTabWidget* PageView;
     QWidget* Panel5; // the tree
-    QTreeView* cxTreeView1;
+    QTreeWidget* cxTreeView1;
     QWidget* Panel6;        // the free layout
     QSplitter* cxSplitter2; // tree | the rest
     QSplitter* cxSplitter3; // edit pages | view part
