@@ -2045,7 +2045,7 @@ private:
         catcher.start(50);
         if (editMenuItem(QStringLiteral("修改(&M)"), true))
             QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_M);
-        QTest::qWaitFor([&refusal] { return !refusal.isEmpty(); }, 3000);
+        (void)QTest::qWaitFor([&refusal] { return !refusal.isEmpty(); }, 3000);
         catcher.stop();
         settle();
         check(refusal.contains(QStringLiteral("不符合修改条件")) && refusal.contains(QStringLiteral("SO202401-0001")),
