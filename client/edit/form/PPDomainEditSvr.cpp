@@ -505,6 +505,7 @@ void PPDomainEditSvr::Idle() {
         const QString column = pendingFocusColumn_;
         pendingFocusDataSet_ = nullptr;
         pendingFocusColumn_.clear();
+        target->SetFocus();
         if (!column.isEmpty())
             target->SetCol(column);
     }
