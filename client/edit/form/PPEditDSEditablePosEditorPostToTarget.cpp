@@ -61,13 +61,16 @@ struct ReplacedRow {
             rows->insert();
         }
         for (int i = 0; i < rows->fieldCount() && size_t(i) < values.size(); ++i) {
+            if (!rows->editing())
+                rows->edit();
             QVField* f = rows->field(i);
             const bool fieldReadOnly = f->readOnly();
             f->setReadOnly(false);
             f->setValue(values[size_t(i)]);
             f->setReadOnly(fieldReadOnly);
         }
-        rows->post();
+        if (rows->editing())
+            rows->post();
         rows->setReadOnly(wasReadOnly);
     }
 };
@@ -138,33 +141,47 @@ void PPEditDSEditablePosEditorPostToTarget::DoPost() {
     manager->fieldChangeFailed = false;
     PCDataSet* into = target_->GetDataSetSvr()->GetDataSet();
     QVTable* targetRows = into->GetDS();
-    bool added = false;
     ReplacedRow replaced;
-    // The row this post added goes again and the row it replaced comes back.
+    int countBefore = -1; // the target's rows before the copy, less the one it replaces
+    // The row this post added goes again and the row it replaced comes back. The copy may have
+    // failed half-way, its new row still unposted.
     const auto undo = [&] {
-        if (added && targetRows->active() && !targetRows->isEmpty()) {
+        if (!targetRows->active() || countBefore < 0)
+            return;
+        const bool wasReadOnly = targetRows->readOnly();
+        targetRows->setReadOnly(false);
+        if (targetRows->editing())
+            targetRows->cancel();
+        if (targetRows->recordCount() > countBefore) {
             if (toLast_)
                 targetRows->last();
             else
                 targetRows->first();
-            const bool wasReadOnly = targetRows->readOnly();
-            targetRows->setReadOnly(false);
             targetRows->deleteRecord();
-            targetRows->setReadOnly(wasReadOnly);
         }
-        replaced.restore(targetRows);
+        targetRows->setReadOnly(wasReadOnly);
+        if (targetRows->recordCount() == countBefore) {
+            // The row comes back as it was: no field change or new-row default runs on it.
+            const bool events = target_->GetEventEnabled();
+            target_->SetEventEnabled(false);
+            auto back = qScopeGuard([this, events] { target_->SetEventEnabled(events); });
+            replaced.restore(targetRows);
+        }
     };
     try {
         const QString key = qv::trimStr(GetDataSetSvr()->GetDataSet()->GetIDCols());
         QVTable* entry = GetDataSet();
-        if (entry && entry->active() && !entry->isEmpty() && targetRows->active() && entry->findField(key)) {
-            entry->setRecNo(1);
-            replaced.take(targetRows, key, qv::trimStr(entry->fieldByName(key).asString()));
+        // Past these checks of the copy, its first change is the removal of the row it replaces.
+        if (entry && entry->active() && !entry->isEmpty() && targetRows->active()) {
+            if (entry->findField(key)) {
+                entry->setRecNo(1);
+                replaced.take(targetRows, key, qv::trimStr(entry->fieldByName(key).asString()));
+            }
+            countBefore = targetRows->recordCount() - (replaced.recNo > 0 ? 1 : 0);
         }
         const int written = into->UpdateDataFrom(entry, key, 1, 1, toLast_ ? -1 : 1, true);
-        added = written > 0;
         // Nothing written (a key column missing on either side) is a refused post too.
-        if (!added || manager->fieldChangeFailed) {
+        if (written <= 0 || manager->fieldChangeFailed) {
             undo();
             PPDomainEditSvr::playSound(GetDefNode(), QStringLiteral("ERRSOUND"));
             return;
@@ -173,7 +190,11 @@ void PPEditDSEditablePosEditorPostToTarget::DoPost() {
         ClearEditor(true);
         PPDomainEditSvr::playSound(GetDefNode(), QStringLiteral("SOUND"));
     } catch (...) {
-        undo();
+        try {
+            undo();
+        } catch (...) {
+            // The copy's own error is the one that passes on.
+        }
         PPDomainEditSvr::playSound(GetDefNode(), QStringLiteral("ERRSOUND"));
         throw;
     }
