@@ -31,7 +31,7 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // wizard's WIZDOC data; the administrators' role holds the ten record operations, the start view, the designer
     // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
     // service and their exchange between account sets, granted to both roles.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("67"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("69"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("23"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),

@@ -4,15 +4,19 @@
 #include "EditTestWorld.h"
 
 #include "appserver/db/ASDBConnection.h"
+#include "client/base/formats/TPPRFIDReader.h"
 #include "client/base/kernel/PPFrame.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSEditablePosEditorPostRow.h"
 #include "client/edit/form/PPEditDSEditablePosEditorPostToTarget.h"
 #include "client/edit/form/PPEditDSEditablePosEditorRetrieveTarget.h"
+#include "client/edit/form/PPEditRFID.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOp.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOpNavi.h"
+#include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
+#include "core/tools/PCTools.h"
 
 #include <QTimer>
 
@@ -51,7 +55,7 @@ public:
 class FastEntryWorld : public EditWorld {
 protected:
     void SetUp() override {
-        start(TestEngine::SQLite);
+        start(engine);
         if (IsSkipped())
             return;
         for (const QString& sql : definitionChanges)
@@ -138,6 +142,10 @@ protected:
     }
     QString value(const QString& sql) { return ASDBConnection(nullptr, constr_, 0, 0).GetValue(sql); }
 
+    // Four posts, the last replacing the first product's line, then the order saved.
+    void postAndSave();
+
+    TestEngine engine = TestEngine::SQLite;
     QStringList definitionChanges;
     QuietFrame mainFrame;
     decltype(PPMetaDataMngrPP::MDIFrmSvr) mdiService = nullptr;
@@ -180,9 +188,44 @@ protected:
     }
 };
 
+// The order's head with an RFID reader on the panel whose tags fill the lines' products.
+class RFIDWorld : public FastEntryWorld {
+protected:
+    RFIDWorld() {
+        change(QStringLiteral("<FORMAT CODE=\"HEAD\" NAME=\"单头\" STYLE=\"PANEL\" WIDTH=\"560\" HEIGHT=\"300\">"),
+               QStringLiteral("<FORMAT CODE=\"HEAD\" NAME=\"单头\" STYLE=\"PANEL\" WIDTH=\"560\" HEIGHT=\"300\">"
+                              "<OBJECT TYPE=\"RFID\" CODE=\"memo\" VISIBLE=\"TRUE\" X=\"300\" Y=\"200\" "
+                              "WIDTH=\"200\" HEIGHT=\"40\"/>"),
+               60);
+        change(QStringLiteral("<DISTINCTCOLSSVR>ecode</DISTINCTCOLSSVR>"),
+               QStringLiteral("<DISTINCTCOLSSVR>ecode</DISTINCTCOLSSVR><RFID CODE=\"memo\" COL=\"product\" "
+                              "DATASET=\"2\" URL=\"http://127.0.0.1:9/rfid\"/>"));
+    }
+    PPEditRFID* rfid() {
+        PCSet<PPEditEventListener>* all = svr->getEditDSMngr()->getListeners();
+        for (int i = 0; i < all->Count(); ++i)
+            if (auto* found = qobject_cast<PPEditRFID*>(all->Items(i)))
+                return found;
+        return nullptr;
+    }
+};
+
 } // namespace
 
 TEST_F(FastEntryWorld, EnterPostsTheEntryRowAtTheEndOfTheLinesAndTheSameProductReplacesItsLine) {
+    postAndSave();
+}
+
+class FastEntryOnPostgreSQLWorld : public FastEntryWorld {
+protected:
+    FastEntryOnPostgreSQLWorld() { engine = TestEngine::PostgreSQL; }
+};
+
+TEST_F(FastEntryOnPostgreSQLWorld, EnterPostsTheEntryRowAndTheSavedOrderHoldsTheLines) {
+    postAndSave();
+}
+
+void FastEntryWorld::postAndSave() {
     newOrder();
     EXPECT_EQ(rows("ENTRY")->recordCount(), 1) << "a new record starts with one entry row";
     const struct {
@@ -571,4 +614,52 @@ TEST_F(FastEntryDefinitionWorld, AKeyColumnTheTargetLacksPostsNothingAndSaysSo) 
     // In view the editor is empty.
     m->SetEditStatus(psView);
     EXPECT_EQ(rows->recordCount(), 0);
+}
+
+TEST_F(RFIDWorld, AReadOfThreeTagsReplacesTheLinesOnlyWhileTheRecordIsWritten) {
+    PPDomainEditSvr* s = newOrder();
+    set("LINES", "product", QStringLiteral("old"));
+    PPEditRFID* reading = rfid();
+    ASSERT_NE(reading, nullptr);
+    TPPRFIDReader* reader = reading->GetReader();
+    ASSERT_NE(reader, nullptr) << "the panel's RFID column has its reader frame";
+    EXPECT_FALSE(reader->getReadOnly());
+    EXPECT_EQ(reader->getURL(), QStringLiteral("http://127.0.0.1:9/rfid")) << "no RFIDURL: the definition's";
+    PCStringList tags(QStringLiteral("T1~T2~T3"));
+    reader->getterEnd(&tags);
+    EXPECT_EQ(lines(), (QStringList{"T1=1", "T2=1", "T3=1"}));
+    // A definition naming no target or no column fails before any line goes.
+    const struct {
+        const char* element;
+        const char* error;
+    } wrong[] = {
+        {"<RFID CODE=\"memo\" COL=\"nosuch\" DATASET=\"2\"/>", "Field 'nosuch' not found"},
+        {"<RFID CODE=\"memo\" COL=\"product\" DATASET=\"9\"/>", "List index out of bounds (8)"},
+        {"<RFID CODE=\"memo\" COL=\"product\"/>", "List index out of bounds (-1)"},
+    };
+    for (const auto& w : wrong) {
+        PCXML element(QString::fromUtf8(w.element));
+        auto* other = new PPEditRFID(svr->getEditDSMngr(), element.DocumentElement(),
+                                     dynamic_cast<PPEditDSEditable*>(ds("DATA")));
+        EXPECT_EQ(failure([&] { other->OnTagsRead(&tags); }), QString::fromUtf8(w.error)) << w.element;
+        EXPECT_EQ(lines(), (QStringList{"T1=1", "T2=1", "T3=1"})) << w.element;
+        delete other;
+    }
+    // Saved and shown: the reader is read-only and a read changes nothing.
+    set("DATA", "orderdate", QStringLiteral("2026-12-02"));
+    s->SaveRec(false);
+    ASSERT_EQ(s->GetEditStatus(), psView);
+    EXPECT_TRUE(reader->getReadOnly());
+    PCStringList more(QStringLiteral("T9"));
+    reading->OnTagsRead(&more);
+    EXPECT_EQ(lines(), (QStringList{"T1=1", "T2=1", "T3=1"}));
+}
+
+TEST_F(RFIDWorld, TheSettingsAddressOfTheReaderWinsOverTheDefinitions) {
+    PCTools::SetRegItem(QStringLiteral("RFIDURL"), QStringLiteral("http://127.0.0.1:8/reader"));
+    newOrder();
+    PCTools::SetRegItem(QStringLiteral("RFIDURL"), QString());
+    TPPRFIDReader* reader = rfid() ? rfid()->GetReader() : nullptr;
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->getURL(), QStringLiteral("http://127.0.0.1:8/reader"));
 }

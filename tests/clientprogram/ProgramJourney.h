@@ -219,7 +219,7 @@ public:
             orderHeadPanel() && orderCards() && designerDataSet() && orderFindPage() && designerItems() &&
             orderPosting() && browserReportAndMessages() && orderListTemplate() && orderInvoice() && orderMemo() &&
             orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() && entityWizard() &&
-            orderReportPage() && bookkeeperPosting())
+            orderReportPage() && orderFastEntry() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2648,6 +2648,97 @@ private:
                                                                    "where ecode = '") +
                                                         created + QLatin1Char('\''));
             check(stored.startsWith(QStringLiteral("3/15")), QStringLiteral("the database holds ") + stored);
+        } catch (const std::exception& e) {
+            check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
+        }
+        picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+    // The entry row above the order's lines: a product and a quantity typed there and Enter post a
+    // line and leave a fresh entry row; the same product again replaces its line; Escape empties
+    // the entry row; Ctrl+S in it saves the order, which holds the posted line and no entry row.
+    bool orderFastEntry() {
+        begin(QStringLiteral("order fast entry"));
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        QWidget* box = orderFormBox(page, QStringLiteral("快速录入"));
+        auto* entry = box ? box->findChild<QTableView*>() : nullptr;
+        check(head && lines && entry, QStringLiteral("the form shows no head, lines or entry row"));
+        if (!head || !lines || !entry)
+            return end();
+        check(entry->model()->rowCount() == 1, QStringLiteral("entry rows %1").arg(entry->model()->rowCount()));
+        leaveTheBarcodeWindow();
+        const int product = columnTitled(lines, QStringLiteral("产品"));
+        const int pieces = columnTitled(lines, QStringLiteral("数量"));
+        const auto lineOf = [&](const QString& name) {
+            for (int r = 0; product >= 0 && r < lines->model()->rowCount(); ++r)
+                if (lines->model()->index(r, product).data().toString() == name)
+                    return r;
+            return -1;
+        };
+        const auto entryProduct = [&] {
+            const int column = columnTitled(entry, QStringLiteral("产品"));
+            return column >= 0 && entry->model()->rowCount() > 0 ? entry->model()->index(0, column).data().toString()
+                                                                 : QStringLiteral("<no row>");
+        };
+        const int before = lines->model()->rowCount();
+        const struct {
+            const char* qty;
+            int added; // lines more than before
+            const char* picture;
+        } posts[] = {{"3", 1, "posted"}, {"8", 1, "replaced"}};
+        for (const auto& p : posts) {
+            typeIntoLine(entry, 0, QStringLiteral("产品"), QStringLiteral("Nut M12"), Qt::Key_Tab);
+            typeIntoLine(entry, 0, QStringLiteral("数量"), QString::fromLatin1(p.qty), Qt::Key_Tab);
+            entry->setFocus();
+            entry->setCurrentIndex(entry->model()->index(0, columnTitled(entry, QStringLiteral("数量"))));
+            QTest::keyClick(entry, Qt::Key_Return);
+            settle();
+            const int row = lineOf(QStringLiteral("Nut M12"));
+            check(lines->model()->rowCount() == before + p.added && row >= 0 &&
+                      lines->model()->index(row, pieces).data().toString() == QString::fromLatin1(p.qty),
+                  QStringLiteral("after posting %1 pieces the lines are %2, the product on row %3")
+                      .arg(QString::fromLatin1(p.qty))
+                      .arg(lines->model()->rowCount())
+                      .arg(row));
+            check(entry->model()->rowCount() == 1 && entryProduct().isEmpty(),
+                  QStringLiteral("the entry row holds ") + entryProduct());
+            picture(PPMDIForm, QString::fromLatin1(p.picture));
+        }
+        typeIntoLine(entry, 0, QStringLiteral("产品"), QStringLiteral("Spare"), Qt::Key_Tab);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Escape);
+        settle();
+        check(entryProduct().isEmpty() && lineOf(QStringLiteral("Spare")) < 0,
+              QStringLiteral("Escape left the entry row with ") + entryProduct());
+
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        QLineEdit* number = head->findChild<QLineEdit*>();
+        const QString created = number ? number->text() : QString();
+        check(created.startsWith(QStringLiteral("SO")), QStringLiteral("Ctrl+S saved as number ") + created);
+        check(currentPage(QStringLiteral("订单编辑[新增]")) == nullptr, QStringLiteral("the order is still new"));
+        try {
+            const QString stored =
+                PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
+                    .GetFacade()
+                    ->DBSQLVALUE(
+                        QStringLiteral("QVDEMO.ORDER.BROWSEDS"),
+                        QStringLiteral("select count(*) || '/' || max(l.product) || '/' || max(l.qty) from "
+                                       "t_orderline l join t_order o on o.orderid = l.orderid where o.ecode = '") +
+                            created + QLatin1Char('\''));
+            check(stored.startsWith(QStringLiteral("1/Nut M12/8")), QStringLiteral("the database holds ") + stored);
         } catch (const std::exception& e) {
             check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
         }

@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "order fast entry",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -408,7 +408,8 @@ void PPDomainEditSvr::SaveRec(bool post) {
     for (int i = 0; i < getEditdsCount(); ++i)
         if (QVTable* rows = getDSEditableByIndex(i)->GetDataSet(); rows && rows->active()) {
             rows->post();
-            changed = changed || rows->changeCount() > 0;
+            // A working row that is never saved (an entry row) is no change of the record.
+            changed = changed || (getDSEditableByIndex(i)->GetSaveToDB() && rows->changeCount() > 0);
         }
     const PPEditStatus was = editStatus_;
     if (was == psModify && !changed) {

@@ -4,6 +4,7 @@
 #include "client/edit/form/PPEditDSEditablePosEditorEvent.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "core/data/PCDataSet.h"
+#include "platform/QVTable.h"
 
 void PPEditDSEditablePosEditorEvent::keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift,
                                              bool&) {
@@ -25,6 +26,18 @@ PPEditDSEditablePosEditor::~PPEditDSEditablePosEditor() {
 void PPEditDSEditablePosEditor::LoadDef(const XMLNode& node) {
     PPEditDSEditable::LoadDef(node);
     keys_ = std::make_unique<PPEditDSEditablePosEditorEvent>(GetDataSetSvr(), this);
+}
+
+void PPEditDSEditablePosEditor::RetrieveFormat() {
+    PPEditDSEditable::RetrieveFormat();
+    emptyColumns_ = GetDataSetSvr()->GetDataSet()->GetXMLData();
+}
+
+void PPEditDSEditablePosEditor::AfterLoad() {
+    PPEditDSEditable::AfterLoad();
+    PCDataSet* data = GetDataSetSvr() ? GetDataSetSvr()->GetDataSet() : nullptr;
+    if (data && !data->GetDS()->active() && !GetSaveToDB() && !emptyColumns_.isEmpty())
+        data->SetXMLData(emptyColumns_);
 }
 
 bool PPEditDSEditablePosEditor::Writing() const {

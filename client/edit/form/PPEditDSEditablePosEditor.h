@@ -24,6 +24,10 @@ public:
     // The editable data set's reading, then the listener on the own service's keys.
     void LoadDef(const XMLNode& node) override;
     bool GetSaveToDB() const override { return false; }
+    // The columns without rows, kept: a record's load brings no rows of an editor that is never
+    // saved, and the editor takes its empty columns back after it (AfterLoad).
+    void RetrieveFormat() override;
+    void AfterLoad() override;
 
     // Empties the editor and, when asked, starts a fresh entry row. Nothing here.
     virtual void ClearEditor(bool addRow) { (void)addRow; }
@@ -46,5 +50,6 @@ protected:
 
 private:
     std::unique_ptr<PPEditDSEditablePosEditorEvent> keys_;
+    QString emptyColumns_; // the XML data of the columns without rows
     bool anyStatus_ = false;
 };

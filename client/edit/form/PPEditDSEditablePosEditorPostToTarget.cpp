@@ -116,6 +116,8 @@ void PPEditDSEditablePosEditorPostToTarget::ClearEditor(bool addRow) {
     {
         service->DisableControls();
         auto on = qScopeGuard([service] { service->EnableControls(); });
+        if (!GetDataSet() || !GetDataSet()->active())
+            return; // no columns yet: nothing to empty
         service->clearRecords();
         QVTable* rows = GetDataSet();
         if (addRow && rows && rows->active()) {

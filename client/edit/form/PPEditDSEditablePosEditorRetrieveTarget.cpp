@@ -4,6 +4,7 @@
 #include "client/edit/form/PPEditDSMngr.h"
 #include "client/edit/form/PPEditDSRetrieveTargetObject.h"
 #include "core/data/PCDataSet.h"
+#include "platform/QVTable.h"
 #include "platform/QVText.h"
 
 #include <QScopeGuard>
@@ -54,6 +55,8 @@ void PPEditDSEditablePosEditorRetrieveTarget::ClearEditor(bool addRow) {
     {
         service->DisableControls();
         auto on = qScopeGuard([service] { service->EnableControls(); });
+        if (!GetDataSet() || !GetDataSet()->active())
+            return; // no columns yet: nothing to empty
         service->clearRecords();
         if (addRow) {
             service->SetReadOnly(false);

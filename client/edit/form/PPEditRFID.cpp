@@ -69,7 +69,11 @@ void PPEditRFID::OnTagsRead(PCStringList* tags) {
     }
     for (int i = 0; tags && i < tags->Count(); ++i) {
         rows->append();
+        // A new row's own handling (defaults, a relation's key) may have posted it already.
+        if (!rows->editing())
+            rows->edit();
         rows->fieldByName(tagColumn_).setAsString(tags->Strings(i));
-        rows->post();
+        if (rows->editing())
+            rows->post();
     }
 }
