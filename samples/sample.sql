@@ -442,3 +442,6 @@ update s_attribute set attributedef = replace(attributedef, '<POSTSAVE><ACTIONS>
 update s_attribute set attributedef = replace(attributedef, '<REFCOLS><COL COLCODE="headid" REFCOLCODE="orderid" SOURCE="1"/></REFCOLS>', '<REFCOLS><COL COLCODE="headid" REFCOLCODE="orderid" SOURCE="1"/></REFCOLS><KEYNAVI KEY="F8" DSCODE="ENTRY" DSCOL="product" ENABLESTATUS="NEW~MODIFY"/>') where attributeid = 7;
 update s_attribute set attributedef = replace(attributedef, '<LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="2" HEIGHT="%70" CAPTION="明细"/>', '<LAYOUT TYPE="VERTICAL" HEIGHT="%70"><LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="3" HEIGHT="%24" CAPTION="快速录入"/><LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="2" HEIGHT="%76" CAPTION="明细"/></LAYOUT>') where attributeid = 7;
 update s_attribute set attributedef = replace(attributedef, '<LAYOUT TYPE="GRID" DSINDEX="1" TABCAPTION="本客户的订单"/>', '<LAYOUT TYPE="GRID" DSINDEX="1" TABCAPTION="本客户的订单"/><LAYOUT TYPE="GRID" DSTYPE="EDIT" DSINDEX="4" TABCAPTION="查订单"/>') where attributeid = 7;
+-- A line left without a product (a new order's first line when the lines came by fast entry) is
+-- dropped when the order is saved.
+update s_attribute set attributedef = replace(attributedef, '<DELETE COMPUTERCOL="amount"/>', '<DELETE COMPUTERCOL="amount" REQUIRECOL="product"/>') where attributeid = 7;

@@ -2661,6 +2661,17 @@ private:
         begin(QStringLiteral("order fast entry"));
         if (!orderListInFront())
             return end();
+        // No error window may come up; one that does is shown in the report and closed.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
         if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
             return end();
         QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
@@ -2728,7 +2739,8 @@ private:
         QLineEdit* number = head->findChild<QLineEdit*>();
         const QString created = number ? number->text() : QString();
         check(created.startsWith(QStringLiteral("SO")), QStringLiteral("Ctrl+S saved as number ") + created);
-        check(currentPage(QStringLiteral("订单编辑[新增]")) == nullptr, QStringLiteral("the order is still new"));
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after Ctrl+S 保存 is still on or 修改 off"));
         try {
             const QString stored =
                 PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
