@@ -79,6 +79,8 @@ ASEditDataSetDef::ASEditDataSetDef(const XMLNode& element, int index) : node(ele
     const QString t = qv::upTrim(type);
     if (t == QLatin1String("CROSSTABLE") || t == QLatin1String("POSTEDIT") || t == QLatin1String("POSTRETRIEVE"))
         saveToDB = false;
+    else if (t == QLatin1String("POSTEDITROW"))
+        saveToDB = true; // its rows are the record's, as the client sends them
 
     int position = 0;
     for (XMLNode c = PCXML::getSubNodeByPath(node, "ATTENDEES").FirstChild(); c; c = c.NextSibling()) {

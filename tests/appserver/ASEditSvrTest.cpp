@@ -567,8 +567,10 @@ protected:
 TEST_P(ASEditSvrSample, ANewOrderTakesItsGeneratedIDNumberAndStampsIntoEveryLine) {
     auto e = newOrder({2, 3}, QStringLiteral("a.txt"));
     const PCValueList answer(save(*e));
-    ASSERT_EQ(answer.GetCount(), 2);
+    // The order's head and lines, and its entry row (never saved, answered empty).
+    ASSERT_EQ(answer.GetCount(), 3);
     EXPECT_EQ(answer.GetValueNameByIndex(1), QStringLiteral("LINES"));
+    EXPECT_EQ(answer.GetValueNameByIndex(2), QStringLiteral("ENTRY"));
     const QString id = value(QStringLiteral("select max(orderid) from t_order"));
     EXPECT_EQ(id, QStringLiteral("4"));
     // Links (RELATIONS) and the reference column (REFCOLS) hold the generated ID.

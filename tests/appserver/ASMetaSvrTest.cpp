@@ -49,9 +49,9 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")), XMLNode()); // no designer parts
     // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG, DATAOP,
     // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY, HEADPANEL,
-    // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, and the
-    // order form's TREEDS
-    EXPECT_EQ(root.ChildCount(), 32);
+    // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, the
+    // order form's TREEDS, and its entry and query rows ENTRYROW and QUERYROW
+    EXPECT_EQ(root.ChildCount(), 34);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -107,7 +107,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 32); // the order's attributes, as above
+    ASSERT_EQ(atts.ChildCount(), 34); // the order's attributes, as above
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))

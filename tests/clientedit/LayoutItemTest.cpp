@@ -489,10 +489,10 @@ TEST_F(LayoutWorld, WithoutALayoutEachDataSetGetsItsPage) {
         QStringList viewPages;
         int viewWidth;
     } cases[] = {
-        {"all in the edit pages", "明细", {"", ""}, {"明细", "本客户的订单", "历史"}, {}, 0},
-        {"a blank caption", "  ", {"", "FALSE"}, {"明细", "本客户的订单", "历史"}, {}, 0},
-        {"one list on view", "行", {"true", ""}, {"行", "历史"}, {"本客户的订单"}, 300},
-        {"both on view", "行", {"TRUE", " True "}, {"行"}, {"本客户的订单", "历史"}, 300},
+        {"all in the edit pages", "明细", {"", ""}, {"明细", "快速录入", "查订单", "本客户的订单", "历史"}, {}, 0},
+        {"a blank caption", "  ", {"", "FALSE"}, {"明细", "快速录入", "查订单", "本客户的订单", "历史"}, {}, 0},
+        {"one list on view", "行", {"true", ""}, {"行", "快速录入", "查订单", "历史"}, {"本客户的订单"}, 300},
+        {"both on view", "行", {"TRUE", " True "}, {"行", "快速录入", "查订单"}, {"本客户的订单", "历史"}, 300},
     };
     for (const auto& c : cases) {
         dataSetNode("LINES").SetAttribute(QStringLiteral("CAPTION"), QString::fromUtf8(c.linesCaption));
@@ -586,10 +586,13 @@ TEST_F(LayoutWorld, TheSamplesOrderFormShowsItsHeaderAboveItsLinesAndTheCustomer
         QStringList tabs;
         const char* status;
     } steps[] = {
-        {"a new order", [&] { svr->NewRec(true); }, {"本客户的订单"}, ""},
-        {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {}, ""},
-        {"another customer chosen", [&] { setField(0, "customerid", QStringLiteral("2")); }, {"本客户的订单"}, ""},
-        {"order 3 viewed", [&] { svr->OpenRec(QStringLiteral("3"), false); }, {"本客户的订单"}, "停用"},
+        {"a new order", [&] { svr->NewRec(true); }, {"本客户的订单", "查订单"}, ""},
+        {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {"查订单"}, ""},
+        {"another customer chosen",
+         [&] { setField(0, "customerid", QStringLiteral("2")); },
+         {"本客户的订单", "查订单"},
+         ""},
+        {"order 3 viewed", [&] { svr->OpenRec(QStringLiteral("3"), false); }, {"本客户的订单", "查订单"}, "停用"},
     };
     for (const auto& s : steps) {
         s.act();

@@ -282,7 +282,7 @@ const QStringList kHeadColumns = {"orderid",  "ecode",      "orderdate",   "cust
 TEST_F(EditFrameTest, MovedColumnsAreWrittenByTheUpdate) {
     ScriptedUserInstalled user;
     openEdit();
-    EXPECT_EQ(frame->cb_EditDSCode->count(), 2); // DATA and LINES
+    EXPECT_EQ(frame->cb_EditDSCode->count(), 4); // DATA, LINES, ENTRY and QUERY
     EXPECT_EQ(frame->GetDSCols(QStringLiteral("DATA")).split(QLatin1Char('~')), kHeadColumns);
     frame->cb_EditDSCode->setEditText(QStringLiteral(" DATA "));
     EXPECT_EQ(frame->ed_EditDSERI->text(), QStringLiteral(".ORDER.EDITHEAD"));
@@ -368,7 +368,7 @@ TEST_F(EditFrameTest, RefusalsLeaveTheDefinition) {
         frame->cb_EditDSCode->setEditText(QStringLiteral("DATA"));
         EXPECT_EQ(failure(c.call), QString::fromUtf8(c.message));
         EXPECT_EQ(item->XML->documentText(), before);
-        EXPECT_EQ(dataSets(), 2);
+        EXPECT_EQ(dataSets(), 4);
     }
 }
 
@@ -387,14 +387,14 @@ TEST_F(EditFrameTest, CreateAndStoreTheMemo) {
               QStringLiteral("orderdate~custcode~customerid~memo"));
     EXPECT_EQ(made.FindNode(QStringLiteral("AUTONOCOL")).FirstChild().Attributes(QStringLiteral("FORMAT")),
               QStringLiteral("[_SN('id')]"));
-    EXPECT_EQ(frame->cb_EditDSCode->count(), 2);
+    EXPECT_EQ(frame->cb_EditDSCode->count(), 4);
     frame->Button2->click();
-    EXPECT_EQ(frame->cb_EditDSCode->count(), 3);
+    EXPECT_EQ(frame->cb_EditDSCode->count(), 5);
     frame->Memo_Edit->setPlainText(QStringLiteral("<DATASET CODE=\"HEAD2\" ERI=\".ORDER.EDITLINES\"/>"));
     frame->Button4->click();
     EXPECT_EQ(frame->GetEditDSNode(QStringLiteral("HEAD2")).Attributes(QStringLiteral("ERI")),
               QStringLiteral(".ORDER.EDITLINES"));
-    EXPECT_EQ(dataSets(), 3);
+    EXPECT_EQ(dataSets(), 5);
     EXPECT_TRUE(item->GetModified());
     // What the page now holds is what the item stores.
     ASSERT_TRUE(item->Save());

@@ -63,6 +63,7 @@ protected:
                                       "order form buttons",
                                       "order form print and broadcast",
                                       "order form copy and tree",
+                                      "order fast entry",
                                       "bookkeeper posting",
                                       "log off"}));
     }

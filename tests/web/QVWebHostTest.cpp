@@ -409,7 +409,8 @@ TEST_P(WebHostTest, EditRecordRoundTrip) {
                                           R"({"ACTION":"NEW","DATASETS":[{"CODE":"data","DATA":[)"
                                           R"({"__OPERATION":"add","customerid":"2"}]},{"CODE":"NOSUCH"}]})");
     ASSERT_EQ(added["result"].asString(), "ok") << added.toStyledString();
-    ASSERT_EQ(added["DATASETS"].size(), 2u);
+    // The head, the lines and the order form's entry row (never saved).
+    ASSERT_EQ(added["DATASETS"].size(), 3u);
     const Json::Value head = added["DATASETS"][0];
     EXPECT_EQ(head["CODE"].asString(), "DATA");
     EXPECT_EQ(head["to"].asString(), "-1");
@@ -467,8 +468,9 @@ TEST_P(WebHostTest, EditRecordRoundTrip) {
     const XMLNode root = record.DocumentElement();
     EXPECT_EQ(root.NodeName(), QStringLiteral("DATASETS"));
     EXPECT_EQ(root.Attributes("ERI"), eri);
-    ASSERT_EQ(root.ChildCount(), 2);
+    ASSERT_EQ(root.ChildCount(), 3); // with the entry row
     EXPECT_EQ(root.Child(1).Attributes("CODE"), QStringLiteral("LINES"));
+    EXPECT_EQ(root.Child(2).ChildCount(), 0) << "the entry row holds nothing";
     EXPECT_EQ(root.Child(1).Attributes("TOTAL"), QString::number(root.Child(1).ChildCount()));
     EXPECT_EQ(root.Child(0).Child(0).Attributes("memo"), QStringLiteral("web"));
 }

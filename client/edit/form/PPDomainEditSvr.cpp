@@ -416,7 +416,8 @@ void PPDomainEditSvr::SaveRec(bool post) {
     for (int i = 0; i < getEditdsCount(); ++i)
         if (QVTable* rows = getDSEditableByIndex(i)->GetDataSet(); rows && rows->active()) {
             rows->post();
-            changed = changed || rows->changeCount() > 0;
+            // A working row that is never saved (an entry row) is no change of the record.
+            changed = changed || (getDSEditableByIndex(i)->GetSaveToDB() && rows->changeCount() > 0);
         }
     const PPEditStatus was = editStatus_;
     if (was == psModify && !changed) {
@@ -513,10 +514,11 @@ void PPDomainEditSvr::Idle() {
         const QString column = pendingFocusColumn_;
         pendingFocusDataSet_ = nullptr;
         pendingFocusColumn_.clear();
-        // Tried once: the pending focus is gone even when focusing fails.
+        // Tried once: the pending focus is gone even when focusing fails. The data set takes the
+        // focus before its column, so a move between data sets lands on the column asked for.
+        target->SetFocus();
         if (!column.isEmpty())
             target->SetCol(column);
-        target->SetFocus();
     }
     if (requirement_)
         requirement_->Idle();

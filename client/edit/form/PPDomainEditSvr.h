@@ -171,6 +171,11 @@ public:
     const QStringList& GetFieldChangesInProgress() const { return fieldChangesInProgress_; }
     PPDomainDataSetSvr* GetPendingFocusDataSet() const { return pendingFocusDataSet_; }
     QString GetPendingFocusColumn() const { return pendingFocusColumn_; }
+    // The data set and column that take the focus at the next idle moment (a shortcut's move).
+    void SetPendingFocus(PPDomainDataSetSvr* dataSet, const QString& column) {
+        pendingFocusDataSet_ = dataSet;
+        pendingFocusColumn_ = column;
+    }
 
 private:
     void runFieldChange(QVField* field);

@@ -275,7 +275,7 @@ int PPDomainEditSvr::CanCloseAnswer() {
                 continue;
             if (rows->editing() && !rows->isEmpty())
                 data->endEdit();
-            changed = changed || rows->changeCount() > 0;
+            changed = changed || (getDSEditableByIndex(i)->GetSaveToDB() && rows->changeCount() > 0);
         }
         if (!changed) {
             if (editStatus_ == psModify)

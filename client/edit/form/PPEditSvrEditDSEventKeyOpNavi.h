@@ -1,16 +1,21 @@
 #pragma once
-// A key operation of a data set (KEYNAVI): keys that move to the named data set or column. Until it is built it does
-// nothing.
-#include "client/base/dataset/PPDataSetEventListener.h"
-#include "client/edit/form/PPEditDS.h"
-#include "core/base/XMLNode.h"
+// A shortcut that moves the cursor to a column (DSCOL) of a data set of the form (DSCODE); the
+// move is left to the edit service's next idle moment, after the key's own handling.
+#include "client/edit/form/PPEditSvrEditDSEventKeyOp.h"
 
-class PPEditSvrEditDSEventKeyOpNavi : public PPDataSetEventListener {
+class PPEditSvrEditDSEventKeyOpNavi : public PPEditSvrEditDSEventKeyOp {
+    Q_OBJECT
+
 public:
-    PPEditSvrEditDSEventKeyOpNavi(PPEditDS* dataSet, const XMLNode& node)
-        : PPDataSetEventListener(dataSet->GetDataSetSvr(), QString()), dataSet_(dataSet), node_(node) {}
+    // "按键导航定义错误" + the element's XML when DSCODE names no data set or DSCOL is blank.
+    PPEditSvrEditDSEventKeyOpNavi(PPEditDS* dataSet, const XMLNode& node);
+
+    void ExeKeyOp() override;
+
+    PPEditDS* GetTargetDS() const { return target_; }
+    QString GetTargetColumn() const { return column_; }
 
 private:
-    PPEditDS* dataSet_; // not owned
-    XMLNode node_;
+    PPEditDS* target_ = nullptr; // not owned
+    QString column_;
 };
