@@ -222,3 +222,218 @@ TEST_F(OneRowWorld, OneRowJoinsTheChoicesAndWithoutMultiSelectOnlyTheFirstIsWrit
         EXPECT_EQ(rowsOf(1)->recordCount(), 1) << c.name;
     }
 }
+
+namespace {
+
+// The editors the service made for a data set's lookup columns, by column.
+PPEditAttendee* editorOf(PPDomainEditSvr* s, int ds, const char* column) {
+    PPDomainDataSetSvr* svr = s->getEditDataSetByIndex(ds);
+    for (int i = 0; i < svr->GetListenerCount(); ++i)
+        if (auto* e = dynamic_cast<PPEditAttendee*>(svr->GetListener(i)))
+            if (e->GetColCode() == QLatin1String(column))
+                return e;
+    return nullptr;
+}
+
+PPDataSetCFormat* formatOf(PPDomainEditSvr* s, int ds) {
+    return dynamic_cast<PPDataSetCFormat*>(s->getEditDataSetByIndex(ds)->GetFormat());
+}
+
+} // namespace
+
+TEST_F(LookupColumnWorld, TheCustomerCodeGetsALinkToTheCustomersFormWithTheDefaultCommands) {
+    PPDomainEditSvr* s = newOrder();
+    PPEditAttendee* code = editorOf(s, 0, "custcode");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->GetLinkERI(), QStringLiteral("QVDEMO.CUSTOMER.EDIT"));
+    EXPECT_TRUE(code->GetLinkMenuOn());
+    const struct {
+        const char* code;
+        bool runs;
+    } commands[] = {{"OPEN", true}, {" new ", true}, {"CHANGETO", true}, {"DELETE", false}};
+    for (const auto& c : commands)
+        EXPECT_EQ(code->CanExecuteLinkCommand(QString::fromLatin1(c.code)), c.runs) << c.code;
+    // The attachment column of the lines has an editor of another kind.
+    EXPECT_EQ(editorOf(s, 1, "attachname"), nullptr);
+}
+
+TEST_F(LookupColumnWorld, F2AndTheShortcutOpenTheSelectionWindowTheShortcutOnlyOnAWritableColumn) {
+    PPDomainEditSvr* s = newOrder();
+    PPEditAttendee* code = editorOf(s, 0, "custcode");
+    ASSERT_NE(code, nullptr);
+    QLineEdit typedInto;
+    formatOf(s, 0)->KeyEditor = &typedInto;
+    PPDomainDataSetSvr* head = s->getEditDataSetByIndex(0);
+    const auto press = [code](const char* column, std::initializer_list<unsigned short> downs, unsigned short up,
+                              Qt::KeyboardModifiers shift) {
+        bool handled = true;
+        for (unsigned short d : downs) {
+            unsigned short key = d;
+            code->keyDown(QString::fromLatin1(column), key, shift, handled);
+        }
+        unsigned short key = up;
+        code->keyUp(QString::fromLatin1(column), key, shift, handled);
+    };
+    const struct {
+        const char* name;
+        const char* column;
+        std::initializer_list<unsigned short> downs;
+        unsigned short up;
+        Qt::KeyboardModifiers shift;
+        bool readOnly;
+        const char* asked; // "" none; "prompt" without the editor, "quick" with it
+    } cases[] = {
+        {"F2", "custcode", {113}, 113, Qt::NoModifier, false, "prompt"},
+        {"F2 on the code in another case", " CUSTCODE", {113}, 113, Qt::NoModifier, false, "prompt"},
+        {"Shift alone", "custcode", {16}, 16, Qt::NoModifier, false, "quick"},
+        {"Shift released while Ctrl is held", "custcode", {17, 16}, 16, Qt::ControlModifier, false, "quick"},
+        {"Shift with a letter", "custcode", {16, 65}, 16, Qt::NoModifier, false, ""},
+        {"Shift still held", "custcode", {16}, 16, Qt::ShiftModifier, false, ""},
+        {"Shift on the code in another case", "CUSTCODE", {16}, 16, Qt::NoModifier, false, ""},
+        {"Shift on another column", "memo", {16}, 16, Qt::NoModifier, false, ""},
+        {"Shift on a read-only data set", "custcode", {16}, 16, Qt::NoModifier, true, ""},
+        {"F2 on a read-only data set", "custcode", {113}, 113, Qt::NoModifier, true, "prompt"},
+    };
+    for (const auto& c : cases) {
+        head->SetReadOnly(c.readOnly);
+        lookups->asked.clear();
+        press(c.column, c.downs, c.up, c.shift);
+        const QString asked = lookups->asked.join(QLatin1Char(';'));
+        const QString want = QString::fromLatin1(c.asked);
+        EXPECT_EQ(asked.isEmpty(), want.isEmpty()) << c.name << ": " << asked.toStdString();
+        if (!want.isEmpty())
+            EXPECT_EQ(asked.endsWith(QLatin1String("|editor")), want == QLatin1String("quick")) << c.name;
+        if (!asked.isEmpty())
+            EXPECT_TRUE(asked.startsWith(QLatin1String("QVDEMO.CUSTOMER.ATTENDEE|ecode="))) << asked.toStdString();
+    }
+    head->SetReadOnly(false);
+    formatOf(s, 0)->KeyEditor = nullptr;
+}
+
+TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
+    PPDomainEditSvr* s = newOrder();
+    PPEditAttendee* code = editorOf(s, 0, "custcode");
+    ASSERT_NE(code, nullptr);
+    QVTable* head = rowsOf(0);
+    const struct {
+        const char* name;
+        const char* customerid;
+        QList<bool> enabled; // prompt, open, new, change to
+    } cases[] = {
+        {"no customer", "", {true, false, true, true}},
+        {"a customer", "2", {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        s->getEditDSMngr()->SetEventEnabled(false);
+        head->edit();
+        head->fieldByName(u"customerid").setAsString(QString::fromLatin1(c.customerid));
+        head->post();
+        s->getEditDSMngr()->SetEventEnabled(true);
+        QVField* field = head->findField(QStringLiteral("custcode"));
+        code->dblClickRecord(field);
+        QMenu* menu = code->GetPopupMenu();
+        EXPECT_TRUE(menu->isVisible()) << c.name;
+        QList<bool> enabled;
+        for (QAction* a : menu->actions())
+            enabled << a->isEnabled();
+        EXPECT_EQ(enabled, c.enabled) << c.name;
+        menu->hide();
+    }
+    // Another column's double click shows nothing.
+    code->dblClickRecord(head->findField(QStringLiteral("memo")));
+    EXPECT_FALSE(code->GetPopupMenu()->isVisible());
+}
+
+namespace {
+
+// The order form with an auto field (a code typed into memo names the customer), hidden and
+// locked columns and default values of its own.
+class DefinedColumnsWorld : public LookupColumnWorld {
+protected:
+    void SetUp() override {
+        change(QStringLiteral("<ATTENDEE CODECOL=\"customerid\" ERI=\".CUSTOMER.ATTENDEE\" ACTION=\"DEFAULT\" "
+                              "ATTCODE=\"customerid\"/>"),
+               QStringLiteral("<ATTENDEE CODECOL=\"customerid\" ERI=\".CUSTOMER.ATTENDEE\" ACTION=\"DEFAULT\" "
+                              "ATTCODE=\"customerid\" AUTOFIELD=\"custcode\"/><ATTENDEE CODECOL=\"memo\" "
+                              "AUTOFIELD=\"custcode\"/>"));
+        change(QStringLiteral("<OPTION IMMODIFY=\"TRUE\"/>"),
+               QStringLiteral(
+                   "<OPTION IMMODIFY=\"TRUE\"/><INVISIBLECOLS><COL DSINDEX=\"2\" CODE=\"amount\"/>"
+                   "<COL DSINDEX=\"7\" CODE=\"amount\"/></INVISIBLECOLS><READONLYCOLS><COL DSINDEX=\"2\" "
+                   "CODE=\"price\" READONLY=\"TRUE\"/><COL DSINDEX=\"2\" CODE=\"nosuch\" READONLY=\"TRUE\"/>"
+                   "</READONLYCOLS><DEFAULTVALUE><COL INDEX=\"2\" VALUEDSINDEX=\"1\" VALUE=\"&apos;螺栓&apos;\" "
+                   "CODE=\"product\"/><COL INDEX=\"1\" VALUEDSINDEX=\"1\" VALUE=\"&apos;备注&apos;\" "
+                   "CODE=\"memo\"/></DEFAULTVALUE>"));
+        LookupColumnWorld::SetUp();
+    }
+    // The head's column written without the form's reaction.
+    void quietly(const char* field, const QString& text) {
+        svr->getEditDSMngr()->SetEventEnabled(false);
+        QVTable* head = rowsOf(0);
+        head->edit();
+        head->fieldByName(QString::fromLatin1(field)).setAsString(text);
+        head->post();
+        svr->getEditDSMngr()->SetEventEnabled(true);
+    }
+};
+
+} // namespace
+
+TEST_F(DefinedColumnsWorld, ATypedCodeFillsItsAutoFieldOrClearsItAndSaysSo) {
+    newOrder();
+    pp->AttendeeSvr = previous; // the real lookup: SQLite's customers
+    // The code in the auto field is looked up when the typed column changes; its first record
+    // fills the auto field and the columns it maps.
+    const struct {
+        const char* code; // in the auto field
+        const char* typed;
+        const char* error;
+        const char* custcode;
+        const char* custname;
+        const char* customerid;
+    } cases[] = {
+        {"C002", "x", "<no error>", "C002", "江南电子厂", "2"},
+        {"C999", "x", "输入错误,没有对应的代码存在", "", "", ""},
+        {"C003", "y", "<no error>", "C003", "O'Neil Trading", "3"},
+        {"C001", "", "<no error>", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        quietly("custcode", QString::fromUtf8(c.code));
+        quietly("memo", QString::fromUtf8(c.typed));
+        EXPECT_EQ(errorText([&] { svr->CheckFirstValueAttendee(0, QStringLiteral("memo")); }),
+                  QString::fromUtf8(c.error))
+            << c.code;
+        QVTable* head = rowsOf(0);
+        EXPECT_EQ(head->fieldByName(u"custcode").asString(), QString::fromUtf8(c.custcode)) << c.code;
+        EXPECT_EQ(head->fieldByName(u"custname").asString(), QString::fromUtf8(c.custname)) << c.code;
+        EXPECT_EQ(head->fieldByName(u"customerid").asString(), QString::fromUtf8(c.customerid)) << c.code;
+    }
+    // An integer column naming an auto field looks nothing up.
+    quietly("custcode", QStringLiteral("C999"));
+    EXPECT_EQ(errorText([&] { svr->CheckFirstValueAttendee(0, QStringLiteral("customerid")); }),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C999"));
+}
+
+TEST_F(DefinedColumnsWorld, TheDefinitionHidesLocksAndFillsColumnsOfNewRowsOnly) {
+    PPDomainEditSvr* s = newOrder();
+    PPDataSetColumn* amount = formatOf(s, 1)->GetColByName(QStringLiteral("amount"));
+    PPDataSetColumn* price = formatOf(s, 1)->GetColByName(QStringLiteral("price"));
+    ASSERT_TRUE(amount && price);
+    EXPECT_FALSE(amount->ShowContent);
+    EXPECT_TRUE(price->GetReadOnly());
+    // The head's entry fills the head, the lines' entry each new line.
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"memo").asString(), QStringLiteral("备注"));
+    EXPECT_EQ(columnOf(1, "product"), QStringList{"螺栓"});
+    s->getEditDataSetByIndex(1)->AddRow(-1);
+    EXPECT_EQ(columnOf(1, "product"), (QStringList{"螺栓", "螺栓"}));
+    const QStringList ids = columnOf(1, "orderlineid");
+    EXPECT_LT(ids.last().toInt(), ids.first().toInt());
+    EXPECT_LT(rowsOf(0)->fieldByName(u"orderid").asInteger(), 0);
+    // A line added while the record is only shown gets nothing.
+    s->SetEditStatus(psView);
+    rowsOf(1)->setReadOnly(false);
+    rowsOf(1)->append();
+    rowsOf(1)->post();
+    EXPECT_EQ(columnOf(1, "product").last(), QString());
+}
