@@ -13,11 +13,15 @@
 #include "client/edit/form/PPEditAttendee.h"
 #include "client/edit/form/PPEditAttendeeDropDown.h"
 #include "client/edit/form/PPEditDSEditable.h"
+#include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "core/base/PCValueList.h"
 #include "core/data/PCDataSet.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 
 namespace {
 
@@ -436,4 +440,44 @@ TEST_F(DefinedColumnsWorld, TheDefinitionHidesLocksAndFillsColumnsOfNewRowsOnly)
     rowsOf(1)->append();
     rowsOf(1)->post();
     EXPECT_EQ(columnOf(1, "product").last(), QString());
+}
+
+TEST_F(LookupColumnWorld, PersonalDefaultsSavedWithOKReachTheNextFormsNewLinesAndCancelKeepsThem) {
+    PPDomainEditSvr* s = open();
+    const struct {
+        const char* name;
+        const char* price; // typed for 单价
+        const char* format;
+        bool ok;
+        const char* stored;       // the price default afterwards
+        const char* storedFormat; // the print format afterwards
+    } cases[] = {
+        {"saved", "9.5", " INVOICE ", true, "9.5", "INVOICE"},
+        {"cancelled", "7", "OTHER", false, "9.5", "INVOICE"},
+        {"cleared", "", "INVOICE", true, "", "INVOICE"},
+        {"again", "@", "INVOICE", true, "@", "INVOICE"},
+    };
+    for (const auto& c : cases) {
+        TPPDomaineEditSvr_ColDefaultValue dialog(s, s->GetRequirement());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑列默认值设定"));
+        ASSERT_EQ(dialog.GetFrames().size(), 2u) << c.name;
+        EXPECT_EQ(dialog.cxPageControl1->tabText(2), QStringLiteral("明细")) << c.name;
+        TPPDomaineEditSvr_ColDefaultValue_Frame* lines = dialog.GetFrames()[1];
+        EXPECT_EQ(lines->ValueListEditor1->rowCount(), 3) << c.name;
+        lines->SetValue(QStringLiteral("单价"), QString::fromUtf8(c.price));
+        dialog.ed_PrintFormat->setText(QString::fromUtf8(c.format));
+        (c.ok ? dialog.cxButton1 : dialog.cxButton2)->click();
+        EXPECT_EQ(dialog.result(), c.ok ? QDialog::Accepted : QDialog::Rejected) << c.name;
+        EXPECT_EQ(s->GetRequirement()->GetLocalDefaultColValue(1, QStringLiteral("price")), QString::fromUtf8(c.stored))
+            << c.name;
+        EXPECT_EQ(s->GetRequirement()->GetDefaultPrintFormat(), QString::fromUtf8(c.storedFormat)) << c.name;
+    }
+    // Stored for the user: another form's new order starts its line at the saved price.
+    TPPDomaineEditSvr_ColDefaultValue first(s, s->GetRequirement());
+    first.GetFrames()[1]->SetValue(QStringLiteral("单价"), QStringLiteral("9.5"));
+    first.cxButton1->click();
+    svr.reset();
+    PPDomainEditSvr* next = newOrder();
+    EXPECT_EQ(next->GetRequirement()->GetLocalDefaultColValue(1, QStringLiteral("price")), QStringLiteral("9.5"));
+    EXPECT_EQ(columnOf(1, "price"), QStringList{"9.5"});
 }
