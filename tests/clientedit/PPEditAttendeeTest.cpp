@@ -312,6 +312,11 @@ TEST_F(LookupColumnWorld, F2AndTheShortcutOpenTheSelectionWindowTheShortcutOnlyO
     }
     head->SetReadOnly(false);
     formatOf(s, 0)->KeyEditor = nullptr;
+    // The code chosen is written and looked up as a typed one: the customer follows.
+    lookups->chosen = QStringList{QStringLiteral("C002")};
+    press("custcode", {113}, 113, Qt::NoModifier);
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C002"));
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"custname").asString(), QStringLiteral("江南电子厂"));
 }
 
 TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {

@@ -57,6 +57,7 @@ protected:
                                       "designer format files",
                                       "entity wizard",
                                       "order report page",
+                                      "order form lookup keys",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -133,11 +133,15 @@ void PPDomainEditSvr::PromptFromSelection(int dsIndex, const QString& colName, Q
     PPDataSetColumn* pastedInto = nullptr;
     int pasted = 0;
     int lowered = 0; // busy marks taken off so rows can be added, given back at the end
+    bool wrote = false;
     auto end = qScopeGuard([&] {
         skipNextLookup = false;
         for (; lowered > 0; --lowered)
             svr->setIsBusy(true);
         svr->EnableControls();
+        // The editors missed the writes while the controls were off.
+        if (wrote)
+            svr->FreshData(false);
         if (pastedInto && pasted >= 1)
             pastedInto->pastFromClipboard(QString(), pasted);
     });
@@ -199,6 +203,7 @@ void PPDomainEditSvr::PromptFromSelection(int dsIndex, const QString& colName, Q
     for (int i = 0; i < parts.Count(); ++i)
         items << qv::trimStr(parts.Strings(i));
 
+    wrote = true;
     if (fastMode)
         getEditDSMngr()->SetEventEnabled(false);
     // Also when a write fails: events back on, the progress closed, the column selected.
@@ -244,6 +249,8 @@ void PPDomainEditSvr::PromptFromSelection(int dsIndex, const QString& colName, Q
                 break;
         }
     }
+    // What the written codes' own lookups filled stays, whatever the user presses next.
+    postRow(rows);
 }
 
 // ---- the first-value lookup ----
