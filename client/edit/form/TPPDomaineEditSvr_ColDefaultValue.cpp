@@ -129,12 +129,10 @@ void TPPDomaineEditSvr_ColDefaultValue::FormCreate() {
 }
 
 void TPPDomaineEditSvr_ColDefaultValue::FormDestroy() {
-    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f)
-        delete *f;
+    // Each frame lives on its sheet: the sheets go from the last to the first, their frames with them.
     frames_.clear();
-    for (auto s = sheets_.rbegin(); s != sheets_.rend(); ++s)
-        delete *s;
-    sheets_.clear();
+    while (!sheets_.empty())
+        sheets_.pop_back();
 }
 
 void TPPDomaineEditSvr_ColDefaultValue::Prepare() {
@@ -150,7 +148,7 @@ void TPPDomaineEditSvr_ColDefaultValue::PrepareDS(int i) {
     auto* frame = new TPPDomaineEditSvr_ColDefaultValue_Frame(sheet);
     frame->setObjectName(QStringLiteral("EditDefaultValueFrame") + QString::number(PPMarketplace::GetSerialNumber()));
     layout->addWidget(frame);
-    sheets_.push_back(sheet);
+    sheets_.emplace_back(sheet);
     frames_.push_back(frame);
     PPEditDSEditable* ds = requirement_->getEditDSMngr()->getEditdsSet()->Items(i);
     QString caption = ds ? qv::trimStr(ds->GetDefNode().Attributes(QStringLiteral("CAPTION"))) : QString();

@@ -5,6 +5,7 @@
 // row's). "确定(&O)" stores what changed as the user's login parameter; "取消(&C)" stores nothing.
 #include <QDialog>
 
+#include <memory>
 #include <vector>
 
 class PPDomainEditIReq;
@@ -56,7 +57,7 @@ public:
     const std::vector<TPPDomaineEditSvr_ColDefaultValue_Frame*>& GetFrames() const { return frames_; }
 
 private:
-    PPDomainEditIReq* requirement_; // not owned
-    std::vector<QWidget*> sheets_;
+    PPDomainEditIReq* requirement_;                // not owned
+    std::vector<std::unique_ptr<QWidget>> sheets_; // on cxPageControl1, each holding its frame
     std::vector<TPPDomaineEditSvr_ColDefaultValue_Frame*> frames_;
 };
