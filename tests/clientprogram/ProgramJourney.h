@@ -57,6 +57,7 @@
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
@@ -229,7 +230,7 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            bookkeeperPosting())
+            orderFormLookupKeys() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3367,6 +3368,70 @@ private:
         } catch (const std::exception& e) {
             check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
         }
+        picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+
+    // A new order's 客户编号 takes F2: the customers' lookup opens and finds C002 typed there;
+    // Escape leaves it with the code unchanged. The form's 编辑 → 默认值设定(&D) shows
+    // 编辑列默认值设定 with the lines' editable columns, and 取消(&C) leaves it; the order with a line
+    // is saved.
+    bool orderFormLookupKeys() {
+        begin(QStringLiteral("order form lookup keys"));
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        QWidget* head = page ? orderFormHead(page) : nullptr;
+        QTableView* lines = page ? orderFormLines(page) : nullptr;
+        QLineEdit* code = head ? headEditorBeside(head, QStringLiteral("客户编号")) : nullptr;
+        QLineEdit* name = head ? headEditorBeside(head, QStringLiteral("客户名称")) : nullptr;
+        check(code && name && lines, QStringLiteral("no new order form with 客户编号, 客户名称 and lines"));
+        if (!code || !name || !lines)
+            return end();
+        leaveTheBarcodeWindow();
+        bool prompted = false;
+        whenModal<TPPAttendeePrompt>([this, &prompted](TPPAttendeePrompt* lookup) {
+            check(focusIn(lookup->ed_Key), QStringLiteral("the search box is not focused"));
+            type(QStringLiteral("C002"));
+            settle();
+            picture(lookup, QStringLiteral("customers"));
+            prompted = true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QTest::keyClick(code, Qt::Key_F2);
+        settle();
+        leaveTheBarcodeWindow();
+        check(prompted, QStringLiteral("F2 opened no lookup"));
+        check(code->text().isEmpty(), QStringLiteral("Escape in the lookup wrote ") + code->text());
+        whenModal<TPPDomaineEditSvr_ColDefaultValue>([this](TPPDomaineEditSvr_ColDefaultValue* dialog) {
+            check(dialog->windowTitle() == QStringLiteral("编辑列默认值设定") && dialog->GetFrames().size() == 2 &&
+                      dialog->GetFrames()[1]->ValueListEditor1->rowCount() == 3,
+                  QStringLiteral("the defaults dialog shows no page per data set"));
+            picture(dialog, QStringLiteral("defaults"));
+            dialog->cxPageControl1->setCurrentIndex(2);
+            settle();
+            picture(dialog, QStringLiteral("line defaults"));
+            QTest::mouseClick(dialog->cxButton2, Qt::LeftButton);
+        });
+        if (!editMenuItem(QStringLiteral("默认值设定(&D)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_D);
+        settle();
+        check(!QApplication::activeModalWidget(), QStringLiteral("the defaults dialog stayed open"));
+        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Nut M8"));
+        typeIntoLine(lines, 0, QStringLiteral("单价"), QStringLiteral("1.5"), Qt::Key_Tab);
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("2"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        QLineEdit* number = head->findChild<QLineEdit*>();
+        check(number && number->text().startsWith(QStringLiteral("SO")),
+              QStringLiteral("saved as number ") + (number ? number->text() : QString()));
         picture(PPMDIForm, QStringLiteral("saved"));
         return end();
     }

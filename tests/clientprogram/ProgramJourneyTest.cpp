@@ -64,6 +64,7 @@ protected:
                                       "order form print and broadcast",
                                       "order form copy and tree",
                                       "order fast entry",
+                                      "order form lookup keys",
                                       "bookkeeper posting",
                                       "log off"}));
     }

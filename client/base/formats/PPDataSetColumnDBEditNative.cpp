@@ -87,6 +87,14 @@ bool PPDataSetColumnDBEditNative::eventFilter(QObject* watched, QEvent* event) {
                 }
                 break;
             }
+            // The lookup keys of the column (F2, F3, a shortcut) act when they are released.
+            case QEvent::KeyRelease: {
+                auto* keyEvent = static_cast<QKeyEvent*>(event);
+                unsigned short key = PPDataSetFieldLink::keyCodeOf(keyEvent->key());
+                if (key != 0 && !keyEvent->isAutoRepeat())
+                    OnColKeyUp(watched, key, keyEvent->modifiers());
+                break;
+            }
             default:
                 break;
             }

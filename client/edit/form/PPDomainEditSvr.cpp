@@ -144,6 +144,7 @@ void PPDomainEditSvr::OpenReq(const QString& eri, const QString& action) {
         }
         ResizePending = true;
         createFieldMonitors();
+        SetColVisibleStatus();
     } catch (...) {
         if (requirement_)
             CloseReq();
@@ -269,6 +270,8 @@ void PPDomainEditSvr::SetEditStatus(PPEditStatus status) {
         } else if (before == psModify && status == psView) {
             endModify();
         }
+        if (status == psNew || status == psModify)
+            SetColReadOnlyStatus();
         const QString around = getRelativeID();
         hasPrevious = !around.section(QLatin1Char('='), 0, 0).isEmpty();
         hasNext = !around.section(QLatin1Char('='), 1).isEmpty();

@@ -48,13 +48,19 @@ public:
     void Resize() override;
     bool HasRequirement(const QString& eri) override;
     bool HasReqAction(const QString& eri, const QString& actionCode) override;
-    virtual void PromptFromSelection() {}
+    // The selection window of the column's ATTENDEE; the chosen codes (and through DATACOL the
+    // chosen records' values) written into the current row, the rows after it (MULTISELECT), the
+    // one row joined (ONEROW) or pasted into the column's editor (TEXTONLY), only in new and
+    // modify on a writable column and data set. result: the lookup's answer.
+    virtual void PromptFromSelection(int dsIndex, const QString& colName, QString& result, bool withEditor,
+                                     bool dataSetSort);
 
     // The requirement of the attribute ERI for the action, on the host; "无法装载属性对象" when
     // the definition names no requirement class. Any error closes the requirement and the service.
     void OpenReq(const QString& eri, const QString& action);
     void CloseReq();
-    void createFieldMonitors() {}
+    // The field editors of every editable data set not READONLY: one per ATTENDEE.
+    void createFieldMonitors();
     // The record of the first of the "~" IDs, in view, or in modify when asked, allowed by the
     // definition's IMMODIFY, the action's right to "EdtModify" and the record's status; an ID the
     // server does not find leaves the form empty in the state none. False when nothing was read:
@@ -147,7 +153,9 @@ public:
     void PrepareAttendeeParams(int index, QVField* field, PCValueList* params, QString& eri, QString& action,
                                PCValueList* values, QString& attCode, bool& autoFresh, bool& multiSelect,
                                bool& autoRetrieve, QString& selectionExpression, bool flag);
-    // Completed by the lookup-window and form-verb work; nothing yet.
+    // A text column naming an AUTOFIELD: the typed code's first lookup record fills the auto
+    // field and its DATACOL columns; no match clears them and raises
+    // "输入错误,没有对应的代码存在"; an emptied code clears them quietly.
     virtual void CheckFirstValueAttendee(int index, const QString& fieldName);
     virtual void FieldCommand(int index, const QString& fieldName);
     // DISTINCTCOLS: a duplicate value is refused ("NO") or reported.
@@ -301,4 +309,20 @@ public:
     void ExportTemplate();
     // A new record filled from a template file the user picks; the new record keeps its status.
     void ImportTemplate();
+    // ---- column status, column defaults and lookups ----
+public:
+    // INVISIBLECOLS: each COL's column shows its content or not (VISIBLE); READONLYCOLS: each
+    // COL's column read-only or not (READONLY). An entry naming no data set or column is skipped
+    // and logged.
+    void SetColVisibleStatus();
+    void SetColReadOnlyStatus();
+    // DEFAULTVALUE: the COLs whose INDEX is the data set's (counted from 1) give the current row
+    // the value of VALUE evaluated on data set VALUEDSINDEX.
+    void SetColDefaultValue(int dsIndex);
+    void SetPendingFocus(PPDomainDataSetSvr* dataSet, const QString& column) {
+        pendingFocusDataSet_ = dataSet;
+        pendingFocusColumn_ = column;
+    }
+    // The definition node of the requirement's action by path, else of the attribute; null.
+    XMLNode actionOrAttributeNode(const QString& path) const;
 };

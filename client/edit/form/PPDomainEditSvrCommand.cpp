@@ -16,6 +16,7 @@
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "client/edit/form/PPEditDSMngrIReq.h"
+#include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
@@ -86,6 +87,9 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
         ExportTemplate();
     } else if (is("EdtImport")) {
         ImportTemplate();
+    } else if (is("EdtDefaultValue")) {
+        TPPDomaineEditSvr_ColDefaultValue dialog(this, requirement_);
+        dialog.exec();
     } else if (is("PreRec") || is("NextRec")) {
         const QString id = is("PreRec") ? getRelativeIDPre(true) : getRelativeIDNext(true);
         if (!id.isEmpty())

@@ -86,6 +86,18 @@ void PPEditSvrEditDSEventListener::fillNewRow() {
     PCDataSet* data = svr->GetDataSet();
     QVTable* rows = data->GetDS();
     editRow(rows);
+    // A temporary ID, negative and smaller than every one before it in this process, until the
+    // server gives the row its own.
+    // A master-detail relation may have given it one already, from the same counter.
+    if (const QString key = qv::trimStr(data->GetIDCols()); !key.isEmpty())
+        if (QVField* id = rows->findField(key); id && id->isNull()) {
+            data->beginEdit();
+            const bool readOnly = id->readOnly();
+            id->setReadOnly(false);
+            auto back = qScopeGuard([id, readOnly] { id->setReadOnly(readOnly); });
+            id->setAsString(QString::number(-PPMarketplace::GetSerialNumber()));
+            data->endEdit();
+        }
     // The columns' own defaults.
     for (int f = 0; f < rows->fieldCount(); ++f) {
         QVField* field = rows->field(f);
@@ -115,8 +127,12 @@ void PPEditSvrEditDSEventListener::fillNewRow() {
         rows->fieldByName(column).setAsString(value);
         data->endEdit();
     }
+    editSvr_->SetColDefaultValue(index_);
     data->beginEdit();
-    if (const QString focus = qv::trimStr(ds->GetNewRecFocusField()); !focus.isEmpty())
+    if (const QString focus = qv::trimStr(ds->GetNewRecFocusField()); !focus.isEmpty()) {
         svr->SetCol(focus);
+        if (svr->GetFocused())
+            editSvr_->SetPendingFocus(svr, focus);
+    }
     ds->RenumberRows();
 }

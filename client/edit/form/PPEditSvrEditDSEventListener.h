@@ -4,8 +4,8 @@
 // then the user's own defaults; "@" stands for the last record's value), the focus column and
 // its row number; data changes go to the requirement; every changed field runs the service's
 // field-change chain, and a deleted row recomputes the columns its data set's DELETE definition
-// names (COMPUTERCOL) while the record is new or modified. The row's ID is left to the server, which
-// links the new lines to their new head.
+// names (COMPUTERCOL) while the record is new or modified. A new row's ID is temporary (negative,
+// from one counter of the process) until the server gives the saved row its own.
 #include "client/base/dataset/PPDataSetEventListener.h"
 
 class PPDomainEditSvr;
