@@ -305,10 +305,12 @@ TEST_F(LookupColumnWorld, F2AndTheShortcutOpenTheSelectionWindowTheShortcutOnlyO
         const QString asked = lookups->asked.join(QLatin1Char(';'));
         const QString want = QString::fromLatin1(c.asked);
         EXPECT_EQ(asked.isEmpty(), want.isEmpty()) << c.name << ": " << asked.toStdString();
-        if (!want.isEmpty())
+        if (!want.isEmpty()) {
             EXPECT_EQ(asked.endsWith(QLatin1String("|editor")), want == QLatin1String("quick")) << c.name;
-        if (!asked.isEmpty())
+        }
+        if (!asked.isEmpty()) {
             EXPECT_TRUE(asked.startsWith(QLatin1String("QVDEMO.CUSTOMER.ATTENDEE|ecode="))) << asked.toStdString();
+        }
     }
     head->SetReadOnly(false);
     formatOf(s, 0)->KeyEditor = nullptr;

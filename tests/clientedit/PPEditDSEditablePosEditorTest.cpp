@@ -300,8 +300,9 @@ TEST_F(FastEntryWorld, EnterEscapeAndClearActOnlyWhileTheRecordIsWritten) {
         EXPECT_EQ(down("ENTRY", c.key) == 0, c.consumed) << c.state;
         EXPECT_EQ(rows("ENTRY")->recordCount(), c.entryRows) << c.state;
         EXPECT_EQ(rows("LINES")->recordCount(), c.lineCount) << c.state;
-        if (c.status == psModify)
+        if (c.status == psModify) {
             EXPECT_EQ(entryProduct(), QString()) << c.state;
+        }
     }
     EXPECT_EQ(id, svr->GetCurID());
 }

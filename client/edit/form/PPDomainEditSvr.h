@@ -319,10 +319,6 @@ public:
     // DEFAULTVALUE: the COLs whose INDEX is the data set's (counted from 1) give the current row
     // the value of VALUE evaluated on data set VALUEDSINDEX.
     void SetColDefaultValue(int dsIndex);
-    void SetPendingFocus(PPDomainDataSetSvr* dataSet, const QString& column) {
-        pendingFocusDataSet_ = dataSet;
-        pendingFocusColumn_ = column;
-    }
     // The definition node of the requirement's action by path, else of the attribute; null.
     XMLNode actionOrAttributeNode(const QString& path) const;
 };
