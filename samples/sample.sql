@@ -481,3 +481,6 @@ update s_attribute set attributedef = replace(attributedef, '<LAYOUT TYPE="GRID"
 -- A line left without a product (a new order's first line when the lines came by fast entry) is
 -- dropped when the order is saved.
 update s_attribute set attributedef = replace(attributedef, '<DELETE COMPUTERCOL="amount"/>', '<DELETE COMPUTERCOL="amount" REQUIRECOL="product"/>') where attributeid = 7;
+-- A line's scanned code is typed, not copied: pasting an order leaves its barcode column out, so
+-- the empty code cannot clear the pasted product and quantity.
+update s_attribute set attributedef = replace(attributedef, '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS>', '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS><PASTEEXCEPTION>barcode</PASTEEXCEPTION>') where attributeid = 7;

@@ -197,13 +197,15 @@ TEST_F(DetailPaneTest, ADraggedWidthIsKeptAndACollapsedPanelLoadsNothingUntilOpe
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
-    drag(frame->RightSplitter, 300);
-    EXPECT_EQ(frame->GetRightWidth(), 300);
+    // Wider than the order form's narrowest layout (its buttons and panels), which the pane
+    // cannot go below.
+    drag(frame->RightSplitter, 420);
+    EXPECT_EQ(frame->GetRightWidth(), 420);
     service->FocusItemByID(QStringLiteral("PLAIN"));
     service->FocusItemByID(QStringLiteral("RIGHT0"));
-    EXPECT_EQ(right->GetWidth(), 300);
-    EXPECT_EQ(frame->GetRightWidth(), 300);
-    EXPECT_EQ(frame->RightPanel->width(), 300);
+    EXPECT_EQ(right->GetWidth(), 420);
+    EXPECT_EQ(frame->GetRightWidth(), 420);
+    EXPECT_EQ(frame->RightPanel->width(), 420);
 
     PPViewItemDetail* lower = focusAndRead(service, "LOWER");
     ASSERT_NE(lower, nullptr);

@@ -27,6 +27,8 @@ public:
 
 class CopyPasteWorld : public EditWorld {
 protected:
+    // The copies start from the sample's audited order 1, whose status must not travel.
+    CopyPasteWorld() { keepOrderAudited = true; }
     void TearDown() override {
         forms.clear();
         EditWorld::TearDown();

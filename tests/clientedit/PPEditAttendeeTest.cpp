@@ -83,8 +83,8 @@ protected:
     }
     // The lines' product looked up among the customers (any lookup will do), its price mapped.
     void productLookup(const QString& flags) {
-        change(QStringLiteral("<ATTENDEES><ATTENDEE CODECOL=\"attachname\""),
-               QStringLiteral("<ATTENDEES><ATTENDEE CODECOL=\"product\" ERI=\".CUSTOMER.ATTENDEE\" ACTION=\"DEFAULT\" "
+        change(QStringLiteral("<ATTENDEE CODECOL=\"attachname\""),
+               QStringLiteral("<ATTENDEE CODECOL=\"product\" ERI=\".CUSTOMER.ATTENDEE\" ACTION=\"DEFAULT\" "
                               "ATTCODE=\"ecode\" ") +
                    flags +
                    QStringLiteral(
@@ -367,6 +367,10 @@ protected:
                QStringLiteral("<ATTENDEE CODECOL=\"customerid\" ERI=\".CUSTOMER.ATTENDEE\" ACTION=\"DEFAULT\" "
                               "ATTCODE=\"customerid\" AUTOFIELD=\"custcode\"/><ATTENDEE CODECOL=\"memo\" "
                               "AUTOFIELD=\"custcode\"/>"));
+        // The sample's own rule that unlocks the price once a product is given is set aside, so
+        // that the price is locked by this definition alone.
+        change(QStringLiteral("<READONLYSTATUS COLS=\"product\""), QStringLiteral("<SETASIDE COLS=\"product\""));
+        change(QStringLiteral("</READONLYSTATUS>"), QStringLiteral("</SETASIDE>"));
         change(QStringLiteral("<OPTION IMMODIFY=\"TRUE\"/>"),
                QStringLiteral(
                    "<OPTION IMMODIFY=\"TRUE\"/><INVISIBLECOLS><COL DSINDEX=\"2\" CODE=\"amount\"/>"
@@ -467,10 +471,12 @@ TEST_F(LookupColumnWorld, PersonalDefaultsSavedWithOKReachTheNextFormsNewLinesAn
     for (const auto& c : cases) {
         TPPDomaineEditSvr_ColDefaultValue dialog(s, s->GetRequirement());
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑列默认值设定"));
-        ASSERT_EQ(dialog.GetFrames().size(), 2u) << c.name;
+        // A page for each edit data set: the head, the lines, the entry row and the query line.
+        ASSERT_EQ(dialog.GetFrames().size(), size_t(s->getEditdsCount())) << c.name;
         EXPECT_EQ(dialog.cxPageControl1->tabText(2), QStringLiteral("明细")) << c.name;
         TPPDomaineEditSvr_ColDefaultValue_Frame* lines = dialog.GetFrames()[1];
-        EXPECT_EQ(lines->ValueListEditor1->rowCount(), 3) << c.name;
+        // The lines' editable columns: product, quantity, price and the scanned code.
+        EXPECT_EQ(lines->ValueListEditor1->rowCount(), 4) << c.name;
         lines->SetValue(QStringLiteral("单价"), QString::fromUtf8(c.price));
         dialog.ed_PrintFormat->setText(QString::fromUtf8(c.format));
         (c.ok ? dialog.cxButton1 : dialog.cxButton2)->click();

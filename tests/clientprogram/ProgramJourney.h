@@ -2079,6 +2079,9 @@ private:
             named = named || (e->isVisible() && e->text() == QStringLiteral("华北贸易有限公司"));
         check(named, QStringLiteral("the customer's form does not show 华北贸易有限公司"));
         picture(PPMDIForm, QStringLiteral("customer"));
+        closeTheLookupPopup();
+        // The customer's form embeds an order form, whose scanned-code window may hold the keys.
+        leaveTheBarcodeWindow();
 
         // A scanned code on a new order's line.
         if (!orderListInFront())
@@ -3116,6 +3119,7 @@ private:
                 check(shown && customerLines && customerLines->isVisible() && customerLines->model()->rowCount() > 0,
                       QStringLiteral("the customer's form shows no order of the customer"));
                 picture(PPMDIForm, QStringLiteral("customer"));
+                closeTheLookupPopup();
                 if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
                     QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
                                       PPMDIForm->mn_Window->actionGeometry(close).center());
@@ -3408,8 +3412,10 @@ private:
         check(prompted, QStringLiteral("F2 opened no lookup"));
         check(code->text().isEmpty(), QStringLiteral("Escape in the lookup wrote ") + code->text());
         whenModal<TPPDomaineEditSvr_ColDefaultValue>([this](TPPDomaineEditSvr_ColDefaultValue* dialog) {
-            check(dialog->windowTitle() == QStringLiteral("编辑列默认值设定") && dialog->GetFrames().size() == 2 &&
-                      dialog->GetFrames()[1]->ValueListEditor1->rowCount() == 3,
+            // A page for the head, the lines, the entry row and the query line; the lines' page lists
+            // their editable columns: product, quantity, price and the scanned code.
+            check(dialog->windowTitle() == QStringLiteral("编辑列默认值设定") && dialog->GetFrames().size() == 4 &&
+                      dialog->GetFrames()[1]->ValueListEditor1->rowCount() == 4,
                   QStringLiteral("the defaults dialog shows no page per data set"));
             picture(dialog, QStringLiteral("defaults"));
             dialog->cxPageControl1->setCurrentIndex(2);
@@ -3740,12 +3746,25 @@ private:
     }
     // The page puts the keyboard into its first editor, the order number's scanned-code box,
     // whose barcode window opens over it: Escape leaves it without writing.
+    // The customer code is also the customer lookup's column: its double click offers the
+    // lookup's popup menu as well as opening the customer's form, and the menu is closed.
+    void closeTheLookupPopup() {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        settle();
+    }
     void leaveTheBarcodeWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible()) {
                 QTest::keyClick(barcode->Editor, Qt::Key_Escape);
                 settle();
             }
+        // Without a window manager a closed window keeps the keyboard: it goes back to the
+        // main window, as the desktop gives it back when the window closes.
+        if (QWidget* f = QApplication::focusWidget(); f && !f->window()->isVisible()) {
+            f->clearFocus();
+            QApplication::setActiveWindow(PPMDIForm);
+        }
         PPMDIForm->activateWindow();
         settle();
     }
@@ -3917,8 +3936,8 @@ private:
     // Opens the menu with Alt and its letter and finds the item; null (and a failure) when either
     // is missing. The picture shows the menu open over the main window.
     QAction* openMenu(Qt::Key letter, QMenu* menu, const QString& text) {
-        PPMDIForm->activateWindow();
-        settle();
+        // A scanned-code window left open over a form's read-only box holds the keys until Escape.
+        leaveTheBarcodeWindow();
         QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
         settle();
         if (!menu->isVisible()) {

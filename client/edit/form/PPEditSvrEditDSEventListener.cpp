@@ -88,8 +88,10 @@ void PPEditSvrEditDSEventListener::fillNewRow() {
     editRow(rows);
     // A temporary ID, negative and smaller than every one before it in this process, until the
     // server gives the row its own.
-    // A master-detail relation may have given it one already, from the same counter.
-    if (const QString key = qv::trimStr(data->GetIDCols()); !key.isEmpty())
+    // A master-detail relation may have given it one already, from the same counter. Rows that
+    // never reach the server (an entry row keyed by the product the user types) keep their key.
+    PPEditDSEditable* own = editSvr_->getDSEditableByIndex(index_);
+    if (const QString key = qv::trimStr(data->GetIDCols()); !key.isEmpty() && own && own->GetSaveToDB())
         if (QVField* id = rows->findField(key); id && id->isNull()) {
             data->beginEdit();
             const bool readOnly = id->readOnly();
@@ -114,8 +116,8 @@ void PPEditSvrEditDSEventListener::fillNewRow() {
     }
     // The definition's defaults, then the user's own.
     requirement->OnDSNewRow(index_);
-    PPEditDSEditable* ds = editSvr_->getDSEditableByIndex(index_);
-    const PCStringList* editable = ds->getEditableCols();
+    PPEditDSEditable* ds = own;
+    const PCStringList* editable = ds ? ds->getEditableCols() : nullptr;
     for (int c = 0; editable && c < editable->Count(); ++c) {
         const QString column = qv::trimStr(editable->Strings(c));
         QString value = requirement->GetLocalDefaultColValue(index_, column);
