@@ -1984,19 +1984,11 @@ private:
         check(memo->toPlainText() == wanted,
               QStringLiteral("the form shows the memo ") + memo->toPlainText() + QStringLiteral(" for ") + wanted);
         picture(PPMDIForm, QStringLiteral("followed"));
-        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
-            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
-                              PPMDIForm->mn_Window->actionGeometry(close).center());
-        settle();
+        closeThePage();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         return end();
     }
 
-    // The bookkeeper's day: the administrator logs off (文件 → 注销, Yes) and the bookkeeper
-    // logs in through 文件 → 登录(&L); the login's first command shows the order posting frame
-    // with its date range in the sheet's bottom panel; the first days of January 2024 typed as
-    // the range, 处理(&P) posts the orders of the range: the server's numbered lines with the
-    // elapsed time last, and the orders posted.
     // The order form's behaviours: 修改 on the audited order is refused with the order's number and
     // the form stays in view; a double click on the head's customer code opens that customer's own
     // form; a scanned "product/quantity" on a new line fills its product and quantity.
@@ -2113,6 +2105,11 @@ private:
         return end();
     }
 
+    // The bookkeeper's day: the administrator logs off (文件 → 注销, Yes) and the bookkeeper
+    // logs in through 文件 → 登录(&L); the login's first command shows the order posting frame
+    // with its date range in the sheet's bottom panel; the first days of January 2024 typed as
+    // the range, 处理(&P) posts the orders of the range: the server's numbered lines with the
+    // elapsed time last, and the orders posted.
     bool bookkeeperPosting() {
         begin(QStringLiteral("bookkeeper posting"));
         QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
@@ -3057,11 +3054,7 @@ private:
                                                     (shown ? shown->text() : QString()) +
                                                     QStringLiteral(", the link was ") + number);
         picture(PPMDIForm, QStringLiteral("linked"));
-        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面"))) {
-            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
-                              PPMDIForm->mn_Window->actionGeometry(close).center());
-            settle();
-        }
+        closeThePage();
         check(currentPage(QStringLiteral("订单报表页")) != nullptr,
               QStringLiteral("closing the order form did not bring the report back"));
         return end();
@@ -3120,10 +3113,7 @@ private:
                       QStringLiteral("the customer's form shows no order of the customer"));
                 picture(PPMDIForm, QStringLiteral("customer"));
                 closeTheLookupPopup();
-                if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
-                    QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
-                                      PPMDIForm->mn_Window->actionGeometry(close).center());
-                settle();
+                closeThePage();
             }
             page = currentPage(QStringLiteral("订单编辑[修改]"));
             check(page != nullptr, QStringLiteral("the order's page is not in front again"));
@@ -3177,10 +3167,7 @@ private:
             else
                 box->reject();
         });
-        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
-            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
-                              PPMDIForm->mn_Window->actionGeometry(close).center());
-        settle();
+        closeThePage();
         check(!currentPage(QStringLiteral("订单编辑[修改]")) && !currentPage(QStringLiteral("订单编辑[新增]")),
               QStringLiteral("the form's page is still open"));
         return end();
@@ -3746,6 +3733,13 @@ private:
     }
     // The page puts the keyboard into its first editor, the order number's scanned-code box,
     // whose barcode window opens over it: Escape leaves it without writing.
+    // 窗口 → 关闭页面 on the page in front.
+    void closeThePage() {
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+    }
     // The customer code is also the customer lookup's column: its double click offers the
     // lookup's popup menu as well as opening the customer's form, and the menu is closed.
     void closeTheLookupPopup() {
