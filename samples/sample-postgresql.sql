@@ -48,3 +48,14 @@ insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attr
 insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) values (312, 2, 'STOCKREQ', '订单出库', '<ATTRIBUTE TYPE="PS" PROGID="" SVRERI=".STOCK.POST"><PROCESS><SQLMAIN>select t_order.customerid, coalesce(t_order.storeid, 1) as storeid, coalesce(t_order.trantime, t_order.orderdate) as trantime from t_order where :IDCON</SQLMAIN><SQLSUB>insert into t_stockline (stockid, entityid, ywid, product, qty) select t_stock.stockid, :ENTITYID, t_order.orderid, t_orderline.product, t_orderline.qty from t_order, t_orderline, t_stock where :IDCON and t_orderline.orderid = t_order.orderid and t_stock.customerid = t_order.customerid and t_stock.storeid = coalesce(t_order.storeid, 1)</SQLSUB></PROCESS></ATTRIBUTE>', '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1);
 -- The order's edit form posts the saved order when the save asks for it.
 update s_attribute set attributedef = replace(attributedef, '</EDITDS>', '<TRANJZ ERI=".ORDER.POST" ACTION="DEFAULT"/></EDITDS>') where attributeid = 7;
+
+-- The ledger as a core business for the entity wizard's posting definitions: TRAN is the
+-- ledger's posting service as POST has it, its PROCESS also naming the title keys (matched on
+-- the ledger's head), the quantity and the product of a posted document's line; the lines take
+-- the further columns a generated detail statement fills.
+insert into s_attribute (attributeid, entityid, ecode, ename, attributedef, attributememo, typecurver, createby, createtime, modifyby, modifytime, estatus) select 1261, 31, 'TRAN', '库存记账', replace(attributedef, '</PROCESS>', '<KEY COL="customerid" VALUE="" COLFIELD="t_stock.customerid"/><KEY COL="storeid" VALUE="" COLFIELD="t_stock.storeid"/><YWL COL="qty" VALUE=""/><ADD COL="product" VALUE="t_wizdocline.product"/></PROCESS>'), '', '6.1', '系统管理员', '2024-01-02 09:00:00', '系统管理员', '2024-01-02 09:00:00', 1 from s_attribute where attributeid = 314;
+alter table t_stockline add column xh integer;
+alter table t_stockline add column trantime timestamp;
+alter table t_stockline add column mxywid integer;
+alter table t_stockline add column ecode varchar(30);
+alter table t_stockline add column tranmemo varchar(200);

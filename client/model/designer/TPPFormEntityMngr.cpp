@@ -146,15 +146,6 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
     return m;
 }
 
-// A name/value list editor with its two titles.
-QTableWidget* valueList(QWidget* parent, const char* name, const QString& key, const QString& value) {
-    auto* list = new QTableWidget(0, 2, parent);
-    list->setObjectName(QLatin1String(name));
-    list->setHorizontalHeaderLabels({key, value});
-    list->horizontalHeader()->setStretchLastSection(true);
-    return list;
-}
-
 } // namespace
 
 TPPFormEntityMngr::TPPFormEntityMngr(QObject*, PPDomainModelItem* entityItem)
@@ -180,6 +171,7 @@ TPPFormEntityMngr::~TPPFormEntityMngr() {
 
 void TPPFormEntityMngr::FormCreate() {
     LoadDefinition();
+    LoadPostingList();
 }
 
 void TPPFormEntityMngr::FormDestroy() {
@@ -528,33 +520,6 @@ QWidget* TPPFormEntityMngr::buildAttendeeTab() {
     c.button("cxButton17", QStringLiteral("更新"));
     c.wide("mem_AttCal", memo(calc, "mem_AttCal"));
     layout->addWidget(calc, 1);
-    return tab;
-}
-
-QWidget* TPPFormEntityMngr::buildTranTab() {
-    auto* tab = new QWidget;
-    Rows t(tab, 4);
-    t.edit("db_TranAttCode", QStringLiteral("生成属性代码"), true);
-    t.button("cxButton33", QStringLiteral("刷新"));
-    t.edit("ed_TranAttName", QStringLiteral("生成属性名"));
-    t.edit("ed_CoreTranCode", QStringLiteral("核心业务代码"), true);
-    t.button("cxButton32", QStringLiteral("查询"));
-    t.edit("ed_CoreTranName", QStringLiteral("核心业务名称"), false, true);
-    t.check("cbx_TranSumary", QStringLiteral("汇总"))->setEnabled(false);
-    t.edit("ed_Trantime", QStringLiteral("业务日期"), false, true);
-    t.button("cxButton11", QStringLiteral("..."));
-    t.button("cxButton19", QStringLiteral("更新(&U)"));
-    t.button("cxButton20", QStringLiteral("删除(&D)"));
-    t.button("cxButton36", QStringLiteral("生成SQL"));
-    t.button("cxButton7", QStringLiteral("仅生成记账"));
-    t.newRow();
-    auto* lists = t.wide("pn_TranLists", new QWidget(tab));
-    auto* row = new QHBoxLayout(lists);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(valueList(lists, "vl_Key", QStringLiteral("主键"), QStringLiteral("对应值")));
-    row->addWidget(valueList(lists, "vl_ywl", QStringLiteral("业务量字段"), QStringLiteral("对应取值")));
-    t.wide("mem_TranMain", memo(tab, "mem_TranMain"));
-    t.wide("mem_TranSub", memo(tab, "mem_TranSub"));
     return tab;
 }
 

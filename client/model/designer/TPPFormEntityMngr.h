@@ -25,6 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QTabWidget;
 
 class TPPFormEntityMngr : public PPWindow<QDialog> {
@@ -178,6 +179,30 @@ public:
     // 仅生成编辑.
     void cxButton13Click();
 
+    // Posting definitions (TRANS/TRAN) of the tab 记账 and their two statements.
+    void GeneratePostingSQL();
+    QString GetPartColumnDBNames(const QString& partCode);
+    QString PromptForPostingColumn();
+    QString FindColumnDBName(const QString& columnCode);
+    XMLNode GetPostingNode(const QString& code, bool create);
+    void AddPostingFromCore();
+    void ShowPosting(const QString& code);
+    void LoadPostingList();
+    void db_TranAttCodePropertiesChange();
+    void cxButton32Click();
+    void cxButton33Click();
+    void cxButton19Click();
+    void cxButton20Click();
+    void cxButton36Click();
+    void cxButton11Click();
+    // Double clicks on a row of the key and quantity lists; row 0 is the title row.
+    void vl_KeyDblClick(int row);
+    void vl_ywlDblClick(int row);
+    // The posting attribute TRANPP, the posting manager TRNMNGR and one posting request per
+    // posting definition, each stored at once.
+    void GeneratePostingAttribute(const QString& entityName);
+    void cxButton7Click();
+
     void reject() override;
 
     QTabWidget* PageControl = nullptr;
@@ -281,6 +306,24 @@ public:
     QPushButton* cxButton16 = nullptr;
     QPushButton* cxButton17 = nullptr;
     QPlainTextEdit* mem_AttCal = nullptr;
+    // 记账.
+    QComboBox* db_TranAttCode = nullptr;
+    QLineEdit* ed_TranAttName = nullptr;
+    QLineEdit* ed_CoreTranCode = nullptr;
+    QLineEdit* ed_CoreTranName = nullptr;
+    QPushButton* cxButton32 = nullptr;
+    QPushButton* cxButton33 = nullptr;
+    QCheckBox* cbx_TranSumary = nullptr;
+    QPushButton* cxButton19 = nullptr;
+    QPushButton* cxButton20 = nullptr;
+    QPushButton* cxButton36 = nullptr;
+    QPushButton* cxButton7 = nullptr;
+    QLineEdit* ed_Trantime = nullptr;
+    QPushButton* cxButton11 = nullptr;
+    QTableWidget* vl_Key = nullptr;
+    QTableWidget* vl_ywl = nullptr;
+    QPlainTextEdit* mem_TranMain = nullptr;
+    QPlainTextEdit* mem_TranSub = nullptr;
     // 报表实体.
     PPStringGrid* sg_Rpt = nullptr;
     QPushButton* cxButton6 = nullptr;
