@@ -94,7 +94,7 @@ void PPEditor::Load() {
             qobject_cast<PPDomainDataSetSvr*>(Marketplace->GetEntityByERI(dsERI)->CreateAtt(dsERI, nullptr));
         if (!service)
             throw PCException(etError, eri_, QStringLiteral("PPEditor"), QStringLiteral("错误属性定义"));
-        dataSets_.push_back({code, service, true});
+        dataSets_.push_back({code, service, std::unique_ptr<PPDomainDataSetSvr>(service)});
         service->SetCurAlias(qv::upTrim(node.Attributes(QStringLiteral("ALIAS"))));
         service->SetCurFormatCode(qv::upTrim(node.Attributes(QStringLiteral("FORMAT"))));
         service->SetReadOnly(true);
@@ -109,10 +109,9 @@ void PPEditor::Load() {
 }
 
 void PPEditor::UnLoad() {
-    for (auto it = dataSets_.rbegin(); it != dataSets_.rend(); ++it)
-        if (it->owned)
-            delete it->service;
-    dataSets_.clear();
+    // Last first: a later data set may still hold on to an earlier one.
+    while (!dataSets_.empty())
+        dataSets_.pop_back();
     defaultValues_.reset();
 }
 
@@ -135,7 +134,7 @@ PPDomainDataSetSvr* PPEditor::GetDataSetSvr(int n) const {
 }
 
 void PPEditor::AddDataSetSvr(PPDomainDataSetSvr* service) {
-    dataSets_.push_back({QString(), service, false});
+    dataSets_.push_back({QString(), service, nullptr});
 }
 
 int PPEditor::DataSetIndex(const QVTable* rows) const {

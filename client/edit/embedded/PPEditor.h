@@ -5,6 +5,7 @@
 // while the user types (rules, duplicates, lookups, computations) and checks the record before
 // it is saved. It has no service, no layout and no frame: its owner binds the data-set services
 // to its own controls and follows the state through onStatusChange.
+#include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/edit/form/PPEditStatus.h"
 #include "core/base/PCObject.h"
 #include "core/base/PCValueList.h"
@@ -16,7 +17,6 @@
 
 class PCActionDef;
 class PCAttributeDef;
-class PPDomainDataSetSvr;
 class QVField;
 class QVTable;
 
@@ -108,7 +108,7 @@ private:
     struct DataSet {
         QString code;
         PPDomainDataSetSvr* service;
-        bool owned;
+        std::unique_ptr<PPDomainDataSetSvr> owned; // null for a service handed in
     };
     XMLNode attributeDataSet(int n) const;
     XMLNode actionDataSet(int n) const;
