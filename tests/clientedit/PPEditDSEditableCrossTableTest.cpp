@@ -9,6 +9,7 @@
 #include "client/base/dataset/PPDataSetSyncCrossTable.h"
 #include "client/edit/form/PPEditDSEditableCrossTable.h"
 #include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ QString attributeRow(int id, const char* code, const char* name, const char* sql
     const QString def =
         QStringLiteral("<ATTRIBUTE TYPE=\"DS\" PROGID=\"PPDOMAINDATASETSVR\"><RETRIEVE><SQL>%1</SQL>"
                        "<IDCOLS>%2</IDCOLS><UPDATE TABLE=\"%3\" WHERECOL=\"%2\"/><COLUMNS>%4</COLUMNS>%5</RETRIEVE>"
-                       "</ATTRIBUTE>");
+                       "<ALIASES><ALIAS CODE=\"DEFAULT\" NAME=\"全部\"/></ALIASES><FORMATS><FORMAT CODE=\"LIST\" "
+                       "NAME=\"列表\" STYLE=\"STRINGGRID\"/></FORMATS></ATTRIBUTE>");
     const bool orders = QByteArray(code) == "CROSSHEADS";
     const QString columns =
         orders
@@ -52,6 +54,9 @@ definition(const QString& crossParam,
         .arg(crossParam, crossTable);
 }
 
+// The record-ID parameter every editable data set is given when its columns are fetched.
+const char* const kIdParam = "<PARAMS><PARAM CODE=\"orderid\" DATATYPE=\"3\" NAME=\"ID\"/></PARAMS>";
+
 const char* const kGoodParam = "<CROSSPARAM PARAMNAME='customerid' PARAMEDITDSINDEX='1' PARAMEXP='customerid' "
                                "PARAMFIELDS='customerid~ memo' IDEXP='orderid=orderid' SYNCEDITDSINDEX='2' "
                                "DIRECTION='DOUBLE'/>";
@@ -64,9 +69,12 @@ protected:
             return;
         exec(QStringLiteral("update t_order set estatus = 1 where orderid = 1"));
         exec(attributeRow(1042, "CROSSHEADS", "交叉订单",
-                          "select orderid, ecode, customerid, memo from t_order order by orderid", ""));
-        exec(attributeRow(1043, "CROSSLINES", "交叉明细",
-                          "select orderlineid, orderid, lineno, qty from t_orderline order by orderlineid", ""));
+                          "select orderid, ecode, customerid, memo from t_order where :orderid > 0 order by orderid",
+                          kIdParam));
+        exec(attributeRow(
+            1043, "CROSSLINES", "交叉明细",
+            "select orderlineid, orderid, lineno, qty from t_orderline where :orderid > 0 order by orderlineid",
+            kIdParam));
         exec(attributeRow(1044, "CUSTLINES", "客户明细",
                           "select t_orderline.orderlineid, t_orderline.orderid, t_orderline.lineno, t_orderline.qty "
                           "from t_orderline, t_order where t_order.orderid = t_orderline.orderid and "
@@ -74,16 +82,23 @@ protected:
                           "<PARAMS><PARAM CODE=\"customerid\" DATATYPE=\"3\" NAME=\"客户\"/></PARAMS>"));
         enter();
     }
-    // The good definition, its columns fetched, every order and line retrieved, the record loaded.
+    // The good definition, its columns fetched, then a record loaded as the edit service loads
+    // one: with the controls off, every order and line retrieved while the manager is loading.
     DefinedMngr* loaded(const char* direction = "DOUBLE") {
         DefinedMngr* m = defined(definition(
             QString::fromLatin1(kGoodParam).replace(QStringLiteral("DOUBLE"), QString::fromLatin1(direction))));
         m->RetrieveFormat();
+        m->SetControlsEnabled(false);
+        m->BeforeLoad();
+        m->loading = true;
         for (const char* code : {"HEADS", "ALL"}) {
             PPDomainDataSetSvr* s = m->getDSSet()->Find(QString::fromLatin1(code))->GetDataSetSvr();
+            s->GetDataSet()->GetParams()->SetParams(QStringLiteral("orderid"), QStringLiteral("1"));
             s->Retrieve();
         }
+        m->loading = false;
         m->AfterLoad();
+        m->SetControlsEnabled(true);
         return m;
     }
     static PPEditDSEditableCrossTable* crossOf(PPEditDSMngr* m) {
@@ -193,11 +208,11 @@ TEST_F(CrossTableWorld, EachOrderHasItsOwnSourceShownWithItsRow) {
         EXPECT_EQ(source->GetDirection(), 3) << i;
         EXPECT_EQ(source->GetSyncEditDS(), m->getEditdsSet()->Items(1)) << i;
     }
-    // Loaded, the own empty service stays shown until the current order changes.
-    EXPECT_EQ(cross->GetActiveIndex(), -1);
-    EXPECT_EQ(cross->GetDataSetSvr(), cross->GetOwnDataSetSvr());
+    // Loaded, the orders stand on the first, whose cross table is shown once the controls are on.
     QVTable* heads = rowsOf(m, "HEADS");
     EXPECT_EQ(heads->fieldByName(u"orderid").asInteger(), 1);
+    EXPECT_EQ(cross->GetActiveIndex(), 0);
+    EXPECT_EQ(shown(cross), QStringLiteral("1:100,100"));
 
     const struct {
         int order;
@@ -252,20 +267,29 @@ TEST_F(CrossTableWorld, AChangedCustomerRebuildsTheSourceAndOtherFieldsLeaveItAl
     set("memo", PCVariant(QStringLiteral("另一个备注")));
     EXPECT_EQ(cross->GetCrossDSSet()->Find(QStringLiteral("1")), before);
 
-    // The customer of order 3: its three line numbers are the columns, order 1's lines their cells.
+    // The customer of order 3: its three line numbers are the columns. The old source goes with
+    // the lines its sync source shows (here filtered to the order, as a detail is), so the new
+    // one starts empty.
+    PCDataSet* all = m->getDSSet()->Find(QStringLiteral("ALL"))->GetDataSetSvr()->GetDataSet();
+    all->SetFilter(QStringLiteral("orderid = 1"));
     set("customerid", PCVariant(3));
     PPEditDSEditableCrossTableDS* after = cross->GetCrossDSSet()->Find(QStringLiteral("1"));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetParamValue(), QStringLiteral("3"));
     EXPECT_EQ(cross->GetDataSetSvr(), after->GetDataSetSvr());
     EXPECT_TRUE(after->GetSynchronised());
-    EXPECT_EQ(shown(cross), QStringLiteral("1:100,100,"));
+    EXPECT_EQ(shown(cross), QStringLiteral("1:,,"));
     EXPECT_EQ(ids(cross).size(), 3);
+    // Order 1's lines are gone, the other orders' lines stay.
+    all->SetFilter(QString());
+    const QStringList left = column(all, "orderid");
+    EXPECT_FALSE(left.contains(QStringLiteral("1")));
+    EXPECT_EQ(left.count(QStringLiteral("2")) + left.count(QStringLiteral("3")), 4);
     // Shown while the record is modified, the cross table is writable.
     EXPECT_FALSE(cross->GetDataSet()->readOnly());
 }
 
-TEST_F(CrossTableWorld, ADeletedOrderDropsItsSourceAndShowsTheOwnService) {
+TEST_F(CrossTableWorld, ADeletedOrderDropsItsSourceAndTheNextOrderIsShown) {
     DefinedMngr* m = loaded();
     PPEditDSEditableCrossTable* cross = crossOf(m);
     m->SetEditStatus(psModify);
@@ -274,8 +298,9 @@ TEST_F(CrossTableWorld, ADeletedOrderDropsItsSourceAndShowsTheOwnService) {
     ASSERT_EQ(cross->GetActiveIndex(), 1);
     heads->deleteRecord();
     EXPECT_EQ(ids(cross), (QStringList{"1", "3"}));
-    EXPECT_EQ(cross->GetActiveIndex(), -1);
-    EXPECT_EQ(cross->GetDataSetSvr(), cross->GetOwnDataSetSvr());
+    // The order that became current shows its own source, at its new position.
+    EXPECT_EQ(cross->GetActiveIndex(), 1);
+    EXPECT_EQ(shown(cross), QStringLiteral("3:20,5,1"));
     // The lines of the deleted order are not the cross table's to delete.
     EXPECT_EQ(column(m->getDSSet()->Find(QStringLiteral("ALL"))->GetDataSetSvr()->GetDataSet(), "orderid").size(), 6);
 }

@@ -315,6 +315,10 @@ PPEditDSEditableCrossTableEvent::PPEditDSEditableCrossTableEvent(PPDomainDataSet
     : PPDataSetEventListener(service, QString()), crossTable_(crossTable) {}
 
 void PPEditDSEditableCrossTableEvent::syncCurrentRow() {
+    // While a record's rows are put into the data sets, the sync source may not hold its rows yet;
+    // the sources are made once all are there (AfterLoad).
+    if (crossTable_->GetManager()->loading)
+        return;
     QString id;
     QString value;
     crossTable_->CurrentParamRow(id, value);
