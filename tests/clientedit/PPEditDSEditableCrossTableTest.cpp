@@ -84,9 +84,11 @@ protected:
     }
     // The good definition, its columns fetched, then a record loaded as the edit service loads
     // one: with the controls off, every order and line retrieved while the manager is loading.
-    DefinedMngr* loaded(const char* direction = "DOUBLE") {
-        DefinedMngr* m = defined(definition(
-            QString::fromLatin1(kGoodParam).replace(QStringLiteral("DOUBLE"), QString::fromLatin1(direction))));
+    DefinedMngr* loaded(const char* direction = "DOUBLE", const char* watched = "customerid~ memo") {
+        DefinedMngr* m =
+            defined(definition(QString::fromLatin1(kGoodParam)
+                                   .replace(QStringLiteral("DOUBLE"), QString::fromLatin1(direction))
+                                   .replace(QStringLiteral("customerid~ memo"), QString::fromLatin1(watched))));
         m->RetrieveFormat();
         m->SetControlsEnabled(false);
         m->BeforeLoad();
@@ -346,4 +348,25 @@ TEST_F(CrossTableWorld, EditedCellsReachTheLinesByDirection) {
         EXPECT_EQ(all->GetDS()->changeCount() > 0, QByteArray(c.lines) == "20,7,1") << c.direction;
         EXPECT_FALSE(cross->GetSaveToDB()) << c.direction;
     }
+}
+
+TEST_F(CrossTableWorld, OnlyAWatchedFieldBringsTheParameterIn) {
+    DefinedMngr* m = loaded("DOUBLE", "memo");
+    PPEditDSEditableCrossTable* cross = crossOf(m);
+    m->SetEditStatus(psModify);
+    QVTable* heads = rowsOf(m, "HEADS");
+    toOrder(heads, 1);
+    const auto set = [heads](const char* field, const PCVariant& value) {
+        heads->edit();
+        heads->fieldByName(QString::fromLatin1(field)).setValue(value);
+        heads->post();
+    };
+    // The customer is not watched here: the source keeps the parameter it was made with.
+    set("customerid", PCVariant(2));
+    EXPECT_EQ(cross->GetCrossDSSet()->Find(QStringLiteral("1"))->GetParamValue(), QStringLiteral("1"));
+    EXPECT_EQ(shown(cross), QStringLiteral("1:100,100"));
+    // A watched field reads the row again and finds the new customer.
+    set("memo", PCVariant(QStringLiteral("改了客户")));
+    EXPECT_EQ(cross->GetCrossDSSet()->Find(QStringLiteral("1"))->GetParamValue(), QStringLiteral("2"));
+    EXPECT_EQ(ids(cross).size(), 3);
 }

@@ -327,8 +327,20 @@ void PPEditDSEditableCrossTableEvent::syncCurrentRow() {
 }
 
 void PPEditDSEditableCrossTableEvent::afterdataChange(QVField* field) {
-    if (!field)
-        syncCurrentRow();
+    if (field)
+        return;
+    // A posted edit reports a change without a field as a move does; the row whose source is
+    // shown has not changed then, and only a watched field may bring its new parameter in.
+    const int active = crossTable_->GetActiveIndex();
+    PCSet<PPEditDSEditableCrossTableDS>* sources = crossTable_->GetCrossDSSet();
+    if (active >= 0 && active < sources->Count() && !crossTable_->GetManager()->loading) {
+        QString id;
+        QString value;
+        crossTable_->CurrentParamRow(id, value);
+        if (qv::upTrim(id) == qv::upTrim(sources->Items(active)->GetID()))
+            return;
+    }
+    syncCurrentRow();
 }
 
 void PPEditDSEditableCrossTableEvent::afterFieldChange(QVField* field) {
