@@ -294,16 +294,14 @@ void PPEditDSEditableCrossTable::DestroySource(int position) {
         activeIndex_ = -2;
     else if (position < activeIndex_)
         --activeIndex_;
-    PPEditDSEditableCrossTableDS* source = crossDS_->Items(position);
+    const std::unique_ptr<PPEditDSEditableCrossTableDS> source(crossDS_->Items(position));
     crossDS_->Delete(position);
-    delete source;
 }
 
 void PPEditDSEditableCrossTable::FreeSources() {
     for (int i = crossDS_->Count() - 1; i >= 0; --i) {
-        PPEditDSEditableCrossTableDS* source = crossDS_->Items(i);
+        const std::unique_ptr<PPEditDSEditableCrossTableDS> source(crossDS_->Items(i));
         crossDS_->Delete(i);
-        delete source;
     }
     crossDS_->Clear();
 }
