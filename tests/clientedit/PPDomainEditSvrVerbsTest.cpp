@@ -12,6 +12,9 @@
 #include "core/base/XMLNode.h"
 #include "core/data/PCDataSet.h"
 #include "core/meta/PCAttributeDef.h"
+#include "platform/QVText.h"
+
+#include <algorithm>
 
 #include <optional>
 
@@ -180,19 +183,30 @@ TEST_F(VerbsWorld, TheLinesAreBroughtUpToDateFromAnotherOrdersLinesByKey) {
     const QStringList second = values(product, QStringLiteral("from t_orderline where orderid = 2 order by lineno"));
     ASSERT_FALSE(second.isEmpty());
     const QStringList first = values(product, QStringLiteral("from t_orderline where orderid = 1 order by lineno"));
+    // The kept rows, then one row for each source key they do not have yet.
+    const auto merged = [&second](QStringList rows) {
+        for (const QString& p : second)
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&p](const QString& r) { return qv::upTrim(r) == qv::upTrim(p); }))
+                rows << p;
+        return rows;
+    };
     const struct {
         const char* name;
         const char* clear;
         const char* addNew;
         QStringList products;
     } cases[] = {
-        {"cleared and added", "TRUE", " true ", second},
+        {"cleared and added", "TRUE", " true ", merged({})},
         {"matched only", "", "", first},
-        {"added to the kept rows", "FALSE", "TRUE", first + second},
+        {"added to the kept rows", "FALSE", "TRUE", merged(first)},
     };
     for (const auto& c : cases) {
         PPDomainEditSvr* s = open();
         ASSERT_TRUE(s->OpenRec(QStringLiteral("1"), true)) << c.name;
+        // The forms may share the definition: the entry of the case before goes.
+        if (const XMLNode earlier = datasets(s).FindNode(QStringLiteral("DATASOURCE")))
+            datasets(s).RemoveChild(earlier);
         const XMLNode source =
             child(datasets(s), "DATASOURCE", {{"ERI", ".ORDER.EDITLINES"}, {"ALIAS", "DEFAULT"}, {"FORMAT", "LINES"}});
         child(child(source, "PARAMS", {}), "PARAM", {{"DSINDEX", "1"}, {"VALUE", "2"}, {"CODE", "orderid"}});
