@@ -92,12 +92,17 @@ void PPDomainEditSvr::FieldCommand(int index, const QString& fieldName) {
 }
 
 void PPDomainEditSvr::PastSaveRecord(int count) {
+    if (!requirement_)
+        return;
     for (int i = 0; i < count; ++i) {
-        PastRecord();
-        // A paste the user refused leaves no new record to save.
-        if (editStatus_ != psNew)
+        // A record the user keeps is neither filled nor saved.
+        if (NewRec(false) < 0)
             return;
+        requirement_->PastRecord();
         SaveRec(false);
+        // A save that was refused (and shown) ends the run; the copies before it stay saved.
+        if (editStatus_ != psView)
+            return;
     }
 }
 
