@@ -70,28 +70,30 @@ TEST_F(VerbsWorld, TheCommandsOfAChangedFieldRunInOrderWithOnePacketAndNoneRunFo
     child(commands, "FIELD", {{"CODE", "custname"}, {"COMMAND", "EdtSave"}});
     child(commands, "FIELD", {{"CODE", "memo"}, {"COMMAND", ""}});
     QStringList ran;
-    QList<PPDataPack*> packets;
+    QList<PPDataPack*> packets; // compared only: the packet lives while its commands run
+    QList<int> types;
     s->onAfterCommand = [&](PPCommand* command, PPDataPack* packet) {
         ran << command->Verb;
         packets << packet;
+        types << (packet ? int(packet->Type) : -1);
     };
     ASSERT_EQ(s->NewRec(true), 1);
     QVTable* head = rowsOf(s, 0);
     const struct {
         const char* memo;
         QStringList verbs;
-    } cases[] = {{"加急", {"Edtfresh", "EdtReComputer"}}, {"", {}}};
+    } cases[] = {{"加急", {"EDTFRESH", "EDTRECOMPUTER"}}, {"", {}}};
     for (const auto& c : cases) {
         ran.clear();
         packets.clear();
+        types.clear();
         head->edit();
         head->fieldByName(u"memo").setValue(PCVariant(QString::fromUtf8(c.memo)));
         head->post();
         EXPECT_EQ(ran, c.verbs) << c.memo;
         if (packets.size() == 2) {
             EXPECT_EQ(packets[0], packets[1]);
-            ASSERT_NE(packets[0], nullptr);
-            EXPECT_EQ(packets[0]->Type, dptCommand);
+            EXPECT_EQ(types, (QList<int>{dptCommand, dptCommand}));
         }
     }
     // A new record has no ID yet, and refreshing it changes nothing.
@@ -114,7 +116,7 @@ TEST_F(VerbsWorld, RecomputingWalksEveryRowOfTheSourceWithTheWholeRunFormulasAnd
     child(whole, "SOURCECOL", {{"COLCODE", "qty"}, {"DSINDEX", "2"}, {"CODE", "qty"}, {"VALUE", "qty"}});
     child(whole, "SOURCECOL", {{"COLCODE", "price"}, {"DSINDEX", "2"}, {"CODE", "price"}, {"VALUE", "price"}});
     child(whole, "EXPRESSION", {}).SetText(QStringLiteral(":qty * :price * 10"));
-    const XMLNode all = child(s->getDSEditableByIndex(0)->GetDefNode(), "COMPUTERALLS", {});
+    const XMLNode all = child(datasets(s).FindNode(QStringLiteral("EDITDS")), "COMPUTERALLS", {});
     // An entry without fields still moves the target and walks nothing.
     child(all, "COMPUTERALL", {{"FIELDS", " qty "}, {"SOURCEDS", "2"}, {"DESTDS", "2"}});
     child(all, "COMPUTERALL", {{"FIELDS", ""}, {"SOURCEDS", "2"}, {"DESTDS", "1"}});
