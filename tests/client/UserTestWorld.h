@@ -80,6 +80,15 @@ public:
         return saveAnswer;
     }
 
+    bool promptForValue(const QString& caption, const QString& label, const QStringList&, bool,
+                        QString& text) override {
+        asked << QStringLiteral("prompt:") + caption + QLatin1Char(':') + label;
+        if (!promptAnswer)
+            return false;
+        text = *promptAnswer;
+        return true;
+    }
+
     // Sounds are noted as "play:path" and "stop", apart from the questions.
     void playSound(const QString& path) override { sounds << QStringLiteral("play:") + path; }
     void stopSound() override { sounds << QStringLiteral("stop"); }
@@ -94,7 +103,8 @@ public:
     std::function<void()> onSysMessage; // looks at the world while a system message shows
     std::optional<QString> lineAnswer;
     QString selectAnswer;
-    QString dateAnswer; // the day picked in the calendar; empty: none
+    QString dateAnswer;                  // the day picked in the calendar; empty: none
+    std::optional<QString> promptAnswer; // the value typed into a value prompt; none: cancelled
 };
 
 using ScriptedUserInstalled = Installed<ScriptedUser>;

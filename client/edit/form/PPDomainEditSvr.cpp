@@ -2,6 +2,7 @@
 
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPActivity.h"
 #include "client/base/kernel/PPClassRegistry.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPDataPack.h"
@@ -216,9 +217,12 @@ QString PPDomainEditSvr::GetCurID() {
     return data->GetIDs();
 }
 
-void PPDomainEditSvr::IDChanged(bool) {
+void PPDomainEditSvr::IDChanged(bool tellActivity) {
     if (!requirement_)
         return;
+    // The workflow task follows the record shown; the activity's own broadcast does not ask.
+    if (tellActivity && Activity)
+        Activity->SetEntityID(GetCurID());
     // The menus of the page follow the record shown, and its status.
     PPDataPack packet(dptEnvironment);
     packet.SetSource(this, requirement_->GetERI(), requirement_->ActionCode);

@@ -29,6 +29,7 @@ class PPCommand;
 class PPDataPack;
 class PPDataSetService;
 class QVField;
+class QTabWidget;
 class XMLNode;
 
 class PPDomainEditSvr : public PPServiceVisible {
@@ -309,6 +310,25 @@ public:
     void ExportTemplate();
     // A new record filled from a template file the user picks; the new record keeps its status.
     void ImportTemplate();
+    // count pastes of the copy, each saved at once as a new record; an error ends the run with the
+    // earlier copies saved. Nothing for 0 or less.
+    void PastSaveRecord(int count);
+    // Asks for the number of copies ("多纪录拷贝") and pastes and saves that many; an empty answer
+    // or one below 1 does nothing, one that is no whole number is an error.
+    void PromptForCopy();
+    // ---- mail, print format, page control and updates from a source ----
+public:
+    // The record's print data set mailed with DATASETS.EDITDS.MAIL's texts, in the format the
+    // user picks when FORMAT lists several; "没有定义邮件信息" without a MAIL entry.
+    void MaiLTo();
+    // The user's PRINTFORMAT setting for the requirement's ERI; empty when none.
+    QString GetLocalPrintFormat() const;
+    // The tab widget that shows the service's page; none when it lives on no tab page.
+    QTabWidget* getPageControl() const;
+    // DATASETS.DATASOURCE: the source data set retrieved with its PARAMS, then each DATASET of
+    // its UPDATE merged into the edit data set INDEX by the keys. Without a source or without
+    // UPDATE nothing changes; "错误属性定义" when ALIAS or FORMAT is missing.
+    void UpdateFromSource();
     // ---- column status, column defaults and lookups ----
 public:
     // INVISIBLECOLS: each COL's column shows its content or not (VISIBLE); READONLYCOLS: each

@@ -83,6 +83,12 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
         CopyRecord();
     } else if (is("EdtPast")) {
         PastRecord();
+    } else if (is("EdtPromptForCopy")) {
+        PromptForCopy();
+    } else if (is("EdtMail")) {
+        MaiLTo();
+    } else if (is("EdtUpdate")) {
+        UpdateFromSource();
     } else if (is("EdtExport")) {
         ExportTemplate();
     } else if (is("EdtImport")) {
@@ -96,8 +102,7 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
             OpenRec(id, true);
     } else if (runPrintVerb(command)) {
     } else {
-        // Copying, templates, mail, default values and updating from a source are the
-        // requirement's until the service carries them.
+        // The verbs the service does not know are the requirement's.
         getEditDSMngr()->ExeCommand(command);
     }
 }
@@ -332,11 +337,13 @@ void PPDomainEditSvr::ReComputer() {
     for (XMLNode c = all ? all.FirstChild() : XMLNode(); c; c = c.NextSibling()) {
         if (!c.IsElement() || qv::upTrim(c.NodeName()) != QLatin1String("COMPUTERALL"))
             continue;
+        const QString fields = qv::trimStr(c.Attributes(QStringLiteral("FIELDS")));
+        const int source = dataSetIndexOfText(c.Attributes(QStringLiteral("SOURCEDS")));
+        // The target stays set after the walk, for the checks that run until the next one.
         recomputeTarget = dataSetIndexOfText(c.Attributes(QStringLiteral("DESTDS")));
-        NotifyAllRowChange(dataSetIndexOfText(c.Attributes(QStringLiteral("SOURCEDS"))),
-                           c.Attributes(QStringLiteral("FIELDS")));
+        if (!fields.isEmpty())
+            NotifyAllRowChange(source, fields);
     }
-    recomputeTarget = 0;
 }
 
 void PPDomainEditSvr::NotifyAllRowChange(int index, const QString& fields) {
@@ -353,20 +360,24 @@ void PPDomainEditSvr::NotifyAllRowChange(int index, const QString& fields) {
     const PPEditDSMngrIReq::NodeMemo memo(qobject_cast<PPEditDSMngrIReq*>(getEditDSMngr()));
     service->DisableControls();
     recomputeAll = true;
+    Marketplace->SetProgress(0);
     auto back = qScopeGuard([&] {
         recomputeAll = false;
-        Marketplace->SetProgress(100);
+        // 101 closes the progress display.
+        Marketplace->SetProgress(101);
         if (remembered > 0 && rows->recNo() != remembered)
             rows->setRecNo(remembered);
         service->EnableControls();
     });
     const int count = rows->recordCount();
     for (rows->first(); !rows->eof(); rows->next()) {
-        Marketplace->SetProgress(count ? int(double(rows->recNo()) / double(count) * 100.0) : 100);
         for (QVField* f : named) {
             if (!rows->editing())
                 rows->edit();
             OnFieldChange(f);
         }
+        Marketplace->SetProgress(count ? int(qint64(rows->recNo()) * 100 / count) : 100);
+        if (rows->recNo() >= count)
+            break;
     }
 }

@@ -61,8 +61,6 @@ XMLNode PPDomainEditSvr::editDSChild(int index, const char* name) const {
     return XMLNode();
 }
 
-void PPDomainEditSvr::FieldCommand(int, const QString&) {}
-
 void PPDomainEditSvr::OnFieldChange(QVField* field) {
     ++depth;
     try {
