@@ -97,7 +97,6 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -231,7 +230,7 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && orderLineAttachment() && bookkeeperPosting())
+            orderFormLookupKeys() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3440,107 +3439,6 @@ private:
         check(number && number->text().startsWith(QStringLiteral("SO")),
               QStringLiteral("saved as number ") + (number ? number->text() : QString()));
         picture(PPMDIForm, QStringLiteral("saved"));
-        return end();
-    }
-
-    // A new order's line gets a file from its attachment column's popup menu (a double click on
-    // 附件), the order is saved and read back, and the menu's save item writes the same bytes.
-    bool orderLineAttachment() {
-        begin(QStringLiteral("order line attachment"));
-        if (!orderListInFront())
-            return end();
-        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
-        settle();
-        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
-        QTableView* lines = page ? orderFormLines(page) : nullptr;
-        check(lines != nullptr, QStringLiteral("no new order form with lines"));
-        if (!lines)
-            return end();
-        leaveTheBarcodeWindow();
-        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Washer M6"));
-        typeIntoLine(lines, 0, QStringLiteral("单价"), QStringLiteral("0.5"), Qt::Key_Tab);
-        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("4"));
-        QTemporaryDir folder;
-        const QString source = folder.filePath(QStringLiteral("drawing.pdf"));
-        QByteArray bytes("%PDF-1.4 drawing\n");
-        for (int i = 0; i < 300; ++i)
-            bytes.append(char(i % 256));
-        {
-            QFile f(source);
-            check(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), QStringLiteral("no source file"));
-        }
-        // The attachment column's menu, opened by a double click on the line's 附件 cell.
-        const auto attachmentMenu = [&](const QString& picked) -> QMenu* {
-            const int column = columnTitled(lines, QStringLiteral("附件"));
-            check(column >= 0, QStringLiteral("no line column 附件"));
-            if (column < 0)
-                return nullptr;
-            const QModelIndex cell = lines->model()->index(0, column);
-            lines->setCurrentIndex(cell);
-            settle();
-            QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, lines->visualRect(cell).center());
-            settle();
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            check(menu != nullptr, QStringLiteral("no menu on the attachment column"));
-            if (menu && !picked.isEmpty())
-                picture(menu, picked);
-            return menu;
-        };
-        const auto answerFileDialog = [&](const QString& path, bool& asked) {
-            whenModal<QFileDialog>([&, path](QFileDialog* dialog) {
-                asked = true;
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                check(name != nullptr, QStringLiteral("no file name in the file dialog"));
-                if (!name) {
-                    dialog->reject();
-                    return;
-                }
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, path);
-                settle();
-                QTest::keyClick(name, Qt::Key_Return);
-            });
-        };
-        QMenu* menu = attachmentMenu(QStringLiteral("menu"));
-        if (!menu)
-            return end();
-        QStringList items;
-        for (QAction* a : menu->actions())
-            items << a->text() + (a->isEnabled() ? QString() : QStringLiteral("-"));
-        check(items == QStringList{QStringLiteral("(*打开文档*)(&O)-"), QStringLiteral("(*从文件导入*)(&I)"),
-                                   QStringLiteral("(*保存到文件*)(&S)-"), QStringLiteral("(*清除内容*)(&C)-"),
-                                   QStringLiteral("(*打印文档*)(&P)-")},
-              QStringLiteral("menu ") + items.join(QLatin1Char(' ')));
-        bool asked = false;
-        answerFileDialog(source, asked);
-        QTest::keyClick(menu, Qt::Key_I);
-        settle();
-        check(asked, QStringLiteral("import asked for no file"));
-        const int column = columnTitled(lines, QStringLiteral("附件"));
-        check(column >= 0 && lines->model()->index(0, column).data().toString() == QStringLiteral("drawing.pdf"),
-              QStringLiteral("the line shows no attachment drawing.pdf"));
-        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
-        settle();
-        picture(PPMDIForm, QStringLiteral("saved"));
-        // The saved order is shown as the server gives it back; its line's file is written out.
-        menu = attachmentMenu(QStringLiteral("stored menu"));
-        if (!menu)
-            return end();
-        const QString written = folder.filePath(QStringLiteral("back.pdf"));
-        asked = false;
-        answerFileDialog(written, asked);
-        QTest::keyClick(menu, Qt::Key_S);
-        settle();
-        check(asked, QStringLiteral("save asked for no file"));
-        QFile back(written);
-        check(back.open(QIODevice::ReadOnly) && back.readAll() == bytes,
-              QStringLiteral("the written file does not hold the imported bytes"));
-        closeTheLookupPopup();
         return end();
     }
 

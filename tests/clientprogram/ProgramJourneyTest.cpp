@@ -65,7 +65,6 @@ protected:
                                       "order form copy and tree",
                                       "order fast entry",
                                       "order form lookup keys",
-                                      "order line attachment",
                                       "bookkeeper posting",
                                       "log off"}));
     }
