@@ -484,3 +484,6 @@ update s_attribute set attributedef = replace(attributedef, '<DELETE COMPUTERCOL
 -- A line's scanned code is typed, not copied: pasting an order leaves its barcode column out, so
 -- the empty code cannot clear the pasted product and quantity.
 update s_attribute set attributedef = replace(attributedef, '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS>', '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS><PASTEEXCEPTION>barcode</PASTEEXCEPTION>') where attributeid = 7;
+-- The order lines show their attachment's file name; the column is filled from its popup menu
+-- (a double click), not typed.
+update s_attribute set attributedef = replace(attributedef, '<OBJECT TYPE="COL" CODE="barcode" LABEL="条码" WIDTH="120"/></FORMAT>', '<OBJECT TYPE="COL" CODE="barcode" LABEL="条码" WIDTH="120"/><OBJECT TYPE="COL" CODE="attachname" LABEL="附件" WIDTH="120" READONLY="TRUE"/></FORMAT>') where attributeid = 61;

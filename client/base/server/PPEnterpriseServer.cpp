@@ -98,6 +98,10 @@ QString PPEnterpriseServer::GetTmpFilePath(const QString& fileName) {
     return GetEnterprise()->getTmpFilePath(fileName);
 }
 
+QString PPEnterpriseServer::DataFilePath(const QString& tableField, const QString& recordID, const QString& fileName) {
+    return GetEnterprise()->getDataFilePath(tableField, recordID, fileName);
+}
+
 QString PPEnterpriseServer::LoadView(const QString& eri, const QString& action) {
     return GetFacade()->LoadView(eri, action);
 }

@@ -45,6 +45,9 @@ public:
     // The path of a plain file name in the enterprise's temporary folder, made when missing; the
     // enterprise's error for a name that is not plain.
     QString GetTmpFilePath(const QString& fileName);
+    // The path of a record's file copy in the enterprise's data folder (data/<table.field>/f<ID>_
+    // <name>), its folder made when missing; the enterprise's error for a part that is not plain.
+    QString DataFilePath(const QString& tableField, const QString& recordID, const QString& fileName);
     // A path below the enterprise's local folder (backslashes read as separators); empty when the
     // relative path would leave it (absolute, drive form, "..", a link leading out).
     QString ConfinedPath(const QString& relative);

@@ -127,6 +127,8 @@ private:
     bool ownsTabSheet_ = true;
     QStringList fieldChangesInProgress_;
     std::vector<std::unique_ptr<PPDataSetEventListener>> fieldMonitors_;
+    // The attachment, document-file or local-file editor of the ATTENDEE node.
+    void addFileEditor(const XMLNode& node, int index);
     QPointer<PPDomainSheetSvr> sheetService_;
     QString lockedKey_; // the key the edit mark was taken under
 

@@ -102,8 +102,10 @@ void PPDomainEditSvr::createFieldMonitors() {
             // Files and attachments have editors of their own.
             const QString type = qv::upTrim(attribute(c, "TYPE"));
             if (type == QLatin1String("LOCALFILE") || type == QLatin1String("DOCFILE") || flag(c, "ATTACHMENT") ||
-                !qv::trimStr(attribute(c, "BLOBFIELD")).isEmpty())
+                !qv::trimStr(attribute(c, "BLOBFIELD")).isEmpty()) {
+                addFileEditor(c, i);
                 continue;
+            }
             if (c.HasAttribute(QStringLiteral("SHOWEXP")))
                 fieldMonitors_.push_back(std::make_unique<PPEditAttendeeDropDown>(this, c, i));
             else
