@@ -5,6 +5,7 @@
 #include "EditTestWorld.h"
 
 #include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/edit/form/LayoutItem.h"
 #include "client/edit/form/LayoutItemLegacy.h"
@@ -561,6 +562,19 @@ TEST_F(LayoutWorld, HidingTheHistoryBringsTheViewPageOfTheFirstListForward) {
     EXPECT_EQ(form()->PageView->currentIndex(), 0);
     PPCommand hide(QStringLiteral(".ORDER.EDIT"), QStringLiteral("DEFAULT"), QStringLiteral("EdtHideHistory"));
     req()->ExeCommand(&hide);
+    EXPECT_EQ(form()->PageView->currentIndex(), 1);
+}
+
+// 隐藏历史 of the form's page menu reaches the layout through the form's service.
+TEST_F(LayoutWorld, HidingTheHistoryFromThePageMenuBringsTheFirstListForwardToo) {
+    setLayout(QStringLiteral("<LAYOUT><BRLAYOUT TYPE='PAGE' WIDTH='240'><LAYOUT TYPE='FRAME' TABCAPTION='空'/>"
+                             "<LAYOUT TYPE='GRID' DSINDEX='1' TABCAPTION='客户'/></BRLAYOUT></LAYOUT>"));
+    open();
+    ASSERT_EQ(form()->PageView->currentIndex(), 0);
+    PPCommand hide(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"), QStringLiteral("EdtHideHistory"));
+    hide.setEnvService(svr.get());
+    PPDataPack packet(dptCommand);
+    svr->ExeCommand(&hide, &packet);
     EXPECT_EQ(form()->PageView->currentIndex(), 1);
 }
 

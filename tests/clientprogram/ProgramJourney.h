@@ -230,7 +230,7 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && bookkeeperPosting())
+            orderFormLookupKeys() && orderFormMenu() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3426,6 +3426,87 @@ private:
         check(number && number->text().startsWith(QStringLiteral("SO")),
               QStringLiteral("saved as number ") + (number ? number->text() : QString()));
         picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+
+    // The order form's own menu: 打开 the list's first order; the form's 编辑 menu carries 过账,
+    // 反过账 and 设置备注 beside its 修改 and 保存, and 设置备注 there (已核对 or 加急, whichever
+    // the order has not) sets the memo of the order shown, which the form shows at once.
+    bool orderFormMenu() {
+        begin(QStringLiteral("order form menu"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        const QString caption = QStringLiteral("订单编辑[修改]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QWidget* head = orderFormHead(page);
+        auto* memo = head ? head->findChild<QPlainTextEdit*>() : nullptr;
+        check(memo != nullptr, QStringLiteral("the form shows no memo"));
+        if (!memo)
+            return end();
+        if (editMenuItem(QStringLiteral("保存(&S)"), false)) {
+            if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+                return end();
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+            settle();
+        }
+        const QString wanted =
+            memo->toPlainText() == QStringLiteral("已核对") ? QStringLiteral("加急") : QStringLiteral("已核对");
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("设置备注"));
+        if (!item)
+            return end();
+        QStringList items;
+        for (QAction* a : PPMDIForm->mn_Edit->actions())
+            if (a->isVisible() && !a->isSeparator())
+                items << a->text();
+        for (const char* text : {"修改(&M)", "过账", "反过账", "隐藏历史(&H)"})
+            check(items.contains(QString::fromUtf8(text)), QStringLiteral("the form's menu has no ") +
+                                                               QString::fromUtf8(text) + QStringLiteral(": ") +
+                                                               items.join(QLatin1Char(' ')));
+        QString told;
+        whenModal<TPPWinSelection>([&](TPPWinSelection* w) {
+            for (int row = 0; row < w->lb_Items->count(); ++row)
+                if (w->lb_Items->item(row)->text() == wanted)
+                    QTest::mouseClick(w->lb_Items->viewport(), Qt::LeftButton, {},
+                                      w->lb_Items->visualItemRect(w->lb_Items->item(row)).center());
+            picture(w, QStringLiteral("choices"));
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(w->lb_Items, Qt::Key_Return);
+        });
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        check(told == QStringLiteral("更新记录数为 1条"), QStringLiteral("told ") + told);
+        check(currentPage(caption) == page, QStringLiteral("the form's page is no longer in front"));
+        check(memo->toPlainText() == wanted,
+              QStringLiteral("the form shows the memo ") + memo->toPlainText() + QStringLiteral(" for ") + wanted);
+        picture(PPMDIForm, QStringLiteral("memo set"));
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(caption), QStringLiteral("the form's page is still open"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         return end();
     }
 

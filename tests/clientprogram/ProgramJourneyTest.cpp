@@ -65,6 +65,7 @@ protected:
                                       "order form copy and tree",
                                       "order fast entry",
                                       "order form lookup keys",
+                                      "order form menu",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -11,6 +11,7 @@
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/edit/form/PPDomainEditIReq.h"
+#include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSBrowse.h"
 #include "client/edit/form/PPEditDSEditable.h"
@@ -101,6 +102,10 @@ void PPDomainEditSvr::runVerb(PPCommand* command, PPDataPack* packet) {
         if (!id.isEmpty())
             OpenRec(id, true);
     } else if (runPrintVerb(command)) {
+    } else if (is("EdtHideHistory")) {
+        // The history beside the record belongs to the requirement's layout.
+        if (auto* layout = dynamic_cast<PPDomainEditReqMutiDouble*>(requirement_))
+            layout->ExeCommand(command);
     } else {
         // The verbs the service does not know are the requirement's.
         getEditDSMngr()->ExeCommand(command);
