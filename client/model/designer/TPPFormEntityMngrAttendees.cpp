@@ -6,6 +6,7 @@
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
+#include "client/model/designer/TPPFormEntityMngrLists.h"
 #include "core/base/PCXML.h"
 #include "core/data/PCDataSet.h"
 #include "core/meta/PCActionDef.h"
@@ -29,10 +30,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("系统信息");
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
 bool isTrue(const QString& value) {
     return qv::upTrim(value) == QLatin1String("TRUE");
 }
@@ -48,44 +45,9 @@ XMLNode childByKey(const XMLNode& parent, const char* name, const QString& attri
         return XMLNode();
     const QString wanted = qv::upTrim(key);
     for (XMLNode child = parent.FirstChild(); child; child = child.NextSibling())
-        if (named(child, name) && qv::upTrim(child.Attributes(attribute)) == wanted)
+        if (child.IsElementNamed(name) && qv::upTrim(child.Attributes(attribute)) == wanted)
             return child;
     return XMLNode();
-}
-
-// A stored value source read as the spin edit's integer; text that is no integer raises the
-// conversion error, as it can come in through the memo.
-int indexOf(const QString& text) {
-    bool ok = false;
-    const int value = qv::trimStr(text).toInt(&ok);
-    if (!ok)
-        throw VariantConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
-// The first item of the key, compared as the keys are, leaves the list.
-void removeListed(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    const QString shown = box->currentText();
-    for (int i = 0; i < box->count(); ++i)
-        if (qv::upTrim(box->itemText(i)) == qv::upTrim(text)) {
-            box->removeItem(i);
-            break;
-        }
-    box->setEditText(shown);
-}
-
-void addListed(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    const QString shown = box->currentText();
-    if (box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
-        box->addItem(text);
-    box->setEditText(shown);
-}
-
-void setShown(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    box->setEditText(text);
 }
 
 void clearAll(QComboBox* box) {
@@ -251,7 +213,7 @@ XMLNode TPPFormEntityMngr::GetAttendeeNode(const QString& partCode, const QStrin
         return XMLNode();
     const XMLNode made = attendees.AddChild(QStringLiteral("ATTENDEE"));
     made.SetAttribute(QStringLiteral("COL"), columnCode);
-    addListed(db_AttCol, columnCode);
+    wizardlists::addListed(db_AttCol, columnCode, true);
     return made;
 }
 
@@ -270,7 +232,7 @@ std::unique_ptr<PCDataSet> TPPFormEntityMngr::GetActionDataSet(const QString& at
         return nullptr;
     XMLNode dataSet;
     for (XMLNode child = action->GetActionNode().FirstChild(); child && !dataSet; child = child.NextSibling())
-        if (named(child, "DATASET"))
+        if (child.IsElementNamed("DATASET"))
             dataSet = child;
     // A DATASET without ERI names no data set (completing it would name the entity itself).
     if (!dataSet || qv::trimStr(dataSet.Attributes(QStringLiteral("ERI"))).isEmpty())
@@ -289,7 +251,7 @@ QString TPPFormEntityMngr::GetPartColumnCodes(const QString& partCode) {
         throw Exception(QStringLiteral("没有定义查询SQL"));
     QStringList codes;
     for (XMLNode col = columns.FirstChild(); col; col = col.NextSibling())
-        if (named(col, "COL"))
+        if (col.IsElementNamed("COL"))
             codes << col.Attributes(QStringLiteral("CODE"));
     return codes.join(QLatin1Char('~'));
 }
@@ -320,7 +282,7 @@ void TPPFormEntityMngr::db_DataSetPropertiesChange() {
     const QString target = db_AttCalTarget->currentText();
     for (QComboBox* box : {db_AttCol, db_AttCalTarget, db_AttParamList, db_AttDataCol})
         clearAll(box);
-    setShown(db_AttCalTarget, target);
+    wizardlists::setShown(db_AttCalTarget, target);
     for (QLineEdit* edit : {ed_Entity, ed_AttEntityName, ed_Attribute, ed_AttAction, ed_AttCodeExp, ed_AttFillExp})
         edit->clear();
     cbx_AttRequired->setChecked(false);
@@ -329,14 +291,14 @@ void TPPFormEntityMngr::db_DataSetPropertiesChange() {
         return;
     const XMLNode attendees = defs_->GetNodeByPath(part + QStringLiteral(".ATTENDEES"));
     for (XMLNode a = attendees.FirstChild(); a; a = a.NextSibling())
-        if (named(a, "ATTENDEE"))
-            addListed(db_AttCol, a.Attributes(QStringLiteral("COL")));
+        if (a.IsElementNamed("ATTENDEE"))
+            wizardlists::addListed(db_AttCol, a.Attributes(QStringLiteral("COL")), true);
     if (chooseFirst(db_AttCol))
         db_AttColPropertiesChange();
     const XMLNode computers = defs_->GetNodeByPath(part + QStringLiteral(".COMPUTERS"));
     for (XMLNode c = computers.FirstChild(); c; c = c.NextSibling())
-        if (named(c, "COMPUTER"))
-            addListed(db_AttCalTarget, c.Attributes(QStringLiteral("DESTCOL")));
+        if (c.IsElementNamed("COMPUTER"))
+            wizardlists::addListed(db_AttCalTarget, c.Attributes(QStringLiteral("DESTCOL")), true);
     if (chooseFirst(db_AttCalTarget))
         db_AttCalTargetPropertiesChange();
     ShowAttCalDefinition();
@@ -376,10 +338,10 @@ void TPPFormEntityMngr::db_AttColPropertiesChange() {
         cbx_AttValue->setEditText(attendee.Attributes(QStringLiteral("ATTVALUE")));
     }
     for (XMLNode child = attendee.FirstChild(); child; child = child.NextSibling()) {
-        if (named(child, "CODECOL"))
-            addListed(db_AttParamList, child.Attributes(QStringLiteral("PARAM")));
-        else if (named(child, "DATACOL"))
-            addListed(db_AttDataCol, child.Attributes(QStringLiteral("COL")));
+        if (child.IsElementNamed("CODECOL"))
+            wizardlists::addListed(db_AttParamList, child.Attributes(QStringLiteral("PARAM")), true);
+        else if (child.IsElementNamed("DATACOL"))
+            wizardlists::addListed(db_AttDataCol, child.Attributes(QStringLiteral("COL")), true);
     }
     if (chooseFirst(db_AttParamList))
         db_AttParamListPropertiesChange();
@@ -391,7 +353,7 @@ void TPPFormEntityMngr::cxButton29Click() {
     const QString pick = PromptForFillColumns();
     if (pick.isEmpty())
         return;
-    setShown(db_AttCol, pick);
+    wizardlists::setShown(db_AttCol, pick);
     db_AttColPropertiesChange();
     ed_Attribute->setText(QStringLiteral("ATTENDEE"));
     ed_AttAction->setText(QStringLiteral("DEFAULT"));
@@ -474,7 +436,7 @@ void TPPFormEntityMngr::db_AttParamListPropertiesChange() {
     if (!param)
         return;
     ed_AttCodeExp->setText(param.Attributes(QStringLiteral("EXPRESSION")));
-    sp_AttCodeDSIndex->setValue(indexOf(param.Attributes(QStringLiteral("INDEX"))));
+    sp_AttCodeDSIndex->setValue(wizardlists::indexOf(param.Attributes(QStringLiteral("INDEX"))));
 }
 
 void TPPFormEntityMngr::cxButton28Click() {
@@ -489,7 +451,7 @@ void TPPFormEntityMngr::cxButton28Click() {
     const QString pick = Marketplace->PromptForSelect(QStringLiteral("选择参数"), dataSet->GetParamList(), false);
     if (pick.isEmpty())
         return;
-    setShown(db_AttParamList, pick);
+    wizardlists::setShown(db_AttParamList, pick);
     db_AttParamListPropertiesChange();
 }
 
@@ -507,7 +469,7 @@ void TPPFormEntityMngr::cb_AttRefColUpdateClick() {
     XMLNode param = childByKey(attendee, "CODECOL", QStringLiteral("PARAM"), name);
     if (!param) {
         param = attendee.AddChild(QStringLiteral("CODECOL"));
-        addListed(db_AttParamList, name);
+        wizardlists::addListed(db_AttParamList, name, true);
     }
     param.SetAttribute(QStringLiteral("PARAM"), name);
     param.SetAttribute(QStringLiteral("INDEX"), QString::number(sp_AttCodeDSIndex->value()));
@@ -527,9 +489,9 @@ void TPPFormEntityMngr::cb_AttRefDeleteClick() {
     const QString name = db_AttParamList->currentText();
     if (const XMLNode param = childByKey(attendee, "CODECOL", QStringLiteral("PARAM"), name)) {
         attendee.RemoveChild(param);
-        removeListed(db_AttParamList, name);
+        wizardlists::removeListed(db_AttParamList, name);
     }
-    setShown(db_AttParamList, QString());
+    wizardlists::setShown(db_AttParamList, QString());
     ed_AttCodeExp->clear();
     cbx_AttRequired->setChecked(false);
     ShowAttCalDefinition();
@@ -544,14 +506,14 @@ void TPPFormEntityMngr::db_AttDataColPropertiesChange() {
     if (!fill)
         return;
     ed_AttFillExp->setText(fill.Attributes(QStringLiteral("EXPRESSION")));
-    sp_AttDataDSIndex->setValue(indexOf(fill.Attributes(QStringLiteral("INDEX"))));
+    sp_AttDataDSIndex->setValue(wizardlists::indexOf(fill.Attributes(QStringLiteral("INDEX"))));
 }
 
 void TPPFormEntityMngr::cxButton1Click() {
     const QString pick = PromptForFillColumns();
     if (pick.isEmpty())
         return;
-    setShown(db_AttDataCol, pick);
+    wizardlists::setShown(db_AttDataCol, pick);
     db_AttDataColPropertiesChange();
 }
 
@@ -580,7 +542,7 @@ void TPPFormEntityMngr::cb_AttFillUpdateClick() {
     XMLNode fill = childByKey(attendee, "DATACOL", QStringLiteral("COL"), column);
     if (!fill) {
         fill = attendee.AddChild(QStringLiteral("DATACOL"));
-        addListed(db_AttDataCol, column);
+        wizardlists::addListed(db_AttDataCol, column, true);
     }
     fill.SetAttribute(QStringLiteral("COL"), column);
     fill.SetAttribute(QStringLiteral("INDEX"), QString::number(sp_AttDataDSIndex->value()));
@@ -599,9 +561,9 @@ void TPPFormEntityMngr::cb_AttFillDeleteClick() {
     const QString column = qv::trimStr(db_AttDataCol->currentText());
     if (const XMLNode fill = childByKey(attendee, "DATACOL", QStringLiteral("COL"), column)) {
         attendee.RemoveChild(fill);
-        removeListed(db_AttDataCol, column);
+        wizardlists::removeListed(db_AttDataCol, column);
     }
-    setShown(db_AttDataCol, QString());
+    wizardlists::setShown(db_AttDataCol, QString());
     ed_AttFillExp->clear();
     ShowAttCalDefinition();
 }

@@ -4,6 +4,7 @@
 // COMPUTERS as indented XML and can write them back.
 #include "client/base/kernel/PPMarketplace.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
+#include "client/model/designer/TPPFormEntityMngrLists.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
 #include "platform/QVText.h"
@@ -20,14 +21,10 @@ namespace {
 
 const QString kCaption = QStringLiteral("系统信息");
 
-bool named(const XMLNode& node, const char* name) {
-    return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
 XMLNode sourceOf(const XMLNode& computer, const QString& column) {
     const QString wanted = qv::upTrim(column);
     for (XMLNode child = computer.FirstChild(); child; child = child.NextSibling())
-        if (named(child, "SOURCECOL") && qv::upTrim(child.Attributes(QStringLiteral("COLCODE"))) == wanted)
+        if (child.IsElementNamed("SOURCECOL") && qv::upTrim(child.Attributes(QStringLiteral("COLCODE"))) == wanted)
             return child;
     return XMLNode();
 }
@@ -39,43 +36,12 @@ int elementCount(const XMLNode& node) {
     return n;
 }
 
-int indexOf(const QString& text) {
-    bool ok = false;
-    const int value = qv::trimStr(text).toInt(&ok);
-    if (!ok)
-        throw VariantConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
 // The element indented by two blanks a level; the indentation is no content, so the memo's text
 // parses back to the same elements.
 QString indented(const XMLNode& node) {
     std::ostringstream out;
     node.node().print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
     return QString::fromUtf8(out.str());
-}
-
-void setShown(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    box->setEditText(text);
-}
-
-void removeListed(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    const QString shown = box->currentText();
-    for (int i = 0; i < box->count(); ++i)
-        if (qv::upTrim(box->itemText(i)) == qv::upTrim(text)) {
-            box->removeItem(i);
-            break;
-        }
-    box->setEditText(shown);
-}
-
-void addListed(QComboBox* box, const QString& text) {
-    const QSignalBlocker quiet(box);
-    const QString shown = box->currentText();
-    box->addItem(text);
-    box->setEditText(shown);
 }
 
 } // namespace
@@ -90,13 +56,13 @@ XMLNode TPPFormEntityMngr::GetSelectedComputerNode(bool create) {
         return XMLNode();
     const QString target = qv::trimStr(db_AttCalTarget->currentText());
     for (XMLNode c = computers.FirstChild(); c; c = c.NextSibling())
-        if (named(c, "COMPUTER") && qv::upTrim(c.Attributes(QStringLiteral("DESTCOL"))) == qv::upTrim(target))
+        if (c.IsElementNamed("COMPUTER") && qv::upTrim(c.Attributes(QStringLiteral("DESTCOL"))) == qv::upTrim(target))
             return c;
     if (!create)
         return XMLNode();
     const XMLNode made = computers.AddChild(QStringLiteral("COMPUTER"));
     made.SetAttribute(QStringLiteral("DESTCOL"), target);
-    addListed(db_AttCalTarget, target);
+    wizardlists::addListed(db_AttCalTarget, target, false);
     return made;
 }
 
@@ -121,12 +87,12 @@ void TPPFormEntityMngr::db_AttCalTargetPropertiesChange() {
     if (!computer)
         return;
     for (XMLNode child = computer.FirstChild(); child; child = child.NextSibling())
-        if (named(child, "SOURCECOL"))
-            addListed(db_AttCalSourceCol, child.Attributes(QStringLiteral("COLCODE")));
+        if (child.IsElementNamed("SOURCECOL"))
+            wizardlists::addListed(db_AttCalSourceCol, child.Attributes(QStringLiteral("COLCODE")), false);
     if (const XMLNode expression = computer.FindNode(QStringLiteral("EXPRESSION")))
         ed_CalExp->setText(expression.Text());
     if (db_AttCalSourceCol->count() > 0) {
-        setShown(db_AttCalSourceCol, db_AttCalSourceCol->itemText(0));
+        wizardlists::setShown(db_AttCalSourceCol, db_AttCalSourceCol->itemText(0));
         db_AttCalSourceColPropertiesChange();
     }
 }
@@ -139,10 +105,10 @@ void TPPFormEntityMngr::db_AttCalSourceColPropertiesChange() {
     // With two sources of one column the last one is shown.
     const QString wanted = qv::upTrim(db_AttCalSourceCol->currentText());
     for (XMLNode child = computer.FirstChild(); child; child = child.NextSibling()) {
-        if (!named(child, "SOURCECOL") || qv::upTrim(child.Attributes(QStringLiteral("COLCODE"))) != wanted)
+        if (!child.IsElementNamed("SOURCECOL") || qv::upTrim(child.Attributes(QStringLiteral("COLCODE"))) != wanted)
             continue;
         ed_AttCalSourceExp->setText(child.Attributes(QStringLiteral("VALUE")));
-        sp_AttCalSourceDSIndex->setValue(indexOf(child.Attributes(QStringLiteral("DSINDEX"))));
+        sp_AttCalSourceDSIndex->setValue(wizardlists::indexOf(child.Attributes(QStringLiteral("DSINDEX"))));
     }
 }
 
@@ -150,7 +116,7 @@ void TPPFormEntityMngr::cxButton25Click() {
     const QString pick = PromptForFillColumns();
     if (pick.isEmpty())
         return;
-    setShown(db_AttCalTarget, pick);
+    wizardlists::setShown(db_AttCalTarget, pick);
     db_AttCalTargetPropertiesChange();
 }
 
@@ -158,7 +124,7 @@ void TPPFormEntityMngr::cxButton26Click() {
     const QString pick = PromptForFillColumns();
     if (pick.isEmpty())
         return;
-    setShown(db_AttCalSourceCol, pick);
+    wizardlists::setShown(db_AttCalSourceCol, pick);
     db_AttCalSourceColPropertiesChange();
 }
 
@@ -194,7 +160,7 @@ void TPPFormEntityMngr::cb_CalUpdateClick() {
         // A new source goes directly before the last child, so the formula stays last.
         col = computer.AddChild(QStringLiteral("SOURCECOL"));
         col = PCXML::MoveNodeTo(computer.ChildCount() - 2, col);
-        addListed(db_AttCalSourceCol, source);
+        wizardlists::addListed(db_AttCalSourceCol, source, false);
         // Its number among the sources; an existing source keeps the CODE it was given, as
         // nothing reads CODE back (the edit attribute numbers the sources by position).
         col.SetAttribute(QStringLiteral("CODE"), QStringLiteral("C%1").arg(elementCount(computer) - 1));
@@ -213,9 +179,9 @@ void TPPFormEntityMngr::cb_CalDeleteClick() {
     const QString target = qv::trimStr(db_AttCalTarget->currentText());
     if (const XMLNode computer = GetSelectedComputerNode(false)) {
         computer.ParentNode().RemoveChild(computer);
-        removeListed(db_AttCalTarget, target);
+        wizardlists::removeListed(db_AttCalTarget, target);
     }
-    setShown(db_AttCalTarget, QString());
+    wizardlists::setShown(db_AttCalTarget, QString());
     {
         const QSignalBlocker quiet(db_AttCalSourceCol);
         db_AttCalSourceCol->clear();
@@ -232,7 +198,7 @@ void TPPFormEntityMngr::cb_CalDeleteSourceClick() {
     if (!confirmed(QStringLiteral("是否删除来源定义"), kCaption))
         return;
     const QString source = qv::trimStr(db_AttCalSourceCol->currentText());
-    setShown(db_AttCalSourceCol, QString());
+    wizardlists::setShown(db_AttCalSourceCol, QString());
     ed_AttCalSourceExp->clear();
     const XMLNode computer = GetSelectedComputerNode(false);
     if (!computer)
@@ -240,7 +206,7 @@ void TPPFormEntityMngr::cb_CalDeleteSourceClick() {
     // The other sources keep their CODE.
     if (const XMLNode col = sourceOf(computer, source)) {
         computer.RemoveChild(col);
-        removeListed(db_AttCalSourceCol, source);
+        wizardlists::removeListed(db_AttCalSourceCol, source);
     }
     ShowAttCalDefinition();
 }
