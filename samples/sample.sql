@@ -484,3 +484,6 @@ update s_attribute set attributedef = replace(attributedef, '<DELETE COMPUTERCOL
 -- A line's scanned code is typed, not copied: pasting an order leaves its barcode column out, so
 -- the empty code cannot clear the pasted product and quantity.
 update s_attribute set attributedef = replace(attributedef, '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS>', '<EDITABLECOLS>product~qty~price~barcode</EDITABLECOLS><PASTEEXCEPTION>barcode</PASTEEXCEPTION>') where attributeid = 7;
+-- The browser's order list opens an order in its edit form from the order number (a double click
+-- or Enter on it); elsewhere on the row the double click still goes down to the order's lines.
+update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT"', 'DOUBLECLICKCMD="BRSNEXT"><DOUBLECLICK><COMMANDS FIELD="ecode" IDEXP="orderid" ERI=".ORDER.EDIT"><CMD VERB="EdtOpen" DOMAIN=".ORDER.EDIT" ACTION="MODIFY"/></COMMANDS></DOUBLECLICK><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT"') where actionid = 50;
