@@ -65,6 +65,11 @@ protected:
                                       "order form copy and tree",
                                       "order fast entry",
                                       "order form lookup keys",
+                                      "salesman login",
+                                      "salesman order list",
+                                      "salesman order change",
+                                      "salesman list shows the change",
+                                      "administrator back",
                                       "bookkeeper posting",
                                       "log off"}));
     }
