@@ -105,6 +105,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -2121,13 +2122,21 @@ private:
     // Tab until the keyboard is in the widget (or inside it); false after a round without it.
     bool tabTo(QWidget* widget, int most = 60) {
         for (int i = 0; i < most && !focusIn(widget); ++i) {
-            if (QWidget* focus = QApplication::focusWidget())
-                QTest::keyClick(focus, Qt::Key_Tab);
-            else
-                QTest::keyClick(PPMDIForm, Qt::Key_Tab);
+            press(Qt::Key_Tab);
             settle();
         }
         return focusIn(widget);
+    }
+    // The key pressed where the keyboard is; a closed window's keys go back to the main window, as
+    // the desktop gives them back.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (!QApplication::focusWidget() || !QApplication::focusWidget()->window()->isVisible()) {
+            QApplication::setActiveWindow(PPMDIForm);
+            PPMDIForm->activateWindow();
+            settle();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(PPMDIForm), key, modifiers);
     }
     // The user's sheet closed with 文件 → 注销 and the user of the code logged in from 文件 → 登录.
     bool switchUser(const QString& user, const QString& password) {
@@ -2194,16 +2203,32 @@ private:
         if (!sales)
             return end();
         check(tabTo(sales->GetGroup()->Header), QStringLiteral("Tab does not reach the group 销售管理"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        press(Qt::Key_Space);
         settle();
         QTreeWidget* tree = sales->GetTree();
         check(tree->isVisible() && tabTo(tree), QStringLiteral("Tab does not reach the sales tree"));
-        for (int i = 0; i < 20 && focusIn(tree) &&
-                        !(tree->currentItem() && tree->currentItem()->text(0) == QStringLiteral("订单列表"));
-             ++i) {
-            QTest::keyClick(tree, Qt::Key_Down);
-            settle();
+        // An error window while the views change fails the step and is closed.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        // The item's name typed into the tree jumps to it.
+        for (const QChar c : QStringLiteral("订单列表")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(tree, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(tree, &release);
         }
+        settle();
+        check(tree->currentItem() && tree->currentItem()->text(0) == QStringLiteral("订单列表"),
+              QStringLiteral("typing 订单列表 leaves the tree on ") +
+                  (tree->currentItem() ? tree->currentItem()->text(0) : QString()));
         auto* list = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
         check(list && list->GetID() == QStringLiteral("ORDERLIST"),
               QStringLiteral("shown: ") + (view->GetCurItem() ? view->GetCurItem()->GetID() : QString()));
@@ -2214,9 +2239,9 @@ private:
         if (!from)
             return end();
         check(tabTo(from->MaskEdit1), QStringLiteral("Tab does not reach 订单日期从"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_A, Qt::ControlModifier);
         type(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        press(Qt::Key_Return);
         settle();
         auto* grid = view->GetResFrame()->cxGrid1->findChild<QTableView*>();
         const int date = grid ? columnTitled(grid, QStringLiteral("订单日期")) : -1;
