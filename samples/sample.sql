@@ -487,3 +487,5 @@ update s_attribute set attributedef = replace(attributedef, '<EDITABLECOLS>produ
 -- The browser's order list opens an order in its edit form from the order number (a double click
 -- or Enter on it); elsewhere on the row the double click still goes down to the order's lines.
 update s_action set actiondef = replace(actiondef, 'DOUBLECLICKCMD="BRSNEXT"><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT"', 'DOUBLECLICKCMD="BRSNEXT"><DOUBLECLICK><COMMANDS FIELD="ecode" IDEXP="orderid" ERI=".ORDER.EDIT"><CMD VERB="EdtOpen" DOMAIN=".ORDER.EDIT" ACTION="MODIFY"/></COMMANDS></DOUBLECLICK><DETAIL SIDE="RIGHT" PARAMVALUE="orderid" ERI=".ORDER.EDIT"') where actionid = 50;
+-- Salesmen see an order in the browser list's detail pane (ORDER.EDIT VIEW) as well as change it.
+insert into s_roleaction (roleid, actionid) values (2, 7);
