@@ -1,10 +1,9 @@
-// The program's responsiveness on the sample installation, offscreen: the journey of the
-// program's test (login typed in, main window, rights manager from the menu, its user lookup,
-// log-off), run afresh each iteration on a new installation: SQLite in process (BM_ProgramJourney)
-// and as a client of a web host on loopback (BM_ProgramJourneyThroughHost). Each step's counter is
-// the longest time in milliseconds that the event loop did not run during that step (the step's
-// keystrokes and pictures included), the worst over the iterations; "worst_ms" the worst of all
-// steps. Aim: no step above 200 ms.
+// The program's responsiveness on the sample installation, offscreen: every step of the journey
+// of the program's test (from the typed login to the log-off), run afresh each iteration on a new
+// installation: SQLite in process (BM_ProgramJourney) and as a client of a web host on loopback
+// (BM_ProgramJourneyThroughHost). Each step's counter is the longest time in milliseconds that the
+// event loop did not run during that step (the step's keystrokes and pictures included), the worst
+// over the iterations; "worst_ms" the worst of all steps. Aim: no step above 200 ms.
 #include "tests/clientprogram/ProgramJourney.h"
 
 #include <benchmark/benchmark.h>

@@ -284,15 +284,15 @@ TEST_P(ASMetaSvrModelTreeTest, RoleGrantsAreReplacedByWhatRightLists) {
     const XMLNode right = root.FindNode(QStringLiteral("RIGHT"));
     for (XMLNode c = right.FirstChild(); !c.isNull(); c = c.NextSibling())
         granted << c.Attributes(QStringLiteral("ACTIONID"));
-    // The order form's NEW and MODIFY, the order list's BROWSE and the record operations but JZ, the start view's
+    // The order form's NEW, MODIFY and VIEW, the order list's BROWSE and the record operations but JZ, the start view's
     // DEFAULT, the order's memo setting, the posting definition's run, the customers' exchange between account
     // sets and the order's posting.
     EXPECT_EQ(granted,
-              QStringList({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("8"), QStringLiteral("31"),
-                           QStringLiteral("32"), QStringLiteral("33"), QStringLiteral("40"), QStringLiteral("41"),
-                           QStringLiteral("42"), QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("45"),
-                           QStringLiteral("46"), QStringLiteral("47"), QStringLiteral("48"), QStringLiteral("50"),
-                           QStringLiteral("55")}));
+              QStringList({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("8"),
+                           QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33"), QStringLiteral("40"),
+                           QStringLiteral("41"), QStringLiteral("42"), QStringLiteral("43"), QStringLiteral("44"),
+                           QStringLiteral("45"), QStringLiteral("46"), QStringLiteral("47"), QStringLiteral("48"),
+                           QStringLiteral("50"), QStringLiteral("55")}));
 
     auto grants = [&](const QString& role) {
         QStringList ids;
@@ -381,7 +381,7 @@ TEST_P(ASMetaSvrModelTreeTest, WritingTheTreeNeedsTheAdministrativeRight) {
     };
     for (const auto& verb : verbs)
         EXPECT_EQ(errorOf(verb), QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 2")), QStringLiteral("17"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 2")), QStringLiteral("18"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_package")), QStringLiteral("3"));
     // Reading the tree stays open to every user.
     EXPECT_EQ(errorOf([&] { facade->GetRoleDefInfo(QStringLiteral("2")); }), QString());

@@ -153,10 +153,12 @@ TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) 
     demo->getCache()->EntityDefUpdated(QStringLiteral("ORDER"), QString());
     ASRightSvr rights(conn.get(), QStringLiteral("QVDEMO"));
     const QString eri = QStringLiteral("QVDEMO.ORDER.EDIT");
-    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral(" ")), QStringLiteral("MODIFY~NEW"));
-    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral("DatLock")), QStringLiteral("MODIFY"));
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral(" ")),
+              QStringLiteral("MODIFY~NEW~VIEW"));
+    EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral("DatLock")),
+              QStringLiteral("MODIFY~VIEW"));
     EXPECT_EQ(rights.GetCommandActions(QStringLiteral("2"), eri, QStringLiteral("DatAudit")),
-              QStringLiteral("MODIFY~NEW"));
+              QStringLiteral("MODIFY~NEW~VIEW"));
     EXPECT_EQ(rights.GetCommandActions(QStringLiteral("3"), QStringLiteral("QVDEMO.ORDER.DATA"), QString()), QString());
     EXPECT_EQ(
         errorOf([&] { rights.GetCommandActions(QStringLiteral("2"), QStringLiteral("QVDEMO.ORDER.NONE"), QString()); }),

@@ -390,9 +390,10 @@ TEST_F(LoginWindowWorld, RightsAnswersOverTheSampleUsers) {
         {"admin", "admin", customer, "DELETE", true, "SAVE", "", "MODIFY~NEW"},
         // Browsing orders allows only MODIFY and VIEW after it.
         {"admin", "admin", order, "NEW", true, "OPEN", "BROWSE", "MODIFY"},
-        {"zhangsan", "1234", order, "NEW", true, "OPEN", "", "MODIFY~NEW"},
-        {"zhangsan", "1234", QStringLiteral("qvdemo.order.edit"), " new ", true, "OPEN", "", "MODIFY~NEW"},
-        {"zhangsan", "1234", order, "AUDIT", false, "OPEN", "BROWSE", "MODIFY"},
+        // A salesman also holds the form's VIEW, which the start view's detail pane opens with.
+        {"zhangsan", "1234", order, "NEW", true, "OPEN", "", "MODIFY~NEW~VIEW"},
+        {"zhangsan", "1234", QStringLiteral("qvdemo.order.edit"), " new ", true, "OPEN", "", "MODIFY~NEW~VIEW"},
+        {"zhangsan", "1234", order, "AUDIT", false, "OPEN", "BROWSE", "MODIFY~VIEW"},
         {"zhangsan", "1234", browse, "BROWSE", true, "OPEN", "", "BROWSE"},
         {"zhangsan", "1234", customer, "NEW", false, "OPEN", "", ""},
         // An enterprise without login grants nothing; the client's own definitions need none.
@@ -424,9 +425,10 @@ TEST_F(LoginWindowWorld, PromptCommandActionsAsksOnlyBetweenSeveralActions) {
         const char* asked;  // the question, none when empty
         const char* chosen;
     } cases[] = {
-        {"QVDEMO.ORDER.EDIT", "", "修改", "select:选择要执行的活动:修改~新增:fixed", "MODIFY"},
-        {"QVDEMO.ORDER.EDIT", "", "", "select:选择要执行的活动:修改~新增:fixed", ""},
-        {"QVDEMO.ORDER.EDIT", "BROWSE", "修改", "", ""},
+        {"QVDEMO.ORDER.EDIT", "", "修改", "select:选择要执行的活动:修改~新增~查看:fixed", "MODIFY"},
+        {"QVDEMO.ORDER.EDIT", "", "", "select:选择要执行的活动:修改~新增~查看:fixed", ""},
+        // After browsing, MODIFY and VIEW remain: still a choice.
+        {"QVDEMO.ORDER.EDIT", "BROWSE", "查看", "select:选择要执行的活动:修改~查看:fixed", "VIEW"},
         {"QVDEMO.CUSTOMER.EDIT", "", "新增", "", ""},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "client/base/conditions/TPPDataSetCond.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/formats/PPDataSetCFormatEQGrid.h"
 #include "client/base/kernel/PPMetaDataMngrPP.h"
 #include "client/base/shell/PPDomainMenuAndToolBarSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
@@ -16,6 +17,7 @@
 #include "core/data/PCDataSetParams.h"
 
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -350,6 +352,42 @@ TEST_F(DataSetItemTest, ADoubleClickWithoutAnApplyingCommandPostsTheItemsVerb) {
         ASSERT_EQ(menus->PostedCommands.size(), c.posted) << c.field;
         if (c.posted) {
             EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+        }
+    }
+}
+
+// A keyboard user opens a row with Enter, as a double click on the current cell would: the
+// order number's double click posts the item's verb; Shift+Enter and an empty list open nothing.
+TEST_F(DataSetItemTest, EnterOnARowOfTheListOpensItAsADoubleClick) {
+    PPDomainBrowserSvr* service = opened(QStringLiteral("LISTS"));
+    PPDomainBrowserReqRes_ViewItemDataSet* orders = item(service, "ORDERS");
+    auto* menus = qobject_cast<PPDomainMenuAndToolBarSvr*>(Marketplace->GetPresentationMngr()->MenuAndToolBarSvr);
+    ASSERT_NE(menus, nullptr);
+    const struct {
+        const char* name;
+        const char* customer;
+        Qt::KeyboardModifiers modifiers;
+        size_t posted;
+    } cases[] = {
+        {"Enter on an order", "C002", Qt::NoModifier, 1},
+        {"Shift+Enter", "C002", Qt::ShiftModifier, 0},
+        {"Enter on an empty list", "NOSUCH", Qt::NoModifier, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor(orders, "custcode")->MaskEdit1->setText(QString::fromLatin1(c.customer));
+        orders->GetConditionBar()->cxButton1->click();
+        auto* grid =
+            qobject_cast<PPDataSetCFormatEQGrid*>(dynamic_cast<PPDataSetCFormat*>(orders->GetService()->GetFormat()));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(grid->GetGridView(), nullptr);
+        grid->SetActiveColName(QStringLiteral("ecode"));
+        menus->PostedCommands.clear();
+        QTest::keyClick(grid->GetGridView(), Qt::Key_Return, c.modifiers);
+        ASSERT_EQ(menus->PostedCommands.size(), c.posted);
+        if (c.posted) {
+            EXPECT_EQ(menus->PostedCommands[0]->Verb, QStringLiteral("BRSNEXT"));
+            EXPECT_EQ(orders->GetService()->GetSelectedIDs().isEmpty(), false);
         }
     }
 }

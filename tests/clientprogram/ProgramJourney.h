@@ -8,11 +8,13 @@
 // and ORDER expanded, the order list from 对象 with its layout stored and restored and its rows
 // audited, an order's head opened from the list in its panel and typed into, the order list's
 // cards, the order find page from the home board with its lines following the current order,
-// the log-off from the menu. Each step checks what a user
-// would see (the window's title, the focused widget, texts), keeps a picture of it and fails when
-// the picture is blank or an error window shows. A heartbeat timer measures the longest time the
-// event loop was blocked during each step. Used by the journey test and the responsiveness
-// benchmark; it knows nothing of either, and reports each step's failures as texts.
+// the salesman's day by keyboard alone (logged in, the order list from the sales tree narrowed by
+// the condition bar, an order opened with Enter, a line's quantity changed and saved, the list
+// showing the new amount) and the administrator back, the log-off from the menu. Each step checks
+// what a user would see (the window's title, the focused widget, texts), keeps a picture of it
+// and fails when the picture is blank or an error window shows. A heartbeat timer measures the
+// longest time the event loop was blocked during each step. Used by the journey test and the
+// responsiveness benchmark; it knows nothing of either, and reports each step's failures as texts.
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/facade/ASAppServer.h"
@@ -103,6 +105,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -230,7 +233,8 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && orderFormMenu() && bookkeeperPosting())
+            orderFormLookupKeys() && orderFormMenu() && salesmanLogin() && salesmanOrderList() &&
+            salesmanOrderChange() && salesmanListShowsTheChange() && administratorBack() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2102,6 +2106,257 @@ private:
             QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
         settle();
         check(!editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("the scanned order was not saved"));
+        return end();
+    }
+
+    // ---- the salesman's day, by keyboard alone ----
+
+    // Tab until the keyboard is in the widget (or inside it); false after a round without it.
+    bool tabTo(QWidget* widget, int most = 60) {
+        for (int i = 0; i < most && !focusIn(widget); ++i) {
+            press(Qt::Key_Tab);
+            settle();
+        }
+        return focusIn(widget);
+    }
+    // The key pressed where the keyboard is; a closed window's keys go back to the main window, as
+    // the desktop gives them back.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (!QApplication::focusWidget() || !QApplication::focusWidget()->window()->isVisible()) {
+            QApplication::setActiveWindow(PPMDIForm);
+            PPMDIForm->activateWindow();
+            settle();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(PPMDIForm), key, modifiers);
+    }
+    // The user's sheet closed with 文件 → 注销 and the user of the code logged in from 文件 → 登录.
+    bool switchUser(const QString& user, const QString& password) {
+        QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
+        if (!off)
+            return false;
+        whenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
+        settle();
+        check(PPMDIForm->MDIChildCount() == 0, QStringLiteral("the previous user's sheet is still open"));
+        QAction* on = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("登录(&L)"));
+        if (!on)
+            return false;
+        whenModal<TPPLogin>([this, user, password](TPPLogin* w) {
+            // Shift+Tab back to the enterprise.
+            for (int i = 0; i < 8 && QApplication::focusWidget() && !focusIn(w->EnterpriseCode); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            check(focusIn(w->EnterpriseCode), QStringLiteral("Shift+Tab does not reach the enterprise"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("QVDEMO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            check(focusIn(w->UserCode), QStringLiteral("Tab did not reach the user"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(user);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            check(focusIn(w->UserPass), QStringLiteral("Tab did not reach the password"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(password);
+            picture(w, QStringLiteral("login"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_L);
+        settle();
+        return true;
+    }
+    // The salesman logs in and is shown the start view of the browser.
+    bool salesmanLogin() {
+        begin(QStringLiteral("salesman login"));
+        if (!switchUser(QStringLiteral("zhangsan"), QStringLiteral("1234")))
+            return end();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[zhangsan]张三"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        check(view && view->GetCurItem() && view->GetCurItem()->GetID() == QStringLiteral("HOMEPAGE"),
+              QStringLiteral("the start view is not shown first"));
+        picture(PPMDIForm);
+        return end();
+    }
+    // The order list from the sales group's tree, walked with Tab, Space and the arrows; today's
+    // date typed into the condition bar's 订单日期从 and Enter narrow it to the orders of the day,
+    // which the earlier steps saved, without the audited ones of the sample.
+    bool salesmanOrderList() {
+        begin(QStringLiteral("salesman order list"));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return end();
+        check(tabTo(sales->GetGroup()->Header), QStringLiteral("Tab does not reach the group 销售管理"));
+        press(Qt::Key_Space);
+        settle();
+        QTreeWidget* tree = sales->GetTree();
+        check(tree->isVisible() && tabTo(tree), QStringLiteral("Tab does not reach the sales tree"));
+        // An error window while the views change fails the step and is closed.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        // The item's name typed into the tree jumps to it.
+        for (const QChar c : QStringLiteral("订单列表")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(tree, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(tree, &release);
+        }
+        settle();
+        check(tree->currentItem() && tree->currentItem()->text(0) == QStringLiteral("订单列表"),
+              QStringLiteral("typing 订单列表 leaves the tree on ") +
+                  (tree->currentItem() ? tree->currentItem()->text(0) : QString()));
+        auto* list = qobject_cast<PPDomainBrowserReqRes_ViewItemDataSet*>(view->GetCurItem());
+        check(list && list->GetID() == QStringLiteral("ORDERLIST"),
+              QStringLiteral("shown: ") + (view->GetCurItem() ? view->GetCurItem()->GetID() : QString()));
+        TPPFrameViewItemCondition* bar = list ? list->GetConditionBar() : nullptr;
+        TPPDataSetCond_Param* from =
+            bar ? bar->GetParamMngr()->GetParams()->Find(QStringLiteral("orderdate")) : nullptr;
+        check(from && from->isVisible(), QStringLiteral("no 订单日期从 in the condition bar"));
+        if (!from)
+            return end();
+        check(tabTo(from->MaskEdit1), QStringLiteral("Tab does not reach 订单日期从"));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        press(Qt::Key_Return);
+        settle();
+        auto* grid = view->GetResFrame()->cxGrid1->findChild<QTableView*>();
+        const int date = grid ? columnTitled(grid, QStringLiteral("订单日期")) : -1;
+        QStringList days;
+        for (int r = 0; date >= 0 && r < grid->model()->rowCount(); ++r)
+            days << grid->model()->index(r, date).data().toString().left(10);
+        days.removeDuplicates();
+        check(grid && grid->isVisible() &&
+                  days == QStringList{QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+              QStringLiteral("the list shows the days ") + days.join(QLatin1Char(' ')));
+        picture(PPMDIForm, QStringLiteral("orders"));
+        return end();
+    }
+    // The first order of the day with an amount, reached with Ctrl+Home and Down; Enter on its number opens it in its
+    // form; the first line's quantity typed over and 编辑 → 保存 (Alt+E, S) save it.
+    bool salesmanOrderChange() {
+        begin(QStringLiteral("salesman order change"));
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* grid = view ? view->GetResFrame()->cxGrid1->findChild<QTableView*>() : nullptr;
+        check(grid != nullptr, QStringLiteral("no order list"));
+        if (!grid)
+            return end();
+        const int code = columnTitled(grid, QStringLiteral("订单号"));
+        const int amount = columnTitled(grid, QStringLiteral("金额"));
+        int row = -1;
+        for (int r = 0; row < 0 && code >= 0 && amount >= 0 && r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, amount).data().toString().remove(QLatin1Char(',')).toDouble() != 0)
+                row = r;
+        check(row >= 0, QStringLiteral("the list shows no order with an amount"));
+        if (row < 0)
+            return end();
+        changedOrder_ = grid->model()->index(row, code).data().toString();
+        amountBefore_ = grid->model()->index(row, amount).data().toString();
+        // Tab does not lead from the condition bar into the list yet: the keyboard is given to it.
+        grid->setFocus(Qt::OtherFocusReason);
+        settle();
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+        for (int r = 0; r < row; ++r)
+            QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Home);
+        for (int i = 0; i < 10 && grid->currentIndex().column() != code; ++i)
+            QTest::keyClick(grid, Qt::Key_Right);
+        settle();
+        check(grid->currentIndex().row() == row && grid->currentIndex().column() == code,
+              QStringLiteral("the keys leave the list on row %1 column %2")
+                  .arg(grid->currentIndex().row())
+                  .arg(grid->currentIndex().column()));
+        QTest::keyClick(grid, Qt::Key_Return);
+        settle();
+        QWidget* form = currentPage(QStringLiteral("订单编辑[修改]"));
+        check(form != nullptr, QStringLiteral("Enter did not open the order in modify"));
+        if (!form)
+            return end();
+        QTableView* lines = orderFormLines(form);
+        QWidget* head = orderFormHead(form);
+        auto* number = head ? head->findChild<QLineEdit*>() : nullptr;
+        check(number && number->text() == changedOrder_ && lines && lines->model()->rowCount() > 0,
+              QStringLiteral("the form shows ") + (number ? number->text() : QString()) + QStringLiteral(" for ") +
+                  changedOrder_);
+        if (!lines || lines->model()->rowCount() == 0)
+            return end();
+        leaveTheBarcodeWindow();
+        const int pieces = columnTitled(lines, QStringLiteral("数量"));
+        const QString was = pieces >= 0 ? lines->model()->index(0, pieces).data().toString() : QString();
+        const QString typed = was == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7");
+        typeIntoLine(lines, 0, QStringLiteral("数量"), typed);
+        picture(PPMDIForm, QStringLiteral("changed"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false), QStringLiteral("the order was not saved"));
+        check(pieces >= 0 && lines->model()->index(0, pieces).data().toString() == typed,
+              QStringLiteral("the saved line shows ") + lines->model()->index(0, pieces).data().toString());
+        picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+    // The form's page closed (窗口 → 关闭页面 with the arrows and Enter), the list read again
+    // (视图 → 刷新, Alt+V, R) shows the order's new amount.
+    bool salesmanListShowsTheChange() {
+        begin(QStringLiteral("salesman list shows the change"));
+        QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面"));
+        if (!close)
+            return end();
+        PPMDIForm->mn_Window->setActiveAction(close);
+        QTest::keyClick(PPMDIForm->mn_Window, Qt::Key_Return);
+        settle();
+        check(!currentPage(QStringLiteral("订单编辑[修改]")), QStringLiteral("the form's page is still open"));
+        if (openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("刷新(&R)")))
+            QTest::keyClick(PPMDIForm->mn_View, Qt::Key_R);
+        settle();
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* grid = view ? view->GetResFrame()->cxGrid1->findChild<QTableView*>() : nullptr;
+        const int amount = grid ? columnTitled(grid, QStringLiteral("金额")) : -1;
+        const int code = grid ? columnTitled(grid, QStringLiteral("订单号")) : -1;
+        QString now;
+        for (int r = 0; amount >= 0 && code >= 0 && r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, code).data().toString() == changedOrder_)
+                now = grid->model()->index(r, amount).data().toString();
+        check(!now.isEmpty() && now != amountBefore_, QStringLiteral("the list shows the amount ") + now +
+                                                          QStringLiteral(" of ") + changedOrder_ +
+                                                          QStringLiteral(", before ") + amountBefore_);
+        picture(PPMDIForm, QStringLiteral("list"));
+        return end();
+    }
+    // The administrator logs in again for the steps that follow.
+    bool administratorBack() {
+        begin(QStringLiteral("administrator back"));
+        // The administrator's login opens the orders' period closing, left with 关闭(&C).
+        QTimer closing;
+        QObject::connect(&closing, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<TPPDomainDataSvrJZCL*>(QApplication::activeModalWidget()))
+                QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
+        });
+        closing.start(50);
+        if (!switchUser(QStringLiteral("admin"), QStringLiteral("admin")))
+            return end();
+        settle();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[admin]系统管理员"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
         return end();
     }
 
@@ -4083,6 +4338,8 @@ private:
 
     QString folder_;
     QString prefix_;
+    QString amountBefore_; // the salesman's order's amount before the change
+    QString changedOrder_; // the order the salesman changed
     QTimer heartbeat_;
     QElapsedTimer lastBeat_;
     qint64 longest_ = 0;

@@ -66,6 +66,11 @@ protected:
                                       "order fast entry",
                                       "order form lookup keys",
                                       "order form menu",
+                                      "salesman login",
+                                      "salesman order list",
+                                      "salesman order change",
+                                      "salesman list shows the change",
+                                      "administrator back",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -168,6 +168,23 @@ void PPDomainBrowserDataSetEventListener::dblClickRecord(QVField* field) {
             m->PostCommand(item_->GetDoubleClickCmd());
 }
 
+void PPDomainBrowserDataSetEventListener::keyDown(const QString& column, unsigned short& key,
+                                                  Qt::KeyboardModifiers shift, bool&) {
+    constexpr unsigned short enter = 13;
+    PPDomainDataSetSvr* service = getDataSetSvr();
+    if (key != enter || (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) || !service ||
+        !service->GetReadOnly() || !service->GetHasData())
+        return;
+    QVTable* rows = service->GetDataSet() ? service->GetDataSet()->GetDS() : nullptr;
+    if (!rows || !rows->active() || rows->isEmpty())
+        return;
+    // The row under the cursor is the one opened, as the click before a double click selects it.
+    if (qv::trimStr(service->GetSelectedIDs()).isEmpty())
+        service->SetSelectedRecNo(QString::number(rows->recNo()));
+    key = 0;
+    dblClickRecord(column.isEmpty() ? nullptr : rows->findField(column));
+}
+
 void PPDomainBrowserDataSetEventListener::ClickRecord(QVField* field) {
     cellClick(field, false, QGuiApplication::keyboardModifiers());
 }

@@ -49,6 +49,9 @@ public:
     explicit PPDomainBrowserDataSetEventListener(PPDomainBrowserReqRes_ViewItemDataSet* item);
 
     void dblClickRecord(QVField* field) override;
+    // Enter on a row of a browsed (read-only) list opens it as a double click on the current
+    // cell does, so a keyboard user reaches the record too; the key is used up.
+    void keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override;
     void dataChange(QVField* field) override;
     void beforeRetrieve() override {}
     void afterRetrieve() override {}
