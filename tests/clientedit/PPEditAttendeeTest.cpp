@@ -330,9 +330,10 @@ TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
         const char* name;
         const char* customerid;
         QList<bool> enabled; // prompt, open, new, change to
+        bool onDoubleClick;  // the order's command bar opens a known customer's form itself
     } cases[] = {
-        {"no customer", "", {true, false, true, true}},
-        {"a customer", "2", {true, true, true, true}},
+        {"no customer", "", {true, false, true, true}, true},
+        {"a customer", "2", {true, true, true, true}, false},
     };
     for (const auto& c : cases) {
         s->getEditDSMngr()->SetEventEnabled(false);
@@ -343,6 +344,10 @@ TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
         QVField* field = head->findField(QStringLiteral("custcode"));
         code->dblClickRecord(field);
         QMenu* menu = code->GetPopupMenu();
+        EXPECT_EQ(menu->isVisible(), c.onDoubleClick) << c.name;
+        menu->hide();
+        QString text;
+        code->PromptButtonClicked(field, text);
         EXPECT_TRUE(menu->isVisible()) << c.name;
         QList<bool> enabled;
         for (QAction* a : menu->actions())
