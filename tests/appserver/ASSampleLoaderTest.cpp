@@ -31,8 +31,9 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // wizard's WIZDOC data; the administrators' role holds the ten record operations, the start view, the designer
     // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
     // service and their exchange between account sets, granted to both roles; the customer's own edit
-    // data set; the order form's tree, entry row and query row.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("71"));
+    // data set; the order form's tree, entry row and query row; the lines' product lookup and its
+    // data set.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("73"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("23"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
@@ -121,7 +122,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 35);
+    EXPECT_EQ(con->Query()->RecordCount(), 36);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

@@ -7,7 +7,9 @@
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
 #include "client/base/lookup/PPAttendeeRecord.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
 #include "client/base/lookup/PPDomainAttendeeSvr.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditAttendee.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -175,6 +178,40 @@ TEST_F(MultiSelectWorld, ChosenProductsBecomeLinesAfterTheCurrentOneWithTheirMap
     prompt(1, "product");
     EXPECT_EQ(columnOf(1, "product"), (QStringList{"C003", "C001", "C002", "C003"}));
     EXPECT_EQ(columnOf(1, "price"), (QStringList{"4", "5", "2", "3.25"}));
+}
+
+// The sample's lines look their product up among the products ordered before, in the lookup
+// window itself: three chosen there become three lines, each with the price the product was
+// first ordered at.
+TEST_F(LookupColumnWorld, ThreeProductsChosenInTheSamplesLookupBecomeThreeLinesWithTheirPrices) {
+    PPDomainEditSvr* s = open();
+    ASSERT_EQ(s->NewRec(true), 1);
+    auto* service = qobject_cast<PPDomainAttendeeSvr*>(pp->AttendeeSvr);
+    ASSERT_NE(service, nullptr);
+    // The list's own selection is the answer, without the chosen rows' pane.
+    pp->GetMarketplace()->SetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW"),
+                                        QStringLiteral("FALSE"));
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        TPPAttendeePrompt* window = service->GetPromptWindow();
+        PPDomainAttendeeIReq* lookup =
+            service->GetAttendeeReq(QStringLiteral("QVDEMO.ORDER.PRODUCTATTENDEE"), QStringLiteral("DEFAULT"));
+        if (!window || !lookup || !lookup->DS) {
+            if (window)
+                window->reject();
+            return;
+        }
+        listed = column(lookup->DS->GetDataSet(), "product");
+        lookup->DS->SetSelectedRecNo(QStringLiteral("1~2~3"));
+        window->bt_OK->click();
+        if (window->isVisible())
+            window->reject();
+    });
+    EXPECT_EQ(prompt(1, "product"), QStringLiteral("螺丝 M6~螺母 M6~电源模块"));
+    EXPECT_EQ(listed, (QStringList{"螺丝 M6", "螺母 M6", "电源模块", "Cable 2m", "Adapter", "Box"}));
+    EXPECT_EQ(columnOf(1, "product"), (QStringList{"螺丝 M6", "螺母 M6", "电源模块"}));
+    EXPECT_EQ(columnOf(1, "price"), (QStringList{"0.5", "0.3", "85"}));
+    EXPECT_EQ(columnOf(1, "qty"), (QStringList{"1", "1", "1"}));
 }
 
 TEST_F(MultiSelectWorld, NothingIsWrittenInViewOrWithoutAChoice) {
