@@ -6,6 +6,8 @@
 
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
+#include "client/base/formats/PPDataSetColumnDBEditNative.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 #include "client/base/lookup/PPAttendeeRecord.h"
 #include "client/base/lookup/PPDomainAttendeeIReq.h"
 #include "client/base/lookup/PPDomainAttendeeSvr.h"
@@ -20,10 +22,12 @@
 #include "core/data/PCDataSet.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -356,6 +360,49 @@ TEST_F(LookupColumnWorld, F2AndTheShortcutOpenTheSelectionWindowTheShortcutOnlyO
     press("custcode", {113}, 113, Qt::NoModifier);
     EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C002"));
     EXPECT_EQ(rowsOf(0)->fieldByName(u"custname").asString(), QStringLiteral("江南电子厂"));
+}
+
+// The order form shown, the barcode window open over the head's 客户编号 as entering the box opens
+// it: C002 chosen with F2 shows in the head's boxes, leaving the window keeps it, and the order is
+// saved with its customer.
+TEST_F(LookupColumnWorld, ACustomerChosenWithF2ShowsInTheHeadAndIsSavedWithTheOrder) {
+    svr = std::make_unique<PPDomainEditSvr>(order, QStringLiteral("EDITSVR"), nullptr);
+    QWidget* host = svr->GetPlainFrame();
+    host->resize(900, 700);
+    svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+    host->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(svr->NewRec(true), 1);
+    pp->AttendeeSvr = lookups.get();
+    PPDataSetCFormat* head = formatOf(svr.get(), 0);
+    auto* codeColumn = dynamic_cast<PPDataSetColumnDBEditNative*>(head->GetColByName(QStringLiteral("custcode")));
+    auto* nameColumn = dynamic_cast<PPDataSetColumnDBEditNative*>(head->GetColByName(QStringLiteral("custname")));
+    ASSERT_TRUE(codeColumn && nameColumn && codeColumn->GetEdit() && nameColumn->GetEdit());
+    QLineEdit* code = codeColumn->GetEdit();
+    QLineEdit* name = nameColumn->GetEdit();
+    codeColumn->ShowBarcodeWin();
+    TPPBarcodeWin* window = codeColumn->GetBarcodeWin();
+    ASSERT_NE(window, nullptr);
+    lookups->chosen = QStringList{QStringLiteral("C002")};
+    QTest::keyClick(code, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(code->text(), QStringLiteral("C002"));
+    EXPECT_EQ(name->text(), QStringLiteral("江南电子厂"));
+    EXPECT_EQ(window->Editor->text(), QStringLiteral("C002"));
+    window->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    window->close();
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C002"));
+    EXPECT_EQ(code->text(), QStringLiteral("C002"));
+    EXPECT_EQ(name->text(), QStringLiteral("江南电子厂"));
+    QVTable* lines = rowsOf(1);
+    lines->edit();
+    lines->fieldByName(u"product").setAsString(QStringLiteral("Nut M8"));
+    lines->fieldByName(u"price").setAsString(QStringLiteral("1.5"));
+    lines->fieldByName(u"qty").setAsString(QStringLiteral("2"));
+    lines->post();
+    svr->SaveRec(false);
+    EXPECT_EQ(svr->GetEditStatus(), psView) << market.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(rowsOf(0)->fieldByName(u"customerid").asString().isEmpty());
 }
 
 TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
