@@ -184,10 +184,27 @@ TEST_F(MultiSelectWorld, ChosenProductsBecomeLinesAfterTheCurrentOneWithTheirMap
     EXPECT_EQ(columnOf(1, "price"), (QStringList{"4", "5", "2", "3.25"}));
 }
 
-// The sample's lines look their product up among the products ordered before, in the lookup
-// window itself: three chosen there become three lines, each with the price the product was
-// first ordered at.
-TEST_F(LookupColumnWorld, ThreeProductsChosenInTheSamplesLookupBecomeThreeLinesWithTheirPrices) {
+namespace {
+
+// The lines' product looked up in the sample's lookup of the products ordered before, several at
+// once, each with its price.
+class SampleProductLookupWorld : public LookupColumnWorld {
+protected:
+    void SetUp() override {
+        change(QStringLiteral("<ATTENDEE CODECOL=\"attachname\""),
+               QStringLiteral("<ATTENDEE CODECOL=\"product\" ERI=\".ORDER.PRODUCTATTENDEE\" ACTION=\"DEFAULT\" "
+                              "ATTCODE=\"product\" MULTISELECT=\"TRUE\"><DATACOL CODE=\"price\" COL=\"price\" "
+                              "DSINDEX=\"2\" ATTVALUE=\"price\" FROMSELECTION=\"TRUE\"/></ATTENDEE>"
+                              "<ATTENDEE CODECOL=\"attachname\""));
+        LookupColumnWorld::SetUp();
+    }
+};
+
+} // namespace
+
+// Three products chosen in the lookup window itself become three lines, each with the price the
+// product was first ordered at.
+TEST_F(SampleProductLookupWorld, ThreeProductsChosenInTheLookupWindowBecomeThreeLinesWithTheirPrices) {
     PPDomainEditSvr* s = open();
     ASSERT_EQ(s->NewRec(true), 1);
     auto* service = qobject_cast<PPDomainAttendeeSvr*>(pp->AttendeeSvr);
@@ -394,12 +411,15 @@ TEST_F(LookupColumnWorld, ACustomerChosenWithF2ShowsInTheHeadAndIsSavedWithTheOr
     EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C002"));
     EXPECT_EQ(code->text(), QStringLiteral("C002"));
     EXPECT_EQ(name->text(), QStringLiteral("江南电子厂"));
+    // The line typed a column at a time, as the form's checks post the row after each.
     QVTable* lines = rowsOf(1);
-    lines->edit();
-    lines->fieldByName(u"product").setAsString(QStringLiteral("Nut M8"));
-    lines->fieldByName(u"price").setAsString(QStringLiteral("1.5"));
-    lines->fieldByName(u"qty").setAsString(QStringLiteral("2"));
-    lines->post();
+    for (const auto& [column, text] : {std::pair{u"product", "Nut M8"}, {u"price", "1.5"}, {u"qty", "2"}}) {
+        if (!lines->editing())
+            lines->edit();
+        lines->fieldByName(column).setAsString(QString::fromLatin1(text));
+        if (lines->editing())
+            lines->post();
+    }
     svr->SaveRec(false);
     EXPECT_EQ(svr->GetEditStatus(), psView) << market.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(rowsOf(0)->fieldByName(u"customerid").asString().isEmpty());
