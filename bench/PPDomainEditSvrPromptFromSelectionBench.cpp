@@ -7,6 +7,7 @@
 #include "BenchWidgetApplication.h"
 #include "SampleBenchMarket.h"
 
+#include "appserver/db/ASDBConnection.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/base/kernel/PPEntity.h"
 #include "client/base/kernel/PPMarketplace.h"
@@ -36,6 +37,14 @@ public:
 };
 
 constexpr int kChosen = 1000;
+
+// The lines' product looked up in the sample's lookup of the products ordered before, several at
+// once, each with its price.
+const char* kProductLookup =
+    "update s_attribute set attributedef = replace(attributedef, '<ATTENDEE CODECOL=\"attachname\"', '<ATTENDEE "
+    "CODECOL=\"product\" ERI=\".ORDER.PRODUCTATTENDEE\" ACTION=\"DEFAULT\" ATTCODE=\"product\" MULTISELECT=\"TRUE\">"
+    "<DATACOL CODE=\"price\" COL=\"price\" DSINDEX=\"2\" ATTVALUE=\"price\" FROMSELECTION=\"TRUE\"/></ATTENDEE>"
+    "<ATTENDEE CODECOL=\"attachname\"') where attributeid = 7";
 
 QString productOf(int i) {
     return QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -75,6 +84,7 @@ void BM_PromptFromSelectionAgainstAddRowAlone(benchmark::State& state) {
     QTemporaryDir home;
     const QString constr = QStringLiteral("Provider=SQLite;Data Source=") + home.filePath(QStringLiteral("bench.db"));
     auto server = openSampleBenchMarket(home, constr);
+    ASDBConnection(nullptr, constr, 0, 0).ExeSQL(QString::fromLatin1(kProductLookup));
     const QString session =
         PPEnterpriseServer::of(QStringLiteral("QVDEMO")).Login(QStringLiteral("admin"), QStringLiteral("admin"));
     BenchClientMarketplace market{QString(), true};
