@@ -498,6 +498,42 @@ TEST_F(PanelWorld, TheBarcodeWindowWritesChangedCodesOnly) {
     window->close();
 }
 
+// A value written while the barcode window is open (a code chosen in a lookup opened from the
+// edit) shows in the window too, and the key that closes the window keeps it instead of writing
+// the text the window opened with back over it; a text scanned into the window is still written.
+TEST_F(PanelWorld, TheBarcodeWindowShowsAValueWrittenWhileItIsOpen) {
+    const struct {
+        const char* name;
+        const char* typed; // into the window after the write, "" for nothing
+        const char* shown; // in the window before its key
+        const char* stored;
+    } cases[] = {
+        {"written meanwhile, then Escape", "", "选中的码", "选中的码"},
+        {"written meanwhile, then scanned", "扫描", "扫描", "扫描"},
+    };
+    for (const auto& c : cases) {
+        orders->GetDataSet()->GetDS()->cancel();
+        orders->ScrollToRec(1);
+        panel(object(QStringLiteral("TYPE='NATCOL' CODE='memo' X='10' Y='10' WIDTH='200' HEIGHT='30'")), true);
+        auto* native = column<PPDataSetColumnDBEditNative>("memo");
+        ASSERT_NE(native, nullptr);
+        native->ShowBarcodeWin();
+        TPPBarcodeWin* window = native->GetBarcodeWin();
+        ASSERT_NE(window, nullptr);
+        QVTable* rows = orders->GetDataSet()->GetDS();
+        rows->edit();
+        rows->fieldByName(u"memo").setAsString(QStringLiteral("选中的码"));
+        rows->post();
+        EXPECT_EQ(native->GetEdit()->text(), QStringLiteral("选中的码")) << c.name;
+        if (*c.typed)
+            window->Editor->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(window->Editor->text(), QString::fromUtf8(c.shown)) << c.name;
+        window->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_EQ(field("memo"), QString::fromUtf8(c.stored)) << c.name;
+        window->close();
+    }
+}
+
 TEST_F(PanelWorld, PicturesRichTextsAndLookups) {
     // A read-only picture offers only saving it.
     const struct {

@@ -6,8 +6,12 @@
 
 #include "client/base/formats/PPDataSetCFormat.h"
 #include "client/base/formats/PPDataSetColumn.h"
+#include "client/base/formats/PPDataSetColumnDBEditNative.h"
+#include "client/base/formats/TPPBarcodeWin.h"
 #include "client/base/lookup/PPAttendeeRecord.h"
+#include "client/base/lookup/PPDomainAttendeeIReq.h"
 #include "client/base/lookup/PPDomainAttendeeSvr.h"
+#include "client/base/lookup/TPPAttendeePrompt.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditAttendee.h"
@@ -18,10 +22,13 @@
 #include "core/data/PCDataSet.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -177,6 +184,57 @@ TEST_F(MultiSelectWorld, ChosenProductsBecomeLinesAfterTheCurrentOneWithTheirMap
     EXPECT_EQ(columnOf(1, "price"), (QStringList{"4", "5", "2", "3.25"}));
 }
 
+namespace {
+
+// The lines' product looked up in the sample's lookup of the products ordered before, several at
+// once, each with its price.
+class SampleProductLookupWorld : public LookupColumnWorld {
+protected:
+    void SetUp() override {
+        change(QStringLiteral("<ATTENDEE CODECOL=\"attachname\""),
+               QStringLiteral("<ATTENDEE CODECOL=\"product\" ERI=\".ORDER.PRODUCTATTENDEE\" ACTION=\"DEFAULT\" "
+                              "ATTCODE=\"product\" MULTISELECT=\"TRUE\"><DATACOL CODE=\"price\" COL=\"price\" "
+                              "DSINDEX=\"2\" ATTVALUE=\"price\" FROMSELECTION=\"TRUE\"/></ATTENDEE>"
+                              "<ATTENDEE CODECOL=\"attachname\""));
+        LookupColumnWorld::SetUp();
+    }
+};
+
+} // namespace
+
+// Three products chosen in the lookup window itself become three lines, each with the price the
+// product was first ordered at.
+TEST_F(SampleProductLookupWorld, ThreeProductsChosenInTheLookupWindowBecomeThreeLinesWithTheirPrices) {
+    PPDomainEditSvr* s = open();
+    ASSERT_EQ(s->NewRec(true), 1);
+    auto* service = qobject_cast<PPDomainAttendeeSvr*>(pp->AttendeeSvr);
+    ASSERT_NE(service, nullptr);
+    // The list's own selection is the answer, without the chosen rows' pane.
+    pp->GetMarketplace()->SetLocalParam(QStringLiteral("ATTENDEE"), QStringLiteral("MUTISELECTWINDOW"),
+                                        QStringLiteral("FALSE"));
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        TPPAttendeePrompt* window = service->GetPromptWindow();
+        PPDomainAttendeeIReq* lookup =
+            service->GetAttendeeReq(QStringLiteral("QVDEMO.ORDER.PRODUCTATTENDEE"), QStringLiteral("DEFAULT"));
+        if (!window || !lookup || !lookup->DS) {
+            if (window)
+                window->reject();
+            return;
+        }
+        listed = column(lookup->DS->GetDataSet(), "product");
+        lookup->DS->SetSelectedRecNo(QStringLiteral("1~2~3"));
+        window->bt_OK->click();
+        if (window->isVisible())
+            window->reject();
+    });
+    EXPECT_EQ(prompt(1, "product"), QStringLiteral("螺丝 M6~螺母 M6~电源模块"));
+    EXPECT_EQ(listed, (QStringList{"螺丝 M6", "螺母 M6", "电源模块", "Cable 2m", "Adapter", "Box"}));
+    EXPECT_EQ(columnOf(1, "product"), (QStringList{"螺丝 M6", "螺母 M6", "电源模块"}));
+    EXPECT_EQ(columnOf(1, "price"), (QStringList{"0.5", "0.3", "85"}));
+    EXPECT_EQ(columnOf(1, "qty"), (QStringList{"1", "1", "1"}));
+}
+
 TEST_F(MultiSelectWorld, NothingIsWrittenInViewOrWithoutAChoice) {
     PPDomainEditSvr* s = newOrder();
     const struct {
@@ -321,6 +379,52 @@ TEST_F(LookupColumnWorld, F2AndTheShortcutOpenTheSelectionWindowTheShortcutOnlyO
     EXPECT_EQ(rowsOf(0)->fieldByName(u"custname").asString(), QStringLiteral("江南电子厂"));
 }
 
+// The order form shown, the barcode window open over the head's 客户编号 as entering the box opens
+// it: C002 chosen with F2 shows in the head's boxes, leaving the window keeps it, and the order is
+// saved with its customer.
+TEST_F(LookupColumnWorld, ACustomerChosenWithF2ShowsInTheHeadAndIsSavedWithTheOrder) {
+    svr = std::make_unique<PPDomainEditSvr>(order, QStringLiteral("EDITSVR"), nullptr);
+    QWidget* host = svr->GetPlainFrame();
+    host->resize(900, 700);
+    svr->OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("DEFAULT"));
+    host->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(svr->NewRec(true), 1);
+    pp->AttendeeSvr = lookups.get();
+    PPDataSetCFormat* head = formatOf(svr.get(), 0);
+    auto* codeColumn = dynamic_cast<PPDataSetColumnDBEditNative*>(head->GetColByName(QStringLiteral("custcode")));
+    auto* nameColumn = dynamic_cast<PPDataSetColumnDBEditNative*>(head->GetColByName(QStringLiteral("custname")));
+    ASSERT_TRUE(codeColumn && nameColumn && codeColumn->GetEdit() && nameColumn->GetEdit());
+    QLineEdit* code = codeColumn->GetEdit();
+    QLineEdit* name = nameColumn->GetEdit();
+    codeColumn->ShowBarcodeWin();
+    TPPBarcodeWin* window = codeColumn->GetBarcodeWin();
+    ASSERT_NE(window, nullptr);
+    lookups->chosen = QStringList{QStringLiteral("C002")};
+    QTest::keyClick(code, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(code->text(), QStringLiteral("C002"));
+    EXPECT_EQ(name->text(), QStringLiteral("江南电子厂"));
+    EXPECT_EQ(window->Editor->text(), QStringLiteral("C002"));
+    window->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    window->close();
+    EXPECT_EQ(rowsOf(0)->fieldByName(u"custcode").asString(), QStringLiteral("C002"));
+    EXPECT_EQ(code->text(), QStringLiteral("C002"));
+    EXPECT_EQ(name->text(), QStringLiteral("江南电子厂"));
+    // The line typed a column at a time, as the form's checks post the row after each.
+    QVTable* lines = rowsOf(1);
+    for (const auto& [column, text] : {std::pair{u"product", "Nut M8"}, {u"price", "1.5"}, {u"qty", "2"}}) {
+        if (!lines->editing())
+            lines->edit();
+        lines->fieldByName(column).setAsString(QString::fromLatin1(text));
+        if (lines->editing())
+            lines->post();
+    }
+    svr->SaveRec(false);
+    EXPECT_EQ(svr->GetEditStatus(), psView) << market.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(rowsOf(0)->fieldByName(u"customerid").asString().isEmpty());
+}
+
 TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
     PPDomainEditSvr* s = newOrder();
     PPEditAttendee* code = editorOf(s, 0, "custcode");
@@ -330,9 +434,10 @@ TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
         const char* name;
         const char* customerid;
         QList<bool> enabled; // prompt, open, new, change to
+        bool onDoubleClick;  // the order's command bar opens a known customer's form itself
     } cases[] = {
-        {"no customer", "", {true, false, true, true}},
-        {"a customer", "2", {true, true, true, true}},
+        {"no customer", "", {true, false, true, true}, true},
+        {"a customer", "2", {true, true, true, true}, false},
     };
     for (const auto& c : cases) {
         s->getEditDSMngr()->SetEventEnabled(false);
@@ -343,6 +448,10 @@ TEST_F(LookupColumnWorld, ThePopupMenuOffersOpenOnlyWithALinkedRecord) {
         QVField* field = head->findField(QStringLiteral("custcode"));
         code->dblClickRecord(field);
         QMenu* menu = code->GetPopupMenu();
+        EXPECT_EQ(menu->isVisible(), c.onDoubleClick) << c.name;
+        menu->hide();
+        QString text;
+        code->PromptButtonClicked(field, text);
         EXPECT_TRUE(menu->isVisible()) << c.name;
         QList<bool> enabled;
         for (QAction* a : menu->actions())

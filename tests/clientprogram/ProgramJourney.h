@@ -2075,7 +2075,7 @@ private:
             named = named || (e->isVisible() && e->text() == QStringLiteral("华北贸易有限公司"));
         check(named, QStringLiteral("the customer's form does not show 华北贸易有限公司"));
         picture(PPMDIForm, QStringLiteral("customer"));
-        closeTheLookupPopup();
+        noLookupPopupOver();
         // The customer's form embeds an order form, whose scanned-code window may hold the keys.
         leaveTheBarcodeWindow();
 
@@ -3367,7 +3367,7 @@ private:
                 check(shown && customerLines && customerLines->isVisible() && customerLines->model()->rowCount() > 0,
                       QStringLiteral("the customer's form shows no order of the customer"));
                 picture(PPMDIForm, QStringLiteral("customer"));
-                closeTheLookupPopup();
+                noLookupPopupOver();
                 closeThePage();
             }
             page = currentPage(QStringLiteral("订单编辑[修改]"));
@@ -3619,7 +3619,8 @@ private:
     }
 
     // A new order's 客户编号 takes F2: the customers' lookup opens and finds C002 typed there;
-    // Escape leaves it with the code unchanged. The form's 编辑 → 默认值设定(&D) shows
+    // Escape leaves it with the code unchanged, Enter on a second F2 writes C002 and the customer's
+    // name into the head's boxes. The form's 编辑 → 默认值设定(&D) shows
     // 编辑列默认值设定 with the lines' editable columns, and 取消(&C) leaves it; the order with a line
     // is saved.
     bool orderFormLookupKeys() {
@@ -3653,6 +3654,22 @@ private:
         leaveTheBarcodeWindow();
         check(prompted, QStringLiteral("F2 opened no lookup"));
         check(code->text().isEmpty(), QStringLiteral("Escape in the lookup wrote ") + code->text());
+        // Chosen with Enter, the customer's code and name show in the head's boxes and stay when
+        // the barcode window over the code box is left.
+        bool chosen = false;
+        whenModal<TPPAttendeePrompt>([this, &chosen](TPPAttendeePrompt* lookup) {
+            type(QStringLiteral("C002"));
+            settle();
+            chosen = true;
+            QTest::keyClick(lookup->ed_Key, Qt::Key_Return);
+        });
+        QTest::keyClick(code, Qt::Key_F2);
+        settle();
+        check(chosen, QStringLiteral("the second F2 opened no lookup"));
+        leaveTheBarcodeWindow();
+        check(code->text() == QStringLiteral("C002") && name->text() == QStringLiteral("江南电子厂"),
+              QStringLiteral("the chosen customer shows as ") + code->text() + QLatin1Char('/') + name->text());
+        picture(PPMDIForm, QStringLiteral("customer chosen"));
         whenModal<TPPDomaineEditSvr_ColDefaultValue>([this](TPPDomaineEditSvr_ColDefaultValue* dialog) {
             // A page for the head, the lines, the entry row and the query line; the lines' page lists
             // their editable columns: product, quantity, price and the scanned code.
@@ -4067,8 +4084,6 @@ private:
         QWidget* box = orderFormBox(page, QStringLiteral("明细"));
         return box ? box->findChild<QTableView*>() : nullptr;
     }
-    // The page puts the keyboard into its first editor, the order number's scanned-code box,
-    // whose barcode window opens over it: Escape leaves it without writing.
     // 窗口 → 关闭页面 on the page in front.
     void closeThePage() {
         if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
@@ -4076,13 +4091,18 @@ private:
                               PPMDIForm->mn_Window->actionGeometry(close).center());
         settle();
     }
-    // The customer code is also the customer lookup's column: its double click offers the
-    // lookup's popup menu as well as opening the customer's form, and the menu is closed.
-    void closeTheLookupPopup() {
-        if (QWidget* popup = QApplication::activePopupWidget())
+    // The customer code is also the customer lookup's column, but its double click on an order
+    // with a customer is the command bar's: it opens the customer's form and no lookup menu stays
+    // open over it (one that did is closed, so that the steps after it still get their keys).
+    void noLookupPopupOver() {
+        QWidget* popup = QApplication::activePopupWidget();
+        check(!popup, QStringLiteral("the customer lookup's menu stayed open over the customer's form"));
+        if (popup)
             popup->close();
         settle();
     }
+    // The page puts the keyboard into its first editor, the order number's scanned-code box,
+    // whose barcode window opens over it: Escape leaves it without writing.
     void leaveTheBarcodeWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible()) {

@@ -37,7 +37,15 @@ QWidget* PPDataSetColumnDBEditNative::CreateControl() {
         QVField* field = DataLink->GetField();
         if (!e || !field)
             return;
-        e->setText(field->text(false));
+        const QString text = field->text(false);
+        // The barcode window open over the edit shows the field as well: a value written while it
+        // is open (a code chosen in a lookup) is not written back over with the text from before
+        // when the window passes on its key.
+        if (BarcodeWin && BarcodeWin->isVisible() && text != e->text()) {
+            BarcodeWin->Editor->setText(text);
+            BarcodeWin->Editor->selectAll();
+        }
+        e->setText(text);
         e->setModified(false);
         // A column the format shows read-only stays so whatever its rows allow.
         const bool readOnly = field->table().readOnly() || !Editable || GetReadOnly();

@@ -10,6 +10,8 @@
 #include "client/base/kernel/QVECTools.h"
 #include "client/edit/form/PPDomainEditIReq.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditDSCommand.h"
+#include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "core/base/PCXML.h"
 #include "core/gui/PCToolsGui.h"
@@ -181,8 +183,14 @@ void PPEditAttendee::ShowLinkMenu() {
 }
 
 void PPEditAttendee::dblClickRecord(QVField* field) {
-    if (field && sameCode(field->name(), colCode_))
-        ShowLinkMenu();
+    if (!field || !sameCode(field->name(), colCode_))
+        return;
+    // A double click that the data set's command bar answers on this row (opening the linked
+    // record on a page of its own) is the command bar's: the menu would stay open over that page.
+    PPEditDSEditable* ds = editSvr_->getDSEditableByIndex(index_);
+    if (ds && ds->GetCommandBar() && ds->GetCommandBar()->Handles(field->name()))
+        return;
+    ShowLinkMenu();
 }
 
 void PPEditAttendee::PromptButtonClicked(QVField* field, QString&) {

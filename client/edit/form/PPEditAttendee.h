@@ -45,6 +45,7 @@ public:
 
     void keyDown(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override;
     void keyUp(const QString& column, unsigned short& key, Qt::KeyboardModifiers shift, bool& handled) override;
+    // The popup menu, unless the data set's command bar answers the double click on this row.
     void dblClickRecord(QVField* field) override;
     void PromptButtonClicked(QVField* field, QString& text) override;
     // The popup menu at the mouse, its items enabled by what can run now; nothing with HYPERLINK

@@ -51,6 +51,26 @@ void PPEditDSCommand::dblClickRecord(QVField* field) {
     }
 }
 
+bool PPEditDSCommand::Handles(const QString& field) const {
+    PPDomainDataSetSvr* service = getDataSetSvr();
+    for (XMLNode child = node_.FirstChild(); child; child = child.NextSibling()) {
+        if (!child.IsElement())
+            continue;
+        const QString name = qv::upTrim(child.NodeName());
+        if (name == QLatin1String("CMDLOCAL") || name == QLatin1String("CMDLINK"))
+            return true;
+        if (name != QLatin1String("COMMANDS") || !service)
+            continue;
+        const QString fields = qv::trimStr(child.Attributes(QStringLiteral("FIELDS")));
+        if (!fields.isEmpty() && PCStringList(fields).IndexOf(field) < 0)
+            continue;
+        if (!qv::trimStr(VariantToStr(service->GetValues(child.Attributes(QStringLiteral("IDEXP"))))).isEmpty() &&
+            !qv::trimStr(VariantToStr(service->GetValues(child.Attributes(QStringLiteral("IDERIEXP"))))).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool PPEditDSCommand::runCommands(const XMLNode& child, const QString& field, PPDataPack*& packet,
                                   std::unique_ptr<PPDataPack>& owned) {
     const QString fields = qv::trimStr(child.Attributes(QStringLiteral("FIELDS")));

@@ -20,6 +20,9 @@ public:
 
     // Runs the children of the element in order; an error of one ends the double click there.
     void dblClickRecord(QVField* field) override;
+    // True when a double click on the field of the current row runs something: a COMMANDS child
+    // that allows the field and finds both IDs, or any CMDLOCAL or CMDLINK child.
+    bool Handles(const QString& field) const;
 
 private:
     // True when the commands ran (FIELDS allows the field and both IDs are not empty).
