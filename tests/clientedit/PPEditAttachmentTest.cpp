@@ -58,7 +58,7 @@ QString enabledItems(QMenu* menu) {
 class AttachmentWorld : public EditWorld {
 protected:
     void SetUp() override {
-        start(TestEngine::SQLite);
+        start(engine);
         if (IsSkipped())
             return;
         exec(QStringLiteral("update t_order set estatus = 1 where orderid = 1"));
@@ -106,6 +106,7 @@ protected:
     QString source() const { return folder.filePath(QStringLiteral("报价单.pdf")); }
 
     QStringList changes;
+    TestEngine engine = TestEngine::SQLite;
     QTemporaryDir folder;
     ScriptedUserInstalled user;
     std::vector<std::unique_ptr<PPDomainEditSvr>> forms;
@@ -185,6 +186,58 @@ TEST_F(AttachmentWorld, ACancelledOrUnreadableImportLeavesNameAndContentAsTheyWe
         EXPECT_EQ(field(s, 1, "attachment"), content) << c.name;
     }
 }
+
+// The order is saved, then read anew by a form of its own: the line's attachment comes back from
+// the server with its content, so it writes the imported bytes again, and a saved line with a
+// cleared attachment reads back with none.
+class AttachmentRoundTrip : public AttachmentWorld, public ::testing::WithParamInterface<TestEngine> {
+protected:
+    AttachmentRoundTrip() { engine = GetParam(); }
+    // The line's attachment of the order read anew, written through the save dialog.
+    QByteArray savedAgain(const QString& id, const QString& name) {
+        PPDomainEditSvr* s = open();
+        EXPECT_TRUE(s->OpenRec(id, false));
+        rowsOf(s, 1)->first();
+        user.saveAnswer = folder.filePath(name);
+        editorIn<PPEditAttachment>(s, 1)->RunAction(PPEditAttachment::SaveToFile);
+        return readFile(user.saveAnswer);
+    }
+};
+
+TEST_P(AttachmentRoundTrip, ASavedAttachmentComesBackWithItsContent) {
+    PPDomainEditSvr* s = newOrderWithAttachment(source());
+    s->SaveRec(false);
+    ASSERT_EQ(s->GetEditStatus(), psView);
+    const QString id = s->GetCurID();
+    ASSERT_FALSE(id.isEmpty());
+    // The answer of the save and a new read both hold the content.
+    EXPECT_NE(qv::trimStr(field(s, 1, "attachment")), QString());
+    EXPECT_EQ(savedAgain(id, QStringLiteral("again.pdf")), someBytes());
+
+    // Changed and saved again without touching the attachment, the line keeps it.
+    PPDomainEditSvr* changed = open();
+    ASSERT_TRUE(changed->OpenRec(id, true));
+    ASSERT_EQ(changed->GetEditStatus(), psModify);
+    set(changed, 1, "qty", QStringLiteral("4"));
+    changed->SaveRec(false);
+    ASSERT_EQ(changed->GetEditStatus(), psView);
+    EXPECT_EQ(savedAgain(id, QStringLiteral("changed.pdf")), someBytes());
+
+    // Cleared and saved, the line reads back without an attachment.
+    PPDomainEditSvr* cleared = open();
+    ASSERT_TRUE(cleared->OpenRec(id, true));
+    rowsOf(cleared, 1)->first();
+    editorIn<PPEditAttachment>(cleared, 1)->RunAction(PPEditAttachment::Clear);
+    cleared->SaveRec(false);
+    ASSERT_EQ(cleared->GetEditStatus(), psView);
+    PPDomainEditSvr* read = open();
+    ASSERT_TRUE(read->OpenRec(id, false));
+    rowsOf(read, 1)->first();
+    EXPECT_EQ(qv::trimStr(field(read, 1, "attachname")), QString());
+    EXPECT_EQ(qv::trimStr(field(read, 1, "attachment")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AttachmentRoundTrip, QV_ENGINES);
 
 struct BadDefinition {
     const char* attributes; // in place of BLOBFIELD="attachment"

@@ -14,12 +14,14 @@
 #include "client/edit/form/LayoutItemSubEditor.h"
 #include "client/edit/form/LayoutItemTabs.h"
 #include "client/edit/form/PPDomainEditSvr.h"
+#include "client/edit/form/PPEditAttachment.h"
 #include "client/edit/form/PPEditDSEditable.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "client/edit/form/TPPFrameDomainEditMutiTabs.h"
 #include "core/tools/PCTools.h"
 #include "tests/ScopedEnvironment.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -225,6 +227,67 @@ TEST_P(EditWebHostTest, TheOrderFormPrintsAndFollowsItsOrderThroughTheHost) {
         svr.BroadcastMsg(&deleted);
         EXPECT_EQ(svr.GetEditStatus(), psNone);
         EXPECT_EQ(svr.GetCurID(), QString());
+    }
+    rights->LogOff(manager);
+}
+
+// A line's attachment imported into a new order is saved through the host and comes back with its
+// content when the order is read anew: saved to a file, it holds the imported bytes.
+TEST_P(EditWebHostTest, ALineAttachmentComesBackThroughTheHost) {
+    TestMarketplace market;
+    ScriptedUserInstalled user;
+    ASSERT_EQ(market.Load(), 1);
+    auto* rights = qobject_cast<PPDomainRightSvr*>(market.GetPresentationMngr()->RightSvr);
+    PPMetaDataMngrCOMP* manager =
+        rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_NE(manager, nullptr);
+    PPEntity* order = manager->GetEntity(QStringLiteral("ORDER"));
+    const auto attachment = [](PPDomainEditSvr& s) -> PPEditAttachment* {
+        PPDomainDataSetSvr* lines = s.getEditDataSetByIndex(1);
+        for (int i = 0; i < lines->GetListenerCount(); ++i)
+            if (auto* e = dynamic_cast<PPEditAttachment*>(lines->GetListener(i)))
+                return e;
+        return nullptr;
+    };
+    QByteArray bytes("\x89PNG\r\n");
+    for (int i = 0; i < 300; ++i)
+        bytes.append(char(255 - i % 256));
+    const QString source = profile_.filePath(QStringLiteral("图样.png"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString id;
+    {
+        PPDomainEditSvr s(order, QStringLiteral("EDITSVR"), nullptr);
+        s.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("NEW"));
+        ASSERT_EQ(s.NewRec(true), 1);
+        QVTable* lines = s.getDSEditableByIndex(1)->GetDataSet();
+        lines->first();
+        lines->edit();
+        lines->fieldByName(u"product").setAsString(QStringLiteral("垫圈 M8"));
+        lines->post();
+        user.filesAnswer = {source};
+        ASSERT_NE(attachment(s), nullptr);
+        attachment(s)->RunAction(PPEditAttachment::Import);
+        s.SaveRec(false);
+        ASSERT_EQ(s.GetEditStatus(), psView);
+        id = s.GetCurID();
+        ASSERT_FALSE(id.isEmpty());
+    }
+    {
+        PPDomainEditSvr s(order, QStringLiteral("EDITSVR"), nullptr);
+        s.OpenReq(QStringLiteral("QVDEMO.ORDER.EDIT"), QStringLiteral("VIEW"));
+        ASSERT_TRUE(s.OpenRec(id, false));
+        QVTable* lines = s.getDSEditableByIndex(1)->GetDataSet();
+        lines->first();
+        EXPECT_EQ(lines->fieldByName(u"attachname").asString(), QStringLiteral("图样.png"));
+        user.saveAnswer = profile_.filePath(QStringLiteral("back.png"));
+        attachment(s)->RunAction(PPEditAttachment::SaveToFile);
+        QFile back(user.saveAnswer);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), bytes);
     }
     rights->LogOff(manager);
 }

@@ -99,6 +99,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -234,7 +235,8 @@ public:
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && salesmanLogin() && salesmanOrderList() &&
-            salesmanOrderChange() && salesmanListShowsTheChange() && administratorBack() && bookkeeperPosting())
+            salesmanOrderChange() && salesmanListShowsTheChange() && administratorBack() && orderLineAttachment() &&
+            bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3779,6 +3781,119 @@ private:
         settle();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // A new order's line keeps a file: a double click on its 附件 cell opens the attachment's menu,
+    // (*从文件导入*)(&I) takes a file picked in the program's open dialog, 保存 saves the order and
+    // 刷新 reads it back from the server; the menu's (*保存到文件*)(&S) then writes, under the name
+    // typed in the save dialog, the bytes that were imported.
+    bool orderLineAttachment() {
+        begin(QStringLiteral("order line attachment"));
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        QTableView* lines = page ? orderFormLines(page) : nullptr;
+        check(lines != nullptr, QStringLiteral("no new order form with its lines"));
+        if (!lines)
+            return end();
+        leaveTheBarcodeWindow();
+        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Washer M6"));
+        const int column = columnTitled(lines, QStringLiteral("附件"));
+        check(column >= 0, QStringLiteral("the lines show no 附件"));
+        if (column < 0)
+            return end();
+        QTemporaryDir folder;
+        QByteArray bytes("%PDF-1.4\n");
+        for (int i = 0; i < 400; ++i)
+            bytes.append(char(i % 256));
+        // Typed into the dialog key by key: a plain name.
+        const QString source = folder.filePath(QStringLiteral("quote.pdf"));
+        {
+            QFile file(source);
+            check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                  QStringLiteral("the file to attach was not written"));
+        }
+        // The cell's double click shows the menu; the item is chosen by its letter.
+        QString menuItems; // the enabled items of the menu shown last
+        const auto runFromMenu = [&](const QString& item, Qt::Key letter, const QString& typed, const char* shot) {
+            // The column stands right of the others: the list scrolls to it, as the user does.
+            lines->scrollTo(lines->model()->index(0, column));
+            settle();
+            const QRect cell = lines->visualRect(lines->model()->index(0, column));
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, cell.center());
+            settle();
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            check(menu != nullptr, QStringLiteral("the double click on 附件 opened no menu"));
+            if (!menu)
+                return false;
+            QAction* action = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == item)
+                    action = a;
+            check(action && action->isEnabled(), QStringLiteral("the menu has no enabled ") + item);
+            QStringList enabled;
+            for (QAction* a : menu->actions())
+                if (a->isEnabled())
+                    enabled << a->text();
+            menuItems = enabled.join(QLatin1Char(' '));
+            picture(menu, QString::fromLatin1(shot));
+            if (!action || !action->isEnabled()) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return false;
+            }
+            bool asked = false;
+            whenModal<QFileDialog>([&](QFileDialog* dialog) {
+                asked = true;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                check(name != nullptr, QStringLiteral("no file name in the file dialog"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+                settle();
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            QTest::keyClick(menu, letter);
+            settle();
+            check(asked, QStringLiteral("no file dialog for ") + item);
+            return asked;
+        };
+        if (!runFromMenu(QStringLiteral("(*从文件导入*)(&I)"), Qt::Key_I, source, "menu"))
+            return end();
+        check(lines->model()->index(0, column).data().toString() == QStringLiteral("quote.pdf"),
+              QStringLiteral("the line's 附件 shows ") + lines->model()->index(0, column).data().toString());
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(editMenuItem(QStringLiteral("修改(&M)"), false), QStringLiteral("the order was not saved"));
+        if (!editMenuItem(QStringLiteral("刷新(&R)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_R);
+        settle();
+        leaveTheBarcodeWindow();
+        const QString written = folder.filePath(QStringLiteral("back.pdf"));
+        if (!runFromMenu(QStringLiteral("(*保存到文件*)(&S)"), Qt::Key_S, written, "saved menu"))
+            return end();
+        // The order in view keeps its attachment: it opens, saves and prints, but takes no file.
+        check(menuItems == QStringLiteral("(*打开文档*)(&O) (*保存到文件*)(&S) (*打印文档*)(&P)"),
+              QStringLiteral("the saved order's menu offers ") + menuItems);
+        QFile back(written);
+        check(back.open(QIODevice::ReadOnly) && back.readAll() == bytes,
+              QStringLiteral("the saved attachment does not hold the imported bytes"));
+        lines->scrollTo(lines->model()->index(0, column));
+        settle();
+        picture(PPMDIForm, QStringLiteral("attached"));
+        closeThePage();
         return end();
     }
 

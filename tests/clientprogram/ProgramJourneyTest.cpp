@@ -71,6 +71,7 @@ protected:
                                       "salesman order change",
                                       "salesman list shows the change",
                                       "administrator back",
+                                      "order line attachment",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -129,6 +129,8 @@ private:
     std::vector<std::unique_ptr<PPDataSetEventListener>> fieldMonitors_;
     // The attachment, document-file or local-file editor of the ATTENDEE node.
     void addFileEditor(const XMLNode& node, int index);
+    // The device readers of the edit data set's DEVICEDATAGETTER columns.
+    void addDeviceReaders(int index);
     QPointer<PPDomainSheetSvr> sheetService_;
     QString lockedKey_; // the key the edit mark was taken under
 

@@ -111,6 +111,7 @@ void PPDomainEditSvr::createFieldMonitors() {
             else
                 fieldMonitors_.push_back(std::make_unique<PPEditAttendee>(this, c, i));
         }
+        addDeviceReaders(i);
     }
 }
 
