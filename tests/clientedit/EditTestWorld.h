@@ -4,6 +4,7 @@
 // the managers note where a navigation puts the focus, listeners note every edit event.
 #include "DataSetTestWorld.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/documents/PPDocPrinting.h"
 #include "client/edit/form/PPDomainEditReqMutiDouble.h"
@@ -171,6 +172,9 @@ protected:
     // Logged in, with the order's requirement.
     void enter() {
         login("admin", "admin");
+        // On the web-host road the client speaks to the host, never to the database itself.
+        EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker(),
+                  road == ServerRoad::InProcess);
         order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
         requirement = std::make_unique<PPDomainEditReqMutiDouble>(order, QStringLiteral("EDIT"), nullptr);
     }
@@ -230,6 +234,22 @@ protected:
     std::unique_ptr<QWidget> frame;
     std::map<QString, QWidget*> hosts; // by data-set code
 };
+
+// A world of edit-form cases run on both roads to the server: in this process on SQLite, and
+// through the running web host on PostgreSQL. The world starts on its engine and road.
+template <typename World> class OnEachRoad : public World, public ::testing::WithParamInterface<ServerRoad> {
+protected:
+    OnEachRoad() {
+        this->road = GetParam();
+        this->engine = this->road == ServerRoad::WebHost ? TestEngine::PostgreSQL : TestEngine::SQLite;
+    }
+};
+
+inline std::string roadName(const ::testing::TestParamInfo<ServerRoad>& info) {
+    return info.param == ServerRoad::WebHost ? "PostgreSQLThroughTheWebHost" : "SQLiteInProcess";
+}
+
+#define QV_ROADS ::testing::Values(ServerRoad::InProcess, ServerRoad::WebHost), roadName
 
 // Notes each document: "print:true|false:" or "preview:" and the order numbers it holds.
 class NotingPrinting : public PPDocPrinting {
