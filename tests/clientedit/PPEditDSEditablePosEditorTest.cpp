@@ -13,6 +13,7 @@
 #include "client/edit/form/PPEditDSEditablePosEditorRetrieveTarget.h"
 #include "client/edit/form/PPEditRFID.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOp.h"
+#include "client/edit/form/PPEditSvrEditDSEventKeyOpCommands.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOpNavi.h"
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
@@ -623,6 +624,42 @@ TEST_P(FastEntryDefinition, AShortcutFiresOnItsExactKeysInItsColumnsStatesAndCon
         op.keyUp(QString::fromLatin1(c.column), key, c.shift, handled);
         EXPECT_EQ(op.runs, c.runs) << c.name;
         EXPECT_EQ(key, c.key) << c.name << ": never consumed";
+    }
+}
+
+// Links before a command list always open; a row whose IDEXP gives no ID ends the walk at the
+// command list, so the links after it stay shut.
+TEST_P(FastEntryDefinition, AShortcutsWalkStopsAtItsCommandListWhenTheRowGivesNoID) {
+    DefinedMngr* m = defined(QStringLiteral("<DATASETS><EDITDS><DATASET CODE=\"LINES\" ERI=\".ORDER.EDITLINES\" "
+                                            "ALIAS=\"DEFAULT\" FORMAT=\"LINES\"/></EDITDS>"
+                                            "<IDPARAMCODE EDIT=\"orderid\"/></DATASETS>"));
+    PPEditDS* lines = m->getDSSet()->Find(QStringLiteral("LINES"));
+    m->RetrieveFormat();
+    lines->GetDataSetSvr()->AddRow(-1);
+    QVTable* rows = lines->GetDataSet();
+    rows->edit();
+    rows->fieldByName(u"qty").setAsString(QStringLiteral("3"));
+    rows->post();
+    const struct {
+        const char* name;
+        const char* idExpression;
+        QStringList opened; // the links' titles
+    } cases[] = {
+        {"an ID", "qty", {"前", "后"}},
+        {"a blank ID", "product", {"前"}},
+    };
+    for (const auto& c : cases) {
+        PCXML element(QStringLiteral("<KEYCOMMAND KEY=\"F9\" ENABLESTATUS=\"NEW\" IDEXP=\"%1\">"
+                                     "<CMDLINK TITLE=\"前\" URL=\"http://example.test/a?q={qty}\"/><COMMANDS/>"
+                                     "<CMDLINK TITLE=\"后\" URL=\"http://example.test/b?q={qty}\"/></KEYCOMMAND>")
+                          .arg(QLatin1String(c.idExpression)));
+        PPEditSvrEditDSEventKeyOpCommands op(lines, element.DocumentElement());
+        user.asked.clear();
+        op.ExeKeyOp();
+        QStringList opened;
+        for (const QString& asked : user.asked.filter(QStringLiteral("web:")))
+            opened << asked.section(QLatin1Char(':'), 1, 1);
+        EXPECT_EQ(opened, c.opened) << c.name << ": " << user.asked.join(QLatin1Char('\n')).toStdString();
     }
 }
 
