@@ -3,6 +3,7 @@
 // user drags, the collapsed panel, refused closes and definitions that cannot be used.
 #include "BrowserTestWorld.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
@@ -296,7 +297,12 @@ TEST_F(DetailPaneTest, ARecordTheFormMayNotLeaveIsAskedForOnceAndTheNewOneCounts
 
 // The hosted form's own 保存 button saves the order through the server, whose checks refuse an
 // order locked elsewhere meanwhile; the pane opens no page for either.
-TEST_F(DetailPaneTest, TheHostedFormSavesThroughTheServerAndItsChecksStillRefuse) {
+// The save runs in process on SQLite and through the web host on PostgreSQL.
+using DetailPaneSave = OnEachRoad<DetailPaneTest>;
+
+TEST_P(DetailPaneSave, TheHostedFormSavesThroughTheServerAndItsChecksStillRefuse) {
+    EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker(),
+              road == ServerRoad::InProcess);
     PPDomainBrowserSvr* service = opened(QStringLiteral("PANES"));
     ASSERT_NE(service, nullptr);
     const int pages = window->PageControl1->count();
@@ -367,5 +373,7 @@ TEST_F(DetailPaneTest, AFormWithoutServiceFailsEachShowingAndABadSizeFailsTheVie
         EXPECT_EQ(service->GetReqCount(), 1) << view;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, DetailPaneSave, QV_ROADS);
 
 } // namespace

@@ -235,22 +235,6 @@ protected:
     std::map<QString, QWidget*> hosts; // by data-set code
 };
 
-// A world of edit-form cases run on both roads to the server: in this process on SQLite, and
-// through the running web host on PostgreSQL. The world starts on its engine and road.
-template <typename World> class OnEachRoad : public World, public ::testing::WithParamInterface<ServerRoad> {
-protected:
-    OnEachRoad() {
-        this->road = GetParam();
-        this->engine = this->road == ServerRoad::WebHost ? TestEngine::PostgreSQL : TestEngine::SQLite;
-    }
-};
-
-inline std::string roadName(const ::testing::TestParamInfo<ServerRoad>& info) {
-    return info.param == ServerRoad::WebHost ? "PostgreSQLThroughTheWebHost" : "SQLiteInProcess";
-}
-
-#define QV_ROADS ::testing::Values(ServerRoad::InProcess, ServerRoad::WebHost), roadName
-
 // Notes each document: "print:true|false:" or "preview:" and the order numbers it holds.
 class NotingPrinting : public PPDocPrinting {
 public:
