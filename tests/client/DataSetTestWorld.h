@@ -14,6 +14,7 @@
 #include "client/base/login/PPDomainRightSvr.h"
 #include "core/data/PCDataSet.h"
 #include "platform/QVTable.h"
+#include "tests/WebHostProcess.h"
 
 #include <memory>
 #include <vector>
@@ -113,12 +114,16 @@ inline void storeText(PCDataSet* dataSet, int recNo, const char* field, const QS
     dataSet->endEdit();
 }
 
+// How a world's client reaches the sample's server: in this process, or as a client of a running
+// web host (qvwebhost, a "WS" deployment) that serves the database.
+enum class ServerRoad { InProcess, WebHost };
+
 // The sample enterprise on a database of the engine, the presentation files and a loaded
 // marketplace; tests log in as they need.
 class DataSetWorld : public ::testing::Test {
 protected:
-    void SetUp() override { start(TestEngine::SQLite); }
-    void start(TestEngine engine) {
+    void SetUp() override { start(engine, road); }
+    void start(TestEngine engine, ServerRoad road = ServerRoad::InProcess) {
         QString constr = QStringLiteral("Provider=SQLite;Data Source=") + profile.home() + QStringLiteral("demo.db");
         if (engine == TestEngine::PostgreSQL) {
             database = TestDatabase::create(engine);
@@ -128,11 +133,15 @@ protected:
         }
         ASSampleLoader::createDatabase(constr, true);
         constr_ = constr;
-        profile.writeHomeFile(
-            QStringLiteral("SET/QV.XML"),
-            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'%3><PR DEPLOY='D'/></ENTERPRISE>"
-                           "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/></DEPLOYMENTS></ENTERPRISES>")
-                .arg(profile.home() + QStringLiteral("ent"), constr.toHtmlEscaped(), enterpriseAttributes));
+        writeDeployFile(road == ServerRoad::WebHost ? QStringLiteral("http://127.0.0.1:1/unused") : QString());
+        if (road == ServerRoad::WebHost) {
+            // The host reads the deploy file at its first request, so the client's entry can name
+            // the host's own address once it serves.
+            QString error;
+            const QString base = webHost.start({}, error);
+            ASSERT_FALSE(base.isEmpty()) << error.toStdString();
+            writeDeployFile(base + QStringLiteral("/QVWebLib6/soap/IQVWebInvokerModual"));
+        }
         copyPresentationFiles(profile);
         ASSERT_EQ(market.Load(), 1);
         pp = market.GetPresentationMngr();
@@ -142,6 +151,20 @@ protected:
         if (PPMetaDataMngrCOMP* m = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")))
             market.CloseMDM(m);
         FreeMarketplace();
+        webHost.stop();
+    }
+    // The client's deployment: the database itself, or the web host at the address (which serves
+    // the database).
+    void writeDeployFile(const QString& hostURL) {
+        const QString client =
+            hostURL.isEmpty() ? QStringLiteral("<PR DEPLOY='D'/>") : QStringLiteral("<PR DEPLOY='W'/><WS DEPLOY='D'/>");
+        profile.writeHomeFile(
+            QStringLiteral("SET/QV.XML"),
+            QStringLiteral("<ENTERPRISES><ENTERPRISE CODE='QVDEMO' PATH='%1'%3>%4</ENTERPRISE>"
+                           "<DEPLOYMENTS><ITEM CODE='D' TYPE='DB' CONSTR='%2'/>%5</DEPLOYMENTS></ENTERPRISES>")
+                .arg(profile.home() + QStringLiteral("ent"), constr_.toHtmlEscaped(), enterpriseAttributes, client,
+                     hostURL.isEmpty() ? QString()
+                                       : QStringLiteral("<ITEM CODE='W' TYPE='WS' URL='%1'/>").arg(hostURL)));
     }
     // Runs a statement on the sample database before the login.
     void exec(const QString& sql) { ASDBConnection(nullptr, constr_, 0, 0).ExeSQL(sql); }
@@ -164,4 +187,24 @@ protected:
     QString constr_;
     // More attributes of the enterprise's element (e.g. " EDITLOG='TRUE'"), set before SetUp.
     QString enterpriseAttributes;
+    // The engine and road SetUp starts on (set before SetUp).
+    TestEngine engine = TestEngine::SQLite;
+    ServerRoad road = ServerRoad::InProcess;
+    WebHostProcess webHost; // serving on the web-host road
 };
+
+// A world of cases run on both roads to the server: in this process on SQLite, and
+// through the running web host on PostgreSQL. The world starts on its engine and road.
+template <typename World> class OnEachRoad : public World, public ::testing::WithParamInterface<ServerRoad> {
+protected:
+    OnEachRoad() {
+        this->road = GetParam();
+        this->engine = this->road == ServerRoad::WebHost ? TestEngine::PostgreSQL : TestEngine::SQLite;
+    }
+};
+
+inline std::string roadName(const ::testing::TestParamInfo<ServerRoad>& info) {
+    return info.param == ServerRoad::WebHost ? "PostgreSQLThroughTheWebHost" : "SQLiteInProcess";
+}
+
+#define QV_ROADS ::testing::Values(ServerRoad::InProcess, ServerRoad::WebHost), roadName

@@ -1,6 +1,7 @@
 // The report page over the sample enterprise QVDEMO: a report attribute of the orders opened on a
 // page of a sheet, its definition's errors, the condition panel, navigation through the distinct
-// values of a field, the linked cells of the sheet and its lock.
+// values of a field, the linked cells of the sheet and its lock. The retrievals run in process on
+// SQLite and on PostgreSQL, the sample's own order report among them.
 #include "tests/client/DataSetTestWorld.h"
 
 #include "client/base/conditions/TPPDataSetCond.h"
@@ -16,6 +17,7 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPSheet.h"
 #include "core/base/PCException.h"
+#include "samples/SampleInstallation.h"
 #include "wrappers/QVImport/QVXlsxWriter.h"
 
 #include <QAction>
@@ -48,7 +50,7 @@ const char* const kDataSet =
     "</FORMATS></ATTRIBUTE>";
 
 QString dataSetNode(const char* format, const char* extra = "ALIASES=\"DEFAULT\" FORMATS=\"CLL\"") {
-    return QStringLiteral("<DATASET ERI=\"..RPTDS\" ALIAS=\"DEFAULT\" FORMAT=\"%1\" %2/>")
+    return QStringLiteral("<DATASET ERI=\"..NAVDS\" ALIAS=\"DEFAULT\" FORMAT=\"%1\" %2/>")
         .arg(QString::fromLatin1(format), QString::fromLatin1(extra));
 }
 
@@ -56,18 +58,20 @@ class ReportWorld : public DataSetWorld {
 protected:
     void SetUp() override {
         DataSetWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         exec(
             QStringLiteral("create table t_rptnav (rid integer primary key, name varchar(20), ordercode varchar(20))"));
         exec(QStringLiteral("insert into t_rptnav values (1, 'B', 'SO1'), (2, 'A', 'SO2'), (3, 'b', 'SO3'), "
                             "(4, 'C', 'SO4')"));
-        attribute(960, "RPTDS", "报表数据", kDataSet);
+        attribute(960, "NAVDS", "报表数据", kDataSet);
         attribute(961, "RPT", "订单报表", "<ATTRIBUTE TYPE=\"PS\" PROGID=\"PPDomainReportSvr\"/>");
         const QString navi = QStringLiteral("<NAVI FIELD=\"name\" PARAM=\"name\"/>");
         action(960, "DEFAULT", QStringLiteral("SHOWPANEL=\" true \""), dataSetNode("CLL") + navi);
         action(961, "PLAIN", QString(), dataSetNode("CLL"));
         action(962, "NOWIN", QStringLiteral("SHOWPANEL=\"TRUE\" SHOWWIN=\" false \""), dataSetNode("CLL"));
         action(963, "NOALIASES", QString(), dataSetNode("CLL", "FORMATS=\"CLL\""));
-        action(964, "NODATASET", QString(), QStringLiteral("<dataset ERI=\"..RPTDS\"/>"));
+        action(964, "NODATASET", QString(), QStringLiteral("<dataset ERI=\"..NAVDS\"/>"));
         action(965, "NOFORMAT", QString(), dataSetNode("NONE"));
         action(966, "XLS", QString(), dataSetNode("XLS"));
         action(967, "BADNAVI", QStringLiteral("SHOWPANEL=\"TRUE\""),
@@ -151,6 +155,12 @@ protected:
     std::unique_ptr<PPDomainSheetSvr> sheet;
 };
 
+// The retrievals run in process on each engine.
+class ReportRetrieval : public ReportWorld, public ::testing::WithParamInterface<TestEngine> {
+protected:
+    ReportRetrieval() { engine = GetParam(); }
+};
+
 TEST_F(ReportWorld, ABrokenDefinitionLeavesTheServiceWithoutAReport) {
     const struct {
         const char* eri;
@@ -220,7 +230,7 @@ TEST_F(ReportWorld, TheActionDecidesThePanelAndTheNewQuery) {
     EXPECT_EQ(tabs->tabText(tabs->indexOf(report->GetTabSheet())), QStringLiteral("订单报表"));
 }
 
-TEST_F(ReportWorld, NavigationStepsThroughTheDistinctValues) {
+TEST_P(ReportRetrieval, NavigationStepsThroughTheDistinctValues) {
     PPDomainReportSvr* report = opened();
     ASSERT_NE(report, nullptr);
     EXPECT_FALSE(enabled(report, "RptNext")); // nothing retrieved yet
@@ -262,7 +272,7 @@ TEST_F(ReportWorld, NavigationStepsThroughTheDistinctValues) {
     EXPECT_TRUE(report->GetNaviValues().isEmpty());
 }
 
-TEST_F(ReportWorld, WithoutNavigationTheRetrievalFillsEveryRow) {
+TEST_P(ReportRetrieval, WithoutNavigationTheRetrievalFillsEveryRow) {
     PPDomainReportSvr* report = opened("PLAIN");
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->GetFrame()->Cell1->isVisibleTo(report->GetFrame()));
@@ -295,7 +305,7 @@ TEST_F(ReportWorld, TheSameActionKeepsTheReportAnotherReopensIt) {
     EXPECT_TRUE(report->GetNaviField().isEmpty());
 }
 
-TEST_F(ReportWorld, AWrongNavigationFieldIsShownAndTheVerbsGoOn) {
+TEST_P(ReportRetrieval, AWrongNavigationFieldIsShownAndTheVerbsGoOn) {
     PPDomainReportSvr* report = opened("BADNAVI");
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(errorText([&] { report->retrieve(QStringLiteral("<ALIAS/>")); }), QStringLiteral("错误导航字段设定"));
@@ -304,7 +314,7 @@ TEST_F(ReportWorld, AWrongNavigationFieldIsShownAndTheVerbsGoOn) {
     EXPECT_EQ(errorText([&] { run(report, "RptNext", "BADNAVI"); }), QStringLiteral("<no error>"));
 }
 
-TEST_F(ReportWorld, TheConditionPanelRetrievesThroughTheReport) {
+TEST_P(ReportRetrieval, TheConditionPanelRetrievesThroughTheReport) {
     PPDomainReportSvr* report = opened();
     ASSERT_NE(report, nullptr);
     TPPDataSetCondFrame* cond = report->GetCondFrame();
@@ -316,7 +326,7 @@ TEST_F(ReportWorld, TheConditionPanelRetrievesThroughTheReport) {
     EXPECT_EQ(shown(report), (QStringList{"名称|订单", "B|SO1"}));
 }
 
-TEST_F(ReportWorld, TheSheetLocksAndItsLinkedCellsOpenTheirRecords) {
+TEST_P(ReportRetrieval, TheSheetLocksAndItsLinkedCellsOpenTheirRecords) {
     PPDomainReportSvr* report = opened();
     ASSERT_NE(report, nullptr);
     report->retrieve(QStringLiteral("<ALIAS/>"));
@@ -382,5 +392,32 @@ TEST_F(ReportWorld, ASheetWithoutPagesGivesNoService) {
     EXPECT_EQ(errorText([&] { PPDomainReportSvr(order, QStringLiteral("RPT"), none); }),
               QStringLiteral("无法打开Frame界面"));
 }
+
+// The sample's order report steps through its customers, each name reaching the server as a
+// bound value (one of them holds a quote).
+TEST_P(ReportRetrieval, TheSampleReportStepsThroughTheCustomersOfTheOrders) {
+    SampleInstallation::writeReportFiles(PPServerLink::of(QStringLiteral("QVDEMO")).GetPath());
+    PPDomainReportSvr* report = make();
+    ASSERT_NE(report, nullptr);
+    report->OpenReq(QStringLiteral("QVDEMO.ORDER.REPORT"), QStringLiteral("DEFAULT"));
+    ASSERT_TRUE(report->IsOpened());
+    report->retrieve(QStringLiteral("<ALIAS/>"));
+    EXPECT_EQ(report->GetNaviValues(), (QStringList{"华北贸易有限公司", "江南电子厂", "O'Neil Trading"}));
+    const struct {
+        const char* verb;
+        const char* order; // the one order of the customer shown
+    } steps[] = {{nullptr, "SO202401-0001"}, {"RptNext", "SO202401-0002"}, {"RptNext", "SO202401-0003"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.order);
+        if (s.verb)
+            run(report, s.verb);
+        const QString sheetText = shown(report).join(QLatin1Char('\n'));
+        EXPECT_EQ(sheetText.count(QStringLiteral("SO2024")), 1) << sheetText.toStdString();
+        EXPECT_TRUE(sheetText.contains(QLatin1String(s.order))) << sheetText.toStdString();
+    }
+    EXPECT_EQ(user.asked, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportRetrieval, QV_ENGINES);
 
 } // namespace

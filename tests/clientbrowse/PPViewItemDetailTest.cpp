@@ -3,6 +3,7 @@
 // user drags, the collapsed panel, refused closes and definitions that cannot be used.
 #include "BrowserTestWorld.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
 #include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/dataset/PPDomainDataSetSvr.h"
 #include "client/browse/browser/PPDomainBrowserReqRes_ViewItemDataSet.h"
@@ -14,6 +15,7 @@
 #include "core/data/PCDataSet.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -293,6 +295,61 @@ TEST_F(DetailPaneTest, ARecordTheFormMayNotLeaveIsAskedForOnceAndTheNewOneCounts
         QStringLiteral("typed"));
 }
 
+// The hosted form's own 保存 button saves the order through the server, whose checks refuse an
+// order locked elsewhere meanwhile; the pane opens no page for either.
+// The save runs in process on SQLite and through the web host on PostgreSQL.
+using DetailPaneSave = OnEachRoad<DetailPaneTest>;
+
+TEST_P(DetailPaneSave, TheHostedFormSavesThroughTheServerAndItsChecksStillRefuse) {
+    EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker(),
+              road == ServerRoad::InProcess);
+    PPDomainBrowserSvr* service = opened(QStringLiteral("PANES"));
+    ASSERT_NE(service, nullptr);
+    const int pages = window->PageControl1->count();
+    PPViewItemDetail* pane = focusAndRead(service, "RIGHT0");
+    ASSERT_NE(pane, nullptr);
+    rows(item(service, "RIGHT0"))->setRecNo(3);
+    service->Idle();
+    ASSERT_EQ(shown(pane), QStringLiteral("3"));
+    PPDomainEditSvr* form = pane->GetEditSvr();
+    ASSERT_EQ(form->GetEditStatus(), psModify);
+    QPushButton* save = nullptr;
+    for (QPushButton* b : form->GetPlainFrame()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("保存"))
+            save = b;
+    ASSERT_NE(save, nullptr);
+    const auto typeMemo = [form](const QString& text) {
+        QVTable* head = form->getDSEditableByIndex(0)->GetDataSet();
+        head->edit();
+        head->fieldByName(u"memo").setAsString(text);
+        head->post();
+    };
+    const auto stored = [this] {
+        return ASDBConnection(nullptr, constr_, 0, 0)
+            .GetValue(QStringLiteral("select memo from t_order where orderid = 3"));
+    };
+    const auto shownErrors = [this] { return (user.asked + market.messages).join(QLatin1Char('\n')); };
+
+    typeMemo(QStringLiteral("窗格里保存"));
+    save->click();
+    EXPECT_EQ(shownErrors(), QString());
+    EXPECT_EQ(form->GetEditStatus(), psView);
+    EXPECT_EQ(stored(), QStringLiteral("窗格里保存"));
+    EXPECT_EQ(form->GetCurID(), QStringLiteral("3"));
+
+    form->ModifyRec();
+    ASSERT_EQ(form->GetEditStatus(), psModify);
+    typeMemo(QStringLiteral("锁定后"));
+    ASDBConnection(nullptr, constr_, 0, 0)
+        .ExeSQL(QStringLiteral("update t_order set lockstatus = '1' where orderid = 3"));
+    save->click();
+    EXPECT_TRUE(shownErrors().contains(QStringLiteral("记录不符合修改条件"))) << shownErrors().toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("窗格里保存"));
+    EXPECT_EQ(form->GetEditStatus(), psModify);
+    EXPECT_EQ(memo(pane), QStringLiteral("锁定后")) << "the typed memo stays for another try";
+    EXPECT_EQ(window->PageControl1->count(), pages);
+}
+
 TEST_F(DetailPaneTest, AFormWithoutServiceFailsEachShowingAndABadSizeFailsTheView) {
     PPDomainBrowserSvr* service = opened(QStringLiteral("PANES"));
     ASSERT_NE(service, nullptr);
@@ -316,5 +373,7 @@ TEST_F(DetailPaneTest, AFormWithoutServiceFailsEachShowingAndABadSizeFailsTheVie
         EXPECT_EQ(service->GetReqCount(), 1) << view;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, DetailPaneSave, QV_ROADS);
 
 } // namespace

@@ -4,6 +4,7 @@
 // the managers note where a navigation puts the focus, listeners note every edit event.
 #include "DataSetTestWorld.h"
 
+#include "appserver/enterprise/ASEnterprise.h"
 #include "client/base/dataset/PPDataSetEventListener.h"
 #include "client/base/documents/PPDocPrinting.h"
 #include "client/edit/form/PPDomainEditReqMutiDouble.h"
@@ -171,6 +172,9 @@ protected:
     // Logged in, with the order's requirement.
     void enter() {
         login("admin", "admin");
+        // On the web-host road the client speaks to the host, never to the database itself.
+        EXPECT_EQ(GetPRMarketplace()->GetEnterprise(QStringLiteral("QVDEMO"))->getIsDBInvoker(),
+                  road == ServerRoad::InProcess);
         order = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("ORDER"));
         requirement = std::make_unique<PPDomainEditReqMutiDouble>(order, QStringLiteral("EDIT"), nullptr);
     }

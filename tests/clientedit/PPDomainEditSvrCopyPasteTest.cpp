@@ -1,6 +1,6 @@
 // Copying the order shown into another order form and into a template file, in process on
-// SQLite (and one save on PostgreSQL): what a paste leaves out and sets, which forms may paste,
-// the template file's first line, and the texts of the refusals.
+// SQLite and through the web host on PostgreSQL (and one save in process on PostgreSQL): what a paste leaves out and
+// sets, which forms may paste, the template file's first line, and the texts of the refusals.
 #include "EditTestWorld.h"
 
 #include "appserver/db/ASDBConnection.h"
@@ -102,9 +102,12 @@ protected:
     }
 };
 
+// Each table runs in process on SQLite and through the web host on PostgreSQL.
+using CopyPaste = OnEachRoad<CopyPasteWorld>;
+
 } // namespace
 
-TEST_F(CopyPasteWorld, ACopiedOrderPastedIntoAnotherFormIsSavedAsANewOrderWithItsOwnBillNumber) {
+TEST_P(CopyPaste, ACopiedOrderPastedIntoAnotherFormIsSavedAsANewOrderWithItsOwnBillNumber) {
     pastedOrderIsSavedAsANewOne();
 }
 
@@ -112,7 +115,7 @@ TEST_F(CopyPasteWorldPG, ACopiedOrderPastedIntoAnotherFormIsSavedOnPostgreSQL) {
     pastedOrderIsSavedAsANewOne();
 }
 
-TEST_F(CopyPasteWorld, OnlyAFormOfTheSameServiceAndRequirementMayPasteTheCopy) {
+TEST_P(CopyPaste, OnlyAFormOfTheSameServiceAndRequirementMayPasteTheCopy) {
     PPDomainEditSvr* from = open();
     PPDomainEditSvr* other = open("OTHERSVR");
     EXPECT_NE(other->GetRequirement()->GetPathName(), from->GetRequirement()->GetPathName());
@@ -136,7 +139,7 @@ TEST_F(CopyPasteWorld, OnlyAFormOfTheSameServiceAndRequirementMayPasteTheCopy) {
     EXPECT_EQ(column(to, 0, "customerid"), QStringList{"3"});
 }
 
-TEST_F(CopyPasteWorld, TheExchangeTextHoldsEveryEditableDataSetAndAPasteSeesEventsOnlyWhenAsked) {
+TEST_P(CopyPaste, TheExchangeTextHoldsEveryEditableDataSetAndAPasteSeesEventsOnlyWhenAsked) {
     PPDomainEditSvr* from = open();
     from->OpenRec(QStringLiteral("1"), false);
     const PCValueList text(from->GetRequirement()->ExportToStr());
@@ -160,7 +163,7 @@ TEST_F(CopyPasteWorld, TheExchangeTextHoldsEveryEditableDataSetAndAPasteSeesEven
     }
 }
 
-TEST_F(CopyPasteWorld, ATemplateFileCarriesItsFormsPathNameAndIsReadOnlyByTheSameForm) {
+TEST_P(CopyPaste, ATemplateFileCarriesItsFormsPathNameAndIsReadOnlyByTheSameForm) {
     QTemporaryDir dir;
     PPDomainEditSvr* from = open();
     from->OpenRec(QStringLiteral("3"), false);
@@ -218,3 +221,5 @@ TEST_F(CopyPasteWorld, ATemplateFileCarriesItsFormsPathNameAndIsReadOnlyByTheSam
     from->ExportTemplate();
     EXPECT_EQ(user.asked.size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, CopyPaste, QV_ROADS);

@@ -13,12 +13,17 @@
 #include "client/edit/form/PPEditDSEditablePosEditorRetrieveTarget.h"
 #include "client/edit/form/PPEditRFID.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOp.h"
+#include "client/edit/form/PPEditSvrEditDSEventKeyOpCommands.h"
 #include "client/edit/form/PPEditSvrEditDSEventKeyOpNavi.h"
 #include "core/base/PCStringList.h"
 #include "core/data/PCDataSet.h"
 #include "core/tools/PCTools.h"
+#include "tests/LocalHttpServer.h"
 
+#include <QPushButton>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -55,8 +60,8 @@ public:
 class FastEntryWorld : public EditWorld {
 protected:
     void SetUp() override {
-        start(engine);
-        if (IsSkipped())
+        start(engine, road);
+        if (IsSkipped() || HasFatalFailure())
             return;
         for (const QString& sql : definitionChanges)
             exec(sql);
@@ -145,7 +150,6 @@ protected:
     // Four posts, the last replacing the first product's line, then the order saved.
     void postAndSave();
 
-    TestEngine engine = TestEngine::SQLite;
     QStringList definitionChanges;
     QuietFrame mainFrame;
     decltype(PPMetaDataMngrPP::MDIFrmSvr) mdiService = nullptr;
@@ -210,9 +214,44 @@ protected:
     }
 };
 
+// Each table runs in process on SQLite and through the web host on PostgreSQL.
+using FastEntry = OnEachRoad<FastEntryWorld>;
+using FastEntryAtTheTop = OnEachRoad<FastEntryAtTheTopWorld>;
+using RowPosting = OnEachRoad<RowPostingWorld>;
+using RowPostingAtTheTop = OnEachRoad<RowPostingAtTheTopWorld>;
+using FastEntrySaved = OnEachRoad<FastEntrySavedWorld>;
+using RFIDReading = OnEachRoad<RFIDWorld>;
+
+// A reader service on this machine: it counts three tags and hands them over, noting each
+// request's param.
+class ThreeTagReader : public LocalHttpServer {
+public:
+    ThreeTagReader() {
+        server().Post("/rfid", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string param = request.get_param_value("param");
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                got_ << QString::fromStdString(param);
+            }
+            const std::string message = param == "count" ? "3" : param == "tags" ? "T1, T2 ,T3" : "";
+            response.set_content("{\"result\":\"OK\",\"message\":\"" + message + "\"}",
+                                 "application/json; charset=utf-8");
+        });
+        start();
+    }
+    QStringList got() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return got_;
+    }
+
+private:
+    std::mutex lock_;
+    QStringList got_;
+};
+
 } // namespace
 
-TEST_F(FastEntryWorld, EnterPostsTheEntryRowAtTheEndOfTheLinesAndTheSameProductReplacesItsLine) {
+TEST_P(FastEntry, EnterPostsTheEntryRowAtTheEndOfTheLinesAndTheSameProductReplacesItsLine) {
     postAndSave();
 }
 
@@ -259,7 +298,7 @@ void FastEntryWorld::postAndSave() {
     EXPECT_EQ(rows("ENTRY")->recordCount(), 0) << "no entry row in view";
 }
 
-TEST_F(FastEntryAtTheTopWorld, WithoutToLastEachPostComesFirst) {
+TEST_P(FastEntryAtTheTop, WithoutToLastEachPostComesFirst) {
     newOrder();
     post("A", "1");
     post("B", "2");
@@ -267,7 +306,7 @@ TEST_F(FastEntryAtTheTopWorld, WithoutToLastEachPostComesFirst) {
     EXPECT_EQ(lines(), (QStringList{"C=3", "B=2", "A=1"}));
 }
 
-TEST_F(FastEntryWorld, EnterEscapeAndClearActOnlyWhileTheRecordIsWritten) {
+TEST_P(FastEntry, EnterEscapeAndClearActOnlyWhileTheRecordIsWritten) {
     newOrder();
     post("A", "1");
     svr->SaveRec(false);
@@ -307,7 +346,7 @@ TEST_F(FastEntryWorld, EnterEscapeAndClearActOnlyWhileTheRecordIsWritten) {
     EXPECT_EQ(id, svr->GetCurID());
 }
 
-TEST_F(FastEntryWorld, ARefusedPostKeepsTheEntryRowAndPutsTheReplacedLineBack) {
+TEST_P(FastEntry, ARefusedPostKeepsTheEntryRowAndPutsTheReplacedLineBack) {
     newOrder();
     post("A", "1");
     post("B", "2");
@@ -337,7 +376,7 @@ TEST_F(FastEntryWorld, ARefusedPostKeepsTheEntryRowAndPutsTheReplacedLineBack) {
     EXPECT_EQ(entryProduct(), QStringLiteral("D"));
 }
 
-TEST_F(FastEntryWorld, EnterOrADoubleClickOnALineBringsItBackForAnotherPost) {
+TEST_P(FastEntry, EnterOrADoubleClickOnALineBringsItBackForAnotherPost) {
     newOrder();
     post("A", "1");
     post("B", "2");
@@ -363,7 +402,7 @@ TEST_F(FastEntryWorld, EnterOrADoubleClickOnALineBringsItBackForAnotherPost) {
     EXPECT_EQ(entryProduct(), QString());
 }
 
-TEST_F(FastEntryWorld, CtrlSSavesFromTheEntryRowAndF8MovesToTheLinesAtTheNextIdle) {
+TEST_P(FastEntry, CtrlSSavesFromTheEntryRowAndF8MovesToTheLinesAtTheNextIdle) {
     newOrder();
     post("A", "1");
     // Another set of modifiers is another shortcut.
@@ -390,7 +429,7 @@ TEST_F(FastEntryWorld, CtrlSSavesFromTheEntryRowAndF8MovesToTheLinesAtTheNextIdl
     EXPECT_EQ(svr->GetPendingFocusDataSet(), nullptr);
 }
 
-TEST_F(FastEntryWorld, TheQueryLineOpensTheFirstOrderOfACustomerAndIsBackToItsTemplateInEveryState) {
+TEST_P(FastEntry, TheQueryLineOpensTheFirstOrderOfACustomerAndIsBackToItsTemplateInEveryState) {
     PPDomainEditSvr* s = open();
     ASSERT_TRUE(s->OpenRec(QStringLiteral("1"), false));
     const QString firstOfCustomer2 = value(QStringLiteral("select min(orderid) from t_order where customerid = 2"));
@@ -422,7 +461,7 @@ TEST_F(FastEntryWorld, TheQueryLineOpensTheFirstOrderOfACustomerAndIsBackToItsTe
     }
 }
 
-TEST_F(RowPostingWorld, RowPostingLinesAddTheirNextRowAtTheIdleMomentAndAreSavedWhateverSaveToDB) {
+TEST_P(RowPosting, RowPostingLinesAddTheirNextRowAtTheIdleMomentAndAreSavedWhateverSaveToDB) {
     newOrder();
     auto* lines = dynamic_cast<PPEditDSEditablePosEditorPostRow*>(ds("LINES"));
     ASSERT_NE(lines, nullptr);
@@ -466,7 +505,7 @@ TEST_F(RowPostingWorld, RowPostingLinesAddTheirNextRowAtTheIdleMomentAndAreSaved
               QStringLiteral("2"));
 }
 
-TEST_F(RowPostingAtTheTopWorld, WithoutAddLastTheRowComesAboveTheFirst) {
+TEST_P(RowPostingAtTheTop, WithoutAddLastTheRowComesAboveTheFirst) {
     newOrder();
     set("LINES", "product", QStringLiteral("A"));
     set("LINES", "qty", QStringLiteral("1"));
@@ -476,7 +515,7 @@ TEST_F(RowPostingAtTheTopWorld, WithoutAddLastTheRowComesAboveTheFirst) {
     EXPECT_EQ(lines(), (QStringList{"=1", "A=1"})) << "the new row has the lines' default quantity";
 }
 
-TEST_F(FastEntrySavedWorld, EntryEditorsAreNeverSavedWhateverSaveToDBSays) {
+TEST_P(FastEntrySaved, EntryEditorsAreNeverSavedWhateverSaveToDBSays) {
     open();
     EXPECT_FALSE(dynamic_cast<PPEditDSEditable*>(ds("ENTRY"))->GetSaveToDB());
     EXPECT_FALSE(dynamic_cast<PPEditDSEditable*>(ds("QUERY"))->GetSaveToDB());
@@ -486,8 +525,9 @@ TEST_F(FastEntrySavedWorld, EntryEditorsAreNeverSavedWhateverSaveToDBSays) {
 // ---- reading the definitions ----
 
 class FastEntryDefinitionWorld : public EditWorld {};
+using FastEntryDefinition = OnEachRoad<FastEntryDefinitionWorld>;
 
-TEST_F(FastEntryDefinitionWorld, DefinitionsThatNameNoDataSetFailToLoadWithTheirText) {
+TEST_P(FastEntryDefinition, DefinitionsThatNameNoDataSetFailToLoadWithTheirText) {
     const QString lines = QStringLiteral("<DATASET CODE=\"LINES\" ERI=\".ORDER.EDITLINES\" ALIAS=\"DEFAULT\" "
                                          "FORMAT=\"LINES\"%1/>");
     const QString entry = QStringLiteral("<DATASET CODE=\"ENTRY\" TYPE=\"%1\" ERI=\".ORDER.ENTRYROW\" "
@@ -534,7 +574,7 @@ TEST_F(FastEntryDefinitionWorld, DefinitionsThatNameNoDataSetFailToLoadWithTheir
     }
 }
 
-TEST_F(FastEntryDefinitionWorld, AShortcutFiresOnItsExactKeysInItsColumnsStatesAndCondition) {
+TEST_P(FastEntryDefinition, AShortcutFiresOnItsExactKeysInItsColumnsStatesAndCondition) {
     DefinedMngr* m = defined(QStringLiteral("<DATASETS><EDITDS><DATASET CODE=\"LINES\" ERI=\".ORDER.EDITLINES\" "
                                             "ALIAS=\"DEFAULT\" FORMAT=\"LINES\"/></EDITDS>"
                                             "<IDPARAMCODE EDIT=\"orderid\"/></DATASETS>"));
@@ -587,7 +627,43 @@ TEST_F(FastEntryDefinitionWorld, AShortcutFiresOnItsExactKeysInItsColumnsStatesA
     }
 }
 
-TEST_F(FastEntryDefinitionWorld, AKeyColumnTheTargetLacksPostsNothingAndSaysSo) {
+// Links before a command list always open; a row whose IDEXP gives no ID ends the walk at the
+// command list, so the links after it stay shut.
+TEST_P(FastEntryDefinition, AShortcutsWalkStopsAtItsCommandListWhenTheRowGivesNoID) {
+    DefinedMngr* m = defined(QStringLiteral("<DATASETS><EDITDS><DATASET CODE=\"LINES\" ERI=\".ORDER.EDITLINES\" "
+                                            "ALIAS=\"DEFAULT\" FORMAT=\"LINES\"/></EDITDS>"
+                                            "<IDPARAMCODE EDIT=\"orderid\"/></DATASETS>"));
+    PPEditDS* lines = m->getDSSet()->Find(QStringLiteral("LINES"));
+    m->RetrieveFormat();
+    lines->GetDataSetSvr()->AddRow(-1);
+    QVTable* rows = lines->GetDataSet();
+    rows->edit();
+    rows->fieldByName(u"qty").setAsString(QStringLiteral("3"));
+    rows->post();
+    const struct {
+        const char* name;
+        const char* idExpression;
+        QStringList opened; // the links' titles
+    } cases[] = {
+        {"an ID", "qty", {"前", "后"}},
+        {"a blank ID", "product", {"前"}},
+    };
+    for (const auto& c : cases) {
+        PCXML element(QStringLiteral("<KEYCOMMAND KEY=\"F9\" ENABLESTATUS=\"NEW\" IDEXP=\"%1\">"
+                                     "<CMDLINK TITLE=\"前\" URL=\"http://example.test/a?q={qty}\"/><COMMANDS/>"
+                                     "<CMDLINK TITLE=\"后\" URL=\"http://example.test/b?q={qty}\"/></KEYCOMMAND>")
+                          .arg(QLatin1String(c.idExpression)));
+        PPEditSvrEditDSEventKeyOpCommands op(lines, element.DocumentElement());
+        user.asked.clear();
+        op.ExeKeyOp();
+        QStringList opened;
+        for (const QString& asked : user.asked.filter(QStringLiteral("web:")))
+            opened << asked.section(QLatin1Char(':'), 1, 1);
+        EXPECT_EQ(opened, c.opened) << c.name << ": " << user.asked.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_P(FastEntryDefinition, AKeyColumnTheTargetLacksPostsNothingAndSaysSo) {
     // The query row's key (customerid) is no column of the lines.
     DefinedMngr* m = defined(QStringLiteral("<DATASETS><EDITDS><DATASET CODE=\"LINES\" ERI=\".ORDER.EDITLINES\" "
                                             "ALIAS=\"DEFAULT\" FORMAT=\"LINES\"/><DATASET CODE=\"ENTRY\" "
@@ -617,7 +693,7 @@ TEST_F(FastEntryDefinitionWorld, AKeyColumnTheTargetLacksPostsNothingAndSaysSo) 
     EXPECT_EQ(rows->recordCount(), 0);
 }
 
-TEST_F(RFIDWorld, AReadOfThreeTagsReplacesTheLinesOnlyWhileTheRecordIsWritten) {
+TEST_P(RFIDReading, AReadOfThreeTagsReplacesTheLinesOnlyWhileTheRecordIsWritten) {
     PPDomainEditSvr* s = newOrder();
     set("LINES", "product", QStringLiteral("old"));
     PPEditRFID* reading = rfid();
@@ -656,7 +732,7 @@ TEST_F(RFIDWorld, AReadOfThreeTagsReplacesTheLinesOnlyWhileTheRecordIsWritten) {
     EXPECT_EQ(lines(), (QStringList{"T1=1", "T2=1", "T3=1"}));
 }
 
-TEST_F(RFIDWorld, TheSettingsAddressOfTheReaderWinsOverTheDefinitions) {
+TEST_P(RFIDReading, TheSettingsAddressOfTheReaderWinsOverTheDefinitions) {
     PCTools::SetRegItem(QStringLiteral("RFIDURL"), QStringLiteral("http://127.0.0.1:8/reader"));
     newOrder();
     PCTools::SetRegItem(QStringLiteral("RFIDURL"), QString());
@@ -664,3 +740,36 @@ TEST_F(RFIDWorld, TheSettingsAddressOfTheReaderWinsOverTheDefinitions) {
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->getURL(), QStringLiteral("http://127.0.0.1:8/reader"));
 }
+
+TEST_P(RFIDReading, AnInventoryAtTheReaderServiceOfTheSettingsFillsTheLinesWithItsTags) {
+    ThreeTagReader service;
+    PCTools::SetRegItem(QStringLiteral("RFIDURL"), service.url("/rfid"));
+    newOrder();
+    PCTools::SetRegItem(QStringLiteral("RFIDURL"), QString());
+    set("LINES", "product", QStringLiteral("old"));
+    TPPRFIDReader* reader = rfid() ? rfid()->GetReader() : nullptr;
+    ASSERT_NE(reader, nullptr);
+    // 盘点 starts the count, a tick shows it, 确定 asks for the tags and the next tick brings them.
+    reader->cb_Ok->click();
+    reader->Timer1Timer();
+    EXPECT_EQ(reader->lb_count->text(), QStringLiteral("3"));
+    reader->cb_Ok->click();
+    reader->Timer1Timer();
+    EXPECT_EQ(market.messages, QStringList()) << "no error of the reader";
+    EXPECT_EQ(service.got(), (QStringList{"clear", "inventory", "count", "get", "tags"}))
+        << "the definition's address (port 9) is never asked";
+    EXPECT_EQ(lines(), (QStringList{"T1=1", "T2=1", "T3=1"}));
+    EXPECT_EQ(reader->getStatus(), 0);
+    svr->SaveRec(false);
+    ASSERT_EQ(svr->GetEditStatus(), psView);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_orderline where orderid = ") + svr->GetCurID()),
+              QStringLiteral("3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FastEntry, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, FastEntryAtTheTop, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, RowPosting, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, RowPostingAtTheTop, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, FastEntrySaved, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, FastEntryDefinition, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, RFIDReading, QV_ROADS);

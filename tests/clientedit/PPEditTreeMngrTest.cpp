@@ -1,4 +1,4 @@
-// The tree beside the order form, in process on SQLite (and the sample's tree on PostgreSQL):
+// The tree beside the order form, in process on SQLite and through the web host on PostgreSQL:
 // the fixed nodes, lazy and whole trees, the record's node found through its path node, the
 // click that opens a record, the reactions to the record's events and the timed rebuild.
 #include "EditTestWorld.h"
@@ -70,9 +70,12 @@ protected:
     QStringList opened;
 };
 
+// Each table runs in process on SQLite and through the web host on PostgreSQL.
+using EditTree = OnEachRoad<TreeWorld>;
+
 } // namespace
 
-TEST_F(TreeWorld, ALazyTreeShowsTheDefaultRootTheCustomersAndAnOrdersNodeWhenItsCustomerIsOpened) {
+TEST_P(EditTree, ALazyTreeShowsTheDefaultRootTheCustomersAndAnOrdersNodeWhenItsCustomerIsOpened) {
     PPEditTreeMngr* t = make(kCustomerTree.arg(QStringLiteral("NODE"), QString()));
     ASSERT_EQ(view->topLevelItemCount(), 1);
     EXPECT_EQ(root()->text(0), QStringLiteral("根"));
@@ -91,7 +94,7 @@ TEST_F(TreeWorld, ALazyTreeShowsTheDefaultRootTheCustomersAndAnOrdersNodeWhenIts
     EXPECT_EQ(t->GetFresher(), nullptr);
 }
 
-TEST_F(TreeWorld, TheRecordsNodeIsFoundBelowItsPathNodeAndAClickOnAnOrderOpensIt) {
+TEST_P(EditTree, TheRecordsNodeIsFoundBelowItsPathNodeAndAClickOnAnOrderOpensIt) {
     make(kCustomerTree.arg(QStringLiteral("NODE"), QString()));
     m->RetrieveRec(QStringLiteral("2"));
     // The customer's orders were loaded on the way to the record's node.
@@ -121,7 +124,7 @@ TEST_F(TreeWorld, TheRecordsNodeIsFoundBelowItsPathNodeAndAClickOnAnOrderOpensIt
     EXPECT_EQ(opened, QStringList{"2"});
 }
 
-TEST_F(TreeWorld, ARecordTypeDifferingOnlyInCaseStillOpensTheRecord) {
+TEST_P(EditTree, ARecordTypeDifferingOnlyInCaseStillOpensTheRecord) {
     make(QStringLiteral("<TREE ERI='.ORDER.TREEDS' ALIAS='DEFAULT' MODE='NODE' EDITTYPE='order' TYPEEXP='ntype' "
                         "IDEXP='nid' PARENTTYPEEXP='ptype' PARENTIDEXP='pid' LABELEXP='label'><NODE ID='R' "
                         "TYPE='R' LABEL='全部'><NODE ID='7' TYPE='ORDER' LABEL='七'/><NODE ID='8' TYPE='Kunde' "
@@ -132,7 +135,7 @@ TEST_F(TreeWorld, ARecordTypeDifferingOnlyInCaseStillOpensTheRecord) {
     EXPECT_EQ(opened, QStringList{"7"});
 }
 
-TEST_F(TreeWorld, FixedNodesHangUnderTheirParentIDAndInFrontOfTheDataNodes) {
+TEST_P(EditTree, FixedNodesHangUnderTheirParentIDAndInFrontOfTheDataNodes) {
     make(kCustomerTree.arg(
         QStringLiteral("NODE"),
         QStringLiteral("<NODE ID='0' TYPE='0' LABEL='客户'><NODE ID='X' TYPE='9' LABEL='停用'/></NODE>"
@@ -148,7 +151,7 @@ TEST_F(TreeWorld, FixedNodesHangUnderTheirParentIDAndInFrontOfTheDataNodes) {
     EXPECT_EQ(captions(root()), QStringList{"停用"} + customerNames());
 }
 
-TEST_F(TreeWorld, AWholeTreeFollowsEveryRecordEvent) {
+TEST_P(EditTree, AWholeTreeFollowsEveryRecordEvent) {
     make(kCustomerTree.arg(QStringLiteral("TREE"), QString()));
     // Without a record nothing is retrieved in this mode.
     EXPECT_EQ(captions(root()), QStringList());
@@ -162,7 +165,7 @@ TEST_F(TreeWorld, AWholeTreeFollowsEveryRecordEvent) {
     EXPECT_EQ(captions(root()), QStringList());
 }
 
-TEST_F(TreeWorld, AFilteredTreeRetrievesWithItsParametersAndKeepsItsRowsWithoutARequiredValue) {
+TEST_P(EditTree, AFilteredTreeRetrievesWithItsParametersAndKeepsItsRowsWithoutARequiredValue) {
     PPEditTreeMngr* t = make(kCustomerOrders);
     EXPECT_EQ(t->GetParamCount(), 1);
     EXPECT_EQ(captions(root()), QStringList());
@@ -191,7 +194,7 @@ TEST_F(TreeWorld, AFilteredTreeRetrievesWithItsParametersAndKeepsItsRowsWithoutA
     EXPECT_EQ(current(), QStringLiteral("SO202401-0002"));
 }
 
-TEST_F(TreeWorld, ABrokenDefinitionIsRefusedAndTheRefresherOnlyTicksInTheLazyMode) {
+TEST_P(EditTree, ABrokenDefinitionIsRefusedAndTheRefresherOnlyTicksInTheLazyMode) {
     const struct {
         const char* name;
         QString definition;
@@ -219,7 +222,7 @@ TEST_F(TreeWorld, ABrokenDefinitionIsRefusedAndTheRefresherOnlyTicksInTheLazyMod
     }
 }
 
-TEST_F(TreeWorld, TheRefresherRebuildsTheTreeAfterItsSecondsHavePassed) {
+TEST_P(EditTree, TheRefresherRebuildsTheTreeAfterItsSecondsHavePassed) {
     make(kCustomerTree.arg(QStringLiteral("NODE"), QStringLiteral("<REFRESH INTERVAL='3'/>")));
     const QStringList before = customerNames();
     ASSERT_EQ(captions(root()), before);
@@ -298,12 +301,17 @@ protected:
     }
 };
 
+using EditTreeForm = OnEachRoad<TreeFormWorld>;
+
 } // namespace
 
-TEST_F(TreeFormWorld, ASavedNewOrderAppearsUnderItsCustomerAndAClickOpensAnother) {
+TEST_P(EditTreeForm, ASavedNewOrderAppearsUnderItsCustomerAndAClickOpensAnother) {
     savedNewOrderAppearsUnderItsCustomer();
 }
 
 TEST_F(TreeFormWorldPG, ASavedNewOrderAppearsUnderItsCustomerOnPostgreSQL) {
     savedNewOrderAppearsUnderItsCustomer();
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, EditTree, QV_ROADS);
+INSTANTIATE_TEST_SUITE_P(Roads, EditTreeForm, QV_ROADS);
