@@ -811,6 +811,17 @@ protected:
         EXPECT_EQ(codesOf(browse), (QStringList{"WD0001", "WD0002", "WD0003"}));
         const QString path = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath() + "向导单据_Inv.cll";
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        // A document posted through the generated posting manager: the generated statements put
+        // its two lines into the stock ledger, each with its line's ID and quantity.
+        facade()->NewCommand(QStringLiteral("TRANJZ"), QStringLiteral("Process"),
+                             QStringLiteral("QVDEMO.WIZDOC.TRNMNGR"), QStringLiteral("DEFAULT"), QStringLiteral("1"));
+        EXPECT_EQ(errorOf([&] { facade()->ExeCommands(); }), QString());
+        EXPECT_EQ(one(QStringLiteral("select count(*) from t_stockline where entityid = 60 and ywid = 1")),
+                  QStringLiteral("2"));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from t_stockline l join t_stock s on s.stockid = l.stockid "
+                                     "where l.entityid = 60 and l.ywid = 1 and l.mxywid = 2 and l.product = '螺母' "
+                                     "and l.qty = 20 and s.customerid = 1 and s.storeid = 1")),
+                  QStringLiteral("1"));
 
         // A second generation, without 双编辑, replaces its own items and leaves the sub data set.
         const QStringList first = children();
