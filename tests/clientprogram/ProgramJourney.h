@@ -3086,17 +3086,38 @@ private:
             answer(QStringLiteral("是否保存实体定义"), true);
             QTest::keyClick(w, Qt::Key_Escape);
         });
-        QAction* attribute = designer->attributeitme;
-        const QPoint where = tree->visualItemRect(node).center();
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
-        QApplication::sendEvent(tree->viewport(), &menuEvent);
-        settle();
-        QMenu* menu = designer->PopupMenu1;
-        check(menu->isVisible() && attribute->isEnabled(), QStringLiteral("no 属性(&T) in the popup"));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(attribute).center());
-        settle();
+        // 属性(&T) from the popup of WIZDOC's node, looked up afresh each time.
+        const auto openWizard = [&] {
+            QTreeWidgetItem* at = wizdoc();
+            if (!at)
+                return;
+            tree->scrollToItem(at);
+            settle();
+            QAction* attribute = designer->attributeitme;
+            const QPoint where = tree->visualItemRect(at).center();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+            QApplication::sendEvent(tree->viewport(), &menuEvent);
+            settle();
+            QMenu* menu = designer->PopupMenu1;
+            check(menu->isVisible() && attribute->isEnabled(), QStringLiteral("no 属性(&T) in the popup"));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(attribute).center());
+            settle();
+        };
+        openWizard();
         check(shown, QStringLiteral("the wizard did not show"));
         check(!QApplication::activeModalWidget(), QStringLiteral("the wizard is still open"));
+        // A second opening shows the stored working definition with its posting definition.
+        shown = false;
+        whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
+            shown = true;
+            check(w->cbx_GenerateTran->isChecked() && w->db_TranAttCode->currentText() == QStringLiteral("P1") &&
+                      w->ed_CoreTranName->text() == QStringLiteral("库存台账"),
+                  QStringLiteral("the second opening shows posting definition ") + w->db_TranAttCode->currentText());
+            answer(QStringLiteral("是否保存实体定义"), false);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        openWizard();
+        check(shown && !QApplication::activeModalWidget(), QStringLiteral("the second opening did not show and close"));
         if (QTreeWidgetItem* entity = wizdoc()) {
             entity->setExpanded(true);
             tree->scrollToItem(entity, QAbstractItemView::PositionAtTop);

@@ -531,11 +531,21 @@ QWidget* TPPFormEntityMngr::buildAttendeeTab() {
 QWidget* TPPFormEntityMngr::buildReportTab() {
     auto* tab = new QWidget;
     Rows t(tab, 4);
-    mem_RptPreSQL = t.wide("mem_RptPreSQL", memo(tab, "mem_RptPreSQL"));
+    // Each memo under its label, as the statement and what runs before it are told apart.
+    const auto labelled = [&](const char* box, const char* name, const QString& label) {
+        auto* group = new QGroupBox(label, tab);
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(4, 4, 4, 4);
+        QPlainTextEdit* m = memo(group, name);
+        inner->addWidget(m);
+        t.wide(box, group);
+        return m;
+    };
+    mem_RptPreSQL = labelled("gb_RptPreSQL", "mem_RptPreSQL", QStringLiteral("PreSQL"));
     cxButton37 = t.button("cxButton37", QStringLiteral("刷新"));
     cb_RptUpdate = t.button("cb_RptUpdate", QStringLiteral("更新(&U)"));
     t.newRow();
-    mem_RptSQL = t.wide("mem_RptSQL", memo(tab, "mem_RptSQL"));
+    mem_RptSQL = labelled("gb_RptSQL", "mem_RptSQL", QStringLiteral("SQL"));
     ed_rptEntityCode = t.edit("ed_rptEntityCode", QStringLiteral("代码"));
     ed_rptEntityName = t.edit("ed_rptEntityName", QStringLiteral("名称"));
     ed_rptTableName = t.edit("ed_rptTableName", QStringLiteral("表名"));

@@ -147,13 +147,12 @@ void TPPFormEntityMngr::cb_GenerateClick() {
     wizardnames::checkTemplateName(browseTemplate);
     wizardnames::checkTemplateName(detailTemplate);
     // The posting definitions are checked (and their statements made) as the posting generator
-    // will make them, so a refused one stops the generation before anything is written.
+    // checks them, so a refused one stops the generation before anything is written.
     if (cbx_GenerateTran->isChecked()) {
         GeneratePostingSQL();
         const XMLNode trans = defs_->GetSubNode(QStringLiteral("TRANS"));
         for (XMLNode c = trans.FirstChild(); c; c = c.NextSibling())
-            if (c.IsElementNamed("TRAN") &&
-                !wizardnames::isPlainCode(qv::trimStr(c.Attributes(QStringLiteral("CODE")))))
+            if (c.IsElementNamed("TRAN") && !XMLNode::isValidName(qv::trimStr(c.Attributes(QStringLiteral("CODE")))))
                 throw Exception(kBadDefinition + c.Attributes(QStringLiteral("CODE")));
     }
 
