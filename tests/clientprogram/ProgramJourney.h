@@ -3016,10 +3016,22 @@ private:
                 out << PPDomainModelItem::ItemOf(entity->child(i))->GetCode();
             return out;
         };
+        // An error window that no step waits for would hold the click that raised it for ever:
+        // while the wizard is open it is noted as a failure and closed.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            if (auto* modal = qobject_cast<TPPSysMessage*>(QApplication::activeModalWidget())) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
         bool shown = false;
         whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
             shown = true;
-            // The sub table's part, as 双编辑 wants it.
+            errors.start(50);
+            // The sub table's part: 更新(&U) of 记账 takes the quantities from its columns, and
+            // 双编辑 generates from it.
             showTab(w->PartTabs, QStringLiteral("子表"));
             click(w->cxButton8);
             answer(QStringLiteral("是否解析SQL"), true);
@@ -3079,10 +3091,16 @@ private:
                         {w->PageControl, "内容定义结果", "definition"}};
             for (const auto& tab : tabs) {
                 showTab(tab.tabs, QString::fromUtf8(tab.title));
+                if (tab.tabs->currentWidget() == w->mem_Def->parentWidget()) {
+                    click(w->cb_FreshDefXML);
+                    check(w->mem_Def->toPlainText().contains(QStringLiteral("<TRAN CODE=\"P1\"")),
+                          QStringLiteral("the definition text lacks the posting definition"));
+                }
                 picture(w, QLatin1String(tab.picture));
             }
             showTab(w->PageControl, QStringLiteral("基本信息"));
             // The working definition with its posting definition goes back into the entity.
+            errors.stop();
             answer(QStringLiteral("是否保存实体定义"), true);
             QTest::keyClick(w, Qt::Key_Escape);
         });
