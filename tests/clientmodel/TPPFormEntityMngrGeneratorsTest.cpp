@@ -695,3 +695,374 @@ TEST_F(GeneratorsTest, BadInputLeavesTheStoredItem) {
     const QString folder = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath();
     EXPECT_FALSE(QFileInfo::exists(folder + "../up_Brs.cll"));
 }
+
+namespace {
+
+// The whole generation (生成(&G)) and the generate-only buttons on the parsed sample, with 双编辑
+// and a posting definition into the stock ledger when asked for.
+class WholeGenerationTest : public GeneratorsTest {
+protected:
+    std::unique_ptr<TPPFormEntityMngr> ready(bool doubleEdit, bool posting) {
+        auto w = parsed();
+        w->ed_EntityCode->setText(QStringLiteral(" wizdoc "));
+        if (doubleEdit) {
+            w->cbx_DoubleEdit->setChecked(true);
+            w->cxButton8->click();
+            user.boxAnswers = {6};
+            w->cxButton22->click();
+        }
+        if (posting) {
+            w->cbx_GenerateTran->setChecked(true);
+            w->db_TranAttCode->setEditText(QStringLiteral("P1"));
+            w->ed_CoreTranCode->setText(QStringLiteral("STOCK"));
+            w->cxButton32->click();
+            user.boxAnswers = {6};
+            w->cxButton19->click();
+        }
+        EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
+        user.asked.clear();
+        return w;
+    }
+    // The entity's children as "code#id", in the tree's order.
+    QStringList children() {
+        QStringList out;
+        for (int i = 0; i < entity->SubItemCount(); ++i)
+            out << entity->SubItem(i)->GetCode() + QLatin1Char('#') + entity->SubItem(i)->ID;
+        return out;
+    }
+    QStringList codes() {
+        QStringList out;
+        for (int i = 0; i < entity->SubItemCount(); ++i)
+            out << entity->SubItem(i)->GetCode();
+        return out;
+    }
+    QString rootAttributes() {
+        const XMLNode root = entity->XML->DocumentElement();
+        return root.Attributes(QStringLiteral("ecode")) + QLatin1Char('|') + root.Attributes(QStringLiteral("ename"));
+    }
+    bool treeUpdates() { return entity->Node->treeWidget()->updatesEnabled(); }
+
+    void wholeGeneration() {
+        auto w = ready(true, true);
+        // An item of a code the generation does not write stays where it is.
+        PPDomainModelItem* keep = entity->ReplaceSubItemByCode(QStringLiteral("KEEP"), mitAttribute);
+        ASSERT_NE(keep, nullptr);
+        keep->XML->DocumentElement().SetAttribute(QStringLiteral("ecode"), QStringLiteral("KEEP"));
+        keep->FormatAndSave();
+        const QString keepID = keep->ID;
+
+        user.boxAnswers = {7};
+        w->cb_Generate->click();
+        EXPECT_EQ(user.asked, QStringList{QStringLiteral("box:系统信息:是否创建实体,这将删除现有的实体定义内容:4")});
+        EXPECT_EQ(item(QStringLiteral("EDITDS")), nullptr);
+        user.boxAnswers = {6};
+        w->cb_Generate->click();
+        EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
+        EXPECT_TRUE(treeUpdates());
+
+        const QStringList order{"EDITDS",    "EDITDSSUB", "BROWSEDS", "DATA",   "GMTBALL", "VIEW", "EDIT",
+                                "INVOICEDS", "FIND",      "ATTENDEE", "TRANPP", "TRNMNGR", "P1"};
+        const QStringList all = codes();
+        EXPECT_EQ(all.mid(all.size() - order.size()), order) << all.join(' ').toStdString();
+        EXPECT_LT(all.indexOf(QStringLiteral("KEEP")), all.size() - order.size());
+        EXPECT_EQ(item(QStringLiteral("KEEP"))->ID, keepID);
+        // The entity's own row is stored with the trimmed, upper-cased code.
+        EXPECT_EQ(one(QStringLiteral("select ecode from s_entity where entityid = 60")), QStringLiteral("WIZDOC"));
+
+        // The sub edit data set is keyed on the main ID, through the sub table's link column.
+        const XMLNode sub = stored(item(QStringLiteral("EDITDSSUB")))->GetSubNode("DEF.ATTRIBUTE.RETRIEVE");
+        EXPECT_EQ(sub.FindNode("IDCOLS").Text().trimmed(), QStringLiteral("wizdoclineid"));
+        EXPECT_TRUE(sub.FindNode("SQL").Text().contains(QStringLiteral("t_wizdocline.wizdocid = :wizdocid")))
+            << sub.FindNode("SQL").Text().toStdString();
+
+        PPDomainModelItem* find = item(QStringLiteral("FIND"));
+        EXPECT_EQ(find->XML->DocumentElement().Attributes("ename"), QStringLiteral("向导单据明细"));
+        const XMLNode findDef = stored(find)->GetSubNode("DEF.ATTRIBUTE");
+        EXPECT_EQ(childrenOf(findDef.ParentNode(), "TYPE,PROGID,SVRERI").value(0),
+                  QStringLiteral("TYPE=PR,PROGID=TPPFrameDomainFind,SVRERI=_PP.FND.SVRFND"));
+        EXPECT_EQ(findDef.FindNode("DATASETS").Attributes("MAINDSINDEX"), QStringLiteral("1"));
+        const XMLNode findSet = findDef.FindNode("DATASETS").FindNode("DATASET");
+        QStringList findAttributes;
+        for (int i = 0; i < findSet.AttributeCount(); ++i)
+            findAttributes << findSet.AttributeName(i) + QLatin1Char('=') + findSet.AttributeValue(i);
+        EXPECT_EQ(findAttributes,
+                  (QStringList{"TITLE=向导单据", "ERI=..INVOICEDS", "ALIASES=DEFAULT", "FORMATES=DEFAULT",
+                               "DEFAULTALIAS=DEFAULT", "DEFAULTFORMAT=DEFAULT", "PRINTFORMATS=DEFAULT",
+                               "MENUERI=..GMTBALL", "MENUACTION=DEFAULT", "DOUBLECLICKCMD=GMTEdtOpen", "PATH=FIND"}));
+        PPDomainModelItem* findAction = item(QStringLiteral("DEFAULT"), find);
+        ASSERT_NE(findAction, nullptr);
+        const PCXML findActionDef(facade()->GetActionDefInfo(findAction->ID));
+        EXPECT_EQ(findActionDef.DocumentElement().Attributes("ename"), QStringLiteral("明细查询"));
+        EXPECT_EQ(findActionDef.GetSubNode("DEF.ACTION").Attributes("RIGHT"), QStringLiteral("TRUE"));
+
+        PPDomainModelItem* attendee = item(QStringLiteral("ATTENDEE"));
+        EXPECT_EQ(childrenOf(stored(attendee)->GetSubNode("DEF"), "TYPE,PROGID,SVRERI").value(0),
+                  QStringLiteral("TYPE=PR,PROGID=PPDomainAttendeeIReq,SVRERI=_PP.ATD.SVRATD"));
+        PPDomainModelItem* attendeeAction = item(QStringLiteral("DEFAULT"), attendee);
+        ASSERT_NE(attendeeAction, nullptr);
+        const PCXML attendeeActionDef(facade()->GetActionDefInfo(attendeeAction->ID));
+        EXPECT_EQ(attendeeActionDef.DocumentElement().Attributes("ename"), QStringLiteral("向导单据"));
+        EXPECT_EQ(childrenOf(attendeeActionDef.GetSubNode("DEF.ACTION"), "ERI,FORMAT,ALIAS,NOAUDIT"),
+                  QStringList{QStringLiteral("ERI=..BROWSEDS,FORMAT=DEFAULT,ALIAS=DEFAULT,NOAUDIT=TRUE")});
+
+        // The server serves the generated entity at once: the cache was told.
+        PPDomainDataSetSvr* browse = dataSet("BROWSEDS");
+        browse->Retrieve();
+        EXPECT_EQ(codesOf(browse), (QStringList{"WD0001", "WD0002", "WD0003"}));
+        const QString path = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath() + "向导单据_Inv.cll";
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        // A document posted through the generated posting manager: the generated statements put
+        // its two lines into the stock ledger, each with its line's ID and quantity.
+        facade()->NewCommand(QStringLiteral("TRANJZ"), QStringLiteral("Process"),
+                             QStringLiteral("QVDEMO.WIZDOC.TRNMNGR"), QStringLiteral("DEFAULT"), QStringLiteral("1"));
+        EXPECT_EQ(errorOf([&] { facade()->ExeCommands(); }), QString());
+        EXPECT_EQ(one(QStringLiteral("select count(*) from t_stockline where entityid = 60 and ywid = 1")),
+                  QStringLiteral("2"));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from t_stockline l join t_stock s on s.stockid = l.stockid "
+                                     "where l.entityid = 60 and l.ywid = 1 and l.mxywid = 2 and l.product = '螺母' "
+                                     "and l.qty = 20 and s.customerid = 1 and s.storeid = 1")),
+                  QStringLiteral("1"));
+
+        // A second generation, without 双编辑, replaces its own items and leaves the sub data set.
+        const QStringList first = children();
+        w->cbx_DoubleEdit->setChecked(false);
+        user.boxAnswers = {6};
+        w->cb_Generate->click();
+        EXPECT_TRUE(user.asked.filter(QStringLiteral("sys:")).isEmpty()) << user.asked.join('|').toStdString();
+        const QStringList second = children();
+        for (const QString& code : order) {
+            SCOPED_TRACE(code.toStdString());
+            const QString before = first.filter(QRegularExpression("^" + code + "#")).value(0);
+            const QString after = second.filter(QRegularExpression("^" + code + "#")).value(0);
+            ASSERT_FALSE(after.isEmpty());
+            if (code == QLatin1String("EDITDSSUB"))
+                EXPECT_EQ(after, before);
+            else
+                EXPECT_NE(after, before);
+        }
+        EXPECT_EQ(item(QStringLiteral("KEEP"))->ID, keepID);
+    }
+};
+
+class WholeGenerationPostgreSQLTest : public WholeGenerationTest {
+protected:
+    void SetUp() override {
+        engine = TestEngine::PostgreSQL;
+        WholeGenerationTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(WholeGenerationTest, ItemsInOrderServedAndReplacedByASecondRun) {
+    wholeGeneration();
+}
+
+TEST_F(WholeGenerationPostgreSQLTest, ItemsInOrderServedAndReplacedByASecondRun) {
+    wholeGeneration();
+}
+
+// Refused input shows its text and leaves the entity's row and stored items as they were.
+TEST_F(WholeGenerationTest, BadInputLeavesTheStoredEntity) {
+    const auto remove = [](TPPFormEntityMngr* w, const char* path) {
+        const XMLNode node = w->GetDefinition()->GetSubNode(QLatin1String(path));
+        node.ParentNode().RemoveChild(node);
+    };
+    const struct {
+        const char* what;
+        std::function<void(TPPFormEntityMngr*)> change;
+        QString error;
+    } cases[] = {
+        {"no name", [](TPPFormEntityMngr* w) { w->ed_EntityName->setText(QStringLiteral("  ")); },
+         QStringLiteral("输入不完全")},
+        {"no code", [](TPPFormEntityMngr* w) { w->ed_EntityCode->clear(); }, QStringLiteral("输入不完全")},
+        {"a code that is no plain name", [](TPPFormEntityMngr* w) { w->ed_EntityCode->setText("wiz.doc"); },
+         QStringLiteral("错误定义内容WIZ.DOC")},
+        {"no tables", [&](TPPFormEntityMngr* w) { remove(w, "TABLES"); }, QStringLiteral("没有定义表")},
+        {"double edit on one table",
+         [&](TPPFormEntityMngr* w) {
+             w->cbx_DoubleEdit->setChecked(true);
+             w->GetTableNode(QStringLiteral("t_wizdocline")).SetAttribute(QStringLiteral("IDCOL"), QString());
+         },
+         QStringLiteral("没有定义表")},
+        {"an ID column that is no name",
+         [](TPPFormEntityMngr* w) {
+             w->GetTableNode(QStringLiteral("t_wizdoc")).SetAttribute(QStringLiteral("IDCOL"), "wizdocid;x");
+         },
+         QStringLiteral("错误表定义wizdocid;x")},
+        {"no detail part", [&](TPPFormEntityMngr* w) { remove(w, "DETAIL"); }, QStringLiteral("错误定义内容DETAIL")},
+        {"a main part without tables", [&](TPPFormEntityMngr* w) { remove(w, "MAIN.TABLES"); },
+         QStringLiteral("错误定义内容MAIN")},
+        {"a name with a folder", [](TPPFormEntityMngr* w) { w->ed_EntityName->setText(QStringLiteral("a/b")); },
+         QStringLiteral("非法文件名a/b_Brs.cll")},
+        {"a posting definition without tables",
+         [](TPPFormEntityMngr* w) {
+             w->cbx_GenerateTran->setChecked(true);
+             w->GetPostingNode(QStringLiteral("P3"), true);
+         },
+         QStringLiteral("没有定义表P3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = ready(false, false);
+        const QStringList before = children();
+        const QString row = rootAttributes();
+        c.change(w.get());
+        user.boxAnswers = {6};
+        w->cb_Generate->click();
+        EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")), QStringList{QStringLiteral("sys:") + c.error});
+        EXPECT_EQ(children(), before);
+        EXPECT_EQ(rootAttributes(), row);
+        EXPECT_TRUE(treeUpdates());
+        user.asked.clear();
+    }
+}
+
+// The generate-only buttons: each asks first (No changes nothing), checks, then writes its one
+// data set; the other-datasets button on the main table asks nothing at all.
+TEST_F(WholeGenerationTest, GenerateOnlyButtons) {
+    auto w = ready(true, false);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        QPushButton* button;
+        const char* question;
+        const char* error;
+        const char* generated;
+        const char* condition;
+    } cases[] = {
+        {"sub without double edit", [&] { w->cbx_DoubleEdit->setChecked(false); }, w->cxButton39,
+         "是生成子表数据集,这将删除现有的实体定义内容", "不符合条件", nullptr, nullptr},
+        // The sub table's own ID column alone: the data set is keyed on the line itself.
+        {"sub", [&] { w->cbx_DoubleEdit->setChecked(true); }, w->cxButton39,
+         "是生成子表数据集,这将删除现有的实体定义内容", nullptr, "EDITDSSUB",
+         "t_wizdocline.wizdoclineid = :wizdoclineid"},
+        {"detail without a name", [&] { w->ed_EntityName->clear(); }, w->cxButton40,
+         "是否生成明细数据集,这将删除现有的实体定义内容", "输入不完全", nullptr, nullptr},
+        {"detail", [&] { w->ed_EntityName->setText(QStringLiteral("向导单据")); }, w->cxButton40,
+         "是否生成明细数据集,这将删除现有的实体定义内容", nullptr, "INVOICEDS", nullptr},
+        {"other data sets on the main table", [&] { w->db_TableName->setCurrentIndex(0); }, w->cxButton44, nullptr,
+         nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const QStringList before = children();
+        user.asked.clear();
+        user.boxAnswers = {7};
+        c.button->click();
+        EXPECT_EQ(children(), before);
+        const QStringList asked =
+            c.question ? QStringList{QStringLiteral("box:系统信息:") + QString::fromUtf8(c.question) + ":4"}
+                       : QStringList();
+        EXPECT_EQ(user.asked, asked);
+        user.asked.clear();
+        user.boxAnswers = {6};
+        c.button->click();
+        EXPECT_EQ(user.asked.filter(QStringLiteral("sys:")),
+                  c.error ? QStringList{QStringLiteral("sys:") + QString::fromUtf8(c.error)} : QStringList());
+        if (!c.generated) {
+            EXPECT_EQ(children(), before);
+            continue;
+        }
+        PPDomainModelItem* made = item(QLatin1String(c.generated));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(codes().last(), QLatin1String(c.generated));
+        if (c.condition)
+            EXPECT_TRUE(
+                stored(made)->GetSubNode("DEF.ATTRIBUTE.RETRIEVE.SQL").Text().contains(QLatin1String(c.condition)));
+    }
+    const QString path = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath() + "向导单据_Inv.cll";
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// The tab 报表实体: 刷新 on a fresh wizard, the answers No, 解析 through the server, then 生成 with
+// the report data set and its template, the report menu, the report view and REPT.
+TEST_F(GeneratorsTest, ReportEntityParsedAndGenerated) {
+    auto w = wizardOn(QStringLiteral("<DEFS/>"));
+    w->cxButton37->click();
+    PCXML* defs = w->GetDefinition();
+    ASSERT_TRUE(defs->GetSubNode(QStringLiteral("REPORT.SQL")));
+    EXPECT_TRUE(w->mem_RptSQL->toPlainText().isEmpty());
+    w->mem_RptSQL->setPlainText(QStringLiteral("select ecode, trantime, amount from t_wizdoc"));
+    w->ed_rptTableName->setText(QStringLiteral("t_wizdoc"));
+    w->ed_rptEntityCode->setText(QStringLiteral("WIZRPT"));
+    w->ed_rptEntityName->setText(QStringLiteral(" 向导报表"));
+    w->ed_rptIDName->setText(QStringLiteral("wizdocid"));
+
+    // No to either question changes nothing, not even REPORT.
+    user.boxAnswers = {7};
+    w->cb_RptParse->click();
+    user.boxAnswers = {7};
+    w->cb_RptGenerate->click();
+    EXPECT_EQ(user.asked, (QStringList{"box:系统信息:是否解析SQL:4",
+                                       "box:系统信息:是否创报表建实体,这将删除现有的实体定义内容:4"}));
+    EXPECT_TRUE(defs->GetSubNode(QStringLiteral("REPORT.SQL")).Text().isEmpty());
+    // Before a parse the report has no tables: refused before anything changes.
+    const QString row = entity->XML->DocumentElement().Attributes("ecode");
+    user.asked.clear();
+    user.boxAnswers = {6};
+    w->cb_RptGenerate->click();
+    EXPECT_EQ(user.asked.filter("sys:"), QStringList{QStringLiteral("sys:错误定义内容TABLES")});
+    EXPECT_EQ(entity->XML->DocumentElement().Attributes("ecode"), row);
+    EXPECT_EQ(item(QStringLiteral("REPTDS")), nullptr);
+    // 更新 stored the tab as typed, blanks and all.
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("REPORT")).Attributes("NAME"), QStringLiteral(" 向导报表"));
+
+    user.asked.clear();
+    user.boxAnswers = {6};
+    w->cb_RptParse->click();
+    EXPECT_TRUE(user.asked.filter("sys:").isEmpty()) << user.asked.join('|').toStdString();
+    EXPECT_EQ(defs->GetSubNode(QStringLiteral("REPORT.TABLES")).Text(), QStringLiteral("t_wizdoc"));
+    EXPECT_EQ(w->sg_Rpt->ColCount(), 4);
+    EXPECT_EQ(w->sg_Rpt->Cells(1, 0), QStringLiteral("ecode"));
+
+    user.boxAnswers = {6};
+    w->cb_RptGenerate->click();
+    EXPECT_TRUE(user.asked.filter("sys:").isEmpty()) << user.asked.join('|').toStdString();
+    EXPECT_EQ(entity->XML->DocumentElement().Attributes("ecode") + "|" +
+                  entity->XML->DocumentElement().Attributes("ename"),
+              QStringLiteral("WIZRPT| 向导报表"));
+    const QStringList all = [&] {
+        QStringList out;
+        for (int i = 0; i < entity->SubItemCount(); ++i)
+            out << entity->SubItem(i)->GetCode();
+        return out;
+    }();
+    EXPECT_EQ(all.mid(all.size() - 4), (QStringList{"REPTDS", "GMTBALL", "VIEW", "REPT"}));
+
+    const XMLNode retrieve = stored(item(QStringLiteral("REPTDS")))->GetSubNode("DEF.ATTRIBUTE.RETRIEVE");
+    EXPECT_EQ(retrieve.FindNode("SQL").Text().simplified(),
+              QStringLiteral("select ecode, trantime, amount from t_wizdoc"));
+    EXPECT_EQ(retrieve.FindNode("UPDATE").Attributes("TABLE"), QStringLiteral("t_wizdoc"));
+    EXPECT_FALSE(retrieve.FindNode("PARAMS").FindNode("PARAM"));
+    const XMLNode formats = item(QStringLiteral("REPTDS"))->XML->GetSubNode("DEF.ATTRIBUTE.FORMATS");
+    EXPECT_EQ(childrenOf(formats, "STYLE,CODE,FILENAME"),
+              QStringList{QStringLiteral("STYLE=FORMULA,CODE=DEFAULT,FILENAME= 向导报表_rpt.cll")});
+    const QString path = PPEnterpriseServer::of(QStringLiteral("QVDEMO")).GetRptPath() + " 向导报表_rpt.cll";
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    EXPECT_EQ(childrenOf(stored(item(QStringLiteral("GMTBALL")))->GetSubNode("DEF.ATTRIBUTE.LINKS"), "LINKERI,ERI"),
+              QStringList{QStringLiteral("LINKERI=_PP.RPT.GMTB,ERI=..REPT")});
+    const PCXML view(facade()->GetActionDefInfo(item(QStringLiteral("DEFAULT"), item(QStringLiteral("VIEW")))->ID));
+    EXPECT_EQ(view.GetSubNode("DEF.ACTION.ITEM").Attributes("TYPE"), QStringLiteral("REPORT"));
+    PPDomainModelItem* rept = item(QStringLiteral("REPT"));
+    EXPECT_EQ(rept->XML->DocumentElement().Attributes("ename"), QStringLiteral(" 向导报表"));
+    EXPECT_EQ(childrenOf(stored(rept)->GetSubNode("DEF"), "TYPE,PROGID,SVRERI").value(0),
+              QStringLiteral("TYPE=PR,PROGID=,SVRERI=_PP.RPT.SVRRPT"));
+    PPDomainModelItem* action = item(QStringLiteral("DEFAULT"), rept);
+    ASSERT_NE(action, nullptr);
+    const PCXML actionDef(facade()->GetActionDefInfo(action->ID));
+    EXPECT_EQ(actionDef.DocumentElement().Attributes("ename"), QStringLiteral("查看报表"));
+    EXPECT_EQ(actionDef.GetSubNode("DEF.ACTION").Attributes("RIGHT"), QStringLiteral("TRUE"));
+    EXPECT_EQ(childrenOf(actionDef.GetSubNode("DEF.ACTION"), "ERI,ALIAS,FORMAT,ALIASES,FORMATS"),
+              QStringList{QStringLiteral("ERI=..REPTDS,ALIAS=DEFAULT,FORMAT=DEFAULT,ALIASES=DEFAULT,FORMATS=DEFAULT")});
+
+    // Without a statement: refused after the tab went into REPORT.
+    w->mem_RptSQL->clear();
+    user.asked.clear();
+    user.boxAnswers = {6};
+    w->cb_RptGenerate->click();
+    EXPECT_EQ(user.asked.filter("sys:"), QStringList{QStringLiteral("sys:输入不完全")});
+    EXPECT_TRUE(defs->GetSubNode(QStringLiteral("REPORT.SQL")).Text().isEmpty());
+}

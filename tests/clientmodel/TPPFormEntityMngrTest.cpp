@@ -328,7 +328,9 @@ TEST_F(EntityMngrTest, HeaderIsReadLenientlyAndWrittenPlainly) {
 TEST_F(EntityMngrTest, ClosingAsksWhetherToStore) {
     {
         auto w = wizard();
-        EXPECT_EQ(w->GetDefinition()->DocumentElement().XML(), QStringLiteral("<DEFS/>"));
+        // Opening loads the report tab, which leaves an empty REPORT in the working definition.
+        EXPECT_EQ(w->GetDefinition()->DocumentElement().XML(),
+                  QStringLiteral("<DEFS><REPORT><SQL/><PRESQL/><COLUMNS/></REPORT></DEFS>"));
         EXPECT_TRUE(entity->XML->GetSubNode(QStringLiteral("DEF.ENTITY.DEFS")));
     }
     const struct {

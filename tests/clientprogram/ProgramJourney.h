@@ -236,7 +236,7 @@ public:
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && salesmanLogin() && salesmanOrderList() &&
             salesmanOrderChange() && salesmanListShowsTheChange() && administratorBack() && orderLineAttachment() &&
-            bookkeeperPosting())
+            entityWizardPosting() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3208,6 +3208,204 @@ private:
             check(def->GetActionDef(QStringLiteral("READ")) != nullptr, QStringLiteral("no READ action"));
         } catch (const std::exception& e) {
             check(false, QStringLiteral("the edit attribute failed: ") + qv::messageOf(e));
+        }
+        return end();
+    }
+
+    // The entity wizard a third time on SALES → WIZDOC: the sub table's statement generated and
+    // parsed; tab 记账: posting definition P1 into the stock ledger STOCK (查询 names it, 更新(&U)
+    // with Yes takes keys and quantities from the wizard's columns, 生成SQL writes both
+    // statements), 仅生成记账; then 记账 ticked and 生成(&G) with Yes writes the whole entity into
+    // the designer's tree. A picture of every tab and inner tab, and of the tree afterwards.
+    bool entityWizardPosting() {
+        begin(QStringLiteral("entity wizard posting"));
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return end();
+        QTreeWidget* tree = designer->TreeView1;
+        // Looked up again after a generation: storing an item may rebuild the tree's nodes.
+        const auto wizdoc = [tree]() -> QTreeWidgetItem* {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if (PPDomainModelItem* item = PPDomainModelItem::ItemOf(*it);
+                    item && item->GetCode() == QStringLiteral("WIZDOC") && item->Parent &&
+                    item->Parent->GetCode() == QStringLiteral("SALES"))
+                    return *it;
+            return nullptr;
+        };
+        QTreeWidgetItem* node = wizdoc();
+        check(node != nullptr, QStringLiteral("no entity WIZDOC in SALES"));
+        if (!node)
+            return end();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        const auto answer = [this](const QString& text, bool yes) {
+            whenModal<QMessageBox>([this, text, yes](QMessageBox* box) {
+                check(box->text() == text, QStringLiteral("asked ") + box->text() + QStringLiteral(" for ") + text);
+                QTest::keyClick(box, yes ? Qt::Key_Y : Qt::Key_N, Qt::AltModifier);
+            });
+        };
+        const auto click = [](QWidget* button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+        };
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        const auto showTab = [](QTabWidget* tabs, const QString& title) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == title)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            settle();
+        };
+        const auto tick = [](QCheckBox* box) {
+            if (!box->isChecked()) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            }
+        };
+        const auto children = [&]() {
+            QStringList out;
+            QTreeWidgetItem* entity = wizdoc();
+            for (int i = 0; entity && i < entity->childCount(); ++i)
+                out << PPDomainModelItem::ItemOf(entity->child(i))->GetCode();
+            return out;
+        };
+        // An error window that no step waits for would hold the click that raised it for ever:
+        // while the wizard is open it is noted as a failure and closed.
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            if (auto* modal = qobject_cast<TPPSysMessage*>(QApplication::activeModalWidget())) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        bool shown = false;
+        whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
+            shown = true;
+            errors.start(50);
+            // The sub table's part: 更新(&U) of 记账 takes the quantities from its columns, and
+            // 双编辑 generates from it.
+            showTab(w->PartTabs, QStringLiteral("子表"));
+            click(w->cxButton8);
+            answer(QStringLiteral("是否解析SQL"), true);
+            click(w->cxButton22);
+            check(w->sg_Sub->ColCount() > 2, QStringLiteral("the sub table's statement gave no columns"));
+
+            showTab(w->PageControl, QStringLiteral("记账"));
+            typeInto(w->db_TranAttCode->lineEdit(), QStringLiteral("p1"));
+            typeInto(w->ed_CoreTranCode, QStringLiteral("stock"));
+            click(w->cxButton32);
+            check(w->ed_CoreTranName->text() == QStringLiteral("库存台账"),
+                  QStringLiteral("core business name ") + w->ed_CoreTranName->text());
+            answer(QStringLiteral("是否创建记账属性"), true);
+            click(w->cxButton19);
+            QStringList keys;
+            for (int r = 1; r < w->vl_Key->rowCount(); ++r)
+                keys << w->vl_Key->item(r, 0)->text() + QLatin1Char('=') +
+                            (w->vl_Key->item(r, 1) ? w->vl_Key->item(r, 1)->text() : QString());
+            check(keys == QStringList{QStringLiteral("customerid=t_wizdoc.customerid"),
+                                      QStringLiteral("storeid=t_wizdoc.storeid")},
+                  QStringLiteral("keys ") + keys.join(QLatin1Char(' ')));
+            click(w->cxButton36);
+            check(w->mem_TranMain->toPlainText().startsWith(QStringLiteral(" SELECT customerid=t_wizdoc.customerid")) &&
+                      w->mem_TranSub->toPlainText().startsWith(QStringLiteral(" INSERT INTO t_stockline")),
+                  QStringLiteral("posting statements ") + w->mem_TranMain->toPlainText().left(80));
+            picture(w, QStringLiteral("posting"));
+
+            showTab(w->PageControl, QStringLiteral("基本信息"));
+            tick(w->cbx_GenerateTran);
+            check(w->cbx_GenerateTran->isChecked(), QStringLiteral("记账 is not ticked"));
+            showTab(w->PageControl, QStringLiteral("记账"));
+            answer(QStringLiteral("是否是否生成记账属性"), true);
+            click(w->cxButton7);
+            check(children().contains(QStringLiteral("TRANPP")) && children().contains(QStringLiteral("P1")),
+                  QStringLiteral("WIZDOC's children ") + children().join(QLatin1Char(' ')));
+
+            showTab(w->PageControl, QStringLiteral("基本信息"));
+            answer(QStringLiteral("是否创建实体,这将删除现有的实体定义内容"), true);
+            click(w->cb_Generate);
+            const QStringList order{"EDITDS",    "EDITDSSUB", "BROWSEDS", "DATA",   "GMTBALL", "VIEW", "EDIT",
+                                    "INVOICEDS", "FIND",      "ATTENDEE", "TRANPP", "TRNMNGR", "P1"};
+            const QStringList all = children();
+            check(all.mid(all.size() - order.size()) == order,
+                  QStringLiteral("generated ") + all.join(QLatin1Char(' ')));
+            // Every tab and inner tab as the administrator sees it after the generation.
+            const struct {
+                QTabWidget* tabs;
+                const char* title;
+                const char* picture;
+            } tabs[] = {{w->PartTabs, "主表", "main"},
+                        {w->PartTabs, "子表", "sub"},
+                        {w->PartTabs, "明细", "detail"},
+                        {w->PartTabs, "其他数据集", "other"},
+                        {w->PageControl, "参与/计算", "attendees"},
+                        {w->PageControl, "记账", "posting-after"},
+                        {w->PageControl, "报表实体", "report"},
+                        {w->PageControl, "内容定义结果", "definition"}};
+            for (const auto& tab : tabs) {
+                showTab(tab.tabs, QString::fromUtf8(tab.title));
+                if (tab.tabs->currentWidget() == w->mem_Def->parentWidget()) {
+                    click(w->cb_FreshDefXML);
+                    check(w->mem_Def->toPlainText().contains(QStringLiteral("<TRAN CODE=\"P1\"")),
+                          QStringLiteral("the definition text lacks the posting definition"));
+                }
+                picture(w, QLatin1String(tab.picture));
+            }
+            showTab(w->PageControl, QStringLiteral("基本信息"));
+            // The working definition with its posting definition goes back into the entity.
+            errors.stop();
+            answer(QStringLiteral("是否保存实体定义"), true);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        // 属性(&T) from the popup of WIZDOC's node, looked up afresh each time.
+        const auto openWizard = [&] {
+            QTreeWidgetItem* at = wizdoc();
+            if (!at)
+                return;
+            tree->scrollToItem(at);
+            settle();
+            QAction* attribute = designer->attributeitme;
+            const QPoint where = tree->visualItemRect(at).center();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+            QApplication::sendEvent(tree->viewport(), &menuEvent);
+            settle();
+            QMenu* menu = designer->PopupMenu1;
+            check(menu->isVisible() && attribute->isEnabled(), QStringLiteral("no 属性(&T) in the popup"));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(attribute).center());
+            settle();
+        };
+        openWizard();
+        check(shown, QStringLiteral("the wizard did not show"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("the wizard is still open"));
+        // A second opening shows the stored working definition with its posting definition.
+        shown = false;
+        whenModal<TPPFormEntityMngr>([&](TPPFormEntityMngr* w) {
+            shown = true;
+            check(w->cbx_GenerateTran->isChecked() && w->db_TranAttCode->currentText() == QStringLiteral("P1") &&
+                      w->ed_CoreTranName->text() == QStringLiteral("库存台账"),
+                  QStringLiteral("the second opening shows posting definition ") + w->db_TranAttCode->currentText());
+            answer(QStringLiteral("是否保存实体定义"), false);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        openWizard();
+        check(shown && !QApplication::activeModalWidget(), QStringLiteral("the second opening did not show and close"));
+        if (QTreeWidgetItem* entity = wizdoc()) {
+            entity->setExpanded(true);
+            tree->scrollToItem(entity, QAbstractItemView::PositionAtTop);
+        }
+        settle();
+        picture(PPMDIForm, QStringLiteral("generated-tree"));
+        // The server serves the generated entity: its find attribute and the posting request.
+        try {
+            PPEnterpriseServer& server = PPEnterpriseServer::of(QStringLiteral("QVDEMO"));
+            for (const char* eri : {"QVDEMO.WIZDOC.FIND", "QVDEMO.WIZDOC.P1", "QVDEMO.WIZDOC.INVOICEDS"})
+                check(server.AttDefExists(QLatin1String(eri)), QStringLiteral("the server has no ") + eri);
+        } catch (const std::exception& e) {
+            check(false, QStringLiteral("the generated entity failed: ") + qv::messageOf(e));
         }
         return end();
     }

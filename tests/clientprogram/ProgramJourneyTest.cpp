@@ -72,6 +72,7 @@ protected:
                                       "salesman list shows the change",
                                       "administrator back",
                                       "order line attachment",
+                                      "entity wizard posting",
                                       "bookkeeper posting",
                                       "log off"}));
     }

@@ -187,7 +187,12 @@ void PPStringGrid::paintFixed() {
                 SetCells(c, r, QString());
                 continue;
             }
-            at->setFlags(fixed ? at->flags() & ~Qt::ItemIsEditable : at->flags() | Qt::ItemIsEditable);
-            at->setBackground(fixed ? palette().button() : QBrush());
+            // A cell already as it should be is left alone: every change is a notice to the view.
+            const Qt::ItemFlags flags = fixed ? at->flags() & ~Qt::ItemIsEditable : at->flags() | Qt::ItemIsEditable;
+            if (flags != at->flags())
+                at->setFlags(flags);
+            const QBrush background = fixed ? palette().button() : QBrush();
+            if (at->background() != background)
+                at->setBackground(background);
         }
 }

@@ -172,6 +172,7 @@ TPPFormEntityMngr::~TPPFormEntityMngr() {
 void TPPFormEntityMngr::FormCreate() {
     LoadDefinition();
     LoadPostingList();
+    LoadReportDefinition();
 }
 
 void TPPFormEntityMngr::FormDestroy() {
@@ -390,6 +391,7 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
     onAction(cxButton34, &QPushButton::clicked, [this] { cxButton34Click(); });
     onAction(cxButton35, &QPushButton::clicked, [this] { cxButton35Click(); });
     onAction(cxButton9, &QPushButton::clicked, [this] { cxButton9Click(); });
+    onAction(cb_Generate, &QPushButton::clicked, [this] { cb_GenerateClick(); });
     onAction(cb_PromptForTable, &QPushButton::clicked, [this] { cb_PromptForTableClick(); });
     // The table field is confirmed by Enter (or by leaving it after an edit) and by a pick.
     onAction(db_TableName->lineEdit(), &QLineEdit::editingFinished, [this] {
@@ -428,6 +430,9 @@ QWidget* TPPFormEntityMngr::buildBasicTab() {
         {"cxButton24", &cxButton24, &TPPFormEntityMngr::cxButton24Click},
         {"cxButton43", &cxButton43, &TPPFormEntityMngr::cxButton43Click},
         {"cxButton38", &cxButton38, &TPPFormEntityMngr::cxButton38Click},
+        {"cxButton39", &cxButton39, &TPPFormEntityMngr::cxButton39Click},
+        {"cxButton40", &cxButton40, &TPPFormEntityMngr::cxButton40Click},
+        {"cxButton44", &cxButton44, &TPPFormEntityMngr::cxButton44Click},
     };
     for (const auto& b : parseAndSave) {
         *b.button = tab->findChild<QPushButton*>(QLatin1String(b.name));
@@ -526,20 +531,34 @@ QWidget* TPPFormEntityMngr::buildAttendeeTab() {
 QWidget* TPPFormEntityMngr::buildReportTab() {
     auto* tab = new QWidget;
     Rows t(tab, 4);
-    t.wide("mem_RptPreSQL", memo(tab, "mem_RptPreSQL"));
-    t.button("cxButton37", QStringLiteral("刷新"));
-    t.button("cb_RptUpdate", QStringLiteral("更新(&U)"));
+    // Each memo under its label, as the statement and what runs before it are told apart.
+    const auto labelled = [&](const char* box, const char* name, const QString& label) {
+        auto* group = new QGroupBox(label, tab);
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(4, 4, 4, 4);
+        QPlainTextEdit* m = memo(group, name);
+        inner->addWidget(m);
+        t.wide(box, group);
+        return m;
+    };
+    mem_RptPreSQL = labelled("gb_RptPreSQL", "mem_RptPreSQL", QStringLiteral("PreSQL"));
+    cxButton37 = t.button("cxButton37", QStringLiteral("刷新"));
+    cb_RptUpdate = t.button("cb_RptUpdate", QStringLiteral("更新(&U)"));
     t.newRow();
-    t.wide("mem_RptSQL", memo(tab, "mem_RptSQL"));
-    t.edit("ed_rptEntityCode", QStringLiteral("代码"));
-    t.edit("ed_rptEntityName", QStringLiteral("名称"));
-    t.edit("ed_rptTableName", QStringLiteral("表名"));
-    t.edit("ed_rptIDName", QStringLiteral("ID"));
-    t.button("cb_RptParse", QStringLiteral("解析(&A)"));
-    t.button("cb_RptGenerate", QStringLiteral("生成(&G)"));
+    mem_RptSQL = labelled("gb_RptSQL", "mem_RptSQL", QStringLiteral("SQL"));
+    ed_rptEntityCode = t.edit("ed_rptEntityCode", QStringLiteral("代码"));
+    ed_rptEntityName = t.edit("ed_rptEntityName", QStringLiteral("名称"));
+    ed_rptTableName = t.edit("ed_rptTableName", QStringLiteral("表名"));
+    ed_rptIDName = t.edit("ed_rptIDName", QStringLiteral("ID"));
+    cb_RptParse = t.button("cb_RptParse", QStringLiteral("解析(&A)"));
+    cb_RptGenerate = t.button("cb_RptGenerate", QStringLiteral("生成(&G)"));
     cxButton6 = t.button("cxButton6", QStringLiteral("保存"));
     sg_Rpt = t.wide("sg_Rpt", columnGrid(tab, "sg_Rpt"), 2);
     onAction(cxButton6, &QPushButton::clicked, [this] { cxButton9Click(); });
+    onAction(cxButton37, &QPushButton::clicked, [this] { cxButton37Click(); });
+    onAction(cb_RptUpdate, &QPushButton::clicked, [this] { cb_RptUpdateClick(); });
+    onAction(cb_RptParse, &QPushButton::clicked, [this] { cb_RptParseClick(); });
+    onAction(cb_RptGenerate, &QPushButton::clicked, [this] { cb_RptGenerateClick(); });
     return tab;
 }
 

@@ -203,6 +203,25 @@ public:
     void GeneratePostingAttribute(const QString& entityName);
     void cxButton7Click();
 
+    // The report entity of the tab 报表实体 (element REPORT, also a part node).
+    void LoadReportDefinition();
+    void SaveReportDefinition();
+    // ecode and ename of the entity's own row, as given; the item is not stored.
+    void SetEntityCodeAndName(const QString& code, const QString& name);
+    void cxButton37Click();
+    void cb_RptUpdateClick();
+    void cb_RptParseClick();
+    void cb_RptGenerateClick();
+
+    // The whole entity (生成(&G)) and the generate-only buttons of the sub, detail and further tabs.
+    void cb_GenerateClick();
+    void cxButton39Click();
+    void cxButton40Click();
+    void cxButton44Click();
+    QPushButton* cxButton39 = nullptr;
+    QPushButton* cxButton40 = nullptr;
+    QPushButton* cxButton44 = nullptr;
+
     void reject() override;
 
     QTabWidget* PageControl = nullptr;
@@ -327,6 +346,16 @@ public:
     // 报表实体.
     PPStringGrid* sg_Rpt = nullptr;
     QPushButton* cxButton6 = nullptr;
+    QPlainTextEdit* mem_RptSQL = nullptr;
+    QPlainTextEdit* mem_RptPreSQL = nullptr;
+    QLineEdit* ed_rptEntityCode = nullptr;
+    QLineEdit* ed_rptEntityName = nullptr;
+    QLineEdit* ed_rptTableName = nullptr;
+    QLineEdit* ed_rptIDName = nullptr;
+    QPushButton* cxButton37 = nullptr;
+    QPushButton* cb_RptUpdate = nullptr;
+    QPushButton* cb_RptParse = nullptr;
+    QPushButton* cb_RptGenerate = nullptr;
     // 内容定义结果.
     QPlainTextEdit* mem_Def = nullptr;
     QPushButton* cb_FreshDefXML = nullptr;
@@ -370,6 +399,9 @@ private:
     QString furtherPart() const;
     void parseTab(const QString& tableCode, const QString& partCode, QPlainTextEdit* memo, PPStringGrid* grid);
     void saveTab(const QString& partCode, QPlainTextEdit* memo, PPStringGrid* grid);
+    // The FIND and ATTENDEE attributes of a whole generation.
+    void generateFindAttribute(const QString& entityName);
+    void generateAttendeeAttribute(const QString& entityName);
 
     PPDomainModelItem* entityItem_;
     std::unique_ptr<PCXML> defs_;

@@ -10,6 +10,7 @@
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelSvr.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
+#include "client/model/designer/TPPFormEntityMngrNames.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "platform/Exception.h"
@@ -23,6 +24,10 @@
 #include <functional>
 
 namespace {
+
+using wizardnames::checkName;
+using wizardnames::checkTemplateName;
+using wizardnames::replaced;
 
 const QString kBadDefinition = QStringLiteral("错误定义内容");
 
@@ -38,25 +43,6 @@ bool isTrue(const QString& value) {
     return qv::upTrim(value) == QLatin1String("TRUE");
 }
 
-// A name the generator writes into a statement must be a plain identifier: "错误表定义" + the
-// name else, as the statement generator of the part tabs checks it.
-void checkName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
-    if (!re.match(name).hasMatch())
-        throw Exception(QStringLiteral("错误表定义") + name);
-}
-
-// The template's file name lands in the report folder: one plain name, no folder, no way up,
-// no control character.
-void checkTemplateName(const QString& name) {
-    bool plain = !qv::trimStr(name).isEmpty() && !name.contains(QLatin1Char('/')) &&
-                 !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
-    for (const QChar ch : name)
-        plain = plain && ch.unicode() >= 0x20 && ch.unicode() != 0x7f;
-    if (!plain)
-        throw Exception(QStringLiteral("非法文件名") + name);
-}
-
 // The first child of that name; checked to be there.
 XMLNode partChild(const XMLNode& part, const char* name) {
     const XMLNode child = part.FindNode(QLatin1String(name));
@@ -67,18 +53,6 @@ XMLNode partChild(const XMLNode& part, const char* name) {
 
 XMLNode definitionOf(PPDomainModelItem* item, const char* kind) {
     return item->XML->GetNodeByPath(QStringLiteral("DEF.") + QLatin1String(kind));
-}
-
-// The parent's child of that code replaced by a new item of the kind, its code and name set.
-PPDomainModelItem* replaced(PPDomainModelItem* parent, const QString& code, PPDomainModelItemType type,
-                            const QString& name) {
-    PPDomainModelItem* item = parent->ReplaceSubItemByCode(code, type);
-    if (!item)
-        throw Exception(kBadDefinition + code);
-    const XMLNode root = item->XML->DocumentElement();
-    root.SetAttribute(QStringLiteral("ecode"), code);
-    root.SetAttribute(QStringLiteral("ename"), name);
-    return item;
 }
 
 void setAll(const XMLNode& node, const QList<QPair<const char*, QString>>& attributes) {

@@ -10,6 +10,7 @@
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelSvr.h"
 #include "client/model/designer/TPPFormEntityMngr.h"
+#include "client/model/designer/TPPFormEntityMngrNames.h"
 #include "core/base/PCStringList.h"
 #include "core/base/PCXML.h"
 #include "core/meta/PCAttributeDef.h"
@@ -34,6 +35,9 @@
 
 namespace {
 
+using wizardnames::checkName;
+using wizardnames::replaced;
+
 const QString kCaption = QStringLiteral("系统信息");
 const QString kIncomplete = QStringLiteral("输入不完全");
 const QString kBadDefinition = QStringLiteral("错误定义内容");
@@ -41,14 +45,6 @@ const QString kNoTables = QStringLiteral("没有定义表");
 
 bool named(const XMLNode& node, const char* name) {
     return node.IsElement() && qv::upTrim(node.NodeName()) == QLatin1String(name);
-}
-
-// A name put into a statement must be a plain identifier: "错误表定义" + the name else, as the
-// other statement generators of the wizard check it.
-void checkName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
-    if (!re.match(name).hasMatch())
-        throw Exception(QStringLiteral("错误表定义") + name);
 }
 
 QString attr(const XMLNode& node, const char* name) {
@@ -211,18 +207,6 @@ PostingTexts postingTexts(const XMLNode& tran, const PCStringList& tables) {
                       id0 + QLatin1Char(',') + t0 + QStringLiteral(".ecode,") + t0 + QStringLiteral(".tranmemo,") +
                       mainTable + QLatin1Char('.') + idColumn;
     return out;
-}
-
-// The parent's child of that code replaced by a new item of the kind, its code and name set.
-PPDomainModelItem* replaced(PPDomainModelItem* parent, const QString& code, PPDomainModelItemType type,
-                            const QString& name) {
-    PPDomainModelItem* item = parent->ReplaceSubItemByCode(code, type);
-    if (!item)
-        throw Exception(kBadDefinition + code);
-    const XMLNode root = item->XML->DocumentElement();
-    root.SetAttribute(QStringLiteral("ecode"), code);
-    root.SetAttribute(QStringLiteral("ename"), name);
-    return item;
 }
 
 XMLNode attributeDef(PPDomainModelItem* item) {
