@@ -507,3 +507,6 @@ insert into s_action (actionid, attributeid, ecode, ename, actiondef, actionmemo
 -- name, the edit form's column emptied); reading the lines brings the file's content back into
 -- the column, so a saved attachment opens and saves again after the order is read anew.
 update s_attribute set attributedef = replace(attributedef, '</COLUMNS><PARAMS><PARAM CODE="orderid" DATATYPE="3" NAME="订单"/></PARAMS></RETRIEVE>', '<FILES><FILE BLOBFIELD="attachment" FILEPATHEXP="&apos;data/orders/&apos; + attachname"/></FILES></COLUMNS><PARAMS><PARAM CODE="orderid" DATATYPE="3" NAME="订单"/></PARAMS></RETRIEVE>') where attributeid = 61;
+-- The order clerk: a salesman whose login starts a new order in the order form at once.
+insert into s_employee (employeeid, ecode, ename, loginpassword, loginstatus, longinfirstcommand, dataareaid) values (22, 'wangwu', '王五', '$pbkdf2-sha256$120000$my8PJhkPERqA9kjCJSLdzQ==$/ytoM8G5DUsxHqxFi73DDBzm+0xSdMnq3aLw2TvOduo=', '1', '<COMMANDS><CMD VERB="EdtNew" PARAM="" DOMAIN=".ORDER.EDIT" ACTION="NEW"/></COMMANDS>', 1);
+insert into s_employeerole (roleid, employeeid) values (2, 22);

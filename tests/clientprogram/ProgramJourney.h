@@ -235,8 +235,8 @@ public:
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && salesmanLogin() && salesmanOrderList() &&
-            salesmanOrderChange() && salesmanListShowsTheChange() && administratorBack() && orderLineAttachment() &&
-            entityWizardPosting() && bookkeeperPosting())
+            salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() &&
+            administratorBack() && orderLineAttachment() && entityWizardPosting() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -2342,6 +2342,109 @@ private:
                                                           QStringLiteral(" of ") + changedOrder_ +
                                                           QStringLiteral(", before ") + amountBefore_);
         picture(PPMDIForm, QStringLiteral("list"));
+        return end();
+    }
+    // The order clerk's day starts in the order form: the salesman logs off and the clerk logs in
+    // through the login window; the login's first command opens the order form with a new
+    // order, in status new, with the head's defaults (today; customer 1, whose orders the next
+    // step finds in the history) and one line.
+    bool orderClerkNewOrder() {
+        begin(QStringLiteral("order clerk new order"));
+        if (!switchUser(QStringLiteral("wangwu"), QStringLiteral("1234")))
+            return end();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[wangwu]王五"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        check(page != nullptr, QStringLiteral("the clerk's login shows no page 订单编辑[新增]"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        auto* frame = page->findChild<TPPFrameDomainEditMutiDoubleLayout*>();
+        check(frame && frame->Label1->text() == PCTools::StatusName(1),
+              QStringLiteral("the new order's status label reads ") + (frame ? frame->Label1->text() : QString()));
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        auto* date = head ? head->findChild<QDateTimeEdit*>() : nullptr;
+        check(date && date->date() == QDate::currentDate(), QStringLiteral("the new order does not start today"));
+        check(lines && lines->model()->rowCount() == 1,
+              QStringLiteral("the new order has %1 lines").arg(lines ? lines->model()->rowCount() : -1));
+        picture(PPMDIForm, QStringLiteral("new"));
+        return end();
+    }
+    // The clerk opens order 1 from the form's history (历史 → 本客户的订单, the default customer's
+    // orders) with a double click; the audited order shows in view: the page 订单 with the head
+    // above the lines, the history tabs beside them, the status label naming the status, and the
+    // page's own menu with 隐藏历史.
+    bool orderClerkHistory() {
+        begin(QStringLiteral("order clerk history"));
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        auto* frame = page ? page->findChild<TPPFrameDomainEditMutiDoubleLayout*>() : nullptr;
+        check(frame != nullptr, QStringLiteral("the clerk's order form is not in front"));
+        if (!frame)
+            return end();
+        QTableView* history = nullptr;
+        QTabWidget* historyTabs = nullptr;
+        for (QTabWidget* tabs : frame->PageView->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("本客户的订单")) {
+                    historyTabs = tabs;
+                    tabs->setCurrentIndex(i);
+                    history = tabs->widget(i)->findChild<QTableView*>();
+                }
+        settle();
+        check(history && history->isVisible(), QStringLiteral("the form shows no history of the customer's orders"));
+        if (!history)
+            return end();
+        const int code = columnTitled(history, QStringLiteral("订单号"));
+        int row = -1;
+        for (int r = 0; code >= 0 && r < history->model()->rowCount(); ++r)
+            if (history->model()->index(r, code).data().toString() == QStringLiteral("SO202401-0001"))
+                row = r;
+        check(row >= 0, QStringLiteral("the history does not list SO202401-0001"));
+        if (row < 0)
+            return end();
+        // Leaving the untouched new order may ask first; it is not kept.
+        QStringList asked;
+        QTimer answers;
+        QObject::connect(&answers, &QTimer::timeout, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    QTest::mouseClick(no, Qt::LeftButton);
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        answers.start(50);
+        const QRect cell = history->visualRect(history->model()->index(row, code));
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(history->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+        answers.stop();
+        QWidget* head = orderFormHead(page);
+        bool shown = false;
+        for (QLineEdit* box : head ? head->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+            shown = shown || box->text() == QStringLiteral("SO202401-0001");
+        check(shown, QStringLiteral("the form does not show SO202401-0001 (asked: ") + asked.join(QLatin1Char('|')) +
+                         QLatin1Char(')'));
+        check(frame->Label1->text() == PCTools::StatusName(7),
+              QStringLiteral("the audited order's status label reads ") + frame->Label1->text());
+        QStringList pages;
+        for (int i = 0; i < frame->PageEdit->count(); ++i)
+            pages << frame->PageEdit->tabText(i);
+        check(pages.contains(QStringLiteral("订单")) && pages.contains(QStringLiteral("网页")),
+              QStringLiteral("the form's pages: ") + pages.join(QLatin1Char(' ')));
+        QTableView* lines = orderFormLines(page);
+        check(lines && lines->isVisible() && lines->model()->rowCount() > 0,
+              QStringLiteral("the audited order shows no lines"));
+        check(historyTabs && historyTabs->count() >= 2, QStringLiteral("the history part has no tabs"));
+        bool hide = false;
+        if (openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("隐藏历史(&H)")))
+            hide = true;
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_Escape);
+        settle();
+        check(hide, QStringLiteral("the form's menu has no 隐藏历史(&H)"));
+        picture(PPMDIForm, QStringLiteral("order"));
         return end();
     }
     // The administrator logs in again for the steps that follow.

@@ -70,6 +70,8 @@ protected:
                                       "salesman order list",
                                       "salesman order change",
                                       "salesman list shows the change",
+                                      "order clerk new order",
+                                      "order clerk history",
                                       "administrator back",
                                       "order line attachment",
                                       "entity wizard posting",
