@@ -172,7 +172,7 @@ TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) 
         return list.join(QLatin1Char('~'));
     };
     EXPECT_EQ(sorted(rights.EmployeeID(QStringLiteral(" admin ~ ZhangSan ~ nobody"))), QStringLiteral("1~2"));
-    EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~20~3"));
+    EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~20~22~3"));
 }
 
 // A login's password check (the slow hash) holds no writer: while the first check runs, a batch on

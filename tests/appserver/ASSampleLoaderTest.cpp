@@ -52,11 +52,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
 
     // Users: hashed passwords only; one user is barred from login.
     con->RetrieveDS(QStringLiteral("select ecode, loginpassword, loginstatus from s_employee order by employeeid"));
-    ASSERT_EQ(q->RecordCount(), 4);
+    ASSERT_EQ(q->RecordCount(), 5);
     for (q->First(); !q->Eof(); q->Next())
         EXPECT_TRUE(q->AsString(1).startsWith(QLatin1String("$pbkdf2-sha256$120000$"))) << q->AsString(0).toStdString();
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_employee where loginstatus = '1'")),
-              QStringLiteral("3"));
+              QStringLiteral("4"));
 
     // Stored definitions are well-formed and name their sub data set.
     const QString def =
