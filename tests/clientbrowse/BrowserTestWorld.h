@@ -29,6 +29,8 @@ class BrowserWorld : public DataSetWorld {
 protected:
     void SetUp() override {
         DataSetWorld::SetUp();
+        if (IsSkipped())
+            return;
         SampleInstallation::writePictures(profile.home(), true);
         int id = 900;
         for (const auto& [code, body] : views()) {

@@ -234,9 +234,9 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && orderFormMenu() && salesmanLogin() && salesmanOrderList() &&
-            salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() &&
-            administratorBack() && orderLineAttachment() && entityWizardPosting() && bookkeeperPosting())
+            orderFormLookupKeys() && orderFormMenu() && orderLineAttachment() && entityWizardPosting() &&
+            salesmanLogin() && salesmanOrderList() && salesmanOrderChange() && salesmanListShowsTheChange() &&
+            orderClerkNewOrder() && orderClerkHistory() && administratorBack() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }

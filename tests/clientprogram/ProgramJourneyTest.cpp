@@ -66,6 +66,8 @@ protected:
                                       "order fast entry",
                                       "order form lookup keys",
                                       "order form menu",
+                                      "order line attachment",
+                                      "entity wizard posting",
                                       "salesman login",
                                       "salesman order list",
                                       "salesman order change",
@@ -73,8 +75,6 @@ protected:
                                       "order clerk new order",
                                       "order clerk history",
                                       "administrator back",
-                                      "order line attachment",
-                                      "entity wizard posting",
                                       "bookkeeper posting",
                                       "log off"}));
     }
