@@ -50,8 +50,8 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG, DATAOP,
     // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY, HEADPANEL,
     // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, the
-    // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, its own menu EDITMENU, and the lines' product
-    // lookup PRODUCTS and PRODUCTATTENDEE
+    // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, its own menu EDITMENU, and the lines'
+    // product lookup PRODUCTS and PRODUCTATTENDEE
     EXPECT_EQ(root.ChildCount(), 37);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
