@@ -108,6 +108,8 @@ void BM_CustomerFormMovesReReadTheEmbeddedOrdersAgainstBareRetrieves(benchmark::
     }
     state.counters["listed"] = listed;
     state.counters["bareListed"] = bareListed;
+    state.counters["bareMs"] = 1000 * bareTime / double(state.iterations());
+    state.counters["formMs"] = 1000 * formTime / double(state.iterations());
     state.counters["ratio"] = bareTime > 0 ? formTime / bareTime : 0;
     qputenv("QV_HOME", oldHome);
 }

@@ -344,13 +344,17 @@ int PCDataSet::CopyDataFromWithEnabledControl(QVTable* source, int firstRow, int
     const PCStringList excluded(excludedFields.toUpper(), QStringLiteral("~"));
     DS->setReadOnly(false);
     const std::vector<QVField*> from = matchFields(DS, source);
+    // The names are the same on every row: looked up once, not once per row and field.
+    std::vector<bool> left(size_t(DS->fieldCount()));
+    for (int i = 0; i < DS->fieldCount(); ++i)
+        left[size_t(i)] = excluded.IndexOf(DS->field(i)->name().toUpper()) >= 0;
     int copied = 0;
     for (int no = firstRow; no <= lastRow; ++no) {
         source->setRecNo(no);
         DS->append();
         for (int i = 0; i < DS->fieldCount(); ++i) {
             QVField* f = DS->field(i);
-            if (excluded.IndexOf(f->name().toUpper()) >= 0 || (f->readOnly() && !readOnlyToo))
+            if (left[size_t(i)] || (f->readOnly() && !readOnlyToo))
                 continue;
             f->setReadOnly(false);
             beginEdit();

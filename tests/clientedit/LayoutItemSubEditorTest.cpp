@@ -274,8 +274,12 @@ TEST_F(SubEditorWorld, TheSampleCustomerFormListsTheCustomersOrdersAndOpensTheFi
     ASSERT_TRUE(requirement->GetEditRoot());
     auto* sub = qobject_cast<LayoutItemSubEditor*>(requirement->GetEditRoot()->GetChild(1));
     ASSERT_NE(sub, nullptr);
+    FetchCounter fetched(sub->GetRelationDS());
+    int fetches = 0;
     for (const char* id : {"1", "2"}) {
         ASSERT_TRUE(form.OpenRec(QString::fromLatin1(id), false)) << id;
+        // One read of the customer's orders: opening the first of them does not read them again.
+        EXPECT_EQ(fetched.fetches, ++fetches) << id;
         const QString count =
             ASDBConnection(nullptr, constr_, 0, 0)
                 .GetValue(

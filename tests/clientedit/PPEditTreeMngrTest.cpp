@@ -135,6 +135,34 @@ TEST_P(EditTree, ARecordTypeDifferingOnlyInCaseStillOpensTheRecord) {
     EXPECT_EQ(opened, QStringList{"7"});
 }
 
+TEST_F(TreeWorld, ANodeIsFoundByItsIDAndTypeTrimmedInAnyCase) {
+    make(QStringLiteral("<TREE ERI='.ORDER.TREEDS' ALIAS='DEFAULT' MODE='NODE' EDITTYPE='order' TYPEEXP='ntype' "
+                        "IDEXP='nid' PARENTTYPEEXP='ptype' PARENTIDEXP='pid' LABELEXP='label'><NODE ID='R' "
+                        "TYPE='R' LABEL='全部'><NODE ID='AB' TYPE='k' LABEL='甲'/><NODE ID='Straße' TYPE='Kunde' "
+                        "LABEL='乙'/><NODE ID='é1' TYPE='x' LABEL='丙'/></NODE></TREE>"));
+    const struct {
+        const char* id;
+        const char* type;
+        const char* found; // the node's caption, empty for none
+    } cases[] = {
+        {"AB", "k", "甲"},
+        {" ab ", "K\t", "甲"},
+        {"A", "k", ""},
+        {"ABC", "k", ""},
+        {"AB", "", ""},
+        // Beyond ASCII the letters' Unicode case decides, one letter becoming two included.
+        {"STRASSE", "KUNDE", "乙"},
+        {"straße", "kunde", "乙"},
+        {"Strass", "Kunde", ""},
+        {"É1", "X", "丙"},
+        {"e1", "x", ""},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* item = tree->findNode(QString::fromUtf8(c.id), QString::fromUtf8(c.type));
+        EXPECT_EQ(item ? item->text(0) : QString(), QString::fromUtf8(c.found)) << c.id << "/" << c.type;
+    }
+}
+
 TEST_P(EditTree, FixedNodesHangUnderTheirParentIDAndInFrontOfTheDataNodes) {
     make(kCustomerTree.arg(
         QStringLiteral("NODE"),

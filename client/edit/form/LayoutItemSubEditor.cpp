@@ -8,6 +8,7 @@
 #include "client/edit/form/PPDomainEditReqMutiDouble.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPEditDSBrowse.h"
+#include "client/edit/form/PPEditDSBrowseRetrieveRelationItem.h"
 #include "client/edit/form/PPEditDSMngr.h"
 #include "client/edit/form/TTPPFrameDomainEditMutiPlain.h"
 #include "core/data/PCDataSet.h"
@@ -220,15 +221,35 @@ void LayoutItemSubEditor::ParentLoaded() {
     // record, and the list read below must stay.
     resetEditor();
     PCDataSetParams* params = relation->GetDataSet()->GetParams();
-    params->SetParams(subName_, VariantToStr(main->GetValues(parentExp_)));
+    const QString parentValue = VariantToStr(main->GetValues(parentExp_));
+    params->SetParams(subName_, parentValue);
+    const QString typeValue = typeCol_.isEmpty() ? QString() : VariantToStr(main->GetValues(typeId_));
     if (!typeCol_.isEmpty())
-        params->SetParams(typeCol_, VariantToStr(main->GetValues(typeId_)));
+        params->SetParams(typeCol_, typeValue);
     relation->Retrieve();
+    rememberRelationValues(parentValue, typeValue);
     // The form loads its record before it takes the record's status: the record is there.
     refresh(true);
     if (openFirst_ && relation->GetHasData())
         if (const QString id = relation->GetDataSet()->GetCurRecID(); !id.isEmpty())
             editor_->OpenRec(id, false);
+}
+
+void LayoutItemSubEditor::rememberRelationValues(const QString& parentValue, const QString& typeValue) {
+    // The embedded form's own relation over the same parameters would otherwise read the list once
+    // more, for the same values, as soon as it opens a record of this parent. A relation over any
+    // other parameter keeps its last value and still decides for itself.
+    PPEditDSMngr* manager = editor_->getEditDSMngr();
+    PPEditDSBrowse* browse = manager ? manager->getBrowsedsSet()->Find(relationDS_) : nullptr;
+    PCSet<PPEditDSBrowseRetrieveRelationItem>* relations = browse ? browse->GetRelations() : nullptr;
+    for (int i = 0; relations && i < relations->Count(); ++i) {
+        PPEditDSBrowseRetrieveRelationItem* item = relations->Items(i);
+        const QString code = qv::upTrim(item->GetParamCode());
+        if (code == qv::upTrim(subName_))
+            item->lastValue = qv::trimStr(parentValue);
+        else if (!typeCol_.isEmpty() && code == qv::upTrim(typeCol_))
+            item->lastValue = qv::trimStr(typeValue);
+    }
 }
 
 void LayoutItemSubEditor::SubCreated() {

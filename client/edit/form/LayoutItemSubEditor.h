@@ -104,6 +104,9 @@ private:
     bool parentAllows(bool loaded) const;
     void refresh(bool loaded);
     PPEditStatus parentStatus() const;
+    // The list was just read for these values: the embedded form's relations over the same
+    // parameters take them as their last fetch.
+    void rememberRelationValues(const QString& parentValue, const QString& typeValue);
 
     std::unique_ptr<PPDomainEditSvr> editor_;
     std::unique_ptr<PPLayoutItemSubEditorRelationDSListener> relationListener_;

@@ -34,7 +34,9 @@ const QString defaultRoot =
 // node's data children are loaded again.
 class TreeItem : public QTreeWidgetItem {
 public:
-    TreeItem(std::unique_ptr<PPEditTreeNode> node, bool fixed) : node_(std::move(node)), fixed_(fixed) {
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+    TreeItem(std::unique_ptr<PPEditTreeNode> node, bool fixed)
+        : QTreeWidgetItem(kType), node_(std::move(node)), fixed_(fixed) {
         setText(0, node_->LABEL);
     }
     PPEditTreeNode* node() const { return node_.get(); }
@@ -52,6 +54,30 @@ PPFrameSvr* frameService() {
 
 bool sameText(const QString& a, const QString& b) {
     return qv::upTrim(a) == qv::upTrim(b);
+}
+
+// qv::upTrim(text) == upper, without a copy of a text that is plain ASCII (a tree's IDs and types
+// nearly always are).
+bool sameUpTrimmed(const QString& text, const QString& upper) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= ' ')
+        ++from;
+    while (to > from && text[to - 1].unicode() <= ' ')
+        --to;
+    for (qsizetype i = from; i < to; ++i) {
+        char16_t c = text[i].unicode();
+        // Beyond ASCII one letter may become two: Unicode's mapping of the whole text decides.
+        if (c >= 0x80)
+            return qv::upTrim(text) == upper;
+        if (i - from >= upper.size())
+            return false;
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 'a' + 'A');
+        if (c != upper[i - from].unicode())
+            return false;
+    }
+    return to - from == upper.size();
 }
 
 std::unique_ptr<PPDomainDataSetSvr> makeService(const QString& eri) {
@@ -122,6 +148,10 @@ PPEditTreeMngr::PPEditTreeMngr(PPEditDSMngr* manager, const XMLNode& element, QT
 
     if (treeView_) {
         treeView_->setHeaderHidden(true);
+        // Every node is one line of text with at most a small picture. Saying so spares the view
+        // from measuring each row's text to find the rows' heights. Without it, selecting the
+        // record's node lays out the text of every row above it.
+        treeView_->setUniformRowHeights(true);
         // The record opens once the click is over: opening may rebuild the tree and so delete the
         // clicked node while the view still reports the click.
         connect(treeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -306,8 +336,9 @@ void PPEditTreeMngr::loadAll(QTreeWidgetItem* item) {
 // ---- the nodes ----
 
 PPEditTreeNode* PPEditTreeMngr::nodeOf(const QTreeWidgetItem* item) {
-    const auto* own = dynamic_cast<const TreeItem*>(item);
-    return own ? own->node() : nullptr;
+    // The tree's own nodes carry their own item type, so the thousands of visits of a search need
+    // no dynamic cast.
+    return item && item->type() == TreeItem::kType ? static_cast<const TreeItem*>(item)->node() : nullptr;
 }
 
 QTreeWidgetItem* PPEditTreeMngr::findNode(const QString& id, const QString& type, QTreeWidgetItem* start) const {
@@ -316,11 +347,15 @@ QTreeWidgetItem* PPEditTreeMngr::findNode(const QString& id, const QString& type
             return nullptr;
         start = treeView_->topLevelItem(0);
     }
+    return findBelow(start, qv::upTrim(id), qv::upTrim(type));
+}
+
+QTreeWidgetItem* PPEditTreeMngr::findBelow(QTreeWidgetItem* start, const QString& upperId, const QString& upperType) {
     const PPEditTreeNode* node = nodeOf(start);
-    if (node && sameText(node->ID, id) && sameText(node->TYPE, type))
+    if (node && sameUpTrimmed(node->ID, upperId) && sameUpTrimmed(node->TYPE, upperType))
         return start;
     for (int i = 0; i < start->childCount(); ++i)
-        if (QTreeWidgetItem* found = findNode(id, type, start->child(i)))
+        if (QTreeWidgetItem* found = findBelow(start->child(i), upperId, upperType))
             return found;
     return nullptr;
 }

@@ -55,6 +55,8 @@ public:
     QTreeWidgetItem* findNode(const QString& id, const QString& type, QTreeWidgetItem* start = nullptr) const;
     // The data of a node of this tree; null for none.
     static PPEditTreeNode* nodeOf(const QTreeWidgetItem* item);
+    // findNode from start down, with the ID and type already through qv::upTrim.
+    static QTreeWidgetItem* findBelow(QTreeWidgetItem* start, const QString& upperId, const QString& upperType);
 
     // Opens the record of that ID in the form (set by the requirement).
     std::function<void(const QString& id)> openRecord;
