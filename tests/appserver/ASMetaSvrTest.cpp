@@ -51,8 +51,8 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY, HEADPANEL,
     // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, the
     // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, its own menu EDITMENU, and the lines'
-    // product lookup PRODUCTS and PRODUCTATTENDEE
-    EXPECT_EQ(root.ChildCount(), 37);
+    // product lookup PRODUCTS and PRODUCTATTENDEE, and the memo tab's MEMOVIEW
+    EXPECT_EQ(root.ChildCount(), 38);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -108,7 +108,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 37); // the order's attributes, as above
+    ASSERT_EQ(atts.ChildCount(), 38); // the order's attributes, as above
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))

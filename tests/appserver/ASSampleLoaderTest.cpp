@@ -32,8 +32,9 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
     // service and their exchange between account sets, granted to both roles; the customer's own edit
     // data set; the order form's tree, entry row, query row and own menu; the stock ledger's posting
-    // definition TRAN that the entity wizard posts into; the lines' product lookup and its data set.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("75"));
+    // definition TRAN that the entity wizard posts into; the lines' product lookup and its data set; the order form's
+    // memo tab.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("76"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
               QStringLiteral("23"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),

@@ -490,10 +490,15 @@ TEST_F(LayoutWorld, WithoutALayoutEachDataSetGetsItsPage) {
         QStringList viewPages;
         int viewWidth;
     } cases[] = {
-        {"all in the edit pages", "明细", {"", ""}, {"明细", "快速录入", "查订单", "本客户的订单", "历史"}, {}, 0},
-        {"a blank caption", "  ", {"", "FALSE"}, {"明细", "快速录入", "查订单", "本客户的订单", "历史"}, {}, 0},
-        {"one list on view", "行", {"true", ""}, {"行", "快速录入", "查订单", "历史"}, {"本客户的订单"}, 300},
-        {"both on view", "行", {"TRUE", " True "}, {"行", "快速录入", "查订单"}, {"本客户的订单", "历史"}, 300},
+        {"all in the edit pages",
+         "明细",
+         {"", ""},
+         {"明细", "快速录入", "查订单", "本客户的订单", "备注", "历史"},
+         {},
+         0},
+        {"a blank caption", "  ", {"", "FALSE"}, {"明细", "快速录入", "查订单", "本客户的订单", "备注", "历史"}, {}, 0},
+        {"one list on view", "行", {"true", ""}, {"行", "快速录入", "查订单", "备注", "历史"}, {"本客户的订单"}, 300},
+        {"both on view", "行", {"TRUE", " True "}, {"行", "快速录入", "查订单", "备注"}, {"本客户的订单", "历史"}, 300},
     };
     for (const auto& c : cases) {
         dataSetNode("LINES").SetAttribute(QStringLiteral("CAPTION"), QString::fromUtf8(c.linesCaption));
@@ -600,13 +605,16 @@ TEST_F(LayoutWorld, TheSamplesOrderFormShowsItsHeaderAboveItsLinesAndTheCustomer
         QStringList tabs;
         const char* status;
     } steps[] = {
-        {"a new order", [&] { svr->NewRec(true); }, {"本客户的订单", "查订单"}, ""},
-        {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {"查订单"}, ""},
+        {"a new order", [&] { svr->NewRec(true); }, {"本客户的订单", "查订单", "备注"}, ""},
+        {"the customer taken away", [&] { setField(0, "customerid", QString()); }, {"查订单", "备注"}, ""},
         {"another customer chosen",
          [&] { setField(0, "customerid", QStringLiteral("2")); },
-         {"本客户的订单", "查订单"},
+         {"本客户的订单", "查订单", "备注"},
          ""},
-        {"order 3 viewed", [&] { svr->OpenRec(QStringLiteral("3"), false); }, {"本客户的订单", "查订单"}, "停用"},
+        {"order 3 viewed",
+         [&] { svr->OpenRec(QStringLiteral("3"), false); },
+         {"本客户的订单", "查订单", "备注"},
+         "停用"},
     };
     for (const auto& s : steps) {
         s.act();

@@ -46,8 +46,8 @@ TEST_F(EditWorld, TheOrderDefinitionBuildsItsDataSetsInDefinitionOrder) {
     PPEditDSMngr* m = requirement->getEditDSMngr();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(codes(m->getEditdsSet()), (QStringList{"DATA", "LINES", "ENTRY", "QUERY"}));
-    EXPECT_EQ(codes(m->getBrowsedsSet()), (QStringList{"CUSTORDERS"}));
-    EXPECT_EQ(codes(m->getDSSet()), (QStringList{"DATA", "LINES", "ENTRY", "QUERY", "CUSTORDERS"}));
+    EXPECT_EQ(codes(m->getBrowsedsSet()), (QStringList{"CUSTORDERS", "MEMOVIEW"}));
+    EXPECT_EQ(codes(m->getDSSet()), (QStringList{"DATA", "LINES", "ENTRY", "QUERY", "CUSTORDERS", "MEMOVIEW"}));
     EXPECT_EQ(codes(m->getNavigators()), (QStringList{"DATA", "LINES", "CUSTORDERS"}));
     EXPECT_EQ(m->editIdParam, QStringLiteral("orderid"));
     EXPECT_EQ(m->browseIdParam, QStringLiteral("orderid"));

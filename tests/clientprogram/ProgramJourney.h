@@ -2373,8 +2373,8 @@ private:
     }
     // The clerk opens order 1 from the form's history (历史 → 本客户的订单, the default customer's
     // orders) with a double click; the audited order shows in view: the page 订单 with the head
-    // above the lines, the history tabs beside them, the status label naming the status, and the
-    // page's own menu with 隐藏历史.
+    // above the lines, the history tabs beside them (the customer's orders, the query row and the
+    // order's memo), the status label naming the status, and the page's own menu with 隐藏历史.
     bool orderClerkHistory() {
         begin(QStringLiteral("order clerk history"));
         QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
@@ -2438,6 +2438,19 @@ private:
         check(lines && lines->isVisible() && lines->model()->rowCount() > 0,
               QStringLiteral("the audited order shows no lines"));
         check(historyTabs && historyTabs->count() >= 2, QStringLiteral("the history part has no tabs"));
+        // The memo tab beside them shows the order's stored memo, as the head does.
+        auto* headMemo = head ? head->findChild<QPlainTextEdit*>() : nullptr;
+        QPlainTextEdit* tabMemo = nullptr;
+        for (int i = 0; historyTabs && i < historyTabs->count(); ++i)
+            if (historyTabs->tabText(i) == QStringLiteral("备注")) {
+                historyTabs->setCurrentIndex(i);
+                tabMemo = historyTabs->widget(i)->findChild<QPlainTextEdit*>();
+            }
+        settle();
+        check(tabMemo && tabMemo->isVisible() && headMemo && !headMemo->toPlainText().isEmpty() &&
+                  tabMemo->toPlainText() == headMemo->toPlainText(),
+              QStringLiteral("the memo tab shows ") + (tabMemo ? tabMemo->toPlainText() : QStringLiteral("nothing")));
+        picture(PPMDIForm, QStringLiteral("memo tab"));
         bool hide = false;
         if (openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("隐藏历史(&H)")))
             hide = true;
