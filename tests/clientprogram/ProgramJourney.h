@@ -230,7 +230,7 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && orderFormMenu() && bookkeeperPosting())
+            orderFormLookupKeys() && orderFormMenu() && orderDeliveryNote() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3506,6 +3506,77 @@ private:
                               PPMDIForm->mn_Window->actionGeometry(close).center());
         settle();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // 编辑 → 生成送货单 on the form of the order the list shows first: the delivery form opens on a
+    // new note filled from the order (its code behind "SH", "订单 " and the code in the memo, a line
+    // per order line), and 保存 stores it.
+    bool orderDeliveryNote() {
+        begin(QStringLiteral("order delivery note"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        const QString orderCode = view->model()->index(0, code).data().toString();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* orderPage = currentPage(QStringLiteral("订单编辑[修改]"));
+        QTableView* orderLines = orderPage ? orderFormLines(orderPage) : nullptr;
+        check(orderLines != nullptr, QStringLiteral("no page 订单编辑[修改] with lines in front"));
+        if (!orderLines)
+            return end();
+        const int lineCount = orderLines->model()->rowCount();
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("生成送货单"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        const QString caption = QStringLiteral("送货单编辑[新增]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 送货单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        QStringList texts;
+        for (QLineEdit* e : head ? head->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+            texts << e->text();
+        for (QPlainTextEdit* e : head ? head->findChildren<QPlainTextEdit*>() : QList<QPlainTextEdit*>())
+            texts << e->toPlainText();
+        check(texts.contains(QStringLiteral("SH") + orderCode) && texts.contains(QStringLiteral("订单 ") + orderCode),
+              QStringLiteral("the note's head shows ") + texts.join(QLatin1Char('|')));
+        check(lines && lines->model()->rowCount() == lineCount && lineCount > 0,
+              QStringLiteral("the note shows %1 lines for %2")
+                  .arg(lines ? lines->model()->rowCount() : -1)
+                  .arg(lineCount));
+        picture(PPMDIForm, QStringLiteral("new note"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is open after 保存"));
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after 保存 the note is not shown for viewing"));
+        picture(PPMDIForm, QStringLiteral("saved"));
+        closeThePage();
+        check(!currentPage(QStringLiteral("送货单编辑[修改]")) && !currentPage(QStringLiteral("送货单编辑[新增]")),
+              QStringLiteral("the note's page is still open"));
+        if (currentPage(QStringLiteral("订单编辑[修改]")))
+            closeThePage();
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         return end();
     }
