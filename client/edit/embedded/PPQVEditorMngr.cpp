@@ -1,0 +1,207 @@
+#include "client/edit/embedded/PPQVEditorMngr.h"
+
+#include "client/base/dataset/PPDomainDataSetSvr.h"
+#include "client/base/kernel/PPCommand.h"
+#include "client/base/kernel/PPDataPack.h"
+#include "client/base/kernel/PPEntity.h"
+#include "client/base/kernel/PPMarketplace.h"
+#include "client/edit/embedded/PPDomainMultiEditSvr.h"
+#include "client/edit/embedded/TPPDomainMultiEditMain.h"
+#include "client/edit/form/PPDomainEditSvr.h"
+#include "core/base/PCException.h"
+#include "core/data/PCDataSet.h"
+#include "core/data/PCDataSetParams.h"
+#include "core/meta/PCAttributeDef.h"
+#include "core/tools/PCTools.h"
+#include "platform/Exception.h"
+#include "platform/QVTable.h"
+#include "platform/QVText.h"
+
+#include <QTabWidget>
+
+PPQVEditorMngr::PPQVEditorMngr(PPDomainMultiEditSvr* service, const XMLNode& editors) : service_(service) {
+    const QString typeERI = PCTools::GetFullERI(service->GetERI(), editors.Attributes(QStringLiteral("TYPEDSERI")));
+    idParam_ = editors.Attributes(QStringLiteral("IDPARAM"));
+    typeExp_ = editors.Attributes(QStringLiteral("TYPEEXP"));
+    typeDataSet_ = PPDomainDataSetSvr::CreateOf(typeERI);
+    typeDataSet_->GetDataSet()->GetParams()->SetAliasCode(editors.Attributes(QStringLiteral("TYPEDSALIAS")));
+}
+
+PPQVEditorMngr::~PPQVEditorMngr() {
+    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it) {
+        delete it->editor;
+        it->editor = nullptr;
+    }
+    QTabWidget* tabs = service_->GetFrame() ? service_->GetFrame()->cxPageControl1 : nullptr;
+    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it) {
+        if (tabs && it->tabSheet)
+            tabs->removeTab(tabs->indexOf(it->tabSheet));
+        delete it->tabSheet;
+    }
+    editors_.clear();
+    for (QWidget* sheet : refusedTabs_) {
+        if (tabs)
+            tabs->removeTab(tabs->indexOf(sheet));
+        delete sheet;
+    }
+}
+
+PPDomainEditSvr* PPQVEditorMngr::AddEditor(const QString& eri) {
+    QTabWidget* tabs = service_->GetFrame()->cxPageControl1;
+    auto* sheet = new QWidget;
+    tabs->addTab(sheet, QString());
+    const QString key = qv::upTrim(eri);
+    // A refused editor's empty tab stays (freed with the others) until the service goes.
+    refusedTabs_.push_back(sheet);
+    PPEntity* entity = Marketplace->GetEntityByERI(key);
+    PCAttributeDef* def = entity ? entity->GetAttDefByCode(PCTools::ERIAttCode(key)) : nullptr;
+    const bool served = def && !qv::trimStr(def->GetDefNode().Attributes(QStringLiteral("SVRERI"))).isEmpty();
+    const QString serviceERI = served ? qv::upTrim(def->GetServiceERI()) : QString();
+    if (serviceERI.isEmpty())
+        PCException::raise(QStringLiteral("PPQVEditorMngr"), eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
+    PPEntity* serviceEntity = Marketplace->GetEntityByERI(serviceERI);
+    auto* editor = qobject_cast<PPDomainEditSvr*>(serviceEntity->CreateAtt(serviceERI, static_cast<QObject*>(sheet)));
+    if (!editor)
+        PCException::raise(QStringLiteral("PPQVEditorMngr"), eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
+    refusedTabs_.pop_back();
+    editors_.push_back(Slot{key, editor, sheet});
+    return editor;
+}
+
+PPDomainEditSvr* PPQVEditorMngr::Editor(int index) const {
+    return index >= 0 && index < Count() ? editors_[size_t(index)].editor : nullptr;
+}
+
+QWidget* PPQVEditorMngr::TabSheet(int index) const {
+    return index >= 0 && index < Count() ? editors_[size_t(index)].tabSheet : nullptr;
+}
+
+QString PPQVEditorMngr::Key(int index) const {
+    return index >= 0 && index < Count() ? editors_[size_t(index)].key : QString();
+}
+
+int PPQVEditorMngr::IndexOf(const PPDomainEditSvr* editor) const {
+    for (int i = 0; i < Count(); ++i)
+        if (editor && editors_[size_t(i)].editor == editor)
+            return i;
+    return -1;
+}
+
+void PPQVEditorMngr::ExeCommand(PPCommand* command, PPDataPack* packet) {
+    if (IndexOf(qobject_cast<PPDomainEditSvr*>(command->EnvService)) < 0) {
+        const QString ids = packet ? qv::trimStr(packet->GetIDsOfERI(service_->GetReqERI())) : QString();
+        if (!ids.isEmpty()) {
+            PPDomainEditSvr* editor = FindEditorByID(ids);
+            if (!editor)
+                throw Exception(QStringLiteral("错误纪录类型，无法打开纪录"));
+            ActivateEditor(editor);
+            packet->SetIDsOfERI(Key(curIndex_), ids);
+        }
+        if (GetCurEditor()) {
+            command->setDomainERI(Key(curIndex_));
+            command->ActionCode = curIndex_ < Actions.size() ? Actions.at(curIndex_) : QString();
+        }
+    }
+    if (PPDomainEditSvr* editor = GetCurEditor())
+        editor->DoCommand(command, packet);
+}
+
+PPDomainEditSvr* PPQVEditorMngr::FindEditorByID(const QString& id) {
+    PCDataSet* data = typeDataSet_->GetDataSet();
+    data->GetParams()->SetParams(idParam_, id);
+    typeDataSet_->Retrieve();
+    QVTable* rows = data->GetDS();
+    if (!rows->active() || rows->isEmpty())
+        return nullptr;
+    rows->first();
+    const PCVariant value = typeDataSet_->GetValues(typeExp_);
+    const QString text = value.isNull() || value.isEmpty() ? QString() : qv::trimStr(value.toString());
+    const int type = text.isEmpty() ? 0 : int(value.toDouble());
+    for (int i = 0; i < Count() && i < Types.size(); ++i)
+        if (Types.at(i) == type)
+            return Editor(i);
+    return nullptr;
+}
+
+void PPQVEditorMngr::OpenRecord(const QString& id) {
+    if (qv::trimStr(id).isEmpty())
+        return;
+    if (PPDomainEditSvr* editor = FindEditorByID(id)) {
+        ActivateEditor(editor);
+        editor->OpenRec(id, false);
+    }
+}
+
+void PPQVEditorMngr::SetActiveIndex(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    if (curIndex_ >= 0 && curIndex_ < Count() && curIndex_ != index)
+        Editor(curIndex_)->SetActive(false);
+    curIndex_ = index;
+    if (TPPDomainMultiEditMain* frame = service_->GetFrame())
+        frame->cxPageControl1->setCurrentIndex(index);
+    Editor(index)->SetActive(true);
+}
+
+void PPQVEditorMngr::ActivateEditor(PPDomainEditSvr* editor) {
+    SetActiveIndex(IndexOf(editor));
+}
+
+PPDomainEditSvr* PPQVEditorMngr::GetCurEditor() const {
+    return Editor(curIndex_);
+}
+
+QString PPQVEditorMngr::GetCurID() const {
+    PPDomainEditSvr* editor = GetCurEditor();
+    return editor ? editor->GetCurID() : QString();
+}
+
+void PPQVEditorMngr::UpdCommand(PPCommand* command) {
+    if (PPDomainEditSvr* editor = GetCurEditor())
+        editor->UpdCommand(command);
+}
+
+void PPQVEditorMngr::PrepareSelectedIDs(PPDataPack* packet) {
+    if (PPDomainEditSvr* editor = GetCurEditor())
+        editor->PrepareSelectedIDs(packet);
+}
+
+bool PPQVEditorMngr::EnvIDChanged(PPCommand* command, PPDataPack* packet) {
+    PPDomainEditSvr* editor = GetCurEditor();
+    return editor && editor->EnvIDChanged(command, packet);
+}
+
+void PPQVEditorMngr::PageActive() {
+    if (PPDomainEditSvr* editor = GetCurEditor())
+        editor->PageActive();
+}
+
+void PPQVEditorMngr::PageDeactive() {
+    if (PPDomainEditSvr* editor = GetCurEditor())
+        editor->PageDeactive();
+}
+
+void PPQVEditorMngr::Idle() {
+    for (const Slot& s : editors_)
+        if (s.editor)
+            s.editor->Idle();
+}
+
+void PPQVEditorMngr::Resize() {
+    for (const Slot& s : editors_)
+        if (s.editor)
+            s.editor->Resize();
+}
+
+bool PPQVEditorMngr::CanClose() {
+    for (const Slot& s : editors_)
+        if (s.editor && !s.editor->CanClose())
+            return false;
+    return true;
+}
+
+void PPQVEditorMngr::BroadcastMsg(PPDataPack* packet) {
+    for (const Slot& s : editors_)
+        if (s.editor)
+            s.editor->BroadcastMsg(packet);
+}
