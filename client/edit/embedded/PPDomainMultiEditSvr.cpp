@@ -47,10 +47,10 @@ PPDomainMultiEditSvr::PPDomainMultiEditSvr(PPEntity* entity, const QString& code
         if (!tabSheet_)
             throw PCException(3, GetERI(), kClassName, QStringLiteral("无法打开Frame界面"));
         SetParentControl(tabSheet_.data());
-        frame_ = new TPPDomainMultiEditMain(this);
+        frame_.reset(new TPPDomainMultiEditMain(this));
         auto* layout = new QVBoxLayout(tabSheet_);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(frame_);
+        layout->addWidget(frame_.get());
     } catch (const std::exception& e) {
         if (Marketplace)
             Marketplace->LogException(Exception(qv::messageOf(e)));
@@ -66,8 +66,7 @@ PPDomainMultiEditSvr::~PPDomainMultiEditSvr() {
         treeMngr_.reset();
         // The editors first, then their tab sheets (the manager's order), then the frame.
         editorMngr_.reset();
-        delete frame_;
-        frame_ = nullptr;
+        frame_.reset();
         if (tabSheet_ && Sheet)
             Sheet->CloseTabSheet(tabSheet_);
         SetParentControl(nullptr);

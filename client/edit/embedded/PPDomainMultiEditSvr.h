@@ -4,7 +4,9 @@
 // DSTREE and EDITORS) and opens the editors; every command then goes to the current editor or to
 // the editor of its record's type; an editor's "EdtOpen", "EdtOpenHis" and "EdtSave" load that
 // record's node in the tree again.
+#include "client/base/kernel/PPOwned.h"
 #include "client/base/kernel/PPService.h"
+#include "client/edit/embedded/TPPDomainMultiEditMain.h"
 
 #include <QPointer>
 
@@ -12,7 +14,6 @@
 
 class PPDSTreeViewMngr;
 class PPQVEditorMngr;
-class TPPDomainMultiEditMain;
 
 class PPDomainMultiEditSvr : public PPServiceVisible {
     Q_OBJECT
@@ -44,14 +45,14 @@ public:
     void FrameResize() { Resize(); }
 
     QWidget* GetTabSheet() const { return tabSheet_.data(); }
-    TPPDomainMultiEditMain* GetFrame() const { return frame_; }
+    TPPDomainMultiEditMain* GetFrame() const { return frame_.get(); }
     PPQVEditorMngr* GetEditorMngr() const { return editorMngr_.get(); }
     PPDSTreeViewMngr* GetTreeMngr() const { return treeMngr_.get(); }
     const QString& GetReqERI() const { return reqERI_; }
 
 private:
     QPointer<QWidget> tabSheet_;
-    TPPDomainMultiEditMain* frame_ = nullptr; // a child of the tab sheet, freed here
+    PPOwned<TPPDomainMultiEditMain> frame_; // shown in the tab sheet
     std::unique_ptr<PPQVEditorMngr> editorMngr_;
     QString reqERI_;
     QString action_;

@@ -28,61 +28,64 @@ PPQVEditorMngr::PPQVEditorMngr(PPDomainMultiEditSvr* service, const XMLNode& edi
 }
 
 PPQVEditorMngr::~PPQVEditorMngr() {
-    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it) {
-        delete it->editor;
-        it->editor = nullptr;
-    }
+    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it)
+        (*it)->editor.reset();
     QTabWidget* tabs = service_->GetFrame() ? service_->GetFrame()->cxPageControl1 : nullptr;
-    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it) {
-        if (tabs && it->tabSheet)
-            tabs->removeTab(tabs->indexOf(it->tabSheet));
-        delete it->tabSheet;
-    }
+    const auto takeOff = [tabs](PPOwned<QWidget>& sheet) {
+        if (tabs && sheet)
+            tabs->removeTab(tabs->indexOf(sheet.get()));
+        sheet.reset();
+    };
+    for (auto it = editors_.rbegin(); it != editors_.rend(); ++it)
+        takeOff((*it)->tabSheet);
     editors_.clear();
-    for (QWidget* sheet : refusedTabs_) {
-        if (tabs)
-            tabs->removeTab(tabs->indexOf(sheet));
-        delete sheet;
-    }
+    for (auto& sheet : refusedTabs_)
+        takeOff(*sheet);
 }
 
 PPDomainEditSvr* PPQVEditorMngr::AddEditor(const QString& eri) {
     QTabWidget* tabs = service_->GetFrame()->cxPageControl1;
-    auto* sheet = new QWidget;
-    tabs->addTab(sheet, QString());
-    const QString key = qv::upTrim(eri);
-    // A refused editor's empty tab stays (freed with the others) until the service goes.
-    refusedTabs_.push_back(sheet);
-    PPEntity* entity = Marketplace->GetEntityByERI(key);
-    PCAttributeDef* def = entity ? entity->GetAttDefByCode(PCTools::ERIAttCode(key)) : nullptr;
+    auto slot = std::make_unique<Slot>();
+    slot->key = qv::upTrim(eri);
+    slot->tabSheet.reset(new QWidget);
+    tabs->addTab(slot->tabSheet.get(), QString());
+    PPEntity* entity = Marketplace->GetEntityByERI(slot->key);
+    PCAttributeDef* def = entity ? entity->GetAttDefByCode(PCTools::ERIAttCode(slot->key)) : nullptr;
     const bool served = def && !qv::trimStr(def->GetDefNode().Attributes(QStringLiteral("SVRERI"))).isEmpty();
     const QString serviceERI = served ? qv::upTrim(def->GetServiceERI()) : QString();
-    if (serviceERI.isEmpty())
+    PPEntity* serviceEntity = serviceERI.isEmpty() ? nullptr : Marketplace->GetEntityByERI(serviceERI);
+    if (serviceEntity) {
+        std::unique_ptr<PPAttribute> made(
+            serviceEntity->CreateAtt(serviceERI, static_cast<QObject*>(slot->tabSheet.get())));
+        if (auto* editor = qobject_cast<PPDomainEditSvr*>(made.get())) {
+            slot->editor.reset(editor);
+            (void)made.release();
+        }
+    }
+    if (!slot->editor) {
+        // The refused editor's empty tab stays on the page control.
+        refusedTabs_.push_back(std::make_unique<PPOwned<QWidget>>(slot->tabSheet.release()));
         PCException::raise(QStringLiteral("PPQVEditorMngr"), eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
-    PPEntity* serviceEntity = Marketplace->GetEntityByERI(serviceERI);
-    auto* editor = qobject_cast<PPDomainEditSvr*>(serviceEntity->CreateAtt(serviceERI, static_cast<QObject*>(sheet)));
-    if (!editor)
-        PCException::raise(QStringLiteral("PPQVEditorMngr"), eri, QStringLiteral("错误命令格式,没有指定的服务存在"));
-    refusedTabs_.pop_back();
-    editors_.push_back(Slot{key, editor, sheet});
-    return editor;
+    }
+    editors_.push_back(std::move(slot));
+    return editors_.back()->editor.get();
 }
 
 PPDomainEditSvr* PPQVEditorMngr::Editor(int index) const {
-    return index >= 0 && index < Count() ? editors_[size_t(index)].editor : nullptr;
+    return index >= 0 && index < Count() ? editors_[size_t(index)]->editor.get() : nullptr;
 }
 
 QWidget* PPQVEditorMngr::TabSheet(int index) const {
-    return index >= 0 && index < Count() ? editors_[size_t(index)].tabSheet : nullptr;
+    return index >= 0 && index < Count() ? editors_[size_t(index)]->tabSheet.get() : nullptr;
 }
 
 QString PPQVEditorMngr::Key(int index) const {
-    return index >= 0 && index < Count() ? editors_[size_t(index)].key : QString();
+    return index >= 0 && index < Count() ? editors_[size_t(index)]->key : QString();
 }
 
 int PPQVEditorMngr::IndexOf(const PPDomainEditSvr* editor) const {
     for (int i = 0; i < Count(); ++i)
-        if (editor && editors_[size_t(i)].editor == editor)
+        if (editor && editors_[size_t(i)]->editor.get() == editor)
             return i;
     return -1;
 }
@@ -182,26 +185,26 @@ void PPQVEditorMngr::PageDeactive() {
 }
 
 void PPQVEditorMngr::Idle() {
-    for (const Slot& s : editors_)
-        if (s.editor)
-            s.editor->Idle();
+    for (const auto& s : editors_)
+        if (s->editor)
+            s->editor->Idle();
 }
 
 void PPQVEditorMngr::Resize() {
-    for (const Slot& s : editors_)
-        if (s.editor)
-            s.editor->Resize();
+    for (const auto& s : editors_)
+        if (s->editor)
+            s->editor->Resize();
 }
 
 bool PPQVEditorMngr::CanClose() {
-    for (const Slot& s : editors_)
-        if (s.editor && !s.editor->CanClose())
+    for (const auto& s : editors_)
+        if (s->editor && !s->editor->CanClose())
             return false;
     return true;
 }
 
 void PPQVEditorMngr::BroadcastMsg(PPDataPack* packet) {
-    for (const Slot& s : editors_)
-        if (s.editor)
-            s.editor->BroadcastMsg(packet);
+    for (const auto& s : editors_)
+        if (s->editor)
+            s->editor->BroadcastMsg(packet);
 }

@@ -2,6 +2,8 @@
 // The editors of the multi-record editor: one edit service per EDITOR, each in a tab of the
 // frame's page control, the current one receiving the commands; a record opens in the editor of
 // its type, read from the type data set.
+#include "client/base/kernel/PPOwned.h"
+#include "client/edit/form/PPDomainEditSvr.h"
 #include "core/base/PCObject.h"
 #include "core/base/XMLNode.h"
 
@@ -65,12 +67,13 @@ public:
 private:
     struct Slot {
         QString key;
-        PPDomainEditSvr* editor = nullptr; // freed by the manager
-        QWidget* tabSheet = nullptr;       // freed by the manager
+        PPOwned<PPDomainEditSvr> editor;
+        PPOwned<QWidget> tabSheet;
     };
     PPDomainMultiEditSvr* service_;
-    std::vector<Slot> editors_;
-    std::vector<QWidget*> refusedTabs_;
+    std::vector<std::unique_ptr<Slot>> editors_;
+    // The tab of an editor whose definition was refused stays until the manager goes.
+    std::vector<std::unique_ptr<PPOwned<QWidget>>> refusedTabs_;
     int curIndex_ = 0;
     std::unique_ptr<PPDomainDataSetSvr> typeDataSet_;
     QString idParam_;

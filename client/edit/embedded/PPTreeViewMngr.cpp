@@ -117,8 +117,10 @@ void PPTreeViewMngr::DeleteNode(QTreeWidgetItem* node) {
         return;
     if (node == lastReplaced_)
         lastReplaced_ = nullptr;
-    // Deleting an item deletes its children, and each item its record.
-    delete node;
+    // The item taken off the tree goes with its children, and each item with its record.
+    QTreeWidgetItem* parent = node->parent();
+    std::unique_ptr<QTreeWidgetItem> gone(parent ? parent->takeChild(parent->indexOfChild(node))
+                                                 : treeView_->takeTopLevelItem(treeView_->indexOfTopLevelItem(node)));
 }
 
 void PPTreeViewMngr::collect(QTreeWidgetItem* node, const QString& id, QList<QTreeWidgetItem*>& found) const {
