@@ -305,6 +305,26 @@ TEST_F(PPDomainMultiEditSvrTest, TheServiceGoesWithItsEditorsAndPages) {
     EXPECT_EQ(window->PageControl1->count(), pages);
 }
 
+TEST_F(PPDomainMultiEditSvrTest, ClosingWithUnsavedChangesAsksThroughThatEditor) {
+    open();
+    ASSERT_EQ(run(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("EdtOpen"), QStringLiteral("1")), QString());
+    PPDomainEditSvr* customer = svr->GetEditorMngr()->Editor(0);
+    // Nothing changed: nobody is asked.
+    market.messages.clear();
+    EXPECT_TRUE(svr->CanClose());
+    EXPECT_TRUE(market.messages.isEmpty());
+    customer->ModifyRec();
+    ASSERT_EQ(customer->GetEditStatus(), psModify);
+    PCDataSet* data = customer->getEditDataSetByIndex(0)->GetDataSet();
+    data->GetDS()->edit();
+    data->GetDS()->fieldByName(u"phone").setAsString(QStringLiteral("010-1"));
+    data->GetDS()->post();
+    // Cancel keeps the page; the question names the editor's own form.
+    market.boxAnswers = {2};
+    EXPECT_FALSE(svr->CanClose());
+    EXPECT_EQ(market.messages, QStringList{"(*是否保存数据*):客户编辑[修改]"});
+}
+
 TEST_F(PPDomainMultiEditSvrTest, WithoutAPageTheServiceIsNotMade) {
     try {
         PPDomainMultiEditSvr made(order, QStringLiteral("METEST"), nullptr);
