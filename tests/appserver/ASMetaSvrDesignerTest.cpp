@@ -312,9 +312,9 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
     con->ExeSQL(QStringLiteral("update s_action set actiondef = '<ACTION DISABLECMDS=\"\"/>' where actionid = 2"));
     con->ExeSQL(QStringLiteral("update s_action set actiondef = '' where actionid = 4"));
     con->ExeSQL(QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef) values "
-                               "(20, 7, 'DELETE', '删除', '<ACTION RIGHT=\"TRUE\"/>')"));
+                               "(9020, 7, 'DELETE', '删除', '<ACTION RIGHT=\"TRUE\"/>')"));
     con->ExeSQL(QStringLiteral("insert into s_action (actionid, attributeid, ecode, ename, actiondef) values "
-                               "(21, 6, 'DELETE', '删除', '')"));
+                               "(9021, 6, 'DELETE', '删除', '')"));
     const QString list = QStringLiteral("DatLock~DatUnLock~DatUsing~DatStop~DatJZ");
     for (int pass = 0; pass < 2; ++pass) {
         facade->UpdateActionRight();
@@ -322,7 +322,7 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
         const struct {
             int id;
             const char* right; // the text of actionright; "" for NULL
-        } flags[] = {{1, "1"}, {2, ""}, {3, "1"}, {4, ""}, {7, ""}, {8, "1"}, {20, "1"}, {21, ""}};
+        } flags[] = {{1, "1"}, {2, ""}, {3, "1"}, {4, ""}, {7, ""}, {8, "1"}, {9020, "1"}, {9021, ""}};
         for (const auto& f : flags)
             EXPECT_EQ(
                 value(QStringLiteral("select coalesce(actionright, '') from s_action where actionid = %1").arg(f.id)),
@@ -333,11 +333,11 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
         // lines' product lookup's actions (RIGHT="FALSE") among them.
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_action where actionright is null")),
                   QStringLiteral("13"));
-        for (int id : {3, 20}) {
+        for (int id : {3, 9020}) {
             PCXML def(value(QStringLiteral("select actiondef from s_action where actionid = %1").arg(id)));
             EXPECT_EQ(def.DocumentElement().Attributes(QStringLiteral("DISABLECMDS")), list) << id;
         }
-        EXPECT_EQ(value(QStringLiteral("select actiondef from s_action where actionid = 21")), QString());
+        EXPECT_EQ(value(QStringLiteral("select actiondef from s_action where actionid = 9021")), QString());
         EXPECT_EQ(value(QStringLiteral("select actiondef from s_action where actionid = 6")).contains(list), false);
     }
 
@@ -374,14 +374,16 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            ASSERT_EQ(package.ChildCount(), 4); // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC
+            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY
+            ASSERT_EQ(package.ChildCount(), 5);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
             // The entities after the packages come in the engine's order.
             QStringList labels;
             for (int e = 2; e < package.ChildCount(); ++e)
                 labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
             labels.sort();
-            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账")}));
+            EXPECT_EQ(labels,
+                      (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账"), QStringLiteral("送货单")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

@@ -14,9 +14,11 @@
 #include "client/base/shell/PPDomainSheetSvr.h"
 #include "client/base/shell/TPPMDIForm.h"
 #include "client/base/shell/TPPSheet.h"
+#include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/PPDomainFieldValueSetSvr.h"
 #include "client/edit/processing/PPDomainTranReqJZ.h"
 #include "client/edit/processing/PPDomainTranSvr.h"
+#include "client/edit/processing/PPDomainTransformSvr.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "tests/ScopedEnvironment.h"
 
@@ -196,6 +198,30 @@ TEST_P(TranWebHostTest, TheChosenMemoIsSetOnTheSelectedOrdersAndTheListsReadThem
             EXPECT_EQ(user.asked.join('|'), QStringLiteral("select:选择订单备注:加急~已核对~清除备注:fixed"));
         }
     }
+}
+
+TEST_P(TranWebHostTest, AnOrderBecomesADeliveryNoteThatIsSavedThroughTheHost) {
+    PPDomainTransformSvr svr(order, QStringLiteral("TODELIVERY"), sheets.front());
+    run(&svr, QStringLiteral("QVDEMO.ORDER.TODELIVERY"), "DELIVERY", "TrnTransform", "3");
+    // The delivery form opened on the sheet, a new note filled from the order's lines.
+    PPEntity* edits = Marketplace->GetEntityByERI(QStringLiteral("_PP.EDT.SVREDT"));
+    ASSERT_NE(edits, nullptr);
+    PPDomainEditSvr* form = nullptr;
+    for (int i = 0; i < edits->getAttributes()->Count(); ++i)
+        if (auto* s = qobject_cast<PPDomainEditSvr*>(edits->getAttributes()->Items(i)))
+            form = s;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetCaption(), QStringLiteral("送货单编辑[新增]"));
+    EXPECT_EQ(column(form->getEditDataSetByIndex(0)->GetDataSet(), "ecode"), QStringList{"SHSO202401-0003"});
+    EXPECT_EQ(column(form->getEditDataSetByIndex(1)->GetDataSet(), "product"),
+              (QStringList{"Cable 2m", "Adapter", "Box"}));
+    form->SaveRec(false);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_delivery where ecode = 'SHSO202401-0003' and customerid "
+                                   "= 3 and orderid = 3")),
+              QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from t_deliveryline l join t_delivery d on d.deliveryid = "
+                                   "l.deliveryid where d.orderid = 3")),
+              QStringLiteral("3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TranWebHostTest, ::testing::Values(TestEngine::PostgreSQL), engineName);

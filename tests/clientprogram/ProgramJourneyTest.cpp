@@ -68,6 +68,7 @@ protected:
                                       "order form menu",
                                       "order line attachment",
                                       "entity wizard posting",
+                                      "order delivery note",
                                       "salesman login",
                                       "salesman order list",
                                       "salesman order change",
