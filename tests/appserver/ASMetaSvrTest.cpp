@@ -257,7 +257,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
                 QString(), QString());
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("36"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("38"));
 
     // Statements from a client run only for an administrator.
     market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
@@ -265,7 +265,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.DeleteItem(1);
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("36"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("38"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

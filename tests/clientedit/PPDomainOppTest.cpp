@@ -173,6 +173,17 @@ public:
     PPService* previousLookups = nullptr;
 };
 
+// The same plan with the administrator logged in.
+class OppAdminWorld : public OppWorld {
+public:
+    void SetUp() override {
+        DataSetWorld::SetUp();
+        if (IsSkipped())
+            return;
+        enter("admin");
+    }
+};
+
 TEST_F(OppWorld, ThePageOpensEmptyAndFreshFillsTheTasksAndTheIndicatorsThatFollow) {
     ASSERT_EQ(run("OppOpen"), QStringLiteral("<no error>"));
     EXPECT_EQ(tabs(), (QStringList{"按数量", "订单明细", "客户", "消息"}));
@@ -485,6 +496,24 @@ TEST_F(OppWorld, TheDialogStoresBothTabsOnlyOnConfirmation) {
                       ->setSysParam(QStringLiteral("PTASK.PLAN"), QStringLiteral("<VALUES/>"));
               }),
               QStringLiteral("无权限执行此命令"));
+}
+
+TEST_F(OppAdminWorld, AnAdministratorChangesTheEnterprisesValues) {
+    ASSERT_EQ(run("OppOpen"), QStringLiteral("<no error>"));
+    onModal<TPPOppParams>([](TPPOppParams* d) {
+        ASSERT_TRUE(d->vlParam->item(0, 1)->flags() & Qt::ItemIsEditable);
+        d->vlParam->item(0, 1)->setText(QStringLiteral("3"));
+        d->vlPersonalParam->item(0, 1)->setText(QStringLiteral("50"));
+        d->cxButton1->click();
+    });
+    EXPECT_EQ(run("OppParamSet", true), QStringLiteral("<no error>"));
+    EXPECT_EQ(PCValueList(stored(QStringLiteral("select paramvalue from s_sysparams where paramcode = 'PTASK.PLAN'")))
+                  .GetPropValue(QStringLiteral("SHIFTS")),
+              QStringLiteral("3"));
+    EXPECT_EQ(PCValueList(stored(QStringLiteral("select paramvalue from s_loginparams where employeeid = 1 and "
+                                                "paramcode = 'PTASK.PLAN'")))
+                  .GetPropValue(QStringLiteral("DAYCAP")),
+              QStringLiteral("50"));
 }
 
 TEST_F(OppWorld, ALookupOnARowQuotesSeveralValuesAndTrimsOne) {

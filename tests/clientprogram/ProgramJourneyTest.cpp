@@ -67,6 +67,7 @@ protected:
                                       "order form lookup keys",
                                       "order form menu",
                                       "bookkeeper posting",
+                                      "operation plan",
                                       "log off"}));
     }
 
