@@ -88,11 +88,12 @@ TEST_P(ASMetaSvrTest, MetaDirectoryGivesEveryEntityWithItsVersion) {
     con->ExeSQL(QStringLiteral("update s_entity set typecurver = '12 ' where ecode = 'ORDER'"));
     QStringList entries = svc->retrieveMetaDir().split(QLatin1Char('~'));
     entries.sort();
-    EXPECT_EQ(entries,
-              QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("ENTERPRISE=6.1"),
-                           QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"), QStringLiteral("ORDER=12"),
-                           QStringLiteral("REPORT=6.1"), QStringLiteral("STOCK=6.1"), QStringLiteral("WFFLOW=6.1"),
-                           QStringLiteral("WIZDOC=6.1"), QStringLiteral("WORKFLOWINST=6.1")}));
+    EXPECT_EQ(
+        entries,
+        QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("ENTERPRISE=6.1"), QStringLiteral("MESSAGE=6.1"),
+                     QStringLiteral("MODEL=6.1"), QStringLiteral("ORDER=12"), QStringLiteral("PTASK=6.1"),
+                     QStringLiteral("REPORT=6.1"), QStringLiteral("STOCK=6.1"), QStringLiteral("WFFLOW=6.1"),
+                     QStringLiteral("WIZDOC=6.1"), QStringLiteral("WORKFLOWINST=6.1")}));
     con->ExeSQL(QStringLiteral("delete from s_entity"));
     EXPECT_EQ(svc->retrieveMetaDir(), QString());
 }
@@ -127,18 +128,18 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
 TEST_P(ASMetaSvrTest, AllDefinitionsAndTheEntityList) {
     PCXML all(svc->GetAllAttDef());
     EXPECT_EQ(all.DocumentElement().Attributes(QStringLiteral("CODE")), QStringLiteral("QVDEMO"));
-    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 10);
+    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 11);
     // A model code with quotes and markup characters reaches the answer as the code itself.
     const QString odd = QStringLiteral("Q'V\"<&D");
     ASMetaSvr oddSvc(con.get(), odd);
     PCXML oddAll(oddSvc.GetAllAttDef());
     EXPECT_EQ(oddAll.DocumentElement().Attributes(QStringLiteral("CODE")), odd);
-    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 10);
+    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 11);
 
     const QString list = svc->GetEntitys();
     EXPECT_FALSE(list.startsWith(QLatin1String("<?")));
     PCXML doc(list);
-    ASSERT_EQ(doc.DocumentElement().ChildCount(), 10);
+    ASSERT_EQ(doc.DocumentElement().ChildCount(), 11);
     const XMLNode first = doc.DocumentElement().Child(0);
     const char* const names[] = {"entityid", "ecode",      "ename",    "estatus",   "typecurver",
                                  "modifyby", "modifytime", "createby", "createtime"};

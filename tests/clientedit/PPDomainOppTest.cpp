@@ -7,6 +7,9 @@
 
 #include "appserver/base/ASService.h"
 #include "appserver/base/ASServiceRegistry.h"
+#include "client/base/conditions/PPDataSetCondEditor.h"
+#include "client/base/conditions/TPPDataSetCond.h"
+#include "client/base/conditions/TPPDataSetCond_Param.h"
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/lookup/PPDomainAttendeeSvr.h"
 #include "client/base/shell/PPDomainSheetSvr.h"
@@ -33,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -457,6 +461,40 @@ TEST_F(OppWorld, IndicatorsFollowThePlanAsTheirKindAndFlagSay) {
     tasks()->GetDS()->setRecNo(3);
     indicator(1)->GetFrame()->cxButton1->click();
     EXPECT_EQ(column(indicator(1)->GetDataSetSvr()->GetDataSet(), "product"), QStringList{"电源模块"});
+}
+
+TEST_F(OppWorld, TheCustomersChangeOnlyThroughTheirButtonWithTheUsersConditions) {
+    ASSERT_EQ(run("OppOpen"), QStringLiteral("<no error>"));
+    ASSERT_EQ(run("OppFresh", true), QStringLiteral("<no error>"));
+    PPPlnOpIndicator* customers = indicator(2);
+    const struct {
+        const char* code; // typed into the condition; none: cancelled
+        QStringList shown;
+    } cases[] = {{nullptr, {}}, {"C001", {"C001"}}, {nullptr, {"C001"}}};
+    for (const auto& c : cases) {
+        onModal<TPPDataSetCond>([&](TPPDataSetCond* dialog) {
+            PPDataSetCondEditor* e = dialog->Editor();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return e->GetLoaded(); }));
+            if (!c.code) {
+                dialog->cxButton4->click();
+                return;
+            }
+            int row = 0;
+            while (row < e->GetParamRowCount() && e->GetParamCode(row) != QLatin1String("ecode"))
+                ++row;
+            ASSERT_LT(row, e->GetParamRowCount());
+            e->GetParamRow(row)->MaskEdit1->setText(QString::fromLatin1(c.code));
+            dialog->cxButton1->click();
+        });
+        customers->GetFrame()->cxButton1->click();
+        QStringList shown;
+        if (customers->GetHasData())
+            shown = column(customers->GetDataSetSvr()->GetDataSet(), "ecode");
+        EXPECT_EQ(shown, c.shown) << (c.code ? c.code : "cancelled");
+    }
+    // The plan's refresh leaves them as they are.
+    ASSERT_EQ(run("OppFresh", true), QStringLiteral("<no error>"));
+    EXPECT_EQ(column(customers->GetDataSetSvr()->GetDataSet(), "ecode"), QStringList{"C001"});
 }
 
 TEST_F(OppWorld, TheDialogStoresBothTabsOnlyOnConfirmation) {

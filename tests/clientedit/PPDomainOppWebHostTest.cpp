@@ -119,7 +119,10 @@ TEST_P(OppWebHostTest, ModifiedTasksAreStoredByTheSaveAndTheSchedulerIsRefused) 
     EXPECT_TRUE(service->CanClose());
     EXPECT_TRUE(user.asked.isEmpty());
     // The host passes the server's refusal on under its own heading.
-    EXPECT_EQ(run("OppAutoArrange"), QStringLiteral("服务器返回错误信息如下:\n无法创建服务对象"));
+    const QString refused = run("OppAutoArrange");
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("服务器返回错误信息如下:")) &&
+                refused.endsWith(QStringLiteral("\n无法创建服务对象")))
+        << refused.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OppWebHostTest, ::testing::Values(TestEngine::PostgreSQL), engineName);

@@ -107,7 +107,7 @@ void PPDomainOppIReq::Open() {
     const XMLNode params = def->getSubDefNode(QStringLiteral("PARAMS"));
     const XMLNode indicators = def->getSubDefNode(QStringLiteral("INDICATORS"));
     const struct {
-        const XMLNode& node;
+        XMLNode node;
         const char* name;
     } parts[] = {{editorNode, "EDITOR"},
                  {params, "PARAMS"},
