@@ -12,10 +12,10 @@ void PPPlnOpIndicatorShare::AutoRetrieve() {
     QVTable* tasks = GetRequirement()->GetTaskSvr()->GetDataSet()->GetDS();
     // The clone shares the task rows; its cursor and sort are its own.
     GetDataSetSvr()->GetDataSet()->GetDS()->cloneCursor(*tasks, true);
+    // A sort shows the rows afresh itself.
     const QString sort = qv::trimStr(GetDefNode().Attributes(QStringLiteral("SORT")));
-    if (!sort.isEmpty())
-        GetDataSetSvr()->Sort(sort);
-    GetDataSetSvr()->FreshData(true);
+    if (sort.isEmpty() || GetDataSetSvr()->Sort(sort).isEmpty())
+        GetDataSetSvr()->FreshData(true);
 }
 
 void PPPlnOpIndicatorShare::UserRetrieve() {
