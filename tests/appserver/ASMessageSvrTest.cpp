@@ -278,9 +278,9 @@ TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessageAndAdvancesItsFlow) {
     const QString message = messagesOf(QStringLiteral("2"));
     ASSERT_FALSE(message.isEmpty());
     EXPECT_FALSE(message.contains(QLatin1Char('~')));
-    // The sales role's users (two salesmen, the bookkeeper and the order clerk) named by the generator's nested data
-    // set, each with a row of his own.
-    EXPECT_EQ(rowsOf(message), QStringLiteral("2~3~20~22"));
+    // The sales role's users (two salesmen, the bookkeeper, the planner and the order clerk) named by the generator's
+    // nested data set, each with a row of his own.
+    EXPECT_EQ(rowsOf(message), QStringLiteral("2~3~20~21~22"));
     EXPECT_EQ(
         value(QStringLiteral("select title from s_message where messageid = ?"), {PCVariant(message.toLongLong())}),
         QStringLiteral("订单SO202401-0002已审核"));
@@ -295,7 +295,7 @@ TEST_P(ASMessageSample, AuditingAnOrderWritesItsMessageAndAdvancesItsFlow) {
     EXPECT_EQ(audit(QStringLiteral("2"), "1"), QStringLiteral("2"));
     EXPECT_EQ(audit(QStringLiteral("2")), QStringLiteral("2"));
     EXPECT_EQ(messagesOf(QStringLiteral("2")), message);
-    EXPECT_EQ(rowsOf(message), QStringLiteral("2~3~20~22"));
+    EXPECT_EQ(rowsOf(message), QStringLiteral("2~3~20~21~22"));
     EXPECT_EQ(value(QStringLiteral("select title || '|' || content from s_message where messageid = ?"),
                     {PCVariant(message.toLongLong())}),
               QStringLiteral("订单SO-X已审核|订单SO-X等待处理"));

@@ -94,8 +94,8 @@ TEST_P(ASMetaSvrTest, MetaDirectoryGivesEveryEntityWithItsVersion) {
         entries,
         QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("DELIVERY=6.1"), QStringLiteral("ENTERPRISE=6.1"),
                      QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"), QStringLiteral("ORDER=12"),
-                     QStringLiteral("REPORT=6.1"), QStringLiteral("STOCK=6.1"), QStringLiteral("WFFLOW=6.1"),
-                     QStringLiteral("WIZDOC=6.1"), QStringLiteral("WORKFLOWINST=6.1")}));
+                     QStringLiteral("PTASK=6.1"), QStringLiteral("REPORT=6.1"), QStringLiteral("STOCK=6.1"),
+                     QStringLiteral("WFFLOW=6.1"), QStringLiteral("WIZDOC=6.1"), QStringLiteral("WORKFLOWINST=6.1")}));
     con->ExeSQL(QStringLiteral("delete from s_entity"));
     EXPECT_EQ(svc->retrieveMetaDir(), QString());
 }
@@ -261,7 +261,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
                 QString(), QString());
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("39"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("41"));
 
     // Statements from a client run only for an administrator.
     market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
@@ -269,7 +269,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.DeleteItem(1);
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("39"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("41"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

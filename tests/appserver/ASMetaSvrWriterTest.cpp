@@ -345,7 +345,7 @@ TEST_P(ASMetaSvrWriterTest, VerbsThatWriteTheModelNeedTheAdministrativeRight) {
     };
     for (const auto& [verb, params] : verbs)
         EXPECT_EQ(meta(clerk, verb, params).error, QStringLiteral("无权限执行此命令")) << verb;
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("39"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("41"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where checkoutby is not null")), QStringLiteral("0"));
     // The maintenance account counts as an administrator here.
     EXPECT_EQ(meta(keeper, "DeleteActionDef", {{"asActionID", "7"}}).error, QString());

@@ -172,7 +172,7 @@ TEST_P(ASRightSvrTest, ActionsThatAllowACommandAndEmployeesByLoginAndRoleCodes) 
         return list.join(QLatin1Char('~'));
     };
     EXPECT_EQ(sorted(rights.EmployeeID(QStringLiteral(" admin ~ ZhangSan ~ nobody"))), QStringLiteral("1~2"));
-    EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~20~22~3"));
+    EXPECT_EQ(sorted(rights.EmployeeIDOfRole(QStringLiteral("sales~ Admin "))), QStringLiteral("1~2~2~20~21~22~3"));
 }
 
 // A login's password check (the slow hash) holds no writer: while the first check runs, a batch on
@@ -348,10 +348,14 @@ TEST_P(ASRightSvrTest, AdministrationVerbsNeedTheAdministratorOrTheMatchingActio
     sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QStringLiteral("b"));
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("GRID")), QStringLiteral("b"));
     EXPECT_EQ(sales->GetLoginParam(QStringLiteral("2"), QStringLiteral("NONE")), QString());
-    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_loginparams")), QStringLiteral("1"));
+    // Only this user's rows count: the sample's planner keeps parameters of his own.
+    EXPECT_EQ(conn->GetValue(QStringLiteral("select count(*) from s_loginparams where employeeid = 2")),
+              QStringLiteral("1"));
     // An empty value is stored as the empty text it is.
     sales->SetLoginParam(QStringLiteral("2"), QStringLiteral("GRID"), QString());
-    EXPECT_EQ(conn->GetValue(QStringLiteral("select coalesce(paramvalue, 'null') from s_loginparams")), QString());
+    EXPECT_EQ(
+        conn->GetValue(QStringLiteral("select coalesce(paramvalue, 'null') from s_loginparams where employeeid = 2")),
+        QString());
     EXPECT_TRUE(sales->GetLoginActions(QStringLiteral("2")).contains(QStringLiteral("QVDEMO.ORDER.EDIT")));
 }
 

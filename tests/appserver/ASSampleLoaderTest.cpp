@@ -34,10 +34,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // data set; the order form's tree, entry row, query row and own menu; the stock ledger's posting
     // definition TRAN that the entity wizard posts into; the lines' product lookup and its data set; the order form's
     // memo tab; the delivery note's data, head, lines and form and the order's transform into it with its source,
-    // the administrators' role holding the transform and the form.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("82"));
+    // the administrators' role holding the transform and the form; the production tasks' data, list, edit form,
+    // operation plan and its page, whose task form and plan both roles hold.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("87"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("25"));
+              QStringLiteral("27"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -124,7 +125,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 39);
+    EXPECT_EQ(con->Query()->RecordCount(), 41);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

@@ -26,7 +26,7 @@ public:
     }
 };
 
-const PPClassRegistration failing("PPDomainOppSvr", PPMakeWithCode<TestFailing>);
+const PPClassRegistration failing("TestFailingSvr", PPMakeWithCode<TestFailing>);
 
 class MarketWorld : public ProgramWorld {
 protected:
@@ -74,7 +74,7 @@ TEST_F(MarketWorld, CreateAttMakesClassesByNameBlanksAndCaseIgnored) {
         {"PPDomainEditReqDouble", "_PP.MDI.REQ2", "PPDomainEditReqMutiDouble", "REQ2"},
         {"PPDomainBrowserReqRes", "_PP.MDI.REQ3", "PPDomainBrowserReqRes", "REQ3"},
         {"NoSuchClass", "_PP.MDI.SVRX", "", ""},
-        {"PPDomainOppSvr", "_PP.MDI.SVRY", "", ""},
+        {"TestFailingSvr", "_PP.MDI.SVRY", "", ""},
     };
     for (const auto& c : cases) {
         user.asked.clear();

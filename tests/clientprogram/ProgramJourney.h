@@ -62,6 +62,8 @@
 #include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
+#include "client/edit/opp/TPPFrameDomainOpPlan.h"
+#include "client/edit/opp/TPPOppParams.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
@@ -237,7 +239,7 @@ public:
             orderFormLookupKeys() && orderFormMenu() && orderLineAttachment() && entityWizardPosting() &&
             orderDeliveryNote() && salesmanLogin() && salesmanOrderList() && salesmanOrderChange() &&
             salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() && administratorBack() &&
-            bookkeeperPosting())
+            bookkeeperPosting() && operationPlan())
             logOff();
         heartbeat_.stop();
     }
@@ -2568,6 +2570,128 @@ private:
             states << QString::number(server.GetStatus(QStringLiteral("QVDEMO.ORDER.DATA"), QString::fromLatin1(id)));
         check(states == (QStringList{"2", "2", "2"}), QStringLiteral("states ") + states.join(QLatin1Char(' ')));
         picture(PPMDIForm, QStringLiteral("posted"));
+        return end();
+    }
+
+    // The planner's day: the bookkeeper logs off and the planner logs in; the login's first
+    // command opens the operation plan on its own page: the task grid, a tab per indicator and
+    // the message tab. 编辑 → 刷新 fills the tasks, the shared view sorted by workshop and quantity,
+    // and the current task's order lines; 视图 → 参数设定 shows the plan's parameters, the planner
+    // types a daily capacity of 200 and confirms; 刷新 again shows the planned days halved.
+    bool operationPlan() {
+        begin(QStringLiteral("operation plan"));
+        QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
+        if (!off)
+            return end();
+        whenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
+        settle();
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+            }
+        });
+        errors.start(50);
+        QAction* on = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("登录(&L)"));
+        if (!on)
+            return end();
+        whenModal<TPPLogin>([this](TPPLogin* w) {
+            w->EnterpriseCode->setFocus();
+            QTest::keyClick(w->EnterpriseCode, Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("QVDEMO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("jihua"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            type(QStringLiteral("1234"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_L);
+        settle();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[jihua]计划员"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        QWidget* page = currentPage(QStringLiteral("作业计划"));
+        auto* plan = page ? page->findChild<TPPFrameDomainOpPlan*>() : nullptr;
+        QTableView* grid = plan ? plan->gridOpTask->findChild<QTableView*>() : nullptr;
+        check(grid != nullptr, QStringLiteral("no page 作业计划 with its task grid in front"));
+        if (!grid)
+            return end();
+        QStringList tabs;
+        for (int i = 0; i < plan->pgInfo->count(); ++i)
+            tabs << plan->pgInfo->tabText(i);
+        check(tabs == QStringList{QStringLiteral("按数量"), QStringLiteral("订单明细"), QStringLiteral("客户"),
+                                  QStringLiteral("消息")},
+              QStringLiteral("tabs ") + tabs.join(QLatin1Char(' ')));
+        check(grid->model()->rowCount() == 0, QStringLiteral("the tasks are there before 刷新"));
+        picture(PPMDIForm, QStringLiteral("page"));
+        // The plan's own item, clicked: the first of the menu's items of that text.
+        const auto menuItem = [this](Qt::Key letter, QMenu* menu, const QString& text) {
+            QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
+            settle();
+            QAction* item = nullptr;
+            for (QAction* a : menu->actions())
+                if (!item && a->isVisible() && a->text() == text)
+                    item = a;
+            check(item != nullptr, menu->title() + QStringLiteral(" has no ") + text);
+            if (item)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+            settle();
+        };
+        const auto fresh = [&] { menuItem(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("刷新(&R)")); };
+        const auto days = [grid] {
+            QStringList out;
+            const int column = columnTitled(grid, QStringLiteral("计划天数"));
+            for (int row = 0; column >= 0 && row < grid->model()->rowCount(); ++row)
+                out << grid->model()->index(row, column).data().toString();
+            return out.join(QLatin1Char(' '));
+        };
+        fresh();
+        check(grid->model()->rowCount() == 4, QStringLiteral("tasks ") + QString::number(grid->model()->rowCount()));
+        check(days() == QStringLiteral("12 8 4 20"), QStringLiteral("days ") + days());
+        const auto rowsOfTab = [plan](int tab) {
+            QTableView* view = plan->pgInfo->widget(tab)->findChild<QTableView*>();
+            return view && view->model() ? view->model()->rowCount() : -1;
+        };
+        check(rowsOfTab(0) == 4 && rowsOfTab(1) == 2,
+              QStringLiteral("indicators %1 %2").arg(rowsOfTab(0)).arg(rowsOfTab(1)));
+        picture(PPMDIForm, QStringLiteral("fresh"));
+
+        bool asked = false;
+        whenModal<TPPOppParams>([this, &asked](TPPOppParams* dialog) {
+            asked = true;
+            check(dialog->windowTitle() == QStringLiteral("作业计划参数设定"),
+                  QStringLiteral("title ") + dialog->windowTitle());
+            QTest::mouseClick(dialog->cxPageControl1->tabBar(), Qt::LeftButton, {},
+                              dialog->cxPageControl1->tabBar()->tabRect(1).center());
+            settle();
+            QTableWidget* list = dialog->vlPersonalParam;
+            check(list->isVisible() && list->item(0, 0) && list->item(0, 0)->text() == QStringLiteral("日产能"),
+                  QStringLiteral("the personal tab does not show 日产能"));
+            if (!list->item(0, 1))
+                return;
+            const QRect cell = list->visualItemRect(list->item(0, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::keyClick(list, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("200"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            check(list->item(0, 1)->text() == QStringLiteral("200"),
+                  QStringLiteral("typed ") + list->item(0, 1)->text());
+            picture(dialog, QStringLiteral("dialog"));
+            QTest::keyClick(dialog, Qt::Key_O, Qt::AltModifier);
+        });
+        menuItem(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("参数设定(&P)"));
+        check(asked, QStringLiteral("no parameter dialog"));
+        fresh();
+        check(days() == QStringLiteral("6 4 2 10"), QStringLiteral("days after the dialog ") + days());
+        picture(PPMDIForm, QStringLiteral("capacity"));
         return end();
     }
 

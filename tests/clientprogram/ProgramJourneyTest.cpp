@@ -77,6 +77,7 @@ protected:
                                       "order clerk history",
                                       "administrator back",
                                       "bookkeeper posting",
+                                      "operation plan",
                                       "log off"}));
     }
 

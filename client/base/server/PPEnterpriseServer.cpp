@@ -234,3 +234,8 @@ QString PPEnterpriseServer::GetExportableActions(const QString& eri, const QStri
                                                  const QString& targetEnterprise) {
     return GetFacade()->GetExportableActions(eri, action, targetEnterprise);
 }
+
+int PPEnterpriseServer::CalculateOperationPlan(const QString& eri, const QString& action, const QString& params,
+                                               QString& message) {
+    return GetFacade()->CalculateOperationPlan(eri, action, params, message);
+}

@@ -119,6 +119,12 @@ public:
     QString GetImportableActions(const QString& eri, const QString& action, const QString& sourceEnterprise);
     QString GetExportableActions(const QString& eri, const QString& action, const QString& targetEnterprise);
 
+    // ---- operation plans ----
+    // The scheduling of an operation plan (its ERI and action) with the scheduler's parameters
+    // (a value-list text): below 0 failed, above 0 done, 0 nothing to report; the scheduler's
+    // messages into message, "~"-separated.
+    int CalculateOperationPlan(const QString& eri, const QString& action, const QString& params, QString& message);
+
 private:
     explicit PPEnterpriseServer(const QString& code) : code_(code) {}
 
