@@ -2573,128 +2573,6 @@ private:
         return end();
     }
 
-    // The planner's day: the bookkeeper logs off and the planner logs in; the login's first
-    // command opens the operation plan on its own page: the task grid, a tab per indicator and
-    // the message tab. 编辑 → 刷新 fills the tasks, the shared view sorted by workshop and quantity,
-    // and the current task's order lines; 视图 → 参数设定 shows the plan's parameters, the planner
-    // types a daily capacity of 200 and confirms; 刷新 again shows the planned days halved.
-    bool operationPlan() {
-        begin(QStringLiteral("operation plan"));
-        QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
-        if (!off)
-            return end();
-        whenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); });
-        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
-        settle();
-        QTimer errors;
-        QObject::connect(&errors, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
-                check(false, QStringLiteral("error window: ") + errorText(modal));
-                picture(modal, QStringLiteral("error"));
-                modal->close();
-            }
-        });
-        errors.start(50);
-        QAction* on = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("登录(&L)"));
-        if (!on)
-            return end();
-        whenModal<TPPLogin>([this](TPPLogin* w) {
-            w->EnterpriseCode->setFocus();
-            QTest::keyClick(w->EnterpriseCode, Qt::Key_A, Qt::ControlModifier);
-            type(QStringLiteral("QVDEMO"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            type(QStringLiteral("jihua"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            type(QStringLiteral("1234"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        });
-        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_L);
-        settle();
-        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[jihua]计划员"),
-              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
-        QWidget* page = currentPage(QStringLiteral("作业计划"));
-        auto* plan = page ? page->findChild<TPPFrameDomainOpPlan*>() : nullptr;
-        QTableView* grid = plan ? plan->gridOpTask->findChild<QTableView*>() : nullptr;
-        check(grid != nullptr, QStringLiteral("no page 作业计划 with its task grid in front"));
-        if (!grid)
-            return end();
-        QStringList tabs;
-        for (int i = 0; i < plan->pgInfo->count(); ++i)
-            tabs << plan->pgInfo->tabText(i);
-        check(tabs == QStringList{QStringLiteral("按数量"), QStringLiteral("订单明细"), QStringLiteral("客户"),
-                                  QStringLiteral("消息")},
-              QStringLiteral("tabs ") + tabs.join(QLatin1Char(' ')));
-        check(grid->model()->rowCount() == 0, QStringLiteral("the tasks are there before 刷新"));
-        picture(PPMDIForm, QStringLiteral("page"));
-        // The plan's own item, clicked: the first of the menu's items of that text.
-        const auto menuItem = [this](Qt::Key letter, QMenu* menu, const QString& text) {
-            QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
-            settle();
-            QAction* item = nullptr;
-            for (QAction* a : menu->actions())
-                if (!item && a->isVisible() && a->text() == text)
-                    item = a;
-            check(item != nullptr, menu->title() + QStringLiteral(" has no ") + text);
-            if (item)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-            else
-                QTest::keyClick(menu, Qt::Key_Escape);
-            settle();
-        };
-        const auto fresh = [&] { menuItem(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("刷新(&R)")); };
-        const auto days = [grid] {
-            QStringList out;
-            const int column = columnTitled(grid, QStringLiteral("计划天数"));
-            for (int row = 0; column >= 0 && row < grid->model()->rowCount(); ++row)
-                out << grid->model()->index(row, column).data().toString();
-            return out.join(QLatin1Char(' '));
-        };
-        fresh();
-        check(grid->model()->rowCount() == 4, QStringLiteral("tasks ") + QString::number(grid->model()->rowCount()));
-        check(days() == QStringLiteral("12 8 4 20"), QStringLiteral("days ") + days());
-        const auto rowsOfTab = [plan](int tab) {
-            QTableView* view = plan->pgInfo->widget(tab)->findChild<QTableView*>();
-            return view && view->model() ? view->model()->rowCount() : -1;
-        };
-        check(rowsOfTab(0) == 4 && rowsOfTab(1) == 2,
-              QStringLiteral("indicators %1 %2").arg(rowsOfTab(0)).arg(rowsOfTab(1)));
-        picture(PPMDIForm, QStringLiteral("fresh"));
-
-        bool asked = false;
-        whenModal<TPPOppParams>([this, &asked](TPPOppParams* dialog) {
-            asked = true;
-            check(dialog->windowTitle() == QStringLiteral("作业计划参数设定"),
-                  QStringLiteral("title ") + dialog->windowTitle());
-            QTest::mouseClick(dialog->cxPageControl1->tabBar(), Qt::LeftButton, {},
-                              dialog->cxPageControl1->tabBar()->tabRect(1).center());
-            settle();
-            QTableWidget* list = dialog->vlPersonalParam;
-            check(list->isVisible() && list->item(0, 0) && list->item(0, 0)->text() == QStringLiteral("日产能"),
-                  QStringLiteral("the personal tab does not show 日产能"));
-            if (!list->item(0, 1))
-                return;
-            const QRect cell = list->visualItemRect(list->item(0, 1));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::keyClick(list, Qt::Key_F2);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            type(QStringLiteral("200"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            settle();
-            check(list->item(0, 1)->text() == QStringLiteral("200"),
-                  QStringLiteral("typed ") + list->item(0, 1)->text());
-            picture(dialog, QStringLiteral("dialog"));
-            QTest::keyClick(dialog, Qt::Key_O, Qt::AltModifier);
-        });
-        menuItem(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("参数设定(&P)"));
-        check(asked, QStringLiteral("no parameter dialog"));
-        fresh();
-        check(days() == QStringLiteral("6 4 2 10"), QStringLiteral("days after the dialog ") + days());
-        picture(PPMDIForm, QStringLiteral("capacity"));
-        return end();
-    }
-
     // The order form from the order list: 编辑 → 新建(&N) opens a new order on a page of its own,
     // the head and a line are typed, and 保存 saves it in one command and shows it in view with
     // its new number, which the list read again shows; 编辑 → 打开(&O) on that order opens it in
@@ -4310,685 +4188,806 @@ private:
             return end();
         check(lines->model()->index(0, column).data().toString() == QStringLiteral("quote.pdf"),
               QStringLiteral("the line's 附件 shows ") + lines->model()->index(0, column).data().toString());
-        // 编辑 → 生成送货单 on the form of the order the list shows first: the delivery form opens on a
-        // new note filled from the order (its code behind "SH", "订单 " and the code in the memo, a line
-        // per order line), and 保存 stores it.
-        bool orderDeliveryNote() {
-            begin(QStringLiteral("order delivery note"));
-            QTableView* view = orderListInFront();
-            if (!view)
-                return end();
-            const int code = columnTitled(view, QStringLiteral("订单号"));
-            check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
-            if (code < 0 || view->model()->rowCount() == 0)
-                return end();
-            const QString orderCode = view->model()->index(0, code).data().toString();
-            view->setFocus();
-            view->selectionModel()->clear();
-            view->setCurrentIndex(view->model()->index(0, code));
-            view->selectionModel()->select(view->model()->index(0, code),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            settle();
-            if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
-                return end();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
-            settle();
-            QWidget* orderPage = currentPage(QStringLiteral("订单编辑[修改]"));
-            QTableView* orderLines = orderPage ? orderFormLines(orderPage) : nullptr;
-            check(orderLines != nullptr, QStringLiteral("no page 订单编辑[修改] with lines in front"));
-            if (!orderLines)
-                return end();
-            const int lineCount = orderLines->model()->rowCount();
-            leaveTheBarcodeWindow();
-            QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("生成送货单"));
-            if (!item)
-                return end();
-            QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {},
-                              PPMDIForm->mn_Edit->actionGeometry(item).center());
-            settle();
-            const QString caption = QStringLiteral("送货单编辑[新增]");
-            QWidget* page = currentPage(caption);
-            check(page != nullptr, QStringLiteral("no page 送货单编辑[新增] in front"));
-            if (!page)
-                return end();
-            QWidget* head = orderFormHead(page);
-            QTableView* lines = orderFormLines(page);
-            QStringList texts;
-            for (QLineEdit* e : head ? head->findChildren<QLineEdit*>() : QList<QLineEdit*>())
-                texts << e->text();
-            for (QPlainTextEdit* e : head ? head->findChildren<QPlainTextEdit*>() : QList<QPlainTextEdit*>())
-                texts << e->toPlainText();
-            check(texts.contains(QStringLiteral("SH") + orderCode) &&
-                      texts.contains(QStringLiteral("订单 ") + orderCode),
-                  QStringLiteral("the note's head shows ") + texts.join(QLatin1Char('|')));
-            check(lines && lines->model()->rowCount() == lineCount && lineCount > 0,
-                  QStringLiteral("the note shows %1 lines for %2")
-                      .arg(lines ? lines->model()->rowCount() : -1)
-                      .arg(lineCount));
-            picture(PPMDIForm, QStringLiteral("new note"));
-            if (!editMenuItem(QStringLiteral("保存(&S)"), true))
-                return end();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
-            settle();
-            check(editMenuItem(QStringLiteral("修改(&M)"), false), QStringLiteral("the order was not saved"));
-            if (!editMenuItem(QStringLiteral("刷新(&R)"), true))
-                return end();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_R);
-            settle();
-            leaveTheBarcodeWindow();
-            const QString written = folder.filePath(QStringLiteral("back.pdf"));
-            if (!runFromMenu(QStringLiteral("(*保存到文件*)(&S)"), Qt::Key_S, written, "saved menu"))
-                return end();
-            // The order in view keeps its attachment: it opens, saves and prints, but takes no file.
-            check(menuItems == QStringLiteral("(*打开文档*)(&O) (*保存到文件*)(&S) (*打印文档*)(&P)"),
-                  QStringLiteral("the saved order's menu offers ") + menuItems);
-            QFile back(written);
-            check(back.open(QIODevice::ReadOnly) && back.readAll() == bytes,
-                  QStringLiteral("the saved attachment does not hold the imported bytes"));
-            lines->scrollTo(lines->model()->index(0, column));
-            settle();
-            picture(PPMDIForm, QStringLiteral("attached"));
-            closeThePage();
-            check(!QApplication::activeModalWidget(), QStringLiteral("a window is open after 保存"));
-            check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
-                  QStringLiteral("after 保存 the note is not shown for viewing"));
-            picture(PPMDIForm, QStringLiteral("saved"));
-            closeThePage();
-            check(!currentPage(QStringLiteral("送货单编辑[修改]")) && !currentPage(QStringLiteral("送货单编辑[新增]")),
-                  QStringLiteral("the note's page is still open"));
-            if (currentPage(QStringLiteral("订单编辑[修改]")))
-                closeThePage();
-            check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
             return end();
-        }
-
-        // ---- the means ----
-
-        // The browser's page brought to the front by its tab.
-        void browserPageInFront() {
-            for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-                QTabWidget* pages = sheet->PageControl1;
-                for (int i = 0; i < pages->count(); ++i)
-                    if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                        settle();
-                    }
-            }
-        }
-        // The browser's page in front with its group 销售管理 opened; null (and a failure) without it.
-        PPDomainBrowserReqRes_ViewItemTreeView* salesGroupOpened(PPDomainBrowserReqRes * &view) {
-            browserPageInFront();
-            auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-            view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-            PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
-            if (view)
-                for (const auto& group : view->GetRoot()->GetSubItems())
-                    if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
-                        tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
-                        sales = tree;
-            check(sales != nullptr, QStringLiteral("no sales group"));
-            if (!sales)
-                return nullptr;
-            QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
-            settle();
-            return sales;
-        }
-
-        // The page of the data-set item of the code in the model designer, brought back from the home
-        // board's 模型管理 and opened by a click on its node; null (and a failure) when it does not show.
-        TPPFrameDomainModelViewItemDataSet* designerPageOf(const QString& code) {
-            for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-                QTabWidget* sheetPages = sheet->PageControl1;
-                for (int i = 0; i < sheetPages->count(); ++i)
-                    if (sheetPages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
-                        QTest::mouseClick(sheetPages->tabBar(), Qt::LeftButton, {},
-                                          sheetPages->tabBar()->tabRect(i).center());
-                        settle();
-                    }
-            }
-            if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
-                QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
-                                  PPMDIForm->mn_View->actionGeometry(home).center());
-                settle();
-            }
-            QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
-            check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
-            if (!button)
-                return nullptr;
-            QTest::mouseMove(button);
-            settle();
-            QTest::mouseClick(button, Qt::LeftButton);
-            settle();
-            auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
-            check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
-            if (!designer || !designer->isVisible())
-                return nullptr;
-            QTreeWidget* tree = designer->TreeView1;
-            QTreeWidgetItem* node = nullptr;
-            for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
-                if (auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(*it));
-                    item && item->GetCode() == code)
-                    node = *it;
-            check(node != nullptr, QStringLiteral("no data set ") + code);
-            if (!node)
-                return nullptr;
-            tree->scrollToItem(node);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-            settle();
-            auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(node));
-            TPPFrameDomainModelViewItemDataSet* frame = item ? item->Frame() : nullptr;
-            check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
-            return frame && frame->isVisible() ? frame : nullptr;
-        }
-
-        // ---- the means ----
-
-        // The designer's step left its data set JOURNEY (made from a template whose numbered column
-        // the order's head lacks) in the order form's definition, which no save would pass: in the
-        // model designer the form's text (内容定义) loses that DATASET element and is saved again.
-        // A new order's customer typed by its code into the head's 客户编号 brings the customer's name
-        // into the read-only 客户名称; an unknown code is cleared and named on the status line; the
-        // line's price and quantity typed compute its 金额; 保存 from the form's 编辑 menu stores the
-        // order with its customer and the head's sum of the lines, which the list read again shows.
-        bool orderFormLookup() {
-            begin(QStringLiteral("order form lookup"));
-            if (!orderListInFront())
-                return end();
-            if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
-                return end();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
-            settle();
-            QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
-            check(page != nullptr, QStringLiteral("no page 订单编辑[新增] in front"));
-            if (!page)
-                return end();
-            QWidget* head = orderFormHead(page);
-            QTableView* lines = orderFormLines(page);
-            QLineEdit* code = head ? headEditorBeside(head, QStringLiteral("客户编号")) : nullptr;
-            QLineEdit* name = head ? headEditorBeside(head, QStringLiteral("客户名称")) : nullptr;
-            check(code && name && lines, QStringLiteral("the head shows no 客户编号 or 客户名称, or no lines"));
-            if (!code || !name || !lines)
-                return end();
-            check(name->isReadOnly(), QStringLiteral("客户名称 takes typing"));
-            leaveTheBarcodeWindow();
-            const QString unknown = QStringLiteral("输入错误,没有对应的代码存在客户:");
-            const struct {
-                const char* typed;
-                const char* code; // the column afterwards
-                const char* name;
-                int reported; // the status line names the unknown code: 1 yes, -1 not yet, 0 as before
-                const char* picture;
-            } cases[] = {
-                {"C002", "C002", "江南电子厂", -1, "lookup"},
-                {"C999", "", "", 1, "unknown code"},
-                {"C003", "C003", "O'Neil Trading", 0, ""},
-            };
-            for (const auto& c : cases) {
-                scanInto(code, QString::fromUtf8(c.typed));
-                check(code->text() == QString::fromUtf8(c.code) && name->text() == QString::fromUtf8(c.name),
-                      QString::fromUtf8(c.typed) + QStringLiteral(" gave ") + code->text() + QLatin1Char('/') +
-                          name->text());
-                check(c.reported == 0 || PPMDIForm->GetStatusText(0).contains(unknown) == (c.reported > 0),
-                      QString::fromUtf8(c.typed) + QStringLiteral(": status ") + PPMDIForm->GetStatusText(0));
-                if (*c.picture)
-                    picture(PPMDIForm, QString::fromUtf8(c.picture));
-            }
-            typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Bolt M10"));
-            // Enter on the last editable column would add a line: Tab writes the price.
-            typeIntoLine(lines, 0, QStringLiteral("单价"), QStringLiteral("2.5"), Qt::Key_Tab);
-            typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("4"));
-            const int amount = columnTitled(lines, QStringLiteral("金额"));
-            check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("10"),
-                  QStringLiteral("the line's amount shows ") + lines->model()->index(0, amount).data().toString());
-            typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("6"));
-            check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("15"),
-                  QStringLiteral("the changed line's amount shows ") +
-                      lines->model()->index(0, amount).data().toString());
-            check(lines->model()->rowCount() == 1, QStringLiteral("lines %1").arg(lines->model()->rowCount()));
-            picture(PPMDIForm, QStringLiteral("computed"));
-            if (!editMenuItem(QStringLiteral("保存(&S)"), true))
-                return end();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
-            settle();
-            QLineEdit* number = head->findChild<QLineEdit*>();
-            const QString created = number ? number->text() : QString();
-            check(created.startsWith(QStringLiteral("SO")), QStringLiteral("saved as number ") + created);
-            check(code->text() == QStringLiteral("C003") && name->text() == QStringLiteral("O'Neil Trading"),
-                  QStringLiteral("the saved order shows ") + code->text() + QLatin1Char('/') + name->text());
-            try {
-                const QString stored =
-                    PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
-                        .GetFacade()
-                        ->DBSQLVALUE(QStringLiteral("QVDEMO.ORDER.BROWSEDS"),
-                                     QStringLiteral("select customerid || '/' || amount from t_order "
-                                                    "where ecode = '") +
-                                         created + QLatin1Char('\''));
-                check(stored.startsWith(QStringLiteral("3/15")), QStringLiteral("the database holds ") + stored);
-            } catch (const std::exception& e) {
-                check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
-            }
-            picture(PPMDIForm, QStringLiteral("saved"));
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(editMenuItem(QStringLiteral("修改(&M)"), false), QStringLiteral("the order was not saved"));
+        if (!editMenuItem(QStringLiteral("刷新(&R)"), true))
             return end();
-        }
-        // The head's line edit on the row of the label with the text, right of it; null for none.
-        static QLineEdit* headEditorBeside(QWidget * head, const QString& label) {
-            QLabel* title = nullptr;
-            for (QLabel* l : head->findChildren<QLabel*>())
-                if (l->isVisible() && l->text() == label)
-                    title = l;
-            if (!title)
-                return nullptr;
-            const QRect at(title->mapTo(head, QPoint(0, 0)), title->size());
-            QLineEdit* found = nullptr;
-            int nearest = 0;
-            for (QLineEdit* e : head->findChildren<QLineEdit*>()) {
-                const QRect r(e->mapTo(head, QPoint(0, 0)), e->size());
-                const int gap = r.left() - at.right();
-                if (e->isVisible() && gap >= 0 && std::abs(r.center().y() - at.center().y()) < at.height() &&
-                    (!found || gap < nearest)) {
-                    found = e;
-                    nearest = gap;
-                }
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_R);
+        settle();
+        leaveTheBarcodeWindow();
+        const QString written = folder.filePath(QStringLiteral("back.pdf"));
+        if (!runFromMenu(QStringLiteral("(*保存到文件*)(&S)"), Qt::Key_S, written, "saved menu"))
+            return end();
+        // The order in view keeps its attachment: it opens, saves and prints, but takes no file.
+        check(menuItems == QStringLiteral("(*打开文档*)(&O) (*保存到文件*)(&S) (*打印文档*)(&P)"),
+              QStringLiteral("the saved order's menu offers ") + menuItems);
+        QFile back(written);
+        check(back.open(QIODevice::ReadOnly) && back.readAll() == bytes,
+              QStringLiteral("the saved attachment does not hold the imported bytes"));
+        lines->scrollTo(lines->model()->index(0, column));
+        settle();
+        picture(PPMDIForm, QStringLiteral("attached"));
+        closeThePage();
+        return end();
+    }
+
+    // 编辑 → 生成送货单 on the form of the order the list shows first: the delivery form opens on a
+    // new note filled from the order (its code behind "SH", "订单 " and the code in the memo, a line
+    // per order line), and 保存 stores it.
+    bool orderDeliveryNote() {
+        begin(QStringLiteral("order delivery note"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        const QString orderCode = view->model()->index(0, code).data().toString();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        QWidget* orderPage = currentPage(QStringLiteral("订单编辑[修改]"));
+        QTableView* orderLines = orderPage ? orderFormLines(orderPage) : nullptr;
+        check(orderLines != nullptr, QStringLiteral("no page 订单编辑[修改] with lines in front"));
+        if (!orderLines)
+            return end();
+        const int lineCount = orderLines->model()->rowCount();
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("生成送货单"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        const QString caption = QStringLiteral("送货单编辑[新增]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 送货单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        QStringList texts;
+        for (QLineEdit* e : head ? head->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+            texts << e->text();
+        for (QPlainTextEdit* e : head ? head->findChildren<QPlainTextEdit*>() : QList<QPlainTextEdit*>())
+            texts << e->toPlainText();
+        check(texts.contains(QStringLiteral("SH") + orderCode) && texts.contains(QStringLiteral("订单 ") + orderCode),
+              QStringLiteral("the note's head shows ") + texts.join(QLatin1Char('|')));
+        check(lines && lines->model()->rowCount() == lineCount && lineCount > 0,
+              QStringLiteral("the note shows %1 lines for %2")
+                  .arg(lines ? lines->model()->rowCount() : -1)
+                  .arg(lineCount));
+        picture(PPMDIForm, QStringLiteral("new note"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is open after 保存"));
+        check(!editMenuItem(QStringLiteral("保存(&S)"), false) && editMenuItem(QStringLiteral("修改(&M)"), false),
+              QStringLiteral("after 保存 the note is not shown for viewing"));
+        picture(PPMDIForm, QStringLiteral("saved"));
+        closeThePage();
+        check(!currentPage(QStringLiteral("送货单编辑[修改]")) && !currentPage(QStringLiteral("送货单编辑[新增]")),
+              QStringLiteral("the note's page is still open"));
+        if (currentPage(QStringLiteral("订单编辑[修改]")))
+            closeThePage();
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // The planner's day: the bookkeeper logs off and the planner logs in; the login's first
+    // command opens the operation plan on its own page: the task grid, a tab per indicator and
+    // the message tab. 编辑 → 刷新 fills the tasks, the shared view sorted by workshop and quantity,
+    // and the current task's order lines; 视图 → 参数设定 shows the plan's parameters, the planner
+    // types a daily capacity of 200 and confirms; 刷新 again shows the planned days halved.
+    bool operationPlan() {
+        begin(QStringLiteral("operation plan"));
+        QAction* off = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("注销(&G)"));
+        if (!off)
+            return end();
+        whenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_G);
+        settle();
+        QTimer errors;
+        QObject::connect(&errors, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
             }
-            return found;
-        }
-        // A click on the scanned-code edit opens its window; the text replaces the window's and
-        // Enter writes it.
-        void scanInto(QLineEdit * edit, const QString& text) {
-            QTest::mouseClick(edit, Qt::LeftButton);
-            settle();
-            TPPBarcodeWin* window = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible())
-                    window = barcode;
-            check(window != nullptr, QStringLiteral("the click opened no barcode window"));
-            if (!window)
-                return;
-            window->Editor->selectAll();
-            QTest::keyClick(window->Editor, Qt::Key_Backspace);
-            QTest::keyClicks(window->Editor, text);
-            QTest::keyClick(window->Editor, Qt::Key_Return);
-            settle();
-            leaveTheBarcodeWindow();
-        }
-        bool orderFormWithoutTheDesignersDataSet() {
-            TPPFrameDomainModel* designer = designerFromTheBoard();
-            if (!designer)
-                return false;
-            QTreeWidget* tree = designer->TreeView1;
-            QTreeWidgetItem* node = nullptr;
-            for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
-                if (auto* item = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(*it));
-                    item && item->GetCode() == QStringLiteral("EDIT") && item->Parent &&
-                    item->Parent->GetCode() == QStringLiteral("ORDER"))
-                    node = *it;
-            check(node != nullptr, QStringLiteral("no edit attribute EDIT"));
-            if (!node)
-                return false;
-            tree->scrollToItem(node);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-            settle();
-            auto* edit = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(node));
-            TPPFrameDomainModelViewItemEdit* frame = edit ? edit->Frame() : nullptr;
-            check(frame && frame->isVisible(), QStringLiteral("the edit attribute's page did not show"));
-            if (!frame)
-                return false;
-            frame->PageControl1->setCurrentWidget(frame->PPFrameDomainModelViewItemMemo1);
-            settle();
-            QPlainTextEdit* text = frame->PPFrameDomainModelViewItemMemo1->Memo1;
-            const QString all = text->toPlainText();
-            const int from = all.indexOf(QStringLiteral("<DATASET CODE=\"JOURNEY\""));
-            if (from < 0)
-                return true;
-            const QString close = QStringLiteral("</DATASET>");
-            const int to = all.indexOf(close, from);
-            check(to > from, QStringLiteral("the data set JOURNEY has no end"));
-            if (to < from)
-                return false;
-            // Selected as a user drags over it, then deleted.
-            QTextCursor cursor = text->textCursor();
-            cursor.setPosition(from);
-            cursor.setPosition(to + int(close.size()), QTextCursor::KeepAnchor);
-            text->setTextCursor(cursor);
-            text->setFocus();
-            QTest::keyClick(text, Qt::Key_Delete);
-            settle();
-            check(!text->toPlainText().contains(QStringLiteral("JOURNEY")), QStringLiteral("JOURNEY is still there"));
-            tree->scrollToItem(node);
-            const QPoint where = tree->visualItemRect(node).center();
-            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
-            QApplication::sendEvent(tree->viewport(), &menuEvent);
-            settle();
-            QMenu* menu = designer->PopupMenu1;
-            check(menu->isVisible() && designer->saveitem->isEnabled(), QStringLiteral("no 保存 in the popup"));
-            if (!menu->isVisible())
-                return false;
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(designer->saveitem).center());
-            settle();
-            check(!edit->GetModified(), QStringLiteral("the edit attribute was not saved"));
-            return !edit->GetModified();
-        }
-
-        // The order list's page brought to the front by its tab, in its list format; its shown list, or
-        // null (and a failure).
-        QTableView* orderListInFront() {
-            for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-                QTabWidget* tabs = sheet->PageControl1;
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
-                        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
-            }
-            settle();
-            QTableView* view = nullptr;
-            if (QWidget* page = currentPage(QStringLiteral("订单列表")))
-                for (QTableView* shown : page->findChildren<QTableView*>())
-                    if (shown->isVisible())
-                        view = shown;
-            check(view != nullptr, QStringLiteral("the order list shows no list"));
-            return view;
-        }
-        // The box of the edit form's page with the caption.
-        static QWidget* orderFormBox(QWidget * page, const QString& caption) {
-            for (QGroupBox* box : page->findChildren<QGroupBox*>())
-                if (box->title() == caption)
-                    return box;
-            return nullptr;
-        }
-        // The order's head: the panel the form's layout puts above the lines.
-        static QWidget* orderFormHead(QWidget * page) {
-            // The panel with editors: a button panel has the same frame.
-            for (auto* panel : page->findChildren<TPPFrameDomainEditMutiPanel*>())
-                if (panel->PanelDS->findChild<QLineEdit*>())
-                    return panel->PanelDS;
-            return nullptr;
-        }
-        static QTableView* orderFormLines(QWidget * page) {
-            QWidget* box = orderFormBox(page, QStringLiteral("明细"));
-            return box ? box->findChild<QTableView*>() : nullptr;
-        }
-        // 窗口 → 关闭页面 on the page in front.
-        void closeThePage() {
-            if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
-                QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
-                                  PPMDIForm->mn_Window->actionGeometry(close).center());
-            settle();
-        }
-        // The customer code is also the customer lookup's column, but its double click on an order
-        // with a customer is the command bar's: it opens the customer's form and no lookup menu stays
-        // open over it (one that did is closed, so that the steps after it still get their keys).
-        void noLookupPopupOver() {
-            QWidget* popup = QApplication::activePopupWidget();
-            check(!popup, QStringLiteral("the customer lookup's menu stayed open over the customer's form"));
-            if (popup)
-                popup->close();
-            settle();
-        }
-        // The page puts the keyboard into its first editor, the order number's scanned-code box,
-        // whose barcode window opens over it: Escape leaves it without writing.
-        void leaveTheBarcodeWindow() {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible()) {
-                    QTest::keyClick(barcode->Editor, Qt::Key_Escape);
-                    settle();
-                }
-            // Without a window manager a closed window keeps the keyboard: it goes back to the
-            // main window, as the desktop gives it back when the window closes.
-            if (QWidget* f = QApplication::focusWidget(); f && !f->window()->isVisible()) {
-                f->clearFocus();
-                QApplication::setActiveWindow(PPMDIForm);
-            }
-            PPMDIForm->activateWindow();
-            settle();
-        }
-        // The text typed into the cell of the row under the column's title, Enter (or the given key)
-        // writing it.
-        void typeIntoLine(QTableView * lines, int row, const QString& title, const QString& text,
-                          Qt::Key commit = Qt::Key_Return) {
-            const int column = columnTitled(lines, title);
-            check(column >= 0, QStringLiteral("no line column ") + title);
-            if (column < 0)
-                return;
-            lines->setFocus();
-            lines->setCurrentIndex(lines->model()->index(row, column));
-            settle();
-            // The first key opens the cell's editor, which takes the rest and Enter.
-            QTest::keyClicks(lines, text.left(1));
-            settle();
-            QWidget* editor = QApplication::focusWidget();
-            if (!editor || editor == lines)
-                for (QLineEdit* shown : lines->viewport()->findChildren<QLineEdit*>())
-                    if (shown->isVisible())
-                        editor = shown;
-            if (editor && editor != lines) {
-                QTest::keyClicks(editor, text.mid(1));
-                QTest::keyClick(editor, commit);
-            }
-            settle();
-            check(lines->model()->index(row, column).data().toString() == text,
-                  QStringLiteral("line ") + title + QStringLiteral(" shows ") +
-                      lines->model()->index(row, column).data().toString());
-        }
-        // The 编辑 menu's item with the text; open: opened with Alt+E (the caller chooses it), else
-        // only looked at. True when it is there and enabled.
-        bool editMenuItem(const QString& text, bool open) {
-            if (open)
-                return openMenu(Qt::Key_E, PPMDIForm->mn_Edit, text) != nullptr;
-            PPMDIForm->activateWindow();
-            settle();
-            QTest::keyClick(PPMDIForm, Qt::Key_E, Qt::AltModifier);
-            settle();
-            bool enabled = false;
-            for (QAction* a : PPMDIForm->mn_Edit->actions())
-                if (a->isVisible() && a->text() == text)
-                    enabled = a->isEnabled();
-            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_Escape);
-            settle();
-            return enabled;
-        }
-
-        // ---- the means ----
-
-        // The home board's picture button of the image, as the board shows it now (its active picture
-        // while the mouse is over it); null when the board or the button is not there.
-        QLabel* boardButton(const QString& image) {
-            auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-            auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-            auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
-            if (board)
-                for (const auto& element : board->GetBoard()->GetItems())
-                    if (auto* b = qobject_cast<PPImageButton*>(element.get()); b && b->GetImageName() == image)
-                        return b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
-            return nullptr;
-        }
-
-        // The last shown column of the view whose title reads the text; -1 when there is none.
-        static int columnTitled(QTableView * view, const QString& title) {
-            int found = -1;
-            QAbstractItemModel* model = view->model();
-            for (int column = 0; model && column < model->columnCount(); ++column)
-                if (!view->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == title)
-                    found = column;
-            return found;
-        }
-
-        // The page in front on a sheet of the main window when its tab reads the title; else null.
-        QWidget* currentPage(const QString& title) {
-            for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
-                QTabWidget* tabs = sheet->PageControl1;
-                if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == title)
-                    return tabs->currentWidget();
-            }
-            return nullptr;
-        }
-
-        // The condition dialog the next command asks answered with one row (its column, operator and
-        // typed value) and OK; asked is set when it came.
-        void answerConditionWith(const QString& column, const QString& op, const QString& value, bool& asked) {
-            whenModal<TPPDataSetCond>([this, &asked, column, op, value](TPPDataSetCond* dialog) {
-                asked = true;
-                PPDataSetCondEditor* e = dialog->Editor();
-                check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
-                e->PageControl1->setCurrentWidget(e->TabSheet2);
-                TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
-                check(row != nullptr, QStringLiteral("no condition row"));
-                if (!row) {
-                    dialog->cxButton4->click();
-                    return;
-                }
-                row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(column));
-                row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(op));
-                row->ed_Value->setFocus();
-                QTest::keyClicks(row->ed_Value, value);
-                picture(dialog, QStringLiteral("condition"));
-                QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
-            });
-        }
-
-        void begin(const QString& name) {
-            Step step;
-            step.name = name;
-            steps.push_back(step);
-            current_ = int(steps.size()) - 1;
-            longest_ = 0;
-            lastBeat_.start();
-        }
-        bool end() {
-            beat();
-            Step& step = steps[size_t(current_)];
-            step.longestBlockMs = longest_;
-            checkNoErrorWindow();
-            return step.failures.isEmpty();
-        }
-        void beat() {
-            if (lastBeat_.isValid())
-                longest_ = std::max(longest_, lastBeat_.restart());
-        }
-        void check(bool ok, const QString& what) {
-            if (!ok && current_ >= 0)
-                steps[size_t(current_)].failures << what;
-        }
-        // An error window fails the step; it is shown in the picture and closed so the journey ends.
-        void checkNoErrorWindow() {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (qobject_cast<TPPSysMessage*>(w) || qobject_cast<QMessageBox*>(w))) {
-                    check(false, QStringLiteral("error window: ") + errorText(w));
-                    picture(w, QStringLiteral("error"));
-                    w->close();
-                }
-        }
-        static QString errorText(QWidget * w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                return box->text();
-            if (auto* message = qobject_cast<TPPSysMessage*>(w))
-                return message->Message();
-            return QString();
-        }
-        // Lets posted events, idle work and repaints happen, as between two keystrokes of a user.
-        static void settle() {
-            for (int i = 0; i < 5; ++i) {
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
-        }
-        static void type(const QString& text) {
-            if (QWidget* focus = QApplication::focusWidget())
-                QTest::keyClicks(focus, text);
-        }
-        static bool focusIn(QWidget * widget) {
-            const QWidget* focus = QApplication::focusWidget();
-            return focus && (focus == widget || widget->isAncestorOf(focus));
-        }
-        static QString itemsOf(QMenu * menu) {
-            QStringList texts;
-            for (QAction* a : menu->actions())
-                if (a->isVisible() && !a->isSeparator())
-                    texts << a->text();
-            return texts.join(QLatin1Char(' '));
-        }
-        // Opens the menu with Alt and its letter and finds the item; null (and a failure) when either
-        // is missing. The picture shows the menu open over the main window.
-        QAction* openMenu(Qt::Key letter, QMenu * menu, const QString& text) {
-            // A scanned-code window left open over a form's read-only box holds the keys until Escape.
-            leaveTheBarcodeWindow();
+        });
+        errors.start(50);
+        QAction* on = openMenu(Qt::Key_F, PPMDIForm->mn_File, QStringLiteral("登录(&L)"));
+        if (!on)
+            return end();
+        whenModal<TPPLogin>([this](TPPLogin* w) {
+            w->EnterpriseCode->setFocus();
+            QTest::keyClick(w->EnterpriseCode, Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("QVDEMO"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("jihua"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            type(QStringLiteral("1234"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(PPMDIForm->mn_File, Qt::Key_L);
+        settle();
+        check(PPMDIForm->GetStatusText(2) == QStringLiteral("[jihua]计划员"),
+              QStringLiteral("status ") + PPMDIForm->GetStatusText(2));
+        QWidget* page = currentPage(QStringLiteral("作业计划"));
+        auto* plan = page ? page->findChild<TPPFrameDomainOpPlan*>() : nullptr;
+        QTableView* grid = plan ? plan->gridOpTask->findChild<QTableView*>() : nullptr;
+        check(grid != nullptr, QStringLiteral("no page 作业计划 with its task grid in front"));
+        if (!grid)
+            return end();
+        QStringList tabs;
+        for (int i = 0; i < plan->pgInfo->count(); ++i)
+            tabs << plan->pgInfo->tabText(i);
+        check(tabs == QStringList{QStringLiteral("按数量"), QStringLiteral("订单明细"), QStringLiteral("客户"),
+                                  QStringLiteral("消息")},
+              QStringLiteral("tabs ") + tabs.join(QLatin1Char(' ')));
+        check(grid->model()->rowCount() == 0, QStringLiteral("the tasks are there before 刷新"));
+        picture(PPMDIForm, QStringLiteral("page"));
+        // The plan's own item, clicked: the first of the menu's items of that text.
+        const auto menuItem = [this](Qt::Key letter, QMenu* menu, const QString& text) {
             QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
             settle();
-            if (!menu->isVisible()) {
-                check(false, QStringLiteral("Alt did not open the menu ") + menu->title());
-                return nullptr;
-            }
-            QAction* found = nullptr;
+            QAction* item = nullptr;
             for (QAction* a : menu->actions())
-                if (a->text() == text)
-                    found = a;
-            check(found && found->isEnabled(), QStringLiteral("no enabled item ") + text);
-            QPixmap shot = PPMDIForm->grab();
-            {
-                QPainter painter(&shot);
-                painter.drawPixmap(PPMDIForm->mapFromGlobal(menu->pos()), menu->grab());
-            }
-            save(shot.toImage(), QStringLiteral("menu"));
-            return found && found->isEnabled() ? found : nullptr;
-        }
-        void picture(QWidget * window, const QString& what = QString()) {
-            save(window->grab().toImage(), what);
-        }
-        void save(const QImage& image, const QString& what) {
-            Step& step = steps[size_t(current_)];
-            // A picture of one colour or two shows nothing a user could read.
-            QSet<QRgb> colours;
-            for (int y = 0; y < image.height() && colours.size() < 16; y += 7)
-                for (int x = 0; x < image.width() && colours.size() < 16; x += 7)
-                    colours.insert(image.pixel(x, y));
-            check(colours.size() >= 16, QStringLiteral("blank picture ") + what);
-            QString name = step.name;
-            name.replace(QLatin1Char(' '), QLatin1Char('-'));
-            if (!what.isEmpty())
-                name += QLatin1Char('-') + what;
-            QDir().mkpath(folder_);
-            const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                     .arg(folder_, prefix_)
-                                     .arg(++pictures_, 2, 10, QLatin1Char('0'))
-                                     .arg(name);
-            check(image.save(file), QStringLiteral("picture not saved ") + file);
-            step.picture = file;
-        }
-        // Works the modal window of class T once it shows (an error window instead fails the step and
-        // is closed); each look is a timer of its own, so windows opened from inside another's work
-        // are found too.
-        template <typename T> void whenModal(std::function<void(T*)> act, int triesLeft = 1000) {
-            QTimer::singleShot(10, [this, act = std::move(act), triesLeft]() mutable {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (auto* window = qobject_cast<T*>(modal); window && window->isVisible()) {
-                    window->activateWindow();
-                    check(QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window),
-                          QStringLiteral("the window did not become active"));
-                    settle();
-                    act(window);
-                    return;
-                }
-                if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
-                    check(false, QStringLiteral("error window: ") + errorText(modal));
-                    picture(modal, QStringLiteral("error"));
-                    modal->close();
-                    return;
-                }
-                if (triesLeft <= 0) {
-                    check(false, QStringLiteral("the window did not show"));
-                    if (modal)
-                        modal->close();
-                    return;
-                }
-                whenModal<T>(std::move(act), triesLeft - 1);
-            });
-        }
+                if (!item && a->isVisible() && a->text() == text)
+                    item = a;
+            check(item != nullptr, menu->title() + QStringLiteral(" has no ") + text);
+            if (item)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+            settle();
+        };
+        const auto fresh = [&] { menuItem(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("刷新(&R)")); };
+        const auto days = [grid] {
+            QStringList out;
+            const int column = columnTitled(grid, QStringLiteral("计划天数"));
+            for (int row = 0; column >= 0 && row < grid->model()->rowCount(); ++row)
+                out << grid->model()->index(row, column).data().toString();
+            return out.join(QLatin1Char(' '));
+        };
+        fresh();
+        check(grid->model()->rowCount() == 4, QStringLiteral("tasks ") + QString::number(grid->model()->rowCount()));
+        check(days() == QStringLiteral("12 8 4 20"), QStringLiteral("days ") + days());
+        const auto rowsOfTab = [plan](int tab) {
+            QTableView* view = plan->pgInfo->widget(tab)->findChild<QTableView*>();
+            return view && view->model() ? view->model()->rowCount() : -1;
+        };
+        check(rowsOfTab(0) == 4 && rowsOfTab(1) == 2,
+              QStringLiteral("indicators %1 %2").arg(rowsOfTab(0)).arg(rowsOfTab(1)));
+        picture(PPMDIForm, QStringLiteral("fresh"));
 
-        QString folder_;
-        QString prefix_;
-        QString amountBefore_; // the salesman's order's amount before the change
-        QString changedOrder_; // the order the salesman changed
-        QTimer heartbeat_;
-        QElapsedTimer lastBeat_;
-        qint64 longest_ = 0;
-        int current_ = -1;
-        int pictures_ = 0;
-    };
+        bool asked = false;
+        whenModal<TPPOppParams>([this, &asked](TPPOppParams* dialog) {
+            asked = true;
+            check(dialog->windowTitle() == QStringLiteral("作业计划参数设定"),
+                  QStringLiteral("title ") + dialog->windowTitle());
+            QTest::mouseClick(dialog->cxPageControl1->tabBar(), Qt::LeftButton, {},
+                              dialog->cxPageControl1->tabBar()->tabRect(1).center());
+            settle();
+            QTableWidget* list = dialog->vlPersonalParam;
+            check(list->isVisible() && list->item(0, 0) && list->item(0, 0)->text() == QStringLiteral("日产能"),
+                  QStringLiteral("the personal tab does not show 日产能"));
+            if (!list->item(0, 1))
+                return;
+            const QRect cell = list->visualItemRect(list->item(0, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::keyClick(list, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("200"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            check(list->item(0, 1)->text() == QStringLiteral("200"),
+                  QStringLiteral("typed ") + list->item(0, 1)->text());
+            picture(dialog, QStringLiteral("dialog"));
+            QTest::keyClick(dialog, Qt::Key_O, Qt::AltModifier);
+        });
+        menuItem(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("参数设定(&P)"));
+        check(asked, QStringLiteral("no parameter dialog"));
+        fresh();
+        check(days() == QStringLiteral("6 4 2 10"), QStringLiteral("days after the dialog ") + days());
+        picture(PPMDIForm, QStringLiteral("capacity"));
+        return end();
+    }
+
+    // ---- the means ----
+
+    // The browser's page brought to the front by its tab.
+    void browserPageInFront() {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* pages = sheet->PageControl1;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+    }
+    // The browser's page in front with its group 销售管理 opened; null (and a failure) without it.
+    PPDomainBrowserReqRes_ViewItemTreeView* salesGroupOpened(PPDomainBrowserReqRes*& view) {
+        browserPageInFront();
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
+        if (view)
+            for (const auto& group : view->GetRoot()->GetSubItems())
+                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
+                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
+                    sales = tree;
+        check(sales != nullptr, QStringLiteral("no sales group"));
+        if (!sales)
+            return nullptr;
+        QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
+        settle();
+        return sales;
+    }
+
+    // The page of the data-set item of the code in the model designer, brought back from the home
+    // board's 模型管理 and opened by a click on its node; null (and a failure) when it does not show.
+    TPPFrameDomainModelViewItemDataSet* designerPageOf(const QString& code) {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* sheetPages = sheet->PageControl1;
+            for (int i = 0; i < sheetPages->count(); ++i)
+                if (sheetPages->widget(i)->findChild<TPPFrameDomainBrowserRes*>()) {
+                    QTest::mouseClick(sheetPages->tabBar(), Qt::LeftButton, {},
+                                      sheetPages->tabBar()->tabRect(i).center());
+                    settle();
+                }
+        }
+        if (QAction* home = openMenu(Qt::Key_V, PPMDIForm->mn_View, QStringLiteral("首页(&H)"))) {
+            QTest::mouseClick(PPMDIForm->mn_View, Qt::LeftButton, {},
+                              PPMDIForm->mn_View->actionGeometry(home).center());
+            settle();
+        }
+        QLabel* button = boardButton(QStringLiteral("BoardModel.png"));
+        check(button && button->isVisible(), QStringLiteral("no 模型管理 button on the home board"));
+        if (!button)
+            return nullptr;
+        QTest::mouseMove(button);
+        settle();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        auto* designer = PPMDIForm->findChild<TPPFrameDomainModel*>();
+        check(designer && designer->isVisible(), QStringLiteral("the model designer did not come back"));
+        if (!designer || !designer->isVisible())
+            return nullptr;
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == code)
+                node = *it;
+        check(node != nullptr, QStringLiteral("no data set ") + code);
+        if (!node)
+            return nullptr;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* item = qobject_cast<PPDomainModelItemDataSet*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemDataSet* frame = item ? item->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
+        return frame && frame->isVisible() ? frame : nullptr;
+    }
+
+    // ---- the means ----
+
+    // The designer's step left its data set JOURNEY (made from a template whose numbered column
+    // the order's head lacks) in the order form's definition, which no save would pass: in the
+    // model designer the form's text (内容定义) loses that DATASET element and is saved again.
+    // A new order's customer typed by its code into the head's 客户编号 brings the customer's name
+    // into the read-only 客户名称; an unknown code is cleared and named on the status line; the
+    // line's price and quantity typed compute its 金额; 保存 from the form's 编辑 menu stores the
+    // order with its customer and the head's sum of the lines, which the list read again shows.
+    bool orderFormLookup() {
+        begin(QStringLiteral("order form lookup"));
+        if (!orderListInFront())
+            return end();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("新建(&N)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_N);
+        settle();
+        QWidget* page = currentPage(QStringLiteral("订单编辑[新增]"));
+        check(page != nullptr, QStringLiteral("no page 订单编辑[新增] in front"));
+        if (!page)
+            return end();
+        QWidget* head = orderFormHead(page);
+        QTableView* lines = orderFormLines(page);
+        QLineEdit* code = head ? headEditorBeside(head, QStringLiteral("客户编号")) : nullptr;
+        QLineEdit* name = head ? headEditorBeside(head, QStringLiteral("客户名称")) : nullptr;
+        check(code && name && lines, QStringLiteral("the head shows no 客户编号 or 客户名称, or no lines"));
+        if (!code || !name || !lines)
+            return end();
+        check(name->isReadOnly(), QStringLiteral("客户名称 takes typing"));
+        leaveTheBarcodeWindow();
+        const QString unknown = QStringLiteral("输入错误,没有对应的代码存在客户:");
+        const struct {
+            const char* typed;
+            const char* code; // the column afterwards
+            const char* name;
+            int reported; // the status line names the unknown code: 1 yes, -1 not yet, 0 as before
+            const char* picture;
+        } cases[] = {
+            {"C002", "C002", "江南电子厂", -1, "lookup"},
+            {"C999", "", "", 1, "unknown code"},
+            {"C003", "C003", "O'Neil Trading", 0, ""},
+        };
+        for (const auto& c : cases) {
+            scanInto(code, QString::fromUtf8(c.typed));
+            check(code->text() == QString::fromUtf8(c.code) && name->text() == QString::fromUtf8(c.name),
+                  QString::fromUtf8(c.typed) + QStringLiteral(" gave ") + code->text() + QLatin1Char('/') +
+                      name->text());
+            check(c.reported == 0 || PPMDIForm->GetStatusText(0).contains(unknown) == (c.reported > 0),
+                  QString::fromUtf8(c.typed) + QStringLiteral(": status ") + PPMDIForm->GetStatusText(0));
+            if (*c.picture)
+                picture(PPMDIForm, QString::fromUtf8(c.picture));
+        }
+        typeIntoLine(lines, 0, QStringLiteral("产品"), QStringLiteral("Bolt M10"));
+        // Enter on the last editable column would add a line: Tab writes the price.
+        typeIntoLine(lines, 0, QStringLiteral("单价"), QStringLiteral("2.5"), Qt::Key_Tab);
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("4"));
+        const int amount = columnTitled(lines, QStringLiteral("金额"));
+        check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("10"),
+              QStringLiteral("the line's amount shows ") + lines->model()->index(0, amount).data().toString());
+        typeIntoLine(lines, 0, QStringLiteral("数量"), QStringLiteral("6"));
+        check(amount >= 0 && lines->model()->index(0, amount).data().toString() == QStringLiteral("15"),
+              QStringLiteral("the changed line's amount shows ") + lines->model()->index(0, amount).data().toString());
+        check(lines->model()->rowCount() == 1, QStringLiteral("lines %1").arg(lines->model()->rowCount()));
+        picture(PPMDIForm, QStringLiteral("computed"));
+        if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+        settle();
+        QLineEdit* number = head->findChild<QLineEdit*>();
+        const QString created = number ? number->text() : QString();
+        check(created.startsWith(QStringLiteral("SO")), QStringLiteral("saved as number ") + created);
+        check(code->text() == QStringLiteral("C003") && name->text() == QStringLiteral("O'Neil Trading"),
+              QStringLiteral("the saved order shows ") + code->text() + QLatin1Char('/') + name->text());
+        try {
+            const QString stored = PPEnterpriseServer::of(QStringLiteral("QVDEMO"))
+                                       .GetFacade()
+                                       ->DBSQLVALUE(QStringLiteral("QVDEMO.ORDER.BROWSEDS"),
+                                                    QStringLiteral("select customerid || '/' || amount from t_order "
+                                                                   "where ecode = '") +
+                                                        created + QLatin1Char('\''));
+            check(stored.startsWith(QStringLiteral("3/15")), QStringLiteral("the database holds ") + stored);
+        } catch (const std::exception& e) {
+            check(false, QStringLiteral("the order was not read back: ") + qv::messageOf(e));
+        }
+        picture(PPMDIForm, QStringLiteral("saved"));
+        return end();
+    }
+    // The head's line edit on the row of the label with the text, right of it; null for none.
+    static QLineEdit* headEditorBeside(QWidget* head, const QString& label) {
+        QLabel* title = nullptr;
+        for (QLabel* l : head->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == label)
+                title = l;
+        if (!title)
+            return nullptr;
+        const QRect at(title->mapTo(head, QPoint(0, 0)), title->size());
+        QLineEdit* found = nullptr;
+        int nearest = 0;
+        for (QLineEdit* e : head->findChildren<QLineEdit*>()) {
+            const QRect r(e->mapTo(head, QPoint(0, 0)), e->size());
+            const int gap = r.left() - at.right();
+            if (e->isVisible() && gap >= 0 && std::abs(r.center().y() - at.center().y()) < at.height() &&
+                (!found || gap < nearest)) {
+                found = e;
+                nearest = gap;
+            }
+        }
+        return found;
+    }
+    // A click on the scanned-code edit opens its window; the text replaces the window's and
+    // Enter writes it.
+    void scanInto(QLineEdit* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+        TPPBarcodeWin* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible())
+                window = barcode;
+        check(window != nullptr, QStringLiteral("the click opened no barcode window"));
+        if (!window)
+            return;
+        window->Editor->selectAll();
+        QTest::keyClick(window->Editor, Qt::Key_Backspace);
+        QTest::keyClicks(window->Editor, text);
+        QTest::keyClick(window->Editor, Qt::Key_Return);
+        settle();
+        leaveTheBarcodeWindow();
+    }
+    bool orderFormWithoutTheDesignersDataSet() {
+        TPPFrameDomainModel* designer = designerFromTheBoard();
+        if (!designer)
+            return false;
+        QTreeWidget* tree = designer->TreeView1;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if (auto* item = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(*it));
+                item && item->GetCode() == QStringLiteral("EDIT") && item->Parent &&
+                item->Parent->GetCode() == QStringLiteral("ORDER"))
+                node = *it;
+        check(node != nullptr, QStringLiteral("no edit attribute EDIT"));
+        if (!node)
+            return false;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        settle();
+        auto* edit = qobject_cast<PPDomainModelItemEdit*>(PPDomainModelItem::ItemOf(node));
+        TPPFrameDomainModelViewItemEdit* frame = edit ? edit->Frame() : nullptr;
+        check(frame && frame->isVisible(), QStringLiteral("the edit attribute's page did not show"));
+        if (!frame)
+            return false;
+        frame->PageControl1->setCurrentWidget(frame->PPFrameDomainModelViewItemMemo1);
+        settle();
+        QPlainTextEdit* text = frame->PPFrameDomainModelViewItemMemo1->Memo1;
+        const QString all = text->toPlainText();
+        const int from = all.indexOf(QStringLiteral("<DATASET CODE=\"JOURNEY\""));
+        if (from < 0)
+            return true;
+        const QString close = QStringLiteral("</DATASET>");
+        const int to = all.indexOf(close, from);
+        check(to > from, QStringLiteral("the data set JOURNEY has no end"));
+        if (to < from)
+            return false;
+        // Selected as a user drags over it, then deleted.
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to + int(close.size()), QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Delete);
+        settle();
+        check(!text->toPlainText().contains(QStringLiteral("JOURNEY")), QStringLiteral("JOURNEY is still there"));
+        tree->scrollToItem(node);
+        const QPoint where = tree->visualItemRect(node).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, where, tree->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(tree->viewport(), &menuEvent);
+        settle();
+        QMenu* menu = designer->PopupMenu1;
+        check(menu->isVisible() && designer->saveitem->isEnabled(), QStringLiteral("no 保存 in the popup"));
+        if (!menu->isVisible())
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(designer->saveitem).center());
+        settle();
+        check(!edit->GetModified(), QStringLiteral("the edit attribute was not saved"));
+        return !edit->GetModified();
+    }
+
+    // The order list's page brought to the front by its tab, in its list format; its shown list, or
+    // null (and a failure).
+    QTableView* orderListInFront() {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("订单列表") && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        }
+        settle();
+        QTableView* view = nullptr;
+        if (QWidget* page = currentPage(QStringLiteral("订单列表")))
+            for (QTableView* shown : page->findChildren<QTableView*>())
+                if (shown->isVisible())
+                    view = shown;
+        check(view != nullptr, QStringLiteral("the order list shows no list"));
+        return view;
+    }
+    // The box of the edit form's page with the caption.
+    static QWidget* orderFormBox(QWidget* page, const QString& caption) {
+        for (QGroupBox* box : page->findChildren<QGroupBox*>())
+            if (box->title() == caption)
+                return box;
+        return nullptr;
+    }
+    // The order's head: the panel the form's layout puts above the lines.
+    static QWidget* orderFormHead(QWidget* page) {
+        // The panel with editors: a button panel has the same frame.
+        for (auto* panel : page->findChildren<TPPFrameDomainEditMutiPanel*>())
+            if (panel->PanelDS->findChild<QLineEdit*>())
+                return panel->PanelDS;
+        return nullptr;
+    }
+    static QTableView* orderFormLines(QWidget* page) {
+        QWidget* box = orderFormBox(page, QStringLiteral("明细"));
+        return box ? box->findChild<QTableView*>() : nullptr;
+    }
+    // 窗口 → 关闭页面 on the page in front.
+    void closeThePage() {
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+    }
+    // The customer code is also the customer lookup's column, but its double click on an order
+    // with a customer is the command bar's: it opens the customer's form and no lookup menu stays
+    // open over it (one that did is closed, so that the steps after it still get their keys).
+    void noLookupPopupOver() {
+        QWidget* popup = QApplication::activePopupWidget();
+        check(!popup, QStringLiteral("the customer lookup's menu stayed open over the customer's form"));
+        if (popup)
+            popup->close();
+        settle();
+    }
+    // The page puts the keyboard into its first editor, the order number's scanned-code box,
+    // whose barcode window opens over it: Escape leaves it without writing.
+    void leaveTheBarcodeWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* barcode = qobject_cast<TPPBarcodeWin*>(w); barcode && barcode->isVisible()) {
+                QTest::keyClick(barcode->Editor, Qt::Key_Escape);
+                settle();
+            }
+        // Without a window manager a closed window keeps the keyboard: it goes back to the
+        // main window, as the desktop gives it back when the window closes.
+        if (QWidget* f = QApplication::focusWidget(); f && !f->window()->isVisible()) {
+            f->clearFocus();
+            QApplication::setActiveWindow(PPMDIForm);
+        }
+        PPMDIForm->activateWindow();
+        settle();
+    }
+    // The text typed into the cell of the row under the column's title, Enter (or the given key)
+    // writing it.
+    void typeIntoLine(QTableView* lines, int row, const QString& title, const QString& text,
+                      Qt::Key commit = Qt::Key_Return) {
+        const int column = columnTitled(lines, title);
+        check(column >= 0, QStringLiteral("no line column ") + title);
+        if (column < 0)
+            return;
+        lines->setFocus();
+        lines->setCurrentIndex(lines->model()->index(row, column));
+        settle();
+        // The first key opens the cell's editor, which takes the rest and Enter.
+        QTest::keyClicks(lines, text.left(1));
+        settle();
+        QWidget* editor = QApplication::focusWidget();
+        if (!editor || editor == lines)
+            for (QLineEdit* shown : lines->viewport()->findChildren<QLineEdit*>())
+                if (shown->isVisible())
+                    editor = shown;
+        if (editor && editor != lines) {
+            QTest::keyClicks(editor, text.mid(1));
+            QTest::keyClick(editor, commit);
+        }
+        settle();
+        check(lines->model()->index(row, column).data().toString() == text,
+              QStringLiteral("line ") + title + QStringLiteral(" shows ") +
+                  lines->model()->index(row, column).data().toString());
+    }
+    // The 编辑 menu's item with the text; open: opened with Alt+E (the caller chooses it), else
+    // only looked at. True when it is there and enabled.
+    bool editMenuItem(const QString& text, bool open) {
+        if (open)
+            return openMenu(Qt::Key_E, PPMDIForm->mn_Edit, text) != nullptr;
+        PPMDIForm->activateWindow();
+        settle();
+        QTest::keyClick(PPMDIForm, Qt::Key_E, Qt::AltModifier);
+        settle();
+        bool enabled = false;
+        for (QAction* a : PPMDIForm->mn_Edit->actions())
+            if (a->isVisible() && a->text() == text)
+                enabled = a->isEnabled();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_Escape);
+        settle();
+        return enabled;
+    }
+
+    // ---- the means ----
+
+    // The home board's picture button of the image, as the board shows it now (its active picture
+    // while the mouse is over it); null when the board or the button is not there.
+    QLabel* boardButton(const QString& image) {
+        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
+        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
+        auto* board = view ? qobject_cast<PPDomainBrowserReqRes_ViewItemGraphView*>(view->GetCurItem()) : nullptr;
+        if (board)
+            for (const auto& element : board->GetBoard()->GetItems())
+                if (auto* b = qobject_cast<PPImageButton*>(element.get()); b && b->GetImageName() == image)
+                    return b->GetActive() && b->GetActivePicture() ? b->GetActivePicture() : b->GetPicture();
+        return nullptr;
+    }
+
+    // The last shown column of the view whose title reads the text; -1 when there is none.
+    static int columnTitled(QTableView* view, const QString& title) {
+        int found = -1;
+        QAbstractItemModel* model = view->model();
+        for (int column = 0; model && column < model->columnCount(); ++column)
+            if (!view->isColumnHidden(column) && model->headerData(column, Qt::Horizontal).toString() == title)
+                found = column;
+        return found;
+    }
+
+    // The page in front on a sheet of the main window when its tab reads the title; else null.
+    QWidget* currentPage(const QString& title) {
+        for (TPPSheet* sheet : PPMDIForm->findChildren<TPPSheet*>()) {
+            QTabWidget* tabs = sheet->PageControl1;
+            if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == title)
+                return tabs->currentWidget();
+        }
+        return nullptr;
+    }
+
+    // The condition dialog the next command asks answered with one row (its column, operator and
+    // typed value) and OK; asked is set when it came.
+    void answerConditionWith(const QString& column, const QString& op, const QString& value, bool& asked) {
+        whenModal<TPPDataSetCond>([this, &asked, column, op, value](TPPDataSetCond* dialog) {
+            asked = true;
+            PPDataSetCondEditor* e = dialog->Editor();
+            check(QTest::qWaitFor([&] { return e->GetLoaded(); }), QStringLiteral("the conditions did not load"));
+            e->PageControl1->setCurrentWidget(e->TabSheet2);
+            TPPDataSetCond_Col* row = e->GetColRowCount() > 0 ? e->GetColRow(0) : nullptr;
+            check(row != nullptr, QStringLiteral("no condition row"));
+            if (!row) {
+                dialog->cxButton4->click();
+                return;
+            }
+            row->cb_ColList->setCurrentIndex(row->cb_ColList->findText(column));
+            row->cb_OpList->setCurrentIndex(row->cb_OpList->findText(op));
+            row->ed_Value->setFocus();
+            QTest::keyClicks(row->ed_Value, value);
+            picture(dialog, QStringLiteral("condition"));
+            QTest::mouseClick(dialog->cxButton1, Qt::LeftButton);
+        });
+    }
+
+    void begin(const QString& name) {
+        Step step;
+        step.name = name;
+        steps.push_back(step);
+        current_ = int(steps.size()) - 1;
+        longest_ = 0;
+        lastBeat_.start();
+    }
+    bool end() {
+        beat();
+        Step& step = steps[size_t(current_)];
+        step.longestBlockMs = longest_;
+        checkNoErrorWindow();
+        return step.failures.isEmpty();
+    }
+    void beat() {
+        if (lastBeat_.isValid())
+            longest_ = std::max(longest_, lastBeat_.restart());
+    }
+    void check(bool ok, const QString& what) {
+        if (!ok && current_ >= 0)
+            steps[size_t(current_)].failures << what;
+    }
+    // An error window fails the step; it is shown in the picture and closed so the journey ends.
+    void checkNoErrorWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<TPPSysMessage*>(w) || qobject_cast<QMessageBox*>(w))) {
+                check(false, QStringLiteral("error window: ") + errorText(w));
+                picture(w, QStringLiteral("error"));
+                w->close();
+            }
+    }
+    static QString errorText(QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            return box->text();
+        if (auto* message = qobject_cast<TPPSysMessage*>(w))
+            return message->Message();
+        return QString();
+    }
+    // Lets posted events, idle work and repaints happen, as between two keystrokes of a user.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    static void type(const QString& text) {
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, text);
+    }
+    static bool focusIn(QWidget* widget) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == widget || widget->isAncestorOf(focus));
+    }
+    static QString itemsOf(QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                texts << a->text();
+        return texts.join(QLatin1Char(' '));
+    }
+    // Opens the menu with Alt and its letter and finds the item; null (and a failure) when either
+    // is missing. The picture shows the menu open over the main window.
+    QAction* openMenu(Qt::Key letter, QMenu* menu, const QString& text) {
+        // A scanned-code window left open over a form's read-only box holds the keys until Escape.
+        leaveTheBarcodeWindow();
+        QTest::keyClick(PPMDIForm, letter, Qt::AltModifier);
+        settle();
+        if (!menu->isVisible()) {
+            check(false, QStringLiteral("Alt did not open the menu ") + menu->title());
+            return nullptr;
+        }
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                found = a;
+        check(found && found->isEnabled(), QStringLiteral("no enabled item ") + text);
+        QPixmap shot = PPMDIForm->grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(PPMDIForm->mapFromGlobal(menu->pos()), menu->grab());
+        }
+        save(shot.toImage(), QStringLiteral("menu"));
+        return found && found->isEnabled() ? found : nullptr;
+    }
+    void picture(QWidget* window, const QString& what = QString()) { save(window->grab().toImage(), what); }
+    void save(const QImage& image, const QString& what) {
+        Step& step = steps[size_t(current_)];
+        // A picture of one colour or two shows nothing a user could read.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 16; y += 7)
+            for (int x = 0; x < image.width() && colours.size() < 16; x += 7)
+                colours.insert(image.pixel(x, y));
+        check(colours.size() >= 16, QStringLiteral("blank picture ") + what);
+        QString name = step.name;
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (!what.isEmpty())
+            name += QLatin1Char('-') + what;
+        QDir().mkpath(folder_);
+        const QString file =
+            QStringLiteral("%1/%2-%3-%4.png").arg(folder_, prefix_).arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name);
+        check(image.save(file), QStringLiteral("picture not saved ") + file);
+        step.picture = file;
+    }
+    // Works the modal window of class T once it shows (an error window instead fails the step and
+    // is closed); each look is a timer of its own, so windows opened from inside another's work
+    // are found too.
+    template <typename T> void whenModal(std::function<void(T*)> act, int triesLeft = 1000) {
+        QTimer::singleShot(10, [this, act = std::move(act), triesLeft]() mutable {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* window = qobject_cast<T*>(modal); window && window->isVisible()) {
+                window->activateWindow();
+                check(QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window),
+                      QStringLiteral("the window did not become active"));
+                settle();
+                act(window);
+                return;
+            }
+            if (modal && (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                check(false, QStringLiteral("error window: ") + errorText(modal));
+                picture(modal, QStringLiteral("error"));
+                modal->close();
+                return;
+            }
+            if (triesLeft <= 0) {
+                check(false, QStringLiteral("the window did not show"));
+                if (modal)
+                    modal->close();
+                return;
+            }
+            whenModal<T>(std::move(act), triesLeft - 1);
+        });
+    }
+
+    QString folder_;
+    QString prefix_;
+    QString amountBefore_; // the salesman's order's amount before the change
+    QString changedOrder_; // the order the salesman changed
+    QTimer heartbeat_;
+    QElapsedTimer lastBeat_;
+    qint64 longest_ = 0;
+    int current_ = -1;
+    int pictures_ = 0;
+};
