@@ -131,7 +131,7 @@ TEST_P(ASMetaSvrWriterTest, DesignerFormStoredBackGivesTheSameDefinition) {
     EXPECT_EQ(stored.value, QString());
     const QString after = meta(admin, "GetEntityDef", {{"asEntityCode", "ORDER"}}).value;
     EXPECT_EQ(withoutAudit(after), withoutAudit(before));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("26"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("28"));
 
     // A changed name reaches the definition cache, which let go of the entity.
     QString renamed = before;

@@ -55,11 +55,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
 
     // Users: hashed passwords only; one user is barred from login.
     con->RetrieveDS(QStringLiteral("select ecode, loginpassword, loginstatus from s_employee order by employeeid"));
-    ASSERT_EQ(q->RecordCount(), 5);
+    ASSERT_EQ(q->RecordCount(), 6);
     for (q->First(); !q->Eof(); q->Next())
         EXPECT_TRUE(q->AsString(1).startsWith(QLatin1String("$pbkdf2-sha256$120000$"))) << q->AsString(0).toStdString();
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_employee where loginstatus = '1'")),
-              QStringLiteral("4"));
+              QStringLiteral("5"));
 
     // Stored definitions are well-formed and name their sub data set.
     const QString def =
@@ -77,7 +77,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 11);
+    EXPECT_EQ(con->Query()->RecordCount(), 12);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.
