@@ -361,15 +361,8 @@ private:
     // customer's orders.
     bool orderList() {
         begin(QStringLiteral("order list"));
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
-        if (view)
-            for (const auto& group : view->GetRoot()->GetSubItems())
-                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
-                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
-                    sales = tree;
-        check(sales != nullptr, QStringLiteral("no sales group"));
+        PPDomainBrowserReqRes* view = nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = salesGroup(view);
         if (!sales)
             return end();
         QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
@@ -2188,15 +2181,8 @@ private:
     // which the earlier steps saved, without the audited ones of the sample.
     bool salesmanOrderList() {
         begin(QStringLiteral("salesman order list"));
-        auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
-        auto* view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
-        PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
-        if (view)
-            for (const auto& group : view->GetRoot()->GetSubItems())
-                if (auto* tree = qobject_cast<PPDomainBrowserReqRes_ViewItemTreeView*>(group.get());
-                    tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
-                    sales = tree;
-        check(sales != nullptr, QStringLiteral("no sales group"));
+        PPDomainBrowserReqRes* view = nullptr;
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = salesGroup(view);
         if (!sales)
             return end();
         check(tabTo(sales->GetGroup()->Header), QStringLiteral("Tab does not reach the group 销售管理"));
@@ -4420,9 +4406,8 @@ private:
                 }
         }
     }
-    // The browser's page in front with its group 销售管理 opened; null (and a failure) without it.
-    PPDomainBrowserReqRes_ViewItemTreeView* salesGroupOpened(PPDomainBrowserReqRes*& view) {
-        browserPageInFront();
+    // The start view's group 销售管理, with the view that shows it; null (and a failure) without it.
+    PPDomainBrowserReqRes_ViewItemTreeView* salesGroup(PPDomainBrowserReqRes*& view) {
         auto* page = dynamic_cast<PPDomainBrowserSvr*>(Marketplace->BrowserSvr);
         view = page ? qobject_cast<PPDomainBrowserReqRes*>(page->GetCurReq()) : nullptr;
         PPDomainBrowserReqRes_ViewItemTreeView* sales = nullptr;
@@ -4432,6 +4417,12 @@ private:
                     tree && tree->GetGroup()->Caption == QStringLiteral("销售管理"))
                     sales = tree;
         check(sales != nullptr, QStringLiteral("no sales group"));
+        return sales;
+    }
+    // The browser's page in front with its group 销售管理 opened; null (and a failure) without it.
+    PPDomainBrowserReqRes_ViewItemTreeView* salesGroupOpened(PPDomainBrowserReqRes*& view) {
+        browserPageInFront();
+        PPDomainBrowserReqRes_ViewItemTreeView* sales = salesGroup(view);
         if (!sales)
             return nullptr;
         QTest::mouseClick(sales->GetGroup()->Header, Qt::LeftButton);
@@ -4485,8 +4476,6 @@ private:
         check(frame && frame->isVisible(), QStringLiteral("the data set's page did not show"));
         return frame && frame->isVisible() ? frame : nullptr;
     }
-
-    // ---- the means ----
 
     // The designer's step left its data set JOURNEY (made from a template whose numbered column
     // the order's head lacks) in the order form's definition, which no save would pass: in the
@@ -4788,8 +4777,6 @@ private:
         settle();
         return enabled;
     }
-
-    // ---- the means ----
 
     // The home board's picture button of the image, as the board shows it now (its active picture
     // while the mouse is over it); null when the board or the button is not there.

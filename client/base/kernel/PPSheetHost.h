@@ -27,6 +27,8 @@ public:
     virtual QWidget* OpenTabSheet() { return nullptr; }
     virtual void CloseTabSheet(QWidget* tabSheet) { Q_UNUSED(tabSheet); }
     virtual void SetActivePage(QWidget* tabSheet) { Q_UNUSED(tabSheet); }
+    // The caption of the sheet's tab that shows the page; a page on no tab keeps none.
+    static void SetTabSheetCaption(QWidget* tabSheet, const QString& caption);
 
     // The metadata manager of the enterprise the sheet shows; not owned.
     PPMetaDataMngr* MetaDataMngr = nullptr;

@@ -29,7 +29,6 @@
 #include "platform/QVText.h"
 
 #include <QAction>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,14 +40,6 @@ const QString kMenuAction = QStringLiteral("DEFAULT");
 PPService* globalCommands() {
     PPMetaDataMngrPP* pp = Marketplace ? Marketplace->GetPresentationMngr() : nullptr;
     return pp ? pp->GlobleCommandSvr : nullptr;
-}
-
-// The tab control whose page the widget is.
-QTabWidget* tabsOf(QWidget* page) {
-    for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(w))
-            return tabs;
-    return nullptr;
 }
 
 } // namespace
@@ -182,8 +173,7 @@ void PPDomainReportSvr::OpenReq(const QString& eri, const QString& action) {
 
         const QString name = qv::trimStr(def->GetAttName());
         if (!name.isEmpty())
-            if (QTabWidget* tabs = tabsOf(tabSheet_))
-                tabs->setTabText(tabs->indexOf(tabSheet_), Marketplace->Translate(name, reportERI_));
+            PPSheetHost::SetTabSheetCaption(tabSheet_, Marketplace->Translate(name, reportERI_));
 
         condFrame_.reset();
         condFrame_.reset(new TPPDataSetCondFrame(frame_->Panel2, dataSetSvr_.get()));

@@ -18,7 +18,6 @@
 #include "platform/QVText.h"
 
 #include <QPlainTextEdit>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -28,14 +27,6 @@ namespace {
 const QString kClassName = QStringLiteral("PPDomainOppSvr");
 const QString kMenuERI = QStringLiteral("_PP.OPP.REQMTB");
 const QString kMenuAction = QStringLiteral("DEFAULT");
-
-// The tab control whose page the widget is.
-QTabWidget* tabsOf(QWidget* page) {
-    for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(w))
-            return tabs;
-    return nullptr;
-}
 
 } // namespace
 
@@ -172,8 +163,7 @@ void PPDomainOppSvr::OpenReq(const QString& eri, const QString& action) {
 
     req_->GetTaskSvr()->SetControl(frame_->gridOpTask);
     if (PCActionDef* def = req_->GetActionDef())
-        if (QTabWidget* tabs = tabsOf(sheet_))
-            tabs->setTabText(tabs->indexOf(sheet_), Marketplace->Translate(def->getActionName(), eri));
+        PPSheetHost::SetTabSheetCaption(sheet_, Marketplace->Translate(def->getActionName(), eri));
     PCSet<PPPlnOpIndicator>* indicators = req_->GetIndicators();
     for (int i = indicators->Count() - 1; i >= 0; --i) {
         PPPlnOpIndicator* indicator = indicators->Items(i);
