@@ -333,3 +333,60 @@ TEST_F(MenuWorld, ASelectionChangeAsksTheExecutingServiceUnlessTheSourceActionDi
         EXPECT_EQ(flags(), QString::fromLatin1(c.expected)) << c.source << ' ' << c.sourceAction;
     }
 }
+
+// A page that goes while in front (its sheet closing) never hides its menu: the requirement must
+// not stay attached to it, nor outlive the login whose enterprise defined it.
+TEST_F(MenuWorld, APagesMenuLeavesTheBarsWithThePageAndItsLogin) {
+    const QString order = QStringLiteral("QVDEMO.ORDER.EDITMENU");
+    const QStringList orderItems = split("过账 反过账 | 设置备注");
+    const auto showOn = [&](const QString& eri, PPService* page, PPService* runner) {
+        menus->ShowMenuAndToolBar(eri, QStringLiteral("DEFAULT"), page, runner, 1100);
+    };
+    // Which of the two services goes: the page the menu was shown for, or the one running its commands.
+    for (const char* going : {"page", "runner"}) {
+        auto page = std::make_unique<RecordingService>(entity, QStringLiteral("PAGE"));
+        auto runner = std::make_unique<RecordingService>(entity, QStringLiteral("RUNNER"));
+        showOn(order, page.get(), runner.get());
+        showOn(QStringLiteral("_PP.TST.PAGEA"), page.get(), runner.get());
+        menus->Idle();
+        ASSERT_EQ(textsOf(form->mn_Edit), orderItems) << going;
+        ASSERT_EQ(fileMenu(), split("甲一 | 甲二 | 甲三 |") + split(kMainFile)) << going;
+        (QByteArray(going) == "page" ? page : runner).reset();
+        menus->Idle();
+        EXPECT_TRUE(textsOf(form->mn_Edit).isEmpty()) << going;
+        EXPECT_EQ(fileMenu(), split(kMainFile)) << going;
+        EXPECT_FALSE(menus->GetMTBRequirement(order, QStringLiteral("DEFAULT"))->Attached) << going;
+        // Nothing of the gone page's menu runs or queues.
+        menus->ExecuteCommand(QStringLiteral("A1"));
+        menus->PostCommand(QStringLiteral("A1"));
+        EXPECT_TRUE(menus->PostedCommands.empty()) << going;
+        if (runner) {
+            EXPECT_TRUE(runner->log.isEmpty()) << going;
+        }
+    }
+
+    // A page that took the menu over keeps it when the page that had it before goes.
+    auto first = std::make_unique<RecordingService>(entity, QStringLiteral("FIRST"));
+    auto second = std::make_unique<RecordingService>(entity, QStringLiteral("SECOND"));
+    showOn(order, first.get(), exe.get());
+    menus->Idle();
+    menus->HideMenuAndToolBar(order, QStringLiteral("DEFAULT"), first.get(), exe.get());
+    showOn(order, second.get(), exe.get());
+    first.reset();
+    menus->Idle();
+    EXPECT_EQ(textsOf(form->mn_Edit), orderItems);
+    EXPECT_EQ(menus->GetMTBRequirement(order, QStringLiteral("DEFAULT"))->EnvService, second.get());
+
+    // The sheet closes with the page in front and the enterprise logs off; the next login's page
+    // shows the menu once, beside nothing left of the first.
+    second.reset();
+    auto* rights = qobject_cast<PPDomainRightSvr*>(pp->RightSvr);
+    rights->LogOff(market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO")));
+    menus->Idle();
+    EXPECT_TRUE(textsOf(form->mn_Edit).isEmpty());
+    ASSERT_NE(rights->Login(QStringLiteral("QVDEMO"), QStringLiteral("admin"), QStringLiteral("admin")), nullptr);
+    auto next = std::make_unique<RecordingService>(entity, QStringLiteral("NEXT"));
+    showOn(order, next.get(), exe.get());
+    menus->Idle();
+    EXPECT_EQ(textsOf(form->mn_Edit), orderItems);
+}

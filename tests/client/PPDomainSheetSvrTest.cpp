@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -255,6 +256,26 @@ TEST_F(SheetWorld, ARefusingServiceKeepsTheSheetOpenAndTheServicesGoWithTheSheet
     EXPECT_EQ(log.filter(QStringLiteral("ask ")), (QStringList{"ask P3", "ask P2", "ask P1", "ask HOME"}));
     EXPECT_EQ(log.filter(QStringLiteral("free ")), (QStringList{"free P3", "free P2", "free P1", "free HOME"}));
     EXPECT_EQ(market.GetMetaDataMngr(QStringLiteral("QVDEMO")), nullptr);
+}
+
+TEST_F(SheetWorld, AClosingSheetDeactivatesThePageInFrontAndActivatesNoOtherAsItsPagesGo) {
+    // As the edit form's page does, each takes its tab away through the sheet it was made on,
+    // also when the sheet has let go of it: the next tab comes to front meanwhile.
+    struct TabTakingPage : PageService {
+        TabTakingPage(PPEntity* entity, const QString& code, PPDomainSheetSvr* sheet, QStringList& log)
+            : PageService(entity, code, sheet, log), madeOn(sheet) {}
+        ~TabTakingPage() override { madeOn->CloseTabSheet(static_cast<QWidget*>(ParentControl)); }
+        PPDomainSheetSvr* madeOn;
+    };
+    PPDomainSheetSvr* sheet = openSheet();
+    for (const char* code : {"HOME", "P1", "P2", "P3"})
+        new TabTakingPage(entity(), QString::fromLatin1(code), sheet, log);
+    sheet->GetWindow()->PageControl1->setCurrentIndex(2);
+    QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow*>(sheet->GetWindow()->parentWidget());
+    log.clear();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(show|hide) "))), (QStringList{"hide P2"}));
+    EXPECT_EQ(log.filter(QStringLiteral("free ")), (QStringList{"free P3", "free P2", "free P1", "free HOME"}));
 }
 
 TEST_F(SheetWorld, TheLastSheetOfAnEnterpriseLogsItOffOnce) {

@@ -2443,6 +2443,13 @@ private:
         bool hide = false;
         if (openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("隐藏历史(&H)")))
             hide = true;
+        // The form's own verbs stand once: nothing of the earlier logins' order pages is left beside them.
+        for (const QString& verb : {QStringLiteral("过账"), QStringLiteral("反过账"), QStringLiteral("设置备注")}) {
+            int times = 0;
+            for (QAction* a : PPMDIForm->mn_Edit->actions())
+                times += a->isVisible() && a->text() == verb ? 1 : 0;
+            check(times == 1, QStringLiteral("编辑 shows %1 %2 times").arg(verb).arg(times));
+        }
         QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_Escape);
         settle();
         check(hide, QStringLiteral("the form's menu has no 隐藏历史(&H)"));

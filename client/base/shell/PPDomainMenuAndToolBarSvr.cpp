@@ -60,6 +60,7 @@ PPDomainMenuAndToolBarSvr::~PPDomainMenuAndToolBarSvr() {
         if (auto* r = qobject_cast<PPDomainMenuAndToolBarIReq*>(Requirements->Items(i)))
             UnLoadMTB(r);
     PostedCommands.clear();
+    attachedTo_.clear();
 }
 
 void PPDomainMenuAndToolBarSvr::BeginUpdate() {
@@ -149,7 +150,30 @@ PPDomainMenuAndToolBarIReq* PPDomainMenuAndToolBarSvr::PrepareMenuAndToolBar(con
     r->ExeService = exe;
     r->Index = index;
     r->Attached = true;
+    attachedTo_[r] = {env, exe};
+    for (PPService* service : {env, exe})
+        if (service)
+            connect(service, &QObject::destroyed, this, &PPDomainMenuAndToolBarSvr::serviceGone, Qt::UniqueConnection);
     return r;
+}
+
+void PPDomainMenuAndToolBarSvr::detach(PPDomainMenuAndToolBarIReq* requirement) {
+    requirement->SetEnvService(nullptr);
+    requirement->ExeService = nullptr;
+    requirement->Attached = false;
+    attachedTo_.erase(requirement);
+}
+
+void PPDomainMenuAndToolBarSvr::serviceGone(QObject* service) {
+    std::vector<PPDomainMenuAndToolBarIReq*> gone;
+    for (const auto& [requirement, services] : attachedTo_)
+        if (services.first == service || services.second == service)
+            gone.push_back(const_cast<PPDomainMenuAndToolBarIReq*>(requirement));
+    for (PPDomainMenuAndToolBarIReq* r : gone)
+        detach(r);
+    // Its items leave the bars at the next idle moment, as a hidden page's do.
+    if (!gone.empty())
+        Changed = true;
 }
 
 void PPDomainMenuAndToolBarSvr::setImages(PPDomainMenuAndToolBarIReq* requirement) {
@@ -167,11 +191,8 @@ void PPDomainMenuAndToolBarSvr::setImages(PPDomainMenuAndToolBarIReq* requiremen
 void PPDomainMenuAndToolBarSvr::UnPrepareMenuAndToolBar(const QString& eri, const QString& action, PPService*,
                                                         PPService*) {
     PPDomainMenuAndToolBarIReq* r = GetMTBRequirement(qv::upTrim(eri), qv::upTrim(action));
-    if (!r)
-        return;
-    r->SetEnvService(nullptr);
-    r->ExeService = nullptr;
-    r->Attached = false;
+    if (r)
+        detach(r);
 }
 
 PPDomainMenuAndToolBarIReq* PPDomainMenuAndToolBarSvr::GetMTBRequirement(const QString& eri,
@@ -303,8 +324,10 @@ void PPDomainMenuAndToolBarSvr::UnLoadMTB(PPDomainMenuAndToolBarIReq* requiremen
 }
 
 void PPDomainMenuAndToolBarSvr::CloseRequirement(PPRequirement* requirement) {
-    if (auto* r = qobject_cast<PPDomainMenuAndToolBarIReq*>(requirement))
+    if (auto* r = qobject_cast<PPDomainMenuAndToolBarIReq*>(requirement)) {
         UnLoadMTB(r);
+        attachedTo_.erase(r);
+    }
     PPService::CloseRequirement(requirement);
 }
 

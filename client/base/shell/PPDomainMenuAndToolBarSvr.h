@@ -3,7 +3,9 @@
 // menu entries and toolbar buttons of the main window, keeps the entries of every active page in
 // the order of their indexes (the lowest first; the main menu uses 9000) and sends each command
 // to the services that asked for the menu. Showing and hiding only mark the bars changed; they
-// are rearranged once, at the next idle moment.
+// are rearranged once, at the next idle moment. A requirement whose services go while it is
+// attached (a page destroyed in front, without hiding its menu) is detached as if hidden, so its
+// items never outlive the page or its login.
 #include "client/base/kernel/PPCommand.h"
 #include "client/base/kernel/PPMenuAndToolBarHost.h"
 #include "core/base/XMLNode.h"
@@ -11,6 +13,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PPBarLinks;
@@ -74,6 +78,13 @@ public:
 
 private:
     void setImages(PPDomainMenuAndToolBarIReq* requirement);
+    void detach(PPDomainMenuAndToolBarIReq* requirement);
+    void serviceGone(QObject* service);
+
+    // The environment and executing services each attached requirement was prepared with, by
+    // address: a requirement's own pointers to them are already null when a service's destroyed
+    // signal arrives, and another page may have taken the requirement over meanwhile.
+    std::unordered_map<const PPDomainMenuAndToolBarIReq*, std::pair<const QObject*, const QObject*>> attachedTo_;
 
     std::unique_ptr<PPBarManager> bars_;
     bool idling_ = false;

@@ -97,6 +97,10 @@ QList<PPServiceVisible*> PPDomainSheetSvr::servicesOn(const QWidget* page) const
 }
 
 void PPDomainSheetSvr::SheetBeforeTabChange() {
+    // A closing sheet's pages go one by one, each bringing another to front: none of them is
+    // activated or deactivated again, so none shows its menu for a service about to go.
+    if (closing_)
+        return;
     const MenuUpdate update;
     // The page control shows the new page already when it reports the change: the services to
     // deactivate are those of the page activated last.
@@ -107,6 +111,8 @@ void PPDomainSheetSvr::SheetBeforeTabChange() {
 }
 
 void PPDomainSheetSvr::SheetAfterTabChange() {
+    if (closing_)
+        return;
     const MenuUpdate update;
     QWidget* page = window_ ? window_->PageControl1->currentWidget() : nullptr;
     shownPage_ = page;
@@ -143,8 +149,8 @@ void PPDomainSheetSvr::SheetCloseQuery(bool& mayClose) {
         if (!static_cast<PPService*>(services_->Objects(i))->CanClose())
             return;
     mayClose = true;
-    closing_ = true;
     SheetDeactive();
+    closing_ = true;
     closeQueue_.clear();
     while (services_->Count() > 0) {
         const std::unique_ptr<PPService> service(static_cast<PPService*>(services_->Objects(services_->Count() - 1)));
