@@ -93,7 +93,7 @@ TEST_P(EditWebHostTest, TheLaidOutOrderFormOpensThroughTheHost) {
         EXPECT_EQ(texts(form->PageView), QStringList{"历史"});
         QTabWidget* history =
             static_cast<LayoutItemTabs*>(requirement->GetViewRoot()->GetChild(0))->GetFrame()->PageEdit;
-        EXPECT_EQ(texts(history), (QStringList{"本客户的订单", "查订单"}));
+        EXPECT_EQ(texts(history), (QStringList{"本客户的订单", "查订单", "备注"}));
         EXPECT_EQ(form->Label1->text(), PCTools::StatusName(1));
         EXPECT_EQ(form->Label2->text(), QStringLiteral("停用"));
         EXPECT_EQ(svr.getDSEditableByIndex(1)->GetDataSet()->recordCount(), 3);
