@@ -18,6 +18,7 @@
 #include "platform/QVText.h"
 
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <memory>
