@@ -329,10 +329,10 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
                 QLatin1String(f.right))
                 << f.id << " pass " << pass;
         // The customer lookup's, the login lookup's, the order list page's and menu's, the order find
-        // page's, the order head panel's, the order report page's and the order form menu's actions
-        // (RIGHT="FALSE") among them.
+        // page's, the order head panel's, the order report page's and the order form menu's actions, and
+        // the approval opinions' three (RIGHT="FALSE") among them.
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_action where actionright is null")),
-                  QStringLiteral("12"));
+                  QStringLiteral("15"));
         for (int id : {3, 20}) {
             PCXML def(value(QStringLiteral("select actiondef from s_action where actionid = %1").arg(id)));
             EXPECT_EQ(def.DocumentElement().Attributes(QStringLiteral("DISABLECMDS")), list) << id;
@@ -374,14 +374,16 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            ASSERT_EQ(package.ChildCount(), 4); // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC
+            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the approval opinions ORDEROPINION
+            ASSERT_EQ(package.ChildCount(), 5);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
             // The entities after the packages come in the engine's order.
             QStringList labels;
             for (int e = 2; e < package.ChildCount(); ++e)
                 labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
             labels.sort();
-            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账")}));
+            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("审批意见"),
+                                           QStringLiteral("库存台账")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));
