@@ -56,6 +56,7 @@
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/embedded/TPPFrameInPanel_SubEntity.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
@@ -230,7 +231,7 @@ public:
             orderInvoicePrinting() && orderForm() && orderFormLookup() && detailPane() && designerFormatFiles() &&
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
-            orderFormLookupKeys() && orderFormMenu() && bookkeeperPosting())
+            orderFormLookupKeys() && orderFormMenu() && orderApprovalOpinion() && bookkeeperPosting())
             logOff();
         heartbeat_.stop();
     }
@@ -3507,6 +3508,99 @@ private:
         settle();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // 审批意见 of the order form's own menu shows the opinions on the order in the sheet's bottom
+    // panel, their list on its second page; 新建 starts an opinion with the administrator (employee
+    // 1) as its writer.
+    bool orderApprovalOpinion() {
+        begin(QStringLiteral("order approval opinion"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        const QString caption = QStringLiteral("订单编辑[修改]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("审批意见"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        TPPFrameInPanel_SubEntity* frame = nullptr;
+        for (auto* f : PPMDIForm->findChildren<TPPFrameInPanel_SubEntity*>())
+            if (f->isVisible())
+                frame = f;
+        check(frame != nullptr, QStringLiteral("the opinions do not show in the bottom panel"));
+        if (!frame)
+            return end();
+        check(frame->GetPageCaption(0) == QStringLiteral("审批意见") &&
+                  frame->GetPageCaption(1) == QStringLiteral("审批信息"),
+              QStringLiteral("pages ") + frame->GetPageCaption(0) + QLatin1Char('/') + frame->GetPageCaption(1));
+        check(frame->bt_new->isEnabled() && !frame->bt_save->isEnabled(),
+              QStringLiteral("新建 off or 保存 on before an opinion"));
+        QTest::mouseClick(frame->bt_new, Qt::LeftButton);
+        settle();
+        QLineEdit* text = headEditorBeside(frame->Panel_Edit, QStringLiteral("意见"));
+        QLineEdit* writer = headEditorBeside(frame->Panel_Edit, QStringLiteral("审批人"));
+        check(text != nullptr && writer != nullptr, QStringLiteral("the panel shows no opinion or writer field"));
+        if (!text || !writer)
+            return end();
+        check(writer->text() == QStringLiteral("1"), QStringLiteral("the new opinion's writer is ") + writer->text());
+        check(frame->bt_save->isEnabled() && frame->bt_delete->isEnabled(),
+              QStringLiteral("保存 or 删除 off for a new opinion"));
+        frame->ShowPage(1);
+        settle();
+        auto* grid = frame->StringGrid_Info->findChild<QTableView*>();
+        check(grid != nullptr && columnTitled(grid, QStringLiteral("意见")) >= 0,
+              QStringLiteral("the order's opinions show no column 意见"));
+        frame->ShowPage(0);
+        settle();
+        picture(PPMDIForm, QStringLiteral("new opinion"));
+        // 删除 of an opinion not yet saved only empties the editor (asked first, No), so that nothing
+        // is left to ask about when the sheet closes.
+        QString asked;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && asked.isEmpty()) {
+                asked = box->text();
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->reject();
+            }
+        });
+        answering.start(20);
+        QTest::mouseClick(frame->bt_delete, Qt::LeftButton);
+        settle();
+        answering.stop();
+        check(frame->bt_new->isEnabled() && !frame->bt_save->isEnabled() && !frame->bt_delete->isEnabled(),
+              QStringLiteral("删除 did not empty the editor") +
+                  (asked.isEmpty() ? QString() : QStringLiteral(": ") + asked));
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is open"));
+        frame->ShowPage(0);
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         return end();
     }
 

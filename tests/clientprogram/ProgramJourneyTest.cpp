@@ -66,6 +66,7 @@ protected:
                                       "order fast entry",
                                       "order form lookup keys",
                                       "order form menu",
+                                      "order approval opinion",
                                       "bookkeeper posting",
                                       "log off"}));
     }
