@@ -3512,8 +3512,8 @@ private:
     }
 
     // 审批意见 of the order form's own menu shows the opinions on the order in the sheet's bottom
-    // panel, their list on its second page; 新建 starts an opinion with the administrator (employee
-    // 1) as its writer.
+    // panel; 新建 starts an opinion with the administrator (employee 1) as its writer; typed and
+    // saved (保存), it is listed with its writer on the second page, also when read again (刷新).
     bool orderApprovalOpinion() {
         begin(QStringLiteral("order approval opinion"));
         QTableView* view = orderListInFront();
@@ -3574,26 +3574,61 @@ private:
         frame->ShowPage(0);
         settle();
         picture(PPMDIForm, QStringLiteral("new opinion"));
-        // 删除 of an opinion not yet saved only empties the editor (asked first, No), so that nothing
-        // is left to ask about when the sheet closes.
-        QString asked;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&asked] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && asked.isEmpty()) {
-                asked = box->text();
-                if (QAbstractButton* no = box->button(QMessageBox::No))
-                    no->click();
-                else
-                    box->reject();
+        const QString written = QStringLiteral("同意，请尽快发货");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        {
+            // The text comes as typed text (the test keyboard knows Latin keys only).
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, written);
+            QApplication::sendEvent(text, &typed);
+        }
+        // Enter writes the text into the opinion.
+        QTest::keyClick(text, Qt::Key_Return);
+        settle();
+        check(text->text() == written, QStringLiteral("the opinion field shows ") + text->text());
+        picture(PPMDIForm, QStringLiteral("typed"));
+        // An error of the save would stand in a message window: it is read and closed.
+        QString refusal;
+        QTimer catcher;
+        QObject::connect(&catcher, &QTimer::timeout, [this, &refusal] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (refusal.isEmpty() && modal &&
+                (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                refusal = errorText(modal);
+                picture(modal, QStringLiteral("refusal"));
+                modal->close();
             }
         });
-        answering.start(20);
-        QTest::mouseClick(frame->bt_delete, Qt::LeftButton);
+        catcher.start(50);
+        QTest::mouseClick(frame->bt_save, Qt::LeftButton);
         settle();
-        answering.stop();
-        check(frame->bt_new->isEnabled() && !frame->bt_save->isEnabled() && !frame->bt_delete->isEnabled(),
-              QStringLiteral("删除 did not empty the editor") +
-                  (asked.isEmpty() ? QString() : QStringLiteral(": ") + asked));
+        catcher.stop();
+        check(refusal.isEmpty(), QStringLiteral("保存 was refused: ") + refusal);
+        check(frame->bt_save->text().contains(QStringLiteral("修改")),
+              QStringLiteral("保存 did not save: ") + frame->bt_save->text());
+        const auto listed = [&] {
+            QStringList rows;
+            if (!grid)
+                return rows;
+            const int opinion = columnTitled(grid, QStringLiteral("意见"));
+            const int by = columnTitled(grid, QStringLiteral("审批人"));
+            for (int r = 0; opinion >= 0 && by >= 0 && r < grid->model()->rowCount(); ++r)
+                rows << grid->model()->index(r, by).data().toString() + QLatin1Char(':') +
+                            grid->model()->index(r, opinion).data().toString();
+            return rows;
+        };
+        // Listed with its writer, and still after the list is read again from the server (刷新).
+        const QString wanted = QStringLiteral("1:") + written;
+        for (int round = 0; round < 2; ++round) {
+            frame->ShowPage(1);
+            settle();
+            check(listed().contains(wanted), QStringLiteral("listed ") + listed().join(QLatin1Char('|')));
+            picture(PPMDIForm, round == 0 ? QStringLiteral("listed") : QStringLiteral("read again"));
+            if (round == 0) {
+                QTest::mouseClick(frame->bt_FreshEntity, Qt::LeftButton);
+                settle();
+            }
+        }
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is open"));
         frame->ShowPage(0);
         if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
