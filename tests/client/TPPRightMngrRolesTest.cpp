@@ -230,7 +230,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
         EXPECT_EQ(rightOf(QStringLiteral("1")),
-                  QStringLiteral("1~2~3~4~5~6~8~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"));
+                  QStringLiteral("1~2~3~4~5~6~8~12~13~14~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);

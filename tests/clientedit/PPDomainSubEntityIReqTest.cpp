@@ -328,8 +328,9 @@ TEST_F(OpinionWorld, ClosingWhileTypingAsksAndARefusedSaveKeepsTheText) {
         EXPECT_EQ(stored(QStringLiteral("select count(*) from t_orderopinion where orderid = 3")),
                   QString::fromLatin1(c.storedCount))
             << c.answer;
-        if (c.status == psNew)
+        if (c.status == psNew) {
             EXPECT_EQ(field("opinion"), QStringLiteral("尚未保存"));
+        }
         editor()->SetEditStatus(psNone);
     }
 
