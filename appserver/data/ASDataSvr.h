@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class PCAttributeDef;
+class PCLoginSession;
 class PCStringList;
 class PCValueList;
 template <typename T> class PCSet;
@@ -116,6 +118,12 @@ public:
 
     // Deletion, field values and edit marks.
     void DeleteRec(const QString& ids);
+    // Rows written under an action of TYPE "SIMPLE" belong to their writer: an existing row of the
+    // table whose stored employeeid is not the session's employee raises "无权限执行此命令".
+    // Nothing is checked for another action, a table without employeeid or a run without session.
+    static bool RowsBelongToWriter(const PCAttributeDef* def, const QString& action);
+    static void CheckOwnRows(ASDBConnection* connection, const QString& table, const QString& idColumn,
+                             const QStringList& ids, const PCLoginSession* session);
     void SetFieldValue(int id, const QString& field, const QString& value);
     QString GetTableFieldValue(const QString& id, const QString& tableAndField);
     QString GetFieldValuesOfIDs(const QString& ids, const QString& tableAndField);

@@ -4,6 +4,7 @@
 #include "appserver/base/ASBatchContext.h"
 #include "appserver/base/ASRestJson.h"
 #include "appserver/data/ASDataSvr.h"
+#include "appserver/data/ASDataSvrIDs.h"
 #include "appserver/db/ASDBConnection.h"
 #include "appserver/db/ASLog.h"
 #include "core/base/PCCommand.h"
@@ -48,6 +49,9 @@ void ASDataSvr::ExeCommand() {
         if (is(verb))
             CheckRecordChangeRight();
     if (is("DeleteRec")) {
+        if (RowsBelongToWriter(GetAttributeDef(), command->Action))
+            CheckOwnRows(dbConnection_, GetTableName(0), GetIDName(0), ASDataSvrIDs::split(param("asIDList")),
+                         batchSession().get());
         DeleteRec(param("asIDList"));
     } else if (is("GetFieldValue")) {
         result->ReturnValue = GetFieldValue(integer("asID"), param("asTableAndField"));

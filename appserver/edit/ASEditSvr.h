@@ -115,6 +115,9 @@ public:
     // ---- the save pipeline (ASEditSvrSave.cpp) ----
     void Save(bool post);
     bool CanUpdateRecords();
+    // Under an action of TYPE "SIMPLE" the changed and deleted rows of a data set with an
+    // employeeid must be the session employee's ("无权限执行此命令"); new rows are not checked.
+    void CheckOwnRows();
     bool IsNewData() const { return FirstRecordStatus == 2; }
     void Update();
     void FillAutoValue();

@@ -125,6 +125,7 @@ void ASEditSvr::Save(bool post) {
     }
     if (!CanUpdateRecords())
         PCException::raise(kClassName, FERI, QStringLiteral("记录不符合修改条件"));
+    CheckOwnRows();
     FillAutoValue();
     CheckRepeat();
     FillEditValue();

@@ -330,9 +330,9 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
                 << f.id << " pass " << pass;
         // The customer lookup's, the login lookup's, the order list page's and menu's, the order find
         // page's, the order head panel's, the order report page's, the order form menu's and the
-        // lines' product lookup's actions (RIGHT="FALSE") among them.
+        // lines' product lookup's actions, and the approval opinions' three (RIGHT="FALSE") among them.
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_action where actionright is null")),
-                  QStringLiteral("13"));
+                  QStringLiteral("16"));
         for (int id : {3, 9020}) {
             PCXML def(value(QStringLiteral("select actiondef from s_action where actionid = %1").arg(id)));
             EXPECT_EQ(def.DocumentElement().Attributes(QStringLiteral("DISABLECMDS")), list) << id;
@@ -374,16 +374,18 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY, PTASK
-            ASSERT_EQ(package.ChildCount(), 6);
+            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY, PTASK,
+            // the approval opinions ORDEROPINION
+            ASSERT_EQ(package.ChildCount(), 7);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
             // The entities after the packages come in the engine's order.
             QStringList labels;
             for (int e = 2; e < package.ChildCount(); ++e)
                 labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
             labels.sort();
-            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账"),
-                                           QStringLiteral("生产任务"), QStringLiteral("送货单")}));
+            EXPECT_EQ(labels,
+                      (QStringList{QStringLiteral("向导单据"), QStringLiteral("审批意见"), QStringLiteral("库存台账"),
+                                   QStringLiteral("生产任务"), QStringLiteral("送货单")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

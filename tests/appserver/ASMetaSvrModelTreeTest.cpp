@@ -218,8 +218,8 @@ TEST_P(ASMetaSvrModelTreeTest, PackagesListChildrenAndAreSavedWithTheSessionsAud
     EXPECT_EQ(root.Attributes(QStringLiteral("ecode")), QStringLiteral("SALES"));
     EXPECT_EQ(itemsOf(root.FindNode(QStringLiteral("SUBITEM"))),
               QStringList({QStringLiteral("0:4"), QStringLiteral("1:2"), QStringLiteral("1:") + entity,
-                           QStringLiteral("1:31"), QStringLiteral("1:60"), QStringLiteral("1:72"),
-                           QStringLiteral("1:74"), QStringLiteral("6:2")}));
+                           QStringLiteral("1:31"), QStringLiteral("1:60"), QStringLiteral("1:70"),
+                           QStringLiteral("1:72"), QStringLiteral("1:74"), QStringLiteral("6:2")}));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")).ChildCount(), 0);
 
     // Saved again: the modification is the session's, the creation stays.
@@ -287,13 +287,15 @@ TEST_P(ASMetaSvrModelTreeTest, RoleGrantsAreReplacedByWhatRightLists) {
         granted << c.Attributes(QStringLiteral("ACTIONID"));
     // The order form's NEW, MODIFY and VIEW, the order list's BROWSE and the record operations but JZ, the start view's
     // DEFAULT, the order's memo setting, the posting definition's run, the customers' exchange between account
-    // sets and the order's posting; the production tasks' form and their operation plan.
+    // sets and the order's posting; the production tasks' form and their operation plan;
+    // the approval opinions' three.
     EXPECT_EQ(granted,
               QStringList({QStringLiteral("4"),  QStringLiteral("5"),  QStringLiteral("7"),  QStringLiteral("8"),
-                           QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("31"), QStringLiteral("32"),
-                           QStringLiteral("33"), QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("42"),
-                           QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("45"), QStringLiteral("46"),
-                           QStringLiteral("47"), QStringLiteral("48"), QStringLiteral("50"), QStringLiteral("55")}));
+                           QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15"),
+                           QStringLiteral("16"), QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33"),
+                           QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("42"), QStringLiteral("43"),
+                           QStringLiteral("44"), QStringLiteral("45"), QStringLiteral("46"), QStringLiteral("47"),
+                           QStringLiteral("48"), QStringLiteral("50"), QStringLiteral("55")}));
 
     auto grants = [&](const QString& role) {
         QStringList ids;
@@ -382,7 +384,7 @@ TEST_P(ASMetaSvrModelTreeTest, WritingTheTreeNeedsTheAdministrativeRight) {
     };
     for (const auto& verb : verbs)
         EXPECT_EQ(errorOf(verb), QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 2")), QStringLiteral("20"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 2")), QStringLiteral("23"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_package")), QStringLiteral("3"));
     // Reading the tree stays open to every user.
     EXPECT_EQ(errorOf([&] { facade->GetRoleDefInfo(QStringLiteral("2")); }), QString());

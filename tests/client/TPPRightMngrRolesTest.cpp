@@ -212,10 +212,15 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_role")), QStringLiteral("2"));
     }
+    // Saving the role writes the rights its tab lists: the approval opinions' actions need no right
+    // (RIGHT="FALSE"), are not listed and their grants go.
     const struct {
         int answer;
         const char* storedName;
-    } cases[] = {{7, "系统管理员"}, {6, "改过的名称"}};
+        const char* rights;
+    } cases[] = {
+        {7, "系统管理员", "1~2~3~4~5~6~8~12~13~14~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"},
+        {6, "改过的名称", "1~2~3~4~5~6~8~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         auto w = openRolesTab();
@@ -229,8 +234,7 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         EXPECT_EQ(w->CurRoleID, QStringLiteral("2"));
         EXPECT_EQ(w->ed_rlName->text(), QStringLiteral("销售员"));
         EXPECT_EQ(value(QStringLiteral("select ename from s_role where roleid = 1")), QString::fromUtf8(c.storedName));
-        EXPECT_EQ(rightOf(QStringLiteral("1")),
-                  QStringLiteral("1~2~3~4~5~6~8~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"));
+        EXPECT_EQ(rightOf(QStringLiteral("1")), QString::fromLatin1(c.rights));
         // Without changes nothing is asked.
         user.asked.clear();
         w->cbx_RoleCode->setCurrentIndex(0);

@@ -58,6 +58,7 @@
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/embedded/TPPFrameInPanel_SubEntity.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
 #include "client/edit/form/TPPFrameDomainEditMutiDoubleLayout.h"
@@ -237,9 +238,9 @@ public:
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && orderLineAttachment() && entityWizardPosting() &&
-            orderDeliveryNote() && salesmanLogin() && salesmanOrderList() && salesmanOrderChange() &&
-            salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() && administratorBack() &&
-            bookkeeperPosting() && operationPlan())
+            orderDeliveryNote() && orderApprovalOpinion() && salesmanLogin() && salesmanOrderList() &&
+            salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() &&
+            administratorBack() && bookkeeperPosting() && operationPlan())
             logOff();
         heartbeat_.stop();
     }
@@ -4397,6 +4398,134 @@ private:
         fresh();
         check(days() == QStringLiteral("6 4 2 10"), QStringLiteral("days after the dialog ") + days());
         picture(PPMDIForm, QStringLiteral("capacity"));
+        return end();
+    }
+
+    // 审批意见 of the order form's own menu shows the opinions on the order in the sheet's bottom
+    // panel; 新建 starts an opinion with the administrator (employee 1) as its writer; typed and
+    // saved (保存), it is listed with its writer on the second page, also when read again (刷新).
+    bool orderApprovalOpinion() {
+        begin(QStringLiteral("order approval opinion"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        const QString caption = QStringLiteral("订单编辑[修改]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("审批意见"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        TPPFrameInPanel_SubEntity* frame = nullptr;
+        for (auto* f : PPMDIForm->findChildren<TPPFrameInPanel_SubEntity*>())
+            if (f->isVisible())
+                frame = f;
+        check(frame != nullptr, QStringLiteral("the opinions do not show in the bottom panel"));
+        if (!frame)
+            return end();
+        check(frame->GetPageCaption(0) == QStringLiteral("审批意见") &&
+                  frame->GetPageCaption(1) == QStringLiteral("审批信息"),
+              QStringLiteral("pages ") + frame->GetPageCaption(0) + QLatin1Char('/') + frame->GetPageCaption(1));
+        check(frame->bt_new->isEnabled() && !frame->bt_save->isEnabled(),
+              QStringLiteral("新建 off or 保存 on before an opinion"));
+        QTest::mouseClick(frame->bt_new, Qt::LeftButton);
+        settle();
+        QLineEdit* text = headEditorBeside(frame->Panel_Edit, QStringLiteral("意见"));
+        QLineEdit* writer = headEditorBeside(frame->Panel_Edit, QStringLiteral("审批人"));
+        check(text != nullptr && writer != nullptr, QStringLiteral("the panel shows no opinion or writer field"));
+        if (!text || !writer)
+            return end();
+        check(writer->text() == QStringLiteral("1"), QStringLiteral("the new opinion's writer is ") + writer->text());
+        check(frame->bt_save->isEnabled() && frame->bt_delete->isEnabled(),
+              QStringLiteral("保存 or 删除 off for a new opinion"));
+        frame->ShowPage(1);
+        settle();
+        auto* grid = frame->StringGrid_Info->findChild<QTableView*>();
+        check(grid != nullptr && columnTitled(grid, QStringLiteral("意见")) >= 0,
+              QStringLiteral("the order's opinions show no column 意见"));
+        frame->ShowPage(0);
+        settle();
+        picture(PPMDIForm, QStringLiteral("new opinion"));
+        const QString written = QStringLiteral("同意，请尽快发货");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        {
+            // The text comes as typed text (the test keyboard knows Latin keys only).
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, written);
+            QApplication::sendEvent(text, &typed);
+        }
+        // Enter writes the text into the opinion.
+        QTest::keyClick(text, Qt::Key_Return);
+        settle();
+        check(text->text() == written, QStringLiteral("the opinion field shows ") + text->text());
+        picture(PPMDIForm, QStringLiteral("typed"));
+        // An error of the save would stand in a message window: it is read and closed.
+        QString refusal;
+        QTimer catcher;
+        QObject::connect(&catcher, &QTimer::timeout, [this, &refusal] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (refusal.isEmpty() && modal &&
+                (qobject_cast<TPPSysMessage*>(modal) || qobject_cast<QMessageBox*>(modal))) {
+                refusal = errorText(modal);
+                picture(modal, QStringLiteral("refusal"));
+                modal->close();
+            }
+        });
+        catcher.start(50);
+        QTest::mouseClick(frame->bt_save, Qt::LeftButton);
+        settle();
+        catcher.stop();
+        check(refusal.isEmpty(), QStringLiteral("保存 was refused: ") + refusal);
+        check(frame->bt_save->text().contains(QStringLiteral("修改")),
+              QStringLiteral("保存 did not save: ") + frame->bt_save->text());
+        const auto listed = [&] {
+            QStringList rows;
+            if (!grid)
+                return rows;
+            const int opinion = columnTitled(grid, QStringLiteral("意见"));
+            const int by = columnTitled(grid, QStringLiteral("审批人"));
+            for (int r = 0; opinion >= 0 && by >= 0 && r < grid->model()->rowCount(); ++r)
+                rows << grid->model()->index(r, by).data().toString() + QLatin1Char(':') +
+                            grid->model()->index(r, opinion).data().toString();
+            return rows;
+        };
+        // Listed with its writer, and still after the list is read again from the server (刷新).
+        const QString wanted = QStringLiteral("1:") + written;
+        for (int round = 0; round < 2; ++round) {
+            frame->ShowPage(1);
+            settle();
+            check(listed().contains(wanted), QStringLiteral("listed ") + listed().join(QLatin1Char('|')));
+            picture(PPMDIForm, round == 0 ? QStringLiteral("listed") : QStringLiteral("read again"));
+            if (round == 0) {
+                QTest::mouseClick(frame->bt_FreshEntity, Qt::LeftButton);
+                settle();
+            }
+        }
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is open"));
+        frame->ShowPage(0);
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(caption), QStringLiteral("the form's page is still open"));
         return end();
     }
 
