@@ -329,10 +329,10 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
                 QLatin1String(f.right))
                 << f.id << " pass " << pass;
         // The customer lookup's, the login lookup's, the order list page's and menu's, the order find
-        // page's, the order head panel's, the order report page's and the order form menu's actions
-        // (RIGHT="FALSE") among them.
+        // page's, the order head panel's, the order report page's, the order form menu's and the audit
+        // panel's business lookup's actions (RIGHT="FALSE") among them.
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_action where actionright is null")),
-                  QStringLiteral("12"));
+                  QStringLiteral("13"));
         for (int id : {3, 20}) {
             PCXML def(value(QStringLiteral("select actiondef from s_action where actionid = %1").arg(id)));
             EXPECT_EQ(def.DocumentElement().Attributes(QStringLiteral("DISABLECMDS")), list) << id;

@@ -50,8 +50,9 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     // DATA, LINES, BROWSEDS, EDIT, LARGE, EDITHEAD, EDITLINES, EDITCHECK, MSGHEAD, MSGTO, AUDITMSG, DATAOP,
     // INVOICEDS, POST, STOCKREQ, BRSLIST, ORDERLIST, LISTMENU, LISTSVR, CUSTORDERS, DESIGNDS, QUERY, HEADPANEL,
     // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, the
-    // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, and its own menu EDITMENU
-    EXPECT_EQ(root.ChildCount(), 35);
+    // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, and its own menu EDITMENU, the audit
+    // panel AUDIT with its records AUDITDS and its business lookup ATTENDEE
+    EXPECT_EQ(root.ChildCount(), 38);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -107,7 +108,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 35); // the order's attributes, as above
+    ASSERT_EQ(atts.ChildCount(), 38); // the order's attributes, as above
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))
@@ -257,7 +258,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
                 QString(), QString());
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("36"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("38"));
 
     // Statements from a client run only for an administrator.
     market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
@@ -265,7 +266,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.DeleteItem(1);
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("36"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("38"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

@@ -32,10 +32,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // and the posting too; the order's memo setting and the posting definition's run; the customers' processing
     // service and their exchange between account sets, granted to both roles; the customer's own edit
     // data set; the order form's tree, entry row, query row and own menu; the stock ledger's posting
-    // definition TRAN that the entity wizard posts into.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("73"));
+    // definition TRAN that the entity wizard posts into; the order's audit panel, its records and its business
+    // lookup, the panel granted to the administrators.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("76"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("23"));
+              QStringLiteral("24"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -122,7 +123,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 36);
+    EXPECT_EQ(con->Query()->RecordCount(), 38);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

@@ -77,7 +77,8 @@ TEST_F(MenuWorld, TheFormsPageShowsItsOwnMenuAndTheHistoryMenuAndLeavingItHidesT
     QStringList captions;
     for (PPCommand* command : own->ActionList)
         captions << command->Code + QLatin1Char('=') + command->text();
-    EXPECT_EQ(captions, (QStringList{"TRNPROCESS=过账", "TRNUNPROCESS=反过账", "FVSMEMO=设置备注"}));
+    EXPECT_EQ(captions,
+              (QStringList{"TRNPROCESS=过账", "TRNUNPROCESS=反过账", "FVSMEMO=设置备注", "TRNAUDIT=审核记录"}));
     EXPECT_TRUE(history->Attached);
     EXPECT_EQ(history->EnvService, svr.get());
     EXPECT_EQ(history->ExeService, svr.get());
@@ -130,7 +131,8 @@ TEST_F(MenuWorld, TheOwnMenusCommandsChangeTheOrderShownAndNoOther) {
 }
 
 // The menu's commands are offered by the user's rights: the administrator and a sales user get
-// all three, a sales user without the memo action does not get 设置备注.
+// the first three, a sales user without the memo action does not get 设置备注; only the
+// administrator gets 审核记录.
 TEST_F(MenuWorld, TheOwnMenuOffersTheCommandsTheUserHasTheRightFor) {
     ASSERT_NE(menus(), nullptr);
     const struct {
@@ -139,10 +141,10 @@ TEST_F(MenuWorld, TheOwnMenuOffersTheCommandsTheUserHasTheRightFor) {
         const char* revoked; // a grant of the sales role taken away first (they add up)
         const char* offered; // CODE=offered of the menu's commands
     } cases[] = {
-        {"admin", "admin", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1"},
-        {"zhangsan", "1234", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1"},
-        {"zhangsan", "1234", "31", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0"},
-        {"zhangsan", "1234", "55", "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0"},
+        {"admin", "admin", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=1"},
+        {"zhangsan", "1234", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=0"},
+        {"zhangsan", "1234", "31", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0 TRNAUDIT=0"},
+        {"zhangsan", "1234", "55", "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0 TRNAUDIT=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " without " + c.revoked);

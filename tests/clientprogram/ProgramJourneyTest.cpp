@@ -1,6 +1,7 @@
 // One user's journey through the program's windows on the sample installation: with the embedded
 // database served in this process, and as a client of a web host that the test starts.
 #include "ProgramJourney.h"
+#include "OrderAuditStub.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ protected:
                                       "order fast entry",
                                       "order form lookup keys",
                                       "order form menu",
+                                      "order audit record",
                                       "bookkeeper posting",
                                       "log off"}));
     }
@@ -78,6 +80,8 @@ protected:
 
 TEST_F(ProgramJourneyTest, OnTheEmbeddedDatabase) {
     ASSERT_EQ(ProgramJourney::setUpInProcess(), QString());
+    // The server has no audit service: the embedded database's journey brings one of its own.
+    const ASServiceRegistration audit(QStringLiteral("ASTProcessSvr"), ASServiceFactoryOf<OrderAuditStub>());
     walk(QStringLiteral("db"));
 }
 
