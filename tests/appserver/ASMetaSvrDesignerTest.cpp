@@ -330,9 +330,10 @@ TEST_P(ASMetaSvrDesignerTest, RightsFlagsAndDeleteCommandsAreRegenerated) {
                 << f.id << " pass " << pass;
         // The customer lookup's, the login lookup's, the order list page's and menu's, the order find
         // page's, the order head panel's, the order report page's, the order form menu's and the
-        // lines' product lookup's actions, and the approval opinions' three (RIGHT="FALSE") among them.
+        // lines' product lookup's and the audit panel's business lookup's actions, and the approval opinions'
+        // three (RIGHT="FALSE") among them.
         EXPECT_EQ(value(QStringLiteral("select count(*) from s_action where actionright is null")),
-                  QStringLiteral("16"));
+                  QStringLiteral("17"));
         for (int id : {3, 9020}) {
             PCXML def(value(QStringLiteral("select actiondef from s_action where actionid = %1").arg(id)));
             EXPECT_EQ(def.DocumentElement().Attributes(QStringLiteral("DISABLECMDS")), list) << id;

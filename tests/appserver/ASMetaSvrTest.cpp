@@ -52,8 +52,9 @@ TEST_P(ASMetaSvrTest, RunTimeDefinitionOfTheSampleOrder) {
     // HEADPANELSVR, TRANSVR, TRANREQ, ORDERRPT, SETMEMO, the report page's RPTDS, REPORT and RPTSVR, the
     // order form's TREEDS, its entry and query rows ENTRYROW and QUERYROW, its own menu EDITMENU, the lines'
     // product lookup PRODUCTS and PRODUCTATTENDEE, the memo tab's MEMOVIEW, the delivery note's transform
-    // TODELIVERY with its source TRANSSRC, and the approval opinions' service OPINIONSVR and requirement OPINIONREQ
-    EXPECT_EQ(root.ChildCount(), 42);
+    // TODELIVERY with its source TRANSSRC, the approval opinions' service OPINIONSVR and requirement OPINIONREQ,
+    // and the audit panel AUDIT with its records AUDITDS and its business lookup ATTENDEE
+    EXPECT_EQ(root.ChildCount(), 45);
 
     // Every attribute ends with its ACTIONS; the readers find attributes and actions.
     for (int i = 0; i < root.ChildCount(); ++i) {
@@ -110,7 +111,7 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
               QStringLiteral("t_order"));
     EXPECT_EQ(root.Child(2).Text(), QStringLiteral("销售订单：单头与明细"));
     const XMLNode atts = root.Child(0);
-    ASSERT_EQ(atts.ChildCount(), 42); // the order's attributes, as above
+    ASSERT_EQ(atts.ChildCount(), 45); // the order's attributes, as above
     XMLNode edit;
     for (int i = 0; i < atts.ChildCount(); ++i)
         if (atts.Child(i).Attributes(QStringLiteral("CODE")) == QLatin1String("EDIT"))
@@ -261,7 +262,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
                 QString(), QString());
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("44"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("46"));
 
     // Statements from a client run only for an administrator.
     market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
@@ -269,7 +270,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.DeleteItem(1);
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("44"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("46"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

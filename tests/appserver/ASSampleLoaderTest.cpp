@@ -36,10 +36,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // memo tab; the delivery note's data, head, lines and form and the order's transform into it with its source,
     // the administrators' role holding the transform and the form; the production tasks' data, list, edit form,
     // operation plan and its page, whose task form and plan both roles hold; the approval opinions' data,
-    // list and edit definition with the order's opinion service and requirement, their three actions granted to both.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("92"));
+    // list and edit definition with the order's opinion service and requirement, their three actions granted to both;
+    // the order's audit panel, its records and its business lookup, the panel granted to the administrators.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("95"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("30"));
+              QStringLiteral("31"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -126,7 +127,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 44);
+    EXPECT_EQ(con->Query()->RecordCount(), 46);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

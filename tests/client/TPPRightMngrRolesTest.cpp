@@ -132,15 +132,16 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     sorted.sort();
     EXPECT_EQ(shown, sorted);
     // the order list, its edit form, its ten record operations, its posting, its posting definition's run, its memo
-    // setting, its report and its transform into delivery notes
-    EXPECT_EQ(shown.size(), 19);
+    // setting, its audit panel, its report and its
+    // transform into delivery notes
+    EXPECT_EQ(shown.size(), 20);
     const QList<QTreeWidgetItem*> audit = w->lv_Rights->findItems(QStringLiteral("订单编辑.审核"), Qt::MatchExactly);
     ASSERT_EQ(audit.size(), 1);
     audit.front()->setCheckState(0, Qt::Unchecked);
     QApplication::processEvents();
     EXPECT_EQ(node(*w, QStringLiteral("销售订单"))->text(0),
               QStringLiteral("销售订单(浏览,新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,保存版本,"
-                             "结账,订单过账,设置备注,生成送货单,订单报表)"));
+                             "结账,订单过账,设置备注,生成送货单,订单审核,订单报表)"));
 
     // The system package revoked from its node.
     rightPress(*w, node(*w, QStringLiteral("系统管理")));
@@ -151,7 +152,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     ASSERT_TRUE(w->cxButton5->isEnabled());
     w->cxButton5->click();
     // The grants of every entity, not only of the one shown.
-    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~19~31~32~33~40~41~42~43~44~45~46~47~48~49~55~69"));
+    EXPECT_EQ(rightOf(id), QStringLiteral("1~2~3~4~5~8~19~31~32~33~40~41~42~43~44~45~46~47~48~49~55~56~69"));
 
     // Another window reads it back (its code typed in another case).
     auto again = openRolesTab();
@@ -164,7 +165,7 @@ TEST_F(RolesTabWorld, NewRoleGrantedRevokedSavedAndReadBack) {
     } captions[] = {{"客户", "客户(全部)"},
                     {"客户选择表", "客户选择表(全部)"},
                     {"销售订单", "销售订单(浏览,新增,修改,过账运行,审核,反审核,锁定,解锁,停用,启用,删除,打印单据,"
-                                 "保存版本,结账,订单过账,设置备注,生成送货单,订单报表)"},
+                                 "保存版本,结账,订单过账,设置备注,生成送货单,订单审核,订单报表)"},
                     {"权限管理", "权限管理"},
                     {"销售管理", "销售管理"}};
     for (const auto& c : captions)
@@ -219,8 +220,8 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         const char* storedName;
         const char* rights;
     } cases[] = {
-        {7, "系统管理员", "1~2~3~4~5~6~8~12~13~14~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"},
-        {6, "改过的名称", "1~2~3~4~5~6~8~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~58"}};
+        {7, "系统管理员", "1~2~3~4~5~6~8~12~13~14~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~56~58"},
+        {6, "改过的名称", "1~2~3~4~5~6~8~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~56~58"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         auto w = openRolesTab();
@@ -336,7 +337,7 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
             QStringLiteral("CUSTOMER:EDIT(NEW=1,MODIFY=2,DELETE=3) IXP(IXP=33)"),
             QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) POST(DEFAULT=32) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
                            "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49) TRANREQ(POST=55) "
-                           "SETMEMO(MEMO=31) TODELIVERY(DELIVERY=19) ORDERRPT(DEFAULT=69)"),
+                           "SETMEMO(MEMO=31) TODELIVERY(DELIVERY=19) AUDIT(AUDIT=56) ORDERRPT(DEFAULT=69)"),
             QStringLiteral("PTASK:EDIT(MODIFY=15) PLAN(DEFAULT=16)"), QStringLiteral("DELIVERY:EDIT(NEW=20)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));

@@ -15,6 +15,7 @@
 // and fails when the picture is blank or an error window shows. A heartbeat timer measures the
 // longest time the event loop was blocked during each step. Used by the journey test and the
 // responsiveness benchmark; it knows nothing of either, and reports each step's failures as texts.
+#include "appserver/base/ASServiceRegistry.h"
 #include "appserver/enterprise/ASEnterprise.h"
 #include "appserver/enterprise/ASEnterpriseCache.h"
 #include "appserver/facade/ASAppServer.h"
@@ -65,6 +66,7 @@
 #include "client/edit/form/TPPFrameDomainEditMutiPanel.h"
 #include "client/edit/opp/TPPFrameDomainOpPlan.h"
 #include "client/edit/opp/TPPOppParams.h"
+#include "client/edit/processing/TPPFrameInPanel_TProcess.h"
 #include "client/edit/processing/TPPFrameInPanel_TranByDate.h"
 #include "client/model/designer/PPDomainModelItem.h"
 #include "client/model/designer/PPDomainModelItemDataSet.h"
@@ -238,9 +240,9 @@ public:
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && orderLineAttachment() && entityWizardPosting() &&
-            orderDeliveryNote() && orderApprovalOpinion() && salesmanLogin() && salesmanOrderList() &&
-            salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() && orderClerkHistory() &&
-            administratorBack() && bookkeeperPosting() && operationPlan())
+            orderDeliveryNote() && orderApprovalOpinion() && orderAuditRecord() && salesmanLogin() &&
+            salesmanOrderList() && salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() &&
+            orderClerkHistory() && administratorBack() && bookkeeperPosting() && operationPlan())
             logOff();
         heartbeat_.stop();
     }
@@ -4526,6 +4528,113 @@ private:
                               PPMDIForm->mn_Window->actionGeometry(close).center());
         settle();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
+        return end();
+    }
+
+    // 审核记录 of the order form's menu on a saved order: the audit panel in the page's bottom
+    // panel. Where the server has an audit service (the test stands one in for the embedded
+    // database), a new audit record with a result chosen, saved and confirmed; without one, the
+    // server's refusal.
+    bool orderAuditRecord() {
+        begin(QStringLiteral("order audit record"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return end();
+        const QString orderCode = view->model()->index(0, code).data().toString();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        const QString caption = QStringLiteral("订单编辑[修改]");
+        QWidget* page = currentPage(caption);
+        check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
+        if (!page)
+            return end();
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("审核记录"));
+        if (!item)
+            return end();
+        const bool served = ASServiceRegistry::IsRegistered(QStringLiteral("ASTProcessSvr"));
+        // The server's refusal shows in the system message window.
+        QString told;
+        QTimer messages;
+        QObject::connect(&messages, &QTimer::timeout, [this, &told] {
+            if (auto* message = qobject_cast<TPPSysMessage*>(QApplication::activeModalWidget())) {
+                told = message->Message();
+                picture(message, QStringLiteral("refused"));
+                message->close();
+            }
+        });
+        messages.start(50);
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        TPPFrameInPanel_TProcess* frame = nullptr;
+        for (TPPFrameInPanel_TProcess* shown : page->window()->findChildren<TPPFrameInPanel_TProcess*>())
+            if (shown->isVisible())
+                frame = shown;
+        check(frame != nullptr, QStringLiteral("the bottom panel shows no audit panel"));
+        if (!frame) {
+            messages.stop();
+            return end();
+        }
+        if (!served) {
+            messages.stop();
+            check(told.contains(QStringLiteral("无法创建服务对象")), QStringLiteral("told ") + told);
+            check(frame->ed_TranInfo->text().isEmpty() && !frame->bt_new->isEnabled(),
+                  QStringLiteral("the panel shows a record without an audit service"));
+            picture(PPMDIForm, QStringLiteral("no service"));
+        } else {
+            check(told.isEmpty(), QStringLiteral("told ") + told);
+            check(frame->ed_TranInfo->text() == orderCode, QStringLiteral("the panel shows ") +
+                                                               frame->ed_TranInfo->text() + QStringLiteral(" for ") +
+                                                               orderCode);
+            const int before = frame->cb_Source->count();
+            QTest::mouseClick(frame->bt_new, Qt::LeftButton);
+            settle();
+            check(frame->cb_Source->currentText() == QStringLiteral("<新建>") && focusIn(frame->cb_Result),
+                  QStringLiteral("New did not open a new audit record"));
+            // 不同意, its first reason offered; a detail typed
+            QTest::keyClick(frame->cb_Result, Qt::Key_Down);
+            settle();
+            check(frame->cb_Result->currentText() == QStringLiteral("不同意") &&
+                      frame->cb_Reason->currentText() == QStringLiteral("价格过高"),
+                  QStringLiteral("result ") + frame->cb_Result->currentText() + QStringLiteral(" reason ") +
+                      frame->cb_Reason->currentText());
+            QTest::mouseClick(frame->Mem_Detail->viewport(), Qt::LeftButton);
+            type(QStringLiteral("check the unit price"));
+            picture(PPMDIForm, QStringLiteral("entered"));
+            QTest::mouseClick(frame->bt_Save, Qt::LeftButton);
+            settle();
+            check(frame->cb_Source->count() == before + 1 && frame->bt_Save->text() == QStringLiteral("修改(&M)") &&
+                      frame->bt_Ok->text() == QStringLiteral("确认(&K)"),
+                  QStringLiteral("saved: ") + frame->cb_Source->currentText() + QLatin1Char(' ') +
+                      frame->bt_Save->text() + QLatin1Char(' ') + frame->bt_Ok->text());
+            QTest::mouseClick(frame->bt_Ok, Qt::LeftButton);
+            settle();
+            check(frame->bt_Ok->text() == QStringLiteral("取消确认(&K)") && !frame->bt_Delete->isEnabled(),
+                  QStringLiteral("confirmed: ") + frame->bt_Ok->text());
+            check(frame->Mem_Detail->toPlainText() == QStringLiteral("check the unit price"),
+                  QStringLiteral("detail ") + frame->Mem_Detail->toPlainText());
+            messages.stop();
+            check(told.isEmpty(), QStringLiteral("told ") + told);
+            picture(PPMDIForm, QStringLiteral("confirmed"));
+        }
+        if (QAction* close = openMenu(Qt::Key_W, PPMDIForm->mn_Window, QStringLiteral("关闭页面")))
+            QTest::mouseClick(PPMDIForm->mn_Window, Qt::LeftButton, {},
+                              PPMDIForm->mn_Window->actionGeometry(close).center());
+        settle();
+        check(!currentPage(caption), QStringLiteral("the form's page is still open"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         return end();
     }
 

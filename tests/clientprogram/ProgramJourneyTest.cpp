@@ -1,6 +1,7 @@
 // One user's journey through the program's windows on the sample installation: with the embedded
 // database served in this process, and as a client of a web host that the test starts.
 #include "ProgramJourney.h"
+#include "OrderAuditStub.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ protected:
                                       "entity wizard posting",
                                       "order delivery note",
                                       "order approval opinion",
+                                      "order audit record",
                                       "salesman login",
                                       "salesman order list",
                                       "salesman order change",
@@ -90,6 +92,8 @@ protected:
 
 TEST_F(ProgramJourneyTest, OnTheEmbeddedDatabase) {
     ASSERT_EQ(ProgramJourney::setUpInProcess(), QString());
+    // The server has no audit service: the embedded database's journey brings one of its own.
+    const ASServiceRegistration audit(QStringLiteral("ASTProcessSvr"), ASServiceFactoryOf<OrderAuditStub>());
     walk(QStringLiteral("db"));
 }
 
