@@ -184,6 +184,31 @@ TEST_F(PPDomainMultiEditSvrTest, TwoCommandsWithTheSameERIAndActionReachOneServi
     delete made;
 }
 
+// A menu's command runs through the global commands again and again: the editor it was handed to
+// must not become its domain, or its next run would open that editor's form elsewhere.
+TEST_F(PPDomainMultiEditSvrTest, AMenuCommandKeepsItsDomainAndReachesTheSameServiceAgain) {
+    auto* global = qobject_cast<PPDomainGlobleCommandSvr*>(pp->GlobleCommandSvr);
+    ASSERT_NE(global, nullptr);
+    auto* made = qobject_cast<PPDomainMultiEditSvr*>(
+        global->GetServiceOfReq(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), sheet.get()));
+    ASSERT_NE(made, nullptr);
+    PPCommand first(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), QString());
+    PPDataPack packet(dptCommand);
+    made->DoCommand(&first, &packet);
+    PPCommand menu(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), QStringLiteral("EdtOpen"));
+    for (int run = 0; run < 2; ++run) {
+        PPDataPack ids(dptCommand);
+        ids.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER"), QStringLiteral("1"));
+        ASSERT_NO_THROW(global->ExeCommand(&menu, &ids)) << run;
+        EXPECT_EQ(menu.DomainERI, QStringLiteral("QVDEMO.ORDER.METEST")) << run;
+        EXPECT_EQ(global->GetServiceOfReq(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), nullptr),
+                  made)
+            << run;
+        EXPECT_EQ(made->GetEditorMngr()->GetCurEditor(), made->GetEditorMngr()->Editor(0)) << run;
+    }
+    delete made;
+}
+
 TEST_F(PPDomainMultiEditSvrTest, ACommandFromElsewhereGoesToTheEditorOfItsRecordsType) {
     open();
     PPQVEditorMngr* editors = svr->GetEditorMngr();
