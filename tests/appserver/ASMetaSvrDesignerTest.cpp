@@ -374,16 +374,18 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const XMLNode package = root.Child(i);
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
-            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY, PTASK
-            ASSERT_EQ(package.ChildCount(), 6);
+            // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY, PTASK, the
+            // catalogue CATALOG
+            ASSERT_EQ(package.ChildCount(), 7);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
             // The entities after the packages come in the engine's order.
             QStringList labels;
             for (int e = 2; e < package.ChildCount(); ++e)
                 labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
             labels.sort();
-            EXPECT_EQ(labels, (QStringList{QStringLiteral("向导单据"), QStringLiteral("库存台账"),
-                                           QStringLiteral("生产任务"), QStringLiteral("送货单")}));
+            EXPECT_EQ(labels,
+                      (QStringList{QStringLiteral("产品目录"), QStringLiteral("向导单据"), QStringLiteral("库存台账"),
+                                   QStringLiteral("生产任务"), QStringLiteral("送货单")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

@@ -219,7 +219,7 @@ TEST_P(ASMetaSvrModelTreeTest, PackagesListChildrenAndAreSavedWithTheSessionsAud
     EXPECT_EQ(itemsOf(root.FindNode(QStringLiteral("SUBITEM"))),
               QStringList({QStringLiteral("0:4"), QStringLiteral("1:2"), QStringLiteral("1:") + entity,
                            QStringLiteral("1:31"), QStringLiteral("1:60"), QStringLiteral("1:72"),
-                           QStringLiteral("1:74"), QStringLiteral("6:2")}));
+                           QStringLiteral("1:74"), QStringLiteral("1:75"), QStringLiteral("6:2")}));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")).ChildCount(), 0);
 
     // Saved again: the modification is the session's, the creation stays.

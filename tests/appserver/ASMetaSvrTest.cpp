@@ -92,10 +92,11 @@ TEST_P(ASMetaSvrTest, MetaDirectoryGivesEveryEntityWithItsVersion) {
     entries.sort();
     EXPECT_EQ(
         entries,
-        QStringList({QStringLiteral("CUSTOMER=6.1"), QStringLiteral("DELIVERY=6.1"), QStringLiteral("ENTERPRISE=6.1"),
-                     QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"), QStringLiteral("ORDER=12"),
-                     QStringLiteral("PTASK=6.1"), QStringLiteral("REPORT=6.1"), QStringLiteral("STOCK=6.1"),
-                     QStringLiteral("WFFLOW=6.1"), QStringLiteral("WIZDOC=6.1"), QStringLiteral("WORKFLOWINST=6.1")}));
+        QStringList({QStringLiteral("CATALOG=6.1"), QStringLiteral("CUSTOMER=6.1"), QStringLiteral("DELIVERY=6.1"),
+                     QStringLiteral("ENTERPRISE=6.1"), QStringLiteral("MESSAGE=6.1"), QStringLiteral("MODEL=6.1"),
+                     QStringLiteral("ORDER=12"), QStringLiteral("PTASK=6.1"), QStringLiteral("REPORT=6.1"),
+                     QStringLiteral("STOCK=6.1"), QStringLiteral("WFFLOW=6.1"), QStringLiteral("WIZDOC=6.1"),
+                     QStringLiteral("WORKFLOWINST=6.1")}));
     con->ExeSQL(QStringLiteral("delete from s_entity"));
     EXPECT_EQ(svc->retrieveMetaDir(), QString());
 }
@@ -130,18 +131,18 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
 TEST_P(ASMetaSvrTest, AllDefinitionsAndTheEntityList) {
     PCXML all(svc->GetAllAttDef());
     EXPECT_EQ(all.DocumentElement().Attributes(QStringLiteral("CODE")), QStringLiteral("QVDEMO"));
-    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 12);
+    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 13);
     // A model code with quotes and markup characters reaches the answer as the code itself.
     const QString odd = QStringLiteral("Q'V\"<&D");
     ASMetaSvr oddSvc(con.get(), odd);
     PCXML oddAll(oddSvc.GetAllAttDef());
     EXPECT_EQ(oddAll.DocumentElement().Attributes(QStringLiteral("CODE")), odd);
-    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 12);
+    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 13);
 
     const QString list = svc->GetEntitys();
     EXPECT_FALSE(list.startsWith(QLatin1String("<?")));
     PCXML doc(list);
-    ASSERT_EQ(doc.DocumentElement().ChildCount(), 12);
+    ASSERT_EQ(doc.DocumentElement().ChildCount(), 13);
     const XMLNode first = doc.DocumentElement().Child(0);
     const char* const names[] = {"entityid", "ecode",      "ename",    "estatus",   "typecurver",
                                  "modifyby", "modifytime", "createby", "createtime"};
@@ -261,7 +262,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.AddItem(-1, QStringLiteral("META"), QStringLiteral("QVDEMO"), QString(), QStringLiteral("NoSuchVerb"),
                 QString(), QString());
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }), QStringLiteral("错误服务命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("41"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("44"));
 
     // Statements from a client run only for an administrator.
     market.sessions.addSession(QStringLiteral("QVDEMO"), QStringLiteral("S2"), QStringLiteral("zhangsan"));
@@ -269,7 +270,7 @@ TEST_P(ASMetaSvrTest, MetaBatchRunsThroughTheInvoker) {
     bad.DeleteItem(1);
     EXPECT_EQ(errorOf([&] { ent->getInvoker()->ExecuteCommands(bad.GetStr(), text); }),
               QStringLiteral("无权限执行此命令"));
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("41"));
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_action")), QStringLiteral("44"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ASMetaSvrTest, QV_ENGINES);

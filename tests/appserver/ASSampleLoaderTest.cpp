@@ -35,10 +35,11 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // definition TRAN that the entity wizard posts into; the lines' product lookup and its data set; the order form's
     // memo tab; the delivery note's data, head, lines and form and the order's transform into it with its source,
     // the administrators' role holding the transform and the form; the production tasks' data, list, edit form,
-    // operation plan and its page, whose task form and plan both roles hold.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("87"));
+    // operation plan and its page, whose task form and plan both roles hold; the catalogue's data, record, tree, its
+    // folders' and items' forms and their multi-record editor, which the administrators' role holds with both forms.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("93"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("27"));
+              QStringLiteral("30"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -77,7 +78,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 12);
+    EXPECT_EQ(con->Query()->RecordCount(), 13);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.
@@ -125,7 +126,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
     // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 41);
+    EXPECT_EQ(con->Query()->RecordCount(), 44);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
 }
 

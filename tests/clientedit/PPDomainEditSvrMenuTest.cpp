@@ -77,8 +77,8 @@ TEST_F(MenuWorld, TheFormsPageShowsItsOwnMenuAndTheHistoryMenuAndLeavingItHidesT
     QStringList captions;
     for (PPCommand* command : own->ActionList)
         captions << command->Code + QLatin1Char('=') + command->text();
-    EXPECT_EQ(captions,
-              (QStringList{"TRNPROCESS=过账", "TRNUNPROCESS=反过账", "FVSMEMO=设置备注", "TODELIVERY=生成送货单"}));
+    EXPECT_EQ(captions, (QStringList{"TRNPROCESS=过账", "TRNUNPROCESS=反过账", "FVSMEMO=设置备注",
+                                     "TODELIVERY=生成送货单", "CATALOGEDIT=目录维护"}));
     EXPECT_TRUE(history->Attached);
     EXPECT_EQ(history->EnvService, svr.get());
     EXPECT_EQ(history->ExeService, svr.get());
@@ -130,8 +130,9 @@ TEST_F(MenuWorld, TheOwnMenusCommandsChangeTheOrderShownAndNoOther) {
     }
 }
 
-// The menu's commands are offered by the user's rights: the administrator gets all four, a sales
-// user all but 生成送货单 (only the administrators' role makes delivery notes), and without the
+// The menu's commands are offered by the user's rights: the administrator gets all five, a sales
+// user all but 生成送货单 and 目录维护 (only the administrators' role makes delivery notes and keeps
+// the catalogue), and without the
 // memo action not 设置备注 either.
 TEST_F(MenuWorld, TheOwnMenuOffersTheCommandsTheUserHasTheRightFor) {
     ASSERT_NE(menus(), nullptr);
@@ -141,10 +142,10 @@ TEST_F(MenuWorld, TheOwnMenuOffersTheCommandsTheUserHasTheRightFor) {
         const char* revoked; // a grant of the sales role taken away first (they add up)
         const char* offered; // CODE=offered of the menu's commands
     } cases[] = {
-        {"admin", "admin", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TODELIVERY=1"},
-        {"zhangsan", "1234", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TODELIVERY=0"},
-        {"zhangsan", "1234", "31", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0 TODELIVERY=0"},
-        {"zhangsan", "1234", "55", "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0 TODELIVERY=0"},
+        {"admin", "admin", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TODELIVERY=1 CATALOGEDIT=1"},
+        {"zhangsan", "1234", "", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TODELIVERY=0 CATALOGEDIT=0"},
+        {"zhangsan", "1234", "31", "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0 TODELIVERY=0 CATALOGEDIT=0"},
+        {"zhangsan", "1234", "55", "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0 TODELIVERY=0 CATALOGEDIT=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " without " + c.revoked);
