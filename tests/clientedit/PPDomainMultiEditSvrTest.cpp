@@ -358,3 +358,49 @@ TEST_F(PPDomainMultiEditSvrTest, WithoutAPageTheServiceIsNotMade) {
         EXPECT_EQ(qv::messageOf(e), QStringLiteral("无法打开Frame界面"));
     }
 }
+
+// The sample's catalogue: a form per kind, the folders as the tree's definition nodes, and a folder
+// opened by its ID read into the tree with its items below it; an item opens in the items' form.
+TEST_F(PPDomainMultiEditSvrTest, TheSamplesCatalogueOpensFoldersAndItemsInTheFormOfTheirKind) {
+    PPEntity* catalogue = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("CATALOG"));
+    ASSERT_NE(catalogue, nullptr);
+    svr = std::make_unique<PPDomainMultiEditSvr>(catalogue, QStringLiteral("MULTIEDIT"), sheet.get());
+    const auto openRecord = [this](const QString& ids) {
+        PPCommand command(QStringLiteral("QVDEMO.CATALOG.MULTIEDIT"), QStringLiteral("DEFAULT"),
+                          QStringLiteral("EdtOpen"));
+        PPDataPack packet(dptCommand);
+        if (!ids.isEmpty())
+            packet.SetIDsOfERI(QStringLiteral("QVDEMO.CATALOG"), ids);
+        try {
+            svr->ExeCommand(&command, &packet);
+        } catch (const std::exception& e) {
+            return qv::messageOf(e);
+        }
+        return QString();
+    };
+    ASSERT_EQ(openRecord(QString()), QString());
+    QTabWidget* tabs = svr->GetFrame()->cxPageControl1;
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("目录[修改]"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("物品[修改]"));
+    EXPECT_EQ(pageCaption(), QStringLiteral("目录维护[维护]"));
+    EXPECT_EQ(treeLabels(), (QStringList{"产品目录:0", "饮料:0", "文具:0"}));
+    const struct {
+        const char* id;
+        int editor;
+        QStringList tree;
+    } cases[] = {
+        {"1", 0, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0"}},
+        {" 3 ", 1, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0"}},
+        // an item not shown yet goes under its folder's definition node as a record node
+        {"5", 1, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0", "笔记本:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(openRecord(QString::fromLatin1(c.id)), QString());
+        EXPECT_EQ(svr->GetEditorMngr()->CurIndex(), c.editor);
+        EXPECT_EQ(tabs->currentIndex(), c.editor);
+        EXPECT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), qv::trimStr(QString::fromLatin1(c.id)));
+        EXPECT_EQ(treeLabels(), c.tree);
+    }
+}
