@@ -125,9 +125,9 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "actionid = s_action.actionid from s_action, s_attribute, s_entity where "
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
-    // The customer lookup's action comes first.
+    // The catalogue's folder form's action comes first (CATALOG before CUSTOMER).
     EXPECT_EQ(con->Query()->RecordCount(), 44);
-    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
+    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("FOLDEREDIT"));
 }
 
 TEST_P(ASSampleLoaderTest, ExistingDatabaseIsKeptUnlessReplaced) {
