@@ -403,4 +403,16 @@ TEST_F(PPDomainMultiEditSvrTest, TheSamplesCatalogueOpensFoldersAndItemsInTheFor
         EXPECT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), qv::trimStr(QString::fromLatin1(c.id)));
         EXPECT_EQ(treeLabels(), c.tree);
     }
+    // The node picked by the user and read again after a save stays the one picked: the editor
+    // keeps its record and does not open the neighbour that stood in its place for a moment.
+    QTreeWidget* tree = svr->GetFrame()->cxTreeView1;
+    QTreeWidgetItem* coffee = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(coffee->text(0), QStringLiteral("咖啡"));
+    tree->setCurrentItem(coffee);
+    ASSERT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), QStringLiteral("3"));
+    svr->UpdateTree(QStringLiteral("3"));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("咖啡"));
+    EXPECT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), QStringLiteral("3"));
+    EXPECT_EQ(treeLabels(), (QStringList{"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0", "笔记本:1"}));
 }
