@@ -69,6 +69,7 @@ protected:
                                       "order line attachment",
                                       "entity wizard posting",
                                       "order delivery note",
+                                      "catalogue editor",
                                       "salesman login",
                                       "salesman order list",
                                       "salesman order change",
