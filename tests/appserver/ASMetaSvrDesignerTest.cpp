@@ -376,8 +376,8 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
         const QString code = package.Attributes(QStringLiteral("CODE"));
         if (code == QLatin1String("SALES")) {
             // QUOTE, ORDER, the stock ledger STOCK, the wizard's WIZDOC, the delivery note DELIVERY, PTASK,
-            // the approval opinions ORDEROPINION
-            ASSERT_EQ(package.ChildCount(), 7);
+            // the approval opinions ORDEROPINION, the catalogue CATALOG
+            ASSERT_EQ(package.ChildCount(), 8);
             EXPECT_EQ(package.Child(0).Attributes(QStringLiteral("CODE")), QStringLiteral("QUOTE"));
             // The entities after the packages come in the engine's order.
             QStringList labels;
@@ -385,8 +385,8 @@ TEST_P(ASMetaSvrDesignerTest, RightsTreeListsActivePackagesThenEntities) {
                 labels << package.Child(e).Attributes(QStringLiteral("LABEL"));
             labels.sort();
             EXPECT_EQ(labels,
-                      (QStringList{QStringLiteral("向导单据"), QStringLiteral("审批意见"), QStringLiteral("库存台账"),
-                                   QStringLiteral("生产任务"), QStringLiteral("送货单")}));
+                      (QStringList{QStringLiteral("产品目录"), QStringLiteral("向导单据"), QStringLiteral("审批意见"),
+                                   QStringLiteral("库存台账"), QStringLiteral("生产任务"), QStringLiteral("送货单")}));
             const XMLNode order = package.Child(1);
             EXPECT_EQ(order.Attributes(QStringLiteral("LABEL")), QStringLiteral("销售订单"));
             EXPECT_EQ(order.Attributes(QStringLiteral("TYPE")), QStringLiteral("DATA"));

@@ -216,10 +216,11 @@ TEST_P(ASMetaSvrModelTreeTest, PackagesListChildrenAndAreSavedWithTheSessionsAud
                            QStringLiteral("createby"), QStringLiteral("createtime"), QStringLiteral("modifyby"),
                            QStringLiteral("modifytime"), QStringLiteral("estatus"), QStringLiteral("ename")}));
     EXPECT_EQ(root.Attributes(QStringLiteral("ecode")), QStringLiteral("SALES"));
-    EXPECT_EQ(itemsOf(root.FindNode(QStringLiteral("SUBITEM"))),
-              QStringList({QStringLiteral("0:4"), QStringLiteral("1:2"), QStringLiteral("1:") + entity,
-                           QStringLiteral("1:31"), QStringLiteral("1:60"), QStringLiteral("1:70"),
-                           QStringLiteral("1:72"), QStringLiteral("1:74"), QStringLiteral("6:2")}));
+    EXPECT_EQ(
+        itemsOf(root.FindNode(QStringLiteral("SUBITEM"))),
+        QStringList({QStringLiteral("0:4"), QStringLiteral("1:2"), QStringLiteral("1:") + entity,
+                     QStringLiteral("1:31"), QStringLiteral("1:60"), QStringLiteral("1:70"), QStringLiteral("1:72"),
+                     QStringLiteral("1:74"), QStringLiteral("1:75"), QStringLiteral("6:2")}));
     EXPECT_EQ(root.FindNode(QStringLiteral("DEF")).ChildCount(), 0);
 
     // Saved again: the modification is the session's, the creation stays.

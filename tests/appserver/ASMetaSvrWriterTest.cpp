@@ -131,7 +131,7 @@ TEST_P(ASMetaSvrWriterTest, DesignerFormStoredBackGivesTheSameDefinition) {
     EXPECT_EQ(stored.value, QString());
     const QString after = meta(admin, "GetEntityDef", {{"asEntityCode", "ORDER"}}).value;
     EXPECT_EQ(withoutAudit(after), withoutAudit(before));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("32"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_roleaction where roleid = 1")), QStringLiteral("35"));
 
     // A changed name reaches the definition cache, which let go of the entity.
     QString renamed = before;
@@ -345,7 +345,7 @@ TEST_P(ASMetaSvrWriterTest, VerbsThatWriteTheModelNeedTheAdministrativeRight) {
     };
     for (const auto& [verb, params] : verbs)
         EXPECT_EQ(meta(clerk, verb, params).error, QStringLiteral("无权限执行此命令")) << verb;
-    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("46"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_action")), QStringLiteral("49"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_entity where checkoutby is not null")), QStringLiteral("0"));
     // The maintenance account counts as an administrator here.
     EXPECT_EQ(meta(keeper, "DeleteActionDef", {{"asActionID", "7"}}).error, QString());

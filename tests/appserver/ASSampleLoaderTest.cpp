@@ -37,10 +37,12 @@ TEST_P(ASSampleLoaderTest, SampleRowsReadBack) {
     // the administrators' role holding the transform and the form; the production tasks' data, list, edit form,
     // operation plan and its page, whose task form and plan both roles hold; the approval opinions' data,
     // list and edit definition with the order's opinion service and requirement, their three actions granted to both;
-    // the order's audit panel, its records and its business lookup, the panel granted to the administrators.
-    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("95"));
+    // the order's audit panel, its records and its business lookup, the panel granted to the administrators;
+    // the catalogue's data, record, tree, its folders' and items' forms and their multi-record editor, which the
+    // administrators' role holds with both forms.
+    EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_attribute")), QStringLiteral("101"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select count(*) from s_roleaction where roleid = 1")),
-              QStringLiteral("31"));
+              QStringLiteral("34"));
     EXPECT_EQ(con->GetValue(QStringLiteral("select ename from t_customer where ecode = 'C003'")),
               QStringLiteral("O'Neil Trading"));
 
@@ -126,9 +128,9 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
                                    "actionid = s_action.actionid from s_action, s_attribute, s_entity where "
                                    "s_action.attributeid = s_attribute.attributeid and s_entity.entityid = "
                                    "s_attribute.entityid order by s_entity.ecode, s_attribute.ecode, s_action.ecode"));
-    // The customer lookup's action comes first.
-    EXPECT_EQ(con->Query()->RecordCount(), 46);
-    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("ATTENDEE"));
+    // The catalogue's folder form's action comes first (CATALOG before CUSTOMER).
+    EXPECT_EQ(con->Query()->RecordCount(), 49);
+    EXPECT_EQ(con->Query()->AsString(QStringLiteral("s_attribute_ecode")), QStringLiteral("FOLDEREDIT"));
 }
 
 TEST_P(ASSampleLoaderTest, ExistingDatabaseIsKeptUnlessReplaced) {

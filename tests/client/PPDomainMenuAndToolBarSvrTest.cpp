@@ -338,7 +338,7 @@ TEST_F(MenuWorld, ASelectionChangeAsksTheExecutingServiceUnlessTheSourceActionDi
 // not stay attached to it, nor outlive the login whose enterprise defined it.
 TEST_F(MenuWorld, APagesMenuLeavesTheBarsWithThePageAndItsLogin) {
     const QString order = QStringLiteral("QVDEMO.ORDER.EDITMENU");
-    const QStringList orderItems = split("过账 反过账 | 设置备注 | 审核记录 | 生成送货单 | 审批意见");
+    const QStringList orderItems = split("过账 反过账 | 设置备注 | 审核记录 | 生成送货单 目录维护 | 审批意见");
     const auto showOn = [&](const QString& eri, PPService* page, PPService* runner) {
         menus->ShowMenuAndToolBar(eri, QStringLiteral("DEFAULT"), page, runner, 1100);
     };

@@ -220,8 +220,9 @@ TEST_F(RolesTabWorld, SwitchingRolesWithChangesAsks) {
         const char* storedName;
         const char* rights;
     } cases[] = {
-        {7, "系统管理员", "1~2~3~4~5~6~8~12~13~14~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~56~58"},
-        {6, "改过的名称", "1~2~3~4~5~6~8~15~16~19~20~31~32~33~40~41~42~43~44~45~46~47~48~49~50~55~56~58"}};
+        {7, "系统管理员",
+         "1~2~3~4~5~6~8~12~13~14~15~16~19~20~31~32~33~35~36~38~40~41~42~43~44~45~46~47~48~49~50~55~56~58"},
+        {6, "改过的名称", "1~2~3~4~5~6~8~15~16~19~20~31~32~33~35~36~38~40~41~42~43~44~45~46~47~48~49~50~55~56~58"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         auto w = openRolesTab();
@@ -338,7 +339,8 @@ TEST_F(RolesTabActionsWorld, ActionsGroupedPerEntityAndAttribute) {
             QStringLiteral("ORDER:EDIT(NEW=4,MODIFY=5,AUDIT=6) POST(DEFAULT=32) DATAOP(AUDIT=40,UNAUDIT=41,LOCK=42,"
                            "UNLOCK=43,STOP=44,USING=45,DELETE=46,INVOICE=47,VERSION=48,JZ=49) TRANREQ(POST=55) "
                            "SETMEMO(MEMO=31) TODELIVERY(DELIVERY=19) AUDIT(AUDIT=56) ORDERRPT(DEFAULT=69)"),
-            QStringLiteral("PTASK:EDIT(MODIFY=15) PLAN(DEFAULT=16)"), QStringLiteral("DELIVERY:EDIT(NEW=20)")}));
+            QStringLiteral("PTASK:EDIT(MODIFY=15) PLAN(DEFAULT=16)"), QStringLiteral("DELIVERY:EDIT(NEW=20)"),
+            QStringLiteral("CATALOG:FOLDEREDIT(MODIFY=35) ITEMEDIT(MODIFY=36) MULTIEDIT(DEFAULT=38)")}));
     // The sales role keeps its order grants under the order entity.
     type(*w, QStringLiteral("SALES"));
     EXPECT_EQ(

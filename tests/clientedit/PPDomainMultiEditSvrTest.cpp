@@ -184,6 +184,31 @@ TEST_F(PPDomainMultiEditSvrTest, TwoCommandsWithTheSameERIAndActionReachOneServi
     delete made;
 }
 
+// A menu's command runs through the global commands again and again: the editor it was handed to
+// must not become its domain, or its next run would open that editor's form elsewhere.
+TEST_F(PPDomainMultiEditSvrTest, AMenuCommandKeepsItsDomainAndReachesTheSameServiceAgain) {
+    auto* global = qobject_cast<PPDomainGlobleCommandSvr*>(pp->GlobleCommandSvr);
+    ASSERT_NE(global, nullptr);
+    auto* made = qobject_cast<PPDomainMultiEditSvr*>(
+        global->GetServiceOfReq(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), sheet.get()));
+    ASSERT_NE(made, nullptr);
+    PPCommand first(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), QString());
+    PPDataPack packet(dptCommand);
+    made->DoCommand(&first, &packet);
+    PPCommand menu(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), QStringLiteral("EdtOpen"));
+    for (int run = 0; run < 2; ++run) {
+        PPDataPack ids(dptCommand);
+        ids.SetIDsOfERI(QStringLiteral("QVDEMO.ORDER"), QStringLiteral("1"));
+        ASSERT_NO_THROW(global->ExeCommand(&menu, &ids)) << run;
+        EXPECT_EQ(menu.DomainERI, QStringLiteral("QVDEMO.ORDER.METEST")) << run;
+        EXPECT_EQ(global->GetServiceOfReq(QStringLiteral("QVDEMO.ORDER.METEST"), QStringLiteral("DEFAULT"), nullptr),
+                  made)
+            << run;
+        EXPECT_EQ(made->GetEditorMngr()->GetCurEditor(), made->GetEditorMngr()->Editor(0)) << run;
+    }
+    delete made;
+}
+
 TEST_F(PPDomainMultiEditSvrTest, ACommandFromElsewhereGoesToTheEditorOfItsRecordsType) {
     open();
     PPQVEditorMngr* editors = svr->GetEditorMngr();
@@ -332,4 +357,62 @@ TEST_F(PPDomainMultiEditSvrTest, WithoutAPageTheServiceIsNotMade) {
     } catch (const std::exception& e) {
         EXPECT_EQ(qv::messageOf(e), QStringLiteral("无法打开Frame界面"));
     }
+}
+
+// The sample's catalogue: a form per kind, the folders as the tree's definition nodes, and a folder
+// opened by its ID read into the tree with its items below it; an item opens in the items' form.
+TEST_F(PPDomainMultiEditSvrTest, TheSamplesCatalogueOpensFoldersAndItemsInTheFormOfTheirKind) {
+    PPEntity* catalogue = market.GetMetaDataMngrCOMP(QStringLiteral("QVDEMO"))->GetEntity(QStringLiteral("CATALOG"));
+    ASSERT_NE(catalogue, nullptr);
+    svr = std::make_unique<PPDomainMultiEditSvr>(catalogue, QStringLiteral("MULTIEDIT"), sheet.get());
+    const auto openRecord = [this](const QString& ids) {
+        PPCommand command(QStringLiteral("QVDEMO.CATALOG.MULTIEDIT"), QStringLiteral("DEFAULT"),
+                          QStringLiteral("EdtOpen"));
+        PPDataPack packet(dptCommand);
+        if (!ids.isEmpty())
+            packet.SetIDsOfERI(QStringLiteral("QVDEMO.CATALOG"), ids);
+        try {
+            svr->ExeCommand(&command, &packet);
+        } catch (const std::exception& e) {
+            return qv::messageOf(e);
+        }
+        return QString();
+    };
+    ASSERT_EQ(openRecord(QString()), QString());
+    QTabWidget* tabs = svr->GetFrame()->cxPageControl1;
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("目录[修改]"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("物品[修改]"));
+    EXPECT_EQ(pageCaption(), QStringLiteral("目录维护[维护]"));
+    EXPECT_EQ(treeLabels(), (QStringList{"产品目录:0", "饮料:0", "文具:0"}));
+    const struct {
+        const char* id;
+        int editor;
+        QStringList tree;
+    } cases[] = {
+        {"1", 0, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0"}},
+        {" 3 ", 1, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0"}},
+        // an item not shown yet goes under its folder's definition node as a record node
+        {"5", 1, {"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0", "笔记本:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(openRecord(QString::fromLatin1(c.id)), QString());
+        EXPECT_EQ(svr->GetEditorMngr()->CurIndex(), c.editor);
+        EXPECT_EQ(tabs->currentIndex(), c.editor);
+        EXPECT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), qv::trimStr(QString::fromLatin1(c.id)));
+        EXPECT_EQ(treeLabels(), c.tree);
+    }
+    // The node picked by the user and read again after a save stays the one picked: the editor
+    // keeps its record and does not open the neighbour that stood in its place for a moment.
+    QTreeWidget* tree = svr->GetFrame()->cxTreeView1;
+    QTreeWidgetItem* coffee = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(coffee->text(0), QStringLiteral("咖啡"));
+    tree->setCurrentItem(coffee);
+    ASSERT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), QStringLiteral("3"));
+    svr->UpdateTree(QStringLiteral("3"));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("咖啡"));
+    EXPECT_EQ(qv::trimStr(svr->GetEditorMngr()->GetCurID()), QStringLiteral("3"));
+    EXPECT_EQ(treeLabels(), (QStringList{"产品目录:0", "饮料:0", "咖啡:0", "绿茶:0", "文具:0", "笔记本:1"}));
 }

@@ -59,6 +59,7 @@
 #include "client/browse/browser/TPPFrameDomainBrowserRes.h"
 #include "client/browse/browser/TPPFrameViewItemCondition.h"
 #include "client/browse/find/TPPFrameDomainFind.h"
+#include "client/edit/embedded/TPPDomainMultiEditMain.h"
 #include "client/edit/embedded/TPPFrameInPanel_SubEntity.h"
 #include "client/edit/form/PPDomainEditSvr.h"
 #include "client/edit/form/TPPDomaineEditSvr_ColDefaultValue.h"
@@ -240,9 +241,10 @@ public:
             entityWizard() && orderReportPage() && entityWizardLookups() && orderFormBehaviours() &&
             orderFormButtons() && orderFormPrintAndBroadcast() && orderFormCopyAndTree() && orderFastEntry() &&
             orderFormLookupKeys() && orderFormMenu() && orderLineAttachment() && entityWizardPosting() &&
-            orderDeliveryNote() && orderApprovalOpinion() && orderAuditRecord() && salesmanLogin() &&
-            salesmanOrderList() && salesmanOrderChange() && salesmanListShowsTheChange() && orderClerkNewOrder() &&
-            orderClerkHistory() && administratorBack() && bookkeeperPosting() && operationPlan())
+            orderDeliveryNote() && orderApprovalOpinion() && orderAuditRecord() && catalogueEditor() &&
+            salesmanLogin() && salesmanOrderList() && salesmanOrderChange() && salesmanListShowsTheChange() &&
+            orderClerkNewOrder() && orderClerkHistory() && administratorBack() && bookkeeperPosting() &&
+            operationPlan())
             logOff();
         heartbeat_.stop();
     }
@@ -4634,6 +4636,126 @@ private:
                               PPMDIForm->mn_Window->actionGeometry(close).center());
         settle();
         check(!currentPage(caption), QStringLiteral("the form's page is still open"));
+        check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
+        return end();
+    }
+
+    // 编辑 → 目录维护 on an order's form opens the catalogue's multi-record editor: its tree beside a
+    // tab per kind. A folder picked in the tree opens in the folders' form, and its 保存 reads its
+    // node again with the items below it; an item picked there opens in the items' form, and its
+    // 保存 reads its node again in its place, the form keeping the item.
+    bool catalogueEditor() {
+        begin(QStringLiteral("catalogue editor"));
+        QTableView* view = orderListInFront();
+        if (!view)
+            return end();
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return end();
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        check(currentPage(QStringLiteral("订单编辑[修改]")) != nullptr, QStringLiteral("no order form in front"));
+        leaveTheBarcodeWindow();
+        QAction* item = openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("目录维护"));
+        if (!item)
+            return end();
+        QTest::mouseClick(PPMDIForm->mn_Edit, Qt::LeftButton, {}, PPMDIForm->mn_Edit->actionGeometry(item).center());
+        settle();
+        QWidget* page = currentPage(QStringLiteral("目录维护[维护]"));
+        QPointer<TPPDomainMultiEditMain> frame = page ? page->findChild<TPPDomainMultiEditMain*>() : nullptr;
+        check(frame != nullptr, QStringLiteral("no page 目录维护[维护] with the multi-record editor in front"));
+        if (!frame)
+            return end();
+        QTabWidget* tabs = frame->cxPageControl1;
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+        check(captions == QStringList({QStringLiteral("目录[修改]"), QStringLiteral("物品[修改]")}),
+              QStringLiteral("the editor's tabs are ") + captions.join(QLatin1Char('|')));
+        QTreeWidget* tree = frame->cxTreeView1;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        const auto childTexts = [](QTreeWidgetItem* node) {
+            QStringList out;
+            for (int i = 0; node && i < node->childCount(); ++i)
+                out << node->child(i)->text(0);
+            return out;
+        };
+        check(root && root->text(0) == QStringLiteral("产品目录") &&
+                  childTexts(root) == QStringList({QStringLiteral("饮料"), QStringLiteral("文具")}),
+              QStringLiteral("the tree shows ") + (root ? root->text(0) : QString()) + QLatin1Char(' ') +
+                  childTexts(root).join(QLatin1Char('|')));
+        picture(PPMDIForm, QStringLiteral("opened"));
+        const auto childNamed = [](QTreeWidgetItem* node, const QString& text) -> QTreeWidgetItem* {
+            for (int i = 0; node && i < node->childCount(); ++i)
+                if (node->child(i)->text(0) == text)
+                    return node->child(i);
+            return nullptr;
+        };
+        const auto pick = [&](QTreeWidgetItem* node) {
+            tree->scrollToItem(node);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+            settle();
+        };
+        const auto headTexts = [&](int tab) {
+            QStringList out;
+            QWidget* head = orderFormHead(tabs->widget(tab));
+            for (QLineEdit* e : head ? head->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+                out << e->text();
+            return out;
+        };
+        QTreeWidgetItem* drinks = childNamed(root, QStringLiteral("饮料"));
+        if (!drinks)
+            return end();
+        pick(drinks);
+        check(tabs->currentIndex() == 0 && headTexts(0).contains(QStringLiteral("饮料")),
+              QStringLiteral("the folder opened on tab %1 showing ").arg(tabs->currentIndex()) +
+                  headTexts(0).join(QLatin1Char('|')));
+        const auto saveShown = [&](const char* what) {
+            if (!editMenuItem(QStringLiteral("修改(&M)"), true))
+                return false;
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_M);
+            settle();
+            if (!editMenuItem(QStringLiteral("保存(&S)"), true))
+                return false;
+            QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_S);
+            settle();
+            check(!QApplication::activeModalWidget(),
+                  QStringLiteral("a window is open after 保存 of the ") + QString::fromUtf8(what));
+            return true;
+        };
+        if (!saveShown("folder"))
+            return end();
+        drinks = childNamed(tree->topLevelItem(0), QStringLiteral("饮料"));
+        check(childTexts(drinks) == QStringList({QStringLiteral("咖啡"), QStringLiteral("绿茶")}),
+              QStringLiteral("after its save the folder's node holds ") + childTexts(drinks).join(QLatin1Char('|')));
+        QTreeWidgetItem* coffee = childNamed(drinks, QStringLiteral("咖啡"));
+        if (!coffee)
+            return end();
+        pick(coffee);
+        check(tabs->currentIndex() == 1 && headTexts(1).contains(QStringLiteral("咖啡")),
+              QStringLiteral("the item opened on tab %1 showing ").arg(tabs->currentIndex()) +
+                  headTexts(1).join(QLatin1Char('|')));
+        picture(PPMDIForm, QStringLiteral("item"));
+        if (!saveShown("item"))
+            return end();
+        // The item's node is read again in its place and stays the one picked: the form keeps the item.
+        drinks = childNamed(tree->topLevelItem(0), QStringLiteral("饮料"));
+        check(childTexts(drinks) == QStringList({QStringLiteral("咖啡"), QStringLiteral("绿茶")}),
+              QStringLiteral("after the item's save the folder's node holds ") +
+                  childTexts(drinks).join(QLatin1Char('|')));
+        check(tree->currentItem() && tree->currentItem()->text(0) == QStringLiteral("咖啡") &&
+                  headTexts(1).contains(QStringLiteral("咖啡")),
+              QStringLiteral("after the item's save the form shows ") + headTexts(1).join(QLatin1Char('|')));
+        picture(PPMDIForm, QStringLiteral("saved"));
+        closeThePage();
+        check(!frame, QStringLiteral("the multi-record editor's page is still open"));
+        if (currentPage(QStringLiteral("订单编辑[修改]")))
+            closeThePage();
         check(!QApplication::activeModalWidget(), QStringLiteral("a window is still open"));
         return end();
     }

@@ -72,6 +72,7 @@ protected:
                                       "order delivery note",
                                       "order approval opinion",
                                       "order audit record",
+                                      "catalogue editor",
                                       "salesman login",
                                       "salesman order list",
                                       "salesman order change",

@@ -49,12 +49,19 @@ PPDomainGlobleCommandSvr::~PPDomainGlobleCommandSvr() = default;
 
 void PPDomainGlobleCommandSvr::ExeCommand(PPCommand* command, PPDataPack* packet) {
     // The command leaves with the action it came with: a command without a fixed action is
-    // settled afresh at its next run, and a fixed one stays fixed.
+    // settled afresh at its next run, and a fixed one stays fixed. So with its domain: a service
+    // that hands the command on to one of its parts (the multi-record editor to the editor of the
+    // current record) must not send the menu's next run to that part.
     struct Restore {
         PPCommand* command;
         QString action;
-        ~Restore() { command->ActionCode = action; }
-    } restore{command, command->ActionCode};
+        QString domain;
+        ~Restore() {
+            command->ActionCode = action;
+            if (command->DomainERI != domain)
+                command->setDomainERI(domain);
+        }
+    } restore{command, command->ActionCode, command->DomainERI};
     const QString eri = qv::upTrim(command->DomainERI);
     // A command without its own action takes those the user may run for it; a fixed action
     // needs its right (a convenience: the server checks every action again). Before the client's

@@ -6,6 +6,7 @@
 #include "client/edit/embedded/PPDSTreeNode.h"
 #include "platform/QVText.h"
 
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <memory>
@@ -137,8 +138,19 @@ QTreeWidgetItem* PPTreeViewMngr::ReplaceNode(const XMLNode& element, QTreeWidget
         return nullptr;
     QList<QTreeWidgetItem*> found;
     collect(node, element.Attributes(QStringLiteral("ID")), found);
+    // The node the user stands on, when it goes with a replaced one, is found again in the new
+    // nodes; the view says nothing meanwhile, or it would report (and open) a neighbour taking its
+    // place for a moment.
+    QTreeWidgetItem* current = treeView_ ? treeView_->currentItem() : nullptr;
+    const PPDSTreeNode* currentNode = NodeOf(current);
+    const QString currentID = currentNode ? currentNode->ID : QString();
+    const quint8 currentKind = currentNode ? currentNode->Kind : dtkDefinition;
+    bool lostCurrent = false;
+    const QSignalBlocker quiet(treeView_);
     QTreeWidgetItem* made = nullptr;
     for (QTreeWidgetItem* old : found) {
+        for (QTreeWidgetItem* up = current; up && !lostCurrent; up = up->parent())
+            lostCurrent = up == old;
         QTreeWidgetItem* parent = old->parent();
         const quint8 kind = NodeOf(old)->Kind;
         // A top-level node replaced stays at the top: AddNode would look for its PARENTID.
@@ -149,6 +161,13 @@ QTreeWidgetItem* PPTreeViewMngr::ReplaceNode(const XMLNode& element, QTreeWidget
         }
         DeleteNode(old);
         made = added;
+    }
+    if (lostCurrent && treeView_) {
+        QTreeWidgetItem* again = made ? FindInNode(made, currentID, currentKind) : nullptr;
+        if (!again)
+            again = FindNode(currentID, currentKind);
+        if (again)
+            treeView_->setCurrentItem(again);
     }
     lastReplaced_ = made;
     return made;

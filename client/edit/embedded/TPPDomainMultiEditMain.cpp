@@ -44,6 +44,12 @@ TPPDomainMultiEditMain::TPPDomainMultiEditMain(PPDomainMultiEditSvr* service) : 
             [this](QTreeWidgetItem* current) { cxTreeView1Change(current); });
 }
 
+void TPPDomainMultiEditMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (service_ && service_->GetFrame() == this)
+        service_->FrameResize();
+}
+
 void TPPDomainMultiEditMain::PopupAt(const QPoint& point, bool show) {
     popupPoint_ = cxTreeView1->viewport()->mapToGlobal(point);
     hasPopupPoint_ = true;

@@ -41,6 +41,9 @@ public:
     QAction* ClearTree;
 
 private:
+    // A new size lays the editors out anew.
+    void resizeEvent(QResizeEvent* event) override;
+
     PPDomainMultiEditSvr* service_; // the owner
     QPoint popupPoint_;             // global
     bool hasPopupPoint_ = false;
