@@ -132,18 +132,18 @@ TEST_P(ASMetaSvrTest, DesignerFormCarriesDefinitionTextsAndMemos) {
 TEST_P(ASMetaSvrTest, AllDefinitionsAndTheEntityList) {
     PCXML all(svc->GetAllAttDef());
     EXPECT_EQ(all.DocumentElement().Attributes(QStringLiteral("CODE")), QStringLiteral("QVDEMO"));
-    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 13);
+    EXPECT_EQ(all.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 14);
     // A model code with quotes and markup characters reaches the answer as the code itself.
     const QString odd = QStringLiteral("Q'V\"<&D");
     ASMetaSvr oddSvc(con.get(), odd);
     PCXML oddAll(oddSvc.GetAllAttDef());
     EXPECT_EQ(oddAll.DocumentElement().Attributes(QStringLiteral("CODE")), odd);
-    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 13);
+    EXPECT_EQ(oddAll.GetSubNode(QStringLiteral("ENTITYS")).ChildCount(), 14);
 
     const QString list = svc->GetEntitys();
     EXPECT_FALSE(list.startsWith(QLatin1String("<?")));
     PCXML doc(list);
-    ASSERT_EQ(doc.DocumentElement().ChildCount(), 13);
+    ASSERT_EQ(doc.DocumentElement().ChildCount(), 14);
     const XMLNode first = doc.DocumentElement().Child(0);
     const char* const names[] = {"entityid", "ecode",      "ename",    "estatus",   "typecurver",
                                  "modifyby", "modifytime", "createby", "createtime"};

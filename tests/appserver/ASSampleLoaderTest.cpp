@@ -81,7 +81,7 @@ TEST_P(ASSampleLoaderTest, StatementsOfEitherBranchRunOnTheSample) {
     // Meta directory: each branch's own statement.
     con->RetrieveDS(oracle ? QStringLiteral("SELECT ecode,  NVL(typecurver,'6.1') AS typecurver FROM s_entity")
                            : QStringLiteral(" SELECT ecode, typecurver = isnull(typecurver,'6.1') FROM s_entity "));
-    EXPECT_EQ(con->Query()->RecordCount(), 13);
+    EXPECT_EQ(con->Query()->RecordCount(), 14);
     EXPECT_EQ(con->Query()->AsString(QStringLiteral("typecurver")), QStringLiteral("6.1"));
 
     // Login-session row written and ended in the branch's form.

@@ -126,7 +126,7 @@ TEST_P(ASSysCacheTest, MissingAttributeAndMissingEntityCarryTheirTexts) {
               QStringLiteral("无法获得属性定义:QVDEMO.NOPE.X 原因是:无法获得实体定义NOPE,可能实体不存在"));
     // An unknown entity reloads the directory once per lookup.
     EXPECT_EQ(cache->dirLoads, 2);
-    EXPECT_EQ(cache->getMetaDirDef().split(QLatin1Char('~')).size(), 13);
+    EXPECT_EQ(cache->getMetaDirDef().split(QLatin1Char('~')).size(), 14);
 
     // An entity added after the directory was loaded is found.
     auto con = connect();

@@ -78,7 +78,7 @@ TEST_F(MenuWorld, TheFormsPageShowsItsOwnMenuAndTheHistoryMenuAndLeavingItHidesT
     for (PPCommand* command : own->ActionList)
         captions << command->Code + QLatin1Char('=') + command->text();
     EXPECT_EQ(captions, (QStringList{"TRNPROCESS=过账", "TRNUNPROCESS=反过账", "FVSMEMO=设置备注", "TRNAUDIT=审核记录",
-                                     "TODELIVERY=生成送货单", "CATALOGEDIT=目录维护", "SUBOPINION=审批意见"}));
+                                     "TODELIVERY=生成送货单", "SUBOPINION=审批意见", "CATALOGEDIT=目录维护"}));
     EXPECT_TRUE(history->Attached);
     EXPECT_EQ(history->EnvService, svr.get());
     EXPECT_EQ(history->ExeService, svr.get());
@@ -142,13 +142,13 @@ TEST_F(MenuWorld, TheOwnMenuOffersTheCommandsTheUserHasTheRightFor) {
         const char* offered; // CODE=offered of the menu's commands
     } cases[] = {
         {"admin", "admin", "",
-         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=1 TODELIVERY=1 CATALOGEDIT=1 SUBOPINION=1"},
+         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=1 TODELIVERY=1 SUBOPINION=1 CATALOGEDIT=1"},
         {"zhangsan", "1234", "",
-         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=0 TODELIVERY=0 CATALOGEDIT=0 SUBOPINION=1"},
+         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=1 TRNAUDIT=0 TODELIVERY=0 SUBOPINION=1 CATALOGEDIT=0"},
         {"zhangsan", "1234", "31",
-         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0 TRNAUDIT=0 TODELIVERY=0 CATALOGEDIT=0 SUBOPINION=1"},
+         "TRNPROCESS=1 TRNUNPROCESS=1 FVSMEMO=0 TRNAUDIT=0 TODELIVERY=0 SUBOPINION=1 CATALOGEDIT=0"},
         {"zhangsan", "1234", "55",
-         "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0 TRNAUDIT=0 TODELIVERY=0 CATALOGEDIT=0 SUBOPINION=1"},
+         "TRNPROCESS=0 TRNUNPROCESS=0 FVSMEMO=0 TRNAUDIT=0 TODELIVERY=0 SUBOPINION=1 CATALOGEDIT=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " without " + c.revoked);
