@@ -4023,23 +4023,8 @@ private:
     // the order has not) sets the memo of the order shown, which the form shows at once.
     bool orderFormMenu() {
         begin(QStringLiteral("order form menu"));
-        QTableView* view = orderListInFront();
-        if (!view)
+        if (!firstListOrderOpened())
             return end();
-        const int code = columnTitled(view, QStringLiteral("订单号"));
-        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
-        if (code < 0 || view->model()->rowCount() == 0)
-            return end();
-        view->setFocus();
-        view->selectionModel()->clear();
-        view->setCurrentIndex(view->model()->index(0, code));
-        view->selectionModel()->select(view->model()->index(0, code),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        settle();
-        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
-        settle();
         const QString caption = QStringLiteral("订单编辑[修改]");
         QWidget* page = currentPage(caption);
         check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
@@ -4410,23 +4395,8 @@ private:
     // saved (保存), it is listed with its writer on the second page, also when read again (刷新).
     bool orderApprovalOpinion() {
         begin(QStringLiteral("order approval opinion"));
-        QTableView* view = orderListInFront();
-        if (!view)
+        if (!firstListOrderOpened())
             return end();
-        const int code = columnTitled(view, QStringLiteral("订单号"));
-        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
-        if (code < 0 || view->model()->rowCount() == 0)
-            return end();
-        view->setFocus();
-        view->selectionModel()->clear();
-        view->setCurrentIndex(view->model()->index(0, code));
-        view->selectionModel()->select(view->model()->index(0, code),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        settle();
-        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
-        settle();
         const QString caption = QStringLiteral("订单编辑[修改]");
         QWidget* page = currentPage(caption);
         check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
@@ -5045,6 +5015,28 @@ private:
                     view = shown;
         check(view != nullptr, QStringLiteral("the order list shows no list"));
         return view;
+    }
+    // The order list's first order selected and opened with 编辑 → 打开(&O); false (and a failure)
+    // when the list shows none or the menu has no such item.
+    bool firstListOrderOpened() {
+        QTableView* view = orderListInFront();
+        if (!view)
+            return false;
+        const int code = columnTitled(view, QStringLiteral("订单号"));
+        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
+        if (code < 0 || view->model()->rowCount() == 0)
+            return false;
+        view->setFocus();
+        view->selectionModel()->clear();
+        view->setCurrentIndex(view->model()->index(0, code));
+        view->selectionModel()->select(view->model()->index(0, code),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        settle();
+        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
+            return false;
+        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
+        settle();
+        return true;
     }
     // The box of the edit form's page with the caption.
     static QWidget* orderFormBox(QWidget* page, const QString& caption) {
