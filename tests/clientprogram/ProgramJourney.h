@@ -4202,24 +4202,9 @@ private:
     // per order line), and 保存 stores it.
     bool orderDeliveryNote() {
         begin(QStringLiteral("order delivery note"));
-        QTableView* view = orderListInFront();
-        if (!view)
+        QString orderCode;
+        if (!firstListOrderOpened(&orderCode))
             return end();
-        const int code = columnTitled(view, QStringLiteral("订单号"));
-        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
-        if (code < 0 || view->model()->rowCount() == 0)
-            return end();
-        const QString orderCode = view->model()->index(0, code).data().toString();
-        view->setFocus();
-        view->selectionModel()->clear();
-        view->setCurrentIndex(view->model()->index(0, code));
-        view->selectionModel()->select(view->model()->index(0, code),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        settle();
-        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
-        settle();
         QWidget* orderPage = currentPage(QStringLiteral("订单编辑[修改]"));
         QTableView* orderLines = orderPage ? orderFormLines(orderPage) : nullptr;
         check(orderLines != nullptr, QStringLiteral("no page 订单编辑[修改] with lines in front"));
@@ -4509,24 +4494,9 @@ private:
     // server's refusal.
     bool orderAuditRecord() {
         begin(QStringLiteral("order audit record"));
-        QTableView* view = orderListInFront();
-        if (!view)
+        QString orderCode;
+        if (!firstListOrderOpened(&orderCode))
             return end();
-        const int code = columnTitled(view, QStringLiteral("订单号"));
-        check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
-        if (code < 0 || view->model()->rowCount() == 0)
-            return end();
-        const QString orderCode = view->model()->index(0, code).data().toString();
-        view->setFocus();
-        view->selectionModel()->clear();
-        view->setCurrentIndex(view->model()->index(0, code));
-        view->selectionModel()->select(view->model()->index(0, code),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        settle();
-        if (!openMenu(Qt::Key_E, PPMDIForm->mn_Edit, QStringLiteral("打开(&O)")))
-            return end();
-        QTest::keyClick(PPMDIForm->mn_Edit, Qt::Key_O);
-        settle();
         const QString caption = QStringLiteral("订单编辑[修改]");
         QWidget* page = currentPage(caption);
         check(page != nullptr, QStringLiteral("no page 订单编辑[修改] in front"));
@@ -5016,9 +4986,9 @@ private:
         check(view != nullptr, QStringLiteral("the order list shows no list"));
         return view;
     }
-    // The order list's first order selected and opened with 编辑 → 打开(&O); false (and a failure)
-    // when the list shows none or the menu has no such item.
-    bool firstListOrderOpened() {
+    // The order list's first order selected and opened with 编辑 → 打开(&O), its number given back
+    // when asked for; false (and a failure) when the list shows none or the menu has no such item.
+    bool firstListOrderOpened(QString* orderCode = nullptr) {
         QTableView* view = orderListInFront();
         if (!view)
             return false;
@@ -5026,6 +4996,8 @@ private:
         check(code >= 0 && view->model()->rowCount() > 0, QStringLiteral("the list shows no orders"));
         if (code < 0 || view->model()->rowCount() == 0)
             return false;
+        if (orderCode)
+            *orderCode = view->model()->index(0, code).data().toString();
         view->setFocus();
         view->selectionModel()->clear();
         view->setCurrentIndex(view->model()->index(0, code));
